@@ -1,0 +1,36 @@
+#include "KELVARIN/BralvikApp.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+namespace kelvarin {
+
+BralvikApp::BralvikApp(QObject* parent) : QObject(parent) {}
+
+QString BralvikApp::displayName() const { return QStringLiteral("KELVARIN"); }
+
+QString BralvikApp::version() const { return QStringLiteral(KELVARIN_VERSION); }
+
+int BralvikApp::run(int argc, char** argv) {
+    // The city draws with OpenGL inside Qt Quick; the backend must be chosen before any window.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QApplication::setOrganizationName(QStringLiteral("Bralvik"));
+    QApplication::setApplicationName(QStringLiteral("Bralvik"));
+    QApplication::setApplicationDisplayName(QStringLiteral("KELVARIN"));
+    QApplication::setDesktopFileName(QStringLiteral("com.vostrel.Bralvik"));
+    QApplication app(argc, argv);
+
+    BralvikApp entry;
+    QQmlApplicationEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("bralvikApp"), &entry);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    return app.exec();
+}
+
+}  // namespace kelvarin

@@ -1,0 +1,3 @@
+#include "KELVARIN/BralvikApp.h"
+
+int main(int argc, char** argv) { return kelvarin::BralvikApp::run(argc, argv); }

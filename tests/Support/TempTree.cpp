@@ -1,0 +1,174 @@
+#include "tests/Support/TempTree.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace kelvarin::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path temporaryParent() {
+    const char* tmp = std::getenv("TMPDIR");
+    return (tmp != nullptr && *tmp != '\0') ? fs::path(tmp) : fs::path("/tmp");
+}
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+void ensureParent(const fs::path& path) { fs::create_directories(path.parent_path()); }
+
+// Gives every folder back its owner's rights so removal can descend into it.
+void makeRemovable(const fs::path& root) {
+    std::error_code ec;
+    ::chmod(root.c_str(), 0700);
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0700);
+    }
+}
+
+}  // namespace
+
+TempTree::TempTree() : TempTree(temporaryParent()) {}
+
+TempTree::TempTree(const fs::path& parent) {
+    std::string pattern = (parent / "kelvarin-test-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr) fail("mkdtemp " + pattern);
+    root_ = fs::path(buffer.data());
+    // Readable by the unprivileged user of permission tests.
+    ::chmod(root_.c_str(), 0755);
+}
+
+TempTree::~TempTree() {
+    std::error_code ec;
+    makeRemovable(root_);
+    fs::remove_all(root_, ec);
+}
+
+fs::path TempTree::path(std::string_view relative) const { return root_ / fs::path(relative); }
+
+fs::path TempTree::folder(std::string_view relative, mode_t mode) {
+    const auto full = path(relative);
+    fs::create_directories(full);
+    ::chmod(full.c_str(), mode);
+    return full;
+}
+
+fs::path TempTree::file(std::string_view relative, std::uint64_t size, char fill) {
+    const auto full = path(relative);
+    ensureParent(full);
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    if (!out) fail("create " + full.string());
+    std::string chunk(64 * 1024, fill);
+    while (size > 0) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, chunk.size()));
+        out.write(chunk.data(), static_cast<std::streamsize>(n));
+        size -= n;
+    }
+    return full;
+}
+
+fs::path TempTree::text(std::string_view relative, std::string_view contents) {
+    const auto full = path(relative);
+    ensureParent(full);
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    return full;
+}
+
+fs::path TempTree::sparseFile(std::string_view relative, std::uint64_t size) {
+    const auto full = path(relative);
+    ensureParent(full);
+    const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) fail("create " + full.string());
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        ::close(fd);
+        fail("truncate " + full.string());
+    }
+    ::close(fd);
+    return full;
+}
+
+fs::path TempTree::hardLink(std::string_view existing, std::string_view relative) {
+    const auto full = path(relative);
+    ensureParent(full);
+    if (::link(path(existing).c_str(), full.c_str()) != 0) fail("link " + full.string());
+    return full;
+}
+
+fs::path TempTree::symlink(std::string_view target, std::string_view relative) {
+    const auto full = path(relative);
+    ensureParent(full);
+    const std::string targetText(target);
+    if (::symlink(targetText.c_str(), full.c_str()) != 0) fail("symlink " + full.string());
+    return full;
+}
+
+fs::path TempTree::fifo(std::string_view relative) {
+    const auto full = path(relative);
+    ensureParent(full);
+    if (::mkfifo(full.c_str(), 0644) != 0) fail("mkfifo " + full.string());
+    return full;
+}
+
+fs::path TempTree::unreadableFolder(std::string_view relative) { return folder(relative, 0000); }
+
+void TempTree::setModificationTime(std::string_view relative, std::int64_t unixSeconds) {
+    const auto full = path(relative);
+    struct timespec times[2] = {{static_cast<time_t>(unixSeconds), 0}, {static_cast<time_t>(unixSeconds), 0}};
+    if (::utimensat(AT_FDCWD, full.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) fail("utimensat " + full.string());
+}
+
+uid_t unprivilegedUid() {
+    if (const passwd* pw = ::getpwnam("nobody")) return pw->pw_uid;
+    return 65534;
+}
+
+gid_t unprivilegedGid() {
+    if (const passwd* pw = ::getpwnam("nobody")) return pw->pw_gid;
+    return 65534;
+}
+
+int runAsUnprivileged(const std::function<int()>& body) {
+    const uid_t uid = unprivilegedUid();
+    const gid_t gid = unprivilegedGid();
+    const pid_t pid = ::fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 && ::geteuid() == 0) ::_exit(120);
+        if (::setresgid(gid, gid, gid) != 0) ::_exit(121);
+        if (::setresuid(uid, uid, uid) != 0) ::_exit(122);
+        int status = 123;
+        try {
+            status = body();
+        } catch (...) {
+            status = 124;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) fail("waitpid");
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace kelvarin::test

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kelvarin::test {
+
+// A temporary folder tree built by a test and removed with it. Paths given to the builders are
+// relative to the root; every builder creates missing parent folders and returns the full path.
+class TempTree final {
+public:
+    TempTree();
+    explicit TempTree(const std::filesystem::path& parent);
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+    ~TempTree();
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path path(std::string_view relative) const;
+
+    std::filesystem::path folder(std::string_view relative, mode_t mode = 0755);
+    // A regular file of `size` bytes of real data.
+    std::filesystem::path file(std::string_view relative, std::uint64_t size = 0, char fill = 'x');
+    std::filesystem::path text(std::string_view relative, std::string_view contents);
+    // A file of `size` logical bytes with no data written (allocated size near zero).
+    std::filesystem::path sparseFile(std::string_view relative, std::uint64_t size);
+    std::filesystem::path hardLink(std::string_view existing, std::string_view relative);
+    std::filesystem::path symlink(std::string_view target, std::string_view relative);
+    std::filesystem::path fifo(std::string_view relative);
+    // A folder nobody but root may list: mode 0000.
+    std::filesystem::path unreadableFolder(std::string_view relative);
+    void setModificationTime(std::string_view relative, std::int64_t unixSeconds);
+
+private:
+    std::filesystem::path root_;
+};
+
+// Runs `body` in a forked child that has dropped to an unprivileged user ("nobody") and returns
+// its exit status (or 128 + signal). Permission cases need it because tests run as root.
+int runAsUnprivileged(const std::function<int()>& body);
+
+// The unprivileged user and group ids runAsUnprivileged switches to.
+uid_t unprivilegedUid();
+gid_t unprivilegedGid();
+
+}  // namespace kelvarin::test
