@@ -14,6 +14,12 @@ QString BralvikApp::displayName() const { return QStringLiteral("KELVARIN"); }
 
 QString BralvikApp::version() const { return QStringLiteral(KELVARIN_VERSION); }
 
+bool BralvikApp::loadScenes(QQmlApplicationEngine& engine) {
+    engine.rootContext()->setContextProperty(QStringLiteral("bralvikApp"), this);
+    engine.load(QUrl(QStringLiteral("qrc:/Kelvarin/qml/Main.qml")));
+    return !engine.rootObjects().isEmpty();
+}
+
 int BralvikApp::run(int argc, char** argv) {
     // The city draws with OpenGL inside Qt Quick; the backend must be chosen before any window.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
@@ -25,11 +31,7 @@ int BralvikApp::run(int argc, char** argv) {
 
     BralvikApp entry;
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("bralvikApp"), &entry);
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-        Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    if (!entry.loadScenes(engine)) return 1;
     return app.exec();
 }
 

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class QQmlApplicationEngine;
+
 namespace kelvarin {
 
 // The application entry: declares the main window and the one Settings window and the two
@@ -17,6 +19,10 @@ public:
 
     QString displayName() const;
     QString version() const;
+
+    // Builds the main window scene (which declares the one Settings window) in `engine`.
+    // Returns false when the scene could not be built.
+    bool loadScenes(QQmlApplicationEngine& engine);
 
     // Runs the whole program: builds the scenes, enters the event loop, returns its exit code.
     static int run(int argc, char** argv);
