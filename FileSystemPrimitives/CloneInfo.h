@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kelvarin {
+
+// Whether a file shares its blocks with clones. Linux reads this from FIEMAP: `privateSize` is
+// the bytes of extents not marked shared, `cloneID` the physical address of the first extent
+// when that extent is shared (full clones of one file share it). Linux keeps no clone count, and
+// on a file system without FIEMAP every field is none.
+struct CloneInfo {
+    std::optional<std::uint64_t> cloneID;
+    std::optional<std::int64_t> privateSize;
+    std::optional<std::uint32_t> cloneCount;
+
+    friend bool operator==(const CloneInfo&, const CloneInfo&) = default;
+
+    // None when the item cannot be examined (missing, unreadable). The item is never followed
+    // through a symbolic link; a link or other non-file reads as a value without facts.
+    static std::optional<CloneInfo> read(std::string_view path);
+};
+
+} // namespace kelvarin

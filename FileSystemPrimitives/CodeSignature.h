@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvarin {
+
+// Who signed a bundle and which application groups it may share data with. Linux has no
+// code-signing service: the facts are read from the bundle's own files where they are in a form
+// we can read, and are otherwise absent.
+struct CodeSignature {
+    std::optional<std::string> teamID;
+    std::optional<std::string> certificateSummary;
+    std::vector<std::string> appGroups;
+
+    friend bool operator==(const CodeSignature&, const CodeSignature&) = default;
+
+    // None when the path is not code: missing, or a folder without bundle information. An
+    // unsigned bundle reads as a signature with no team, no summary and no groups.
+    static std::optional<CodeSignature> read(std::string_view path);
+};
+
+} // namespace kelvarin

@@ -1,0 +1,55 @@
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace kelvarin::FileSystemEnvironment {
+
+bool disableDatalessMaterialization() {
+    return true;
+}
+
+std::optional<std::string> realPath(std::string_view path) {
+    // A NUL inside would resolve a different, shorter path.
+    if (path.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    const std::string terminated(path);
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(terminated.c_str(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return std::string(resolved.get());
+}
+
+std::optional<std::string> temporaryDirectory() {
+    const char* fromEnvironment = std::getenv("TMPDIR");
+    const std::string_view given =
+        (fromEnvironment != nullptr && *fromEnvironment != '\0') ? fromEnvironment : "/tmp";
+    auto resolved = realPath(given);
+    if (!resolved || !isUserTemporaryPath(*resolved))
+        return std::nullopt;
+    return resolved;
+}
+
+bool isUserTemporaryPath(std::string_view path) {
+    std::string_view parts[7];
+    std::size_t count = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        const std::string_view part =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (count == 7)
+            return false;
+        parts[count++] = part;
+        if (slash == std::string_view::npos)
+            break;
+        start = slash + 1;
+    }
+    if (count != 7)
+        return false;
+    const auto isName = [](std::string_view part) { return !part.empty() && part != "." && part != ".."; };
+    return parts[0].empty() && parts[1] == "private" && parts[2] == "var" && parts[3] == "folders" &&
+           isName(parts[4]) && isName(parts[5]) && parts[6] == "T";
+}
+
+} // namespace kelvarin::FileSystemEnvironment

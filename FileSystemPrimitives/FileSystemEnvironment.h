@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvarin::FileSystemEnvironment {
+
+// Keeps listing and reading on this thread from downloading cloud-only items. Linux has no
+// such items, so there is nothing to turn off; callers still make the call before their first
+// file-system access so the rule stays visible at every site. Always true.
+bool disableDatalessMaterialization();
+
+// The resolved absolute path (realpath), or none when it cannot be resolved.
+std::optional<std::string> realPath(std::string_view path);
+
+// The user's private temporary folder, resolved, when it has the shape isUserTemporaryPath
+// accepts. Linux's $TMPDIR or /tmp is shared and never has that shape, so rules on the
+// temporary folder stay inert here.
+std::optional<std::string> temporaryDirectory();
+
+// Whether a resolved path is exactly /private/var/folders/<name>/<name>/T.
+bool isUserTemporaryPath(std::string_view path);
+
+} // namespace kelvarin::FileSystemEnvironment

@@ -1,0 +1,161 @@
+#include "FileSystemPrimitives/SystemErase.h"
+
+#include "FileSystemPrimitives/SystemTrash.h"
+#include "FileSystemPrimitives/UniqueFd.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifndef STATX_ATTR_MOUNT_ROOT
+#define STATX_ATTR_MOUNT_ROOT 0x00002000
+#endif
+
+namespace kelvarin::SystemErase {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CloseFolder {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using FolderStream = std::unique_ptr<DIR, CloseFolder>;
+
+struct Level {
+    FolderStream stream;
+    std::string name; // in the folder one level up
+    bool removedInPass = false;
+    int rewinds = 0;
+};
+
+// Entries removed while a folder is read may hide others from that pass; a few more passes
+// settle it, and a folder that keeps filling up fails with ENOTEMPTY.
+constexpr int maximumRewinds = 8;
+
+std::optional<FileManagerError> refuseOtherFileSystem(int fd, dev_t device) {
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) != 0)
+        return FileManagerError::fromErrno(errno);
+    const bool mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                           (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    if (mountRoot || makedev(sx.stx_dev_major, sx.stx_dev_minor) != device)
+        return FileManagerError::fromErrno(EXDEV);
+    return std::nullopt;
+}
+
+std::expected<void, FileManagerError> removeFolder(int parent, const std::string& name, dev_t device) {
+    std::vector<Level> stack;
+    // Opens a folder below `at` without following a link and starts reading it.
+    const auto descend = [&](int at, const char* child) -> std::optional<FileManagerError> {
+        UniqueFd fd(retryOnInterrupt(
+            [&] { return ::openat(at, child, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+        if (!fd)
+            return FileManagerError::fromErrno(errno);
+        if (auto refused = refuseOtherFileSystem(fd.get(), device))
+            return refused;
+        DIR* stream = ::fdopendir(fd.get());
+        if (stream == nullptr)
+            return FileManagerError::fromErrno(errno);
+        fd.release();
+        stack.push_back({FolderStream(stream), child});
+        return std::nullopt;
+    };
+
+    if (auto failure = descend(parent, name.c_str()))
+        return std::unexpected(*failure);
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        errno = 0;
+        const dirent* entry = ::readdir(level.stream.get());
+        if (entry == nullptr) {
+            if (errno != 0)
+                return std::unexpected(FileManagerError::fromErrno(errno));
+            if (level.removedInPass && level.rewinds < maximumRewinds) {
+                level.removedInPass = false;
+                ++level.rewinds;
+                ::rewinddir(level.stream.get());
+                continue;
+            }
+            const std::string done = std::move(level.name);
+            stack.pop_back();
+            const int at = stack.empty() ? parent : ::dirfd(stack.back().stream.get());
+            if (::unlinkat(at, done.c_str(), AT_REMOVEDIR) != 0)
+                return std::unexpected(FileManagerError::fromErrno(errno));
+            if (!stack.empty())
+                stack.back().removedInPass = true;
+            continue;
+        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const int at = ::dirfd(level.stream.get());
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(at, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT)
+                    continue;
+                return std::unexpected(FileManagerError::fromErrno(errno));
+            }
+            folder = S_ISDIR(st.st_mode);
+        }
+        if (!folder) {
+            if (::unlinkat(at, entry->d_name, 0) == 0) {
+                level.removedInPass = true;
+                continue;
+            }
+            if (errno == ENOENT)
+                continue;
+            if (errno != EISDIR)
+                return std::unexpected(FileManagerError::fromErrno(errno));
+        }
+        if (auto failure = descend(at, entry->d_name)) {
+            if (failure->kind == FileManagerError::Kind::notFound)
+                continue;
+            return std::unexpected(*failure);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::expected<void, FileManagerError> removeItem(const fs::path& item) {
+    return removeItem(item, TrashEnvironment::current());
+}
+
+std::expected<void, FileManagerError> removeItem(const fs::path& given, const TrashEnvironment& environment) {
+    fs::path item = given;
+    if (item.filename().empty())
+        item = item.parent_path();
+    const std::string name = item.filename().string();
+    if (name.empty() || name == "." || name == ".." || item == item.root_path())
+        return std::unexpected(FileManagerError::fromErrno(EINVAL));
+    const fs::path parentPath = item.has_parent_path() ? item.parent_path() : fs::path(".");
+    UniqueFd parent(
+        retryOnInterrupt([&] { return ::open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+    if (!parent)
+        return std::unexpected(FileManagerError::fromErrno(errno));
+
+    struct stat st {};
+    if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::unexpected(FileManagerError::fromErrno(errno));
+    if (S_ISDIR(st.st_mode)) {
+        if (auto removed = removeFolder(parent.get(), name, st.st_dev); !removed)
+            return removed;
+    } else if (::unlinkat(parent.get(), name.c_str(), 0) != 0) {
+        return std::unexpected(FileManagerError::fromErrno(errno));
+    }
+    SystemTrash::removeTrashInfo(item, environment);
+    return {};
+}
+
+} // namespace kelvarin::SystemErase

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "FileSystemPrimitives/FileManagerError.h"
+#include "FileSystemPrimitives/TrashEnvironment.h"
+
+#include <expected>
+#include <filesystem>
+
+// Removing items for good.
+namespace kelvarin::SystemErase {
+
+// Removes the item, a folder with everything in it. Links are removed, never followed, and the
+// walk stays on the item's own file system: a folder mounted inside stops it with an error
+// before anything below that folder is touched. An item in a Trash loses its trash info too.
+std::expected<void, FileManagerError> removeItem(const std::filesystem::path& item);
+std::expected<void, FileManagerError> removeItem(const std::filesystem::path& item,
+                                                 const TrashEnvironment& environment);
+
+} // namespace kelvarin::SystemErase

@@ -1,0 +1,449 @@
+#include "FileSystemPrimitives/SystemTrash.h"
+
+#include "FileSystemPrimitives/Log.h"
+#include "FileSystemPrimitives/UniqueFd.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace kelvarin::SystemTrash {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view logCategory = "trash";
+constexpr std::string_view infoSuffix = ".trashinfo";
+// Trash names leave room for the info suffix within one file name.
+constexpr std::size_t maximumTrashName = NAME_MAX - infoSuffix.size();
+
+struct OpenedTrash {
+    UniqueFd folder;
+    fs::path path;
+    fs::path topdir; // empty for the home Trash, whose info paths are absolute
+};
+
+using TrashResult = std::expected<OpenedTrash, FileManagerError>;
+
+FileManagerError noTrash(int code, const std::string& why) {
+    return FileManagerError::make(FileManagerError::Kind::noTrash, code, why);
+}
+
+UniqueFd openFolderAt(int at, const char* name, int extraFlags = 0) {
+    return UniqueFd(retryOnInterrupt(
+        [&] { return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | extraFlags); }));
+}
+
+// Opens a folder of the Trash, making it (owner only) when it is missing.
+UniqueFd openOrMakeFolderAt(int at, const char* name, bool create) {
+    UniqueFd fd = openFolderAt(at, name);
+    if (fd || errno != ENOENT || !create)
+        return fd;
+    if (::mkdirat(at, name, 0700) != 0 && errno != EEXIST)
+        return fd;
+    return openFolderAt(at, name);
+}
+
+bool ownedFolderOn(int fd, uid_t uid, dev_t device) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && st.st_dev == device;
+}
+
+// The device a path is on, or would be on once made: that of its nearest existing ancestor.
+std::optional<dev_t> deviceOfNearestExisting(fs::path path) {
+    for (;;) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0)
+            return st.st_dev;
+        if (errno != ENOENT && errno != ENOTDIR)
+            return std::nullopt;
+        const fs::path parent = path.parent_path();
+        if (parent == path || parent.empty())
+            return std::nullopt;
+        path = parent;
+    }
+}
+
+bool makeFolders(const fs::path& path) {
+    if (path.empty())
+        return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    if (errno != ENOENT)
+        return false;
+    const fs::path parent = path.parent_path();
+    if (parent != path && !makeFolders(parent))
+        return false;
+    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+std::optional<TrashResult> homeTrash(dev_t device, const TrashEnvironment& environment, bool create) {
+    const fs::path path = environment.homeTrash();
+    if (path.empty())
+        return std::nullopt;
+    const auto homeDevice = deviceOfNearestExisting(path);
+    if (!homeDevice || *homeDevice != device)
+        return std::nullopt;
+    if (create && !makeFolders(environment.dataHome))
+        return TrashResult(std::unexpected(noTrash(errno, "the data home cannot be made")));
+    UniqueFd folder = openOrMakeFolderAt(AT_FDCWD, path.c_str(), create);
+    if (!folder) {
+        if (!create && errno == ENOENT)
+            return std::nullopt;
+        return TrashResult(std::unexpected(noTrash(errno, "the home Trash cannot be opened")));
+    }
+    if (!ownedFolderOn(folder.get(), environment.uid, device))
+        return TrashResult(
+            std::unexpected(noTrash(0, "the home Trash is not the user's own folder on this volume")));
+    return TrashResult(OpenedTrash{std::move(folder), path, {}});
+}
+
+bool isWithin(fs::path folder, const fs::path& path) {
+    if (folder.has_relative_path() && folder.filename().empty())
+        folder = folder.parent_path(); // a trailing separator
+    auto p = path.begin();
+    for (const auto& part : folder) {
+        if (p == path.end() || part != *p)
+            return false;
+        ++p;
+    }
+    return true;
+}
+
+std::optional<fs::path> mountPointOf(const fs::path& path, const TrashEnvironment& environment) {
+    std::optional<fs::path> best;
+    for (const auto& point : environment.mountPoints) {
+        if (isWithin(point, path) && (!best || point.native().size() > best->native().size()))
+            best = point;
+    }
+    return best;
+}
+
+// $topdir/.Trash/$uid when $topdir/.Trash is a real folder with the sticky bit, else
+// $topdir/.Trash-$uid. A .Trash that fails the checks is never written into.
+TrashResult volumeTrash(dev_t device, const fs::path& parent, const TrashEnvironment& environment,
+                        bool create) {
+    const auto topdir = mountPointOf(parent, environment);
+    if (!topdir)
+        return std::unexpected(noTrash(0, "no mount point holds the item"));
+    UniqueFd top = openFolderAt(AT_FDCWD, topdir->c_str(), O_PATH);
+    struct stat st {};
+    if (!top || ::fstat(top.get(), &st) != 0 || st.st_dev != device)
+        return std::unexpected(noTrash(0, "the item's mount point is not on its volume"));
+    const std::string uid = std::to_string(environment.uid);
+
+    if (UniqueFd shared = openFolderAt(top.get(), ".Trash")) {
+        struct stat sharedStat {};
+        if (::fstat(shared.get(), &sharedStat) == 0 && (sharedStat.st_mode & S_ISVTX) != 0 &&
+            sharedStat.st_dev == device) {
+            UniqueFd own = openOrMakeFolderAt(shared.get(), uid.c_str(), create);
+            if (own && ownedFolderOn(own.get(), environment.uid, device))
+                return OpenedTrash{std::move(own), *topdir / ".Trash" / uid, *topdir};
+            if (create && (own || errno != ENOENT))
+                logError(logCategory,
+                         "ignoring " + (*topdir / ".Trash" / uid).string() + ": not the user's folder");
+        } else if (create) {
+            logError(logCategory, "ignoring " + (*topdir / ".Trash").string() + ": no sticky bit");
+        }
+    } else if (create && errno != ENOENT) {
+        logError(logCategory, "ignoring " + (*topdir / ".Trash").string() + ": " + systemErrorText(errno) +
+                                  " (not a real folder)");
+    }
+
+    const std::string name = ".Trash-" + uid;
+    UniqueFd own = openOrMakeFolderAt(top.get(), name.c_str(), create);
+    if (!own)
+        return std::unexpected(noTrash(errno, "the volume's Trash cannot be opened or made"));
+    if (!ownedFolderOn(own.get(), environment.uid, device))
+        return std::unexpected(noTrash(0, "the volume's Trash is not the user's own folder"));
+    return OpenedTrash{std::move(own), *topdir / name, *topdir};
+}
+
+// Cuts a name to `limit` bytes without splitting a UTF-8 sequence.
+std::string cutName(std::string_view name, std::size_t limit) {
+    if (name.size() <= limit)
+        return std::string(name);
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(name.substr(0, end));
+}
+
+// "photo.jpg", "photo.2.jpg", "photo.3.jpg", ...; names without an extension get ".N" at the end.
+// A name too long for its info file loses bytes from its stem, never from its extension.
+std::string candidateName(std::string_view name, int attempt) {
+    const std::string counter = attempt == 1 ? std::string() : "." + std::to_string(attempt);
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name.size() - dot + counter.size() >= maximumTrashName / 2)
+        dot = name.size();
+    const std::string_view extension = name.substr(dot);
+    const std::string stem = cutName(name.substr(0, dot), maximumTrashName - counter.size() - extension.size());
+    return stem + counter + std::string(extension);
+}
+
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = retryOnInterrupt([&] { return ::write(fd, text.data(), text.size()); });
+        if (n < 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+FileManagerError renameFailure(int code, int parent, const std::string& name) {
+    if (code == ENOENT) {
+        // The Trash folder may be the one that vanished: only a missing item is "not found".
+        struct stat st {};
+        if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return FileManagerError::make(FileManagerError::Kind::failed, code, systemErrorText(code));
+    }
+    return FileManagerError::fromErrno(code);
+}
+
+struct Item {
+    UniqueFd parent;
+    fs::path parentPath; // real path of the folder holding the item
+    std::string name;
+    dev_t device = 0;
+};
+
+std::expected<Item, FileManagerError> openItem(const fs::path& given) {
+    if (given.empty())
+        return std::unexpected(FileManagerError::fromErrno(ENOENT));
+    std::error_code ec;
+    fs::path absolute = given.is_absolute() ? given : fs::current_path(ec) / given;
+    if (absolute.filename().empty())
+        absolute = absolute.parent_path();
+    const std::string name = absolute.filename().string();
+    if (name.empty() || name == "." || name == ".." || absolute == absolute.root_path())
+        return std::unexpected(FileManagerError::fromErrno(EINVAL));
+
+    const std::unique_ptr<char, decltype(&::free)> real(::realpath(absolute.parent_path().c_str(), nullptr),
+                                                        &::free);
+    if (!real)
+        return std::unexpected(FileManagerError::fromErrno(errno));
+    Item item;
+    item.parentPath = real.get();
+    item.name = name;
+    item.parent = openFolderAt(AT_FDCWD, real.get(), O_PATH);
+    if (!item.parent)
+        return std::unexpected(FileManagerError::fromErrno(errno));
+    struct stat st {};
+    if (::fstatat(item.parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::unexpected(FileManagerError::fromErrno(errno));
+    item.device = st.st_dev;
+    return item;
+}
+
+std::string infoPath(const Item& item, const OpenedTrash& trash) {
+    const fs::path full = item.parentPath / item.name;
+    if (trash.topdir.empty())
+        return full.string();
+    const fs::path relative = full.lexically_relative(trash.topdir);
+    return relative.empty() ? full.string() : relative.string();
+}
+
+std::expected<fs::path, FileManagerError> moveInto(const Item& item, const OpenedTrash& trash) {
+    UniqueFd files = openOrMakeFolderAt(trash.folder.get(), "files", true);
+    UniqueFd info = openOrMakeFolderAt(trash.folder.get(), "info", true);
+    if (!files || !info)
+        return std::unexpected(noTrash(errno, "the Trash's folders cannot be opened or made"));
+    struct stat st {};
+    // Items reach the Trash by rename alone; a Trash on another device would need a copy.
+    if (::fstat(files.get(), &st) != 0 || st.st_dev != item.device)
+        return std::unexpected(FileManagerError::fromErrno(EXDEV));
+
+    const std::string text = trashInfoText(infoPath(item, trash), std::time(nullptr));
+    constexpr int attempts = 10000;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        const std::string name = candidateName(item.name, attempt);
+        const std::string infoName = name + std::string(infoSuffix);
+        UniqueFd infoFile(retryOnInterrupt([&] {
+            return ::openat(info.get(), infoName.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        }));
+        if (!infoFile) {
+            if (errno == EEXIST)
+                continue;
+            return std::unexpected(FileManagerError::fromErrno(errno));
+        }
+        const auto forgetInfo = [&] { ::unlinkat(info.get(), infoName.c_str(), 0); };
+        struct stat taken {};
+        if (::fstatat(files.get(), name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+            forgetInfo(); // an item without its info: leave it and pick another name
+            continue;
+        }
+        if (!writeAll(infoFile.get(), text)) {
+            const int code = errno;
+            forgetInfo();
+            return std::unexpected(FileManagerError::fromErrno(code));
+        }
+        infoFile.reset();
+        // EINVAL (a file system without exclusive renames, or a folder into itself) is a
+        // failure: a plain rename could replace an item already in the Trash.
+        if (::renameat2(item.parent.get(), item.name.c_str(), files.get(), name.c_str(), RENAME_NOREPLACE) ==
+            0)
+            return trash.path / "files" / name;
+        const int code = errno;
+        forgetInfo();
+        if (code == EEXIST)
+            continue;
+        return std::unexpected(renameFailure(code, item.parent.get(), item.name));
+    }
+    return std::unexpected(FileManagerError::fromErrno(EEXIST));
+}
+
+bool isTrashFolder(int trash, const fs::path& path, const TrashEnvironment& environment) {
+    struct stat st {};
+    if (::fstat(trash, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != environment.uid)
+        return false;
+    const std::string uid = std::to_string(environment.uid);
+    if (path.filename() == ".Trash-" + uid)
+        return true;
+    if (path.filename() == uid && path.parent_path().filename() == ".Trash")
+        return true;
+    struct stat home {};
+    const fs::path homePath = environment.homeTrash();
+    return !homePath.empty() && ::stat(homePath.c_str(), &home) == 0 && home.st_dev == st.st_dev &&
+           home.st_ino == st.st_ino;
+}
+
+} // namespace
+
+std::string encodeTrashInfoPath(std::string_view path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (unreserved) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
+std::string trashInfoText(std::string_view path, std::time_t deletionTime) {
+    struct tm local {};
+    ::localtime_r(&deletionTime, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    return "[Trash Info]\nPath=" + encodeTrashInfoPath(path) + "\nDeletionDate=" + date + "\n";
+}
+
+std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& item) {
+    return moveToTrash(item, TrashEnvironment::current());
+}
+
+std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
+                                                      const TrashEnvironment& environment) {
+    auto item = openItem(given);
+    if (!item)
+        return std::unexpected(item.error());
+
+    if (auto home = homeTrash(item->device, environment, true)) {
+        if (!*home)
+            return std::unexpected(home->error());
+        auto moved = moveInto(*item, **home);
+        // The same file system mounted twice still refuses renames between the mounts; the
+        // volume's own Trash may take the item then.
+        if (moved || moved.error().kind != FileManagerError::Kind::otherVolume)
+            return moved;
+    }
+    auto trash = volumeTrash(item->device, item->parentPath, environment, true);
+    if (!trash)
+        return std::unexpected(trash.error());
+    return moveInto(*item, *trash);
+}
+
+std::optional<fs::path> trashFolder(const fs::path& onVolume, const TrashEnvironment& environment) {
+    struct stat st {};
+    if (::stat(onVolume.c_str(), &st) != 0)
+        return std::nullopt;
+    const std::unique_ptr<char, decltype(&::free)> real(::realpath(onVolume.c_str(), nullptr), &::free);
+    if (!real)
+        return std::nullopt;
+    std::optional<OpenedTrash> found;
+    if (auto home = homeTrash(st.st_dev, environment, false); home && *home) {
+        found = std::move(**home);
+    } else if (auto trash = volumeTrash(st.st_dev, real.get(), environment, false)) {
+        found = std::move(*trash);
+    }
+    if (!found)
+        return std::nullopt;
+    UniqueFd files = openFolderAt(found->folder.get(), "files", O_PATH);
+    if (!files)
+        return std::nullopt;
+    return found->path / "files";
+}
+
+bool removeTrashInfo(const fs::path& trashedItem, const TrashEnvironment& environment) {
+    const fs::path files = trashedItem.parent_path();
+    const std::string name = trashedItem.filename().string();
+    if (name.empty() || files.filename() != "files")
+        return false;
+    const fs::path trashPath = files.parent_path();
+    UniqueFd trash = openFolderAt(AT_FDCWD, trashPath.c_str(), O_PATH);
+    if (!trash || !isTrashFolder(trash.get(), trashPath, environment))
+        return false;
+    UniqueFd info = openFolderAt(trash.get(), "info", O_PATH);
+    if (!info)
+        return false;
+    const std::string infoName = name + std::string(infoSuffix);
+    struct stat st {};
+    if (::fstatat(info.get(), infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (::unlinkat(info.get(), infoName.c_str(), 0) != 0) {
+        logError(logCategory,
+                 "cannot remove " + (trashPath / "info" / infoName).string() + ": " + systemErrorText(errno));
+        return false;
+    }
+    return true;
+}
+
+std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
+                                                        const std::string& destination) {
+    return moveExclusively(source, destination, TrashEnvironment::current());
+}
+
+std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
+                                                        const std::string& destination,
+                                                        const TrashEnvironment& environment) {
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
+        removeTrashInfo(source, environment);
+        return {};
+    }
+    const int code = errno;
+    switch (code) {
+    case EEXIST:
+        return std::unexpected(ExclusiveMoveError::destinationExists());
+    case EXDEV:
+        return std::unexpected(ExclusiveMoveError::otherVolume());
+    case ENOENT: {
+        // A missing destination folder gives ENOENT too; that is not a vanished item.
+        struct stat st {};
+        if (::lstat(source.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            return std::unexpected(ExclusiveMoveError::notFound());
+        return std::unexpected(ExclusiveMoveError::failed(code));
+    }
+    default:
+        return std::unexpected(ExclusiveMoveError::failed(code));
+    }
+}
+
+} // namespace kelvarin::SystemTrash

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "FileSystemPrimitives/ExclusiveMoveError.h"
+#include "FileSystemPrimitives/FileManagerError.h"
+#include "FileSystemPrimitives/TrashEnvironment.h"
+
+#include <ctime>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Moving items to the freedesktop.org Trash and back. The desktop's file manager sees and
+// restores the same items, because each one gets its info/NAME.trashinfo beside files/NAME.
+namespace kelvarin::SystemTrash {
+
+// Moves the item itself (a link stays a link) into the Trash of its volume by rename only, and
+// returns where it landed. The trash info is written first and removed again if the move fails.
+std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item);
+std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item,
+                                                                   const TrashEnvironment& environment);
+
+// Renames without ever replacing what is at the destination and without crossing volumes. When
+// the source lay in a Trash, its trash info is removed after the move.
+std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
+                                                        const std::string& destination);
+std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
+                                                        const std::string& destination,
+                                                        const TrashEnvironment& environment);
+
+// The Trash folder (its files/ folder) that items at `onVolume` go to, if it exists already.
+std::optional<std::filesystem::path> trashFolder(const std::filesystem::path& onVolume,
+                                                 const TrashEnvironment& environment);
+
+// Removes the trash info of an item that lies in a Trash's files/ folder. False when the item is
+// not in a Trash of this user or has no trash info.
+bool removeTrashInfo(const std::filesystem::path& trashedItem, const TrashEnvironment& environment);
+
+// The Path= value of a trash info: every byte but the unreserved URL characters and '/' as %XX.
+std::string encodeTrashInfoPath(std::string_view path);
+// A whole trash info file for `path` trashed at `deletionTime` (local time, as the format asks).
+std::string trashInfoText(std::string_view path, std::time_t deletionTime);
+
+} // namespace kelvarin::SystemTrash

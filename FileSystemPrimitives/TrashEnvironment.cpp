@@ -1,0 +1,82 @@
+#include "FileSystemPrimitives/TrashEnvironment.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace kelvarin {
+
+namespace {
+
+// mountinfo writes space, tab, newline and backslash in paths as three octal digits.
+std::string decodeMountPath(std::string_view field) {
+    std::string out;
+    out.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2]) &&
+            isOctal(field[i + 3])) {
+            out.push_back(static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                            (field[i + 3] - '0')));
+            i += 3;
+            continue;
+        }
+        out.push_back(field[i]);
+    }
+    return out;
+}
+
+std::filesystem::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return home;
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+} // namespace
+
+TrashEnvironment TrashEnvironment::current() {
+    TrashEnvironment environment;
+    environment.uid = ::getuid();
+    // A relative XDG_DATA_HOME is invalid and ignored.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
+        environment.dataHome = data;
+    } else if (const auto home = homeFolder(); !home.empty()) {
+        environment.dataHome = home / ".local" / "share";
+    }
+    environment.mountPoints = readMountPoints("/proc/self/mountinfo");
+    return environment;
+}
+
+std::vector<std::filesystem::path> TrashEnvironment::readMountPoints(const std::filesystem::path& mountInfo) {
+    std::vector<std::filesystem::path> points;
+    std::ifstream in(mountInfo);
+    std::string line;
+    while (std::getline(in, line)) {
+        // Fields: mount id, parent id, major:minor, root, mount point, ...
+        std::size_t start = 0;
+        for (int field = 0; field < 4 && start != std::string::npos; ++field) {
+            start = line.find(' ', start);
+            if (start != std::string::npos)
+                ++start;
+        }
+        if (start == std::string::npos)
+            continue;
+        const std::size_t end = line.find(' ', start);
+        const std::string_view field(line.data() + start,
+                                     (end == std::string::npos ? line.size() : end) - start);
+        if (!field.empty() && field.front() == '/')
+            points.emplace_back(decodeMountPath(field));
+    }
+    return points;
+}
+
+} // namespace kelvarin

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace kelvarin {
+
+// Where the Trash folders of this user are: the home Trash under the data home, and one per
+// mounted volume below its mount point. A value, so tests can point it at temporary folders.
+struct TrashEnvironment {
+    std::filesystem::path dataHome; // $XDG_DATA_HOME, else ~/.local/share; empty: no home Trash
+    std::vector<std::filesystem::path> mountPoints; // every mount point, as the mount table lists them
+    uid_t uid = 0;
+
+    friend bool operator==(const TrashEnvironment&, const TrashEnvironment&) = default;
+
+    std::filesystem::path homeTrash() const { return dataHome.empty() ? dataHome : dataHome / "Trash"; }
+
+    // The running process's environment, home folder and /proc/self/mountinfo.
+    static TrashEnvironment current();
+    // The mount points of a mountinfo table (octal escapes decoded); none when it cannot be read.
+    static std::vector<std::filesystem::path> readMountPoints(const std::filesystem::path& mountInfo);
+};
+
+} // namespace kelvarin

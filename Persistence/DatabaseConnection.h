@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Persistence/DatabaseRow.h"
+#include "Persistence/DatabaseValue.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+
+namespace SQLite {
+class Database;
+class Statement;
+} // namespace SQLite
+
+namespace kelvarin {
+
+// One SQLite connection, reached only through the database queue that owns it. Statements take
+// positional "?" arguments; SQL text is never built from values. Every failure throws a
+// DatabaseException, which the queue turns into an error result.
+class DatabaseConnection final {
+public:
+    using Arguments = std::vector<DatabaseValue>;
+
+    // Opens (creating when missing) the file read-write; throws DatabaseException.
+    explicit DatabaseConnection(const std::filesystem::path& path);
+    ~DatabaseConnection();
+    DatabaseConnection(const DatabaseConnection&) = delete;
+    DatabaseConnection& operator=(const DatabaseConnection&) = delete;
+
+    // Runs one statement and gives the number of rows it changed.
+    int execute(std::string_view sql, const Arguments& arguments = {});
+    // Runs a script of several statements without arguments.
+    void executeScript(std::string_view sql);
+    std::vector<DatabaseRow> fetchAll(std::string_view sql, const Arguments& arguments = {});
+    std::optional<DatabaseRow> fetchOne(std::string_view sql, const Arguments& arguments = {});
+    // Rows changed by the last statement (cascaded rows not counted).
+    int changes() const;
+    bool inTransaction() const;
+    bool isReadOnly() const;
+    void setBusyTimeout(int milliseconds);
+
+    sqlite3* handle() const;
+
+private:
+    SQLite::Statement& prepared(std::string_view sql);
+
+    std::unique_ptr<SQLite::Database> database_;
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+};
+
+} // namespace kelvarin

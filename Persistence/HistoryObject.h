@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Persistence/JsonDecodeError.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <string>
+
+namespace kelvarin {
+
+// The outside tool's object a history item stands for: the kind's case name, the tool's id and
+// the name shown for it.
+struct HistoryObject {
+    std::string kind;
+    std::string id;
+    std::string name;
+
+    nlohmann::json toJson() const;
+    static std::expected<HistoryObject, JsonDecodeError> fromJson(const nlohmann::json& json);
+
+    friend bool operator==(const HistoryObject&, const HistoryObject&) = default;
+};
+
+} // namespace kelvarin
+
+template <> struct std::hash<kelvarin::HistoryObject> {
+    std::size_t operator()(const kelvarin::HistoryObject& object) const noexcept;
+};

@@ -1,0 +1,615 @@
+#include "Persistence/HistoryStore.h"
+
+#include "FileSystemPrimitives/Log.h"
+#include "Persistence/DatabaseException.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace kelvarin {
+
+namespace {
+
+constexpr std::string_view logCategory = "history";
+
+// The history schema: the six migrations exactly as they shipped. Never edit one; add a new one.
+constexpr std::string_view statusesV1 =
+    "'pending', 'trashed', 'failed', 'skipped', 'needsReview', 'restored', 'unavailable', 'unknown'";
+constexpr std::string_view statusesV2 = ", 'deleting', 'deleted'";
+constexpr std::string_view statusesV4 = ", 'cleanedByTool'";
+
+std::string itemsTable(std::string_view name, std::string_view statuses, std::string_view extraColumns) {
+    return "CREATE TABLE " + std::string(name) +
+           " (\n"
+           "    id TEXT PRIMARY KEY NOT NULL,\n"
+           "    session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,\n"
+           "    original_path TEXT NOT NULL,\n"
+           "    trash_path TEXT,\n"
+           "    restored_path TEXT,\n"
+           "    volume_uuid TEXT NOT NULL,\n"
+           "    inode INTEGER NOT NULL,\n"
+           "    logical_size INTEGER NOT NULL,\n"
+           "    allocated_size INTEGER,\n"
+           "    modification_date REAL NOT NULL,\n"
+           "    rule_id TEXT,\n"
+           "    source_module TEXT NOT NULL,\n"
+           "    action TEXT NOT NULL,\n"
+           "    status TEXT NOT NULL CHECK (status IN (" +
+           std::string(statuses) +
+           ")),\n"
+           "    reason TEXT,\n"
+           "    created_at REAL NOT NULL,\n"
+           "    updated_at REAL NOT NULL" +
+           std::string(extraColumns) + "\n)";
+}
+
+constexpr std::string_view itemColumnsV1 =
+    "id, session_id, original_path, trash_path, restored_path, volume_uuid, inode, logical_size, "
+    "allocated_size, modification_date, rule_id, source_module, action, status, reason, created_at, "
+    "updated_at";
+
+constexpr std::string_view sessionColumns =
+    "id, source, started_at, finished_at, interrupted, total_count, trashed_count, failed_count, "
+    "skipped_count, "
+    "needs_review_count, unknown_count, trashed_bytes, cleaned_by_tool_count, freed_bytes";
+
+constexpr std::string_view itemColumns =
+    "id, session_id, original_path, trash_path, restored_path, volume_uuid, inode, logical_size, "
+    "allocated_size, modification_date, rule_id, source_module, action, status, reason, created_at, "
+    "updated_at, "
+    "freed_bytes, companion_of, object_kind, object_id, object_name";
+
+std::string sql(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (const auto part : parts)
+        out += part;
+    return out;
+}
+
+// Database failures inside an access travel as exceptions and come back from the queue as errors.
+template <class T> T decoded(std::expected<T, DatabaseError> result) {
+    if (!result)
+        throw DatabaseException(std::move(result.error()));
+    return std::move(*result);
+}
+
+std::optional<HistorySession> findSession(DatabaseConnection& connection, const Uuid& id) {
+    auto row =
+        connection.fetchOne(sql({"SELECT ", sessionColumns, " FROM sessions WHERE id = ?"}), {id.text()});
+    if (!row)
+        return std::nullopt;
+    return decoded(HistorySession::fromRow(*row));
+}
+
+std::optional<HistoryItem> findItem(DatabaseConnection& connection, const Uuid& id) {
+    auto row = connection.fetchOne(sql({"SELECT ", itemColumns, " FROM items WHERE id = ?"}), {id.text()});
+    if (!row)
+        return std::nullopt;
+    return decoded(HistoryItem::fromRow(*row));
+}
+
+std::vector<HistoryItem> listItems(DatabaseConnection& connection, std::string_view condition,
+                                   const DatabaseConnection::Arguments& arguments) {
+    std::vector<HistoryItem> items;
+    for (const auto& row : connection.fetchAll(
+             sql({"SELECT ", itemColumns, " FROM items WHERE ", condition, " ORDER BY created_at, rowid"}),
+             arguments))
+        items.push_back(decoded(HistoryItem::fromRow(row)));
+    return items;
+}
+
+std::vector<HistorySession> listSessions(DatabaseConnection& connection) {
+    std::vector<HistorySession> sessions;
+    for (const auto& row : connection.fetchAll(
+             sql({"SELECT ", sessionColumns, " FROM sessions ORDER BY started_at DESC, rowid DESC"})))
+        sessions.push_back(decoded(HistorySession::fromRow(row)));
+    return sessions;
+}
+
+HistoryOpenError openError(HistoryOpenError::Kind kind, int error = 0) {
+    HistoryOpenError result;
+    result.kind = kind;
+    result.error = error;
+    return result;
+}
+
+} // namespace
+
+DatabaseMigrator HistoryStore::migrator() {
+    DatabaseMigrator migrator;
+    migrator.registerMigration("v1-sessions-and-items",
+                               {
+                                   "CREATE TABLE sessions (\n"
+                                   "    id TEXT PRIMARY KEY NOT NULL,\n"
+                                   "    source TEXT NOT NULL,\n"
+                                   "    started_at REAL NOT NULL,\n"
+                                   "    finished_at REAL,\n"
+                                   "    interrupted INTEGER NOT NULL DEFAULT 0,\n"
+                                   "    total_count INTEGER NOT NULL DEFAULT 0,\n"
+                                   "    trashed_count INTEGER NOT NULL DEFAULT 0,\n"
+                                   "    failed_count INTEGER NOT NULL DEFAULT 0,\n"
+                                   "    skipped_count INTEGER NOT NULL DEFAULT 0,\n"
+                                   "    needs_review_count INTEGER NOT NULL DEFAULT 0,\n"
+                                   "    unknown_count INTEGER NOT NULL DEFAULT 0,\n"
+                                   "    trashed_bytes INTEGER NOT NULL DEFAULT 0\n"
+                                   ")",
+                                   "CREATE INDEX sessions_started_at ON sessions(started_at);",
+                                   itemsTable("items", statusesV1, ""),
+                                   "CREATE INDEX items_session ON items(session_id);",
+                                   "CREATE INDEX items_status ON items(status);",
+                               });
+    migrator.registerMigration(
+        "v2-permanent-deletion",
+        {
+            itemsTable("items_v2", sql({statusesV1, statusesV2}), ""),
+            sql({"INSERT INTO items_v2 (", itemColumnsV1, ") SELECT ", itemColumnsV1, " FROM items"}),
+            "DROP TABLE items;",
+            "ALTER TABLE items_v2 RENAME TO items;",
+            "CREATE INDEX items_session ON items(session_id);",
+            "CREATE INDEX items_status ON items(status);",
+        });
+    migrator.registerMigration("v3-review-items", {
+                                                      "CREATE TABLE review_items (\n"
+                                                      "    id TEXT PRIMARY KEY NOT NULL,\n"
+                                                      "    position INTEGER NOT NULL,\n"
+                                                      "    format INTEGER NOT NULL,\n"
+                                                      "    payload BLOB NOT NULL,\n"
+                                                      "    added_at REAL NOT NULL,\n"
+                                                      "    path TEXT NOT NULL,\n"
+                                                      "    volume_uuid TEXT NOT NULL\n"
+                                                      ")",
+                                                  });
+    migrator.registerMigration(
+        "v4-tool-commands",
+        {
+            itemsTable("items_v4", sql({statusesV1, statusesV2, statusesV4}), ",\n    freed_bytes INTEGER"),
+            sql({"INSERT INTO items_v4 (", itemColumnsV1, ", freed_bytes) SELECT ", itemColumnsV1,
+                 ", NULL FROM items"}),
+            "DROP TABLE items;",
+            "ALTER TABLE items_v4 RENAME TO items;",
+            "CREATE INDEX items_session ON items(session_id);",
+            "CREATE INDEX items_status ON items(status);",
+            "ALTER TABLE sessions ADD COLUMN cleaned_by_tool_count INTEGER NOT NULL DEFAULT 0;",
+            "ALTER TABLE sessions ADD COLUMN freed_bytes INTEGER NOT NULL DEFAULT 0;",
+        });
+    migrator.registerMigration("v5-companions",
+                               {
+                                   "ALTER TABLE items ADD COLUMN companion_of TEXT REFERENCES items(id);",
+                                   "CREATE INDEX items_companion ON items(companion_of);",
+                               });
+    migrator.registerMigration("v6-tool-objects", {
+                                                      "ALTER TABLE items ADD COLUMN object_kind TEXT;",
+                                                      "ALTER TABLE items ADD COLUMN object_id TEXT;",
+                                                      "ALTER TABLE items ADD COLUMN object_name TEXT;",
+                                                  });
+    return migrator;
+}
+
+std::expected<std::filesystem::path, HistoryOpenError> HistoryStore::defaultPath(const char* xdgDataHome,
+                                                                                 const char* home) {
+    std::filesystem::path base;
+    // The base-directory convention ignores a relative $XDG_DATA_HOME.
+    if (xdgDataHome != nullptr && xdgDataHome[0] == '/') {
+        base = xdgDataHome;
+    } else if (home != nullptr && home[0] == '/') {
+        base = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        return std::unexpected(openError(HistoryOpenError::Kind::noLocation));
+    }
+    return base / "Bralvik" / "history.sqlite";
+}
+
+std::expected<std::filesystem::path, HistoryOpenError> HistoryStore::defaultPath() {
+    const char* home = std::getenv("HOME");
+    std::string passwdHome;
+    if (home == nullptr || home[0] != '/') {
+        passwd entry{};
+        passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr) {
+            passwdHome = found->pw_dir;
+            home = passwdHome.c_str();
+        }
+    }
+    return defaultPath(std::getenv("XDG_DATA_HOME"), home);
+}
+
+std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError> HistoryStore::open() {
+    auto path = defaultPath();
+    if (!path)
+        return std::unexpected(path.error());
+    return open(*path);
+}
+
+std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError>
+HistoryStore::open(const std::filesystem::path& path, Configuration configuration) {
+    std::error_code folderError;
+    // A bare file name lives in the current folder, which exists.
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), folderError);
+    if (folderError) {
+        logError(logCategory, "history folder unavailable: " + folderError.message());
+        return std::unexpected(openError(HistoryOpenError::Kind::folderUnavailable, folderError.value()));
+    }
+
+    const auto lockPath = path.string() + ".lock";
+    UniqueFd lock(retryOnInterrupt(
+        [&] { return ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600); }));
+    if (!lock) {
+        const int error = errno;
+        logError(logCategory, "history lock file unavailable: " + std::string(std::strerror(error)));
+        return std::unexpected(openError(HistoryOpenError::Kind::lockUnavailable, error));
+    }
+    if (retryOnInterrupt([&] { return ::flock(lock.get(), LOCK_EX | LOCK_NB); }) != 0) {
+        const int error = errno;
+        if (error == EWOULDBLOCK) {
+            logError(logCategory, "history is in use by another process");
+            return std::unexpected(openError(HistoryOpenError::Kind::inUse, error));
+        }
+        return std::unexpected(openError(HistoryOpenError::Kind::lockUnavailable, error));
+    }
+
+    DatabaseQueue::Configuration queueConfiguration;
+    queueConfiguration.busyTimeout = configuration.busyTimeout;
+    auto queue = DatabaseQueue::open(path, queueConfiguration);
+    if (!queue) {
+        logError(logCategory, "history could not be opened: " + queue.error().message);
+        auto error = openError(HistoryOpenError::Kind::database);
+        error.database = queue.error();
+        return std::unexpected(std::move(error));
+    }
+
+    auto migrated = migrator().migrate(**queue);
+    if (!migrated) {
+        auto error = openError(migrated.error().kind == MigrationError::Kind::unknownMigrations
+                                   ? HistoryOpenError::Kind::newerVersion
+                                   : HistoryOpenError::Kind::database);
+        error.database = migrated.error().database;
+        error.unknownMigrations = migrated.error().migrations;
+        logError(logCategory, error.kind == HistoryOpenError::Kind::newerVersion
+                                  ? "history was written by a newer version"
+                                  : "history migration failed: " + error.database.message);
+        return std::unexpected(std::move(error));
+    }
+    for (const auto& name : *migrated)
+        logInfo(logCategory, "ran migration " + name);
+    return std::unique_ptr<HistoryStore>(new HistoryStore(std::move(lock), std::move(*queue)));
+}
+
+HistoryResult<HistorySession> HistoryStore::session(const Uuid& id) {
+    return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<HistorySession> {
+        auto found = findSession(connection, id);
+        if (!found)
+            return std::unexpected(HistoryError::sessionNotFound(id));
+        return *found;
+    });
+}
+
+HistoryResult<std::vector<HistorySession>> HistoryStore::sessions() {
+    return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistorySession>> {
+        return listSessions(connection);
+    });
+}
+
+HistoryResult<std::vector<HistorySession>> HistoryStore::unfinishedSessions() {
+    auto all = sessions();
+    if (all)
+        std::erase_if(*all, [](const HistorySession& s) { return s.finishedAt.has_value(); });
+    return all;
+}
+
+HistoryResult<HistoryItem> HistoryStore::item(const Uuid& id) {
+    return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<HistoryItem> {
+        auto found = findItem(connection, id);
+        if (!found)
+            return std::unexpected(HistoryError::itemNotFound(id));
+        return *found;
+    });
+}
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::items(const Uuid& sessionID) {
+    return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
+        if (!findSession(connection, sessionID))
+            return std::unexpected(HistoryError::sessionNotFound(sessionID));
+        return listItems(connection, "session_id = ?", {sessionID.text()});
+    });
+}
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::companions(const Uuid& itemID) {
+    return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
+        return listItems(connection, "companion_of = ?", {itemID.text()});
+    });
+}
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::itemsWithStatus(std::span<const ItemStatus> statuses) {
+    std::vector<std::string> texts;
+    for (const auto status : statuses)
+        texts.emplace_back(rawValue(status));
+    std::ranges::sort(texts);
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    std::string condition = "status IN (";
+    DatabaseConnection::Arguments arguments;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        condition += i == 0 ? "?" : ", ?";
+        arguments.emplace_back(texts[i]);
+    }
+    condition += ")";
+    return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
+        return listItems(connection, condition, arguments);
+    });
+}
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::itemsInTrash() {
+    return itemsWithStatus(restorableItemStatuses);
+}
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::pendingItems() {
+    constexpr std::array statuses{ItemStatus::pending};
+    return itemsWithStatus(statuses);
+}
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::deletingItems() {
+    constexpr std::array statuses{ItemStatus::deleting};
+    return itemsWithStatus(statuses);
+}
+
+HistoryResult<HistorySession> HistoryStore::beginSession(std::string_view source, double date) {
+    const auto id = Uuid::random();
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<HistorySession> {
+        connection.execute("INSERT INTO sessions (id, source, started_at) VALUES (?, ?, ?)",
+                           {id.text(), source, date});
+        auto stored = findSession(connection, id);
+        if (!stored)
+            return std::unexpected(HistoryError::sessionNotFound(id));
+        return *stored;
+    });
+}
+
+HistoryResult<HistoryItem> HistoryStore::addRow(const NewHistoryItem& item, const Uuid& sessionID,
+                                                ItemStatus status, std::optional<std::string_view> reason,
+                                                double date) {
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<HistoryItem> {
+        const auto session = findSession(connection, sessionID);
+        if (!session)
+            return std::unexpected(HistoryError::sessionNotFound(sessionID));
+        if (session->finishedAt)
+            return std::unexpected(HistoryError::sessionFinished(sessionID));
+        DatabaseConnection::Arguments arguments{
+            item.id.text(),
+            sessionID.text(),
+            item.originalPath,
+            item.identity.volumeUUID,
+            storedInode(item.identity.inode),
+            item.identity.size,
+            item.allocatedSize,
+            item.identity.modificationDate,
+            item.ruleID,
+            item.sourceModule,
+            item.action,
+            rawValue(status),
+            reason,
+            date,
+            date,
+            item.companionOf ? DatabaseValue(item.companionOf->text()) : DatabaseValue(),
+            item.object ? DatabaseValue(item.object->kind) : DatabaseValue(),
+            item.object ? DatabaseValue(item.object->id) : DatabaseValue(),
+            item.object ? DatabaseValue(item.object->name) : DatabaseValue(),
+        };
+        connection.execute(
+            sql({"INSERT INTO items (", itemColumns,
+                 ") VALUES (?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?)"}),
+            arguments);
+        auto stored = findItem(connection, item.id);
+        if (!stored)
+            return std::unexpected(HistoryError::itemNotFound(item.id));
+        return *stored;
+    });
+}
+
+HistoryResult<HistoryItem> HistoryStore::addItem(const NewHistoryItem& item, const Uuid& sessionID,
+                                                 double date) {
+    return addRow(item, sessionID, ItemStatus::pending, std::nullopt, date);
+}
+
+HistoryResult<HistoryItem> HistoryStore::addUnprocessedItem(const NewHistoryItem& item, const Uuid& sessionID,
+                                                            UnprocessedStatus status, std::string_view reason,
+                                                            double date) {
+    return addRow(item, sessionID, itemStatus(status), reason, date);
+}
+
+HistoryResult<HistoryItem> HistoryStore::transition(const Uuid& itemID,
+                                                    std::span<const ItemStatus> allowedFrom,
+                                                    ItemStatus target, std::string_view statement,
+                                                    DatabaseConnection::Arguments arguments) {
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<HistoryItem> {
+        const auto current = findItem(connection, itemID);
+        if (!current)
+            return std::unexpected(HistoryError::itemNotFound(itemID));
+        if (std::ranges::find(allowedFrom, current->status) == allowedFrom.end())
+            return std::unexpected(HistoryError::invalidTransition(current->status, target));
+        connection.execute(statement, arguments);
+        auto updated = findItem(connection, itemID);
+        if (!updated)
+            return std::unexpected(HistoryError::itemNotFound(itemID));
+        return *updated;
+    });
+}
+
+HistoryResult<HistoryItem> HistoryStore::recordOutcome(const ItemOutcome& outcome, const Uuid& itemID,
+                                                       double date) {
+    constexpr std::array from{ItemStatus::pending};
+    return transition(itemID, from, outcome.status(),
+                      "UPDATE items SET status = ?, reason = ?, trash_path = ?, freed_bytes = ?, updated_at "
+                      "= ? WHERE id = ?",
+                      {rawValue(outcome.status()), outcome.reason(), outcome.trashPath(),
+                       outcome.freedBytes(), date, itemID.text()});
+}
+
+HistoryResult<HistoryItem> HistoryStore::markRestored(const Uuid& itemID, std::string_view restoredPath,
+                                                      double date) {
+    return transition(
+        itemID, restorableItemStatuses, ItemStatus::restored,
+        "UPDATE items SET status = 'restored', restored_path = ?, reason = NULL, updated_at = ? WHERE id = ?",
+        {restoredPath, date, itemID.text()});
+}
+
+HistoryResult<HistoryItem> HistoryStore::markUnavailable(const Uuid& itemID, std::string_view reason,
+                                                         double date) {
+    return transition(itemID, restorableItemStatuses, ItemStatus::unavailable,
+                      "UPDATE items SET status = 'unavailable', reason = ?, updated_at = ? WHERE id = ?",
+                      {reason, date, itemID.text()});
+}
+
+HistoryResult<HistoryItem> HistoryStore::markDeleting(const Uuid& itemID, double date) {
+    constexpr std::array from{ItemStatus::trashed};
+    return transition(itemID, from, ItemStatus::deleting,
+                      "UPDATE items SET status = 'deleting', reason = NULL, updated_at = ? WHERE id = ?",
+                      {date, itemID.text()});
+}
+
+HistoryResult<HistoryItem> HistoryStore::markDeleted(const Uuid& itemID, double date) {
+    constexpr std::array from{ItemStatus::deleting};
+    return transition(itemID, from, ItemStatus::deleted,
+                      "UPDATE items SET status = 'deleted', reason = NULL, updated_at = ? WHERE id = ?",
+                      {date, itemID.text()});
+}
+
+HistoryResult<HistoryItem> HistoryStore::markTrashed(const Uuid& itemID, std::string_view reason,
+                                                     double date) {
+    constexpr std::array from{ItemStatus::deleting};
+    return transition(itemID, from, ItemStatus::trashed,
+                      "UPDATE items SET status = 'trashed', reason = ?, updated_at = ? WHERE id = ?",
+                      {reason, date, itemID.text()});
+}
+
+HistoryResult<HistorySession> HistoryStore::finishSession(const Uuid& sessionID, double date,
+                                                          bool interrupted) {
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<HistorySession> {
+        const auto session = findSession(connection, sessionID);
+        if (!session)
+            return std::unexpected(HistoryError::sessionNotFound(sessionID));
+        if (session->finishedAt)
+            return std::unexpected(HistoryError::sessionFinished(sessionID));
+
+        SessionCounts counts;
+        std::int64_t trashedBytes = 0;
+        std::int64_t freedBytes = 0;
+        for (const auto& item : listItems(connection, "session_id = ?", {sessionID.text()})) {
+            if (item.status == ItemStatus::trashed)
+                trashedBytes += item.bytes();
+            if (item.companionOf)
+                continue;
+            ++counts.total;
+            switch (item.status) {
+            case ItemStatus::trashed:
+                ++counts.trashed;
+                break;
+            case ItemStatus::failed:
+                ++counts.failed;
+                break;
+            case ItemStatus::skipped:
+                ++counts.skipped;
+                break;
+            case ItemStatus::needsReview:
+                ++counts.needsReview;
+                break;
+            case ItemStatus::unknown:
+                ++counts.unknown;
+                break;
+            case ItemStatus::cleanedByTool:
+                ++counts.cleanedByTool;
+                freedBytes += item.freedBytes.value_or(0);
+                break;
+            default:
+                break;
+            }
+        }
+        connection.execute(
+            "UPDATE sessions SET finished_at = ?, interrupted = ?, total_count = ?, trashed_count = ?, "
+            "failed_count = ?, skipped_count = ?, needs_review_count = ?, unknown_count = ?, "
+            "trashed_bytes = ?, cleaned_by_tool_count = ?, freed_bytes = ? WHERE id = ?",
+            {date, interrupted, counts.total, counts.trashed, counts.failed, counts.skipped,
+             counts.needsReview, counts.unknown, trashedBytes, counts.cleanedByTool, freedBytes,
+             sessionID.text()});
+        auto finished = findSession(connection, sessionID);
+        if (!finished)
+            return std::unexpected(HistoryError::sessionNotFound(sessionID));
+        return *finished;
+    });
+}
+
+HistoryResult<std::int64_t> HistoryStore::pruneSessions(std::optional<double> cutoff) {
+    constexpr std::string_view guard =
+        "NOT EXISTS (SELECT 1 FROM items WHERE items.session_id = sessions.id AND items.status IN "
+        "('trashed', 'unknown', 'deleting', 'pending'))";
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<std::int64_t> {
+        connection.execute("CREATE TEMP TABLE IF NOT EXISTS prune_candidates (id TEXT PRIMARY KEY NOT NULL)");
+        connection.execute("DELETE FROM temp.prune_candidates");
+        if (cutoff) {
+            connection.execute(sql({"INSERT INTO temp.prune_candidates (id) SELECT id FROM sessions WHERE "
+                                    "finished_at IS NOT NULL AND started_at < ? AND ",
+                                    guard}),
+                               {*cutoff});
+        } else {
+            connection.execute(sql({"INSERT INTO temp.prune_candidates (id) SELECT id FROM sessions WHERE "
+                                    "finished_at IS NOT NULL AND ",
+                                    guard}));
+        }
+        // A session stays while an item of a session that stays names one of its items as the item it
+        // is a companion of: deleting it would break that link. Dropping such sessions one round at a
+        // time lets every other session go, where one DELETE would fail whole on the foreign key.
+        while (connection.execute("DELETE FROM temp.prune_candidates WHERE id IN (SELECT target.session_id "
+                                  "FROM items AS target "
+                                  "JOIN items AS companion ON companion.companion_of = target.id WHERE "
+                                  "companion.session_id NOT IN "
+                                  "(SELECT id FROM temp.prune_candidates))") > 0) {
+        }
+        const std::int64_t deleted =
+            connection.execute("DELETE FROM sessions WHERE id IN (SELECT id FROM temp.prune_candidates)");
+        connection.execute("DELETE FROM temp.prune_candidates");
+        return deleted;
+    });
+}
+
+HistoryResult<void> HistoryStore::saveReviewItems(std::span<const SavedReviewItem> items) {
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
+        connection.execute("DELETE FROM review_items");
+        std::int64_t position = 0;
+        for (const auto& item : items) {
+            connection.execute(
+                "INSERT INTO review_items (id, position, format, payload, added_at, path, volume_uuid) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {item.id.text(), position++, item.format, DatabaseValue::Blob(item.payload), item.addedAt,
+                 item.path, item.volumeUUID});
+        }
+        return {};
+    });
+}
+
+HistoryResult<std::vector<SavedReviewItem>> HistoryStore::loadReviewItems() {
+    return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<SavedReviewItem>> {
+        std::vector<SavedReviewItem> items;
+        for (const auto& row : connection.fetchAll("SELECT id, format, payload, added_at, path, volume_uuid "
+                                                   "FROM review_items ORDER BY position, rowid")) {
+            // A row whose id is not a UUID drops only itself.
+            const auto id = Uuid::parse(row.text("id"));
+            if (!id)
+                continue;
+            items.push_back(SavedReviewItem{*id, row.integer("format"), row.blob("payload"),
+                                            row.real("added_at"), row.text("path"), row.text("volume_uuid")});
+        }
+        return items;
+    });
+}
+
+} // namespace kelvarin

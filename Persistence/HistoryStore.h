@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Persistence/DatabaseMigrator.h"
+#include "Persistence/DatabaseQueue.h"
+#include "Persistence/HistoryItem.h"
+#include "Persistence/HistoryOpenError.h"
+#include "Persistence/HistorySession.h"
+#include "Persistence/HistoryStoreError.h"
+#include "Persistence/ItemOutcome.h"
+#include "Persistence/NewHistoryItem.h"
+#include "Persistence/SavedReviewItem.h"
+#include "Persistence/UnprocessedStatus.h"
+
+#include "FileSystemPrimitives/UniqueFd.h"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace kelvarin {
+
+// The only reader and writer of "history.sqlite": cleanup sessions, their items with the status
+// machine, and the saved Review list. Every call goes through the one database queue, so calls
+// from several threads run one after another; each write is one transaction, whole or nothing.
+// Dates are seconds since 2001-01-01 00:00:00 UTC and come from the caller.
+class HistoryStore final {
+public:
+    struct Configuration {
+        std::chrono::milliseconds busyTimeout{5000};
+    };
+
+    // $XDG_DATA_HOME/Bralvik/history.sqlite, $XDG_DATA_HOME defaulting to ~/.local/share.
+    static std::expected<std::filesystem::path, HistoryOpenError> defaultPath();
+    static std::expected<std::filesystem::path, HistoryOpenError> defaultPath(const char* xdgDataHome,
+                                                                              const char* home);
+
+    // Creates the folder when missing, takes the lock file beside the database (one process owns
+    // the history at a time), opens or creates the file and runs every migration it has not seen.
+    static std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError>
+    open(const std::filesystem::path& path, Configuration configuration);
+    static std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError>
+    open(const std::filesystem::path& path) {
+        return open(path, Configuration{});
+    }
+    static std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError> open();
+
+    // The six named migrations, in order.
+    static DatabaseMigrator migrator();
+
+    DatabaseQueue& queue() { return *queue_; }
+
+    // Reads.
+    HistoryResult<HistorySession> session(const Uuid& id);
+    HistoryResult<std::vector<HistorySession>> sessions();
+    HistoryResult<std::vector<HistorySession>> unfinishedSessions();
+    HistoryResult<HistoryItem> item(const Uuid& id);
+    HistoryResult<std::vector<HistoryItem>> items(const Uuid& sessionID);
+    HistoryResult<std::vector<HistoryItem>> companions(const Uuid& itemID);
+    HistoryResult<std::vector<HistoryItem>> itemsWithStatus(std::span<const ItemStatus> statuses);
+    HistoryResult<std::vector<HistoryItem>> itemsInTrash();
+    HistoryResult<std::vector<HistoryItem>> pendingItems();
+    HistoryResult<std::vector<HistoryItem>> deletingItems();
+    HistoryResult<std::vector<SavedReviewItem>> loadReviewItems();
+
+    // Writes.
+    HistoryResult<HistorySession> beginSession(std::string_view source, double date);
+    HistoryResult<HistoryItem> addItem(const NewHistoryItem& item, const Uuid& sessionID, double date);
+    HistoryResult<HistoryItem> addUnprocessedItem(const NewHistoryItem& item, const Uuid& sessionID,
+                                                  UnprocessedStatus status, std::string_view reason,
+                                                  double date);
+    HistoryResult<HistoryItem> recordOutcome(const ItemOutcome& outcome, const Uuid& itemID, double date);
+    HistoryResult<HistoryItem> markRestored(const Uuid& itemID, std::string_view restoredPath, double date);
+    HistoryResult<HistoryItem> markUnavailable(const Uuid& itemID, std::string_view reason, double date);
+    HistoryResult<HistoryItem> markDeleting(const Uuid& itemID, double date);
+    HistoryResult<HistoryItem> markDeleted(const Uuid& itemID, double date);
+    HistoryResult<HistoryItem> markTrashed(const Uuid& itemID, std::string_view reason, double date);
+    HistoryResult<HistorySession> finishSession(const Uuid& sessionID, double date, bool interrupted);
+    // Deletes the finished sessions (started strictly before the cutoff, when one is given) that
+    // hold no pending, trashed, unknown or deleting item; gives the number of sessions deleted.
+    HistoryResult<std::int64_t> pruneSessions(std::optional<double> cutoff);
+    HistoryResult<void> saveReviewItems(std::span<const SavedReviewItem> items);
+
+private:
+    HistoryStore(UniqueFd lock, std::unique_ptr<DatabaseQueue> queue)
+        : lock_(std::move(lock)), queue_(std::move(queue)) {}
+
+    HistoryResult<HistoryItem> addRow(const NewHistoryItem& item, const Uuid& sessionID, ItemStatus status,
+                                      std::optional<std::string_view> reason, double date);
+    HistoryResult<HistoryItem> transition(const Uuid& itemID, std::span<const ItemStatus> allowedFrom,
+                                          ItemStatus target, std::string_view sql,
+                                          DatabaseConnection::Arguments arguments);
+
+    UniqueFd lock_; // released after the connection closes
+    std::unique_ptr<DatabaseQueue> queue_;
+};
+
+} // namespace kelvarin

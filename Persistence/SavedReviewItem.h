@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Persistence/JsonDecodeError.h"
+#include "Persistence/Uuid.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+
+// One saved Review item as the history keeps it; the format and payload are the Review codec's
+// business and opaque here. The row's position is its index in the last saved list, not a field.
+struct SavedReviewItem {
+    Uuid id;
+    std::int64_t format = 1;
+    std::vector<std::uint8_t> payload;
+    double addedAt = 0; // seconds since 2001-01-01 00:00:00 UTC
+    std::string path;
+    std::string volumeUUID;
+
+    // The payload is written as base64 text.
+    nlohmann::json toJson() const;
+    static std::expected<SavedReviewItem, JsonDecodeError> fromJson(const nlohmann::json& json);
+
+    friend bool operator==(const SavedReviewItem&, const SavedReviewItem&) = default;
+};
+
+} // namespace kelvarin
+
+template <> struct std::hash<kelvarin::SavedReviewItem> {
+    std::size_t operator()(const kelvarin::SavedReviewItem& item) const noexcept;
+};

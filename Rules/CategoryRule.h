@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Rules/DataCategory.h"
+
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+
+// A well-known folder that counts for a data category.
+struct CategoryRule {
+    std::string id;
+    DataCategory category = DataCategory::system;
+    std::vector<std::string> paths;
+    std::string evidence;
+
+    friend bool operator==(const CategoryRule&, const CategoryRule&) = default;
+};
+
+} // namespace kelvarin

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Rules/Confidence.h"
+#include "Rules/DataCategory.h"
+#include "Rules/ProjectRequirement.h"
+#include "Rules/RetentionClass.h"
+#include "Rules/Risk.h"
+#include "Rules/RuleAction.h"
+#include "Rules/RuleModule.h"
+#include "Rules/RuleSelection.h"
+#include "Rules/ToolObjectKind.h"
+#include "Rules/VersionRequirement.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+
+// What a folder, file or tool object is, how risky and how it is removed, and which conditions
+// must hold before it is offered. Fields stay in this order: tables initialise them positionally.
+struct CleanupRule {
+    std::string id;
+    std::int64_t version = 1;
+    std::string ecosystem;
+    std::vector<std::string> paths;
+    Risk risk = Risk::review;
+    Confidence confidence = Confidence::unknown;
+    bool regenerable = false;
+    std::string evidence;
+    std::string impact;
+    RuleAction action = RuleAction::analysisOnly;
+    std::optional<std::string> command;
+    std::vector<std::string> notRunning;
+    std::optional<VersionRequirement> macOS;
+    std::optional<DataCategory> category;
+    std::optional<RuleSelection> selection;
+    std::optional<ProjectRequirement> project;
+    RuleModule module = RuleModule::system;
+    std::optional<RetentionClass> keepRecent;
+    bool requiresNotOpen = false;
+    std::optional<std::string> contains;
+    std::optional<std::string> notUsedByAVDs;
+    std::optional<std::string> companion;
+    std::optional<ToolObjectKind> objects;
+
+    // The "Safe to clean" tier: low risk, high confidence, and put back possible.
+    bool isSafeToClean() const {
+        return risk == Risk::low && confidence == Confidence::high && action == RuleAction::moveToTrash;
+    }
+    // Matching needs facts beyond the path; `companion` does not count.
+    bool hasConditions() const {
+        return project.has_value() || keepRecent.has_value() || contains.has_value() || notUsedByAVDs.has_value();
+    }
+    bool isSelectionRule() const { return selection.has_value(); }
+    bool isObjectRule() const { return objects.has_value() && !selection.has_value(); }
+
+    friend bool operator==(const CleanupRule&, const CleanupRule&) = default;
+};
+
+} // namespace kelvarin

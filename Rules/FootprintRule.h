@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Rules/FootprintGroup.h"
+#include "Rules/FootprintMatch.h"
+#include "Rules/Risk.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvarin {
+
+// A place where an application keeps data of its own: a path whose last component holds one
+// placeholder for a fact of the application and at most one "*".
+struct FootprintRule {
+    std::string id;
+    FootprintGroup group = FootprintGroup::other;
+    std::string path;
+    FootprintMatch match = FootprintMatch::bundleID;
+    Risk risk = Risk::review;
+    bool regenerable = false;
+    std::string evidence;
+    // Derived from `path` and `match` by the constructor.
+    std::string parent;
+    std::string prefix;
+    std::string beforeWildcard;
+    std::optional<std::string> afterWildcard;
+
+    FootprintRule(std::string id, FootprintGroup group, std::string path, FootprintMatch match, Risk risk,
+                  bool regenerable, std::string evidence);
+
+    // "{" + the match's case name + "}".
+    std::string placeholder() const;
+    // Whether a folder entry's name is this rule's place for the value.
+    bool matches(std::string_view name, std::string_view value) const;
+    // The entry name expected for a value; none when the rule has a wildcard.
+    std::optional<std::string> name(std::string_view value) const;
+    // The value an entry name was made from.
+    std::optional<std::string> wildcardValue(std::string_view name) const;
+    bool isWholeName() const { return prefix.empty() && beforeWildcard.empty() && !afterWildcard.has_value(); }
+    bool usesAppName() const { return match == FootprintMatch::appName; }
+
+    friend bool operator==(const FootprintRule&, const FootprintRule&) = default;
+};
+
+} // namespace kelvarin

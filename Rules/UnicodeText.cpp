@@ -1,0 +1,164 @@
+#include "Rules/UnicodeText.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <vector>
+
+namespace kelvarin::UnicodeText {
+
+namespace {
+
+const icu::Normalizer2& nfcNormalizer() {
+    UErrorCode status = U_ZERO_ERROR;
+    static const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    return *normalizer;
+}
+
+// Byte offsets (into the UTF-8 NFC text) of every grapheme boundary, 0 and the end included.
+std::vector<std::size_t> boundaries(const std::string& text) {
+    std::vector<std::size_t> offsets;
+    if (isPlainAscii(text)) {
+        offsets.reserve(text.size() + 1);
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            offsets.push_back(i);
+        }
+        return offsets;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    const auto unicode = icu::UnicodeString::fromUTF8(text);
+    iterator->setText(unicode);
+    // Map UTF-16 offsets back to UTF-8 byte offsets.
+    std::vector<std::size_t> utf8At(static_cast<std::size_t>(unicode.length()) + 1, 0);
+    std::size_t bytes = 0;
+    for (int32_t i = 0; i < unicode.length();) {
+        const UChar32 c = unicode.char32At(i);
+        const int32_t units = U16_LENGTH(c);
+        utf8At[static_cast<std::size_t>(i)] = bytes;
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        i += units;
+    }
+    utf8At[static_cast<std::size_t>(unicode.length())] = bytes;
+    for (int32_t b = iterator->first(); b != icu::BreakIterator::DONE; b = iterator->next()) {
+        offsets.push_back(utf8At[static_cast<std::size_t>(b)]);
+    }
+    return offsets;
+}
+
+bool isBoundary(const std::string& text, std::size_t offset) {
+    if (offset == 0 || offset == text.size()) {
+        return true;
+    }
+    if (isPlainAscii(text)) {
+        return true;
+    }
+    const auto all = boundaries(text);
+    for (const auto b : all) {
+        if (b == offset) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool isPlainAscii(std::string_view text) {
+    for (const unsigned char c : text) {
+        if (c >= 0x80 || c == '\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string nfc(std::string_view text) {
+    if (isPlainAscii(text)) {
+        return std::string(text);
+    }
+    // fromUTF8 replaces invalid sequences with U+FFFD.
+    const auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    const auto normal = nfcNormalizer().normalize(unicode, status);
+    std::string out;
+    if (U_FAILURE(status)) {
+        unicode.toUTF8String(out);
+        return out;
+    }
+    normal.toUTF8String(out);
+    return out;
+}
+
+bool equivalent(std::string_view a, std::string_view b) {
+    if (a == b) {
+        return true;
+    }
+    if (isPlainAscii(a) && isPlainAscii(b)) {
+        return false;
+    }
+    return nfc(a) == nfc(b);
+}
+
+std::size_t characterCount(std::string_view text) {
+    if (isPlainAscii(text)) {
+        return text.size();
+    }
+    return boundaries(nfc(text)).size() - 1;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    if (isPlainAscii(text) && isPlainAscii(prefix)) {
+        return text.starts_with(prefix);
+    }
+    const auto t = nfc(text);
+    const auto p = nfc(prefix);
+    return t.starts_with(p) && isBoundary(t, p.size());
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    if (isPlainAscii(text) && isPlainAscii(suffix)) {
+        return text.ends_with(suffix);
+    }
+    const auto t = nfc(text);
+    const auto s = nfc(suffix);
+    return t.ends_with(s) && isBoundary(t, t.size() - s.size());
+}
+
+std::string dropFirst(std::string_view text, std::size_t count) {
+    auto t = nfc(text);
+    const auto all = boundaries(t);
+    if (count >= all.size() - 1) {
+        return {};
+    }
+    return t.substr(all[count]);
+}
+
+std::string dropLast(std::string_view text, std::size_t count) {
+    auto t = nfc(text);
+    const auto all = boundaries(t);
+    if (count >= all.size() - 1) {
+        return {};
+    }
+    return t.substr(0, all[all.size() - 1 - count]);
+}
+
+std::size_t lastIndexOf(std::string_view nfcText, std::string_view nfcNeedle) {
+    const std::string text(nfcText);
+    auto at = text.rfind(nfcNeedle);
+    while (at != std::string::npos) {
+        if (isBoundary(text, at) && isBoundary(text, at + nfcNeedle.size())) {
+            return at;
+        }
+        if (at == 0) {
+            break;
+        }
+        at = text.rfind(nfcNeedle, at - 1);
+    }
+    return std::string::npos;
+}
+
+} // namespace kelvarin::UnicodeText

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "StorageEngine/NodeID.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kelvarin {
+
+// One folder waiting to be listed.
+struct DirectoryJob {
+    NodeID node;
+    // The folder's full path bytes, without a terminating NUL.
+    std::string path;
+    std::int32_t depth = 0;
+    // The preview entry this listing's bytes and files are added to.
+    std::int32_t slot = 0;
+    // Whether that entry stands for this very folder (false when counted into an ancestor's).
+    bool ownsSlot = false;
+
+    friend bool operator==(const DirectoryJob&, const DirectoryJob&) = default;
+};
+
+}  // namespace kelvarin

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "StorageEngine/DirectoryJob.h"
+#include "StorageEngine/HardLinkRegistry.h"
+#include "StorageEngine/PreviewRecorder.h"
+#include "StorageEngine/ScanConfiguration.h"
+#include "StorageEngine/ScanHooks.h"
+#include "StorageEngine/WorkQueue.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace kelvarin {
+
+// The state one scan shares between its coordinator, workers, progress reports and
+// cancellation. Flags and counters are relaxed atomics: the counters are statistics, and the
+// final figures are read after every worker has been joined.
+struct ScanShared {
+    static constexpr std::int64_t previewDepth = 2;
+
+    ScanShared(ScanConfiguration configuration_, ScanHooks hooks_)
+        : configuration(std::move(configuration_)),
+          hooks(hooks_),
+          queue(configuration.concurrency()),
+          preview(previewDepth, hooks.effectivePreviewCapacity()) {}
+
+    ScanConfiguration configuration;
+    ScanHooks hooks;
+    WorkQueue<DirectoryJob> queue;
+    std::atomic<bool> isCancelled{false};
+    alignas(64) std::atomic<std::int64_t> files{0};
+    std::atomic<std::int64_t> directories{0};
+    std::atomic<std::int64_t> allocatedBytes{0};
+    std::atomic<std::int64_t> listings{0};
+    HardLinkRegistry hardLinks;
+    PreviewRecorder preview;
+
+    bool cancelled() const { return isCancelled.load(std::memory_order_relaxed); }
+    void cancel() { isCancelled.store(true, std::memory_order_relaxed); }
+};
+
+}  // namespace kelvarin

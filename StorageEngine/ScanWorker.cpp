@@ -1,0 +1,220 @@
+#include "StorageEngine/ScanWorker.h"
+
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "StorageEngine/Utf8Repair.h"
+
+#include <algorithm>
+#include <limits>
+#include <thread>
+
+namespace kelvarin {
+
+namespace {
+
+NodeFlags folderFlags(const DirectoryEntry& entry) {
+    NodeFlags flags = NodeFlags::ofKind(NodeKind::directory);
+    if (entry.isMountPoint) flags |= NodeFlags::mountPoint;
+    if (entry.isFirmlink()) flags |= NodeFlags::firmlink;
+    if (entry.isDataless()) flags |= NodeFlags::dataless;
+    return flags;
+}
+
+NodeFlags nonFolderFlags(const DirectoryEntry& entry) {
+    NodeFlags flags = NodeFlags::ofKind(static_cast<NodeKind>(static_cast<std::uint16_t>(entry.kind)));
+    if (entry.mayShareBlocks()) flags |= NodeFlags::mayShareBlocks;
+    if (entry.isDataless()) flags |= NodeFlags::dataless;
+    if (entry.isSparse()) flags |= NodeFlags::sparse;
+    if (entry.isCompressed()) flags |= NodeFlags::compressed;
+    if (entry.isPurgeable()) flags |= NodeFlags::purgeable;
+    return flags;
+}
+
+}  // namespace
+
+ScanWorker::ScanWorker(ScanShared& shared, std::unique_ptr<DirectoryReading> reader, std::int32_t index)
+    : shared_(shared), reader_(std::move(reader)) {
+    output_.fragment = TreeFragment(index + 1);
+}
+
+std::string ScanWorker::joinPath(std::string_view folder, std::string_view name) {
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder);
+    if (!folder.empty() && folder.back() != '/') path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+void ScanWorker::run() {
+    FileSystemEnvironment::disableDatalessMaterialization();
+    while (auto job = shared_.queue.pop()) {
+        if (shared_.cancelled()) {
+            recordNotListed(*job);
+        } else {
+            list(*job);
+        }
+        shared_.queue.finish();
+    }
+}
+
+void ScanWorker::recordNotListed(const DirectoryJob& job) {
+    output_.links.push_back(DirectoryLink{job.node, NodeID::none(), 0, NodeFlags::interrupted});
+    output_.wasInterrupted = true;
+    PreviewUpdate update;
+    update.slot = job.slot;
+    update.ownsSlot = job.ownsSlot;
+    update.outcome = PreviewOutcome::partial;
+    shared_.preview.apply(update);
+}
+
+void ScanWorker::list(DirectoryJob& job) {
+    TreeFragment& fragment = output_.fragment;
+    // A fragment without room for this listing refuses it in order: the folder is marked as cut
+    // short, like a cancelled one, and the scan result as partial.
+    if (!fragment.hasRoomFor(1, 0)) {
+        recordNotListed(job);
+        return;
+    }
+    const std::uint32_t n = fragment.nodeCount();
+    firstChild_ = NodeID::make(static_cast<std::uint32_t>(fragment.id), n);
+    reportsFolders_ = job.depth < shared_.preview.maxDepth();
+    accumulator_ = Accumulator{};
+    accumulator_.folder = job.node;
+    newJobs_.clear();
+    update_ = PreviewUpdate{};
+    update_.slot = job.slot;
+    update_.ownsSlot = job.ownsSlot;
+    update_.outcome = PreviewOutcome::listed;
+
+    const auto result = reader_->read(
+        job.path, [this] { return !shared_.cancelled() && !accumulator_.full; },
+        [this, &job](const DirectoryEntry& entry, std::string_view name) { visit(job, entry, name); });
+
+    NodeFlags linkFlags;
+    if (!result) {
+        output_.inaccessible.push_back(
+            InaccessibleItem{repairUtf8(job.path), InaccessibleItem::Reason::fromReadError(result.error())});
+        update_.outcome = PreviewOutcome::unreadable;
+        linkFlags = NodeFlags::unreadable;
+    } else if (shared_.cancelled() || accumulator_.full) {
+        output_.wasInterrupted = true;
+        update_.outcome = PreviewOutcome::partial;
+        linkFlags = NodeFlags::interrupted;
+    }
+
+    if (accumulator_.hasAggregate) {
+        // Room for the aggregate is kept back while entries are appended.
+        fragment.append(job.node, accumulator_.aggregateFlags, accumulator_.aggregateAllocated,
+                        accumulator_.aggregateLogical, accumulator_.aggregateItems, accumulator_.aggregateModified,
+                        std::string_view());
+    }
+    const std::uint32_t c = fragment.nodeCount() - n;
+    output_.links.push_back(DirectoryLink{job.node, c == 0 ? NodeID::none() : firstChild_, c, linkFlags});
+
+    shared_.files.fetch_add(accumulator_.files, std::memory_order_relaxed);
+    shared_.directories.fetch_add(accumulator_.folders, std::memory_order_relaxed);
+    shared_.allocatedBytes.fetch_add(accumulator_.allocated, std::memory_order_relaxed);
+
+    update_.allocated = accumulator_.allocated;
+    update_.files = accumulator_.files;
+    update_.hasUnreadableEntries = accumulator_.hasUnreadableEntries;
+    update_.subfolderJobs = static_cast<std::int64_t>(newJobs_.size());
+    const std::vector<std::int32_t> slots = shared_.preview.apply(update_);
+    if (!slots.empty()) {
+        for (std::size_t k = 0; k < newJobs_.size() && k < slots.size(); ++k) {
+            newJobs_[k].slot = slots[k];
+            newJobs_[k].ownsSlot = slots[k] != job.slot;
+        }
+    }
+
+    if (shared_.hooks.delayPerListing) std::this_thread::sleep_for(*shared_.hooks.delayPerListing);
+    if (shared_.hooks.cancelAfterListings) {
+        const std::int64_t done = shared_.listings.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (done >= *shared_.hooks.cancelAfterListings) shared_.cancel();
+    }
+    shared_.queue.push(std::move(newJobs_));
+    newJobs_ = {};
+}
+
+void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std::string_view name) {
+    Accumulator& acc = accumulator_;
+    TreeFragment& fragment = output_.fragment;
+    // One node for this entry and one for a possible aggregate must still fit.
+    if (acc.full || !fragment.hasRoomFor(acc.hasAggregate ? 1 : 2, name.size())) {
+        acc.full = true;
+        return;
+    }
+    const bool isFolder = entry.kind == DirectoryEntry::Kind::directory;
+
+    if (entry.errorCode != 0) {
+        const NodeFlags flags = (isFolder ? NodeFlags::ofKind(NodeKind::directory) : NodeFlags::ofKind(NodeKind::other)) |
+                                NodeFlags::unreadable;
+        const NodeID node = fragment.append(acc.folder, flags, 0, 0, isFolder ? 0 : 1, 0, name);
+        output_.inaccessible.push_back(InaccessibleItem{repairUtf8(joinPath(job.path, name)),
+                                                        InaccessibleItem::Reason::fromErrno(entry.errorCode)});
+        acc.hasUnreadableEntries = true;
+        if (isFolder) {
+            ++acc.folders;
+            if (reportsFolders_) {
+                update_.folders.push_back(PreviewFolder{repairUtf8(name), node, PreviewFolder::State::unreadable});
+            }
+        } else {
+            ++acc.files;
+        }
+        return;
+    }
+
+    if (isFolder) {
+        const NodeFlags flags = folderFlags(entry);
+        const NodeID node = fragment.append(acc.folder, flags, 0, 0, 0, entry.modificationTime, name);
+        ++acc.folders;
+        if (flags.intersects(NodeFlags::mountPoint | NodeFlags::dataless)) {
+            if (flags.contains(NodeFlags::mountPoint)) output_.mountPoints.push_back(repairUtf8(joinPath(job.path, name)));
+            if (reportsFolders_) {
+                update_.folders.push_back(PreviewFolder{repairUtf8(name), node, PreviewFolder::State::skipped});
+            }
+            return;
+        }
+        newJobs_.push_back(DirectoryJob{node, joinPath(job.path, name), job.depth + 1, job.slot, false});
+        if (reportsFolders_) {
+            update_.folders.push_back(PreviewFolder{repairUtf8(name), node, PreviewFolder::State::pending});
+        }
+        return;
+    }
+
+    NodeFlags flags = nonFolderFlags(entry);
+    std::int64_t allocated = entry.allocatedSize;
+    std::int64_t logical = entry.logicalSize;
+    // Judged on the entry's own sizes, before the hard-link rule.
+    const bool small = std::max(allocated, logical) < shared_.configuration.smallFileThreshold;
+    if (entry.kind == DirectoryEntry::Kind::file && entry.linkCount >= 2) {
+        const bool isOwner = shared_.hardLinks.claim(entry.device, entry.fileID);
+        output_.hardLinks.push_back(HardLinkRow{entry.fileID, entry.device, firstChild_, isOwner});
+        if (!isOwner) {
+            flags |= NodeFlags::hardLinkDuplicate;
+            allocated = 0;
+            logical = 0;
+        }
+    }
+    ++acc.files;
+    acc.allocated += allocated;
+    if (small) {
+        if (acc.aggregateItems == std::numeric_limits<std::uint32_t>::max()) {
+            acc.full = true;
+            return;
+        }
+        if (!acc.hasAggregate) {
+            acc.hasAggregate = true;
+            acc.aggregateFlags = NodeFlags::ofKind(NodeKind::file) | NodeFlags::aggregate;
+        }
+        acc.aggregateAllocated += allocated;
+        acc.aggregateLogical += logical;
+        acc.aggregateItems += 1;
+        acc.aggregateFlags |= flags & NodeFlags::mayShareBlocks;
+        acc.aggregateModified = std::max(acc.aggregateModified, entry.modificationTime);
+        return;
+    }
+    fragment.append(acc.folder, flags, allocated, logical, 1, entry.modificationTime, name);
+}
+
+}  // namespace kelvarin

@@ -1,0 +1,220 @@
+#include "StorageEngine/UpdateWorker.h"
+
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "StorageEngine/ScanWorker.h"
+#include "StorageEngine/Utf8Repair.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+namespace kelvarin {
+
+namespace {
+
+NodeFlags folderFlags(const DirectoryEntry& entry) {
+    return NodeFlags::ofKind(NodeKind::directory) | UpdateWorker::natureOf(entry);
+}
+
+NodeFlags nonFolderFlags(const DirectoryEntry& entry) {
+    NodeFlags flags = NodeFlags::ofKind(static_cast<NodeKind>(static_cast<std::uint16_t>(entry.kind)));
+    if (entry.mayShareBlocks()) flags |= NodeFlags::mayShareBlocks;
+    if (entry.isDataless()) flags |= NodeFlags::dataless;
+    if (entry.isSparse()) flags |= NodeFlags::sparse;
+    if (entry.isCompressed()) flags |= NodeFlags::compressed;
+    if (entry.isPurgeable()) flags |= NodeFlags::purgeable;
+    return flags;
+}
+
+std::string_view lastComponent(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+NodeFlags UpdateWorker::natureOf(const DirectoryEntry& entry) {
+    NodeFlags nature;
+    if (entry.isMountPoint) nature |= NodeFlags::mountPoint;
+    if (entry.isFirmlink()) nature |= NodeFlags::firmlink;
+    if (entry.isDataless()) nature |= NodeFlags::dataless;
+    return nature;
+}
+
+UpdateWorker::UpdateWorker(WorkQueue<UpdateWork>& queue, UpdateSignals& signals, std::int64_t smallFileThreshold,
+                           std::unique_ptr<DirectoryReading> reader, std::uint32_t scratchFragment)
+    : queue_(queue), signals_(signals), smallFileThreshold_(smallFileThreshold), reader_(std::move(reader)) {
+    output_.fragment = TreeFragment(static_cast<std::int32_t>(scratchFragment));
+}
+
+void UpdateWorker::run() {
+    FileSystemEnvironment::disableDatalessMaterialization();
+    while (auto item = queue_.pop()) {
+        // A round cut short is never merged, so items popped after the cancel are simply dropped.
+        if (!signals_.cancelled() && !output_.outOfRoom) {
+            if (const auto* job = std::get_if<ListJob>(&item->value)) {
+                list(*job, std::nullopt);
+            } else {
+                const auto& group = std::get<UpdateWork::Probe>(item->value);
+                probe(group.parentPath, group.members);
+            }
+        }
+        queue_.finish();
+    }
+}
+
+void UpdateWorker::list(const ListJob& job, const std::optional<DirectoryEntry>& entry) {
+    TreeFragment& fragment = output_.fragment;
+    if (!fragment.hasRoomFor(1, 0)) {
+        output_.outOfRoom = true;
+        return;
+    }
+    const std::uint32_t n = fragment.nodeCount();
+    const std::size_t firstDirectory = output_.directories.size();
+    const std::size_t firstSighting = output_.sightings.size();
+    listing_ = Listing{};
+    listing_.folder = job.node;
+    listing_.firstChild = NodeID::make(static_cast<std::uint32_t>(fragment.id), n);
+    listing_.job = &job;
+
+    const auto result = reader_->read(
+        job.path, [this] { return !signals_.cancelled() && !output_.outOfRoom; },
+        [this](const DirectoryEntry& e, std::string_view name) { visit(e, name); });
+
+    NodeFlags linkFlags;
+    if (!result) {
+        output_.inaccessible.push_back(
+            InaccessibleItem{repairUtf8(job.path), InaccessibleItem::Reason::fromReadError(result.error())});
+        linkFlags = NodeFlags::unreadable;
+    }
+    if (listing_.hasAggregate) {
+        const NodeID aggregate =
+            fragment.append(job.node, listing_.aggregateFlags, listing_.aggregateAllocated,
+                            listing_.aggregateLogical, listing_.aggregateItems, listing_.aggregateModified, {});
+        for (std::size_t k = firstSighting; k < output_.sightings.size(); ++k) {
+            if (output_.sightings[k].isSmall) output_.sightings[k].node = aggregate;
+        }
+    }
+    const std::uint32_t c = fragment.nodeCount() - n;
+    output_.links.push_back(DirectoryLink{job.node, c == 0 ? NodeID::none() : listing_.firstChild, c, linkFlags});
+    if (job.planned >= 0) {
+        output_.reports.push_back(ListingReport{job.planned, ListingReport::Outcome::listed, entry,
+                                                static_cast<std::int64_t>(firstDirectory),
+                                                static_cast<std::int64_t>(output_.directories.size() - firstDirectory)});
+    }
+    signals_.nodesAdded.fetch_add(c, std::memory_order_relaxed);
+    const std::int64_t listed = signals_.foldersListed.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (signals_.cancelAfterListings > 0 && listed >= signals_.cancelAfterListings) signals_.cancel();
+    std::vector<UpdateWork> subfolders = std::move(listing_.subfolders);
+    listing_ = Listing{};
+    queue_.push(std::move(subfolders));
+}
+
+void UpdateWorker::visit(const DirectoryEntry& entry, std::string_view name) {
+    Listing& acc = listing_;
+    TreeFragment& fragment = output_.fragment;
+    // This entry's node and a possible aggregate must still fit.
+    if (output_.outOfRoom || !fragment.hasRoomFor(acc.hasAggregate ? 1 : 2, name.size())) {
+        output_.outOfRoom = true;
+        return;
+    }
+    const ListJob& job = *acc.job;
+    const bool isFolder = entry.kind == DirectoryEntry::Kind::directory;
+
+    if (entry.errorCode != 0) {
+        const NodeFlags flags =
+            NodeFlags::ofKind(isFolder ? NodeKind::directory : NodeKind::other) | NodeFlags::unreadable;
+        fragment.append(acc.folder, flags, 0, 0, isFolder ? 0 : 1, 0, name);
+        output_.inaccessible.push_back(InaccessibleItem{repairUtf8(ScanWorker::joinPath(job.path, name)),
+                                                        InaccessibleItem::Reason::fromErrno(entry.errorCode)});
+        return;
+    }
+
+    if (isFolder) {
+        const NodeFlags flags = folderFlags(entry);
+        const NodeID node = fragment.append(acc.folder, flags, 0, 0, 0, entry.modificationTime, name);
+        if (flags.intersects(NodeFlags::mountPoint | NodeFlags::dataless)) {
+            if (flags.contains(NodeFlags::mountPoint)) {
+                output_.mountPoints.push_back(repairUtf8(ScanWorker::joinPath(job.path, name)));
+            }
+            return;
+        }
+        if (job.recursive) {
+            acc.subfolders.push_back(
+                UpdateWork{ListJob{node, ScanWorker::joinPath(job.path, name), true, -1, NodeFlags()}});
+        } else {
+            output_.directories.push_back(ChildDirectory{node, entry.canList()});
+        }
+        return;
+    }
+
+    NodeFlags flags = nonFolderFlags(entry);
+    std::int64_t allocated = entry.allocatedSize;
+    std::int64_t logical = entry.logicalSize;
+    const bool small = std::max(allocated, logical) < smallFileThreshold_;
+    if (small && acc.aggregateItems == std::numeric_limits<std::uint32_t>::max()) {
+        output_.outOfRoom = true;
+        return;
+    }
+    if (entry.kind == DirectoryEntry::Kind::file && entry.linkCount >= 2) {
+        // Settled after the rounds: every link starts as a duplicate without size.
+        output_.sightings.push_back(HardLinkSighting{entry.fileID, entry.device, entry.linkCount, small,
+                                                     NodeID::make(static_cast<std::uint32_t>(fragment.id),
+                                                                  fragment.nodeCount()),
+                                                     acc.firstChild, allocated, logical});
+        flags |= NodeFlags::hardLinkDuplicate;
+        allocated = 0;
+        logical = 0;
+    }
+    if (small) {
+        if (!acc.hasAggregate) {
+            acc.hasAggregate = true;
+            acc.aggregateFlags = NodeFlags::ofKind(NodeKind::file) | NodeFlags::aggregate;
+        }
+        acc.aggregateAllocated += allocated;
+        acc.aggregateLogical += logical;
+        acc.aggregateItems += 1;
+        acc.aggregateFlags |= flags & NodeFlags::mayShareBlocks;
+        acc.aggregateModified = std::max(acc.aggregateModified, entry.modificationTime);
+        return;
+    }
+    fragment.append(acc.folder, flags, allocated, logical, 1, entry.modificationTime, name);
+}
+
+void UpdateWorker::probe(std::string_view parentPath, const std::vector<ListJob>& members) {
+    signals_.foldersProbed.fetch_add(1, std::memory_order_relaxed);
+    std::unordered_map<std::string_view, std::size_t> byName;
+    for (std::size_t k = 0; k < members.size(); ++k) byName[lastComponent(members[k].path)] = k;
+    std::vector<std::optional<DirectoryEntry>> entries(members.size());
+    const auto result = reader_->read(
+        parentPath, [this] { return !signals_.cancelled(); },
+        [&](const DirectoryEntry& e, std::string_view name) {
+            const auto found = byName.find(name);
+            if (found != byName.end()) entries[found->second] = e;
+        });
+    if (!result) std::fill(entries.begin(), entries.end(), std::nullopt);
+
+    bool confirmed = true;
+    for (std::size_t k = 0; k < members.size() && confirmed; ++k) {
+        const auto& e = entries[k];
+        confirmed = e && e->errorCode == 0 && e->kind == DirectoryEntry::Kind::directory &&
+                    natureOf(*e) == members[k].nature;
+    }
+    if (!confirmed) {
+        for (const ListJob& member : members) {
+            output_.reports.push_back(
+                ListingReport{member.planned, ListingReport::Outcome::parentChanged, std::nullopt, 0, 0});
+        }
+        return;
+    }
+    for (std::size_t k = 0; k < members.size(); ++k) {
+        if (entries[k]->isMountPoint || entries[k]->isDataless()) {
+            output_.reports.push_back(
+                ListingReport{members[k].planned, ListingReport::Outcome::attributesOnly, entries[k], 0, 0});
+        } else {
+            list(members[k], entries[k]);
+        }
+    }
+}
+
+}  // namespace kelvarin

@@ -1,0 +1,149 @@
+#include "FileSystemPrimitives/ContentHasher.h"
+#include "tests/Support/TempTree.h"
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace kelvarin {
+namespace {
+
+ContentDigest sha256(std::string_view bytes) {
+    ContentDigest digest;
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest.bytes.data(), &length, EVP_sha256(), nullptr);
+    return digest;
+}
+
+// Content whose every position differs from its neighbours, so a read at a wrong offset shows.
+std::string patterned(std::size_t size, unsigned seed = 0) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 256 + seed) & 0xff);
+    return bytes;
+}
+
+std::string littleEndian(std::int64_t value) {
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<char>(static_cast<std::uint64_t>(value) >> (8 * i));
+    return bytes;
+}
+
+ContentRead fullDigest(const std::filesystem::path& path) {
+    return ContentHasher::digest(
+        path.string(), [] { return true; }, [](std::int64_t) {});
+}
+
+TEST(ContentHasher, SampleDigestCoversSizeHeadAndTail) {
+    struct Case {
+        std::size_t size;
+        std::size_t tailStart; // where the sampled tail begins; size when there is none
+    };
+    const Case cases[] = {
+        {0, 0},
+        {1, 1},
+        {65'536, 65'536},
+        {65'537, 65'536},
+        {131'072, 65'536},
+        {131'073, 65'537},
+        {200'000, 134'464},
+    };
+    test::TempTree tree;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string content = patterned(c.size);
+        const auto path = tree.text(std::string("f").append(std::to_string(c.size)), content);
+        const std::size_t head = std::min<std::size_t>(c.size, 65'536);
+        std::string sampled = littleEndian(static_cast<std::int64_t>(c.size));
+        sampled.append(content, 0, head);
+        sampled.append(content, c.tailStart);
+        EXPECT_EQ(ContentHasher::sampleDigest(path.string()), ContentRead::of(sha256(sampled)));
+    }
+}
+
+TEST(ContentHasher, SampleDigestTellsSizesApartWhenEndsAreEqual) {
+    test::TempTree tree;
+    const std::string head = patterned(65'536, 1);
+    const std::string tail = patterned(65'536, 2);
+    const auto shorter = tree.text("shorter", head + std::string(1'000, 'a') + tail);
+    const auto longer = tree.text("longer", head + std::string(1'001, 'a') + tail);
+    const auto a = ContentHasher::sampleDigest(shorter.string());
+    const auto b = ContentHasher::sampleDigest(longer.string());
+    ASSERT_EQ(a.kind, ContentRead::Kind::digest);
+    ASSERT_EQ(b.kind, ContentRead::Kind::digest);
+    EXPECT_NE(a, b);
+}
+
+TEST(ContentHasher, FullDigestReadsEveryChunkAndReportsProgress) {
+    test::TempTree tree;
+    const std::string content = patterned(2 * ContentHasher::chunkLength + 12'345);
+    const auto path = tree.text("big", content);
+    int asked = 0;
+    std::vector<std::int64_t> progress;
+    const auto read = ContentHasher::digest(
+        path.string(), [&] { return ++asked, true; }, [&](std::int64_t bytes) { progress.push_back(bytes); });
+    EXPECT_EQ(read, ContentRead::of(sha256(content)));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(progress, (std::vector<std::int64_t>{1'048'576, 1'048'576, 12'345}));
+
+    EXPECT_EQ(fullDigest(tree.text("abc", "abc")).digest.hex(),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(ContentHasher, CancelsBeforeAnyChunkButNeverForAnEmptyFile) {
+    test::TempTree tree;
+    const auto data = tree.file("data", 3 * ContentHasher::chunkLength);
+    const auto empty = tree.file("empty", 0);
+    const auto never = [] { return false; };
+    std::int64_t progressed = 0;
+    const auto count = [&](std::int64_t bytes) { progressed += bytes; };
+
+    EXPECT_EQ(ContentHasher::digest(data.string(), never, count), ContentRead::wasCancelled());
+    EXPECT_EQ(progressed, 0);
+    EXPECT_EQ(ContentHasher::digest(empty.string(), never, count), ContentRead::of(sha256("")));
+
+    int asked = 0;
+    EXPECT_EQ(ContentHasher::digest(
+                  data.string(), [&] { return ++asked < 2; }, count),
+              ContentRead::wasCancelled());
+    EXPECT_EQ(progressed, static_cast<std::int64_t>(ContentHasher::chunkLength));
+}
+
+TEST(ContentHasher, AnythingButAReadableRegularFileIsUnreadable) {
+    test::TempTree tree;
+    tree.file("target", 100);
+    tree.symlink("target", "link");
+    tree.fifo("pipe");
+    tree.folder("folder");
+    struct Case {
+        const char* name;
+    };
+    const Case cases[] = {{"link"}, {"pipe"}, {"folder"}, {"missing"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tree.path(c.name).string();
+        EXPECT_EQ(ContentHasher::sampleDigest(path), ContentRead::unreadableFile());
+        EXPECT_EQ(fullDigest(path), ContentRead::unreadableFile());
+    }
+    EXPECT_EQ(ContentHasher::sampleDigest(tree.path("target").string() + std::string(1, '\0')),
+              ContentRead::unreadableFile());
+
+    const auto secret = tree.file("secret", 10);
+    ::chmod(secret.c_str(), 0600);
+    const int status = test::runAsUnprivileged([&] {
+        ContentHasher::prepareThread();
+        const bool sampleRefused =
+            ContentHasher::sampleDigest(secret.string()) == ContentRead::unreadableFile();
+        const bool fullRefused = fullDigest(secret) == ContentRead::unreadableFile();
+        return sampleRefused && fullRefused ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace
+} // namespace kelvarin

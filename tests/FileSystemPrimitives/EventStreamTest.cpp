@@ -1,0 +1,214 @@
+#include "FileSystemPrimitives/EventHistory.h"
+#include "FileSystemPrimitives/EventStream.h"
+#include "FileSystemPrimitives/PathContainment.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+
+namespace {
+
+// The tree's root relative to the root of its device, as streams name it.
+std::string devicePathOf(const std::filesystem::path& path, dev_t device) {
+    const std::string mount = EventHistory::mountPoint(device).value();
+    std::string relative = path.string().substr(mount == "/" ? 1 : mount.size());
+    while (!relative.empty() && relative.front() == '/') relative.erase(relative.begin());
+    return relative;
+}
+
+struct Watched {
+    test::TempTree tree;
+    dev_t device = EventHistory::device(tree.root().string()).value();
+    std::string root = devicePathOf(tree.root(), device);
+
+    std::string at(std::string_view relative) const { return relative.empty() ? root : root + "/" + std::string(relative); }
+    EventStream::Configuration configuration(std::int64_t tag, std::optional<std::uint64_t> since = std::nullopt) const {
+        return EventStream::Configuration{device, root, since, 0.05, tag};
+    }
+};
+
+std::vector<RawEvent> eventsOf(EventChannel& channel, std::int64_t tag) {
+    std::vector<RawEvent> out;
+    while (auto batch = channel.tryNext()) {
+        EXPECT_EQ(batch->stream, tag);
+        out.insert(out.end(), batch->events.begin(), batch->events.end());
+    }
+    return out;
+}
+
+bool hasPath(const std::vector<RawEvent>& events, const std::string& path) {
+    return std::ranges::any_of(events, [&](const RawEvent& e) { return e.path == path; });
+}
+
+}  // namespace
+
+TEST(EventStream, DeliversAFolderLevelEventForAChangeBelowItsRoot) {
+    Watched w;
+    w.tree.folder("a/b");
+    auto channel = std::make_shared<EventChannel>(16);
+    auto stream = EventStream::make(w.configuration(5), channel);
+    ASSERT_NE(stream, nullptr);
+
+    w.tree.file("a/b/new.txt", 10);
+    stream->flush();
+    const auto events = eventsOf(*channel, 5);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].path, w.at("a/b"));
+    EXPECT_TRUE(events[0].flags.isEmpty());
+    EXPECT_GT(events[0].id, 0u);
+    EXPECT_EQ(stream->latestEventID(), events[0].id);
+    stream->stop();
+}
+
+TEST(EventStream, WatchesFoldersThatAppearAfterItStartedAndReportsThem) {
+    Watched w;
+    auto channel = std::make_shared<EventChannel>(16);
+    auto stream = EventStream::make(w.configuration(1), channel);
+    ASSERT_NE(stream, nullptr);
+
+    std::filesystem::create_directories(w.tree.path("n/m"));
+    stream->flush();
+    auto events = eventsOf(*channel, 1);
+    EXPECT_TRUE(hasPath(events, w.root));
+    EXPECT_TRUE(hasPath(events, w.at("n")));
+    EXPECT_TRUE(hasPath(events, w.at("n/m")));
+
+    // The new folder is watched now: a change inside it arrives too.
+    w.tree.file("n/m/f", 1);
+    stream->flush();
+    events = eventsOf(*channel, 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].path, w.at("n/m"));
+}
+
+TEST(EventStream, FollowsAFolderMovedWithinTheRoot) {
+    Watched w;
+    w.tree.folder("old/inner");
+    w.tree.folder("dest");
+    auto channel = std::make_shared<EventChannel>(16);
+    auto stream = EventStream::make(w.configuration(1), channel);
+    ASSERT_NE(stream, nullptr);
+
+    std::filesystem::rename(w.tree.path("old"), w.tree.path("dest/moved"));
+    stream->flush();
+    eventsOf(*channel, 1);
+    w.tree.file("dest/moved/inner/f", 1);
+    stream->flush();
+    const auto events = eventsOf(*channel, 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].path, w.at("dest/moved/inner"));
+}
+
+TEST(EventStream, StopIsIdempotentAndLeavesNothingToFlush) {
+    Watched w;
+    auto channel = std::make_shared<EventChannel>(16);
+    auto stream = EventStream::make(w.configuration(2), channel);
+    ASSERT_NE(stream, nullptr);
+    w.tree.file("x", 1);
+    stream->flush();
+    EXPECT_GT(stream->latestEventID(), 0u);
+    eventsOf(*channel, 2);
+
+    stream->stop();
+    stream->stop();
+    EXPECT_EQ(stream->latestEventID(), 0u);
+    w.tree.file("y", 1);
+    stream->flush();
+    EXPECT_EQ(channel->bufferedCount(), 0u);
+}
+
+TEST(EventStream, CannotBeMadeForAMissingFolderOrAnUnmountedDevice) {
+    Watched w;
+    auto channel = std::make_shared<EventChannel>();
+    EXPECT_EQ(EventStream::make({w.device, w.at("missing"), std::nullopt, 0.1, 0}, channel), nullptr);
+    w.tree.file("plain", 1);
+    EXPECT_EQ(EventStream::make({w.device, w.at("plain"), std::nullopt, 0.1, 0}, channel), nullptr);
+    EXPECT_EQ(EventStream::make({static_cast<dev_t>(0xFFFF0FFF), "", std::nullopt, 0.1, 0}, channel), nullptr);
+}
+
+TEST(EventStream, ReplaysTheHistoryRecordedInThisRunSinceAMark) {
+    Watched w;
+    w.tree.folder("a");
+    w.tree.folder("b");
+    auto liveChannel = std::make_shared<EventChannel>(64);
+    auto live = EventStream::make(w.configuration(0), liveChannel);
+    ASSERT_NE(live, nullptr);
+
+    w.tree.file("b/before", 1);
+    live->flush();
+    const std::uint64_t mark = EventHistory::currentEventID();
+    w.tree.file("a/after", 1);
+    live->flush();
+
+    auto replayChannel = std::make_shared<EventChannel>(64);
+    auto replay = EventStream::make(w.configuration(3, mark), replayChannel);
+    ASSERT_NE(replay, nullptr);
+    replay->flush();
+    const auto events = eventsOf(*replayChannel, 3);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].path, w.at("a"));
+    EXPECT_GT(events[0].id, mark);
+    EXPECT_EQ(events[1].flags, EventFlags::historyDone);
+    replay->stop();
+    live->stop();
+}
+
+TEST(EventStream, ReplayOfAnUnrecordedPeriodReportsTheLossAtItsRoot) {
+    Watched w;
+    // Nothing watched the tree when the mark was taken: that history is not known.
+    const std::uint64_t mark = EventHistory::currentEventID();
+    w.tree.file("f", 1);
+    auto channel = std::make_shared<EventChannel>(64);
+    auto replay = EventStream::make(w.configuration(0, mark), channel);
+    ASSERT_NE(replay, nullptr);
+    replay->flush();
+    const auto events = eventsOf(*channel, 0);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].path, w.root);
+    EXPECT_TRUE(events[0].flags.contains(EventFlags::kernelDropped));
+    EXPECT_TRUE(events[0].flags.contains(EventFlags::mustScanSubDirs));
+    EXPECT_EQ(events[1].flags, EventFlags::historyDone);
+}
+
+TEST(EventStream, ReplayFromAMarkTakenBeforeTheRecordingBeganIsNotTrusted) {
+    Watched w;
+    const std::uint64_t mark = EventHistory::currentEventID();
+    auto liveChannel = std::make_shared<EventChannel>(64);
+    auto live = EventStream::make(w.configuration(0), liveChannel);
+    ASSERT_NE(live, nullptr);
+    auto channel = std::make_shared<EventChannel>(64);
+    auto replay = EventStream::make(w.configuration(1, mark), channel);
+    ASSERT_NE(replay, nullptr);
+    replay->flush();
+    const auto events = eventsOf(*channel, 1);
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(events[0].flags.contains(EventFlags::kernelDropped));
+}
+
+TEST(EventHistory, AnswersNoneInsteadOfFailing) {
+    test::TempTree tree;
+    EXPECT_EQ(EventHistory::device(tree.path("missing").string()), std::nullopt);
+    EXPECT_EQ(EventHistory::device(tree.root().string()), EventHistory::device(tree.root().string()));
+    EXPECT_EQ(EventHistory::volumeUUID(static_cast<dev_t>(0xFFFF0FFF)), std::nullopt);
+    EXPECT_EQ(EventHistory::dataVolumePath(), "/");
+    ASSERT_TRUE(EventHistory::dataVolumeDevice().has_value());
+    EXPECT_EQ(EventHistory::mountPoint(*EventHistory::dataVolumeDevice()), "/");
+}
+
+TEST(EventHistory, DeviceIdentityLastsForTheProcess) {
+    const dev_t root = EventHistory::dataVolumeDevice().value();
+    const auto first = EventHistory::volumeUUID(root);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(EventHistory::volumeUUID(root), first);
+    EXPECT_EQ(first->text().size(), 36u);
+    const std::uint64_t before = EventHistory::currentEventID();
+    EXPECT_GE(EventHistory::currentEventID(), before);
+}
+
+}  // namespace kelvarin

@@ -1,0 +1,327 @@
+#include "FileSystemPrimitives/OpenFiles.h"
+#include "FileSystemPrimitives/RecentOpenFiles.h"
+#include "tests/Support/TempTree.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace kelvarin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A child process that holds paths the test process does not: its current folder, an open
+// file, a mapped file and a bound unix socket. It stays until release() and is always joined.
+class HoldingChild final {
+public:
+    HoldingChild(const fs::path& folder, const fs::path& open, const fs::path& mapped,
+                 const fs::path& socket) {
+        int ready[2];
+        int go[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            char status = holdAll(folder, open, mapped, socket) ? 'y' : 'n';
+            if (::write(ready[1], &status, 1) != 1)
+                ::_exit(2);
+            char ignored;
+            while (::read(go[0], &ignored, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        release_ = go[1];
+        char status = 'n';
+        ready_ = pid_ > 0 && ::read(ready[0], &status, 1) == 1 && status == 'y';
+        ::close(ready[0]);
+    }
+    ~HoldingChild() { release(); }
+
+    bool ready() const { return ready_; }
+
+    void release() {
+        if (release_ >= 0)
+            ::close(std::exchange(release_, -1));
+        if (pid_ > 0) {
+            int status = 0;
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            pid_ = -1;
+        }
+    }
+
+private:
+    static bool holdAll(const fs::path& folder, const fs::path& open, const fs::path& mapped,
+                        const fs::path& socket) {
+        if (::chdir(folder.c_str()) != 0)
+            return false;
+        if (::open(open.c_str(), O_RDONLY) < 0)
+            return false;
+        const int mappedFd = ::open(mapped.c_str(), O_RDONLY);
+        if (mappedFd < 0 || ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, mappedFd, 0) == MAP_FAILED)
+            return false;
+        ::close(mappedFd);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (socket.string().size() >= sizeof address.sun_path)
+            return false;
+        std::strcpy(address.sun_path, socket.c_str());
+        return listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool ready_ = false;
+};
+
+} // namespace
+
+TEST(OpenFiles, SnapshotSeesWhatAChildProcessHolds) {
+    test::TempTree tree;
+    const auto folder = tree.folder("work/here");
+    const auto open = tree.text("held.txt", "held");
+    const auto mapped = tree.file("mapped.bin", 8192);
+    const auto idle = tree.text("idle.txt", "nobody holds this");
+    const auto socket = tree.path("s.sock");
+
+    HoldingChild child(folder, open, mapped, socket);
+    ASSERT_TRUE(child.ready());
+    const auto snapshot = OpenFiles::read();
+    child.release();
+
+    ASSERT_TRUE(snapshot.has_value());
+    for (const auto& held : {folder, open, mapped, socket}) {
+        SCOPED_TRACE(held.string());
+        EXPECT_TRUE(snapshot->contains(held.string()));
+    }
+    EXPECT_TRUE(snapshot->contains(tree.root().string()));
+    EXPECT_FALSE(snapshot->contains(idle.string()));
+    EXPECT_TRUE(std::is_sorted(snapshot->paths.begin(), snapshot->paths.end()));
+    EXPECT_EQ(std::adjacent_find(snapshot->paths.begin(), snapshot->paths.end()), snapshot->paths.end());
+}
+
+// A process table laid out as /proc lays it out, with links whose targets need not exist.
+class FakeProcessTable {
+public:
+    FakeProcessTable() { tree.folder("proc"); }
+
+    fs::path root() const { return tree.path("proc"); }
+    void live(const std::string& pid) { tree.text("proc/" + pid + "/stat", "1 (x) S"); }
+    void link(const std::string& pid, const std::string& entry, const std::string& target) {
+        tree.symlink(target, "proc/" + pid + "/" + entry);
+    }
+    void text(const std::string& pid, const std::string& entry, const std::string& contents) {
+        tree.text("proc/" + pid + "/" + entry, contents);
+    }
+    void emptyFolder(const std::string& pid, const std::string& entry) {
+        tree.folder("proc/" + pid + "/" + entry);
+    }
+    void giveTo(const std::string& pid, uid_t uid, gid_t gid) {
+        const auto folder = tree.path("proc/" + pid);
+        ASSERT_EQ(::lchown(folder.c_str(), uid, gid), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+    }
+
+    test::TempTree tree;
+};
+
+TEST(OpenFiles, ReadsEveryKindOfHeldPathFromTheProcessTable) {
+    FakeProcessTable table;
+    const std::string a = "/nonexistent-kelvarin";
+    table.live("100");
+    table.link("100", "cwd", a + "/work");
+    table.link("100", "exe", a + "/bin/tool");
+    table.text("100", "maps",
+               "00400000-00452000 r-xp 00000000 08:02 173521      " + a +
+                   "/bin/tool\n"
+                   "7f00-7f01 rw-p 00000000 00:00 0 \n"
+                   "7f01-7f02 r--p 00000000 00:00 0                  [heap]\n"
+                   "7f02-7f03 r--p 00000000 08:02 99   " +
+                   a +
+                   "/lib/with space.so\n"
+                   "7f03-7f04 r--p 00000000 08:02 98   " +
+                   a +
+                   "/new\\012line\n"
+                   "7f04-7f05 r--p 00000000 08:02 97   " +
+                   a + "/old.db (deleted)\n");
+    table.link("100", "fd/0", a + "/dev/tty");
+    table.link("100", "fd/3", a + "/data/held.db");
+    table.link("100", "fd/4", "socket:[777]");
+    table.link("100", "fd/5", "pipe:[12]");
+    table.link("100", "fd/6", "anon_inode:[eventfd]");
+    table.link("100", "ns/net", "net:[4026531840]");
+    table.text("100", "net/unix",
+               "Num       RefCount Protocol Flags    Type St Inode Path\n"
+               "0000: 00000002 00000000 00010000 0001 01 777 " +
+                   a +
+                   "/run/app socket\n"
+                   "0000: 00000002 00000000 00010000 0001 01 778 " +
+                   a +
+                   "/run/not-held\n"
+                   "0000: 00000002 00000000 00010000 0001 01 779 @abstract\n");
+
+    // Gone between the listing and the read: contributes nothing.
+    table.link("200", "fd/3", a + "/vanished/file");
+    // Another user's process is not read.
+    table.live("300");
+    table.link("300", "cwd", a + "/other-user");
+    table.giveTo("300", test::unprivilegedUid(), test::unprivilegedGid());
+    // Not a process.
+    table.link("self", "cwd", a + "/self");
+
+    const auto snapshot = OpenFiles::read(table.root(), ::getuid());
+    ASSERT_TRUE(snapshot.has_value());
+    const std::vector<std::string> expected = {
+        a + "/bin/tool",          a + "/data/held.db",   a + "/dev/tty",
+        a + "/lib/with space.so", a + "/new\nline",      a + "/old.db",
+        a + "/old.db (deleted)",  a + "/run/app socket", a + "/work",
+    };
+    EXPECT_EQ(snapshot->paths, expected);
+}
+
+TEST(OpenFiles, UserProcessReadHalfwayGivesNoSnapshotButOneSealedWholeIsNotTheUsers) {
+    FakeProcessTable table;
+    const std::string a = "/nonexistent-kelvarin";
+    // Readable: its current folder is held.
+    table.live("600");
+    table.link("600", "cwd", a + "/mine");
+    table.text("600", "maps", "");
+    table.emptyFolder("600", "fd");
+    // Nothing of it may be inspected, as with a privileged supervisor: skipped.
+    table.live("500");
+    table.link("500", "cwd", a + "/sealed");
+    table.text("500", "maps", "");
+    table.emptyFolder("500", "fd");
+    for (const auto* pid : {"500", "600"})
+        table.giveTo(pid, test::unprivilegedUid(), test::unprivilegedGid());
+    ASSERT_EQ(::chmod((table.root() / "500").c_str(), 0000), 0);
+
+    const auto root = table.root();
+    const auto readAsUnprivileged = [&] {
+        return test::runAsUnprivileged([&] {
+            const auto snapshot = OpenFiles::read(root, ::getuid());
+            if (!snapshot)
+                return 10;
+            return snapshot->contains(a + "/mine") && !snapshot->contains(a + "/sealed") ? 0 : 20;
+        });
+    };
+    EXPECT_EQ(readAsUnprivileged(), 0);
+
+    // Its current folder can be read but its descriptors cannot: the read cannot be trusted.
+    table.live("400");
+    table.link("400", "cwd", a + "/work");
+    table.text("400", "maps", "");
+    table.emptyFolder("400", "fd");
+    table.giveTo("400", test::unprivilegedUid(), test::unprivilegedGid());
+    ASSERT_EQ(::chmod((table.root() / "400/fd").c_str(), 0000), 0);
+    EXPECT_EQ(readAsUnprivileged(), 10);
+
+    // Root may read both.
+    ASSERT_EQ(::chmod((table.root() / "500").c_str(), 0755), 0);
+    const auto asRoot = OpenFiles::read(root, test::unprivilegedUid());
+    ASSERT_TRUE(asRoot.has_value());
+    EXPECT_EQ(asRoot->paths, (std::vector<std::string>{a + "/mine", a + "/sealed", a + "/work"}));
+}
+
+TEST(OpenFiles, MissingProcessTableGivesNoSnapshot) {
+    test::TempTree tree;
+    EXPECT_FALSE(OpenFiles::read(tree.path("no-proc"), ::getuid()).has_value());
+}
+
+TEST(OpenFileSnapshot, ContainsAHeldPathAndEverythingAboveIt) {
+    const std::string a = "/nonexistent-kelvarin/a";
+    const OpenFileSnapshot snapshot({a + "/Project/file.txt"});
+    struct Case {
+        std::string query;
+        bool contained;
+    };
+    const Case cases[] = {
+        {a + "/Project/file.txt", true},
+        {a + "/Project", true},
+        {a + "/Project/", true},
+        {a, true},
+        {"/", true},
+        {a + "/Pro", false},
+        {a + "/Project2", false},
+        {a + "/Project/file.txt/more", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(snapshot.contains(c.query), c.contained);
+    }
+    EXPECT_FALSE(OpenFileSnapshot().contains(a));
+    EXPECT_FALSE(OpenFileSnapshot().contains("/"));
+}
+
+TEST(OpenFileSnapshot, StepsPastSiblingsThatSortBetweenAFolderAndItsInside) {
+    const std::string a = "/nonexistent-kelvarin/a";
+    const OpenFileSnapshot snapshot({a + "/b-c", a + "/b.old", a + "/b/x"});
+    EXPECT_TRUE(snapshot.contains(a + "/b"));
+    const OpenFileSnapshot siblingsOnly({a + "/b-c", a + "/b.old", a + "/c/x"});
+    EXPECT_FALSE(siblingsOnly.contains(a + "/b"));
+}
+
+TEST(OpenFileSnapshot, KeepsCanonicalUniqueSortedPaths) {
+    test::TempTree tree;
+    const auto real = tree.text("real/file.txt", "x");
+    tree.symlink("real", "alias");
+    const OpenFileSnapshot snapshot({tree.path("alias/file.txt").string(), "/nonexistent-kelvarin/z",
+                                     real.string(), "/nonexistent-kelvarin/y", "/nonexistent-kelvarin/z"});
+    EXPECT_EQ(snapshot.paths, (std::vector<std::string>{"/nonexistent-kelvarin/y", "/nonexistent-kelvarin/z",
+                                                        real.string()}));
+    // A query through a link finds what the link leads to.
+    EXPECT_TRUE(snapshot.contains(tree.path("alias").string()));
+}
+
+TEST(RecentOpenFiles, ServesASuccessfulReadUntilItIsTwoSecondsOld) {
+    int reads = 0;
+    bool fail = false;
+    RecentOpenFiles cache(
+        [&]() -> std::optional<OpenFileSnapshot> {
+            ++reads;
+            if (fail)
+                return std::nullopt;
+            return OpenFileSnapshot({"/nonexistent-kelvarin/read-" + std::to_string(reads)});
+        },
+        2.0);
+    using std::chrono::milliseconds;
+    const RecentOpenFiles::Clock::time_point t0{};
+
+    const auto first = cache.current(t0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(cache.current(t0 + milliseconds(1900)), first);
+    EXPECT_EQ(reads, 1);
+
+    const auto second = cache.current(t0 + milliseconds(2000));
+    EXPECT_EQ(reads, 2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->contains("/nonexistent-kelvarin/read-2"));
+
+    // A failed read is never served: the next call reads again at once.
+    fail = true;
+    EXPECT_EQ(cache.current(t0 + milliseconds(4000)), nullptr);
+    EXPECT_EQ(reads, 3);
+    fail = false;
+    const auto recovered = cache.current(t0 + milliseconds(4001));
+    EXPECT_EQ(reads, 4);
+    ASSERT_NE(recovered, nullptr);
+    EXPECT_EQ(cache.current(t0 + milliseconds(4002)), recovered);
+    EXPECT_EQ(reads, 4);
+}
+
+} // namespace kelvarin

@@ -1,0 +1,137 @@
+#include "FileSystemPrimitives/SystemErase.h"
+#include "FileSystemPrimitives/SystemTrash.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace kelvarin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isPresent(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+class SystemEraseTest : public ::testing::Test {
+protected:
+    TrashEnvironment environment() const { return {tree.path("data"), {"/"}, ::getuid()}; }
+
+    test::TempTree tree;
+};
+
+} // namespace
+
+TEST_F(SystemEraseTest, RemovesAWholeTreeWithoutFollowingItsLinks) {
+    const auto outsideFile = tree.text("outside/keep.txt", "keep");
+    tree.text("outside/folder/keep.txt", "keep");
+    tree.text("item/a/b/c/deep.txt", "deep");
+    tree.file("item/big", 64 * 1024);
+    tree.sparseFile("item/sparse", 1 << 30);
+    tree.hardLink("outside/keep.txt", "item/hard-link");
+    tree.fifo("item/a/pipe");
+    tree.symlink("../../outside/folder", "item/a/to-folder");
+    tree.symlink(outsideFile.string(), "item/to-file");
+    tree.unreadableFolder("item/a/locked");
+    tree.text("item/\xFF\n name", "odd name");
+    std::string deep = "item/nest";
+    for (int i = 0; i < 200; ++i)
+        deep += "/n";
+    tree.text(deep + "/leaf", "leaf");
+
+    const auto removed = SystemErase::removeItem(tree.path("item"), environment());
+    ASSERT_TRUE(removed) << removed.error().message;
+    EXPECT_FALSE(isPresent(tree.path("item")));
+    EXPECT_TRUE(isPresent(tree.path("outside/folder/keep.txt")));
+    EXPECT_TRUE(isPresent(outsideFile));
+    EXPECT_EQ(fs::hard_link_count(outsideFile), 1u);
+}
+
+TEST_F(SystemEraseTest, LinkItemIsRemovedAsTheLink) {
+    tree.text("target/inner.txt", "kept");
+    struct Case {
+        const char* target;
+        const char* link;
+    };
+    const Case cases[] = {{"target", "to-folder"}, {"target/inner.txt", "to-file"}, {"missing", "dangling"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const auto link = tree.symlink(c.target, c.link);
+        const auto removed = SystemErase::removeItem(link, environment());
+        ASSERT_TRUE(removed) << removed.error().message;
+        EXPECT_FALSE(isPresent(link));
+    }
+    EXPECT_TRUE(isPresent(tree.path("target/inner.txt")));
+}
+
+TEST_F(SystemEraseTest, TrashedItemGoesForGoodWithItsTrashInfo) {
+    tree.text("docs/a/x.txt", "x");
+    const auto env = environment();
+    const auto moved = SystemTrash::moveToTrash(tree.path("docs/a"), env);
+    ASSERT_TRUE(moved) << moved.error().message;
+    ASSERT_TRUE(isPresent(tree.path("data/Trash/info/a.trashinfo")));
+
+    const auto removed = SystemErase::removeItem(*moved, env);
+    ASSERT_TRUE(removed) << removed.error().message;
+    EXPECT_FALSE(isPresent(*moved));
+    EXPECT_FALSE(isPresent(tree.path("data/Trash/info/a.trashinfo")));
+}
+
+TEST_F(SystemEraseTest, FailuresKeepTheSystemsReason) {
+    const auto missing = SystemErase::removeItem(tree.path("missing"), environment());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, FileManagerError::Kind::notFound);
+    EXPECT_EQ(missing.error().code, ENOENT);
+
+    const auto kept = tree.text("root-only/folder/file", "kept");
+    const int status = test::runAsUnprivileged([&] {
+        const auto removed = SystemErase::removeItem(kept.parent_path(), TrashEnvironment{});
+        if (removed)
+            return 1;
+        return removed.error().kind == FileManagerError::Kind::permissionDenied ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(isPresent(kept));
+}
+
+TEST_F(SystemEraseTest, StopsAtAFileSystemMountedInside) {
+    const auto mountPoint = tree.folder("item/mounted");
+    tree.text("item/before", "x");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A private mount namespace, so the mount dies with the child whatever happens.
+        if (::unshare(CLONE_NEWNS) != 0)
+            ::_exit(77);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(77);
+        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0)
+            ::_exit(77);
+        { std::ofstream(mountPoint / "on-the-other-volume") << "kept"; }
+        const auto removed = SystemErase::removeItem(tree.path("item"), TrashEnvironment{});
+        if (removed)
+            ::_exit(1);
+        if (removed.error().kind != FileManagerError::Kind::otherVolume)
+            ::_exit(2);
+        if (!isPresent(mountPoint / "on-the-other-volume"))
+            ::_exit(3);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no permission to mount a file system in a private namespace";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace kelvarin

@@ -1,0 +1,392 @@
+#include "FileSystemPrimitives/SystemTrash.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+namespace kelvarin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isPresent(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A temporary tree on another file system than the temporary folder, when the machine has one.
+std::unique_ptr<test::TempTree> secondVolume(const fs::path& home) {
+    struct stat homeStat {};
+    struct stat shm {};
+    if (::stat(home.c_str(), &homeStat) != 0 || ::stat("/dev/shm", &shm) != 0)
+        return nullptr;
+    if (homeStat.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
+        return nullptr;
+    return std::make_unique<test::TempTree>("/dev/shm");
+}
+
+class SystemTrashTest : public ::testing::Test {
+protected:
+    TrashEnvironment environment(std::vector<fs::path> mountPoints = {"/"}) const {
+        return {home.path("data"), std::move(mountPoints), ::getuid()};
+    }
+    fs::path homeTrash() const { return home.path("data/Trash"); }
+
+    test::TempTree home;
+};
+
+} // namespace
+
+TEST_F(SystemTrashTest, HomeTrashRoundTripWritesAndRemovesTheTrashInfo) {
+    const auto item = home.text("docs/report 1.txt", "contents");
+    const auto env = environment();
+    const std::time_t before = std::time(nullptr);
+    const auto moved = SystemTrash::moveToTrash(item, env);
+    const std::time_t after = std::time(nullptr);
+    ASSERT_TRUE(moved) << moved.error().message;
+
+    EXPECT_EQ(*moved, homeTrash() / "files" / "report 1.txt");
+    EXPECT_FALSE(isPresent(item));
+    EXPECT_EQ(readFile(*moved), "contents");
+    const std::string info = readFile(homeTrash() / "info" / "report 1.txt.trashinfo");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(info, match, std::regex("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=(.*)\n")))
+        << info;
+    EXPECT_EQ(match[1].str(), SystemTrash::encodeTrashInfoPath(item.string()));
+    struct tm local {};
+    ASSERT_NE(::strptime(match[2].str().c_str(), "%Y-%m-%dT%H:%M:%S", &local), nullptr) << match[2];
+    local.tm_isdst = -1;
+    const std::time_t deleted = std::mktime(&local);
+    EXPECT_GE(deleted, before - 1);
+    EXPECT_LE(deleted, after + 1);
+
+    const auto back = SystemTrash::moveExclusively(moved->string(), item.string(), env);
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(readFile(item), "contents");
+    EXPECT_TRUE(namesIn(homeTrash() / "files").empty());
+    EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
+}
+
+TEST_F(SystemTrashTest, FolderGoesWholeAndComesBackWhole) {
+    home.text("project/src/main.cpp", "int main() {}");
+    home.file("project/build/out.o", 4096);
+    const auto env = environment();
+    const auto moved = SystemTrash::moveToTrash(home.path("project"), env);
+    ASSERT_TRUE(moved) << moved.error().message;
+    EXPECT_EQ(readFile(*moved / "src/main.cpp"), "int main() {}");
+    ASSERT_TRUE(SystemTrash::moveExclusively(moved->string(), home.path("project").string(), env));
+    EXPECT_EQ(fs::file_size(home.path("project/build/out.o")), 4096u);
+    EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
+}
+
+TEST_F(SystemTrashTest, SameNamesGetFreshNamesAndKeepTheirOwnOrigins) {
+    const auto env = environment();
+    // An item already in files/ without its info still holds its name.
+    home.file("data/Trash/files/b.txt", 1);
+    struct Case {
+        const char* item;
+        const char* trashName;
+    };
+    const Case cases[] = {
+        {"one/a.txt", "a.txt"},         {"two/a.txt", "a.2.txt"}, {"three/a.txt", "a.3.txt"},
+        {"one/notes", "notes"},         {"two/notes", "notes.2"}, {"one/.profile", ".profile"},
+        {"two/.profile", ".profile.2"}, {"one/b.txt", "b.2.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const auto item = home.text(c.item, c.item);
+        const auto moved = SystemTrash::moveToTrash(item, env);
+        ASSERT_TRUE(moved) << moved.error().message;
+        EXPECT_EQ(*moved, homeTrash() / "files" / c.trashName);
+        EXPECT_EQ(readFile(*moved), c.item);
+        const std::string info = readFile(homeTrash() / "info" / (std::string(c.trashName) + ".trashinfo"));
+        EXPECT_NE(info.find("\nPath=" + SystemTrash::encodeTrashInfoPath(item.string()) + "\n"),
+                  std::string::npos)
+            << info;
+    }
+    EXPECT_FALSE(isPresent(homeTrash() / "info/b.txt.trashinfo"));
+
+    // Putting back one of the same-named items leaves the others' info alone.
+    ASSERT_TRUE(SystemTrash::moveExclusively((homeTrash() / "files/a.2.txt").string(),
+                                             home.path("two/a.txt").string(), env));
+    EXPECT_EQ(namesIn(homeTrash() / "info"),
+              (std::vector<std::string>{".profile.2.trashinfo", ".profile.trashinfo", "a.3.txt.trashinfo",
+                                        "a.txt.trashinfo", "b.2.txt.trashinfo", "notes.2.trashinfo",
+                                        "notes.trashinfo"}));
+    EXPECT_FALSE(isPresent(homeTrash() / "info/a.2.txt.trashinfo"));
+    EXPECT_TRUE(isPresent(homeTrash() / "info/a.txt.trashinfo"));
+    EXPECT_TRUE(isPresent(homeTrash() / "info/a.3.txt.trashinfo"));
+}
+
+TEST_F(SystemTrashTest, LongNamesAreShortenedToFitTheirInfoName) {
+    const std::string longName = std::string(250, 'n') + ".txt";
+    const auto env = environment();
+    for (int round = 0; round < 2; ++round) {
+        const auto item = home.text("round" + std::to_string(round) + "/" + longName, "x");
+        const auto moved = SystemTrash::moveToTrash(item, env);
+        ASSERT_TRUE(moved) << moved.error().message;
+        const std::string name = moved->filename().string();
+        EXPECT_LE(name.size() + std::string(".trashinfo").size(), 255u);
+        EXPECT_TRUE(name.ends_with(round == 0 ? "n.txt" : "n.2.txt")) << name;
+        EXPECT_TRUE(isPresent(homeTrash() / "info" / (name + ".trashinfo")));
+    }
+}
+
+TEST_F(SystemTrashTest, LinkIsTrashedAsTheLinkNeverItsTarget) {
+    home.text("target/file.txt", "kept");
+    home.text("target/folder/inner.txt", "kept too");
+    struct Case {
+        const char* target;
+        const char* link;
+    };
+    const Case cases[] = {
+        {"../target/file.txt", "links/to-file"},
+        {"../target/folder", "links/to-folder"},
+        {"../target/missing", "links/dangling"},
+    };
+    const auto env = environment();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const auto link = home.symlink(c.target, c.link);
+        const auto moved = SystemTrash::moveToTrash(link, env);
+        ASSERT_TRUE(moved) << moved.error().message;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(*moved)));
+        EXPECT_EQ(fs::read_symlink(*moved), c.target);
+        EXPECT_FALSE(isPresent(link));
+    }
+    EXPECT_EQ(readFile(home.path("target/file.txt")), "kept");
+    EXPECT_EQ(readFile(home.path("target/folder/inner.txt")), "kept too");
+    EXPECT_EQ(namesIn(homeTrash() / "files"), (std::vector<std::string>{"dangling", "to-file", "to-folder"}));
+}
+
+TEST_F(SystemTrashTest, VolumeTrashRoundTripOnASecondFileSystem) {
+    struct Case {
+        const char* name;
+        std::function<void(test::TempTree&)> prepare;
+        const char* trash; // relative to the volume's top folder
+    };
+    const std::string uid = std::to_string(::getuid());
+    const Case cases[] = {
+        {"no shared Trash", [](test::TempTree&) {}, ".Trash-$uid"},
+        {"sticky shared Trash", [](test::TempTree& v) { v.folder(".Trash", 01777); }, ".Trash/$uid"},
+        {"shared Trash without the sticky bit", [](test::TempTree& v) { v.folder(".Trash", 0777); },
+         ".Trash-$uid"},
+        {"shared Trash that is a link",
+         [](test::TempTree& v) {
+             v.folder("elsewhere", 01777);
+             v.symlink("elsewhere", ".Trash");
+         },
+         ".Trash-$uid"},
+        {"shared Trash whose user folder is another user's",
+         [&](test::TempTree& v) {
+             v.folder(".Trash", 01777);
+             const auto own = v.folder(".Trash/" + uid, 0700);
+             ASSERT_EQ(::chown(own.c_str(), test::unprivilegedUid(), test::unprivilegedGid()), 0);
+         },
+         ".Trash-$uid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto volume = secondVolume(home.root());
+        if (!volume)
+            GTEST_SKIP() << "no second file system (/dev/shm on another device) to trash on";
+        c.prepare(*volume);
+        std::string trashName = c.trash;
+        trashName.replace(trashName.find("$uid"), 4, uid);
+        const fs::path trash = volume->root() / trashName;
+        const auto env = environment({"/", "/dev/shm", volume->root()});
+
+        const auto item = volume->text("dir/a b.txt", "on the second volume");
+        const auto moved = SystemTrash::moveToTrash(item, env);
+        ASSERT_TRUE(moved) << moved.error().message;
+        EXPECT_EQ(*moved, trash / "files" / "a b.txt");
+        EXPECT_EQ(readFile(*moved), "on the second volume");
+        // On a volume the path is relative to its top folder, so it survives another mount point.
+        const std::string info = readFile(trash / "info" / "a b.txt.trashinfo");
+        EXPECT_NE(info.find("\nPath=dir/a%20b.txt\n"), std::string::npos) << info;
+        EXPECT_FALSE(isPresent(home.path("data/Trash")));
+        EXPECT_FALSE(isPresent(volume->path("elsewhere/" + uid)));
+        EXPECT_EQ(SystemTrash::trashFolder(volume->path("dir"), env), trash / "files");
+
+        ASSERT_TRUE(SystemTrash::moveExclusively(moved->string(), item.string(), env));
+        EXPECT_EQ(readFile(item), "on the second volume");
+        EXPECT_TRUE(namesIn(trash / "info").empty());
+    }
+}
+
+TEST_F(SystemTrashTest, WithoutAUsableTrashTheItemStaysWhereItIs) {
+    // The home Trash is a link to a folder elsewhere: never written through.
+    home.folder("elsewhere");
+    home.symlink("../elsewhere", "data/Trash");
+    const auto linked = home.text("docs/a.txt", "a");
+    const auto env = environment();
+    const auto outcome = SystemTrash::moveToTrash(linked, env);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind, FileManagerError::Kind::noTrash);
+    EXPECT_TRUE(isPresent(linked));
+    EXPECT_TRUE(namesIn(home.path("elsewhere")).empty());
+
+    // A volume no mount point covers has no Trash to use.
+    if (const auto volume = secondVolume(home.root())) {
+        const auto item = volume->text("b.txt", "b");
+        const auto stranded = SystemTrash::moveToTrash(item, environment({}));
+        ASSERT_FALSE(stranded);
+        EXPECT_EQ(stranded.error().kind, FileManagerError::Kind::noTrash);
+        EXPECT_TRUE(isPresent(item));
+        EXPECT_EQ(namesIn(volume->root()), std::vector<std::string>{"b.txt"});
+    }
+}
+
+TEST_F(SystemTrashTest, MissingItemIsNotFoundAndMakesNoTrash) {
+    const auto missing = SystemTrash::moveToTrash(home.path("nothing-here"), environment());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, FileManagerError::Kind::notFound);
+    EXPECT_EQ(missing.error().code, ENOENT);
+    EXPECT_FALSE(isPresent(home.path("data")));
+}
+
+TEST_F(SystemTrashTest, FailedMoveTakesItsTrashInfoBack) {
+    // The folder holding the Trash cannot go into it: the kernel refuses with EINVAL, and that
+    // is reported, never retried as a plain rename.
+    home.folder("data/Trash/files");
+    home.folder("data/Trash/info");
+    const auto failed = SystemTrash::moveToTrash(home.path("data"), environment());
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, FileManagerError::Kind::failed);
+    EXPECT_EQ(failed.error().code, EINVAL);
+    EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
+    EXPECT_TRUE(namesIn(homeTrash() / "files").empty());
+}
+
+TEST(SystemTrashInfo, PathIsPercentEncodedByteByByte) {
+    struct Case {
+        std::string path;
+        const char* encoded;
+    };
+    const Case cases[] = {
+        {"/home/u/plain-name_1.0~", "/home/u/plain-name_1.0~"},
+        {"/home/u/a b/100%", "/home/u/a%20b/100%25"},
+        {"/home/u/caf\xC3\xA9", "/home/u/caf%C3%A9"},
+        {"/home/u/bad\xFF"
+         "byte",
+         "/home/u/bad%FFbyte"},
+        {"/home/u/new\nline", "/home/u/new%0Aline"},
+        {"/home/u/#?&=+", "/home/u/%23%3F%26%3D%2B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoded);
+        EXPECT_EQ(SystemTrash::encodeTrashInfoPath(c.path), c.encoded);
+    }
+}
+
+class ExclusiveMoveTest : public SystemTrashTest {};
+
+TEST_F(ExclusiveMoveTest, NeverReplacesWhatIsThere) {
+    struct Case {
+        const char* name;
+        std::function<fs::path(test::TempTree&)> destination;
+    };
+    const Case cases[] = {
+        {"a file", [](test::TempTree& t) { return t.text("taken/file", "theirs"); }},
+        {"an empty folder", [](test::TempTree& t) { return t.folder("taken/empty"); }},
+        {"a folder with items",
+         [](test::TempTree& t) {
+             t.text("taken/full/x", "theirs");
+             return t.path("taken/full");
+         }},
+        {"a dangling link", [](test::TempTree& t) { return t.symlink("nowhere", "taken/link"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = home.text(std::string("mine/") + c.name, "mine");
+        const auto destination = c.destination(home);
+        const auto before = namesIn(destination.parent_path());
+        const auto moved = SystemTrash::moveExclusively(source.string(), destination.string(), environment());
+        ASSERT_FALSE(moved);
+        EXPECT_EQ(moved.error(), ExclusiveMoveError::destinationExists());
+        EXPECT_EQ(readFile(source), "mine");
+        EXPECT_EQ(namesIn(destination.parent_path()), before);
+    }
+    EXPECT_EQ(readFile(home.path("taken/file")), "theirs");
+    EXPECT_EQ(readFile(home.path("taken/full/x")), "theirs");
+}
+
+TEST_F(ExclusiveMoveTest, MissingSourceIsNotFound) {
+    const auto moved =
+        SystemTrash::moveExclusively(home.path("gone").string(), home.path("there").string(), environment());
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error(), ExclusiveMoveError::notFound());
+}
+
+TEST_F(ExclusiveMoveTest, PutBackIntoARemovedFolderIsNotAVanishedItem) {
+    const auto env = environment();
+    const auto item = home.text("gone-folder/a.txt", "a");
+    const auto moved = SystemTrash::moveToTrash(item, env);
+    ASSERT_TRUE(moved) << moved.error().message;
+    fs::remove_all(home.path("gone-folder"));
+
+    const auto back = SystemTrash::moveExclusively(moved->string(), item.string(), env);
+    ASSERT_FALSE(back);
+    EXPECT_EQ(back.error(), ExclusiveMoveError::failed(ENOENT));
+    EXPECT_EQ(back.error().message, "No such file or directory");
+    EXPECT_EQ(readFile(*moved), "a");
+    EXPECT_TRUE(isPresent(homeTrash() / "info/a.txt.trashinfo"));
+}
+
+TEST_F(ExclusiveMoveTest, AcrossVolumesIsOtherVolume) {
+    const auto volume = secondVolume(home.root());
+    if (!volume)
+        GTEST_SKIP() << "no second file system (/dev/shm on another device) to move across";
+    const auto source = volume->text("a.txt", "a");
+    const auto moved =
+        SystemTrash::moveExclusively(source.string(), home.path("a.txt").string(), environment());
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error(), ExclusiveMoveError::otherVolume());
+    EXPECT_TRUE(isPresent(source));
+    EXPECT_FALSE(isPresent(home.path("a.txt")));
+}
+
+TEST_F(ExclusiveMoveTest, SourceInAFolderWithoutWritePermissionFailsWithItsErrno) {
+    const auto source = home.text("locked/a.txt", "a");
+    home.folder("open", 0777);
+    const auto destination = home.path("open/a.txt");
+    const auto env = environment();
+    const int status = test::runAsUnprivileged([&] {
+        const auto moved = SystemTrash::moveExclusively(source.string(), destination.string(), env);
+        if (moved)
+            return 1;
+        if (moved.error() != ExclusiveMoveError::failed(EACCES))
+            return 2;
+        return moved.error().message == "Permission denied" ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(isPresent(source));
+    EXPECT_FALSE(isPresent(destination));
+}
+
+} // namespace kelvarin

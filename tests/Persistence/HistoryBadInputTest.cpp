@@ -1,0 +1,194 @@
+#include "tests/Persistence/HistoryTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvarin::test {
+namespace {
+
+using Kind = HistoryOpenError::Kind;
+
+// A finished store with one session of two items, closed again.
+Uuid fillAndClose(const std::filesystem::path& path) {
+    auto store = HistoryStore::open(path);
+    EXPECT_TRUE(store.has_value());
+    auto session = (*store)->beginSession("review", 10);
+    EXPECT_TRUE((*store)->addItem(newItem("/a"), session->id, 11).has_value());
+    EXPECT_TRUE((*store)->addItem(newItem("/b"), session->id, 12).has_value());
+    return session->id;
+}
+
+TEST(HistoryBadInput, AFileThatIsNotADatabaseIsRefusedAndLeftAlone) {
+    TempTree tree(databaseParent());
+    const auto path = tree.text("history.sqlite", std::string(8192, 'Z') + "not a database");
+    const auto before = fileBytes(path);
+    auto store = HistoryStore::open(path);
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error().kind, Kind::database);
+    EXPECT_EQ(store.error().database.resultCode, 26); // SQLITE_NOTADB
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+TEST(HistoryBadInput, AFileFromANewerVersionIsRefusedWithEveryRowKept) {
+    TempTree tree(databaseParent());
+    const auto path = tree.path("history.sqlite");
+    fillAndClose(path);
+    RawDatabase(path).exec("INSERT INTO schema_migrations (identifier) VALUES ('v7-future')");
+    const auto before = fileBytes(path);
+
+    auto store = HistoryStore::open(path);
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error().kind, Kind::newerVersion);
+    EXPECT_EQ(store.error().unknownMigrations, std::vector<std::string>{"v7-future"});
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(RawDatabase(path).integer("SELECT count(*) FROM items"), 2);
+}
+
+TEST(HistoryBadInput, AReadOnlyFileIsRefusedWithEveryRowKept) {
+    TempTree tree(databaseParent());
+    const auto path = tree.path("history.sqlite");
+    fillAndClose(path);
+    // The unprivileged user may take the lock but not write the database (owned by root, 0644).
+    ASSERT_EQ(::chmod((path.string() + ".lock").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const auto before = fileBytes(path);
+
+    const int status = runAsUnprivileged([&] {
+        auto store = HistoryStore::open(path);
+        if (store.has_value())
+            return 10;
+        if (store.error().kind != Kind::database)
+            return 11;
+        return store.error().database.resultCode == 8 ? 0 : 12; // SQLITE_READONLY
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+TEST(HistoryBadInput, ASecondOwnerIsRefusedWhileTheFirstHoldsTheLock) {
+    TempTree tree(databaseParent());
+    const auto path = tree.path("history.sqlite");
+    auto first = HistoryStore::open(path);
+    ASSERT_TRUE(first.has_value());
+    auto second = HistoryStore::open(path);
+    ASSERT_FALSE(second.has_value());
+    EXPECT_EQ(second.error().kind, Kind::inUse);
+    first->reset();
+    EXPECT_TRUE(HistoryStore::open(path).has_value());
+}
+
+TEST(HistoryBadInput, AFolderThatCannotBeMadeIsReported) {
+    TempTree tree(databaseParent());
+    tree.text("blocker", "a file where the folder should be");
+    auto store = HistoryStore::open(tree.path("blocker/Bralvik/history.sqlite"));
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error().kind, Kind::folderUnavailable);
+    EXPECT_EQ(store.error().error, ENOTDIR);
+}
+
+TEST(HistoryBadInput, DefaultLocationFollowsXdgDataHome) {
+    EXPECT_EQ(*HistoryStore::defaultPath("/data", "/home/u"), "/data/Bralvik/history.sqlite");
+    EXPECT_EQ(*HistoryStore::defaultPath(nullptr, "/home/u"), "/home/u/.local/share/Bralvik/history.sqlite");
+    EXPECT_EQ(*HistoryStore::defaultPath("relative", "/home/u"),
+              "/home/u/.local/share/Bralvik/history.sqlite");
+    EXPECT_EQ(HistoryStore::defaultPath(nullptr, nullptr).error().kind, Kind::noLocation);
+}
+
+class HistoryBadRows : public HistoryStoreFixture {
+protected:
+    void insertRaw(const std::string& id, const std::string& sessionID, const std::string& status,
+                   const std::string& extra = "", const std::string& extraValues = "") {
+        RawDatabase raw(path());
+        raw.exec("PRAGMA ignore_check_constraints = ON");
+        raw.exec("INSERT INTO items (id, session_id, original_path, volume_uuid, inode, logical_size, "
+                 "modification_date, source_module, action, status, created_at, updated_at" +
+                 extra + ") VALUES ('" + id + "', '" + sessionID +
+                 "', '/x', 'V', 1, 1, 1, 'QZ-06', 'moveToTrash', '" + status + "', 5, 5" + extraValues + ")");
+    }
+};
+
+TEST_F(HistoryBadRows, AnUnknownStatusFailsEveryReadOfItsRowAndTheRowStays) {
+    const auto session = begin();
+    const auto good = add(session, newItem("/good"));
+    const auto bad = Uuid::random();
+    insertRaw(bad.text(), session.id.text(), "archived");
+
+    const DatabaseError expected = DatabaseError::decoding("invalid item status: archived");
+    EXPECT_EQ(store->item(bad).error(), HistoryStoreError(expected));
+    EXPECT_EQ(store->items(session.id).error(), HistoryStoreError(expected));
+    // A write that reads the row back fails whole: nothing is written.
+    EXPECT_EQ(store->finishSession(session.id, 50, false).error(), HistoryStoreError(expected));
+    EXPECT_FALSE(store->session(session.id)->finishedAt.has_value());
+    // Rows the read does not reach stay readable; the bad row stays in the file.
+    EXPECT_TRUE(store->item(good.id).has_value());
+    EXPECT_EQ(store->pendingItems()->size(), 1u);
+    EXPECT_EQ(*store->pruneSessions(std::nullopt), 0);
+    EXPECT_EQ(RawDatabase(path()).integer("SELECT count(*) FROM items"), 2);
+}
+
+TEST_F(HistoryBadRows, UuidTextsThatDoNotParseNameTheirColumn) {
+    const auto session = begin();
+    insertRaw("not-a-uuid", session.id.text(), "pending");
+    auto listed = store->items(session.id);
+    ASSERT_FALSE(listed.has_value());
+    EXPECT_EQ(listed.error(),
+              HistoryStoreError(DatabaseError::decoding("invalid UUID in column id: not-a-uuid")));
+
+    const auto orphan = Uuid::random();
+    insertRaw(orphan.text(), "session-7", "pending");
+    EXPECT_EQ(store->item(orphan).error(),
+              HistoryStoreError(DatabaseError::decoding("invalid UUID in column session_id: session-7")));
+
+    RawDatabase(path()).exec("INSERT INTO sessions (id, source, started_at) VALUES ('S-1', 'review', 3)");
+    EXPECT_EQ(store->sessions().error(),
+              HistoryStoreError(DatabaseError::decoding("invalid UUID in column id: S-1")));
+    EXPECT_EQ(RawDatabase(path()).integer("SELECT count(*) FROM items"), 2);
+}
+
+TEST_F(HistoryBadRows, ABadCompanionLinkOrHalfAnObjectOnlyLosesThatField) {
+    const auto session = begin();
+    struct Case {
+        const char* companion;
+        const char* kind;
+        const char* id;
+        const char* name;
+        std::optional<HistoryObject> object;
+    };
+    const Case cases[] = {
+        {"'zz'", "'dockerImage'", "'sha256:1'", "NULL", HistoryObject{"dockerImage", "sha256:1", "sha256:1"}},
+        {"NULL", "'dockerImage'", "NULL", "'nginx'", std::nullopt},
+        {"NULL", "NULL", "'sha256:1'", "'nginx'", std::nullopt},
+        {"NULL", "'ollamaModel'", "'llama'", "'Llama 3'", HistoryObject{"ollamaModel", "llama", "Llama 3"}},
+    };
+    for (const auto& c : cases) {
+        const auto id = Uuid::random();
+        insertRaw(id.text(), session.id.text(), "pending",
+                  ", companion_of, object_kind, object_id, object_name",
+                  std::string(", ") + c.companion + ", " + c.kind + ", " + c.id + ", " + c.name);
+        auto item = store->item(id);
+        ASSERT_TRUE(item.has_value());
+        EXPECT_EQ(item->companionOf, std::nullopt);
+        EXPECT_EQ(item->object, c.object);
+    }
+}
+
+TEST_F(HistoryBadRows, AWriteBlockedByAnotherConnectionIsReportedAndNothingIsWritten) {
+    store.reset();
+    auto opened = HistoryStore::open(path(), HistoryStore::Configuration{std::chrono::milliseconds(20)});
+    ASSERT_TRUE(opened.has_value());
+    store = std::move(*opened);
+
+    RawDatabase other(path());
+    other.exec("BEGIN EXCLUSIVE");
+    auto blocked = store->beginSession("review", 1);
+    ASSERT_FALSE(blocked.has_value());
+    ASSERT_NE(blocked.error().database(), nullptr);
+    EXPECT_EQ(blocked.error().database()->resultCode, 5); // SQLITE_BUSY
+    other.exec("COMMIT");
+    EXPECT_TRUE(store->sessions()->empty());
+    EXPECT_TRUE(store->beginSession("review", 2).has_value());
+}
+
+} // namespace
+} // namespace kelvarin::test

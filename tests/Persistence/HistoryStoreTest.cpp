@@ -1,0 +1,493 @@
+#include "tests/Persistence/HistoryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <thread>
+
+namespace kelvarin::test {
+namespace {
+
+class HistoryStoreTest : public HistoryStoreFixture {
+protected:
+    // An item brought to `status` along the transitions a real run and its later steps use.
+    HistoryItem itemIn(ItemStatus status) {
+        const auto session = begin();
+        auto item = newItem("/home/u/item");
+        const auto id = item.id;
+        EXPECT_TRUE(store->addItem(item, session.id, 1000).has_value());
+        auto outcome = [&](ItemOutcome o) { EXPECT_TRUE(store->recordOutcome(o, id, 1001).has_value()); };
+        switch (status) {
+        case ItemStatus::pending:
+            break;
+        case ItemStatus::trashed:
+            outcome(ItemOutcome::trashed("/t/item"));
+            break;
+        case ItemStatus::failed:
+            outcome(ItemOutcome::failed("permissionDenied"));
+            break;
+        case ItemStatus::skipped:
+            outcome(ItemOutcome::skipped("changed"));
+            break;
+        case ItemStatus::needsReview:
+            outcome(ItemOutcome::needsReview("changed"));
+            break;
+        case ItemStatus::unknown:
+            outcome(ItemOutcome::unknown("moveUncertain"));
+            break;
+        case ItemStatus::cleanedByTool:
+            outcome(ItemOutcome::cleanedByTool(5));
+            break;
+        case ItemStatus::restored:
+            outcome(ItemOutcome::trashed("/t/item"));
+            EXPECT_TRUE(store->markRestored(id, "/home/u/item", 1002).has_value());
+            break;
+        case ItemStatus::unavailable:
+            outcome(ItemOutcome::trashed("/t/item"));
+            EXPECT_TRUE(store->markUnavailable(id, "trashEmptied", 1002).has_value());
+            break;
+        case ItemStatus::deleting:
+            outcome(ItemOutcome::trashed("/t/item"));
+            EXPECT_TRUE(store->markDeleting(id, 1002).has_value());
+            break;
+        case ItemStatus::deleted:
+            outcome(ItemOutcome::trashed("/t/item"));
+            EXPECT_TRUE(store->markDeleting(id, 1002).has_value());
+            EXPECT_TRUE(store->markDeleted(id, 1003).has_value());
+            break;
+        }
+        auto stored = store->item(id);
+        EXPECT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->status, status);
+        return *stored;
+    }
+};
+
+TEST_F(HistoryStoreTest, EveryTransitionIsAllowedOnlyFromItsStartingStatuses) {
+    using S = ItemStatus;
+    struct Operation {
+        const char* name;
+        std::set<ItemStatus> from;
+        ItemStatus target;
+        std::function<HistoryResult<HistoryItem>(HistoryStore&, const Uuid&)> run;
+    };
+    const std::vector<Operation> operations = {
+        {"recordOutcome(trashed)",
+         {S::pending},
+         S::trashed,
+         [](HistoryStore& s, const Uuid& id) {
+             return s.recordOutcome(ItemOutcome::trashed("/t/x"), id, 2000);
+         }},
+        {"recordOutcome(unknown)",
+         {S::pending},
+         S::unknown,
+         [](HistoryStore& s, const Uuid& id) {
+             return s.recordOutcome(ItemOutcome::unknown("r"), id, 2000);
+         }},
+        {"recordOutcome(cleanedByTool)",
+         {S::pending},
+         S::cleanedByTool,
+         [](HistoryStore& s, const Uuid& id) {
+             return s.recordOutcome(ItemOutcome::cleanedByTool(), id, 2000);
+         }},
+        {"markRestored",
+         {S::trashed, S::unknown},
+         S::restored,
+         [](HistoryStore& s, const Uuid& id) { return s.markRestored(id, "/back", 2000); }},
+        {"markUnavailable",
+         {S::trashed, S::unknown},
+         S::unavailable,
+         [](HistoryStore& s, const Uuid& id) { return s.markUnavailable(id, "gone", 2000); }},
+        {"markDeleting",
+         {S::trashed},
+         S::deleting,
+         [](HistoryStore& s, const Uuid& id) { return s.markDeleting(id, 2000); }},
+        {"markDeleted",
+         {S::deleting},
+         S::deleted,
+         [](HistoryStore& s, const Uuid& id) { return s.markDeleted(id, 2000); }},
+        {"markTrashed",
+         {S::deleting},
+         S::trashed,
+         [](HistoryStore& s, const Uuid& id) { return s.markTrashed(id, "deleteFailed", 2000); }},
+    };
+    for (const auto& operation : operations) {
+        for (const auto status : allItemStatuses) {
+            SCOPED_TRACE(std::string(operation.name) + " from " + std::string(rawValue(status)));
+            const auto before = itemIn(status);
+            const auto result = operation.run(*store, before.id);
+            if (operation.from.contains(status)) {
+                ASSERT_TRUE(result.has_value());
+                EXPECT_EQ(result->status, operation.target);
+                EXPECT_EQ(result->updatedAt, 2000);
+                EXPECT_EQ(*store->item(before.id), *result);
+            } else {
+                ASSERT_FALSE(result.has_value());
+                EXPECT_EQ(result.error(),
+                          HistoryStoreError(HistoryError::invalidTransition(status, operation.target)));
+                EXPECT_EQ(*store->item(before.id), before);
+            }
+        }
+    }
+}
+
+TEST_F(HistoryStoreTest, TransitionsWriteOnlyTheirColumns) {
+    // failed clears a Trash path the row held.
+    auto pending = itemIn(ItemStatus::pending);
+    RawDatabase(path()).exec("UPDATE items SET trash_path = '/stale' WHERE id = '" + pending.id.text() + "'");
+    auto failed = store->recordOutcome(ItemOutcome::failed("permissionDenied: EACCES"), pending.id, 3000);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->trashPath, std::nullopt);
+    EXPECT_EQ(failed->reason, "permissionDenied: EACCES");
+
+    // cleanedByTool without bytes stores NULL bytes and no reason.
+    auto tool = store->recordOutcome(ItemOutcome::cleanedByTool(), itemIn(ItemStatus::pending).id, 3000);
+    ASSERT_TRUE(tool.has_value());
+    EXPECT_EQ(tool->freedBytes, std::nullopt);
+    EXPECT_EQ(tool->reason, std::nullopt);
+
+    // unknown without a Trash path keeps NULL there; put back clears the reason, keeps the Trash path.
+    auto unknownItem =
+        store->recordOutcome(ItemOutcome::unknown("moveUncertain"), itemIn(ItemStatus::pending).id, 3000);
+    ASSERT_TRUE(unknownItem.has_value());
+    EXPECT_EQ(unknownItem->trashPath, std::nullopt);
+    EXPECT_EQ(unknownItem->reason, "moveUncertain");
+    auto restored = store->markRestored(unknownItem->id, "/home/u/back", 3001);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(restored->reason, std::nullopt);
+    EXPECT_EQ(restored->restoredPath, "/home/u/back");
+
+    // Back from deleting to trashed keeps the earlier Trash path and carries the new reason.
+    auto deleting = itemIn(ItemStatus::deleting);
+    auto back = store->markTrashed(deleting.id, "deleteFailed", 3002);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->trashPath, "/t/item");
+    EXPECT_EQ(back->reason, "deleteFailed");
+    EXPECT_EQ(back->createdAt, deleting.createdAt);
+}
+
+TEST_F(HistoryStoreTest, UnknownIdsAndFinishedSessionsAreRefusedWithoutWriting) {
+    const auto missing = Uuid::random();
+    EXPECT_EQ(store->session(missing).error(), HistoryStoreError(HistoryError::sessionNotFound(missing)));
+    EXPECT_EQ(store->item(missing).error(), HistoryStoreError(HistoryError::itemNotFound(missing)));
+    EXPECT_EQ(store->items(missing).error(), HistoryStoreError(HistoryError::sessionNotFound(missing)));
+    EXPECT_EQ(store->markDeleting(missing, 1).error(),
+              HistoryStoreError(HistoryError::itemNotFound(missing)));
+    EXPECT_EQ(store->addItem(newItem("/a"), missing, 1).error(),
+              HistoryStoreError(HistoryError::sessionNotFound(missing)));
+    EXPECT_EQ(store->finishSession(missing, 1, false).error(),
+              HistoryStoreError(HistoryError::sessionNotFound(missing)));
+    auto companions = store->companions(missing);
+    ASSERT_TRUE(companions.has_value());
+    EXPECT_TRUE(companions->empty());
+
+    const auto session = begin();
+    ASSERT_TRUE(store->finishSession(session.id, 2000, false).has_value());
+    EXPECT_EQ(store->finishSession(session.id, 2001, false).error(),
+              HistoryStoreError(HistoryError::sessionFinished(session.id)));
+    EXPECT_EQ(store->addItem(newItem("/a"), session.id, 2002).error(),
+              HistoryStoreError(HistoryError::sessionFinished(session.id)));
+    EXPECT_EQ(
+        store->addUnprocessedItem(newItem("/b"), session.id, UnprocessedStatus::skipped, "r", 2002).error(),
+        HistoryStoreError(HistoryError::sessionFinished(session.id)));
+    EXPECT_EQ(RawDatabase(path()).integer("SELECT count(*) FROM items"), 0);
+}
+
+TEST_F(HistoryStoreTest, AddedItemsReadBackWithEveryField) {
+    const auto session = begin(500);
+    auto item = newItem("/home/u/Library/Caches/x", 7, 12, 4096);
+    item.companionOf = std::nullopt;
+    item.object = HistoryObject{"dockerImage", "sha256:abc", "nginx:latest"};
+    auto added = store->addItem(item, session.id, 600.5);
+    ASSERT_TRUE(added.has_value());
+    const HistoryItem expected{item.id,
+                               session.id,
+                               item.originalPath,
+                               std::nullopt,
+                               std::nullopt,
+                               item.identity,
+                               4096,
+                               "caches.chrome",
+                               "QZ-06",
+                               "moveToTrash",
+                               ItemStatus::pending,
+                               std::nullopt,
+                               std::nullopt,
+                               std::nullopt,
+                               item.object,
+                               600.5,
+                               600.5};
+    EXPECT_EQ(*added, expected);
+    EXPECT_EQ(added->bytes(), 4096);
+
+    auto unprocessed = store->addUnprocessedItem(newItem("/b"), session.id, UnprocessedStatus::needsReview,
+                                                 "applicationRunning: Chrome", 601);
+    ASSERT_TRUE(unprocessed.has_value());
+    EXPECT_EQ(unprocessed->status, ItemStatus::needsReview);
+    EXPECT_EQ(unprocessed->reason, "applicationRunning: Chrome");
+
+    // A duplicate id is the database's own error, reported and not written.
+    auto duplicate = store->addItem(item, session.id, 602);
+    ASSERT_FALSE(duplicate.has_value());
+    ASSERT_NE(duplicate.error().database(), nullptr);
+    EXPECT_EQ(duplicate.error().database()->resultCode, 19);
+    EXPECT_EQ(store->items(session.id)->size(), 2u);
+}
+
+TEST_F(HistoryStoreTest, FileNumbersOfAllSixtyFourBitsRoundTrip) {
+    const auto session = begin();
+    const std::uint64_t numbers[] = {0, 1, (1ULL << 63) - 1, 1ULL << 63, (1ULL << 63) + 1, UINT64_MAX};
+    for (const auto number : numbers) {
+        SCOPED_TRACE(number);
+        const auto item = add(session, newItem("/f", number));
+        EXPECT_EQ(store->item(item.id)->identity.inode, number);
+        const auto stored =
+            RawDatabase(path()).integer("SELECT inode FROM items WHERE id = '" + item.id.text() + "'");
+        EXPECT_EQ(stored, static_cast<std::int64_t>(number));
+        EXPECT_EQ(stored < 0, number >= (1ULL << 63));
+    }
+}
+
+TEST_F(HistoryStoreTest, FinishingCountsMainItemsAndTrashedBytesOfCompanionsToo) {
+    const auto session = begin();
+    const auto main = add(session, newItem("/a", 1, 12, 10));
+    ASSERT_TRUE(store->recordOutcome(ItemOutcome::trashed("/t/a"), main.id, 1001).has_value());
+    const auto failing = add(session, newItem("/b", 2, 50, 60));
+    ASSERT_TRUE(store->recordOutcome(ItemOutcome::failed("busy"), failing.id, 1001).has_value());
+    auto companion = newItem("/a.companion", 3, 5);
+    companion.companionOf = main.id;
+    const auto companionItem = add(session, companion);
+    ASSERT_TRUE(
+        store->recordOutcome(ItemOutcome::trashed("/t/a.companion"), companionItem.id, 1002).has_value());
+
+    auto finished = store->finishSession(session.id, 1100, false);
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_EQ(finished->counts, (SessionCounts{2, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(finished->trashedBytes, 15);
+    EXPECT_EQ(finished->freedBytes, 0);
+    EXPECT_EQ(finished->finishedAt, 1100);
+    EXPECT_FALSE(finished->interrupted);
+    EXPECT_EQ(*store->companions(main.id), std::vector{*store->item(companionItem.id)});
+
+    // Tools: an item without a byte count adds 0 to the freed bytes and 1 to the count.
+    const auto tools = begin(2000);
+    const auto withBytes = add(tools, newItem("/docker/a"));
+    const auto withoutBytes = add(tools, newItem("/docker/b"));
+    ASSERT_TRUE(store->recordOutcome(ItemOutcome::cleanedByTool(300), withBytes.id, 2001).has_value());
+    ASSERT_TRUE(store->recordOutcome(ItemOutcome::cleanedByTool(), withoutBytes.id, 2001).has_value());
+    const auto pending = add(tools, newItem("/docker/c"));
+    auto interrupted = store->finishSession(tools.id, 2100, true);
+    ASSERT_TRUE(interrupted.has_value());
+    EXPECT_EQ(interrupted->counts, (SessionCounts{3, 0, 0, 0, 0, 0, 2}));
+    EXPECT_EQ(interrupted->freedBytes, 300);
+    EXPECT_TRUE(interrupted->interrupted);
+
+    // Counts are fixed at finishing; later changes leave them.
+    ASSERT_TRUE(store->markRestored(main.id, "/a", 3000).has_value());
+    EXPECT_EQ(store->session(session.id)->counts.trashed, 1);
+    EXPECT_EQ(store->pendingItems()->size(), 1u);
+    EXPECT_EQ(store->pendingItems()->front().id, pending.id);
+}
+
+TEST_F(HistoryStoreTest, ListsOrderTiesByInsertion) {
+    const auto first = begin(100);
+    const auto second = begin(100);
+    const auto newer = begin(200);
+    ASSERT_TRUE(store->finishSession(first.id, 300, false).has_value());
+    auto all = store->sessions();
+    ASSERT_TRUE(all.has_value());
+    ASSERT_EQ(all->size(), 3u);
+    EXPECT_EQ((*all)[0].id, newer.id);
+    EXPECT_EQ((*all)[1].id, second.id);
+    EXPECT_EQ((*all)[2].id, first.id);
+    auto open = store->unfinishedSessions();
+    ASSERT_EQ(open->size(), 2u);
+    EXPECT_EQ((*open)[0].id, newer.id);
+    EXPECT_EQ((*open)[1].id, second.id);
+
+    const auto a = add(second, newItem("/a"), 50);
+    const auto b = add(second, newItem("/b"), 50);
+    const auto c = add(second, newItem("/c"), 40);
+    auto items = store->items(second.id);
+    ASSERT_EQ(items->size(), 3u);
+    EXPECT_EQ((*items)[0].id, c.id);
+    EXPECT_EQ((*items)[1].id, a.id);
+    EXPECT_EQ((*items)[2].id, b.id);
+
+    ASSERT_TRUE(store->recordOutcome(ItemOutcome::trashed("/t/a"), a.id, 60).has_value());
+    ASSERT_TRUE(store->recordOutcome(ItemOutcome::unknown("r", "/t/c"), c.id, 60).has_value());
+    auto inTrash = store->itemsInTrash();
+    ASSERT_EQ(inTrash->size(), 2u);
+    EXPECT_EQ((*inTrash)[0].id, c.id);
+    EXPECT_EQ((*inTrash)[1].id, a.id);
+    ASSERT_TRUE(store->markDeleting(a.id, 70).has_value());
+    EXPECT_EQ(store->deletingItems()->front().id, a.id);
+}
+
+TEST_F(HistoryStoreTest, PruningKeepsProtectedAndRecentSessionsAndCountsSessionsOnly) {
+    auto finishedWith = [&](double started, std::optional<ItemStatus> status) {
+        const auto session = begin(started);
+        if (status) {
+            const auto target = *status;
+            const auto item = add(session, newItem("/x"), started);
+            if (target != ItemStatus::pending) {
+                ASSERT_TRUE(store->recordOutcome(ItemOutcome::trashed("/t/x"), item.id, started).has_value());
+                if (target == ItemStatus::restored) {
+                    ASSERT_TRUE(store->markRestored(item.id, "/x", started).has_value());
+                }
+                if (target == ItemStatus::deleting) {
+                    ASSERT_TRUE(store->markDeleting(item.id, started).has_value());
+                }
+            }
+            add(session, newItem("/y"), started); // a second item, so cascades are seen to take several
+            ASSERT_TRUE(
+                store->recordOutcome(ItemOutcome::skipped("r"), store->items(session.id)->back().id, started)
+                    .has_value());
+        }
+        ASSERT_TRUE(store->finishSession(session.id, started + 1, false).has_value());
+    };
+    finishedWith(100, ItemStatus::restored); // goes
+    finishedWith(100, std::nullopt);         // goes: no items at all
+    finishedWith(100, ItemStatus::pending);  // stays
+    finishedWith(100, ItemStatus::trashed);  // stays
+    finishedWith(100, ItemStatus::deleting); // stays
+    finishedWith(500, ItemStatus::restored); // stays: starts exactly at the cutoff
+    const auto open = begin(50);             // stays: never finished
+    const auto unknownSession = begin(100);
+    const auto unknownItem = add(unknownSession, newItem("/u"), 100);
+    ASSERT_TRUE(store->recordOutcome(ItemOutcome::unknown("r"), unknownItem.id, 100).has_value());
+    ASSERT_TRUE(store->finishSession(unknownSession.id, 101, false).has_value()); // stays
+
+    auto pruned = store->pruneSessions(500.0);
+    ASSERT_TRUE(pruned.has_value());
+    EXPECT_EQ(*pruned, 2);
+    EXPECT_EQ(store->sessions()->size(), 6u);
+    RawDatabase raw(path());
+    EXPECT_EQ(raw.integer("SELECT count(*) FROM items WHERE session_id NOT IN (SELECT id FROM sessions)"), 0);
+    EXPECT_EQ(raw.integer("SELECT count(*) FROM items"), 2 * 4 + 1);
+
+    // Without a cutoff the session at the cutoff goes too.
+    EXPECT_EQ(*store->pruneSessions(std::nullopt), 1);
+    EXPECT_TRUE(store->session(open.id).has_value());
+}
+
+TEST_F(HistoryStoreTest, PruningIsNotBlockedByACompanionInAnotherSession) {
+    // Session A: its item was put back. Session B stays (it holds a trashed item) and records a
+    // companion of A's item. Session C is plainly prunable.
+    const auto a = begin(100);
+    const auto aItem = add(a, newItem("/a"), 100);
+    ASSERT_TRUE(store->recordOutcome(ItemOutcome::trashed("/t/a"), aItem.id, 100).has_value());
+    ASSERT_TRUE(store->markRestored(aItem.id, "/a", 101).has_value());
+    ASSERT_TRUE(store->finishSession(a.id, 102, false).has_value());
+
+    const auto b = begin(110);
+    auto link = newItem("/a.companion");
+    link.companionOf = aItem.id;
+    const auto bItem = add(b, link, 110);
+    ASSERT_TRUE(store->recordOutcome(ItemOutcome::trashed("/t/a.companion"), bItem.id, 111).has_value());
+    ASSERT_TRUE(store->finishSession(b.id, 112, false).has_value());
+
+    const auto c = begin(120);
+    ASSERT_TRUE(store->finishSession(c.id, 121, false).has_value());
+
+    auto pruned = store->pruneSessions(std::nullopt);
+    ASSERT_TRUE(pruned.has_value());
+    EXPECT_EQ(*pruned, 1);
+    EXPECT_EQ(store->session(c.id).error(), HistoryStoreError(HistoryError::sessionNotFound(c.id)));
+    EXPECT_TRUE(store->item(aItem.id).has_value());
+    EXPECT_EQ(store->item(bItem.id)->companionOf, aItem.id);
+
+    // Once the companion's session may go, both go together.
+    ASSERT_TRUE(store->markRestored(bItem.id, "/a.companion", 200).has_value());
+    EXPECT_EQ(*store->pruneSessions(std::nullopt), 2);
+    EXPECT_TRUE(store->sessions()->empty());
+    EXPECT_EQ(RawDatabase(path()).integer("SELECT count(*) FROM items"), 0);
+}
+
+TEST_F(HistoryStoreTest, PruningFollowsCompanionChainsAcrossSessions) {
+    // A <- B <- C (each a companion of an item of the session before); C is kept by a cutoff,
+    // so B and then A must stay; D goes.
+    std::vector<HistorySession> sessions;
+    std::optional<Uuid> previous;
+    for (const double started : {100.0, 110.0, 900.0}) {
+        const auto session = begin(started);
+        auto item = newItem("/i");
+        item.companionOf = previous;
+        const auto added = add(session, item, started);
+        ASSERT_TRUE(store->recordOutcome(ItemOutcome::skipped("r"), added.id, started).has_value());
+        ASSERT_TRUE(store->finishSession(session.id, started + 1, false).has_value());
+        previous = added.id;
+        sessions.push_back(session);
+    }
+    const auto d = begin(130);
+    ASSERT_TRUE(store->finishSession(d.id, 131, false).has_value());
+    EXPECT_EQ(*store->pruneSessions(500.0), 1);
+    EXPECT_EQ(store->sessions()->size(), 3u);
+    EXPECT_EQ(*store->pruneSessions(1000.0), 3);
+}
+
+TEST_F(HistoryStoreTest, ReviewRowsAreReplacedWholeAndKeptWhenASaveFails) {
+    auto row = [](std::string path, std::uint8_t byte) {
+        return SavedReviewItem{Uuid::random(), 1, {byte, 0, 255}, 42.5, std::move(path), "VOLUME-1"};
+    };
+    const std::vector<SavedReviewItem> three{row("/c", 3), row("/a", 1), row("/b", 2)};
+    ASSERT_TRUE(store->saveReviewItems(three).has_value());
+    EXPECT_EQ(*store->loadReviewItems(), three);
+    EXPECT_EQ(RawDatabase(path()).text("SELECT group_concat(position, ',') FROM review_items ORDER BY rowid"),
+              "0,1,2");
+
+    // Two rows with one id fail on the primary key and leave the last saved list.
+    const std::vector<SavedReviewItem> duplicate{three[0], three[0]};
+    auto failed = store->saveReviewItems(duplicate);
+    ASSERT_FALSE(failed.has_value());
+    ASSERT_NE(failed.error().database(), nullptr);
+    EXPECT_EQ(failed.error().database()->resultCode, 19);
+    EXPECT_EQ(*store->loadReviewItems(), three);
+
+    ASSERT_TRUE(store->saveReviewItems({}).has_value());
+    EXPECT_TRUE(store->loadReviewItems()->empty());
+}
+
+TEST_F(HistoryStoreTest, ReviewRowsWithTheSamePositionOrUnparsableIdsLoadInInsertionOrder) {
+    RawDatabase raw(path());
+    const auto first = Uuid::random();
+    const auto second = Uuid::random();
+    raw.exec("INSERT INTO review_items VALUES ('" + first.text() + "', 0, 1, x'01', 1.5, '/a', 'V')");
+    raw.exec("INSERT INTO review_items VALUES ('not-a-uuid', 0, 1, x'02', 1.5, '/b', 'V')");
+    raw.exec("INSERT INTO review_items VALUES ('" + second.text() + "', 0, 1, x'03', 1.5, '/c', 'V')");
+    auto loaded = store->loadReviewItems();
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_EQ(loaded->size(), 2u);
+    EXPECT_EQ((*loaded)[0].id, first);
+    EXPECT_EQ((*loaded)[1].id, second);
+    EXPECT_EQ((*loaded)[1].payload, std::vector<std::uint8_t>{3});
+}
+
+TEST_F(HistoryStoreTest, CallsFromManyThreadsNeverInterleave) {
+    const auto session = begin();
+    const auto item = add(session, newItem("/contested"));
+    ASSERT_TRUE(store->recordOutcome(ItemOutcome::trashed("/t"), item.id, 1001).has_value());
+    // Each thread tries to start deleting the same item: the check and the update of one call
+    // cannot be split by another, so exactly one succeeds.
+    std::atomic<int> successes = 0;
+    std::atomic<int> refusals = 0;
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < 8; ++i) {
+            threads.emplace_back([&] {
+                auto result = store->markDeleting(item.id, 1002);
+                if (result) {
+                    ++successes;
+                } else if (result.error().history() != nullptr) {
+                    ++refusals;
+                }
+            });
+        }
+    }
+    EXPECT_EQ(successes.load(), 1);
+    EXPECT_EQ(refusals.load(), 7);
+}
+
+} // namespace
+} // namespace kelvarin::test

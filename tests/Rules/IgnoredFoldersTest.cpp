@@ -1,0 +1,44 @@
+#include "Rules/IgnoredFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+TEST(IgnoredFolders, NormalisesDropsEmptyAndLaterDuplicates) {
+    EXPECT_EQ(IgnoredFolders({"/a/", "", "/a", "/b//", "/a/"}).paths, (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_EQ(IgnoredFolders({"/", "//"}).paths, (std::vector<std::string>{"/"}));
+    EXPECT_EQ(IgnoredFolders::canonicalPath("/a/b//"), "/a/b");
+    EXPECT_EQ(IgnoredFolders::canonicalPath(""), "");
+}
+
+TEST(IgnoredFolders, ContainsAndOverlapsWholeFoldersOnly) {
+    const IgnoredFolders ignored({"/Users/me/Archive"});
+    struct Case { const char* path; bool contains; bool overlaps; };
+    const Case cases[] = {
+        {"/Users/me/Archive", true, true},
+        {"/Users/me/Archive/", true, true},
+        {"/Users/me/Archive/old/x.zip", true, true},
+        {"/Users/me/Archives", false, false},
+        {"/Users/me", false, true},
+        {"/Users", false, true},
+        {"/Users/you", false, false},
+        {"/", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ignored.contains(c.path), c.contains);
+        EXPECT_EQ(ignored.overlaps(c.path), c.overlaps);
+    }
+}
+
+TEST(IgnoredFolders, RootCoversEverythingAndNoneNothing) {
+    const IgnoredFolders root({"/"});
+    EXPECT_TRUE(root.contains("/anything/at/all"));
+    EXPECT_TRUE(root.contains("/"));
+    EXPECT_FALSE(IgnoredFolders::none().contains("/a"));
+    EXPECT_FALSE(IgnoredFolders::none().overlaps("/"));
+}
+
+}  // namespace
+}  // namespace kelvarin

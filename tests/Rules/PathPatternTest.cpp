@@ -1,0 +1,193 @@
+#include "Rules/PathPattern.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+namespace {
+
+using Kind = PathPattern::Component::Kind;
+
+// One text per component: "name:x", "glob:p*s", "*", "**".
+std::vector<std::string> describe(const PathPattern& pattern) {
+    std::vector<std::string> parts;
+    for (const auto& c : pattern.components) {
+        switch (c.kind) {
+        case Kind::name: parts.push_back("name:" + c.name); break;
+        case Kind::glob: parts.push_back("glob:" + c.glob.prefix + "*" + c.glob.suffix); break;
+        case Kind::any: parts.push_back("*"); break;
+        case Kind::descendants: parts.push_back("**"); break;
+        }
+    }
+    return parts;
+}
+
+TEST(PathPattern, ParsesEveryForm) {
+    struct Case {
+        const char* pattern;
+        const char* home;
+        std::optional<std::string> temporary;
+        std::optional<std::vector<std::string>> components;
+    };
+    using V = std::vector<std::string>;
+    const Case cases[] = {
+        {"~", "/Users/ann", std::nullopt, V{"name:Users", "name:ann"}},
+        {"~/", "/Users/ann", std::nullopt, V{"name:Users", "name:ann"}},
+        {"~ann/x", "/Users/ann", std::nullopt, std::nullopt},
+        {"~/Library/Caches/*", "/Users/ann", std::nullopt, V{"name:Users", "name:ann", "name:Library", "name:Caches", "*"}},
+        {"~/Developer/**/node_modules", "/h", std::nullopt, V{"name:h", "name:Developer", "**", "name:node_modules"}},
+        {"~/Downloads/*.dmg", "/h", std::nullopt, V{"name:h", "name:Downloads", "glob:*.dmg"}},
+        {"/Applications/Install macOS *.app", "/h", std::nullopt, V{"name:Applications", "glob:Install macOS *.app"}},
+        {"/x/a*", "/h", std::nullopt, V{"name:x", "glob:a*"}},
+        {"/x/*a", "/h", std::nullopt, V{"name:x", "glob:*a"}},
+        {"/x/a*b*c/***/a**b", "/h", std::nullopt, V{"name:x", "name:a*b*c", "name:***", "name:a**b"}},
+        {"~/x", "/we*rd/home", std::nullopt, V{"name:we*rd", "name:home", "name:x"}},
+        {"~", "/", std::nullopt, std::nullopt},
+        {"/", "/h", std::nullopt, std::nullopt},
+        {"//a//b/", "/h", std::nullopt, V{"name:a", "name:b"}},
+        {"relative/path", "/h", std::nullopt, std::nullopt},
+        {"$TMPDIR/x", "/h", std::nullopt, std::nullopt},
+        {"$TMPDIR/x", "/h", std::string("relative/T"), std::nullopt},
+        {"$TMPDIR/x", "/h", std::string("/"), std::nullopt},
+        {"$TMPDIR/x", "/h", std::string("/private/var/folders/ab/T"),
+         V{"name:private", "name:var", "name:folders", "name:ab", "name:T", "name:x"}},
+        {"$TMPDIR/com.apple.*", "/h", std::string("/t"), V{"name:t", "glob:com.apple.*"}},
+        {"$TMPDIR", "/h", std::string("/t"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " with home " + c.home);
+        const auto parsed = PathPattern::parse(
+            c.pattern, c.home, c.temporary ? std::optional<std::string_view>(*c.temporary) : std::nullopt);
+        ASSERT_EQ(parsed.has_value(), c.components.has_value());
+        if (parsed) {
+            EXPECT_EQ(describe(*parsed), *c.components);
+        }
+    }
+}
+
+TEST(PathPattern, MatchesWholePaths) {
+    struct Case { const char* pattern; const char* path; bool matches; };
+    const Case cases[] = {
+        {"~/Library/Caches/*", "/home/u/Library/Caches/app", true},
+        {"~/Library/Caches/*", "/home/u/Library/Caches", false},
+        {"~/Library/Caches/*", "/home/u/Library/Caches/app/deep", false},
+        {"/a/**", "/a", true},
+        {"/a/**", "/a/b", true},
+        {"/a/**", "/a/b/c", true},
+        {"/a/*", "/a", false},
+        {"/a/*", "/a/b/c", false},
+        {"/a/**/b", "/a/b", true},
+        {"/a/**/b", "/a/x/y/b", true},
+        {"/a/**/b", "/a/x/y/c", false},
+        {"~/Projects/**/node_modules", "/home/u/Projects/app/node_modules", true},
+        {"~/Projects/**/node_modules", "/home/u/Projects/a/b/node_modules", true},
+        {"~/Projects/**/node_modules", "/home/u/Downloads/node_modules", false},
+        {"~/Downloads/*.dmg", "/home/u/Downloads/Tool.dmg", true},
+        {"~/Downloads/*.dmg", "/home/u/Downloads/Tool.dmg.part", false},
+        {"/x/ab*ba", "/x/aba", false},
+        {"/x/ab*ba", "/x/abba", true},
+        {"/x/a*a", "/x/a", false},
+        {"/Applications/Install macOS *.app", "/Applications/Install macOS Tahoe.app", true},
+        {"/Applications/Install macOS *.app", "/Applications/Install macOS.app", false},
+        {"/x/a**b", "/x/a**b", true},
+        {"/x/a**b", "/x/aXXb", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " vs " + c.path);
+        const auto pattern = PathPattern::parse(c.pattern, "/home/u", std::nullopt);
+        ASSERT_TRUE(pattern);
+        EXPECT_EQ(pattern->matches(c.path), c.matches);
+    }
+}
+
+TEST(PathPattern, NamesCompareUnderCanonicalEquivalenceAndGlobsCountCharacters) {
+    // "é" composed (U+00E9) in the rule, decomposed (e + U+0301) on disk, and the other way round.
+    const auto composed = PathPattern::parse("/x/caf\xC3\xA9", "/h", std::nullopt);
+    ASSERT_TRUE(composed);
+    EXPECT_TRUE(composed->matches("/x/cafe\xCC\x81"));
+    EXPECT_TRUE(composed->matches("/x/caf\xC3\xA9"));
+    EXPECT_FALSE(composed->matches("/x/cafe"));
+    const auto decomposed = PathPattern::parse("/x/cafe\xCC\x81", "/h", std::nullopt);
+    ASSERT_TRUE(decomposed);
+    EXPECT_TRUE(decomposed->matches("/x/caf\xC3\xA9"));
+
+    // The glob e*e needs two characters; "é" decomposed is one character, so "é" alone never fits,
+    // and a prefix "e" does not begin a name that starts with "é".
+    const auto glob = PathPattern::parse("/x/\xC3\xA9*\xC3\xA9", "/h", std::nullopt);
+    ASSERT_TRUE(glob);
+    EXPECT_FALSE(glob->matches("/x/e\xCC\x81"));
+    EXPECT_TRUE(glob->matches("/x/e\xCC\x81" "e\xCC\x81"));
+    const auto plainE = PathPattern::parse("/x/e*", "/h", std::nullopt);
+    ASSERT_TRUE(plainE);
+    EXPECT_FALSE(plainE->matches("/x/e\xCC\x81tude"));
+    EXPECT_TRUE(plainE->matches("/x/etude"));
+}
+
+TEST(PathPattern, MayContainMatchOnTheWayToAPlace) {
+    struct Case { const char* pattern; const char* path; bool result; };
+    const Case cases[] = {
+        {"/a/b", "/", true},
+        {"/a/b", "/a", true},
+        {"/a/b", "/a/b", true},
+        {"/a/b", "/a/b/c", false},
+        {"/a/b", "/x", false},
+        {"/a/**", "/a/b/c/d", true},
+        {"~/Library/Developer/Xcode/DerivedData/*", "/Users/ann/Library", true},
+        {"~/Library/Developer/Xcode/DerivedData/*", "/Users/ann/Library/Developer/Xcode/DerivedData/App-x", true},
+        {"~/Library/Developer/Xcode/DerivedData/*", "/Users/ann/Library/Developer/Xcode/DerivedData/App-x/Build", false},
+        {"~/Library/Developer/Xcode/DerivedData/*", "/Users/ann/Documents", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " vs " + c.path);
+        const auto pattern = PathPattern::parse(c.pattern, "/Users/ann", std::nullopt);
+        ASSERT_TRUE(pattern);
+        EXPECT_EQ(pattern->mayContainMatch(c.path), c.result);
+    }
+}
+
+TEST(PathPatternSpecificity, OrdersFromRecursiveToAllNames) {
+    const auto spec = [](const char* text) {
+        return PathPattern::parse(text, "/Users/ann", std::nullopt)->specificity();
+    };
+    // Each entry is strictly more specific than the one before.
+    const char* ascending[] = {
+        "~/**/Caches",            // recursive loses to any non-recursive pattern
+        "/x",                     // fewer components
+        "/x/*",                   // more components
+        "/x/*/*",
+        "/x/*/z",                 // more names
+        "/x/y/z",
+    };
+    for (std::size_t i = 1; i < std::size(ascending); ++i) {
+        SCOPED_TRACE(std::string(ascending[i - 1]) + " < " + ascending[i]);
+        EXPECT_TRUE(spec(ascending[i - 1]) < spec(ascending[i]));
+        EXPECT_FALSE(spec(ascending[i]) < spec(ascending[i - 1]));
+        EXPECT_TRUE(spec(ascending[i]) >= spec(ascending[i - 1]));
+    }
+    EXPECT_TRUE(spec("/x/**") < spec("/x/*"));
+    EXPECT_TRUE(spec("/x/*") < spec("/x/y"));
+    EXPECT_TRUE(spec("~/Library/Caches/*") < spec("~/Library/Caches/com.example"));
+    EXPECT_TRUE(spec("~/Library/Caches/*") < spec("~/Library/Caches/*.ShipIt"));  // a glob beats "*"
+    // Same counts: the first differing rank decides (name then "*" beats "*" then name).
+    EXPECT_TRUE(spec("/a/*/c") < spec("/a/b/*"));
+    // Equal components, equal specificity, neither less.
+    EXPECT_EQ(spec("/a/*.x"), spec("/a/*.y"));
+    EXPECT_FALSE(spec("/a/*.x") < spec("/a/*.y"));
+    EXPECT_FALSE(spec("/a/*.y") < spec("/a/*.x"));
+    const PathPattern::Specificity emptySpecificity(std::vector<PathPattern::Component>{});
+    EXPECT_FALSE(emptySpecificity.isRecursive);
+    EXPECT_TRUE(emptySpecificity.ranks.empty());
+    EXPECT_EQ(emptySpecificity.names, 0);
+}
+
+TEST(PathPattern, SplitsPathComponents) {
+    EXPECT_EQ(PathPattern::pathComponents("//a///b/"), (std::vector<std::string_view>{"a", "b"}));
+    EXPECT_TRUE(PathPattern::pathComponents("/").empty());
+    EXPECT_TRUE(PathPattern::pathComponents("").empty());
+}
+
+}  // namespace
+}  // namespace kelvarin

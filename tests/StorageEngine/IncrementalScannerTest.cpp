@@ -1,0 +1,261 @@
+#include "StorageEngine/IncrementalScanner.h"
+
+#include "StorageEngine/TreeCompactor.h"
+#include "tests/StorageEngine/UpdateTestSupport.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelvarin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempTree;
+using Depth = ChangeSet::Depth;
+
+void buildBase(TempTree& t) {
+    t.file("a/big1", 5000);
+    t.file("a/small1", 10);
+    t.file("a/b/big2", 4000);
+    t.file("a/b/c/small2", 20);
+    t.file("a/b/c/big5", 3000);
+    t.file("keep/deep/big3", 2500);
+    t.file("keep/s", 5);
+    t.file("x/big4", 6000);
+    t.folder("empty");
+}
+
+std::string under(const ScanResult& base, const std::string& relative) {
+    return relative.empty() ? base.tree.rootPath : base.tree.rootPath + "/" + relative;
+}
+
+ChangeSet changeSetOf(const ScanResult& base, const std::vector<std::pair<std::string, Depth>>& changes) {
+    ChangeSet set;
+    for (const auto& [relative, depth] : changes) set.insert(under(base, relative), depth);
+    return set;
+}
+
+// The updated result must describe the disk exactly as a fresh full scan does.
+void expectSameAsFreshScan(const ScanResult& updated, const std::string& root, bool ignoreLinkOwnership = false) {
+    const ScanResult fresh = test::scanFolder(root);
+    EXPECT_EQ(test::describeTree(updated.tree, ignoreLinkOwnership), test::describeTree(fresh.tree, ignoreLinkOwnership));
+    EXPECT_EQ(updated.fileCount, fresh.fileCount);
+    EXPECT_EQ(updated.directoryCount, fresh.directoryCount);
+    EXPECT_EQ(updated.tree.allocatedSize(updated.tree.root), fresh.tree.allocatedSize(fresh.tree.root));
+    EXPECT_EQ(updated.tree.logicalSize(updated.tree.root), fresh.tree.logicalSize(fresh.tree.root));
+    EXPECT_EQ(test::inaccessiblePaths(updated), test::inaccessiblePaths(fresh));
+    EXPECT_EQ(updated.mountPoints, fresh.mountPoints);
+    EXPECT_EQ(updated.tree.liveNodeCount(), fresh.tree.nodeCount());
+    EXPECT_FALSE(updated.isPartial);
+}
+
+struct DiskCase {
+    const char* name;
+    std::function<void(TempTree&)> change;
+    std::vector<std::pair<std::string, Depth>> changes;
+};
+
+TEST(IncrementalScanner, UpdatedTotalsEqualAFreshScanForEveryKindOfChange) {
+    const DiskCase cases[] = {
+        {"a file is added", [](TempTree& t) { t.file("a/new", 7000); }, {{"a", Depth::shallow}}},
+        {"a small file is added", [](TempTree& t) { t.file("a/tiny", 7); }, {{"a", Depth::shallow}}},
+        {"a file is removed", [](TempTree& t) { fs::remove(t.path("a/big1")); }, {{"a", Depth::shallow}}},
+        {"a file grows", [](TempTree& t) { t.file("a/b/big2", 9000); }, {{"a/b", Depth::shallow}}},
+        {"a folder with contents is added", [](TempTree& t) { t.file("a/n/m/f", 3000); }, {{"a", Depth::shallow}}},
+        {"a folder with its subtree is removed", [](TempTree& t) { fs::remove_all(t.path("a/b")); },
+         {{"a", Depth::shallow}}},
+        {"a folder is replaced by a file",
+         [](TempTree& t) {
+             fs::remove_all(t.path("a/b"));
+             t.file("a/b", 2000);
+         },
+         {{"a", Depth::shallow}}},
+        {"a folder is replaced by a link",
+         [](TempTree& t) {
+             fs::remove_all(t.path("a/b"));
+             t.symlink("../x", "a/b");
+         },
+         {{"a", Depth::shallow}}},
+        {"a folder is moved to another folder", [](TempTree& t) { fs::rename(t.path("a/b"), t.path("x/b2")); },
+         {{"a", Depth::shallow}, {"x", Depth::shallow}}},
+        {"a folder is renamed in place", [](TempTree& t) { fs::rename(t.path("a/b"), t.path("a/renamed")); },
+         {{"a", Depth::shallow}}},
+        {"a folder is replaced by another folder of the same name",
+         [](TempTree& t) {
+             fs::remove_all(t.path("a/b"));
+             t.file("a/b/other", 1500);
+         },
+         {{"a", Depth::shallow}, {"a/b", Depth::deep}}},
+        {"changes below a deep folder",
+         [](TempTree& t) {
+             t.file("a/b/c/new", 4000);
+             fs::remove(t.path("a/b/big2"));
+         },
+         {{"a", Depth::deep}}},
+        {"nested shallow changes",
+         [](TempTree& t) {
+             t.file("a/n1", 2000);
+             t.file("a/b/n2", 2000);
+             t.file("a/b/c/n3", 2000);
+         },
+         {{"a", Depth::shallow}, {"a/b", Depth::shallow}, {"a/b/c", Depth::shallow}}},
+        {"a changed path that no longer exists", [](TempTree& t) { fs::remove_all(t.path("a/b/c")); },
+         {{"a/b/c/small2", Depth::deep}}},
+        {"sibling folders change together",
+         [](TempTree& t) {
+             t.file("keep/n", 3000);
+             t.file("x/n", 3000);
+             fs::remove_all(t.path("empty"));
+         },
+         {{"keep", Depth::shallow}, {"x", Depth::shallow}, {"", Depth::shallow}}},
+        {"the root changes", [](TempTree& t) { t.file("top", 3000); }, {{"", Depth::shallow}}},
+        {"nothing changed in a named folder", [](TempTree&) {}, {{"keep", Depth::shallow}}},
+    };
+    for (const DiskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        buildBase(tree);
+        const ScanResult base = test::scanFolder(tree.root().string());
+        c.change(tree);
+        const auto outcome =
+            IncrementalScanner{}.update(base, changeSetOf(base, c.changes), test::fixtureOptions());
+        ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
+        expectSameAsFreshScan(outcome.update()->result, base.tree.rootPath);
+        EXPECT_FALSE(outcome.update()->relistedRoots.empty());
+        EXPECT_TRUE(std::is_sorted(outcome.update()->relistedRoots.begin(), outcome.update()->relistedRoots.end()));
+    }
+}
+
+TEST(IncrementalScanner, LeavesTheBaseResultUntouched) {
+    TempTree tree;
+    buildBase(tree);
+    const ScanResult base = test::scanFolder(tree.root().string());
+    const auto before = test::describeTree(base.tree);
+    tree.file("a/new", 7000);
+    const auto outcome = IncrementalScanner{}.update(base, changeSetOf(base, {{"a", Depth::shallow}}), test::fixtureOptions());
+    ASSERT_TRUE(outcome.isUpdated());
+    EXPECT_EQ(test::describeTree(base.tree), before);
+    EXPECT_EQ(base.tree.deadNodeCount, 0);
+    EXPECT_GT(outcome.update()->result.tree.deadNodeCount, 0);
+}
+
+TEST(IncrementalScanner, SuccessiveUpdatesAppendToOneDeltaFragment) {
+    TempTree tree;
+    buildBase(tree);
+    ScanResult result = test::scanFolder(tree.root().string());
+    const std::size_t fragments = result.tree.fragments().size();
+    for (int round = 0; round < 3; ++round) {
+        tree.file("a/round" + std::to_string(round), 3000);
+        auto outcome = IncrementalScanner{}.update(result, changeSetOf(result, {{"a", Depth::shallow}}),
+                                                   test::fixtureOptions());
+        ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
+        result = std::move(outcome.update()->result);
+        EXPECT_EQ(result.tree.fragments().size(), fragments + 1);
+    }
+    expectSameAsFreshScan(result, result.tree.rootPath);
+}
+
+TEST(IncrementalScanner, AnEmptyOrOutsideChangeSetGivesTheBaseBack) {
+    TempTree tree;
+    buildBase(tree);
+    const ScanResult base = test::scanFolder(tree.root().string());
+    ChangeSet outside;
+    outside.insert(base.tree.rootPath + "-sibling/x", Depth::deep);
+    outside.insert("/elsewhere", Depth::shallow);
+    const auto outcome = IncrementalScanner{}.update(base, outside, test::fixtureOptions());
+    ASSERT_TRUE(outcome.isUpdated());
+    const ScanUpdate& update = *outcome.update();
+    EXPECT_TRUE(update.relistedRoots.empty());
+    EXPECT_EQ(update.statistics.pathsIgnored, 2);
+    EXPECT_EQ(update.statistics.foldersListed, 0);
+    EXPECT_GT(update.statistics.duration.count(), 0);
+    EXPECT_EQ(update.result.tree, base.tree);
+    EXPECT_EQ(update.shouldCompact, TreeCompactor::shouldCompact(base));
+}
+
+TEST(IncrementalScanner, ReportsWhyOnlyAFullScanWillDo) {
+    TempTree tree;
+    buildBase(tree);
+    const ScanResult base = test::scanFolder(tree.root().string());
+
+    ScanResult withoutIndex = base;
+    withoutIndex.hardLinks.reset();
+    EXPECT_EQ(IncrementalScanner{}.update(withoutIndex, ChangeSet(), test::fixtureOptions()).rescanReason(),
+              FullRescanReason::hardLinkIndexMissing());
+
+    ChangeSet tooMany;
+    for (int k = 0; k < 50'001; ++k) tooMany.insert(under(base, "a/n" + std::to_string(k)), Depth::shallow);
+    EXPECT_EQ(IncrementalScanner{}.update(base, tooMany, test::fixtureOptions()).rescanReason(),
+              FullRescanReason::tooManyChanges(50'001));
+
+    EXPECT_EQ(IncrementalScanner{}.update(base, changeSetOf(base, {{"", Depth::deep}}), test::fixtureOptions())
+                  .rescanReason(),
+              FullRescanReason::rootChanged());
+
+    ScanResult tooManyWorkers = base;
+    tooManyWorkers.configuration.setConcurrency(30);
+    EXPECT_EQ(IncrementalScanner{}.update(tooManyWorkers, changeSetOf(base, {{"a", Depth::shallow}}),
+                                          test::fixtureOptions())
+                  .rescanReason(),
+              FullRescanReason::noRoomForChanges());
+}
+
+TEST(IncrementalScanner, ExactlyTheLimitOfChangedPathsStillPlans) {
+    TempTree tree;
+    buildBase(tree);
+    const ScanResult base = test::scanFolder(tree.root().string());
+    ChangeSet atLimit;
+    for (int k = 0; k < 50'000; ++k) atLimit.insert(under(base, "a/gone" + std::to_string(k)), Depth::shallow);
+    const auto outcome = IncrementalScanner{}.update(base, atLimit, test::fixtureOptions());
+    ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
+    // Every path falls back to its deepest existing folder: one listing of a.
+    EXPECT_EQ(outcome.update()->relistedRoots.size(), 1u);
+}
+
+TEST(IncrementalScanner, CancellationIsReportedAsCancelled) {
+    TempTree tree;
+    buildBase(tree);
+    const ScanResult base = test::scanFolder(tree.root().string());
+    const ChangeSet changes = changeSetOf(base, {{"a", Depth::deep}});
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_TRUE(IncrementalScanner{}.update(base, changes, test::fixtureOptions(), {}, stopped.get_token()).isCancelled());
+    EXPECT_TRUE(IncrementalScanner(1).update(base, changes, test::fixtureOptions()).isCancelled());
+
+    // The checks that need no listing still win over a cancel.
+    ScanResult withoutIndex = base;
+    withoutIndex.hardLinks.reset();
+    EXPECT_EQ(IncrementalScanner{}.update(withoutIndex, changes, test::fixtureOptions(), {}, stopped.get_token())
+                  .rescanReason(),
+              FullRescanReason::hardLinkIndexMissing());
+}
+
+TEST(IncrementalScanner, AnInterruptedScanIsCompletedByItsUpdate) {
+    TempTree tree;
+    buildBase(tree);
+    ScanHooks hooks;
+    hooks.cancelAfterListings = 1;
+    const ScanResult partial = Scanner(hooks).scan(test::fixtureConfiguration(tree.root().string()));
+    ASSERT_TRUE(partial.isPartial);
+    const auto outcome = IncrementalScanner{}.update(partial, ChangeSet(), test::fixtureOptions());
+    ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
+    expectSameAsFreshScan(outcome.update()->result, partial.tree.rootPath);
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    const ScanResult neverListed =
+        Scanner{}.scan(test::fixtureConfiguration(tree.root().string()), {}, stopped.get_token());
+    EXPECT_EQ(IncrementalScanner{}.update(neverListed, ChangeSet(), test::fixtureOptions()).rescanReason(),
+              FullRescanReason::rootChanged());
+}
+
+}  // namespace
+}  // namespace kelvarin

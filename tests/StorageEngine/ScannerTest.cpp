@@ -1,0 +1,515 @@
+#include "StorageEngine/Scanner.h"
+
+#include "FileSystemPrimitives/FakeDirectoryReader.h"
+#include "StorageEngine/ScanThread.h"
+#include "StorageEngine/ScanWorker.h"
+#include "tests/Support/TempTree.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <stop_token>
+#include <utility>
+
+namespace kelvarin {
+namespace {
+
+template <typename Change>
+ScanHooks withHooks(Change change) {
+    ScanHooks hooks;
+    change(hooks);
+    return hooks;
+}
+
+namespace fs = std::filesystem;
+using test::TempTree;
+using ::testing::ElementsAre;
+
+constexpr std::int64_t threshold = 1'000'000;
+
+ScanConfiguration configurationFor(const fs::path& root, std::int64_t concurrency = 4) {
+    return ScanConfiguration(root.string(), threshold, concurrency);
+}
+
+// Sum of st_blocks * 512 over every non-folder below root on root's file system, each
+// (device, inode) once: what `find -xdev ! -type d -printf '%D %i %b\n'` adds up.
+std::int64_t allocatedAsFindCountsIt(const fs::path& root, std::int64_t* entries = nullptr) {
+    struct stat rootFacts {};
+    ::lstat(root.c_str(), &rootFacts);
+    std::set<std::pair<dev_t, ino_t>> seen;
+    std::int64_t total = 0;
+    std::int64_t count = 0;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        struct stat facts {};
+        if (::lstat(it->path().c_str(), &facts) != 0) continue;
+        ++count;
+        if (S_ISDIR(facts.st_mode)) {
+            if (facts.st_dev != rootFacts.st_dev) it.disable_recursion_pending();
+            continue;
+        }
+        if (seen.insert({facts.st_dev, facts.st_ino}).second) total += facts.st_blocks * 512;
+    }
+    if (entries != nullptr) *entries = count;
+    return total;
+}
+
+std::int64_t blocksOf(const fs::path& path) {
+    struct stat facts {};
+    ::lstat(path.c_str(), &facts);
+    return facts.st_blocks * 512;
+}
+
+// The child of `folder` whose stored name is `name`.
+std::optional<NodeID> child(const ScanTree& tree, NodeID folder, std::string_view name) {
+    for (NodeID node : tree.children(folder)) {
+        if (tree.nameBytes(node) == name && !tree.flags(node).contains(NodeFlags::aggregate)) return node;
+    }
+    return std::nullopt;
+}
+
+NodeID at(const ScanTree& tree, std::initializer_list<std::string_view> names) {
+    NodeID node = tree.root;
+    for (std::string_view name : names) {
+        const auto found = child(tree, node, name);
+        if (!found) {
+            ADD_FAILURE() << "no node " << name;
+            return tree.root;
+        }
+        node = *found;
+    }
+    return node;
+}
+
+// Hands every worker the same scripted listing.
+class SharedFakeReader final : public DirectoryReading {
+public:
+    explicit SharedFakeReader(FakeDirectoryReader& fake) : fake_(fake) {}
+    std::expected<void, DirectoryReadError> read(std::string_view path, const ShouldContinue& shouldContinue,
+                                                 const OnEntry& onEntry) override {
+        return fake_.read(path, shouldContinue, onEntry);
+    }
+
+private:
+    FakeDirectoryReader& fake_;
+};
+
+Scanner fakeScanner(FakeDirectoryReader& fake, ScanHooks hooks = {}) {
+    return Scanner(hooks, [&fake] { return std::make_unique<SharedFakeReader>(fake); });
+}
+
+FakeDirectoryReader::Entry folderEntry(std::string name, std::uint32_t flags = 0, bool mountPoint = false) {
+    DirectoryEntry entry;
+    entry.kind = DirectoryEntry::Kind::directory;
+    entry.flags = flags;
+    entry.isMountPoint = mountPoint;
+    entry.modificationTime = 1'700'000'000;
+    return {entry, std::move(name)};
+}
+
+FakeDirectoryReader::Entry fileEntry(std::string name, std::int64_t size, std::uint64_t inode = 0,
+                                     std::uint64_t device = 1, std::uint32_t links = 1) {
+    DirectoryEntry entry;
+    entry.kind = DirectoryEntry::Kind::file;
+    entry.logicalSize = size;
+    entry.allocatedSize = size;
+    entry.fileID = inode;
+    entry.device = device;
+    entry.linkCount = links;
+    entry.modificationTime = 1'600'000'000;
+    return {entry, std::move(name)};
+}
+
+FakeDirectoryReader::Entry brokenEntry(std::string name, DirectoryEntry::Kind kind, int error) {
+    DirectoryEntry entry;
+    entry.kind = kind;
+    entry.errorCode = error;
+    return {entry, std::move(name)};
+}
+
+TEST(Scanner, RootAllocatedMatchesFindOnAFixtureTree) {
+    TempTree tree;
+    tree.file("a/small1", 10);
+    tree.file("a/small2", 5000);
+    tree.file("a/b/large", 1'500'000);
+    tree.sparseFile("a/b/sparse", 300'000'000);
+    tree.file("c/linked", 2'000'000);
+    tree.hardLink("c/linked", "a/linked-again");
+    tree.hardLink("c/linked", "c/linked-twice");
+    tree.file("c/small-linked", 100);
+    tree.hardLink("c/small-linked", "a/b/small-linked");
+    tree.symlink("../a", "c/to-a");
+    tree.symlink("missing", "c/dangling");
+    tree.fifo("c/pipe");
+    tree.folder("empty");
+    tree.file("d/1/2/3/4/5/6/7/8/deep", 7000);
+    tree.file(std::string("odd-\xFF-name/inside"), 20);
+
+    std::int64_t entries = 0;
+    const std::int64_t expected = allocatedAsFindCountsIt(tree.root(), &entries);
+    const ScanResult result = Scanner().scan(configurationFor(tree.root()));
+
+    EXPECT_EQ(result.tree.allocatedSize(result.tree.root), expected);
+    EXPECT_EQ(result.fileCount + result.directoryCount, entries);
+    EXPECT_EQ(result.directoryCount, 14);
+    EXPECT_EQ(result.tree.itemCount(result.tree.root), result.fileCount);
+    EXPECT_FALSE(result.isPartial);
+    EXPECT_TRUE(result.inaccessible.empty());
+    EXPECT_EQ(result.tree.rootPath, fs::canonical(tree.root()).string());
+    ASSERT_TRUE(result.hardLinks);
+    EXPECT_EQ(result.hardLinks->size(), 5u);
+    EXPECT_EQ(result.tree.fragments().size(), 5u);
+    EXPECT_EQ(result.tree.deadNodeCount, 0);
+}
+
+TEST(Scanner, SmallFilesFoldIntoOneAggregateAfterTheLargeFiles) {
+    TempTree tree;
+    tree.file("f/a", 10);
+    tree.file("f/b", 20);
+    tree.file("f/c", 30);
+    tree.file("f/large", 2'000'000);
+    tree.setModificationTime("f/a", 1'000);
+    tree.setModificationTime("f/b", 3'000);
+    tree.setModificationTime("f/c", 2'000);
+    const ScanResult result = Scanner().scan(configurationFor(tree.root(), 2));
+    const ScanTree& scanned = result.tree;
+    const NodeID folder = at(scanned, {"f"});
+    const NodeChildren children = scanned.children(folder);
+    ASSERT_EQ(children.size(), 2);
+    EXPECT_EQ(scanned.nameBytes(children[0]), "large");
+    const NodeID aggregate = children[1];
+    EXPECT_EQ(scanned.flags(aggregate).rawValue, 0x4);
+    EXPECT_EQ(scanned.itemCount(aggregate), 3);
+    EXPECT_EQ(scanned.allocatedSize(aggregate),
+              blocksOf(tree.path("f/a")) + blocksOf(tree.path("f/b")) + blocksOf(tree.path("f/c")));
+    EXPECT_EQ(scanned.logicalSize(aggregate), 60);
+    EXPECT_EQ(scanned.modificationSeconds(aggregate), 3'000u);
+    EXPECT_EQ(scanned.path(aggregate), scanned.path(folder));
+    EXPECT_EQ(result.fileCount, 4);
+    EXPECT_EQ(scanned.itemCount(folder), 4);
+}
+
+TEST(Scanner, CountsAHardLinkedFileOnce) {
+    TempTree tree;
+    tree.file("one/big", 4'000'000);
+    tree.hardLink("one/big", "one/big-again");
+    tree.hardLink("one/big", "two/big-elsewhere");
+    const ScanResult result = Scanner().scan(configurationFor(tree.root()));
+    const ScanTree& scanned = result.tree;
+    const NodeID nodes[] = {at(scanned, {"one", "big"}), at(scanned, {"one", "big-again"}),
+                            at(scanned, {"two", "big-elsewhere"})};
+    int owners = 0;
+    for (NodeID node : nodes) {
+        if (scanned.flags(node).contains(NodeFlags::hardLinkDuplicate)) {
+            EXPECT_EQ(scanned.allocatedSize(node), 0);
+            EXPECT_EQ(scanned.logicalSize(node), 0);
+        } else {
+            ++owners;
+            EXPECT_EQ(scanned.logicalSize(node), 4'000'000);
+        }
+    }
+    EXPECT_EQ(owners, 1);
+    EXPECT_EQ(scanned.allocatedSize(scanned.root), blocksOf(tree.path("one/big")));
+    EXPECT_EQ(scanned.itemCount(scanned.root), 3);
+    ASSERT_TRUE(result.hardLinks);
+    EXPECT_EQ(result.hardLinks->size(), 3u);
+    EXPECT_EQ(result.hardLinks->linkSites.size(), 2u);
+}
+
+TEST(Scanner, KeysHardLinksByDeviceAndInode) {
+    // Two file systems reuse inode 42; each file is counted, while a repeat on one device is not.
+    FakeDirectoryReader fake;
+    fake.addFolder("/fake", {folderEntry("disk1"), folderEntry("disk2")});
+    fake.addFolder("/fake/disk1", {fileEntry("x", 3'000'000, 42, 1, 2), fileEntry("x-again", 3'000'000, 42, 1, 2)});
+    fake.addFolder("/fake/disk2", {fileEntry("y", 5'000'000, 42, 2, 2)});
+    const ScanResult result = fakeScanner(fake).scan(ScanConfiguration("/fake", threshold, 3));
+    EXPECT_EQ(result.tree.allocatedSize(result.tree.root), 8'000'000);
+    EXPECT_EQ(result.tree.allocatedSize(at(result.tree, {"disk2"})), 5'000'000);
+    ASSERT_TRUE(result.hardLinks);
+    EXPECT_EQ(result.hardLinks->devices, (std::vector<std::uint64_t>{1, 1, 2}));
+}
+
+TEST(Scanner, FoldersThatVanishOrAreReplacedMidScanAreRecordedAndSkipped) {
+    FakeDirectoryReader fake;
+    fake.addFolder("/fake", {folderEntry("gone"), folderEntry("now-a-file"), folderEntry("cut"), folderEntry("ok")});
+    // "gone" is not scripted: listing it finds nothing there.
+    fake.addFailure("/fake/now-a-file", DirectoryReadError::notADirectory());
+    fake.addFolder("/fake/cut", {fileEntry("kept", 2'000'000), fileEntry("lost", 2'000'000)});
+    fake.failAfter("/fake/cut", 1, DirectoryReadError::system(EIO));
+    fake.addFolder("/fake/ok", {fileEntry("f", 10)});
+    const ScanResult result = fakeScanner(fake).scan(ScanConfiguration("/fake", threshold, 2));
+    const ScanTree& tree = result.tree;
+
+    EXPECT_THAT(result.inaccessible,
+                ElementsAre(InaccessibleItem{"/fake/cut", InaccessibleItem::Reason::system(EIO)},
+                            InaccessibleItem{"/fake/gone", InaccessibleItem::Reason::notFound()},
+                            InaccessibleItem{"/fake/now-a-file", InaccessibleItem::Reason::notAFolder()}));
+    const NodeFlags failed = NodeFlags::ofKind(NodeKind::directory) | NodeFlags::unreadable | NodeFlags::subtreeIncomplete;
+    EXPECT_EQ(tree.flags(at(tree, {"gone"})), failed);
+    EXPECT_EQ(tree.flags(at(tree, {"now-a-file"})), failed);
+    EXPECT_EQ(tree.flags(at(tree, {"cut"})), failed);
+    EXPECT_EQ(tree.children(at(tree, {"gone"})).size(), 0);
+    EXPECT_EQ(tree.children(at(tree, {"cut"})).size(), 1);
+    EXPECT_EQ(tree.flags(at(tree, {"ok"})), NodeFlags::ofKind(NodeKind::directory));
+    EXPECT_TRUE(tree.flags(tree.root).contains(NodeFlags::subtreeIncomplete));
+    EXPECT_EQ(tree.allocatedSize(tree.root), 2'000'010);
+    EXPECT_FALSE(result.isPartial);
+}
+
+TEST(Scanner, EntryErrorsMountPointsAndCloudFoldersGetTheirFlags) {
+    FakeDirectoryReader fake;
+    fake.addFolder("/fake", {brokenEntry("bad-folder", DirectoryEntry::Kind::directory, EACCES),
+                             brokenEntry("bad-file", DirectoryEntry::Kind::file, EIO),
+                             folderEntry("volume", 0, true),
+                             folderEntry("cloud", DirectoryEntry::datalessFlag),
+                             folderEntry("linked", DirectoryEntry::firmlinkFlag)});
+    fake.addFolder("/fake/linked", {fileEntry("inside", 5'000'000)});
+    const ScanResult result = fakeScanner(fake).scan(ScanConfiguration("/fake", threshold, 2));
+    const ScanTree& tree = result.tree;
+
+    EXPECT_EQ(tree.flags(at(tree, {"bad-folder"})).rawValue, 0x81 | 0x2000);
+    EXPECT_EQ(tree.flags(at(tree, {"bad-file"})).rawValue, 0x83 | 0x2000);
+    EXPECT_EQ(tree.itemCount(at(tree, {"bad-file"})), 1);
+    EXPECT_EQ(tree.flags(at(tree, {"volume"})).rawValue, 0x101);
+    EXPECT_EQ(tree.flags(at(tree, {"cloud"})).rawValue, 0x21);
+    EXPECT_EQ(tree.flags(at(tree, {"linked"})).rawValue, 0x201);
+    EXPECT_EQ(tree.allocatedSize(at(tree, {"linked"})), 5'000'000);
+    EXPECT_THAT(result.mountPoints, ElementsAre("/fake/volume"));
+    EXPECT_THAT(result.inaccessible,
+                ElementsAre(InaccessibleItem{"/fake/bad-file", InaccessibleItem::Reason::system(EIO)},
+                            InaccessibleItem{"/fake/bad-folder", InaccessibleItem::Reason::permissionDenied()}));
+    EXPECT_EQ(result.directoryCount, 4);
+    EXPECT_EQ(result.fileCount, 2);
+    const auto paths = fake.readPaths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/fake/cloud"), 0);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/fake/volume"), 0);
+}
+
+TEST(Scanner, RecordsAnUnreadableFolderAndGoesOn) {
+    TempTree tree;
+    ::chmod(tree.root().c_str(), 0755);
+    tree.file("open/file", 2'000'000);
+    tree.file("locked/hidden", 10);
+    ::chmod(tree.path("locked").c_str(), 0000);
+    const std::string root = fs::canonical(tree.root()).string();
+    const int status = test::runAsUnprivileged([&] {
+        const ScanResult result = Scanner().scan(ScanConfiguration(root, threshold, 2));
+        const ScanTree& scanned = result.tree;
+        if (result.inaccessible !=
+            std::vector<InaccessibleItem>{{root + "/locked", InaccessibleItem::Reason::permissionDenied()}}) {
+            return 10;
+        }
+        const auto locked = child(scanned, scanned.root, "locked");
+        if (!locked || !scanned.flags(*locked).contains(NodeFlags::unreadable | NodeFlags::subtreeIncomplete)) return 11;
+        if (!scanned.flags(scanned.root).contains(NodeFlags::subtreeIncomplete)) return 12;
+        if (scanned.allocatedSize(scanned.root) != blocksOf(root + "/open/file")) return 13;
+        if (result.isPartial) return 14;
+        const ScanPreview& preview = result.tree.nodeCount() > 0 ? ScanPreview() : ScanPreview();
+        (void)preview;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST(Scanner, KeepsNamesThatAreNotUtf8AsBytes) {
+    TempTree tree;
+    tree.file("caf\xE9/menu", 2'000'000);
+    const ScanResult result = Scanner().scan(configurationFor(tree.root(), 2));
+    const NodeID file = at(result.tree, {"caf\xE9", "menu"});
+    EXPECT_EQ(result.tree.path(file), result.tree.rootPath + "/caf\xEF\xBF\xBD/menu");
+    EXPECT_EQ(result.tree.allocatedSize(result.tree.root), blocksOf(tree.path("caf\xE9/menu")));
+
+    FakeDirectoryReader fake;
+    fake.addFolder("/fake", {folderEntry("caf\xE9")});
+    fake.addFailure("/fake/caf\xE9", DirectoryReadError::permissionDenied());
+    const ScanResult faked = fakeScanner(fake).scan(ScanConfiguration("/fake", threshold, 1));
+    EXPECT_THAT(faked.inaccessible,
+                ElementsAre(InaccessibleItem{"/fake/caf\xEF\xBF\xBD", InaccessibleItem::Reason::permissionDenied()}));
+}
+
+TEST(Scanner, AStopBeforeTheStartGivesAPartialRootOnly) {
+    TempTree tree;
+    tree.file("a/b", 10);
+    std::stop_source stop;
+    stop.request_stop();
+    int reports = 0;
+    const ScanResult result =
+        Scanner().scan(configurationFor(tree.root()), [&](const ScanProgress&) { ++reports; }, stop.get_token());
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(result.isPartial);
+    EXPECT_EQ(result.tree.nodeCount(), 1);
+    EXPECT_EQ(result.tree.flags(result.tree.root).rawValue, 0x1 | 0x400 | 0x2000);
+}
+
+TEST(Scanner, CancellingAfterTheFirstListingLeavesQueuedFoldersInterrupted) {
+    TempTree tree;
+    tree.file("a/inside", 10);
+    tree.file("b/inside", 10);
+    tree.file("top", 2'000'000);
+    const ScanResult result = Scanner(withHooks([](ScanHooks& h) { h.cancelAfterListings = 1; })).scan(configurationFor(tree.root()));
+    const ScanTree& scanned = result.tree;
+    EXPECT_TRUE(result.isPartial);
+    for (std::string_view name : {"a", "b"}) {
+        const NodeID folder = at(scanned, {name});
+        EXPECT_EQ(scanned.flags(folder).rawValue, 0x1 | 0x400 | 0x2000);
+        EXPECT_EQ(scanned.children(folder).size(), 0);
+    }
+    EXPECT_TRUE(scanned.flags(scanned.root).contains(NodeFlags::subtreeIncomplete));
+    EXPECT_FALSE(scanned.flags(scanned.root).contains(NodeFlags::interrupted));
+    EXPECT_EQ(scanned.allocatedSize(scanned.root), blocksOf(tree.path("top")));
+    ASSERT_FALSE(result.tree.nodeCount() == 0);
+}
+
+TEST(Scanner, CancellingMidListingKeepsTheBatchesAlreadyRead) {
+    FakeDirectoryReader fake(2);
+    std::vector<FakeDirectoryReader::Entry> many;
+    for (int i = 0; i < 10; ++i) many.push_back(fileEntry("f" + std::to_string(i), 2'000'000));
+    many.push_back(folderEntry("sub"));
+    fake.addFolder("/fake", {folderEntry("big")});
+    fake.addFolder("/fake/big", many);
+    // The listing of /fake completes (1 listing), then the hook cancels before /fake/big is popped,
+    // so use a reader that stops /fake/big after its first batch instead.
+    std::stop_source stop;
+    class StoppingReader final : public DirectoryReading {
+    public:
+        StoppingReader(FakeDirectoryReader& fake, std::stop_source& stop) : fake_(fake), stop_(stop) {}
+        std::expected<void, DirectoryReadError> read(std::string_view path, const ShouldContinue& shouldContinue,
+                                                     const OnEntry& onEntry) override {
+            int batches = 0;
+            return fake_.read(path, [&] {
+                if (path == "/fake/big" && ++batches == 2) stop_.request_stop();
+                return shouldContinue();
+            }, onEntry);
+        }
+
+    private:
+        FakeDirectoryReader& fake_;
+        std::stop_source& stop_;
+    };
+    const Scanner scanner(ScanHooks{}, [&] { return std::make_unique<StoppingReader>(fake, stop); });
+    const ScanResult result = scanner.scan(ScanConfiguration("/fake", threshold, 1), {}, stop.get_token());
+    const NodeID big = at(result.tree, {"big"});
+    EXPECT_TRUE(result.isPartial);
+    EXPECT_TRUE(result.tree.flags(big).contains(NodeFlags::interrupted));
+    EXPECT_EQ(result.tree.children(big).size(), 2);
+    EXPECT_EQ(result.tree.allocatedSize(result.tree.root), 4'000'000);
+}
+
+TEST(Scanner, ReportsProgressOnceForAScanShorterThanTheInterval) {
+    TempTree tree;
+    tree.file("x/y", 2'000'000);
+    std::vector<ScanProgress> reports;
+    const ScanResult result = Scanner(withHooks([](ScanHooks& h) { h.progressInterval = std::chrono::hours(1); }))
+                                  .scan(configurationFor(tree.root()), [&](const ScanProgress& p) { reports.push_back(p); });
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].files, result.fileCount);
+    EXPECT_EQ(reports[0].directories, 1);
+    EXPECT_EQ(reports[0].allocatedBytes, result.tree.allocatedSize(result.tree.root));
+    EXPECT_EQ(reports[0].elapsed, result.duration);
+    ASSERT_NE(reports[0].preview.root(), nullptr);
+    EXPECT_TRUE(reports[0].preview.root()->isComplete);
+    EXPECT_EQ(reports[0].preview.root()->allocatedBytes, result.tree.allocatedSize(result.tree.root));
+}
+
+TEST(Scanner, NamesEveryWorkerThreadEvenWhenThereIsLittleWork) {
+    TempTree tree;
+    std::mutex lock;
+    std::set<std::string> names;
+    const Scanner scanner(ScanHooks{}, [&] {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        std::lock_guard guard(lock);
+        names.insert(name);
+        return Scanner::makeBulkReader();
+    });
+    scanner.scan(configurationFor(tree.root(), 3));
+    EXPECT_EQ(names, (std::set<std::string>{"SE.scan.0", "SE.scan.1", "SE.scan.2"}));
+    EXPECT_EQ(platformThreadName("StorageEngine.scan"), "SE.scan");
+    EXPECT_EQ(platformThreadName("StorageEngine.scan.30"), "SE.scan.30");
+    EXPECT_EQ(platformThreadName("short"), "short");
+}
+
+TEST(Scanner, AnEmptyRootIsOneNode) {
+    TempTree tree;
+    const ScanResult result = Scanner().scan(configurationFor(tree.root()));
+    EXPECT_EQ(result.tree.nodeCount(), 1);
+    EXPECT_EQ(result.fileCount, 0);
+    EXPECT_EQ(result.directoryCount, 0);
+    EXPECT_TRUE(result.tree.children(result.tree.root).empty());
+    EXPECT_EQ(result.tree.children(result.tree.root).start, NodeID::none());
+    EXPECT_FALSE(result.isPartial);
+    EXPECT_EQ(result.tree.flags(result.tree.root).rawValue, 0x1);
+}
+
+TEST(Scanner, AMissingRootIsOneUnreadableNode) {
+    TempTree tree;
+    const std::string missing = (tree.root() / "missing").string();
+    const ScanResult result = Scanner().scan(ScanConfiguration(missing, threshold, 2));
+    EXPECT_EQ(result.tree.nodeCount(), 1);
+    EXPECT_EQ(result.tree.flags(result.tree.root).rawValue, 0x1 | 0x80 | 0x2000);
+    EXPECT_THAT(result.inaccessible, ElementsAre(InaccessibleItem{missing, InaccessibleItem::Reason::notFound()}));
+    EXPECT_FALSE(result.isPartial);
+    EXPECT_EQ(result.tree.modificationSeconds(result.tree.root), 0u);
+}
+
+TEST(Scanner, ResolvesTheRootButKeepsTheConfigurationAsGiven) {
+    TempTree tree;
+    tree.file("real/f", 10);
+    tree.symlink("real", "link");
+    const ScanConfiguration configuration((tree.root() / "link").string(), threshold, 2);
+    const ScanResult result = Scanner().scan(configuration);
+    EXPECT_EQ(result.tree.rootPath, fs::canonical(tree.path("real")).string());
+    EXPECT_EQ(result.configuration, configuration);
+    EXPECT_EQ(result.fileCount, 1);
+}
+
+TEST(Scanner, PreviewShowsTwoLevelsAndAtMostItsCapacity) {
+    // /fake holds a chain a/b/c/d and a folder "wide" with 4100 subfolders: more than the preview takes.
+    FakeDirectoryReader fake;
+    fake.addFolder("/fake", {folderEntry("a"), folderEntry("wide")});
+    fake.addFolder("/fake/a", {folderEntry("b")});
+    fake.addFolder("/fake/a/b", {folderEntry("c")});
+    fake.addFolder("/fake/a/b/c", {folderEntry("d")});
+    fake.addFolder("/fake/a/b/c/d", {fileEntry("deep", 2'000'000)});
+    std::vector<FakeDirectoryReader::Entry> wide;
+    for (int i = 0; i < 4100; ++i) {
+        wide.push_back(folderEntry(std::to_string(i)));
+        fake.addFolder("/fake/wide/" + std::to_string(i), {fileEntry("f", 10)});
+    }
+    fake.addFolder("/fake/wide", wide);
+
+    ScanProgress last;
+    const ScanResult result =
+        fakeScanner(fake).scan(ScanConfiguration("/fake", threshold, 4), [&](const ScanProgress& p) { last = p; });
+    const ScanPreview& preview = last.preview;
+    EXPECT_EQ(result.directoryCount, 4105);
+    ASSERT_EQ(preview.nodes.size(), 4096u);
+    for (const auto& node : preview.nodes) EXPECT_LE(node.depth, 2);
+    EXPECT_EQ(preview.nodes[1].name, "a");
+    EXPECT_EQ(preview.children(1).size(), 1);  // b is shown; c and d count into it
+    EXPECT_TRUE(preview.nodes[2].hasFoldedFolders || preview.nodes[3].hasFoldedFolders);
+    EXPECT_TRUE(preview.root()->isComplete);
+    EXPECT_EQ(preview.root()->allocatedBytes, result.tree.allocatedSize(result.tree.root));
+    EXPECT_EQ(preview.root()->files, result.fileCount);
+
+    ScanProgress small;
+    fakeScanner(fake, withHooks([](ScanHooks& h) { h.previewCapacity = 2; }))
+        .scan(ScanConfiguration("/fake", threshold, 4), [&](const ScanProgress& p) { small = p; });
+    ASSERT_EQ(small.preview.nodes.size(), 2u);
+    EXPECT_TRUE(small.preview.root()->hasFoldedFolders);
+    EXPECT_TRUE(small.preview.root()->isComplete);
+    EXPECT_EQ(small.preview.root()->files, 4101);
+}
+
+TEST(ScanWorker, JoinsPathsWithOneSeparator) {
+    EXPECT_EQ(ScanWorker::joinPath("/", "Users"), "/Users");
+    EXPECT_EQ(ScanWorker::joinPath("/Users", "a"), "/Users/a");
+    EXPECT_EQ(ScanWorker::joinPath("", "a"), "a");
+}
+
+}  // namespace
+}  // namespace kelvarin
