@@ -5,6 +5,7 @@
 // --stress adds "**" rules rooted at PATH, so the walk visits every folder of the tree, as it does in
 // a home full of projects: a category rule, a project rule (facts per project folder) and a plain one.
 
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/Classifier.h"
 #include "Rules/RuleMatcher.h"
 #include "Rules/RuleSet.h"
@@ -74,8 +75,8 @@ int main(int argc, char** argv) {
     const double scanSeconds = secondsSince(start);
     const ScanTree& tree = scan.tree;
 
-    const char* tmp = std::getenv("TMPDIR");
-    RuleSet rules = RuleSet::builtIn(home, tmp ? std::optional<std::string>(tmp) : std::string("/tmp"));
+    // The temporary folder passes its shape check or is none, as in the program.
+    RuleSet rules = RuleSet::builtIn(home, FileSystemEnvironment::temporaryDirectory());
     if (stress) {
         const std::string base = tree.rootPath == "/" ? std::string() : tree.rootPath;
         rules.categoryRules.push_back(

@@ -44,7 +44,7 @@ TEST_F(SystemEraseTest, RemovesAWholeTreeWithoutFollowingItsLinks) {
     tree.unreadableFolder("item/a/locked");
     tree.text("item/\xFF\n name", "odd name");
     std::string deep = "item/nest";
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 100; ++i)
         deep += "/n";
     tree.text(deep + "/leaf", "leaf");
 

@@ -21,12 +21,12 @@ using test::TempTree;
 using Depth = ChangeSet::Depth;
 
 void buildBase(TempTree& t) {
-    t.file("a/big1", 5000);
+    t.file("a/big1", 6000);
     t.file("a/small1", 10);
-    t.file("a/b/big2", 4000);
+    t.file("a/b/big2", 6500);
     t.file("a/b/c/small2", 20);
-    t.file("a/b/c/big5", 3000);
-    t.file("keep/deep/big3", 2500);
+    t.file("a/b/c/big5", 7000);
+    t.file("keep/deep/big3", 8000);
     t.file("keep/s", 5);
     t.file("x/big4", 6000);
     t.folder("empty");
@@ -67,14 +67,14 @@ TEST(IncrementalScanner, UpdatedTotalsEqualAFreshScanForEveryKindOfChange) {
         {"a file is added", [](TempTree& t) { t.file("a/new", 7000); }, {{"a", Depth::shallow}}},
         {"a small file is added", [](TempTree& t) { t.file("a/tiny", 7); }, {{"a", Depth::shallow}}},
         {"a file is removed", [](TempTree& t) { fs::remove(t.path("a/big1")); }, {{"a", Depth::shallow}}},
-        {"a file grows", [](TempTree& t) { t.file("a/b/big2", 9000); }, {{"a/b", Depth::shallow}}},
-        {"a folder with contents is added", [](TempTree& t) { t.file("a/n/m/f", 3000); }, {{"a", Depth::shallow}}},
+        {"a file grows", [](TempTree& t) { t.file("a/b/big2", 12000); }, {{"a/b", Depth::shallow}}},
+        {"a folder with contents is added", [](TempTree& t) { t.file("a/n/m/f", 9000); }, {{"a", Depth::shallow}}},
         {"a folder with its subtree is removed", [](TempTree& t) { fs::remove_all(t.path("a/b")); },
          {{"a", Depth::shallow}}},
         {"a folder is replaced by a file",
          [](TempTree& t) {
              fs::remove_all(t.path("a/b"));
-             t.file("a/b", 2000);
+             t.file("a/b", 9000);
          },
          {{"a", Depth::shallow}}},
         {"a folder is replaced by a link",
@@ -90,32 +90,32 @@ TEST(IncrementalScanner, UpdatedTotalsEqualAFreshScanForEveryKindOfChange) {
         {"a folder is replaced by another folder of the same name",
          [](TempTree& t) {
              fs::remove_all(t.path("a/b"));
-             t.file("a/b/other", 1500);
+             t.file("a/b/other", 9500);
          },
          {{"a", Depth::shallow}, {"a/b", Depth::deep}}},
         {"changes below a deep folder",
          [](TempTree& t) {
-             t.file("a/b/c/new", 4000);
+             t.file("a/b/c/new", 10000);
              fs::remove(t.path("a/b/big2"));
          },
          {{"a", Depth::deep}}},
         {"nested shallow changes",
          [](TempTree& t) {
-             t.file("a/n1", 2000);
-             t.file("a/b/n2", 2000);
-             t.file("a/b/c/n3", 2000);
+             t.file("a/n1", 20);
+             t.file("a/b/n2", 9000);
+             t.file("a/b/c/n3", 30);
          },
          {{"a", Depth::shallow}, {"a/b", Depth::shallow}, {"a/b/c", Depth::shallow}}},
         {"a changed path that no longer exists", [](TempTree& t) { fs::remove_all(t.path("a/b/c")); },
          {{"a/b/c/small2", Depth::deep}}},
         {"sibling folders change together",
          [](TempTree& t) {
-             t.file("keep/n", 3000);
-             t.file("x/n", 3000);
+             t.file("keep/n", 9000);
+             t.file("x/n", 30);
              fs::remove_all(t.path("empty"));
          },
          {{"keep", Depth::shallow}, {"x", Depth::shallow}, {"", Depth::shallow}}},
-        {"the root changes", [](TempTree& t) { t.file("top", 3000); }, {{"", Depth::shallow}}},
+        {"the root changes", [](TempTree& t) { t.file("top", 9000); }, {{"", Depth::shallow}}},
         {"nothing changed in a named folder", [](TempTree&) {}, {{"keep", Depth::shallow}}},
     };
     for (const DiskCase& c : cases) {
@@ -152,7 +152,7 @@ TEST(IncrementalScanner, SuccessiveUpdatesAppendToOneDeltaFragment) {
     ScanResult result = test::scanFolder(tree.root().string());
     const std::size_t fragments = result.tree.fragments().size();
     for (int round = 0; round < 3; ++round) {
-        tree.file("a/round" + std::to_string(round), 3000);
+        tree.file("a/round" + std::to_string(round), 9000);
         auto outcome = IncrementalScanner{}.update(result, changeSetOf(result, {{"a", Depth::shallow}}),
                                                    test::fixtureOptions());
         ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);

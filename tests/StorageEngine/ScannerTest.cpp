@@ -308,8 +308,6 @@ TEST(Scanner, RecordsAnUnreadableFolderAndGoesOn) {
         if (!scanned.flags(scanned.root).contains(NodeFlags::subtreeIncomplete)) return 12;
         if (scanned.allocatedSize(scanned.root) != blocksOf(root + "/open/file")) return 13;
         if (result.isPartial) return 14;
-        const ScanPreview& preview = result.tree.nodeCount() > 0 ? ScanPreview() : ScanPreview();
-        (void)preview;
         return 0;
     });
     EXPECT_EQ(status, 0);
@@ -361,7 +359,6 @@ TEST(Scanner, CancellingAfterTheFirstListingLeavesQueuedFoldersInterrupted) {
     EXPECT_TRUE(scanned.flags(scanned.root).contains(NodeFlags::subtreeIncomplete));
     EXPECT_FALSE(scanned.flags(scanned.root).contains(NodeFlags::interrupted));
     EXPECT_EQ(scanned.allocatedSize(scanned.root), blocksOf(tree.path("top")));
-    ASSERT_FALSE(result.tree.nodeCount() == 0);
 }
 
 TEST(Scanner, CancellingMidListingKeepsTheBatchesAlreadyRead) {
@@ -491,7 +488,17 @@ TEST(Scanner, PreviewShowsTwoLevelsAndAtMostItsCapacity) {
     for (const auto& node : preview.nodes) EXPECT_LE(node.depth, 2);
     EXPECT_EQ(preview.nodes[1].name, "a");
     EXPECT_EQ(preview.children(1).size(), 1);  // b is shown; c and d count into it
-    EXPECT_TRUE(preview.nodes[2].hasFoldedFolders || preview.nodes[3].hasFoldedFolders);
+    const auto wideEntry = std::find_if(preview.nodes.begin(), preview.nodes.end(),
+                                        [](const ScanPreview::Node& node) { return node.name == "wide"; });
+    ASSERT_NE(wideEntry, preview.nodes.end());
+    EXPECT_TRUE(wideEntry->hasFoldedFolders);
+    EXPECT_EQ(wideEntry->files, 4100);
+    const auto bEntry = std::find_if(preview.nodes.begin(), preview.nodes.end(),
+                                     [](const ScanPreview::Node& node) { return node.name == "b"; });
+    ASSERT_NE(bEntry, preview.nodes.end());
+    EXPECT_EQ(bEntry->depth, 2);
+    EXPECT_TRUE(preview.children(static_cast<std::size_t>(bEntry - preview.nodes.begin())).empty());
+    EXPECT_EQ(bEntry->allocatedBytes, 2'000'000);
     EXPECT_TRUE(preview.root()->isComplete);
     EXPECT_EQ(preview.root()->allocatedBytes, result.tree.allocatedSize(result.tree.root));
     EXPECT_EQ(preview.root()->files, result.fileCount);

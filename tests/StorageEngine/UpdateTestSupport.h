@@ -15,8 +15,8 @@
 
 namespace kelvarin::test {
 
-// Files of 1,000 bytes or more get nodes of their own, so fixtures stay small.
-inline constexpr std::int64_t fixtureThreshold = 1'000;
+// Files over one 4 KiB block get nodes of their own, so fixtures stay small.
+inline constexpr std::int64_t fixtureThreshold = 5'000;
 
 inline ScanConfiguration fixtureConfiguration(const std::string& root, std::int64_t concurrency = 2) {
     return ScanConfiguration(root, fixtureThreshold, concurrency, ScanConfiguration::Priority::userInitiated);
