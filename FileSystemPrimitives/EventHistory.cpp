@@ -1,6 +1,7 @@
 #include "FileSystemPrimitives/EventHistory.h"
 
 #include "FileSystemPrimitives/EventJournal.h"
+#include "FileSystemPrimitives/InotifyHub.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -35,7 +36,12 @@ std::string unescapeMountField(const std::string& field) {
 
 }  // namespace
 
-std::uint64_t EventHistory::currentEventID() { return EventJournal::shared().currentID(); }
+std::uint64_t EventHistory::currentEventID() {
+    // inotify numbers nothing by itself: events are numbered as they are read. Reading what the
+    // kernel has queued first makes every change made before this call carry an id up to the answer.
+    InotifyHub::shared().drain();
+    return EventJournal::shared().currentID();
+}
 
 std::uint64_t EventHistory::lastEventID(dev_t device, std::chrono::system_clock::time_point date) {
     return EventJournal::shared().lastEventID(device, date);

@@ -21,4 +21,4 @@ struct DirectoryJob {
     friend bool operator==(const DirectoryJob&, const DirectoryJob&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

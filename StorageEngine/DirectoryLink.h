@@ -18,4 +18,4 @@ struct DirectoryLink {
     friend bool operator==(const DirectoryLink&, const DirectoryLink&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -11,11 +11,16 @@ namespace kelvarin::FolderListing {
 
 std::string describe(const Failure& failure) {
     switch (failure.kind) {
-    case Failure::Kind::permissionDenied: return "permissionDenied";
-    case Failure::Kind::notFound: return "notFound";
-    case Failure::Kind::notAFolder: return "notAFolder";
-    case Failure::Kind::dataless: return "dataless";
-    case Failure::Kind::system: break;
+    case Failure::Kind::permissionDenied:
+        return "permissionDenied";
+    case Failure::Kind::notFound:
+        return "notFound";
+    case Failure::Kind::notAFolder:
+        return "notAFolder";
+    case Failure::Kind::dataless:
+        return "dataless";
+    case Failure::Kind::system:
+        break;
     }
     return "system(" + std::to_string(failure.error) + ")";
 }
@@ -30,39 +35,53 @@ Entry makeEntry(const DirectoryEntry& entry, std::string_view name) {
         return result;
     }
     // Unlike the scanner, every bit is taken for every kind.
-    if (entry.mayShareBlocks()) result.flags |= NodeFlags::mayShareBlocks;
-    if (entry.isDataless()) result.flags |= NodeFlags::dataless;
-    if (entry.isSparse()) result.flags |= NodeFlags::sparse;
-    if (entry.isCompressed()) result.flags |= NodeFlags::compressed;
-    if (entry.isPurgeable()) result.flags |= NodeFlags::purgeable;
-    if (entry.isMountPoint) result.flags |= NodeFlags::mountPoint;
-    if (entry.isFirmlink()) result.flags |= NodeFlags::firmlink;
+    if (entry.mayShareBlocks())
+        result.flags |= NodeFlags::mayShareBlocks;
+    if (entry.isDataless())
+        result.flags |= NodeFlags::dataless;
+    if (entry.isSparse())
+        result.flags |= NodeFlags::sparse;
+    if (entry.isCompressed())
+        result.flags |= NodeFlags::compressed;
+    if (entry.isPurgeable())
+        result.flags |= NodeFlags::purgeable;
+    if (entry.isMountPoint)
+        result.flags |= NodeFlags::mountPoint;
+    if (entry.isFirmlink())
+        result.flags |= NodeFlags::firmlink;
     result.allocatedSize = entry.allocatedSize;
     result.logicalSize = entry.logicalSize;
     result.modificationDate = std::chrono::sys_seconds(std::chrono::seconds(entry.modificationTime));
-    result.linkCount =
-        result.kind == NodeKind::file ? std::max<std::int64_t>(1, static_cast<std::int64_t>(entry.linkCount)) : 1;
+    result.linkCount = result.kind == NodeKind::file
+                           ? std::max<std::int64_t>(1, static_cast<std::int64_t>(entry.linkCount))
+                           : 1;
     return result;
 }
 
 std::expected<std::vector<Entry>, Failure> list(std::string_view path, DirectoryReading& reader) {
     FileSystemEnvironment::disableDatalessMaterialization();
     const std::optional<bool> dataless = ItemFlags::isDataless(path);
-    if (!dataless) return std::unexpected(Failure::of(Failure::Kind::notFound));
-    if (*dataless) return std::unexpected(Failure::of(Failure::Kind::dataless));
+    if (!dataless)
+        return std::unexpected(Failure::of(Failure::Kind::notFound));
+    if (*dataless)
+        return std::unexpected(Failure::of(Failure::Kind::dataless));
 
     std::vector<Entry> entries;
     const auto read = reader.read(
         path, [] { return true; },
-        [&entries](const DirectoryEntry& entry, std::string_view name) { entries.push_back(makeEntry(entry, name)); });
+        [&entries](const DirectoryEntry& entry, std::string_view name) {
+            entries.push_back(makeEntry(entry, name));
+        });
     if (!read) {
         switch (read.error().kind) {
         case DirectoryReadError::Kind::permissionDenied:
             return std::unexpected(Failure::of(Failure::Kind::permissionDenied));
-        case DirectoryReadError::Kind::notFound: return std::unexpected(Failure::of(Failure::Kind::notFound));
+        case DirectoryReadError::Kind::notFound:
+            return std::unexpected(Failure::of(Failure::Kind::notFound));
         case DirectoryReadError::Kind::notADirectory:
             return std::unexpected(Failure::of(Failure::Kind::notAFolder));
-        case DirectoryReadError::Kind::system: break;
+        case DirectoryReadError::Kind::system:
+            break;
         }
         return std::unexpected(Failure::system(read.error().error));
     }
@@ -74,4 +93,4 @@ std::expected<std::vector<Entry>, Failure> list(std::string_view path) {
     return list(path, reader);
 }
 
-}  // namespace kelvarin::FolderListing
+} // namespace kelvarin::FolderListing

@@ -34,7 +34,7 @@ struct Entry {
 struct Failure {
     enum class Kind { system, permissionDenied, notFound, notAFolder, dataless };
     Kind kind = Kind::system;
-    std::int32_t error = 0;  // errno, for system only
+    std::int32_t error = 0; // errno, for system only
 
     static Failure system(std::int32_t error) { return Failure{Kind::system, error}; }
     static Failure of(Kind kind) { return Failure{kind, 0}; }
@@ -53,4 +53,4 @@ std::expected<std::vector<Entry>, Failure> list(std::string_view path, Directory
 
 Entry makeEntry(const DirectoryEntry& entry, std::string_view name);
 
-}  // namespace kelvarin::FolderListing
+} // namespace kelvarin::FolderListing

@@ -13,7 +13,7 @@ std::vector<NodeID> distinctSorted(std::vector<NodeID> sites) {
     return sites;
 }
 
-}  // namespace
+} // namespace
 
 HardLinkIndex::HardLinkIndex(std::vector<HardLinkRow> rows) {
     std::sort(rows.begin(), rows.end(), [](const HardLinkRow& a, const HardLinkRow& b) {
@@ -47,10 +47,11 @@ std::optional<HardLinkIndex> HardLinkIndex::remapped(const std::unordered_map<No
     newSites.reserve(sites.size());
     for (NodeID site : sites) {
         const auto it = map.find(site);
-        if (it == map.end()) return std::nullopt;
+        if (it == map.end())
+            return std::nullopt;
         newSites.push_back(it->second);
     }
     return HardLinkIndex(fileIDs, devices, std::move(newSites));
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -24,7 +24,8 @@ struct HardLinkIndex {
     HardLinkIndex() = default;
     explicit HardLinkIndex(std::vector<HardLinkRow> rows);
     // Arrays already in their final order; linkSites is recomputed.
-    HardLinkIndex(std::vector<std::uint64_t> fileIDs, std::vector<std::uint64_t> devices, std::vector<NodeID> sites);
+    HardLinkIndex(std::vector<std::uint64_t> fileIDs, std::vector<std::uint64_t> devices,
+                  std::vector<NodeID> sites);
 
     std::size_t size() const { return fileIDs.size(); }
     bool hasSite(NodeID site) const;
@@ -34,4 +35,4 @@ struct HardLinkIndex {
     friend bool operator==(const HardLinkIndex&, const HardLinkIndex&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -8,4 +8,4 @@ bool HardLinkRegistry::claim(std::uint64_t device, std::uint64_t fileID) {
     return shard.fileIDs.insert(Key{device, fileID}).second;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

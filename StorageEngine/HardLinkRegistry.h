@@ -41,4 +41,4 @@ private:
     std::array<Shard, shardCount> shards_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

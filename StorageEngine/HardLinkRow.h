@@ -19,4 +19,4 @@ struct HardLinkRow {
     friend bool operator==(const HardLinkRow&, const HardLinkRow&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

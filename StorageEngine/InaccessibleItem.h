@@ -39,4 +39,4 @@ struct InaccessibleItem {
 // The case name, with the errno in parentheses for system: "system(5)".
 std::string describe(const InaccessibleItem::Reason& reason);
 
-}  // namespace kelvarin
+} // namespace kelvarin

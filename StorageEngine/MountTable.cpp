@@ -43,27 +43,33 @@ std::vector<std::string_view> splitFields(std::string_view line) {
     while (position < line.size()) {
         const std::size_t space = line.find(' ', position);
         const std::size_t end = space == std::string_view::npos ? line.size() : space;
-        if (end > position) fields.push_back(line.substr(position, end - position));
+        if (end > position)
+            fields.push_back(line.substr(position, end - position));
         position = end + 1;
     }
     return fields;
 }
 
 bool contains(std::string_view mountPoint, std::string_view path) {
-    if (mountPoint == "/") return path.starts_with('/');
-    return path.starts_with(mountPoint) && (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
+    if (mountPoint == "/")
+        return path.starts_with('/');
+    return path.starts_with(mountPoint) &&
+           (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
 }
 
 std::string labelOf(const std::string& source) {
     const auto resolvedSource = FileSystemEnvironment::realPath(source);
-    if (!resolvedSource) return {};
+    if (!resolvedSource)
+        return {};
     constexpr const char* labels = "/dev/disk/by-label";
     DIR* folder = ::opendir(labels);
-    if (folder == nullptr) return {};
+    if (folder == nullptr)
+        return {};
     std::string label;
     while (const dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == "..")
+            continue;
         const auto target = FileSystemEnvironment::realPath(std::string(labels) + "/" + std::string(name));
         if (target && *target == *resolvedSource) {
             label = name;
@@ -74,7 +80,7 @@ std::string labelOf(const std::string& source) {
     return label;
 }
 
-}  // namespace
+} // namespace
 
 MountTable MountTable::parse(std::string_view mountinfo) {
     MountTable table;
@@ -84,20 +90,25 @@ MountTable MountTable::parse(std::string_view mountinfo) {
         const std::size_t end = newline == std::string_view::npos ? mountinfo.size() : newline;
         const std::vector<std::string_view> fields = splitFields(mountinfo.substr(position, end - position));
         position = end + 1;
-        if (fields.size() < 7) continue;
+        if (fields.size() < 7)
+            continue;
         std::size_t separator = 6;
-        while (separator < fields.size() && fields[separator] != "-") ++separator;
-        if (separator + 2 >= fields.size()) continue;
+        while (separator < fields.size() && fields[separator] != "-")
+            ++separator;
+        if (separator + 2 >= fields.size())
+            continue;
         const std::string_view numbers = fields[2];
         const std::size_t colon = numbers.find(':');
-        if (colon == std::string_view::npos) continue;
+        if (colon == std::string_view::npos)
+            continue;
         unsigned major = 0, minor = 0;
         if (std::from_chars(numbers.data(), numbers.data() + colon, major).ec != std::errc() ||
-            std::from_chars(numbers.data() + colon + 1, numbers.data() + numbers.size(), minor).ec != std::errc()) {
+            std::from_chars(numbers.data() + colon + 1, numbers.data() + numbers.size(), minor).ec !=
+                std::errc()) {
             continue;
         }
-        table.mounts.push_back(Mount{makedev(major, minor), unescape(fields[4]), std::string(fields[separator + 1]),
-                                     unescape(fields[separator + 2])});
+        table.mounts.push_back(Mount{makedev(major, minor), unescape(fields[4]),
+                                     std::string(fields[separator + 1]), unescape(fields[separator + 2])});
     }
     return table;
 }
@@ -109,29 +120,36 @@ MountTable MountTable::current() {
     return parse(contents.str());
 }
 
-std::optional<MountTable::Mount> MountTable::mountHolding(std::string_view resolvedPath, std::uint64_t device) const {
+std::optional<MountTable::Mount> MountTable::mountHolding(std::string_view resolvedPath,
+                                                          std::uint64_t device) const {
     std::optional<Mount> best;
     for (const Mount& mount : mounts) {
-        if (mount.device != device || !contains(mount.mountPoint, resolvedPath)) continue;
+        if (mount.device != device || !contains(mount.mountPoint, resolvedPath))
+            continue;
         // Later lines stack over earlier ones on the same point.
-        if (!best || mount.mountPoint.size() >= best->mountPoint.size()) best = mount;
+        if (!best || mount.mountPoint.size() >= best->mountPoint.size())
+            best = mount;
     }
     return best;
 }
 
 std::string MountTable::volumeName(const std::string& path) {
     struct stat facts {};
-    if (::stat(path.c_str(), &facts) != 0) return {};
+    if (::stat(path.c_str(), &facts) != 0)
+        return {};
     const std::string resolved = FileSystemEnvironment::realPath(path).value_or(path);
     const auto mount = current().mountHolding(resolved, static_cast<std::uint64_t>(facts.st_dev));
-    if (!mount) return {};
+    if (!mount)
+        return {};
     if (mount->source.starts_with("/dev/")) {
         std::string label = labelOf(mount->source);
-        if (!label.empty()) return label;
+        if (!label.empty())
+            return label;
     }
-    if (mount->mountPoint == "/") return {};
+    if (mount->mountPoint == "/")
+        return {};
     const std::size_t slash = mount->mountPoint.find_last_of('/');
     return mount->mountPoint.substr(slash + 1);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

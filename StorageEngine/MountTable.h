@@ -11,8 +11,8 @@ namespace kelvarin {
 // The mounts of this process as /proc/self/mountinfo lists them.
 struct MountTable {
     struct Mount {
-        std::uint64_t device = 0;  // makedev(major, minor)
-        std::string mountPoint;    // unescaped
+        std::uint64_t device = 0; // makedev(major, minor)
+        std::string mountPoint;   // unescaped
         std::string fileSystemType;
         std::string source;
         friend bool operator==(const Mount&, const Mount&) = default;
@@ -31,4 +31,4 @@ struct MountTable {
     static std::string volumeName(const std::string& path);
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -24,12 +24,32 @@ struct NodeChildren {
         Iterator(NodeID start, std::int64_t position) : start_(start), position_(position) {}
         NodeID operator*() const { return NodeID{start_.raw + static_cast<std::uint32_t>(position_)}; }
         NodeID operator[](difference_type n) const { return *(*this + n); }
-        Iterator& operator++() { ++position_; return *this; }
-        Iterator operator++(int) { auto copy = *this; ++position_; return copy; }
-        Iterator& operator--() { --position_; return *this; }
-        Iterator operator--(int) { auto copy = *this; --position_; return copy; }
-        Iterator& operator+=(difference_type n) { position_ += n; return *this; }
-        Iterator& operator-=(difference_type n) { position_ -= n; return *this; }
+        Iterator& operator++() {
+            ++position_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            auto copy = *this;
+            ++position_;
+            return copy;
+        }
+        Iterator& operator--() {
+            --position_;
+            return *this;
+        }
+        Iterator operator--(int) {
+            auto copy = *this;
+            --position_;
+            return copy;
+        }
+        Iterator& operator+=(difference_type n) {
+            position_ += n;
+            return *this;
+        }
+        Iterator& operator-=(difference_type n) {
+            position_ -= n;
+            return *this;
+        }
         friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
         friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
         friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
@@ -45,11 +65,13 @@ struct NodeChildren {
     std::int64_t size() const { return count; }
     bool empty() const { return count == 0; }
     // Same fragment as `start`, index start + position.
-    NodeID operator[](std::int64_t position) const { return NodeID{start.raw + static_cast<std::uint32_t>(position)}; }
+    NodeID operator[](std::int64_t position) const {
+        return NodeID{start.raw + static_cast<std::uint32_t>(position)};
+    }
     Iterator begin() const { return Iterator(start, 0); }
     Iterator end() const { return Iterator(start, count); }
 
     friend bool operator==(const NodeChildren&, const NodeChildren&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

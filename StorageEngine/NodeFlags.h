@@ -14,7 +14,8 @@ struct NodeFlags {
     constexpr NodeFlags() = default;
     constexpr explicit NodeFlags(std::uint16_t raw) : rawValue(raw) {}
     constexpr NodeFlags(std::initializer_list<NodeFlags> members) {
-        for (NodeFlags member : members) rawValue |= member.rawValue;
+        for (NodeFlags member : members)
+            rawValue |= member.rawValue;
     }
     static constexpr NodeFlags ofKind(NodeKind kind) { return NodeFlags(static_cast<std::uint16_t>(kind)); }
 
@@ -74,4 +75,4 @@ inline constexpr NodeFlags NodeFlags::compressed(std::uint16_t{0x0800});
 inline constexpr NodeFlags NodeFlags::purgeable(std::uint16_t{0x1000});
 inline constexpr NodeFlags NodeFlags::subtreeIncomplete(std::uint16_t{0x2000});
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -30,9 +30,8 @@ struct NodeID {
     friend constexpr auto operator<=>(NodeID, NodeID) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin
 
-template <>
-struct std::hash<kelvarin::NodeID> {
+template <> struct std::hash<kelvarin::NodeID> {
     std::size_t operator()(kelvarin::NodeID id) const noexcept { return std::hash<std::uint32_t>{}(id.raw); }
 };

@@ -17,4 +17,4 @@ struct PreviewFolder {
     friend bool operator==(const PreviewFolder&, const PreviewFolder&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -34,12 +34,14 @@ std::vector<std::int32_t> PreviewRecorder::apply(const PreviewUpdate& update) {
         } else if (update.outcome == PreviewOutcome::partial) {
             s.unknown = true;
         }
-        if (update.hasUnreadableEntries) s.unknown = true;
+        if (update.hasUnreadableEntries)
+            s.unknown = true;
     }
     std::int64_t pendingFolders = 0;
     for (const PreviewFolder& folder : update.folders) {
         const bool isPending = folder.state == PreviewFolder::State::pending;
-        if (isPending) ++pendingFolders;
+        if (isPending)
+            ++pendingFolders;
         if (static_cast<std::int64_t>(entries_.size()) < maxNodes_) {
             Entry entry;
             entry.parent = update.slot;
@@ -49,7 +51,8 @@ std::vector<std::int32_t> PreviewRecorder::apply(const PreviewUpdate& update) {
             entry.pending = isPending ? 1 : 0;
             entry.unreadable = folder.state == PreviewFolder::State::unreadable;
             entry.skipped = folder.state == PreviewFolder::State::skipped;
-            if (isPending) answer.push_back(static_cast<std::int32_t>(entries_.size()));
+            if (isPending)
+                answer.push_back(static_cast<std::int32_t>(entries_.size()));
             entries_.push_back(std::move(entry));
         } else {
             Entry& s = entries_[slot];
@@ -68,7 +71,8 @@ ScanPreview PreviewRecorder::snapshot() const {
     std::vector<Entry> entries;
     {
         std::lock_guard guard(lock_);
-        if (entries_[0].node.isNone()) return ScanPreview::empty();
+        if (entries_[0].node.isNone())
+            return ScanPreview::empty();
         entries = entries_;
     }
     struct Sum {
@@ -79,10 +83,12 @@ ScanPreview PreviewRecorder::snapshot() const {
     };
     std::vector<Sum> sums;
     sums.reserve(entries.size());
-    for (const Entry& e : entries) sums.push_back(Sum{e.allocated, e.files, e.pending == 0, e.unreadable || e.unknown});
+    for (const Entry& e : entries)
+        sums.push_back(Sum{e.allocated, e.files, e.pending == 0, e.unreadable || e.unknown});
     for (std::size_t i = entries.size(); i-- > 0;) {
         const std::int32_t p = entries[i].parent;
-        if (p < 0) continue;
+        if (p < 0)
+            continue;
         Sum& up = sums[static_cast<std::size_t>(p)];
         up.allocated += sums[i].allocated;
         up.files += sums[i].files;
@@ -96,7 +102,8 @@ ScanPreview PreviewRecorder::snapshot() const {
         ScanPreview::Node node;
         node.name = e.name;
         node.node = e.node;
-        if (e.parent >= 0) node.parent = e.parent;
+        if (e.parent >= 0)
+            node.parent = e.parent;
         node.depth = e.depth;
         node.allocatedBytes = sums[i].allocated;
         node.files = sums[i].files;
@@ -110,4 +117,4 @@ ScanPreview PreviewRecorder::snapshot() const {
     return ScanPreview(std::move(nodes));
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

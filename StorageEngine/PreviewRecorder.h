@@ -50,4 +50,4 @@ private:
     std::vector<Entry> entries_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -26,4 +26,4 @@ struct PreviewUpdate {
     friend bool operator==(const PreviewUpdate&, const PreviewUpdate&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -9,10 +9,9 @@ namespace kelvarin {
 
 ScanConfiguration::ScanConfiguration(std::string rootPath_, std::int64_t smallFileThreshold_,
                                      std::optional<std::int64_t> concurrency, Priority priority_)
-    : rootPath(std::move(rootPath_)),
-      smallFileThreshold(smallFileThreshold_),
-      priority(priority_),
-      concurrency_(clampConcurrency(concurrency ? *concurrency : defaultConcurrency(activeProcessorCount()))) {}
+    : rootPath(std::move(rootPath_)), smallFileThreshold(smallFileThreshold_), priority(priority_),
+      concurrency_(
+          clampConcurrency(concurrency ? *concurrency : defaultConcurrency(activeProcessorCount()))) {}
 
 std::int64_t ScanConfiguration::clampConcurrency(std::int64_t value) {
     return std::clamp(value, minimumConcurrency, maximumConcurrency);
@@ -27,7 +26,8 @@ std::int64_t ScanConfiguration::activeProcessorCount() {
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof(set), &set) == 0) {
         const int count = CPU_COUNT(&set);
-        if (count > 0) return count;
+        if (count > 0)
+            return count;
     }
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? online : 1;
@@ -37,4 +37,4 @@ std::string_view priorityName(ScanConfiguration::Priority priority) {
     return priority == ScanConfiguration::Priority::utility ? "utility" : "userInitiated";
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

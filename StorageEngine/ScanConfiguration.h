@@ -43,4 +43,4 @@ private:
 
 std::string_view priorityName(ScanConfiguration::Priority priority);
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -25,4 +25,4 @@ struct ScanHooks {
     friend bool operator==(const ScanHooks&, const ScanHooks&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

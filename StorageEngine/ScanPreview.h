@@ -50,4 +50,4 @@ struct ScanPreview {
     friend bool operator==(const ScanPreview&, const ScanPreview&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -21,4 +21,4 @@ struct ScanProgress {
     friend bool operator==(const ScanProgress&, const ScanProgress&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -31,4 +31,4 @@ struct ScanResult {
     std::optional<HardLinkIndex> hardLinks;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

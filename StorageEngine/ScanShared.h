@@ -19,9 +19,7 @@ struct ScanShared {
     static constexpr std::int64_t previewDepth = 2;
 
     ScanShared(ScanConfiguration configuration_, ScanHooks hooks_)
-        : configuration(std::move(configuration_)),
-          hooks(hooks_),
-          queue(configuration.concurrency()),
+        : configuration(std::move(configuration_)), hooks(hooks_), queue(configuration.concurrency()),
           preview(previewDepth, hooks.effectivePreviewCapacity()) {}
 
     ScanConfiguration configuration;
@@ -39,4 +37,4 @@ struct ScanShared {
     void cancel() { isCancelled.store(true, std::memory_order_relaxed); }
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -11,14 +11,17 @@ namespace kelvarin {
 namespace {
 constexpr std::size_t platformNameLimit = 15;
 constexpr int utilityNiceness = 10;
-}  // namespace
+} // namespace
 
 std::string platformThreadName(std::string_view name) {
-    if (name.size() <= platformNameLimit) return std::string(name);
+    if (name.size() <= platformNameLimit)
+        return std::string(name);
     constexpr std::string_view prefix = "StorageEngine.";
     std::string shortName(name);
-    if (name.starts_with(prefix)) shortName = "SE." + std::string(name.substr(prefix.size()));
-    if (shortName.size() > platformNameLimit) shortName.resize(platformNameLimit);
+    if (name.starts_with(prefix))
+        shortName = "SE." + std::string(name.substr(prefix.size()));
+    if (shortName.size() > platformNameLimit)
+        shortName.resize(platformNameLimit);
     return shortName;
 }
 
@@ -34,4 +37,4 @@ std::jthread startThread(std::string name, ScanConfiguration::Priority priority,
     });
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

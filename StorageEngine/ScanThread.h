@@ -17,4 +17,4 @@ std::jthread startThread(std::string name, ScanConfiguration::Priority priority,
 // "SE." when the whole name does not fit, so worker numbers stay visible ("SE.scan.12").
 std::string platformThreadName(std::string_view name);
 
-}  // namespace kelvarin
+} // namespace kelvarin

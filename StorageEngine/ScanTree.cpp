@@ -10,19 +10,19 @@ ScanTree::ScanTree() : fragments_(std::make_shared<std::vector<TreeFragment>>())
 
 ScanTree::ScanTree(std::string rootPath_, NodeID root_, std::vector<TreeFragment> fragments,
                    std::int64_t deadNodeCount_)
-    : rootPath(std::move(rootPath_)),
-      root(root_),
-      deadNodeCount(deadNodeCount_),
+    : rootPath(std::move(rootPath_)), root(root_), deadNodeCount(deadNodeCount_),
       fragments_(std::make_shared<std::vector<TreeFragment>>(std::move(fragments))) {}
 
 std::vector<TreeFragment>& ScanTree::mutableFragments() {
-    if (fragments_.use_count() > 1) fragments_ = std::make_shared<std::vector<TreeFragment>>(*fragments_);
+    if (fragments_.use_count() > 1)
+        fragments_ = std::make_shared<std::vector<TreeFragment>>(*fragments_);
     return *fragments_;
 }
 
 std::optional<NodeID> ScanTree::parent(NodeID node) const {
     const NodeID stored = fragment(node.fragment()).parent[node.index()];
-    if (stored.isNone()) return std::nullopt;
+    if (stored.isNone())
+        return std::nullopt;
     return stored;
 }
 
@@ -36,19 +36,23 @@ std::chrono::sys_seconds ScanTree::modificationDate(NodeID node) const {
 }
 
 std::string ScanTree::name(NodeID node) const {
-    if (node == root) return rootPath;
+    if (node == root)
+        return rootPath;
     return repairUtf8(nameBytes(node));
 }
 
 std::string ScanTree::path(NodeID node) const {
-    if (node == root) return rootPath;
+    if (node == root)
+        return rootPath;
     std::vector<std::string_view> names;
     NodeID current = node;
     while (current != root) {
         const TreeFragment& f = fragment(current.fragment());
         const NodeID up = f.parent[current.index()];
-        if (up.isNone()) break;
-        if (!f.flags[current.index()].contains(NodeFlags::aggregate)) names.push_back(f.nameBytes(current.index()));
+        if (up.isNone())
+            break;
+        if (!f.flags[current.index()].contains(NodeFlags::aggregate))
+            names.push_back(f.nameBytes(current.index()));
         current = up;
     }
     std::string result = rootPath == "/" ? std::string() : rootPath;
@@ -61,13 +65,15 @@ std::string ScanTree::path(NodeID node) const {
 
 std::int64_t ScanTree::nodeCount() const {
     std::int64_t total = 0;
-    for (const TreeFragment& f : *fragments_) total += f.nodeCount();
+    for (const TreeFragment& f : *fragments_)
+        total += f.nodeCount();
     return total;
 }
 
 std::int64_t ScanTree::storageBytes() const {
     std::int64_t total = 0;
-    for (const TreeFragment& f : *fragments_) total += f.storageBytes();
+    for (const TreeFragment& f : *fragments_)
+        total += f.storageBytes();
     return total;
 }
 
@@ -86,7 +92,8 @@ void ScanTree::rollUp(NodeID start, std::vector<TreeFragment>& fragments, std::s
     std::size_t capacity = capacityHint;
     if (countNodes) {
         capacity = 0;
-        for (const TreeFragment& f : fragments) capacity += f.nodeCount();
+        for (const TreeFragment& f : fragments)
+            capacity += f.nodeCount();
     }
     // Pre-order with an explicit stack: deep trees cannot exhaust the thread's stack.
     std::vector<NodeID> order;
@@ -99,7 +106,8 @@ void ScanTree::rollUp(NodeID start, std::vector<TreeFragment>& fragments, std::s
         const TreeFragment& f = fragments[node.fragment()];
         const std::uint32_t count = f.childCount[node.index()];
         const NodeID first = f.childStart[node.index()];
-        for (std::uint32_t k = count; k > 0; --k) stack.push_back(NodeID{first.raw + k - 1});
+        for (std::uint32_t k = count; k > 0; --k)
+            stack.push_back(NodeID{first.raw + k - 1});
     }
     constexpr NodeFlags incomplete = NodeFlags::unreadable | NodeFlags::interrupted;
     constexpr NodeFlags spread = NodeFlags::subtreeIncomplete | NodeFlags::mayShareBlocks;
@@ -107,8 +115,10 @@ void ScanTree::rollUp(NodeID start, std::vector<TreeFragment>& fragments, std::s
         const NodeID node = *it;
         TreeFragment& f = fragments[node.fragment()];
         const std::uint32_t i = node.index();
-        if (f.flags[i].intersects(incomplete)) f.flags[i] |= NodeFlags::subtreeIncomplete;
-        if (node == start) continue;
+        if (f.flags[i].intersects(incomplete))
+            f.flags[i] |= NodeFlags::subtreeIncomplete;
+        if (node == start)
+            continue;
         const NodeID up = f.parent[i];
         TreeFragment& p = fragments[up.fragment()];
         const std::uint32_t j = up.index();
@@ -124,4 +134,4 @@ bool operator==(const ScanTree& a, const ScanTree& b) {
            (a.fragments_ == b.fragments_ || *a.fragments_ == *b.fragments_);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -24,7 +24,8 @@ namespace kelvarin {
 class ScanTree {
 public:
     ScanTree();
-    ScanTree(std::string rootPath, NodeID root, std::vector<TreeFragment> fragments, std::int64_t deadNodeCount = 0);
+    ScanTree(std::string rootPath, NodeID root, std::vector<TreeFragment> fragments,
+             std::int64_t deadNodeCount = 0);
 
     // The scanned root as the scanner resolved it.
     std::string rootPath;
@@ -40,13 +41,19 @@ public:
     NodeKind kind(NodeID node) const { return flags(node).kind(); }
     std::optional<NodeID> parent(NodeID node) const;
     NodeChildren children(NodeID node) const;
-    std::int64_t allocatedSize(NodeID node) const { return fragment(node.fragment()).allocated[node.index()]; }
+    std::int64_t allocatedSize(NodeID node) const {
+        return fragment(node.fragment()).allocated[node.index()];
+    }
     std::int64_t logicalSize(NodeID node) const { return fragment(node.fragment()).logical[node.index()]; }
     std::int64_t itemCount(NodeID node) const { return fragment(node.fragment()).itemCount[node.index()]; }
-    std::uint32_t modificationSeconds(NodeID node) const { return fragment(node.fragment()).modified[node.index()]; }
+    std::uint32_t modificationSeconds(NodeID node) const {
+        return fragment(node.fragment()).modified[node.index()];
+    }
     std::chrono::sys_seconds modificationDate(NodeID node) const;
     // The stored name bytes (the whole root path for the root node).
-    std::string_view nameBytes(NodeID node) const { return fragment(node.fragment()).nameBytes(node.index()); }
+    std::string_view nameBytes(NodeID node) const {
+        return fragment(node.fragment()).nameBytes(node.index());
+    }
     // The root path for the root; else the name decoded as UTF-8 with U+FFFD for invalid bytes.
     std::string name(NodeID node) const;
     std::string path(NodeID node) const;
@@ -70,4 +77,4 @@ private:
     std::shared_ptr<std::vector<TreeFragment>> fragments_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

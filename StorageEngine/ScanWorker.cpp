@@ -13,23 +13,31 @@ namespace {
 
 NodeFlags folderFlags(const DirectoryEntry& entry) {
     NodeFlags flags = NodeFlags::ofKind(NodeKind::directory);
-    if (entry.isMountPoint) flags |= NodeFlags::mountPoint;
-    if (entry.isFirmlink()) flags |= NodeFlags::firmlink;
-    if (entry.isDataless()) flags |= NodeFlags::dataless;
+    if (entry.isMountPoint)
+        flags |= NodeFlags::mountPoint;
+    if (entry.isFirmlink())
+        flags |= NodeFlags::firmlink;
+    if (entry.isDataless())
+        flags |= NodeFlags::dataless;
     return flags;
 }
 
 NodeFlags nonFolderFlags(const DirectoryEntry& entry) {
     NodeFlags flags = NodeFlags::ofKind(static_cast<NodeKind>(static_cast<std::uint16_t>(entry.kind)));
-    if (entry.mayShareBlocks()) flags |= NodeFlags::mayShareBlocks;
-    if (entry.isDataless()) flags |= NodeFlags::dataless;
-    if (entry.isSparse()) flags |= NodeFlags::sparse;
-    if (entry.isCompressed()) flags |= NodeFlags::compressed;
-    if (entry.isPurgeable()) flags |= NodeFlags::purgeable;
+    if (entry.mayShareBlocks())
+        flags |= NodeFlags::mayShareBlocks;
+    if (entry.isDataless())
+        flags |= NodeFlags::dataless;
+    if (entry.isSparse())
+        flags |= NodeFlags::sparse;
+    if (entry.isCompressed())
+        flags |= NodeFlags::compressed;
+    if (entry.isPurgeable())
+        flags |= NodeFlags::purgeable;
     return flags;
 }
 
-}  // namespace
+} // namespace
 
 ScanWorker::ScanWorker(ScanShared& shared, std::unique_ptr<DirectoryReading> reader, std::int32_t index)
     : shared_(shared), reader_(std::move(reader)) {
@@ -40,7 +48,8 @@ std::string ScanWorker::joinPath(std::string_view folder, std::string_view name)
     std::string path;
     path.reserve(folder.size() + 1 + name.size());
     path.append(folder);
-    if (!folder.empty() && folder.back() != '/') path.push_back('/');
+    if (!folder.empty() && folder.back() != '/')
+        path.push_back('/');
     path.append(name);
     return path;
 }
@@ -105,8 +114,8 @@ void ScanWorker::list(DirectoryJob& job) {
     if (accumulator_.hasAggregate) {
         // Room for the aggregate is kept back while entries are appended.
         fragment.append(job.node, accumulator_.aggregateFlags, accumulator_.aggregateAllocated,
-                        accumulator_.aggregateLogical, accumulator_.aggregateItems, accumulator_.aggregateModified,
-                        std::string_view());
+                        accumulator_.aggregateLogical, accumulator_.aggregateItems,
+                        accumulator_.aggregateModified, std::string_view());
     }
     const std::uint32_t c = fragment.nodeCount() - n;
     output_.links.push_back(DirectoryLink{job.node, c == 0 ? NodeID::none() : firstChild_, c, linkFlags});
@@ -127,10 +136,12 @@ void ScanWorker::list(DirectoryJob& job) {
         }
     }
 
-    if (shared_.hooks.delayPerListing) std::this_thread::sleep_for(*shared_.hooks.delayPerListing);
+    if (shared_.hooks.delayPerListing)
+        std::this_thread::sleep_for(*shared_.hooks.delayPerListing);
     if (shared_.hooks.cancelAfterListings) {
         const std::int64_t done = shared_.listings.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (done >= *shared_.hooks.cancelAfterListings) shared_.cancel();
+        if (done >= *shared_.hooks.cancelAfterListings)
+            shared_.cancel();
     }
     shared_.queue.push(std::move(newJobs_));
     newJobs_ = {};
@@ -147,16 +158,18 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
     const bool isFolder = entry.kind == DirectoryEntry::Kind::directory;
 
     if (entry.errorCode != 0) {
-        const NodeFlags flags = (isFolder ? NodeFlags::ofKind(NodeKind::directory) : NodeFlags::ofKind(NodeKind::other)) |
-                                NodeFlags::unreadable;
+        const NodeFlags flags =
+            (isFolder ? NodeFlags::ofKind(NodeKind::directory) : NodeFlags::ofKind(NodeKind::other)) |
+            NodeFlags::unreadable;
         const NodeID node = fragment.append(acc.folder, flags, 0, 0, isFolder ? 0 : 1, 0, name);
-        output_.inaccessible.push_back(InaccessibleItem{repairUtf8(joinPath(job.path, name)),
-                                                        InaccessibleItem::Reason::fromErrno(entry.errorCode)});
+        output_.inaccessible.push_back(InaccessibleItem{
+            repairUtf8(joinPath(job.path, name)), InaccessibleItem::Reason::fromErrno(entry.errorCode)});
         acc.hasUnreadableEntries = true;
         if (isFolder) {
             ++acc.folders;
             if (reportsFolders_) {
-                update_.folders.push_back(PreviewFolder{repairUtf8(name), node, PreviewFolder::State::unreadable});
+                update_.folders.push_back(
+                    PreviewFolder{repairUtf8(name), node, PreviewFolder::State::unreadable});
             }
         } else {
             ++acc.files;
@@ -169,9 +182,11 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
         const NodeID node = fragment.append(acc.folder, flags, 0, 0, 0, entry.modificationTime, name);
         ++acc.folders;
         if (flags.intersects(NodeFlags::mountPoint | NodeFlags::dataless)) {
-            if (flags.contains(NodeFlags::mountPoint)) output_.mountPoints.push_back(repairUtf8(joinPath(job.path, name)));
+            if (flags.contains(NodeFlags::mountPoint))
+                output_.mountPoints.push_back(repairUtf8(joinPath(job.path, name)));
             if (reportsFolders_) {
-                update_.folders.push_back(PreviewFolder{repairUtf8(name), node, PreviewFolder::State::skipped});
+                update_.folders.push_back(
+                    PreviewFolder{repairUtf8(name), node, PreviewFolder::State::skipped});
             }
             return;
         }
@@ -217,4 +232,4 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
     fragment.append(acc.folder, flags, allocated, logical, 1, entry.modificationTime, name);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

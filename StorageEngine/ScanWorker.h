@@ -59,4 +59,4 @@ private:
     PreviewUpdate update_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -29,7 +29,7 @@ ScanProgress makeProgress(const ScanShared& shared, std::chrono::nanoseconds ela
     return progress;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<DirectoryReading> Scanner::makeBulkReader() {
     return std::make_unique<BulkDirectoryReader>(BulkDirectoryReader::scanCapacity, false);
@@ -38,10 +38,12 @@ std::unique_ptr<DirectoryReading> Scanner::makeBulkReader() {
 std::int64_t Scanner::modificationSeconds(std::string_view path) {
     const std::string terminated(path);
     struct statx facts {};
-    if (::statx(AT_FDCWD, terminated.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MTIME, &facts) != 0) {
+    if (::statx(AT_FDCWD, terminated.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MTIME, &facts) !=
+        0) {
         return 0;
     }
-    if ((facts.stx_mask & STATX_MTIME) == 0) return 0;
+    if ((facts.stx_mask & STATX_MTIME) == 0)
+        return 0;
     return facts.stx_mtime.tv_sec;
 }
 
@@ -73,16 +75,19 @@ ScanResult Scanner::scan(const ScanConfiguration& configuration, const Progress&
         std::unique_lock guard(doneLock);
         while (!done) {
             const auto deadline = std::chrono::steady_clock::now() + hooks.progressInterval;
-            if (doneChanged.wait_until(guard, deadline, [&] { return done; })) break;
+            if (doneChanged.wait_until(guard, deadline, [&] { return done; }))
+                break;
             guard.unlock();
-            if (progress) progress(makeProgress(shared, std::chrono::steady_clock::now() - start));
+            if (progress)
+                progress(makeProgress(shared, std::chrono::steady_clock::now() - start));
             guard.lock();
         }
     }
     coordinator.join();
 
     const auto duration = std::chrono::steady_clock::now() - start;
-    if (progress) progress(makeProgress(shared, duration));
+    if (progress)
+        progress(makeProgress(shared, duration));
 
     ScanResult result;
     result.tree = std::move(outcome->tree);
@@ -119,7 +124,8 @@ Scanner::Run Scanner::run(ScanShared& shared) const {
         for (std::size_t i = 0; i < concurrency; ++i) {
             workers.push_back(startThread("StorageEngine.scan." + std::to_string(i), configuration.priority,
                                           [this, &shared, &outputs, i] {
-                                              ScanWorker worker(shared, readers_ ? readers_() : makeBulkReader(),
+                                              ScanWorker worker(shared,
+                                                                readers_ ? readers_() : makeBulkReader(),
                                                                 static_cast<std::int32_t>(i));
                                               worker.run();
                                               outputs[i] = std::move(worker.output());
@@ -132,11 +138,13 @@ Scanner::Run Scanner::run(ScanShared& shared) const {
     std::vector<DirectoryLink> links;
     std::vector<HardLinkRow> rows;
     for (std::optional<WorkerOutput>& slot : outputs) {
-        if (!slot) continue;
+        if (!slot)
+            continue;
         WorkerOutput& output = *slot;
         rows.insert(rows.end(), output.hardLinks.begin(), output.hardLinks.end());
         links.insert(links.end(), output.links.begin(), output.links.end());
-        std::move(output.inaccessible.begin(), output.inaccessible.end(), std::back_inserter(run.inaccessible));
+        std::move(output.inaccessible.begin(), output.inaccessible.end(),
+                  std::back_inserter(run.inaccessible));
         std::move(output.mountPoints.begin(), output.mountPoints.end(), std::back_inserter(run.mountPoints));
         run.wasInterrupted = run.wasInterrupted || output.wasInterrupted;
         fragments.push_back(std::move(output.fragment));
@@ -155,4 +163,4 @@ Scanner::Run Scanner::run(ScanShared& shared) const {
     return run;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -60,4 +60,4 @@ private:
     ReaderFactory readers_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

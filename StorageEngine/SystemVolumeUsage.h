@@ -34,4 +34,4 @@ struct SystemVolumeUsage {
     friend bool operator==(const SystemVolumeUsage&, const SystemVolumeUsage&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

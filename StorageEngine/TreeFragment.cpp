@@ -14,15 +14,18 @@ std::uint32_t clampSeconds(std::int64_t seconds) {
 
 NodeID remap(NodeID id, std::uint32_t firstFolded, std::span<const std::uint32_t> starts,
              std::uint32_t destination) {
-    if (id.isNone() || id.fragment() < firstFolded) return id;
+    if (id.isNone() || id.fragment() < firstFolded)
+        return id;
     return NodeID::make(destination, starts[id.fragment() - firstFolded] + id.index());
 }
 
-}  // namespace
+} // namespace
 
 bool TreeFragment::hasRoomFor(std::size_t nodes, std::size_t nameBytes) const {
-    if (id < 0 || static_cast<std::uint32_t>(id) >= maxFragments) return false;
-    if (nodeCount() + static_cast<std::uint64_t>(nodes) > maxNodes) return false;
+    if (id < 0 || static_cast<std::uint32_t>(id) >= maxFragments)
+        return false;
+    if (nodeCount() + static_cast<std::uint64_t>(nodes) > maxNodes)
+        return false;
     return names.size() + static_cast<std::uint64_t>(nameBytes) <= maxNameBytes;
 }
 
@@ -50,8 +53,9 @@ NodeID TreeFragment::append(NodeID parentID, NodeFlags nodeFlags, std::int64_t a
 }
 
 NodeID TreeFragment::copyNode(std::uint32_t sourceIndex, const TreeFragment& source, NodeID newParent) {
-    return append(newParent, source.flags[sourceIndex], source.allocated[sourceIndex], source.logical[sourceIndex],
-                  source.itemCount[sourceIndex], source.modified[sourceIndex], source.nameBytes(sourceIndex));
+    return append(newParent, source.flags[sourceIndex], source.allocated[sourceIndex],
+                  source.logical[sourceIndex], source.itemCount[sourceIndex], source.modified[sourceIndex],
+                  source.nameBytes(sourceIndex));
 }
 
 void TreeFragment::appendRemapped(const TreeFragment& source, std::uint32_t firstFolded,
@@ -91,11 +95,11 @@ void TreeFragment::reserve(std::size_t nodes, std::size_t nameBytes) {
 }
 
 std::int64_t TreeFragment::storageBytes() const {
-    const auto four = parent.capacity() + childStart.capacity() + childCount.capacity() + itemCount.capacity() +
-                      modified.capacity() + nameOffset.capacity();
+    const auto four = parent.capacity() + childStart.capacity() + childCount.capacity() +
+                      itemCount.capacity() + modified.capacity() + nameOffset.capacity();
     const auto eight = allocated.capacity() + logical.capacity();
     const auto two = nameLength.capacity() + flags.capacity();
     return static_cast<std::int64_t>(four * 4 + eight * 8 + two * 2 + names.capacity());
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

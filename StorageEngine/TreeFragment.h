@@ -14,7 +14,7 @@ namespace kelvarin {
 // One thread's share of a scan tree: parallel arrays, one element per node, and one pool of
 // name bytes. Only its owning thread appends to it while a scan or update builds it.
 struct TreeFragment {
-    static constexpr std::uint32_t maxNodes = 0x7FFFFFFu;  // indices 0 ... 0x7FFFFFE
+    static constexpr std::uint32_t maxNodes = 0x7FFFFFFu; // indices 0 ... 0x7FFFFFE
     static constexpr std::uint64_t maxNameBytes = 0xFFFFFFFFull;
     static constexpr std::uint32_t maxFragments = 32;
 
@@ -41,13 +41,14 @@ struct TreeFragment {
 
     // Appends a node without children. Returns NodeID::none() and appends nothing when the fragment
     // is full or its id is outside 0...31; callers check hasRoomFor first.
-    NodeID append(NodeID parentID, NodeFlags nodeFlags, std::int64_t allocatedBytes, std::int64_t logicalBytes,
-                  std::uint32_t items, std::int64_t modificationSeconds, std::string_view name);
+    NodeID append(NodeID parentID, NodeFlags nodeFlags, std::int64_t allocatedBytes,
+                  std::int64_t logicalBytes, std::uint32_t items, std::int64_t modificationSeconds,
+                  std::string_view name);
     NodeID copyNode(std::uint32_t sourceIndex, const TreeFragment& source, NodeID newParent);
     // Appends every node of `source`, rewriting ids of folded fragments (at or above
     // `firstFolded`) through `starts` into this fragment, numbered `destination`.
-    void appendRemapped(const TreeFragment& source, std::uint32_t firstFolded, std::span<const std::uint32_t> starts,
-                        std::uint32_t destination);
+    void appendRemapped(const TreeFragment& source, std::uint32_t firstFolded,
+                        std::span<const std::uint32_t> starts, std::uint32_t destination);
 
     bool nameEquals(std::uint32_t index, std::string_view text) const { return nameBytes(index) == text; }
     std::string_view nameBytes(std::uint32_t index) const {
@@ -60,4 +61,4 @@ struct TreeFragment {
     friend bool operator==(const TreeFragment&, const TreeFragment&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

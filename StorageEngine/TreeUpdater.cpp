@@ -580,9 +580,12 @@ HardLinkPlan TreeUpdater::planHardLinks() const {
         };
 
         if (hasRows && isLive(index.sites[rowsBegin])) {
-            // The old owner is still there: every new link stays a duplicate.
+            // The old owner is still there: every new link stays a duplicate. But a link seen again
+            // may show new sizes the owner's node does not have yet, so the owner's folder is
+            // listed too and the file gets its owner from fresh sightings only.
             appendLiveRows();
             for (std::size_t k = sightingsBegin; k < s; ++k) append(key, sightings[live[k]].site);
+            if (hasSightings) relist.insert(parentOf(index.sites[rowsBegin]));
         } else if (hasSightings) {
             if (!hasRows) {
                 std::uint32_t links = 0;

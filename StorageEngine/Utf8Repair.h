@@ -10,4 +10,4 @@ namespace kelvarin {
 std::string repairUtf8(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 
-}  // namespace kelvarin
+} // namespace kelvarin

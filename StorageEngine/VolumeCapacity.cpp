@@ -19,7 +19,8 @@ VolumeCapacity::VolumeCapacity(std::string name_, std::int64_t total_, std::int6
 std::expected<VolumeCapacity, FileManagerError> VolumeCapacity::read(std::string_view path) {
     const std::string terminated(path);
     struct statvfs facts {};
-    if (::statvfs(terminated.c_str(), &facts) != 0) return std::unexpected(FileManagerError::fromErrno(errno));
+    if (::statvfs(terminated.c_str(), &facts) != 0)
+        return std::unexpected(FileManagerError::fromErrno(errno));
     const auto unit = static_cast<std::int64_t>(facts.f_frsize != 0 ? facts.f_frsize : facts.f_bsize);
     const auto total = static_cast<std::int64_t>(facts.f_blocks) * unit;
     const auto available = static_cast<std::int64_t>(facts.f_bavail) * unit;
@@ -31,4 +32,4 @@ std::int64_t VolumeCapacity::uncounted(std::int64_t counted) const {
     return std::max<std::int64_t>(0, total - purgeable - free - counted);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -19,7 +19,8 @@ struct VolumeCapacity {
 
     VolumeCapacity() = default;
     // Missing numbers are passed as nothing: an absent important-usage figure equals `available`.
-    VolumeCapacity(std::string name, std::int64_t total, std::int64_t available, std::int64_t importantAvailable);
+    VolumeCapacity(std::string name, std::int64_t total, std::int64_t available,
+                   std::int64_t importantAvailable);
 
     // From statvfs and the mount table. Linux has no purgeable space, so it reads 0.
     static std::expected<VolumeCapacity, FileManagerError> read(std::string_view path);
@@ -31,4 +32,4 @@ struct VolumeCapacity {
     friend bool operator==(const VolumeCapacity&, const VolumeCapacity&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -22,4 +22,4 @@ struct WorkerOutput {
     friend bool operator==(const WorkerOutput&, const WorkerOutput&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

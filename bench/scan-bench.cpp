@@ -16,8 +16,10 @@ int main(int argc, char** argv) {
     }
     using namespace kelvarin;
     std::optional<std::int64_t> concurrency;
-    if (argc > 2) concurrency = std::stoll(argv[2]);
-    const ScanConfiguration configuration(argv[1], 1'000'000, concurrency, ScanConfiguration::Priority::userInitiated);
+    if (argc > 2)
+        concurrency = std::stoll(argv[2]);
+    const ScanConfiguration configuration(argv[1], 1'000'000, concurrency,
+                                          ScanConfiguration::Priority::userInitiated);
     const auto start = std::chrono::steady_clock::now();
     const ScanResult result = Scanner().scan(configuration);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -29,17 +30,37 @@ ScanConfiguration configurationFor(const std::string& root) {
     return ScanConfiguration(root, 1'000'000, std::nullopt, ScanConfiguration::Priority::userInitiated);
 }
 
-// Every live folder's path with its totals and flags.
+// Folders holding a link of a multiply-linked file, and all their ancestors, by path.
+std::set<std::string> linkHolders(const ScanResult& result) {
+    std::set<std::string> holders;
+    if (!result.hardLinks) return holders;
+    const ScanTree& tree = result.tree;
+    std::set<NodeID> seen;
+    for (const NodeID site : result.hardLinks->linkSites) {
+        if (!tree.isLive(site)) continue;
+        for (auto up = tree.parent(site); up; up = tree.parent(*up)) {
+            if (!seen.insert(*up).second) break;
+            holders.insert(tree.path(*up));
+        }
+    }
+    return holders;
+}
+
+// Every live folder's path with its item count and flags, and its sizes unless it holds a link of
+// a multiply-linked file: which link carries such a file's bytes may differ from scan to scan,
+// the totals above all of its links do not (the root's are compared on their own).
 std::map<std::string, std::tuple<std::int64_t, std::int64_t, std::int64_t, std::uint16_t>> folderTotals(
-    const ScanTree& tree) {
+    const ScanTree& tree, const std::set<std::string>& unsized) {
     std::map<std::string, std::tuple<std::int64_t, std::int64_t, std::int64_t, std::uint16_t>> totals;
     std::vector<NodeID> stack{tree.root};
     while (!stack.empty()) {
         const NodeID node = stack.back();
         stack.pop_back();
         if (!tree.flags(node).isDirectory()) continue;
-        totals[tree.path(node)] = {tree.allocatedSize(node), tree.logicalSize(node), tree.itemCount(node),
-                                   tree.flags(node).rawValue};
+        std::string path = tree.path(node);
+        const bool sized = !unsized.contains(path);
+        totals[std::move(path)] = {sized ? tree.allocatedSize(node) : -1, sized ? tree.logicalSize(node) : -1,
+                                   tree.itemCount(node), tree.flags(node).rawValue};
         for (const NodeID child : tree.children(node)) stack.push_back(child);
     }
     return totals;
@@ -138,7 +159,26 @@ int main(int argc, char** argv) {
                            a.logicalSize(a.root) == b.logicalSize(b.root) && a.itemCount(a.root) == b.itemCount(b.root);
     const bool countsEqual =
         update.result.fileCount == fresh.fileCount && update.result.directoryCount == fresh.directoryCount;
-    const bool foldersEqual = folderTotals(a) == folderTotals(b);
+    std::set<std::string> unsized = linkHolders(update.result);
+    unsized.merge(linkHolders(fresh));
+    const auto updatedFolders = folderTotals(a, unsized);
+    const auto freshFolders = folderTotals(b, unsized);
+    const bool foldersEqual = updatedFolders == freshFolders;
+    int shown = 0;
+    for (const auto& [path, facts] : freshFolders) {
+        const auto found = updatedFolders.find(path);
+        if (found != updatedFolders.end() && found->second == facts) continue;
+        if (++shown > 5) break;
+        const auto& [allocated, logical, items, flags] = facts;
+        std::fprintf(stderr, "differs: %s fresh %lld %lld %lld %u", path.c_str(), static_cast<long long>(allocated),
+                     static_cast<long long>(logical), static_cast<long long>(items), flags);
+        if (found != updatedFolders.end()) {
+            const auto& [uAllocated, uLogical, uItems, uFlags] = found->second;
+            std::fprintf(stderr, " updated %lld %lld %lld %u", static_cast<long long>(uAllocated),
+                         static_cast<long long>(uLogical), static_cast<long long>(uItems), uFlags);
+        }
+        std::fprintf(stderr, "\n");
+    }
 
     std::printf("{\"path\":\"%s\",\"entries\":%lld,\"changedFolders\":%zu,\"fullScanSeconds\":%.4f,"
                 "\"updateSeconds\":%.4f,\"updateShare\":%.4f,\"foldersListed\":%lld,\"nodesAdded\":%lld,"

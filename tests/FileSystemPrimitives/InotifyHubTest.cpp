@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,17 @@ namespace kelvarin {
 
 namespace {
 
+// The hub's own thread may deliver too; read `events` only after InotifyHub::drain returned.
 struct Collector final : InotifyHub::Listener {
-    void receive(std::vector<RawEvent> batch) override { events.insert(events.end(), batch.begin(), batch.end()); }
+    void receive(std::vector<RawEvent> batch) override {
+        std::lock_guard lock(mutex);
+        events.insert(events.end(), batch.begin(), batch.end());
+    }
+    void clear() {
+        std::lock_guard lock(mutex);
+        events.clear();
+    }
+    std::mutex mutex;
     std::vector<RawEvent> events;
 };
 
@@ -77,7 +87,7 @@ TEST(InotifyHub, ReportsRunningOutOfWatchesAsALossAndNeverServesThatRegion) {
         if (journal.history(*device, region, std::max(before, subscription->startID), journal.currentID()))
             ::_exit(14);
         // Every later delivery repeats the loss instead of going quiet.
-        collector.events.clear();
+        collector.clear();
         ::close(::open((root + "/a/new").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
         hub.drain();
         const bool repeated = std::ranges::any_of(
@@ -118,9 +128,9 @@ TEST(InotifyHub, OverlappingRegionsShareWatchesAndKeepThemUntilTheLastLeaves) {
 
     hub.unsubscribe(first->key);
     EXPECT_EQ(hub.watchCount(), 2u);  // a/b and a/b/c stay for the inner region
+    inner.clear();
     tree.file("a/b/g", 1);
     tree.file("a/h", 1);
-    inner.events.clear();
     hub.drain();
     ASSERT_FALSE(inner.events.empty());
     for (const auto& e : inner.events) EXPECT_EQ(e.path, region + "/a/b");

@@ -16,7 +16,8 @@ using test::TempTree;
 using Failure = FolderListing::Failure;
 
 const FolderListing::Entry* named(const std::vector<FolderListing::Entry>& entries, std::string_view name) {
-    const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
+    const auto it =
+        std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
     return it == entries.end() ? nullptr : &*it;
 }
 
@@ -123,5 +124,5 @@ TEST(FolderListing, TakesEveryFlagForEveryKindAndZeroesUnreadableEntries) {
     EXPECT_EQ(FolderListing::list(path, failing).error(), Failure::system(EIO));
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

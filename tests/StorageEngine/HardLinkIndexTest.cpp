@@ -10,10 +10,13 @@
 namespace kelvarin {
 namespace {
 
-NodeID site(std::uint32_t index) { return NodeID::make(1, index); }
+NodeID site(std::uint32_t index) {
+    return NodeID::make(1, index);
+}
 
 TEST(HardLinkIndex, OrdersByFileOwnerFirstThenSite) {
-    const HardLinkIndex index({{7, 1, site(9), false}, {7, 1, site(3), false}, {7, 1, site(5), true}, {2, 1, site(8), true}});
+    const HardLinkIndex index(
+        {{7, 1, site(9), false}, {7, 1, site(3), false}, {7, 1, site(5), true}, {2, 1, site(8), true}});
     EXPECT_EQ(index.fileIDs, (std::vector<std::uint64_t>{2, 7, 7, 7}));
     EXPECT_EQ(index.sites, (std::vector<NodeID>{site(8), site(5), site(3), site(9)}));
     EXPECT_EQ(index.linkSites, (std::vector<NodeID>{site(3), site(5), site(8), site(9)}));
@@ -55,7 +58,8 @@ TEST(HardLinkRegistry, ClaimsEachDeviceAndInodeOnceAcrossThreads) {
         for (int t = 0; t < 8; ++t) {
             threads.emplace_back([&] {
                 for (std::uint64_t id = 0; id < 500; ++id) {
-                    if (registry.claim(1, id)) owners.fetch_add(1);
+                    if (registry.claim(1, id))
+                        owners.fetch_add(1);
                 }
             });
         }
@@ -66,5 +70,5 @@ TEST(HardLinkRegistry, ClaimsEachDeviceAndInodeOnceAcrossThreads) {
     EXPECT_FALSE(registry.claim(2, 7));
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -16,7 +16,8 @@ PreviewUpdate listing(std::int32_t slot, bool owns, std::int64_t bytes, std::int
     update.ownsSlot = owns;
     update.allocated = bytes;
     update.files = files;
-    if (jobs < 0) jobs = static_cast<std::int64_t>(folders.size());
+    if (jobs < 0)
+        jobs = static_cast<std::int64_t>(folders.size());
     update.folders = std::move(folders);
     update.subfolderJobs = jobs;
     return update;
@@ -119,5 +120,5 @@ TEST(PreviewRecorder, UnreadableSkippedAndCancelledListingsMarkTheirEntries) {
     EXPECT_TRUE(foldedPreview.root()->containsUnknown);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -1,5 +1,5 @@
-#include "StorageEngine/InaccessibleItem.h"
 #include "StorageEngine/ScanConfiguration.h"
+#include "StorageEngine/InaccessibleItem.h"
 #include "StorageEngine/ScanHooks.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,7 @@
 namespace kelvarin {
 namespace {
 
-template <typename Change>
-ScanHooks withHooks(Change change) {
+template <typename Change> ScanHooks withHooks(Change change) {
     ScanHooks hooks;
     change(hooks);
     return hooks;
@@ -63,5 +62,5 @@ TEST(InaccessibleItemReason, FollowsTheErrnoRule) {
     EXPECT_EQ(Reason::fromReadError(DirectoryReadError::notADirectory()), Reason::notAFolder());
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

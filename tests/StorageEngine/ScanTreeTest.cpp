@@ -164,5 +164,5 @@ TEST(ScanTree, CopiesShareUntilOneChanges) {
     EXPECT_NE(copy, original);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

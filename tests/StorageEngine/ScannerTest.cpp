@@ -19,8 +19,7 @@
 namespace kelvarin {
 namespace {
 
-template <typename Change>
-ScanHooks withHooks(Change change) {
+template <typename Change> ScanHooks withHooks(Change change) {
     ScanHooks hooks;
     change(hooks);
     return hooks;
@@ -46,15 +45,19 @@ std::int64_t allocatedAsFindCountsIt(const fs::path& root, std::int64_t* entries
     std::int64_t count = 0;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         struct stat facts {};
-        if (::lstat(it->path().c_str(), &facts) != 0) continue;
+        if (::lstat(it->path().c_str(), &facts) != 0)
+            continue;
         ++count;
         if (S_ISDIR(facts.st_mode)) {
-            if (facts.st_dev != rootFacts.st_dev) it.disable_recursion_pending();
+            if (facts.st_dev != rootFacts.st_dev)
+                it.disable_recursion_pending();
             continue;
         }
-        if (seen.insert({facts.st_dev, facts.st_ino}).second) total += facts.st_blocks * 512;
+        if (seen.insert({facts.st_dev, facts.st_ino}).second)
+            total += facts.st_blocks * 512;
     }
-    if (entries != nullptr) *entries = count;
+    if (entries != nullptr)
+        *entries = count;
     return total;
 }
 
@@ -67,7 +70,8 @@ std::int64_t blocksOf(const fs::path& path) {
 // The child of `folder` whose stored name is `name`.
 std::optional<NodeID> child(const ScanTree& tree, NodeID folder, std::string_view name) {
     for (NodeID node : tree.children(folder)) {
-        if (tree.nameBytes(node) == name && !tree.flags(node).contains(NodeFlags::aggregate)) return node;
+        if (tree.nameBytes(node) == name && !tree.flags(node).contains(NodeFlags::aggregate))
+            return node;
     }
     return std::nullopt;
 }
@@ -224,7 +228,8 @@ TEST(Scanner, KeysHardLinksByDeviceAndInode) {
     // Two file systems reuse inode 42; each file is counted, while a repeat on one device is not.
     FakeDirectoryReader fake;
     fake.addFolder("/fake", {folderEntry("disk1"), folderEntry("disk2")});
-    fake.addFolder("/fake/disk1", {fileEntry("x", 3'000'000, 42, 1, 2), fileEntry("x-again", 3'000'000, 42, 1, 2)});
+    fake.addFolder("/fake/disk1",
+                   {fileEntry("x", 3'000'000, 42, 1, 2), fileEntry("x-again", 3'000'000, 42, 1, 2)});
     fake.addFolder("/fake/disk2", {fileEntry("y", 5'000'000, 42, 2, 2)});
     const ScanResult result = fakeScanner(fake).scan(ScanConfiguration("/fake", threshold, 3));
     EXPECT_EQ(result.tree.allocatedSize(result.tree.root), 8'000'000);
@@ -235,7 +240,8 @@ TEST(Scanner, KeysHardLinksByDeviceAndInode) {
 
 TEST(Scanner, FoldersThatVanishOrAreReplacedMidScanAreRecordedAndSkipped) {
     FakeDirectoryReader fake;
-    fake.addFolder("/fake", {folderEntry("gone"), folderEntry("now-a-file"), folderEntry("cut"), folderEntry("ok")});
+    fake.addFolder("/fake",
+                   {folderEntry("gone"), folderEntry("now-a-file"), folderEntry("cut"), folderEntry("ok")});
     // "gone" is not scripted: listing it finds nothing there.
     fake.addFailure("/fake/now-a-file", DirectoryReadError::notADirectory());
     fake.addFolder("/fake/cut", {fileEntry("kept", 2'000'000), fileEntry("lost", 2'000'000)});
@@ -248,7 +254,8 @@ TEST(Scanner, FoldersThatVanishOrAreReplacedMidScanAreRecordedAndSkipped) {
                 ElementsAre(InaccessibleItem{"/fake/cut", InaccessibleItem::Reason::system(EIO)},
                             InaccessibleItem{"/fake/gone", InaccessibleItem::Reason::notFound()},
                             InaccessibleItem{"/fake/now-a-file", InaccessibleItem::Reason::notAFolder()}));
-    const NodeFlags failed = NodeFlags::ofKind(NodeKind::directory) | NodeFlags::unreadable | NodeFlags::subtreeIncomplete;
+    const NodeFlags failed =
+        NodeFlags::ofKind(NodeKind::directory) | NodeFlags::unreadable | NodeFlags::subtreeIncomplete;
     EXPECT_EQ(tree.flags(at(tree, {"gone"})), failed);
     EXPECT_EQ(tree.flags(at(tree, {"now-a-file"})), failed);
     EXPECT_EQ(tree.flags(at(tree, {"cut"})), failed);
@@ -262,11 +269,11 @@ TEST(Scanner, FoldersThatVanishOrAreReplacedMidScanAreRecordedAndSkipped) {
 
 TEST(Scanner, EntryErrorsMountPointsAndCloudFoldersGetTheirFlags) {
     FakeDirectoryReader fake;
-    fake.addFolder("/fake", {brokenEntry("bad-folder", DirectoryEntry::Kind::directory, EACCES),
-                             brokenEntry("bad-file", DirectoryEntry::Kind::file, EIO),
-                             folderEntry("volume", 0, true),
-                             folderEntry("cloud", DirectoryEntry::datalessFlag),
-                             folderEntry("linked", DirectoryEntry::firmlinkFlag)});
+    fake.addFolder("/fake",
+                   {brokenEntry("bad-folder", DirectoryEntry::Kind::directory, EACCES),
+                    brokenEntry("bad-file", DirectoryEntry::Kind::file, EIO), folderEntry("volume", 0, true),
+                    folderEntry("cloud", DirectoryEntry::datalessFlag),
+                    folderEntry("linked", DirectoryEntry::firmlinkFlag)});
     fake.addFolder("/fake/linked", {fileEntry("inside", 5'000'000)});
     const ScanResult result = fakeScanner(fake).scan(ScanConfiguration("/fake", threshold, 2));
     const ScanTree& tree = result.tree;
@@ -279,9 +286,10 @@ TEST(Scanner, EntryErrorsMountPointsAndCloudFoldersGetTheirFlags) {
     EXPECT_EQ(tree.flags(at(tree, {"linked"})).rawValue, 0x201);
     EXPECT_EQ(tree.allocatedSize(at(tree, {"linked"})), 5'000'000);
     EXPECT_THAT(result.mountPoints, ElementsAre("/fake/volume"));
-    EXPECT_THAT(result.inaccessible,
-                ElementsAre(InaccessibleItem{"/fake/bad-file", InaccessibleItem::Reason::system(EIO)},
-                            InaccessibleItem{"/fake/bad-folder", InaccessibleItem::Reason::permissionDenied()}));
+    EXPECT_THAT(
+        result.inaccessible,
+        ElementsAre(InaccessibleItem{"/fake/bad-file", InaccessibleItem::Reason::system(EIO)},
+                    InaccessibleItem{"/fake/bad-folder", InaccessibleItem::Reason::permissionDenied()}));
     EXPECT_EQ(result.directoryCount, 4);
     EXPECT_EQ(result.fileCount, 2);
     const auto paths = fake.readPaths();
@@ -304,10 +312,14 @@ TEST(Scanner, RecordsAnUnreadableFolderAndGoesOn) {
             return 10;
         }
         const auto locked = child(scanned, scanned.root, "locked");
-        if (!locked || !scanned.flags(*locked).contains(NodeFlags::unreadable | NodeFlags::subtreeIncomplete)) return 11;
-        if (!scanned.flags(scanned.root).contains(NodeFlags::subtreeIncomplete)) return 12;
-        if (scanned.allocatedSize(scanned.root) != blocksOf(root + "/open/file")) return 13;
-        if (result.isPartial) return 14;
+        if (!locked || !scanned.flags(*locked).contains(NodeFlags::unreadable | NodeFlags::subtreeIncomplete))
+            return 11;
+        if (!scanned.flags(scanned.root).contains(NodeFlags::subtreeIncomplete))
+            return 12;
+        if (scanned.allocatedSize(scanned.root) != blocksOf(root + "/open/file"))
+            return 13;
+        if (result.isPartial)
+            return 14;
         return 0;
     });
     EXPECT_EQ(status, 0);
@@ -325,8 +337,9 @@ TEST(Scanner, KeepsNamesThatAreNotUtf8AsBytes) {
     fake.addFolder("/fake", {folderEntry("caf\xE9")});
     fake.addFailure("/fake/caf\xE9", DirectoryReadError::permissionDenied());
     const ScanResult faked = fakeScanner(fake).scan(ScanConfiguration("/fake", threshold, 1));
-    EXPECT_THAT(faked.inaccessible,
-                ElementsAre(InaccessibleItem{"/fake/caf\xEF\xBF\xBD", InaccessibleItem::Reason::permissionDenied()}));
+    EXPECT_THAT(
+        faked.inaccessible,
+        ElementsAre(InaccessibleItem{"/fake/caf\xEF\xBF\xBD", InaccessibleItem::Reason::permissionDenied()}));
 }
 
 TEST(Scanner, AStopBeforeTheStartGivesAPartialRootOnly) {
@@ -335,8 +348,8 @@ TEST(Scanner, AStopBeforeTheStartGivesAPartialRootOnly) {
     std::stop_source stop;
     stop.request_stop();
     int reports = 0;
-    const ScanResult result =
-        Scanner().scan(configurationFor(tree.root()), [&](const ScanProgress&) { ++reports; }, stop.get_token());
+    const ScanResult result = Scanner().scan(
+        configurationFor(tree.root()), [&](const ScanProgress&) { ++reports; }, stop.get_token());
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(result.isPartial);
     EXPECT_EQ(result.tree.nodeCount(), 1);
@@ -348,7 +361,9 @@ TEST(Scanner, CancellingAfterTheFirstListingLeavesQueuedFoldersInterrupted) {
     tree.file("a/inside", 10);
     tree.file("b/inside", 10);
     tree.file("top", 2'000'000);
-    const ScanResult result = Scanner(withHooks([](ScanHooks& h) { h.cancelAfterListings = 1; })).scan(configurationFor(tree.root()));
+    const ScanResult result = Scanner(withHooks([](ScanHooks& h) {
+                                  h.cancelAfterListings = 1;
+                              })).scan(configurationFor(tree.root()));
     const ScanTree& scanned = result.tree;
     EXPECT_TRUE(result.isPartial);
     for (std::string_view name : {"a", "b"}) {
@@ -364,7 +379,8 @@ TEST(Scanner, CancellingAfterTheFirstListingLeavesQueuedFoldersInterrupted) {
 TEST(Scanner, CancellingMidListingKeepsTheBatchesAlreadyRead) {
     FakeDirectoryReader fake(2);
     std::vector<FakeDirectoryReader::Entry> many;
-    for (int i = 0; i < 10; ++i) many.push_back(fileEntry("f" + std::to_string(i), 2'000'000));
+    for (int i = 0; i < 10; ++i)
+        many.push_back(fileEntry("f" + std::to_string(i), 2'000'000));
     many.push_back(folderEntry("sub"));
     fake.addFolder("/fake", {folderEntry("big")});
     fake.addFolder("/fake/big", many);
@@ -374,13 +390,17 @@ TEST(Scanner, CancellingMidListingKeepsTheBatchesAlreadyRead) {
     class StoppingReader final : public DirectoryReading {
     public:
         StoppingReader(FakeDirectoryReader& fake, std::stop_source& stop) : fake_(fake), stop_(stop) {}
-        std::expected<void, DirectoryReadError> read(std::string_view path, const ShouldContinue& shouldContinue,
-                                                     const OnEntry& onEntry) override {
+        std::expected<void, DirectoryReadError>
+        read(std::string_view path, const ShouldContinue& shouldContinue, const OnEntry& onEntry) override {
             int batches = 0;
-            return fake_.read(path, [&] {
-                if (path == "/fake/big" && ++batches == 2) stop_.request_stop();
-                return shouldContinue();
-            }, onEntry);
+            return fake_.read(
+                path,
+                [&] {
+                    if (path == "/fake/big" && ++batches == 2)
+                        stop_.request_stop();
+                    return shouldContinue();
+                },
+                onEntry);
         }
 
     private:
@@ -400,8 +420,10 @@ TEST(Scanner, ReportsProgressOnceForAScanShorterThanTheInterval) {
     TempTree tree;
     tree.file("x/y", 2'000'000);
     std::vector<ScanProgress> reports;
-    const ScanResult result = Scanner(withHooks([](ScanHooks& h) { h.progressInterval = std::chrono::hours(1); }))
-                                  .scan(configurationFor(tree.root()), [&](const ScanProgress& p) { reports.push_back(p); });
+    const ScanResult result =
+        Scanner(withHooks([](ScanHooks& h) {
+            h.progressInterval = std::chrono::hours(1);
+        })).scan(configurationFor(tree.root()), [&](const ScanProgress& p) { reports.push_back(p); });
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].files, result.fileCount);
     EXPECT_EQ(reports[0].directories, 1);
@@ -448,7 +470,8 @@ TEST(Scanner, AMissingRootIsOneUnreadableNode) {
     const ScanResult result = Scanner().scan(ScanConfiguration(missing, threshold, 2));
     EXPECT_EQ(result.tree.nodeCount(), 1);
     EXPECT_EQ(result.tree.flags(result.tree.root).rawValue, 0x1 | 0x80 | 0x2000);
-    EXPECT_THAT(result.inaccessible, ElementsAre(InaccessibleItem{missing, InaccessibleItem::Reason::notFound()}));
+    EXPECT_THAT(result.inaccessible,
+                ElementsAre(InaccessibleItem{missing, InaccessibleItem::Reason::notFound()}));
     EXPECT_FALSE(result.isPartial);
     EXPECT_EQ(result.tree.modificationSeconds(result.tree.root), 0u);
 }
@@ -480,14 +503,15 @@ TEST(Scanner, PreviewShowsTwoLevelsAndAtMostItsCapacity) {
     fake.addFolder("/fake/wide", wide);
 
     ScanProgress last;
-    const ScanResult result =
-        fakeScanner(fake).scan(ScanConfiguration("/fake", threshold, 4), [&](const ScanProgress& p) { last = p; });
+    const ScanResult result = fakeScanner(fake).scan(ScanConfiguration("/fake", threshold, 4),
+                                                     [&](const ScanProgress& p) { last = p; });
     const ScanPreview& preview = last.preview;
     EXPECT_EQ(result.directoryCount, 4105);
     ASSERT_EQ(preview.nodes.size(), 4096u);
-    for (const auto& node : preview.nodes) EXPECT_LE(node.depth, 2);
+    for (const auto& node : preview.nodes)
+        EXPECT_LE(node.depth, 2);
     EXPECT_EQ(preview.nodes[1].name, "a");
-    EXPECT_EQ(preview.children(1).size(), 1);  // b is shown; c and d count into it
+    EXPECT_EQ(preview.children(1).size(), 1); // b is shown; c and d count into it
     const auto wideEntry = std::find_if(preview.nodes.begin(), preview.nodes.end(),
                                         [](const ScanPreview::Node& node) { return node.name == "wide"; });
     ASSERT_NE(wideEntry, preview.nodes.end());
@@ -518,5 +542,5 @@ TEST(ScanWorker, JoinsPathsWithOneSeparator) {
     EXPECT_EQ(ScanWorker::joinPath("", "a"), "a");
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -1,6 +1,6 @@
+#include "StorageEngine/VolumeCapacity.h"
 #include "StorageEngine/MountTable.h"
 #include "StorageEngine/SystemVolumeUsage.h"
-#include "StorageEngine/VolumeCapacity.h"
 
 #include "tests/Support/TempTree.h"
 
@@ -20,12 +20,13 @@ TEST(VolumeCapacity, KeepsItsPartsWithinTheTotal) {
         std::int64_t free, purgeable;
     };
     const Case cases[] = {
-        {1000, 100, 160, 100, 60},  {1000, 100, 100, 100, 0}, {1000, 1200, 1200, 1000, 0},
-        {-1, 100, 160, 0, 0},       {0, 100, 160, 0, 0},      {1000, -5, -5, 0, 0},
+        {1000, 100, 160, 100, 60},   {1000, 100, 100, 100, 0}, {1000, 1200, 1200, 1000, 0},
+        {-1, 100, 160, 0, 0},        {0, 100, 160, 0, 0},      {1000, -5, -5, 0, 0},
         {1000, 100, 5000, 100, 900},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.total) + "/" + std::to_string(c.available) + "/" + std::to_string(c.important));
+        SCOPED_TRACE(std::to_string(c.total) + "/" + std::to_string(c.available) + "/" +
+                     std::to_string(c.important));
         const VolumeCapacity capacity("", c.total, c.available, c.important);
         EXPECT_EQ(capacity.total, std::max<std::int64_t>(0, c.total));
         EXPECT_EQ(capacity.free, c.free);
@@ -50,11 +51,10 @@ TEST(VolumeCapacity, ReadsTheVolumeHoldingAPath) {
 }
 
 TEST(MountTable, ParsesMountinfoLines) {
-    const MountTable table = MountTable::parse(
-        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-        "40 22 0:35 / /media/My\\040Disk rw - vfat /dev/sdb1 rw\n"
-        "41 22 0:36 / /proc rw - proc proc rw\n"
-        "bad line\n");
+    const MountTable table = MountTable::parse("22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                                               "40 22 0:35 / /media/My\\040Disk rw - vfat /dev/sdb1 rw\n"
+                                               "41 22 0:36 / /proc rw - proc proc rw\n"
+                                               "bad line\n");
     ASSERT_EQ(table.mounts.size(), 3u);
     EXPECT_EQ(table.mounts[1].mountPoint, "/media/My Disk");
     EXPECT_EQ(table.mounts[1].fileSystemType, "vfat");
@@ -92,7 +92,8 @@ TEST(SystemVolumeUsage, AddsSwapFilesAndTheSleepImage) {
     const std::int64_t sleep = block("vm/sleepimage");
     const std::array<std::string_view, 2> folders{vm, absent};
     // Same file system as the root: everything was counted by the scan.
-    EXPECT_EQ(SystemVolumeUsage::read(folders, tree.root().string()), SystemVolumeUsage(swap, sleep, swap + sleep));
+    EXPECT_EQ(SystemVolumeUsage::read(folders, tree.root().string()),
+              SystemVolumeUsage(swap, sleep, swap + sleep));
     // The root on another file system (/proc): nothing was.
     EXPECT_EQ(SystemVolumeUsage::read(folders, "/proc"), SystemVolumeUsage(swap, sleep, 0));
     EXPECT_EQ(SystemVolumeUsage::read(folders, absent), std::nullopt);
@@ -119,5 +120,5 @@ TEST(SystemVolumeUsage, GivesNothingForASwapFolderOrAnUnlistableFolder) {
               0);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin
