@@ -26,4 +26,4 @@ struct EventBatch {
     friend bool operator==(const EventBatch&, const EventBatch&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -9,7 +9,8 @@ EventChannel::EventChannel(std::size_t capacity) : capacity_(std::max<std::size_
 
 bool EventChannel::enqueueLocked(EventBatch&& batch, bool& refusedAsFull) {
     refusedAsFull = false;
-    if (finished_) return false;
+    if (finished_)
+        return false;
     if (buffer_.size() >= capacity_) {
         refusedAsFull = true;
         return false;
@@ -24,13 +25,17 @@ void EventChannel::send(EventBatch batch) {
     bool full = false;
     if (overflowed_) {
         // The marker must precede the next batch that is accepted after a loss.
-        if (!enqueueLocked(EventBatch::overflowMarker(batch.stream), full)) return;
+        if (!enqueueLocked(EventBatch::overflowMarker(batch.stream), full))
+            return;
         overflowed_ = false;
     }
-    if (!enqueueLocked(std::move(batch), full) && full) overflowed_ = true;
+    if (!enqueueLocked(std::move(batch), full) && full)
+        overflowed_ = true;
 }
 
-void EventChannel::sendMark(std::uint64_t id) { send(EventBatch::markBatch(id)); }
+void EventChannel::sendMark(std::uint64_t id) {
+    send(EventBatch::markBatch(id));
+}
 
 void EventChannel::finish() {
     std::lock_guard lock(mutex_);
@@ -41,16 +46,19 @@ void EventChannel::finish() {
 std::optional<EventBatch> EventChannel::next(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, stop, [&] { return !buffer_.empty() || finished_; });
-    if (buffer_.empty()) return std::nullopt;
+    if (buffer_.empty())
+        return std::nullopt;
     EventBatch batch = std::move(buffer_.front());
     buffer_.pop_front();
     return batch;
 }
 
-std::optional<EventBatch> EventChannel::next(std::stop_token stop, std::chrono::steady_clock::time_point deadline) {
+std::optional<EventBatch> EventChannel::next(std::stop_token stop,
+                                             std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(mutex_);
     ready_.wait_until(lock, stop, deadline, [&] { return !buffer_.empty() || finished_; });
-    if (buffer_.empty()) return std::nullopt;
+    if (buffer_.empty())
+        return std::nullopt;
     EventBatch batch = std::move(buffer_.front());
     buffer_.pop_front();
     return batch;
@@ -58,7 +66,8 @@ std::optional<EventBatch> EventChannel::next(std::stop_token stop, std::chrono::
 
 std::optional<EventBatch> EventChannel::tryNext() {
     std::lock_guard lock(mutex_);
-    if (buffer_.empty()) return std::nullopt;
+    if (buffer_.empty())
+        return std::nullopt;
     EventBatch batch = std::move(buffer_.front());
     buffer_.pop_front();
     return batch;
@@ -79,4 +88,4 @@ std::size_t EventChannel::bufferedCount() const {
     return buffer_.size();
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -57,4 +57,4 @@ private:
     bool overflowed_ = false;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -20,4 +20,4 @@ struct EventDatabaseUUID {
     friend auto operator<=>(const EventDatabaseUUID&, const EventDatabaseUUID&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -15,7 +15,8 @@ struct EventFlags {
     constexpr EventFlags() = default;
     constexpr explicit EventFlags(std::uint32_t raw) : rawValue(raw) {}
     constexpr EventFlags(std::initializer_list<EventFlags> members) {
-        for (EventFlags member : members) rawValue |= member.rawValue;
+        for (EventFlags member : members)
+            rawValue |= member.rawValue;
     }
 
     static const EventFlags mustScanSubDirs;
@@ -37,10 +38,18 @@ struct EventFlags {
     constexpr void insert(EventFlags other) { rawValue |= other.rawValue; }
     constexpr void remove(EventFlags other) { rawValue &= ~other.rawValue; }
 
-    friend constexpr EventFlags operator|(EventFlags a, EventFlags b) { return EventFlags(a.rawValue | b.rawValue); }
-    friend constexpr EventFlags operator&(EventFlags a, EventFlags b) { return EventFlags(a.rawValue & b.rawValue); }
-    friend constexpr EventFlags operator^(EventFlags a, EventFlags b) { return EventFlags(a.rawValue ^ b.rawValue); }
-    friend constexpr EventFlags operator-(EventFlags a, EventFlags b) { return EventFlags(a.rawValue & ~b.rawValue); }
+    friend constexpr EventFlags operator|(EventFlags a, EventFlags b) {
+        return EventFlags(a.rawValue | b.rawValue);
+    }
+    friend constexpr EventFlags operator&(EventFlags a, EventFlags b) {
+        return EventFlags(a.rawValue & b.rawValue);
+    }
+    friend constexpr EventFlags operator^(EventFlags a, EventFlags b) {
+        return EventFlags(a.rawValue ^ b.rawValue);
+    }
+    friend constexpr EventFlags operator-(EventFlags a, EventFlags b) {
+        return EventFlags(a.rawValue & ~b.rawValue);
+    }
     constexpr EventFlags& operator|=(EventFlags other) {
         rawValue |= other.rawValue;
         return *this;
@@ -59,10 +68,9 @@ inline constexpr EventFlags EventFlags::unmount(0x80u);
 inline constexpr EventFlags EventFlags::needsScan(0x7u);
 inline constexpr EventFlags EventFlags::notices(0xF0u);
 
-}  // namespace kelvarin
+} // namespace kelvarin
 
-template <>
-struct std::hash<kelvarin::EventFlags> {
+template <> struct std::hash<kelvarin::EventFlags> {
     std::size_t operator()(kelvarin::EventFlags flags) const noexcept {
         return std::hash<std::uint32_t>{}(flags.rawValue);
     }

@@ -34,7 +34,7 @@ std::string unescapeMountField(const std::string& field) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::uint64_t EventHistory::currentEventID() {
     // inotify numbers nothing by itself: events are numbered as they are read. Reading what the
@@ -49,13 +49,18 @@ std::uint64_t EventHistory::lastEventID(dev_t device, std::chrono::system_clock:
 
 std::optional<dev_t> EventHistory::device(const std::string& path) {
     struct stat info {};
-    if (path.empty() || ::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    if (path.empty() || ::lstat(path.c_str(), &info) != 0)
+        return std::nullopt;
     return info.st_dev;
 }
 
-std::optional<dev_t> EventHistory::dataVolumeDevice() { return device(dataVolumePath()); }
+std::optional<dev_t> EventHistory::dataVolumeDevice() {
+    return device(dataVolumePath());
+}
 
-std::string EventHistory::dataVolumePath() { return "/"; }
+std::string EventHistory::dataVolumePath() {
+    return "/";
+}
 
 std::optional<std::string> EventHistory::mountPoint(dev_t device) {
     std::ifstream mountinfo("/proc/self/mountinfo");
@@ -64,9 +69,11 @@ std::optional<std::string> EventHistory::mountPoint(dev_t device) {
     while (std::getline(mountinfo, line)) {
         std::istringstream fields(line);
         std::string id, parent, majorMinor, root, point;
-        if (!(fields >> id >> parent >> majorMinor >> root >> point)) continue;
+        if (!(fields >> id >> parent >> majorMinor >> root >> point))
+            continue;
         const auto colon = majorMinor.find(':');
-        if (colon == std::string::npos) continue;
+        if (colon == std::string::npos)
+            continue;
         unsigned major = 0, minor = 0;
         try {
             major = static_cast<unsigned>(std::stoul(majorMinor.substr(0, colon)));
@@ -74,14 +81,17 @@ std::optional<std::string> EventHistory::mountPoint(dev_t device) {
         } catch (...) {
             continue;
         }
-        if (makedev(major, minor) != device || root != "/") continue;
+        if (makedev(major, minor) != device || root != "/")
+            continue;
         // A later line mounted over the same device wins only when it is shorter (closer to "/").
         std::string unescaped = unescapeMountField(point);
-        if (!found || unescaped.size() < found->size()) found = std::move(unescaped);
+        if (!found || unescaped.size() < found->size())
+            found = std::move(unescaped);
     }
     if (!found) {
         // Some file systems (btrfs subvolumes) report another st_dev than mountinfo shows.
-        if (const auto rootDevice = EventHistory::device("/"); rootDevice && *rootDevice == device) return "/";
+        if (const auto rootDevice = EventHistory::device("/"); rootDevice && *rootDevice == device)
+            return "/";
     }
     return found;
 }
@@ -90,9 +100,11 @@ std::optional<EventDatabaseUUID> EventHistory::volumeUUID(dev_t device) {
     static std::mutex mutex;
     static std::map<dev_t, EventDatabaseUUID> identities;
     std::lock_guard lock(mutex);
-    if (const auto it = identities.find(device); it != identities.end()) return it->second;
-    if (!mountPoint(device)) return std::nullopt;
+    if (const auto it = identities.find(device); it != identities.end())
+        return it->second;
+    if (!mountPoint(device))
+        return std::nullopt;
     return identities.emplace(device, EventDatabaseUUID::random()).first->second;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -30,4 +30,4 @@ public:
     static std::optional<std::string> mountPoint(dev_t device);
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

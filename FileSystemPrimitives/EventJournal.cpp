@@ -39,35 +39,42 @@ void EventJournal::endCoverage(std::uint64_t key) {
 void EventJournal::noteLoss(std::uint64_t key, std::uint64_t id) {
     std::lock_guard lock(mutex_);
     for (auto& c : coverages_)
-        if (c.key == key) c.lastLoss = std::max(c.lastLoss.value_or(0), id);
+        if (c.key == key)
+            c.lastLoss = std::max(c.lastLoss.value_or(0), id);
 }
 
 void EventJournal::noteBlind(std::uint64_t key) {
     std::lock_guard lock(mutex_);
     for (auto& c : coverages_)
-        if (c.key == key) c.blind = true;
+        if (c.key == key)
+            c.blind = true;
 }
 
 std::optional<std::uint64_t> EventJournal::coverageStart(std::uint64_t key) const {
     std::lock_guard lock(mutex_);
     for (const auto& c : coverages_)
-        if (c.key == key) return c.start;
+        if (c.key == key)
+            return c.start;
     return std::nullopt;
 }
 
-std::optional<std::vector<RawEvent>> EventJournal::history(dev_t device, std::string_view path, std::uint64_t since,
-                                                           std::uint64_t upTo) const {
+std::optional<std::vector<RawEvent>> EventJournal::history(dev_t device, std::string_view path,
+                                                           std::uint64_t since, std::uint64_t upTo) const {
     std::lock_guard lock(mutex_);
-    if (evictedThrough_ > since) return std::nullopt;
+    if (evictedThrough_ > since)
+        return std::nullopt;
     const bool covered = std::ranges::any_of(coverages_, [&](const Coverage& c) {
         return c.device == device && pathLiesWithin(path, c.path) && c.start <= since && !c.blind &&
                (!c.lastLoss || *c.lastLoss <= since);
     });
-    if (!covered) return std::nullopt;
+    if (!covered)
+        return std::nullopt;
     std::vector<RawEvent> events;
     for (const auto& e : entries_) {
-        if (e.id <= since || e.id > upTo || e.device != device) continue;
-        if (!pathLiesWithin(e.path, path)) continue;
+        if (e.id <= since || e.id > upTo || e.device != device)
+            continue;
+        if (!pathLiesWithin(e.path, path))
+            continue;
         events.push_back(RawEvent{e.path, e.flags, e.id});
     }
     return events;
@@ -77,8 +84,9 @@ std::uint64_t EventJournal::lastEventID(dev_t device, std::chrono::system_clock:
     std::lock_guard lock(mutex_);
     std::uint64_t last = 0;
     for (const auto& e : entries_)
-        if (e.device == device && e.time < date) last = std::max(last, e.id);
+        if (e.device == device && e.time < date)
+            last = std::max(last, e.id);
     return last;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

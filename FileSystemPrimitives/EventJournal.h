@@ -83,4 +83,4 @@ private:
     std::uint64_t nextKey_ = 1;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

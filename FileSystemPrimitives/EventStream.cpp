@@ -37,7 +37,7 @@ std::vector<RawEvent> coalesce(std::vector<RawEvent> events) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 struct EventStream::Core final : InotifyHub::Listener {
     Core(std::int64_t tag, std::chrono::nanoseconds latency, std::shared_ptr<EventChannel> channel)
@@ -45,8 +45,10 @@ struct EventStream::Core final : InotifyHub::Listener {
 
     void receive(std::vector<RawEvent> events) override {
         std::lock_guard lock(mutex);
-        if (stopping) return;
-        if (pending.empty()) due = std::chrono::steady_clock::now() + latency;
+        if (stopping)
+            return;
+        if (pending.empty())
+            due = std::chrono::steady_clock::now() + latency;
         for (auto& event : events) {
             latest = std::max(latest, event.id);
             pending.push_back(std::move(event));
@@ -62,15 +64,20 @@ struct EventStream::Core final : InotifyHub::Listener {
                 return stopping || flushRequested > flushDone ||
                        (due && std::chrono::steady_clock::now() >= *due);
             };
-            if (due) ready.wait_until(lock, *due, wake);
-            else ready.wait(lock, wake);
-            if (stopping) break;
-            if (!wake()) continue;
+            if (due)
+                ready.wait_until(lock, *due, wake);
+            else
+                ready.wait(lock, wake);
+            if (stopping)
+                break;
+            if (!wake())
+                continue;
             const std::uint64_t answering = flushRequested;
             std::vector<RawEvent> events = coalesce(std::exchange(pending, {}));
             due.reset();
             lock.unlock();
-            if (!events.empty()) channel->send(EventBatch::make(tag, std::move(events)));
+            if (!events.empty())
+                channel->send(EventBatch::make(tag, std::move(events)));
             lock.lock();
             flushDone = answering;
             ready.notify_all();
@@ -80,20 +87,23 @@ struct EventStream::Core final : InotifyHub::Listener {
     }
 
     void deliverHistory() {
-        if (!replaying) return;
+        if (!replaying)
+            return;
         std::vector<RawEvent> events;
         if (history) {
             events = coalesce(std::move(*history));
             for (std::size_t start = 0; start < events.size(); start += historyChunk) {
                 const auto end = std::min(events.size(), start + historyChunk);
                 channel->send(EventBatch::make(
-                    tag, std::vector<RawEvent>(std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(start)),
-                                               std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(end)))));
+                    tag, std::vector<RawEvent>(
+                             std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(start)),
+                             std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(end)))));
             }
         } else {
             // Nothing recorded this region since the asked id: what changed there is unknown.
             channel->send(EventBatch::make(
-                tag, {RawEvent{root, EventFlags{EventFlags::mustScanSubDirs, EventFlags::kernelDropped}, startID}}));
+                tag, {RawEvent{root, EventFlags{EventFlags::mustScanSubDirs, EventFlags::kernelDropped},
+                               startID}}));
         }
         channel->send(EventBatch::make(tag, {RawEvent{root, EventFlags::historyDone, startID}}));
     }
@@ -120,18 +130,23 @@ struct EventStream::Core final : InotifyHub::Listener {
 EventStream::EventStream(Configuration configuration, std::shared_ptr<Core> core)
     : configuration_(std::move(configuration)), core_(std::move(core)) {}
 
-std::shared_ptr<EventStream> EventStream::make(Configuration configuration, std::shared_ptr<EventChannel> channel) {
-    if (!channel) return nullptr;
+std::shared_ptr<EventStream> EventStream::make(Configuration configuration,
+                                               std::shared_ptr<EventChannel> channel) {
+    if (!channel)
+        return nullptr;
     const auto latency = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(std::max(configuration.latency, 0.0)));
     auto core = std::make_shared<Core>(configuration.tag, latency, std::move(channel));
     // Paths are kept without leading or trailing "/", as the events carry them.
     std::string root = configuration.path;
-    while (!root.empty() && root.front() == '/') root.erase(root.begin());
-    while (!root.empty() && root.back() == '/') root.pop_back();
+    while (!root.empty() && root.front() == '/')
+        root.erase(root.begin());
+    while (!root.empty() && root.back() == '/')
+        root.pop_back();
     core->root = root;
 
-    auto subscription = InotifyHub::shared().subscribe(configuration.device, root, *core, configuration.since);
+    auto subscription =
+        InotifyHub::shared().subscribe(configuration.device, root, *core, configuration.since);
     if (!subscription) {
         logError("events", "event stream " + std::to_string(configuration.tag) + " for '" + root +
                                "' could not be started");
@@ -155,7 +170,9 @@ std::shared_ptr<EventStream> EventStream::make(Configuration configuration, std:
     return stream;
 }
 
-EventStream::~EventStream() { stop(); }
+EventStream::~EventStream() {
+    stop();
+}
 
 void EventStream::stop() {
     {
@@ -170,12 +187,14 @@ void EventStream::stop() {
         core_->stopping = true;
         core_->ready.notify_all();
     }
-    if (queue_.joinable() && queue_.get_id() != std::this_thread::get_id()) queue_.join();
+    if (queue_.joinable() && queue_.get_id() != std::this_thread::get_id())
+        queue_.join();
 }
 
 void EventStream::flush() {
     std::lock_guard lock(lock_);
-    if (!subscription_) return;
+    if (!subscription_)
+        return;
     InotifyHub::shared().drain();
     std::unique_lock coreLock(core_->mutex);
     const std::uint64_t ticket = ++core_->flushRequested;
@@ -185,9 +204,10 @@ void EventStream::flush() {
 
 std::uint64_t EventStream::latestEventID() const {
     std::lock_guard lock(lock_);
-    if (!subscription_) return 0;
+    if (!subscription_)
+        return 0;
     std::lock_guard coreLock(core_->mutex);
     return core_->latest;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -22,9 +22,9 @@ class EventStream final {
 public:
     struct Configuration {
         dev_t device = 0;
-        std::string path;  // relative to the root of the device; empty for the root itself
+        std::string path; // relative to the root of the device; empty for the root itself
         std::optional<std::uint64_t> since;
-        double latency = 1.0;  // seconds
+        double latency = 1.0; // seconds
         std::int64_t tag = 0;
 
         friend bool operator==(const Configuration&, const Configuration&) = default;
@@ -32,7 +32,8 @@ public:
 
     // A running stream, or null when it could not be made (no inotify, device not mounted, the
     // folder cannot be opened).
-    static std::shared_ptr<EventStream> make(Configuration configuration, std::shared_ptr<EventChannel> channel);
+    static std::shared_ptr<EventStream> make(Configuration configuration,
+                                             std::shared_ptr<EventChannel> channel);
 
     EventStream(const EventStream&) = delete;
     EventStream& operator=(const EventStream&) = delete;
@@ -54,9 +55,9 @@ private:
 
     const Configuration configuration_;
     std::shared_ptr<Core> core_;
-    mutable std::mutex lock_;  // guards the running subscription
+    mutable std::mutex lock_; // guards the running subscription
     std::optional<std::uint64_t> subscription_;
     std::jthread queue_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

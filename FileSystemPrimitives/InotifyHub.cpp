@@ -20,8 +20,8 @@ namespace kelvarin {
 
 namespace {
 
-constexpr std::uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
-                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+constexpr std::uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM |
+                                    IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
 const EventFlags kernelLoss = EventFlags{EventFlags::mustScanSubDirs, EventFlags::kernelDropped};
 
@@ -30,18 +30,24 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 }
 
 std::string absolutePath(const std::string& mount, const std::string& path) {
-    if (path.empty()) return mount;
-    if (mount == "/") return "/" + path;
+    if (path.empty())
+        return mount;
+    if (mount == "/")
+        return "/" + path;
     return mount + "/" + path;
 }
 
-bool isWatchExhaustion(int error) { return error == ENOSPC || error == ENOMEM || error == EMFILE || error == ENFILE; }
+bool isWatchExhaustion(int error) {
+    return error == ENOSPC || error == ENOMEM || error == EMFILE || error == ENFILE;
+}
 
 // The names of the subfolders of an open folder; `fd` stays open.
 std::vector<std::string> subfolderNames(int fd) {
     std::vector<std::string> names;
-    const int listing = retryOnInterrupt([&] { return ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (listing < 0) return names;
+    const int listing =
+        retryOnInterrupt([&] { return ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (listing < 0)
+        return names;
     DIR* dir = ::fdopendir(listing);
     if (dir == nullptr) {
         ::close(listing);
@@ -49,19 +55,21 @@ std::vector<std::string> subfolderNames(int fd) {
     }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == "..")
+            continue;
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat info {};
             isFolder = ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         }
-        if (isFolder) names.emplace_back(name);
+        if (isFolder)
+            names.emplace_back(name);
     }
     ::closedir(dir);
     return names;
 }
 
-}  // namespace
+} // namespace
 
 InotifyHub::InotifyHub(EventJournal& journal) : journal_(journal) {}
 
@@ -80,14 +88,16 @@ InotifyHub& InotifyHub::shared() {
 }
 
 bool InotifyHub::ensureStartedLocked() {
-    if (inotify_) return true;
+    if (inotify_)
+        return true;
     UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!inotify) {
         logError("events", std::string("inotify could not be started: ") + std::strerror(errno));
         return false;
     }
     UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!wake) return false;
+    if (!wake)
+        return false;
     inotify_ = std::move(inotify);
     wake_ = std::move(wake);
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
@@ -104,7 +114,8 @@ void InotifyHub::run(std::stop_token stop) {
             logError("events", std::string("waiting for inotify failed: ") + std::strerror(errno));
             return;
         }
-        if (stop.stop_requested()) return;
+        if (stop.stop_requested())
+            return;
         if (fds[1].revents & POLLIN) {
             std::uint64_t count = 0;
             [[maybe_unused]] const auto got = ::read(wake_.get(), &count, sizeof count);
@@ -118,7 +129,8 @@ void InotifyHub::run(std::stop_token stop) {
 
 void InotifyHub::drain() {
     std::lock_guard lock(mutex_);
-    if (inotify_) readAllLocked();
+    if (inotify_)
+        readAllLocked();
 }
 
 std::size_t InotifyHub::watchCount() const {
@@ -131,12 +143,15 @@ void InotifyHub::readAllLocked() {
     Outputs out;
     for (;;) {
         const ssize_t got = retryOnInterrupt([&] { return ::read(inotify_.get(), buffer, sizeof buffer); });
-        if (got <= 0) break;
+        if (got <= 0)
+            break;
         for (ssize_t offset = 0; offset < got;) {
             inotify_event header;
             std::memcpy(&header, buffer + offset, sizeof header);
             std::string name;
-            if (header.len > 0) name.assign(buffer + offset + sizeof(inotify_event), ::strnlen(buffer + offset + sizeof(inotify_event), header.len));
+            if (header.len > 0)
+                name.assign(buffer + offset + sizeof(inotify_event),
+                            ::strnlen(buffer + offset + sizeof(inotify_event), header.len));
             handleLocked(header.wd, header.mask, name, out);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + header.len);
         }
@@ -148,7 +163,8 @@ void InotifyHub::emitLocked(dev_t device, const std::string& path, EventFlags fl
     const std::uint64_t id = journal_.nextID();
     journal_.record(device, path, flags, id);
     for (const auto& [key, sub] : subs_)
-        if (sub.device == device && pathLiesWithin(path, sub.root)) out[key].push_back(RawEvent{path, flags, id});
+        if (sub.device == device && pathLiesWithin(path, sub.root))
+            out[key].push_back(RawEvent{path, flags, id});
 }
 
 void InotifyHub::handleLocked(int wd, std::uint32_t mask, const std::string& name, Outputs& out) {
@@ -163,11 +179,13 @@ void InotifyHub::handleLocked(int wd, std::uint32_t mask, const std::string& nam
         return;
     }
     const auto found = watches_.find(wd);
-    if (found == watches_.end()) return;
+    if (found == watches_.end())
+        return;
     const Watch watch = found->second;
     if (mask & IN_IGNORED) {
         const auto at = byPath_.find({watch.device, watch.path});
-        if (at != byPath_.end() && at->second == wd) byPath_.erase(at);
+        if (at != byPath_.end() && at->second == wd)
+            byPath_.erase(at);
         watches_.erase(found);
         return;
     }
@@ -177,7 +195,8 @@ void InotifyHub::handleLocked(int wd, std::uint32_t mask, const std::string& nam
     }
     if (mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
         for (auto& [key, sub] : subs_) {
-            if (sub.device != watch.device || sub.root != watch.path) continue;
+            if (sub.device != watch.device || sub.root != watch.path)
+                continue;
             const std::uint64_t id = journal_.nextID();
             out[key].push_back(RawEvent{sub.root, EventFlags::rootChanged, id});
         }
@@ -189,11 +208,13 @@ void InotifyHub::handleLocked(int wd, std::uint32_t mask, const std::string& nam
     }
     // Events are per folder: a change of an entry is a change of the folder holding it.
     emitLocked(watch.device, watch.path, EventFlags{}, out);
-    if (!(mask & IN_ISDIR)) return;
+    if (!(mask & IN_ISDIR))
+        return;
     const std::string child = joinPath(watch.path, name);
     if (mask & (IN_MOVED_FROM | IN_DELETE)) {
         for (auto& [key, sub] : subs_) {
-            if (sub.device != watch.device || !pathLiesWithin(sub.root, child)) continue;
+            if (sub.device != watch.device || !pathLiesWithin(sub.root, child))
+                continue;
             out[key].push_back(RawEvent{sub.root, EventFlags::rootChanged, journal_.nextID()});
         }
         // The watches below keep their old paths: drop them; a move within the region adds them anew.
@@ -202,22 +223,27 @@ void InotifyHub::handleLocked(int wd, std::uint32_t mask, const std::string& nam
     if ((mask & (IN_CREATE | IN_MOVED_TO)) && coveredLocked(watch.device, child)) {
         const Sub* holder = nullptr;
         for (const auto& [key, sub] : subs_)
-            if (sub.device == watch.device) holder = &sub;
-        if (holder == nullptr) return;
+            if (sub.device == watch.device)
+                holder = &sub;
+        if (holder == nullptr)
+            return;
         std::vector<std::string> added;
         const bool complete = addTreeLocked(watch.device, holder->mount, child, &added);
         // Whatever was made inside the new folder before its watch existed is found by listing them.
-        for (const auto& folder : added) emitLocked(watch.device, folder, EventFlags{}, out);
-        if (!complete) markBlindLocked(watch.device, child, out);
+        for (const auto& folder : added)
+            emitLocked(watch.device, folder, EventFlags{}, out);
+        if (!complete)
+            markBlindLocked(watch.device, child, out);
     }
 }
 
 void InotifyHub::markBlindLocked(dev_t device, const std::string& path, Outputs& out) {
     for (auto& [key, sub] : subs_) {
-        if (sub.device != device || !pathLiesWithin(path, sub.root) || sub.blind) continue;
+        if (sub.device != device || !pathLiesWithin(path, sub.root) || sub.blind)
+            continue;
         sub.blind = true;
         journal_.noteBlind(sub.coverage);
-        out[key];  // the loss is reported at delivery
+        out[key]; // the loss is reported at delivery
         logError("events", "no inotify watches left (fs.inotify.max_user_watches); changes below " +
                                absolutePath(sub.mount, path) + " cannot be seen");
     }
@@ -226,17 +252,22 @@ void InotifyHub::markBlindLocked(dev_t device, const std::string& path, Outputs&
 void InotifyHub::deliverLocked(Outputs& out) {
     for (auto& [key, events] : out) {
         const auto at = subs_.find(key);
-        if (at == subs_.end()) continue;
+        if (at == subs_.end())
+            continue;
         // A region that is not wholly watched says so with every delivery, never silently less.
-        if (at->second.blind) events.push_back(RawEvent{at->second.root, kernelLoss, journal_.nextID()});
-        if (!events.empty()) at->second.listener->receive(std::move(events));
+        if (at->second.blind)
+            events.push_back(RawEvent{at->second.root, kernelLoss, journal_.nextID()});
+        if (!events.empty())
+            at->second.listener->receive(std::move(events));
     }
     out.clear();
 }
 
-bool InotifyHub::coveredLocked(dev_t device, const std::string& path, std::optional<std::uint64_t> except) const {
+bool InotifyHub::coveredLocked(dev_t device, const std::string& path,
+                               std::optional<std::uint64_t> except) const {
     for (const auto& [key, sub] : subs_)
-        if (key != except && sub.device == device && pathLiesWithin(path, sub.root)) return true;
+        if (key != except && sub.device == device && pathLiesWithin(path, sub.root))
+            return true;
     return false;
 }
 
@@ -254,29 +285,36 @@ bool InotifyHub::addTreeLocked(dev_t device, const std::string& mount, const std
     // Watches the open folder and lists its subfolders; false when it is not to be entered.
     const auto visit = [&](UniqueFd fd, std::string folder) {
         struct stat info {};
-        if (::fstat(fd.get(), &info) != 0 || info.st_dev != device) return;  // another device: a mount point
+        if (::fstat(fd.get(), &info) != 0 || info.st_dev != device)
+            return; // another device: a mount point
         char procPath[64];
         std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd.get());
         int wd = ::inotify_add_watch(inotify_.get(), procPath, watchMask);
         if (wd < 0 && errno == ENOENT)
-            wd = ::inotify_add_watch(inotify_.get(), absolutePath(mount, folder).c_str(), watchMask | IN_DONT_FOLLOW);
+            wd = ::inotify_add_watch(inotify_.get(), absolutePath(mount, folder).c_str(),
+                                     watchMask | IN_DONT_FOLLOW);
         if (wd < 0) {
-            if (isWatchExhaustion(errno)) complete = false;
+            if (isWatchExhaustion(errno))
+                complete = false;
             return;
         }
         const auto previous = byPath_.find({device, folder});
         const bool isNew = previous == byPath_.end() || previous->second != wd;
-        if (previous != byPath_.end() && previous->second != wd) watches_.erase(previous->second);
+        if (previous != byPath_.end() && previous->second != wd)
+            watches_.erase(previous->second);
         watches_[wd] = Watch{device, folder};
         byPath_[{device, folder}] = wd;
-        if (isNew && found != nullptr) found->push_back(folder);
+        if (isNew && found != nullptr)
+            found->push_back(folder);
         std::vector<std::string> children = subfolderNames(fd.get());
         stack.push_back(Frame{std::move(fd), std::move(folder), std::move(children), 0});
     };
 
-    UniqueFd root(retryOnInterrupt(
-        [&] { return ::open(absolutePath(mount, path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
-    if (!root) return !isWatchExhaustion(errno);
+    UniqueFd root(retryOnInterrupt([&] {
+        return ::open(absolutePath(mount, path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }));
+    if (!root)
+        return !isWatchExhaustion(errno);
     visit(std::move(root), path);
     while (!stack.empty()) {
         Frame& top = stack.back();
@@ -285,10 +323,12 @@ bool InotifyHub::addTreeLocked(dev_t device, const std::string& mount, const std
             continue;
         }
         const std::string& name = top.children[top.next++];
-        UniqueFd child(retryOnInterrupt(
-            [&] { return ::openat(top.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+        UniqueFd child(retryOnInterrupt([&] {
+            return ::openat(top.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }));
         if (!child) {
-            if (isWatchExhaustion(errno)) complete = false;
+            if (isWatchExhaustion(errno))
+                complete = false;
             continue;
         }
         std::string childPath = joinPath(top.path, name);
@@ -299,8 +339,10 @@ bool InotifyHub::addTreeLocked(dev_t device, const std::string& mount, const std
 
 void InotifyHub::removeTreeLocked(dev_t device, const std::string& path, bool keepCovered) {
     for (auto it = byPath_.lower_bound({device, path}); it != byPath_.end();) {
-        if (it->first.first != device || !it->first.second.starts_with(path)) break;
-        if (!pathLiesWithin(it->first.second, path) || (keepCovered && coveredLocked(device, it->first.second))) {
+        if (it->first.first != device || !it->first.second.starts_with(path))
+            break;
+        if (!pathLiesWithin(it->first.second, path) ||
+            (keepCovered && coveredLocked(device, it->first.second))) {
             ++it;
             continue;
         }
@@ -314,12 +356,15 @@ std::expected<InotifyHub::Subscription, InotifyHub::SubscribeError>
 InotifyHub::subscribe(dev_t device, const std::string& devicePath, Listener& listener,
                       std::optional<std::uint64_t> since) {
     std::lock_guard lock(mutex_);
-    if (!ensureStartedLocked()) return std::unexpected(SubscribeError::noInotify);
+    if (!ensureStartedLocked())
+        return std::unexpected(SubscribeError::noInotify);
     const auto mount = EventHistory::mountPoint(device);
-    if (!mount) return std::unexpected(SubscribeError::deviceNotMounted);
+    if (!mount)
+        return std::unexpected(SubscribeError::deviceNotMounted);
     {
         UniqueFd root(retryOnInterrupt([&] {
-            return ::open(absolutePath(*mount, devicePath).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            return ::open(absolutePath(*mount, devicePath).c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }));
         struct stat info {};
         if (!root || ::fstat(root.get(), &info) != 0 || info.st_dev != device)
@@ -327,13 +372,15 @@ InotifyHub::subscribe(dev_t device, const std::string& devicePath, Listener& lis
     }
     bool alreadyWatched = false;
     for (const auto& [key, sub] : subs_)
-        if (sub.device == device && pathLiesWithin(devicePath, sub.root) && !sub.blind) alreadyWatched = true;
+        if (sub.device == device && pathLiesWithin(devicePath, sub.root) && !sub.blind)
+            alreadyWatched = true;
     const bool complete = alreadyWatched || addTreeLocked(device, *mount, devicePath, nullptr);
 
     Subscription subscription;
     const std::uint64_t coverage = journal_.beginCoverage(device, devicePath);
     subscription.startID = journal_.coverageStart(coverage).value_or(journal_.currentID());
-    if (since) subscription.history = journal_.history(device, devicePath, *since, subscription.startID);
+    if (since)
+        subscription.history = journal_.history(device, devicePath, *since, subscription.startID);
     subscription.key = nextKey_++;
     subs_.emplace(subscription.key, Sub{device, devicePath, *mount, &listener, coverage, !complete});
     if (!complete) {
@@ -350,11 +397,12 @@ InotifyHub::subscribe(dev_t device, const std::string& devicePath, Listener& lis
 void InotifyHub::unsubscribe(std::uint64_t key) {
     std::lock_guard lock(mutex_);
     const auto at = subs_.find(key);
-    if (at == subs_.end()) return;
+    if (at == subs_.end())
+        return;
     const Sub sub = at->second;
     subs_.erase(at);
     journal_.endCoverage(sub.coverage);
     removeTreeLocked(sub.device, sub.root, true);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

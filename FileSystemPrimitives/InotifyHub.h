@@ -53,7 +53,8 @@ public:
     // Watches the folder `devicePath` of the device (relative to its root) and everything below it
     // on the same device.
     std::expected<Subscription, SubscribeError> subscribe(dev_t device, const std::string& devicePath,
-                                                          Listener& listener, std::optional<std::uint64_t> since);
+                                                          Listener& listener,
+                                                          std::optional<std::uint64_t> since);
     void unsubscribe(std::uint64_t key);
     // Reads and hands out every event the kernel has queued so far.
     void drain();
@@ -63,7 +64,7 @@ public:
 private:
     struct Watch {
         dev_t device;
-        std::string path;  // relative to the device's root
+        std::string path; // relative to the device's root
     };
     struct Sub {
         dev_t device;
@@ -100,4 +101,4 @@ private:
     std::uint64_t nextKey_ = 1;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -18,13 +18,13 @@ struct RawEvent {
     friend bool operator==(const RawEvent&, const RawEvent&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin
 
-template <>
-struct std::hash<kelvarin::RawEvent> {
+template <> struct std::hash<kelvarin::RawEvent> {
     std::size_t operator()(const kelvarin::RawEvent& event) const noexcept {
         std::size_t seed = std::hash<std::string>{}(event.path);
-        seed ^= std::hash<kelvarin::EventFlags>{}(event.flags) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        seed ^= std::hash<kelvarin::EventFlags>{}(event.flags) + 0x9e3779b97f4a7c15ULL + (seed << 6) +
+                (seed >> 2);
         seed ^= std::hash<std::uint64_t>{}(event.id) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
         return seed;
     }

@@ -22,11 +22,12 @@ struct CatchUp {
 
     // "changes(N folders)" or "needsFullRescan(reason)".
     std::string text() const {
-        if (const auto* c = folderChanges()) return "changes(" + std::to_string(c->folders.size()) + " folders)";
+        if (const auto* c = folderChanges())
+            return "changes(" + std::to_string(c->folders.size()) + " folders)";
         return "needsFullRescan(" + rescanReason()->text() + ")";
     }
 
     friend bool operator==(const CatchUp&, const CatchUp&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

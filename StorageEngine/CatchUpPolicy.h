@@ -43,4 +43,4 @@ struct CatchUpPolicy {
     friend bool operator==(const CatchUpPolicy&, const CatchUpPolicy&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

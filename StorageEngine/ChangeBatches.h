@@ -46,4 +46,4 @@ private:
     WatchPlan plan_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -63,4 +63,4 @@ private:
     std::vector<std::shared_ptr<EventSource::Stream>> streams_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -9,13 +9,18 @@ enum class EventLoss { kernel, rootDelivery, rootMerged, aboveScanRoot, unknownS
 
 constexpr std::string_view eventLossName(EventLoss loss) {
     switch (loss) {
-    case EventLoss::kernel: return "kernel";
-    case EventLoss::rootDelivery: return "rootDelivery";
-    case EventLoss::rootMerged: return "rootMerged";
-    case EventLoss::aboveScanRoot: return "aboveScanRoot";
-    case EventLoss::unknownStream: return "unknownStream";
+    case EventLoss::kernel:
+        return "kernel";
+    case EventLoss::rootDelivery:
+        return "rootDelivery";
+    case EventLoss::rootMerged:
+        return "rootMerged";
+    case EventLoss::aboveScanRoot:
+        return "aboveScanRoot";
+    case EventLoss::unknownStream:
+        return "unknownStream";
     }
     return "kernel";
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -21,18 +21,21 @@ public:
     std::unique_ptr<Stream> startStream(const EventStream::Configuration& configuration,
                                         std::shared_ptr<EventChannel> channel) override {
         auto stream = EventStream::make(configuration, std::move(channel));
-        if (!stream) return nullptr;
+        if (!stream)
+            return nullptr;
         return std::make_unique<SystemStream>(std::move(stream));
     }
     std::uint64_t currentEventID() override { return EventHistory::currentEventID(); }
-    std::optional<EventDatabaseUUID> volumeUUID(dev_t device) override { return EventHistory::volumeUUID(device); }
+    std::optional<EventDatabaseUUID> volumeUUID(dev_t device) override {
+        return EventHistory::volumeUUID(device);
+    }
 };
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<EventSource> EventSource::system() {
     static const auto source = std::make_shared<SystemEventSource>();
     return source;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -33,4 +33,4 @@ public:
     static std::shared_ptr<EventSource> system();
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

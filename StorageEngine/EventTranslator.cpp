@@ -8,21 +8,25 @@ namespace kelvarin {
 namespace {
 
 std::string_view trimSlashes(std::string_view path) {
-    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    while (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    while (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
     return path;
 }
 
 void addOnce(std::vector<std::int64_t>& list, std::int64_t value) {
-    if (std::ranges::find(list, value) == list.end()) list.push_back(value);
+    if (std::ranges::find(list, value) == list.end())
+        list.push_back(value);
 }
 
-}  // namespace
+} // namespace
 
 EventTranslator::Output EventTranslator::translate(const EventBatch& batch) {
     Output out;
     out.mark = batch.mark;
-    if (batch.overflowed) out.changes.requestFullRescan(WatchRescanReason::readerFellBehind());
+    if (batch.overflowed)
+        out.changes.requestFullRescan(WatchRescanReason::readerFellBehind());
     const std::string* previous = nullptr;
     for (const RawEvent& event : batch.events) {
         if (event.flags.contains(EventFlags::eventIDsWrapped) && !out.changes.fullRescan)
@@ -32,12 +36,14 @@ EventTranslator::Output EventTranslator::translate(const EventBatch& batch) {
             continue;
         }
         highestEventID = std::max(highestEventID, event.id);
-        if (event.flags.intersects(EventFlags::notices)) continue;
+        if (event.flags.intersects(EventFlags::notices))
+            continue;
         if (event.flags.intersects(EventFlags::needsScan)) {
             handleDrop(event, batch.stream, out);
             continue;
         }
-        if (previous != nullptr && *previous == event.path) continue;
+        if (previous != nullptr && *previous == event.path)
+            continue;
         previous = &event.path;
         if (const auto folder = plan.scope.scanPath(event.path))
             out.changes.insert(*folder, FolderChanges::Depth::shallow);
@@ -55,7 +61,8 @@ void EventTranslator::handleDrop(const RawEvent& event, std::int64_t stream, Out
             return;
         }
         addOnce(out.lostStreams, stream);
-        if (event.flags.contains(EventFlags::userDropped)) addOnce(out.deliveryLosses, stream);
+        if (event.flags.contains(EventFlags::userDropped))
+            addOnce(out.deliveryLosses, stream);
         return;
     }
     const std::string folder = plan.scope.scanPath(event.path).value_or("/" + std::string(trimmed));
@@ -69,4 +76,4 @@ void EventTranslator::handleDrop(const RawEvent& event, std::int64_t stream, Out
     }
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -38,4 +38,4 @@ private:
     void handleDrop(const RawEvent& event, std::int64_t stream, Output& out) const;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

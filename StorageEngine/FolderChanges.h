@@ -37,4 +37,4 @@ struct FolderChanges {
     friend bool operator==(const FolderChanges&, const FolderChanges&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

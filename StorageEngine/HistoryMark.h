@@ -16,4 +16,4 @@ struct HistoryMark {
     friend bool operator==(const HistoryMark&, const HistoryMark&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

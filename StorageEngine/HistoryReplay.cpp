@@ -25,17 +25,19 @@ std::vector<std::int64_t> mergeOutput(const WatchPlan& plan, const EventTranslat
     accumulated.merge(output.changes);
     std::vector<std::int64_t> toStop = output.finishedReplays;
     for (const auto number : output.lostStreams) {
-        if (holds(accumulated.lostStreams, number)) continue;
-        const std::string& root =
-            plan.hasStream(number) ? plan.streams[static_cast<std::size_t>(number)].root : plan.scope.scanRoot;
+        if (holds(accumulated.lostStreams, number))
+            continue;
+        const std::string& root = plan.hasStream(number) ? plan.streams[static_cast<std::size_t>(number)].root
+                                                         : plan.scope.scanRoot;
         accumulated.merge(plan.lostStreamChanges(number, holds(output.deliveryLosses, number),
                                                  ChangeBatches::subfolderNames(root)));
-        if (!holds(toStop, number)) toStop.push_back(number);
+        if (!holds(toStop, number))
+            toStop.push_back(number);
     }
     return toStop;
 }
 
-}  // namespace
+} // namespace
 
 bool HistoryReplay::Result::lostRoot() const {
     const auto* reason = outcome.rescanReason();
@@ -43,19 +45,22 @@ bool HistoryReplay::Result::lostRoot() const {
            (reason->loss == EventLoss::rootDelivery || reason->loss == EventLoss::rootMerged);
 }
 
-HistoryReplay::Result HistoryReplay::replay(const WatchPlan& plan, const CatchUpPolicy& policy, std::uint64_t since,
-                                            std::chrono::nanoseconds spent, EventSource& source,
-                                            MonotonicClock& clock, std::stop_token stop) {
+HistoryReplay::Result HistoryReplay::replay(const WatchPlan& plan, const CatchUpPolicy& policy,
+                                            std::uint64_t since, std::chrono::nanoseconds spent,
+                                            EventSource& source, MonotonicClock& clock,
+                                            std::stop_token stop) {
     auto channel = std::make_shared<EventChannel>(channelCapacity);
     std::vector<std::unique_ptr<EventSource::Stream>> streams;
     for (std::size_t i = 0; i < plan.streams.size(); ++i) {
-        EventStream::Configuration configuration{plan.scope.device, plan.streams[i].devicePath, since, latency,
-                                                 static_cast<std::int64_t>(i)};
+        EventStream::Configuration configuration{plan.scope.device, plan.streams[i].devicePath, since,
+                                                 latency, static_cast<std::int64_t>(i)};
         auto stream = source.startStream(configuration, channel);
         if (!stream) {
-            for (auto& made : streams) made->stop();
+            for (auto& made : streams)
+                made->stop();
             channel->finish();
-            logError("quick-rescan", "history replay: event stream " + std::to_string(i) + " could not be made");
+            logError("quick-rescan",
+                     "history replay: event stream " + std::to_string(i) + " could not be made");
             return Result{CatchUp::needsFullRescan(WatchRescanReason::streamUnavailable()), {}, 0, 0, false};
         }
         streams.push_back(std::move(stream));
@@ -66,7 +71,8 @@ HistoryReplay::Result HistoryReplay::replay(const WatchPlan& plan, const CatchUp
     std::jthread deadlineTask([&clock, channel, deadline](std::stop_token cancelled) {
         // Full name com.vostrel.Bralvik.replay-deadline.
         ::pthread_setname_np(::pthread_self(), "kv.replay.dl");
-        if (clock.sleepUntil(deadline, cancelled)) channel->finish();
+        if (clock.sleepUntil(deadline, cancelled))
+            channel->finish();
     });
 
     EventTranslator translator(plan);
@@ -85,9 +91,11 @@ HistoryReplay::Result HistoryReplay::replay(const WatchPlan& plan, const CatchUp
         result.events += static_cast<std::int64_t>(batch->events.size()) -
                          static_cast<std::int64_t>(output.finishedReplays.size());
         for (const auto number : mergeOutput(plan, output, accumulated)) {
-            if (!plan.hasStream(number)) continue;
+            if (!plan.hasStream(number))
+                continue;
             auto& slot = streams[static_cast<std::size_t>(number)];
-            if (!slot) continue;
+            if (!slot)
+                continue;
             slot->stop();
             slot.reset();
             ++result.finished;
@@ -103,12 +111,14 @@ HistoryReplay::Result HistoryReplay::replay(const WatchPlan& plan, const CatchUp
     deadlineTask.request_stop();
     deadlineTask.join();
     for (auto& stream : streams)
-        if (stream) stream->stop();
+        if (stream)
+            stream->stop();
     channel->finish();
-    if (result.cancelled) logInfo("quick-rescan", "history replay cancelled");
+    if (result.cancelled)
+        logInfo("quick-rescan", "history replay cancelled");
     else if (const auto* reason = result.outcome.rescanReason())
         logInfo("quick-rescan", "history replay gave needsFullRescan(" + reason->text() + ")");
     return result;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

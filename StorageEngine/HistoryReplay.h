@@ -41,4 +41,4 @@ struct HistoryReplay {
     static constexpr double latency = 0.1;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -24,18 +24,20 @@ public:
         // The wait runs on the steady clock; re-read the boot clock so suspended time counts too.
         for (;;) {
             const auto left = deadline - now();
-            if (left <= duration::zero()) return true;
+            if (left <= duration::zero())
+                return true;
             const auto step = std::min<duration>(left, std::chrono::seconds(1));
-            if (wake.wait_for(lock, stop, step, [] { return false; }); stop.stop_requested()) return false;
+            if (wake.wait_for(lock, stop, step, [] { return false; }); stop.stop_requested())
+                return false;
         }
     }
 };
 
-}  // namespace
+} // namespace
 
 MonotonicClock& MonotonicClock::system() {
     static BootClock clock;
     return clock;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -20,4 +20,4 @@ public:
     static MonotonicClock& system();
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -14,6 +14,10 @@
 #include <mutex>
 #include <thread>
 #include <tuple>
+#include <cstdio>
+#include <chrono>
+static auto T0 = std::chrono::steady_clock::now();
+static void tick(const char* w){auto n=std::chrono::steady_clock::now();std::fprintf(stderr,"%s %.2fms\n",w,std::chrono::duration<double,std::milli>(n-T0).count());T0=n;}
 
 namespace kelvarin {
 
@@ -48,6 +52,7 @@ std::optional<TreeUpdater> TreeUpdater::make(const ScanResult& base, HardLinkInd
     const auto fragmentCount = static_cast<std::int64_t>(base.tree.fragments().size());
     if (fragmentCount != delta && fragmentCount != delta + 1) return std::nullopt;
 
+    tick("make-start");
     TreeUpdater updater;
     updater.fragments = base.tree.fragments();
     if (fragmentCount == delta) updater.fragments.emplace_back(static_cast<std::int32_t>(delta));
@@ -64,6 +69,7 @@ std::optional<TreeUpdater> TreeUpdater::make(const ScanResult& base, HardLinkInd
     updater.readers_ = readers ? std::move(readers) : ReaderFactory([] {
         return std::make_unique<BulkDirectoryReader>(BulkDirectoryReader::scanCapacity, true);
     });
+    tick("make-end");
     return updater;
 }
 
@@ -103,7 +109,10 @@ ScanUpdateOutcome TreeUpdater::run(const std::map<NodeID, ChangeSet::Depth>& pla
         pending.erase(node);
         jobs.push_back(plannedJob(node, depth, true));
     }
+    tick("run-start");
     runRounds(std::move(jobs));
+    tick("rounds");
+    changedFolderSightings = sightings.size();
 
     for (;;) {
         if (failure) {
@@ -112,6 +121,7 @@ ScanUpdateOutcome TreeUpdater::run(const std::map<NodeID, ChangeSet::Depth>& pla
         }
         if (signals->cancelled()) return ScanUpdateOutcome::cancelled();
         HardLinkPlan plan = planHardLinks();
+        tick("plan");
         if (auto* relist = std::get_if<HardLinkPlan::Relist>(&plan.value)) {
             statistics.foldersListedForHardLinks += static_cast<std::int64_t>(relist->folders.size());
             std::vector<PlannedJob> again;
@@ -125,6 +135,7 @@ ScanUpdateOutcome TreeUpdater::run(const std::map<NodeID, ChangeSet::Depth>& pla
         }
         auto& resolved = std::get<HardLinkPlan::Resolved>(plan.value);
         applyOwners(resolved.owners);
+        tick("owners");
         return ScanUpdateOutcome::updated(finish(std::move(resolved.index)));
     }
 }
@@ -165,9 +176,10 @@ std::int64_t TreeUpdater::threadCount(const std::vector<PlannedJob>& jobs) const
     const bool anyDeep = std::any_of(jobs.begin(), jobs.end(),
                                      [](const PlannedJob& job) { return job.depth == ChangeSet::Depth::deep; });
     if (anyDeep) return workers;
+    // A listing here costs one statx per entry, so a round of a few wide folders is bound by their
+    // entries, not by starting threads: shallow rounds spread their jobs over up to `workers`.
     const auto count = static_cast<std::int64_t>(jobs.size());
-    if (count < 32) return 1;
-    return std::min(count / 32, workers);
+    return std::clamp<std::int64_t>(count, 1, workers);
 }
 
 std::vector<UpdateWork> TreeUpdater::makeWork(const std::vector<PlannedJob>& jobs) const {
@@ -580,12 +592,15 @@ HardLinkPlan TreeUpdater::planHardLinks() const {
         };
 
         if (hasRows && isLive(index.sites[rowsBegin])) {
-            // The old owner is still there: every new link stays a duplicate. But a link seen again
-            // may show new sizes the owner's node does not have yet, so the owner's folder is
-            // listed too and the file gets its owner from fresh sightings only.
+            // The old owner is still there: every new link stays a duplicate. But a link seen in a
+            // changed folder may show sizes the owner's node does not have yet, so the owner's
+            // folder is listed too and the file gets its owner from fresh sightings. Links met in
+            // folders listed only for this never ask for more, so the listings cannot cascade.
             appendLiveRows();
             for (std::size_t k = sightingsBegin; k < s; ++k) append(key, sightings[live[k]].site);
-            if (hasSightings) relist.insert(parentOf(index.sites[rowsBegin]));
+            bool seenInChangedFolder = false;
+            for (std::size_t k = sightingsBegin; k < s; ++k) seenInChangedFolder |= live[k] < changedFolderSightings;
+            if (seenInChangedFolder) relist.insert(parentOf(index.sites[rowsBegin]));
         } else if (hasSightings) {
             if (!hasRows) {
                 std::uint32_t links = 0;
@@ -707,6 +722,7 @@ bool TreeUpdater::keepsListEntry(const std::string& itemPath) const {
 
 ScanUpdate TreeUpdater::finish(HardLinkIndex newIndex) {
     rollUp();
+    tick("rollup");
     statistics.foldersListed = signals->foldersListed.load(std::memory_order_relaxed);
     statistics.foldersProbed = signals->foldersProbed.load(std::memory_order_relaxed);
 
@@ -747,6 +763,7 @@ ScanUpdate TreeUpdater::finish(HardLinkIndex newIndex) {
     update.statistics = statistics;
     update.shouldCompact = TreeCompactor::shouldCompact(result);
     update.result = std::move(result);
+    tick("finish");
     return update;
 }
 

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,6 +95,8 @@ public:
     std::optional<FullRescanReason> failure;
     UpdateStatistics statistics;
     std::int64_t deadDirectories = 0;
+    // Sightings made by the planned rounds, before any round run only to settle hard links.
+    std::size_t changedFolderSightings = std::numeric_limits<std::size_t>::max();
 
 private:
     enum class Reuse { keep, relist, rescan };

@@ -16,8 +16,8 @@ namespace kelvarin {
 // events costs a rescan of its region only.
 struct WatchPlan {
     struct Stream {
-        std::string root;        // as seen from "/"
-        std::string devicePath;  // relative to the device's root; empty for the device's root
+        std::string root;       // as seen from "/"
+        std::string devicePath; // relative to the device's root; empty for the device's root
         std::optional<std::int64_t> parent;
         friend bool operator==(const Stream&, const Stream&) = default;
     };
@@ -27,7 +27,8 @@ struct WatchPlan {
     std::vector<Stream> streams;
 
     static WatchPlan single(const WatchScope& scope);
-    static WatchPlan split(const WatchScope& scope, const ScanTree& tree, std::int64_t maxStreams, std::int64_t minFiles);
+    static WatchPlan split(const WatchScope& scope, const ScanTree& tree, std::int64_t maxStreams,
+                           std::int64_t minFiles);
 
     bool hasStream(std::int64_t number) const {
         return number >= 0 && number < static_cast<std::int64_t>(streams.size());
@@ -41,4 +42,4 @@ struct WatchPlan {
     friend bool operator==(const WatchPlan&, const WatchPlan&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -24,13 +24,15 @@ struct WatchRescanReason {
     };
 
     Kind kind = Kind::historyUnavailable;
-    std::uint64_t gap = 0;                  // gapTooLarge
-    EventLoss loss = EventLoss::kernel;     // eventsDropped
-    std::int64_t folders = 0;               // tooManyChanges
+    std::uint64_t gap = 0;              // gapTooLarge
+    EventLoss loss = EventLoss::kernel; // eventsDropped
+    std::int64_t folders = 0;           // tooManyChanges
 
     static WatchRescanReason gapTooLarge(std::uint64_t gap) { return {Kind::gapTooLarge, gap, {}, 0}; }
     static WatchRescanReason eventsDropped(EventLoss loss) { return {Kind::eventsDropped, 0, loss, 0}; }
-    static WatchRescanReason tooManyChanges(std::int64_t folders) { return {Kind::tooManyChanges, 0, {}, folders}; }
+    static WatchRescanReason tooManyChanges(std::int64_t folders) {
+        return {Kind::tooManyChanges, 0, {}, folders};
+    }
     static WatchRescanReason historyUnavailable() { return {Kind::historyUnavailable}; }
     static WatchRescanReason historyReplaced() { return {Kind::historyReplaced}; }
     static WatchRescanReason savedEventAhead() { return {Kind::savedEventAhead}; }
@@ -43,14 +45,19 @@ struct WatchRescanReason {
     std::string text() const;
 
     friend bool operator==(const WatchRescanReason& a, const WatchRescanReason& b) {
-        if (a.kind != b.kind) return false;
+        if (a.kind != b.kind)
+            return false;
         switch (a.kind) {
-        case Kind::gapTooLarge: return a.gap == b.gap;
-        case Kind::eventsDropped: return a.loss == b.loss;
-        case Kind::tooManyChanges: return a.folders == b.folders;
-        default: return true;
+        case Kind::gapTooLarge:
+            return a.gap == b.gap;
+        case Kind::eventsDropped:
+            return a.loss == b.loss;
+        case Kind::tooManyChanges:
+            return a.folders == b.folders;
+        default:
+            return true;
         }
     }
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

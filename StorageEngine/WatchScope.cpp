@@ -15,17 +15,20 @@ namespace kelvarin {
 namespace {
 
 std::string_view trimSlashes(std::string_view path) {
-    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    while (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    while (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
     return path;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<WatchScope::Firmlink> WatchScope::topLevelFolders(dev_t device) {
     std::vector<Firmlink> out;
     const int fd = retryOnInterrupt([] { return ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (fd < 0) return out;
+    if (fd < 0)
+        return out;
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         ::close(fd);
@@ -33,11 +36,14 @@ std::vector<WatchScope::Firmlink> WatchScope::topLevelFolders(dev_t device) {
     }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == "..")
+            continue;
         struct stat info {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
         // Links are not folders of the device, and another device's folder is not watched here.
-        if (!S_ISDIR(info.st_mode) || info.st_dev != device) continue;
+        if (!S_ISDIR(info.st_mode) || info.st_dev != device)
+            continue;
         out.push_back(Firmlink{"/" + std::string(name), std::string(name)});
     }
     ::closedir(dir);
@@ -47,43 +53,56 @@ std::vector<WatchScope::Firmlink> WatchScope::topLevelFolders(dev_t device) {
 
 std::optional<WatchScope> WatchScope::make(const std::string& scanRoot, std::vector<std::string> excluded) {
     const auto dataDevice = EventHistory::dataVolumeDevice();
-    if (!dataDevice) return std::nullopt;
-    return make(scanRoot, std::move(excluded), dataDevice, EventHistory::device(scanRoot), topLevelFolders(*dataDevice));
+    if (!dataDevice)
+        return std::nullopt;
+    return make(scanRoot, std::move(excluded), dataDevice, EventHistory::device(scanRoot),
+                topLevelFolders(*dataDevice));
 }
 
 std::optional<WatchScope> WatchScope::make(const std::string& scanRoot, std::vector<std::string> excluded,
-                                           std::optional<dev_t> dataVolumeDevice, std::optional<dev_t> rootDevice,
-                                           std::vector<Firmlink> firmlinks) {
-    if (!dataVolumeDevice) return std::nullopt;
+                                           std::optional<dev_t> dataVolumeDevice,
+                                           std::optional<dev_t> rootDevice, std::vector<Firmlink> firmlinks) {
+    if (!dataVolumeDevice)
+        return std::nullopt;
     WatchScope scope{scanRoot, *dataVolumeDevice, std::move(firmlinks), std::move(excluded)};
     if (scanRoot == "/") {
-        if (scope.firmlinks.empty()) return std::nullopt;
+        if (scope.firmlinks.empty())
+            return std::nullopt;
         return scope;
     }
-    if (!rootDevice || *rootDevice != *dataVolumeDevice) return std::nullopt;
-    if (!scope.devicePath(scanRoot)) return std::nullopt;
+    if (!rootDevice || *rootDevice != *dataVolumeDevice)
+        return std::nullopt;
+    if (!scope.devicePath(scanRoot))
+        return std::nullopt;
     return scope;
 }
 
 bool WatchScope::covers(std::string_view path) const {
-    if (!pathLiesWithin(path, scanRoot)) return false;
+    if (!pathLiesWithin(path, scanRoot))
+        return false;
     for (const auto& folder : excluded)
-        if (pathLiesWithin(path, folder)) return false;
-    return std::ranges::any_of(firmlinks, [&](const Firmlink& f) { return pathLiesWithin(path, f.scanPath); });
+        if (pathLiesWithin(path, folder))
+            return false;
+    return std::ranges::any_of(firmlinks,
+                               [&](const Firmlink& f) { return pathLiesWithin(path, f.scanPath); });
 }
 
 std::optional<std::string> WatchScope::devicePath(std::string_view path) const {
     if (path == "/") {
-        if (scanRoot == "/") return std::string();
+        if (scanRoot == "/")
+            return std::string();
         return std::nullopt;
     }
-    if (!covers(path)) return std::nullopt;
+    if (!covers(path))
+        return std::nullopt;
     for (const auto& f : firmlinks) {
-        if (!pathLiesWithin(path, f.scanPath)) continue;
+        if (!pathLiesWithin(path, f.scanPath))
+            continue;
         std::string result = f.devicePath;
         const std::string_view rest = trimSlashes(path.substr(f.scanPath.size()));
         if (!rest.empty()) {
-            if (!result.empty()) result.push_back('/');
+            if (!result.empty())
+                result.push_back('/');
             result.append(rest);
         }
         return result;
@@ -94,34 +113,41 @@ std::optional<std::string> WatchScope::devicePath(std::string_view path) const {
 std::optional<std::string> WatchScope::scanPath(std::string_view devicePath) const {
     const std::string_view trimmed = trimSlashes(devicePath);
     for (const auto& f : firmlinks) {
-        if (!pathLiesWithin(trimmed, f.devicePath)) continue;
+        if (!pathLiesWithin(trimmed, f.devicePath))
+            continue;
         std::string result = f.scanPath;
         const std::string_view rest = trimSlashes(trimmed.substr(f.devicePath.size()));
         if (!rest.empty()) {
-            if (result != "/") result.push_back('/');
+            if (result != "/")
+                result.push_back('/');
             result.append(rest);
         }
         // Only the first mapping that holds the path counts, even when a later one would fit.
-        if (covers(result)) return result;
+        if (covers(result))
+            return result;
         return std::nullopt;
     }
     return std::nullopt;
 }
 
 std::vector<std::string> WatchScope::watchedPaths(std::string_view path) const {
-    if (covers(path)) return {std::string(path)};
+    if (covers(path))
+        return {std::string(path)};
     std::vector<std::string> out;
     if (!pathLiesWithin(scanRoot, path) || scanRoot == "/") {
         for (const auto& f : firmlinks) {
-            if (!pathLiesWithin(f.scanPath, path) || !pathLiesWithin(f.scanPath, scanRoot)) continue;
-            if (std::ranges::any_of(excluded, [&](const std::string& x) { return pathLiesWithin(f.scanPath, x); }))
+            if (!pathLiesWithin(f.scanPath, path) || !pathLiesWithin(f.scanPath, scanRoot))
+                continue;
+            if (std::ranges::any_of(excluded,
+                                    [&](const std::string& x) { return pathLiesWithin(f.scanPath, x); }))
                 continue;
             out.push_back(f.scanPath);
         }
         return out;
     }
-    if (covers(scanRoot)) out.push_back(scanRoot);
+    if (covers(scanRoot))
+        out.push_back(scanRoot);
     return out;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -15,8 +15,8 @@ namespace kelvarin {
 // scanned folder of that file system is watched; folders of other devices are not covered.
 struct WatchScope {
     struct Firmlink {
-        std::string scanPath;    // as seen from "/", starting with "/"
-        std::string devicePath;  // relative to the device's root, no leading or trailing "/"
+        std::string scanPath;   // as seen from "/", starting with "/"
+        std::string devicePath; // relative to the device's root, no leading or trailing "/"
         friend bool operator==(const Firmlink&, const Firmlink&) = default;
     };
 
@@ -30,8 +30,8 @@ struct WatchScope {
     // The same decision from given facts: the data volume's device, the root's own device and the
     // mappings.
     static std::optional<WatchScope> make(const std::string& scanRoot, std::vector<std::string> excluded,
-                                          std::optional<dev_t> dataVolumeDevice, std::optional<dev_t> rootDevice,
-                                          std::vector<Firmlink> firmlinks);
+                                          std::optional<dev_t> dataVolumeDevice,
+                                          std::optional<dev_t> rootDevice, std::vector<Firmlink> firmlinks);
     // One identity mapping per top-level folder of "/" on the device, in name order.
     static std::vector<Firmlink> topLevelFolders(dev_t device);
 
@@ -45,4 +45,4 @@ struct WatchScope {
     friend bool operator==(const WatchScope&, const WatchScope&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

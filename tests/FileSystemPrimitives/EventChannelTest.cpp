@@ -9,15 +9,18 @@ namespace kelvarin {
 
 namespace {
 
-EventBatch batch(std::int64_t tag, std::uint64_t id) { return EventBatch::make(tag, {RawEvent{"a", {}, id}}); }
+EventBatch batch(std::int64_t tag, std::uint64_t id) {
+    return EventBatch::make(tag, {RawEvent{"a", {}, id}});
+}
 
 std::vector<EventBatch> drain(EventChannel& channel) {
     std::vector<EventBatch> out;
-    while (auto next = channel.tryNext()) out.push_back(std::move(*next));
+    while (auto next = channel.tryNext())
+        out.push_back(std::move(*next));
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(EventChannel, SmallCapacitiesHoldTwoBatches) {
     for (std::size_t asked : {0u, 1u, 2u}) {
@@ -37,9 +40,9 @@ TEST(EventChannel, ReportsLossWithAMarkerAheadOfTheNextAcceptedBatch) {
     EventChannel channel(2);
     channel.send(batch(1, 1));
     channel.send(batch(1, 2));
-    channel.send(batch(1, 3));  // dropped: full
+    channel.send(batch(1, 3)); // dropped: full
     EXPECT_TRUE(channel.overflowed());
-    channel.send(batch(2, 4));  // still full: dropped, no marker
+    channel.send(batch(2, 4)); // still full: dropped, no marker
     EXPECT_EQ(channel.bufferedCount(), 2u);
 
     // One slot free: the marker takes it, the batch is dropped and the loss stays recorded.
@@ -62,14 +65,15 @@ TEST(EventChannel, MarkAfterOverflowIsPrecededByMarkerOfStreamMinusOne) {
     channel.send(batch(1, 3));
     drain(channel);
     channel.sendMark(900);
-    EXPECT_EQ(drain(channel), (std::vector<EventBatch>{EventBatch::overflowMarker(-1), EventBatch::markBatch(900)}));
+    EXPECT_EQ(drain(channel),
+              (std::vector<EventBatch>{EventBatch::overflowMarker(-1), EventBatch::markBatch(900)}));
 }
 
 TEST(EventChannel, FinishEndsTheSequenceAfterBufferedBatches) {
     EventChannel channel(4);
     channel.send(batch(1, 1));
     channel.finish();
-    channel.send(batch(1, 2));  // refused: finished, and not counted as a loss
+    channel.send(batch(1, 2)); // refused: finished, and not counted as a loss
     EXPECT_FALSE(channel.overflowed());
     EXPECT_EQ(channel.next(), batch(1, 1));
     EXPECT_EQ(channel.next(), std::nullopt);
@@ -87,4 +91,4 @@ TEST(EventChannel, ConsumerWaitsForASenderOnAnotherThreadAndStopsOnRequest) {
     stopper.join();
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

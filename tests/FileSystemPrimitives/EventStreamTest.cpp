@@ -1,5 +1,5 @@
-#include "FileSystemPrimitives/EventHistory.h"
 #include "FileSystemPrimitives/EventStream.h"
+#include "FileSystemPrimitives/EventHistory.h"
 #include "FileSystemPrimitives/PathContainment.h"
 #include "tests/Support/TempTree.h"
 
@@ -18,7 +18,8 @@ namespace {
 std::string devicePathOf(const std::filesystem::path& path, dev_t device) {
     const std::string mount = EventHistory::mountPoint(device).value();
     std::string relative = path.string().substr(mount == "/" ? 1 : mount.size());
-    while (!relative.empty() && relative.front() == '/') relative.erase(relative.begin());
+    while (!relative.empty() && relative.front() == '/')
+        relative.erase(relative.begin());
     return relative;
 }
 
@@ -27,9 +28,13 @@ struct Watched {
     dev_t device = EventHistory::device(tree.root().string()).value();
     std::string root = devicePathOf(tree.root(), device);
 
-    std::string at(std::string_view relative) const { return relative.empty() ? root : root + "/" + std::string(relative); }
-    EventStream::Configuration configuration(std::int64_t tag, std::optional<std::uint64_t> since = std::nullopt) const {
-        return EventStream::Configuration{device, root, since, 0.05, tag};
+    std::string at(std::string_view relative) const {
+        return relative.empty() ? root : root + "/" + std::string(relative);
+    }
+    EventStream::Configuration configuration(std::int64_t tag,
+                                             std::optional<std::uint64_t> since = std::nullopt) const {
+        // A latency longer than any test: only flush delivers, as one coalesced batch.
+        return EventStream::Configuration{device, root, since, 30.0, tag};
     }
 };
 
@@ -46,7 +51,7 @@ bool hasPath(const std::vector<RawEvent>& events, const std::string& path) {
     return std::ranges::any_of(events, [&](const RawEvent& e) { return e.path == path; });
 }
 
-}  // namespace
+} // namespace
 
 TEST(EventStream, DeliversAFolderLevelEventForAChangeBelowItsRoot) {
     Watched w;
@@ -129,7 +134,8 @@ TEST(EventStream, CannotBeMadeForAMissingFolderOrAnUnmountedDevice) {
     EXPECT_EQ(EventStream::make({w.device, w.at("missing"), std::nullopt, 0.1, 0}, channel), nullptr);
     w.tree.file("plain", 1);
     EXPECT_EQ(EventStream::make({w.device, w.at("plain"), std::nullopt, 0.1, 0}, channel), nullptr);
-    EXPECT_EQ(EventStream::make({static_cast<dev_t>(0xFFFF0FFF), "", std::nullopt, 0.1, 0}, channel), nullptr);
+    EXPECT_EQ(EventStream::make({static_cast<dev_t>(0xFFFF0FFF), "", std::nullopt, 0.1, 0}, channel),
+              nullptr);
 }
 
 TEST(EventStream, ReplaysTheHistoryRecordedInThisRunSinceAMark) {
@@ -211,4 +217,4 @@ TEST(EventHistory, DeviceIdentityLastsForTheProcess) {
     EXPECT_GE(EventHistory::currentEventID(), before);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

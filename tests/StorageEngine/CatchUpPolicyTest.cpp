@@ -9,7 +9,7 @@ const EventDatabaseUUID U{{1}};
 const EventDatabaseUUID V{{2}};
 using Decision = CatchUpPolicy::Decision;
 using Reason = WatchRescanReason;
-}  // namespace
+} // namespace
 
 TEST(CatchUpPolicy, DecidesWhetherTheHistoryCanBeReplayed) {
     struct Case {
@@ -18,13 +18,25 @@ TEST(CatchUpPolicy, DecidesWhetherTheHistoryCanBeReplayed) {
         Decision expected;
     };
     const Case cases[] = {
-        {"saved id 0 beats a replaced history", {U, 0}, {V, 50}, Decision::fullRescan(Reason::historyUnavailable())},
-        {"saved without identity", {std::nullopt, 100}, {U, 200}, Decision::fullRescan(Reason::historyUnavailable())},
-        {"current without identity", {U, 100}, {std::nullopt, 200}, Decision::fullRescan(Reason::historyUnavailable())},
+        {"saved id 0 beats a replaced history",
+         {U, 0},
+         {V, 50},
+         Decision::fullRescan(Reason::historyUnavailable())},
+        {"saved without identity",
+         {std::nullopt, 100},
+         {U, 200},
+         Decision::fullRescan(Reason::historyUnavailable())},
+        {"current without identity",
+         {U, 100},
+         {std::nullopt, 200},
+         Decision::fullRescan(Reason::historyUnavailable())},
         {"identity changed", {U, 100}, {V, 200}, Decision::fullRescan(Reason::historyReplaced())},
         {"saved ahead", {U, 200}, {U, 100}, Decision::fullRescan(Reason::savedEventAhead())},
         {"gap exactly at the limit", {U, 100}, {U, 4'000'100}, Decision::replay(100)},
-        {"gap one past the limit", {U, 100}, {U, 4'000'101}, Decision::fullRescan(Reason::gapTooLarge(4'000'001))},
+        {"gap one past the limit",
+         {U, 100},
+         {U, 4'000'101},
+         Decision::fullRescan(Reason::gapTooLarge(4'000'001))},
         {"no gap", {U, 100}, {U, 100}, Decision::replay(100)},
     };
     const CatchUpPolicy policy;
@@ -38,7 +50,8 @@ TEST(CatchUpPolicy, JudgesAReplayInProgress) {
     using namespace std::chrono;
     const auto folders = [](int n) {
         FolderChanges c;
-        for (int i = 0; i < n; ++i) c.insert("/f" + std::to_string(i), FolderChanges::Depth::shallow);
+        for (int i = 0; i < n; ++i)
+            c.insert("/f" + std::to_string(i), FolderChanges::Depth::shallow);
         return c;
     };
     FolderChanges wrapped;
@@ -54,7 +67,8 @@ TEST(CatchUpPolicy, JudgesAReplayInProgress) {
         {"a reason ends it", wrapped, false, seconds(1), CatchUp::needsFullRescan(Reason::eventIDsWrapped())},
         {"too many folders even when finished", folders(50'001), true, seconds(1),
          CatchUp::needsFullRescan(Reason::tooManyChanges(50'001))},
-        {"the folder limit itself is fine", folders(50'000), true, seconds(1), CatchUp::changes(folders(50'000))},
+        {"the folder limit itself is fine", folders(50'000), true, seconds(1),
+         CatchUp::changes(folders(50'000))},
         {"finished late is still accepted", folders(3), true, seconds(30), CatchUp::changes(folders(3))},
         {"exactly the deadline keeps reading", folders(10), false, seconds(20), std::nullopt},
         {"past the deadline", folders(10), false, seconds(20) + nanoseconds(1000),
@@ -67,4 +81,4 @@ TEST(CatchUpPolicy, JudgesAReplayInProgress) {
     }
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -1,5 +1,5 @@
-#include "FileSystemPrimitives/EventHistory.h"
 #include "StorageEngine/ChangeWatcher.h"
+#include "FileSystemPrimitives/EventHistory.h"
 #include "tests/StorageEngine/ScriptedEventSource.h"
 #include "tests/Support/TempTree.h"
 
@@ -29,16 +29,20 @@ std::size_t replaysStarted(const test::ScriptedEventSource& source) {
         std::ranges::count_if(source.started, [](const auto& c) { return c.since.has_value(); }));
 }
 
-}  // namespace
+} // namespace
 
 TEST(ChangeWatcher, CatchUpWithoutAUsableMarkAsksForAFullRescanAndKeepsWatching) {
-    test::ScriptedEventSource source([](const EventStream::Configuration&) { return std::vector<EventBatch>{}; });
-    ChangeWatcher watcher(splitPlan("/r"), CatchUpPolicy{}, 1.0, std::shared_ptr<EventSource>(&source, [](auto*) {}));
-    EXPECT_EQ(watcher.catchUp(HistoryMark{U, 0}), CatchUp::needsFullRescan(WatchRescanReason::historyUnavailable()));
+    test::ScriptedEventSource source(
+        [](const EventStream::Configuration&) { return std::vector<EventBatch>{}; });
+    ChangeWatcher watcher(splitPlan("/r"), CatchUpPolicy{}, 1.0,
+                          std::shared_ptr<EventSource>(&source, [](auto*) {}));
+    EXPECT_EQ(watcher.catchUp(HistoryMark{U, 0}),
+              CatchUp::needsFullRescan(WatchRescanReason::historyUnavailable()));
     EXPECT_TRUE(watcher.isRunning());
     EXPECT_EQ(source.started.size(), 3u);
     EXPECT_EQ(replaysStarted(source), 0u);
-    for (const auto& c : source.started) EXPECT_EQ(c.latency, 1.0);
+    for (const auto& c : source.started)
+        EXPECT_EQ(c.latency, 1.0);
 
     // A second catch-up starts nothing new.
     source.current = 5'000'000;
@@ -57,9 +61,12 @@ TEST(ChangeWatcher, ReplaysAgainWithItsOwnPlanOnlyWhenTheWholeRootWasLost) {
     const std::string root = tree.root().string();
     int replays = 0;
     test::ScriptedEventSource source([&](const EventStream::Configuration& c) {
-        if (!c.since) return std::vector<EventBatch>{};
-        if (c.tag == 0 && replays++ == 0) return std::vector<EventBatch>{EventBatch::make(0, {{"r", mergedDrop, 950}})};
-        if (c.tag == 1) return std::vector<EventBatch>{EventBatch::make(1, {{"r/users/bob", {}, 960}}), historyDone(1)};
+        if (!c.since)
+            return std::vector<EventBatch>{};
+        if (c.tag == 0 && replays++ == 0)
+            return std::vector<EventBatch>{EventBatch::make(0, {{"r", mergedDrop, 950}})};
+        if (c.tag == 1)
+            return std::vector<EventBatch>{EventBatch::make(1, {{"r/users/bob", {}, 960}}), historyDone(1)};
         return std::vector<EventBatch>{historyDone(c.tag)};
     });
     const auto shared = std::shared_ptr<EventSource>(&source, [](auto*) {});
@@ -75,18 +82,23 @@ TEST(ChangeWatcher, ReplaysAgainWithItsOwnPlanOnlyWhenTheWholeRootWasLost) {
     ChangeWatcher split(splitPlan(root), CatchUpPolicy{}, 1.0, shared);
     const CatchUp answer = split.catchUp(HistoryMark{U, 900});
     ASSERT_TRUE(answer.hasChanges()) << answer.text();
-    EXPECT_EQ(answer.folderChanges()->folders, (std::map<std::string, Depth>{{root + "/users/bob", Depth::shallow}}));
-    EXPECT_EQ(answer.folderChanges()->safeEventID, 1000u);  // the mark of now, above the saved id
-    EXPECT_EQ(replaysStarted(source), 4u);                  // one, then the plan's three
+    EXPECT_EQ(answer.folderChanges()->folders,
+              (std::map<std::string, Depth>{{root + "/users/bob", Depth::shallow}}));
+    EXPECT_EQ(answer.folderChanges()->safeEventID, 1000u); // the mark of now, above the saved id
+    EXPECT_EQ(replaysStarted(source), 4u);                 // one, then the plan's three
 }
 
 TEST(ChangeWatcher, AStreamThatCannotBeMadeLeavesNothingRunning) {
-    test::ScriptedEventSource source([](const EventStream::Configuration& c) -> std::optional<std::vector<EventBatch>> {
-        if (c.tag == 2) return std::nullopt;
-        return std::vector<EventBatch>{};
-    });
-    ChangeWatcher watcher(splitPlan("/r"), CatchUpPolicy{}, 1.0, std::shared_ptr<EventSource>(&source, [](auto*) {}));
-    EXPECT_EQ(watcher.catchUp(HistoryMark{U, 900}), CatchUp::needsFullRescan(WatchRescanReason::streamUnavailable()));
+    test::ScriptedEventSource source(
+        [](const EventStream::Configuration& c) -> std::optional<std::vector<EventBatch>> {
+            if (c.tag == 2)
+                return std::nullopt;
+            return std::vector<EventBatch>{};
+        });
+    ChangeWatcher watcher(splitPlan("/r"), CatchUpPolicy{}, 1.0,
+                          std::shared_ptr<EventSource>(&source, [](auto*) {}));
+    EXPECT_EQ(watcher.catchUp(HistoryMark{U, 900}),
+              CatchUp::needsFullRescan(WatchRescanReason::streamUnavailable()));
     EXPECT_FALSE(watcher.isRunning());
     EXPECT_EQ(source.stops, 2);
 }
@@ -98,7 +110,8 @@ TEST(ChangeWatcher, LiveSequenceTranslatesEachBatchAndMakesUpForLostStreams) {
     const std::string root = tree.root().string();
     const EventFlags userDrop{EventFlags::mustScanSubDirs, EventFlags::userDropped};
     test::ScriptedEventSource source([&](const EventStream::Configuration& c) {
-        if (c.tag != 0) return std::vector<EventBatch>{};
+        if (c.tag != 0)
+            return std::vector<EventBatch>{};
         return std::vector<EventBatch>{
             EventBatch::make(0, {{"r", EventFlags::mount, 1}, {"r", EventFlags::historyDone, 2}}),
             EventBatch::overflowMarker(0),
@@ -108,7 +121,8 @@ TEST(ChangeWatcher, LiveSequenceTranslatesEachBatchAndMakesUpForLostStreams) {
         };
     });
     source.current = 900;
-    ChangeWatcher watcher(splitPlan(root), CatchUpPolicy{}, 1.0, std::shared_ptr<EventSource>(&source, [](auto*) {}));
+    ChangeWatcher watcher(splitPlan(root), CatchUpPolicy{}, 1.0,
+                          std::shared_ptr<EventSource>(&source, [](auto*) {}));
     ASSERT_TRUE(watcher.start());
     watcher.flush();
     EXPECT_EQ(source.flushes, 3);
@@ -116,12 +130,13 @@ TEST(ChangeWatcher, LiveSequenceTranslatesEachBatchAndMakesUpForLostStreams) {
 
     auto sequence = watcher.changes().iterate();
     std::vector<FolderChanges> delivered;
-    while (auto next = sequence.next()) delivered.push_back(std::move(*next));
-    ASSERT_EQ(delivered.size(), 5u);  // the notices-only batch is not delivered
+    while (auto next = sequence.next())
+        delivered.push_back(std::move(*next));
+    ASSERT_EQ(delivered.size(), 5u); // the notices-only batch is not delivered
     EXPECT_EQ(delivered[0].fullRescan, WatchRescanReason::readerFellBehind());
     EXPECT_EQ(delivered[1].fullRescan, WatchRescanReason::eventIDsWrapped());
-    EXPECT_EQ(delivered[2].folders,
-              (std::map<std::string, Depth>{{root + "/users", Depth::shallow}, {root + "/users/bob", Depth::deep}}));
+    EXPECT_EQ(delivered[2].folders, (std::map<std::string, Depth>{{root + "/users", Depth::shallow},
+                                                                  {root + "/users/bob", Depth::deep}}));
     EXPECT_EQ(delivered[2].lostStreams, std::vector<std::int64_t>{1});
     EXPECT_FALSE(delivered[2].fullRescan);
     EXPECT_EQ(delivered[3].folders, (std::map<std::string, Depth>{{root + "/users/ann", Depth::deep}}));
@@ -133,8 +148,10 @@ TEST(ChangeWatcher, ALiveChangeUnderAWatchedRootArrivesAsAFolderChange) {
     test::TempTree tree;
     tree.folder("docs/deep");
     const auto scope = WatchScope::make(tree.root().string(), {});
-    if (!scope) GTEST_SKIP() << "temporary folder not on the root file system";
-    ChangeWatcher watcher(WatchPlan::single(*scope), CatchUpPolicy{}, 1.0);
+    if (!scope)
+        GTEST_SKIP() << "temporary folder not on the root file system";
+    // A latency longer than the test: only the flush delivers.
+    ChangeWatcher watcher(WatchPlan::single(*scope), CatchUpPolicy{}, 30.0);
     ASSERT_TRUE(watcher.start());
     auto sequence = watcher.changes().iterate();
 
@@ -142,7 +159,8 @@ TEST(ChangeWatcher, ALiveChangeUnderAWatchedRootArrivesAsAFolderChange) {
     watcher.flush();
     const auto first = sequence.next();
     ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(first->folders, (std::map<std::string, Depth>{{tree.path("docs/deep").string(), Depth::shallow}}));
+    EXPECT_EQ(first->folders,
+              (std::map<std::string, Depth>{{tree.path("docs/deep").string(), Depth::shallow}}));
     EXPECT_GT(first->highestEventID, 0u);
     const auto mark = sequence.next();
     ASSERT_TRUE(mark.has_value());
@@ -156,7 +174,8 @@ TEST(ChangeWatcher, CatchesUpWithinOneRunFromTheHistoryAWatcherRecorded) {
     tree.folder("a");
     tree.folder("b/c");
     const auto scope = WatchScope::make(tree.root().string(), {});
-    if (!scope) GTEST_SKIP() << "temporary folder not on the root file system";
+    if (!scope)
+        GTEST_SKIP() << "temporary folder not on the root file system";
     ChangeWatcher recorder(WatchPlan::single(*scope), CatchUpPolicy{}, 1.0);
     ASSERT_TRUE(recorder.start());
     const HistoryMark mark = recorder.currentMark();
@@ -179,11 +198,12 @@ TEST(ChangeWatcher, CatchesUpWithinOneRunFromTheHistoryAWatcherRecorded) {
     const auto otherScope = WatchScope::make(unwatched.root().string(), {});
     ASSERT_TRUE(otherScope.has_value());
     ChangeWatcher other(WatchPlan::single(*otherScope), CatchUpPolicy{}, 1.0);
-    EXPECT_EQ(other.catchUp(mark), CatchUp::needsFullRescan(WatchRescanReason::eventsDropped(EventLoss::kernel)));
+    EXPECT_EQ(other.catchUp(mark),
+              CatchUp::needsFullRescan(WatchRescanReason::eventsDropped(EventLoss::kernel)));
     ChangeWatcher late(WatchPlan::single(*scope), CatchUpPolicy{}, 1.0);
     // Nor one of an earlier run, whose history identity was another.
     EXPECT_EQ(late.catchUp(HistoryMark{EventDatabaseUUID{{9}}, mark.eventID}),
               CatchUp::needsFullRescan(WatchRescanReason::historyReplaced()));
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -26,7 +26,7 @@ EventTranslator::Output translate(const WatchPlan& plan, std::int64_t stream, st
     return translator.translate(EventBatch::make(stream, std::move(events)));
 }
 
-}  // namespace
+} // namespace
 
 TEST(EventTranslator, PlainEventsBecomeShallowChangesOfTheirFolder) {
     const auto plan = planFor("/");
@@ -37,20 +37,29 @@ TEST(EventTranslator, PlainEventsBecomeShallowChangesOfTheirFolder) {
                                 {"Users/ann/Documents", {}, 8},
                                 {"Elsewhere/x", {}, 9},
                                 {"Users/bob/", {}, 4}});
-    EXPECT_EQ(out.changes.folders,
-              (std::map<std::string, Depth>{{"/Users/ann/Documents", Depth::shallow}, {"/Users/bob", Depth::shallow}}));
+    EXPECT_EQ(out.changes.folders, (std::map<std::string, Depth>{{"/Users/ann/Documents", Depth::shallow},
+                                                                 {"/Users/bob", Depth::shallow}}));
     EXPECT_EQ(out.changes.highestEventID, 9u);
     EXPECT_FALSE(out.changes.fullRescan);
 }
 
 TEST(EventTranslator, DropsAtAStreamRootLoseTheStreamUnlessTheKernelDroppedThem) {
     const auto plan = planFor("/");
-    struct Case { const char* name; std::int64_t stream; RawEvent event; std::vector<std::int64_t> lost, delivery;
-                  std::optional<WatchRescanReason> reason; };
+    struct Case {
+        const char* name;
+        std::int64_t stream;
+        RawEvent event;
+        std::vector<std::int64_t> lost, delivery;
+        std::optional<WatchRescanReason> reason;
+    };
     const Case cases[] = {
         {"user drop at stream 3", 3, {"Users/ann/", userDrop, 1}, {3}, {3}, std::nullopt},
         {"merged drop at stream 3", 3, {"Users/ann", must, 1}, {3}, {}, std::nullopt},
-        {"kernel drop at stream 3", 3, {"Users/ann", kernelDrop, 1}, {}, {},
+        {"kernel drop at stream 3",
+         3,
+         {"Users/ann", kernelDrop, 1},
+         {},
+         {},
          WatchRescanReason::eventsDropped(EventLoss::kernel)},
         {"drop at stream 0 root", 0, {"", must, 1}, {0}, {}, std::nullopt},
     };
@@ -81,11 +90,11 @@ TEST(EventTranslator, DropsBelowARootBecomeDeepChangesOrARescanWhenTheyHoldTheSc
 TEST(EventTranslator, NoticesHistoryEndsWrapsAndOverflowsFollowFixedRules) {
     const auto plan = planFor("/");
     EventTranslator translator(plan);
-    const auto out = translator.translate(EventBatch::make(
-        2, {{"Library", must | EventFlags::rootChanged, 50},
-            {"", EventFlags::historyDone, 900},
-            {"", EventFlags::historyDone, 901},
-            {"Library/x", EventFlags::eventIDsWrapped, 3}}));
+    const auto out =
+        translator.translate(EventBatch::make(2, {{"Library", must | EventFlags::rootChanged, 50},
+                                                  {"", EventFlags::historyDone, 900},
+                                                  {"", EventFlags::historyDone, 901},
+                                                  {"Library/x", EventFlags::eventIDsWrapped, 3}}));
     EXPECT_EQ(out.finishedReplays, std::vector<std::int64_t>{2});
     EXPECT_EQ(out.changes.highestEventID, 50u);
     EXPECT_EQ(out.changes.fullRescan, WatchRescanReason::eventIDsWrapped());
@@ -102,4 +111,4 @@ TEST(EventTranslator, NoticesHistoryEndsWrapsAndOverflowsFollowFixedRules) {
     EXPECT_TRUE(mark.changes.isEmpty());
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

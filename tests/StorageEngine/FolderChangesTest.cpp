@@ -53,7 +53,9 @@ TEST(FolderChanges, LostStreamsStayAscendingWithoutDuplicates) {
 }
 
 TEST(FolderChanges, EventIdsTakeTheLargerAndAnAbsentSafeIdChangesNothing) {
-    struct Case { std::optional<std::uint64_t> mine, other, expected; };
+    struct Case {
+        std::optional<std::uint64_t> mine, other, expected;
+    };
     const Case cases[] = {
         {std::nullopt, 500, 500},
         {500, std::nullopt, 500},
@@ -85,10 +87,12 @@ TEST(FolderChanges, OnlyFoldersAndReasonsMakeItNonEmpty) {
 TEST(WatchRescanReason, ComparesPayloadsOnlyForCasesThatCarryOne) {
     EXPECT_EQ(WatchRescanReason::gapTooLarge(5), WatchRescanReason::gapTooLarge(5));
     EXPECT_NE(WatchRescanReason::gapTooLarge(5), WatchRescanReason::gapTooLarge(6));
-    EXPECT_NE(WatchRescanReason::eventsDropped(EventLoss::kernel), WatchRescanReason::eventsDropped(EventLoss::rootMerged));
+    EXPECT_NE(WatchRescanReason::eventsDropped(EventLoss::kernel),
+              WatchRescanReason::eventsDropped(EventLoss::rootMerged));
     EXPECT_EQ(WatchRescanReason::gapTooLarge(4000001).text(), "gapTooLarge(4000001)");
-    EXPECT_EQ(WatchRescanReason::eventsDropped(EventLoss::rootDelivery).text(), "eventsDropped(rootDelivery)");
+    EXPECT_EQ(WatchRescanReason::eventsDropped(EventLoss::rootDelivery).text(),
+              "eventsDropped(rootDelivery)");
     EXPECT_EQ(WatchRescanReason::streamUnavailable().text(), "streamUnavailable");
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -22,12 +22,13 @@ WatchPlan threeStreams() {
     return plan;
 }
 
-}  // namespace
+} // namespace
 
 TEST(HistoryReplay, EndsWithTheChangesWhenEveryStreamReachedTheEndOfItsHistory) {
     test::ScriptedEventSource source([](const EventStream::Configuration& c) {
         std::vector<EventBatch> batches;
-        if (c.tag == 1) batches.push_back(EventBatch::make(1, {{"Users/ann", {}, 20}, {"Users/bob", {}, 21}}));
+        if (c.tag == 1)
+            batches.push_back(EventBatch::make(1, {{"Users/ann", {}, 20}, {"Users/bob", {}, 21}}));
         batches.push_back(historyDone(c.tag));
         return batches;
     });
@@ -47,10 +48,12 @@ TEST(HistoryReplay, EndsWithTheChangesWhenEveryStreamReachedTheEndOfItsHistory) 
 }
 
 TEST(HistoryReplay, AStreamThatCannotBeMadeStopsTheOnesBeforeIt) {
-    test::ScriptedEventSource source([](const EventStream::Configuration& c) -> std::optional<std::vector<EventBatch>> {
-        if (c.tag == 1) return std::nullopt;
-        return std::vector<EventBatch>{};
-    });
+    test::ScriptedEventSource source(
+        [](const EventStream::Configuration& c) -> std::optional<std::vector<EventBatch>> {
+            if (c.tag == 1)
+                return std::nullopt;
+            return std::vector<EventBatch>{};
+        });
     test::ManualClock clock;
     const auto result = HistoryReplay::replay(threeStreams(), CatchUpPolicy{}, 10, {}, source, clock);
     EXPECT_EQ(result, (HistoryReplay::Result{CatchUp::needsFullRescan(WatchRescanReason::streamUnavailable()),
@@ -74,22 +77,34 @@ TEST(HistoryReplay, FolderLimitAndLossesEndItWithARescanReason) {
         bool lostRoot;
     };
     const Case cases[] = {
-        {"one folder past the limit", {folders(50'001), historyDone(0)}, WatchRescanReason::tooManyChanges(50'001), false},
+        {"one folder past the limit",
+         {folders(50'001), historyDone(0)},
+         WatchRescanReason::tooManyChanges(50'001),
+         false},
         {"the limit itself", {folders(50'000), historyDone(0)}, std::nullopt, false},
-        {"root lost in delivery", {EventBatch::make(0, {{"", must | EventFlags::userDropped, 5}})},
-         WatchRescanReason::eventsDropped(EventLoss::rootDelivery), true},
-        {"root merged", {EventBatch::make(0, {{"/", must, 5}})}, WatchRescanReason::eventsDropped(EventLoss::rootMerged),
+        {"root lost in delivery",
+         {EventBatch::make(0, {{"", must | EventFlags::userDropped, 5}})},
+         WatchRescanReason::eventsDropped(EventLoss::rootDelivery),
          true},
-        {"kernel drop", {EventBatch::make(0, {{"", must | EventFlags::kernelDropped, 5}})},
-         WatchRescanReason::eventsDropped(EventLoss::kernel), false},
-        {"reader fell behind", {EventBatch::overflowMarker(0), historyDone(0)}, WatchRescanReason::readerFellBehind(),
+        {"root merged",
+         {EventBatch::make(0, {{"/", must, 5}})},
+         WatchRescanReason::eventsDropped(EventLoss::rootMerged),
+         true},
+        {"kernel drop",
+         {EventBatch::make(0, {{"", must | EventFlags::kernelDropped, 5}})},
+         WatchRescanReason::eventsDropped(EventLoss::kernel),
+         false},
+        {"reader fell behind",
+         {EventBatch::overflowMarker(0), historyDone(0)},
+         WatchRescanReason::readerFellBehind(),
          false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::ScriptedEventSource source([&](const EventStream::Configuration&) { return c.batches; });
         test::ManualClock clock;
-        const auto result = HistoryReplay::replay(WatchPlan::single(scope), CatchUpPolicy{}, 1, {}, source, clock);
+        const auto result =
+            HistoryReplay::replay(WatchPlan::single(scope), CatchUpPolicy{}, 1, {}, source, clock);
         if (c.reason) {
             EXPECT_EQ(result.outcome, CatchUp::needsFullRescan(*c.reason));
         } else {
@@ -111,7 +126,8 @@ TEST(HistoryReplay, AStreamReportedLostTwiceIsHandledOnce) {
     const EventFlags drop{EventFlags::mustScanSubDirs, EventFlags::userDropped};
     test::ScriptedEventSource source([&](const EventStream::Configuration& c) {
         // Everything arrives once the last stream runs, in this order.
-        if (c.tag == 0) return std::vector<EventBatch>{};
+        if (c.tag == 0)
+            return std::vector<EventBatch>{};
         return std::vector<EventBatch>{EventBatch::make(1, {{"r/users", drop, 3}}),
                                        EventBatch::make(1, {{"r/users/", drop, 4}}),
                                        EventBatch::make(0, {{"r", {}, 2}}), historyDone(0)};
@@ -120,7 +136,8 @@ TEST(HistoryReplay, AStreamReportedLostTwiceIsHandledOnce) {
     const auto result = HistoryReplay::replay(plan, CatchUpPolicy{}, 1, {}, source, clock);
     ASSERT_TRUE(result.outcome.hasChanges()) << result.outcome.text();
     const auto& changes = *result.outcome.folderChanges();
-    EXPECT_EQ(changes.folders, (std::map<std::string, Depth>{{root, Depth::shallow}, {root + "/users", Depth::deep}}));
+    EXPECT_EQ(changes.folders,
+              (std::map<std::string, Depth>{{root, Depth::shallow}, {root + "/users", Depth::deep}}));
     EXPECT_EQ(changes.lostStreams, std::vector<std::int64_t>{1});
     EXPECT_EQ(result.finished, 2);
     EXPECT_EQ(result.events, 3);
@@ -128,11 +145,13 @@ TEST(HistoryReplay, AStreamReportedLostTwiceIsHandledOnce) {
 
 TEST(HistoryReplay, TheDeadlineCoversEveryPassAndACancelIsNotATimeOut) {
     // Streams that never reach the end of their history.
-    test::ScriptedEventSource source([](const EventStream::Configuration&) { return std::vector<EventBatch>{}; });
+    test::ScriptedEventSource source(
+        [](const EventStream::Configuration&) { return std::vector<EventBatch>{}; });
     {
         test::ManualClock clock;
         const CatchUpPolicy policy;
-        const auto result = HistoryReplay::replay(WatchPlan::single(scope), policy, 1, policy.replayDeadline, source, clock);
+        const auto result =
+            HistoryReplay::replay(WatchPlan::single(scope), policy, 1, policy.replayDeadline, source, clock);
         EXPECT_EQ(result.outcome, CatchUp::needsFullRescan(WatchRescanReason::replayTimedOut()));
         EXPECT_FALSE(result.cancelled);
     }
@@ -140,8 +159,8 @@ TEST(HistoryReplay, TheDeadlineCoversEveryPassAndACancelIsNotATimeOut) {
         test::ManualClock clock;
         std::optional<HistoryReplay::Result> result;
         std::jthread replay([&] {
-            result = HistoryReplay::replay(WatchPlan::single(scope), CatchUpPolicy{}, 1, std::chrono::seconds(5),
-                                           source, clock);
+            result = HistoryReplay::replay(WatchPlan::single(scope), CatchUpPolicy{}, 1,
+                                           std::chrono::seconds(5), source, clock);
         });
         clock.waitForSleeper();
         clock.advance(std::chrono::seconds(15) + std::chrono::nanoseconds(1));
@@ -167,4 +186,4 @@ TEST(HistoryReplay, TheDeadlineCoversEveryPassAndACancelIsNotATimeOut) {
     }
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

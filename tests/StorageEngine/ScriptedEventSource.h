@@ -24,8 +24,10 @@ public:
                                         std::shared_ptr<EventChannel> channel) override {
         started.push_back(configuration);
         auto batches = script_(configuration);
-        if (!batches) return nullptr;
-        for (auto& batch : *batches) channel->send(std::move(batch));
+        if (!batches)
+            return nullptr;
+        for (auto& batch : *batches)
+            channel->send(std::move(batch));
         return std::make_unique<CountingStream>(*this);
     }
     std::uint64_t currentEventID() override { return current; }
@@ -42,7 +44,8 @@ private:
     public:
         explicit CountingStream(ScriptedEventSource& source) : source_(source) {}
         void stop() override {
-            if (!stopped_) ++source_.stops;
+            if (!stopped_)
+                ++source_.stops;
             stopped_ = true;
         }
         void flush() override { ++source_.flushes; }
@@ -92,4 +95,4 @@ inline EventBatch historyDone(std::int64_t tag, std::uint64_t id = 1) {
     return EventBatch::make(tag, {RawEvent{"", EventFlags::historyDone, id}});
 }
 
-}  // namespace kelvarin::test
+} // namespace kelvarin::test

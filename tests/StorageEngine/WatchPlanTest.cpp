@@ -24,13 +24,15 @@ ScanTree buildTree(const std::string& rootPath, const Spec& root) {
     while (!queue.empty()) {
         const auto [spec, id] = queue.front();
         queue.pop_front();
-        if (spec->children.empty()) continue;
+        if (spec->children.empty())
+            continue;
         fragment.childStart[id.index()] = NodeID::make(0, fragment.nodeCount());
         fragment.childCount[id.index()] = static_cast<std::uint32_t>(spec->children.size());
         for (const auto& child : spec->children) {
-            const NodeFlags flags = NodeFlags::ofKind(child.extra.contains(NodeFlags::aggregate) ? NodeKind::file
-                                                                                                 : NodeKind::directory) |
-                                    child.extra;
+            const NodeFlags flags =
+                NodeFlags::ofKind(child.extra.contains(NodeFlags::aggregate) ? NodeKind::file
+                                                                             : NodeKind::directory) |
+                child.extra;
             const NodeID childID =
                 fragment.append(id, flags, 0, 0, static_cast<std::uint32_t>(child.items), 0, child.name);
             queue.emplace_back(&child, childID);
@@ -39,27 +41,33 @@ ScanTree buildTree(const std::string& rootPath, const Spec& root) {
     return ScanTree(rootPath, rootID, {std::move(fragment)});
 }
 
-const WatchScope scope{"/", 1,
-                       {{"/Users", "Users"}, {"/Applications", "Applications"}, {"/Library", "Library"},
+const WatchScope scope{"/",
+                       1,
+                       {{"/Users", "Users"},
+                        {"/Applications", "Applications"},
+                        {"/Library", "Library"},
                         {"/System/Library/Caches", "SLC"}},
                        {}};
 
-const Spec disk{"/", 40'000, {
-    {"Users", 9'000, {{"ann", 5'000}, {"bob", 2'500}, {"tom", 1'999}}},
-    {"Applications", 3'000},
-    {"System", 12'000, {{"Library", 12'000, {{"Caches", 2'200}}}}},
-    {"Library", 2'000},
-    {"Volumes", 50'000, {}, NodeFlags::mountPoint},
-    {"", 900, {}, NodeFlags::aggregate},
-}};
+const Spec disk{"/",
+                40'000,
+                {
+                    {"Users", 9'000, {{"ann", 5'000}, {"bob", 2'500}, {"tom", 1'999}}},
+                    {"Applications", 3'000},
+                    {"System", 12'000, {{"Library", 12'000, {{"Caches", 2'200}}}}},
+                    {"Library", 2'000},
+                    {"Volumes", 50'000, {}, NodeFlags::mountPoint},
+                    {"", 900, {}, NodeFlags::aggregate},
+                }};
 
 std::vector<std::string> roots(const WatchPlan& plan) {
     std::vector<std::string> out;
-    for (const auto& s : plan.streams) out.push_back(s.root);
+    for (const auto& s : plan.streams)
+        out.push_back(s.root);
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(WatchPlan, SplitsTheLargestCoveredSubtreesIntoStreams) {
     const auto tree = buildTree("/", disk);
@@ -71,7 +79,8 @@ TEST(WatchPlan, SplitsTheLargestCoveredSubtreesIntoStreams) {
     EXPECT_EQ(plan.streams[5], (WatchPlan::Stream{"/Users/ann", "Users/ann", 1}));
     EXPECT_EQ(plan.childRoots(1), (std::vector<std::string>{"/Users/ann", "/Users/bob"}));
 
-    EXPECT_EQ(roots(WatchPlan::split(scope, tree, 3, 2000)), (std::vector<std::string>{"/", "/Users", "/Applications"}));
+    EXPECT_EQ(roots(WatchPlan::split(scope, tree, 3, 2000)),
+              (std::vector<std::string>{"/", "/Users", "/Applications"}));
     EXPECT_EQ(WatchPlan::split(scope, tree, 1, 2000), WatchPlan::single(scope));
     EXPECT_EQ(WatchPlan::split(scope, buildTree("/elsewhere", disk), 64, 2000).streams.size(), 1u);
 }
@@ -88,15 +97,17 @@ TEST(WatchPlan, MakesUpForALostStreamByItsRegion) {
 
     // A stream with child streams: its root shallow, its other subfolders deep.
     auto users = plan.lostStreamChanges(1, true, std::vector<std::string>{"ann", "bob", "zed"});
-    EXPECT_EQ(users.folders, (std::map<std::string, Depth>{{"/Users", Depth::shallow}, {"/Users/zed", Depth::deep}}));
+    EXPECT_EQ(users.folders,
+              (std::map<std::string, Depth>{{"/Users", Depth::shallow}, {"/Users/zed", Depth::deep}}));
     EXPECT_EQ(users.lostStreams, std::vector<std::int64_t>{1});
     EXPECT_FALSE(users.fullRescan);
 
     // The scan root's stream whose subfolders cannot be listed.
     EXPECT_EQ(plan.lostStreamChanges(0, true, std::nullopt).fullRescan,
               WatchRescanReason::eventsDropped(EventLoss::rootDelivery));
-    EXPECT_EQ(WatchPlan::single(scope).lostStreamChanges(0, false, std::vector<std::string>{"Users"}).fullRescan,
-              WatchRescanReason::eventsDropped(EventLoss::rootMerged));
+    EXPECT_EQ(
+        WatchPlan::single(scope).lostStreamChanges(0, false, std::vector<std::string>{"Users"}).fullRescan,
+        WatchRescanReason::eventsDropped(EventLoss::rootMerged));
     // A leaf stream: its root deep.
     EXPECT_EQ(plan.lostStreamChanges(5, false, std::nullopt).folders,
               (std::map<std::string, Depth>{{"/Users/ann", Depth::deep}}));
@@ -106,4 +117,4 @@ TEST(WatchPlan, MakesUpForALostStreamByItsRegion) {
     EXPECT_TRUE(unknown.lostStreams.empty());
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

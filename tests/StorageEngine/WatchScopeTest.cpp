@@ -1,5 +1,5 @@
-#include "FileSystemPrimitives/EventHistory.h"
 #include "StorageEngine/WatchScope.h"
+#include "FileSystemPrimitives/EventHistory.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ WatchScope scopeAt(std::string root, std::vector<WatchScope::Firmlink> links = {
                    std::vector<std::string> excluded = {}) {
     return WatchScope{std::move(root), 1, std::move(links), std::move(excluded)};
 }
-}  // namespace
+} // namespace
 
 TEST(WatchScope, TranslatesPathsBothWays) {
     const auto root = scopeAt("/");
@@ -31,10 +31,18 @@ TEST(WatchScope, TranslatesPathsBothWays) {
 
 TEST(WatchScope, CoversOnlyMappedFoldersInsideTheRootOutsideExcludedOnes) {
     const auto scope = scopeAt("/Users", {{"/Users", "Users"}}, {"/Users/ann/skip"});
-    struct Case { const char* path; bool covered; };
+    struct Case {
+        const char* path;
+        bool covered;
+    };
     const Case cases[] = {
-        {"/Users", true}, {"/Users/ann", true}, {"/Users/ann/skip", false}, {"/Users/ann/skip/x", false},
-        {"/Users/ann/skipper", true}, {"/Library", false}, {"/", false},
+        {"/Users", true},
+        {"/Users/ann", true},
+        {"/Users/ann/skip", false},
+        {"/Users/ann/skip/x", false},
+        {"/Users/ann/skipper", true},
+        {"/Library", false},
+        {"/", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -57,8 +65,8 @@ TEST(WatchScope, WatchedPathsStandForAFolder) {
 TEST(WatchScope, IsMadeOnlyForRootsTheDeviceWatches) {
     EXPECT_EQ(WatchScope::make("/", {}, 1, 1, {}), std::nullopt);
     EXPECT_NE(WatchScope::make("/", {}, 1, 1, {{"/Users", "Users"}}), std::nullopt);
-    EXPECT_EQ(WatchScope::make("/Users/a", {}, 1, 2, {{"/Users", "Users"}}), std::nullopt);  // another device
-    EXPECT_EQ(WatchScope::make("/Other", {}, 1, 1, {{"/Users", "Users"}}), std::nullopt);     // no mapping
+    EXPECT_EQ(WatchScope::make("/Users/a", {}, 1, 2, {{"/Users", "Users"}}), std::nullopt); // another device
+    EXPECT_EQ(WatchScope::make("/Other", {}, 1, 1, {{"/Users", "Users"}}), std::nullopt);   // no mapping
     EXPECT_EQ(WatchScope::make("/Users/a", {}, std::nullopt, 1, {{"/Users", "Users"}}), std::nullopt);
 }
 
@@ -76,11 +84,12 @@ TEST(WatchScope, OnLinuxTheRootFileSystemMapsEachTopLevelFolderToItself) {
     EXPECT_EQ(WatchScope::make("/proc", {}), std::nullopt);
 
     test::TempTree tree;
-    if (EventHistory::device(tree.root().string()) != rootDevice) GTEST_SKIP() << "temporary folder on another device";
+    if (EventHistory::device(tree.root().string()) != rootDevice)
+        GTEST_SKIP() << "temporary folder on another device";
     const auto scope = WatchScope::make(tree.root().string(), {});
     ASSERT_TRUE(scope.has_value());
     EXPECT_EQ(scope->devicePath(tree.root().string()), tree.root().string().substr(1));
     EXPECT_EQ(scope->scanPath(tree.root().string().substr(1) + "/sub"), tree.root().string() + "/sub");
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin
