@@ -142,6 +142,9 @@ int main(int argc, char** argv) {
         changes.insert(path, ChangeSet::Depth::shallow);
     }
 
+    // The update is timed on a quiet disk, not against the write-back of the changes just made.
+    ::sync();
+
     const UpdateOptions options{50'000, std::nullopt, ScanConfiguration::Priority::userInitiated};
     start = std::chrono::steady_clock::now();
     const ScanUpdateOutcome outcome = IncrementalScanner().update(base, changes, options);
