@@ -14,7 +14,8 @@
 namespace kelvarin::OpenFiles {
 
 // All paths held by the processes of the running user. None when the process table or one of
-// the user's processes cannot be read; a process that ends while it is read adds nothing.
+// the user's processes cannot be read; a process that ends while it is read adds nothing, and
+// so does one the kernel lets the user inspect nothing of (it is not the user's own).
 std::optional<OpenFileSnapshot> read();
 // The same over another process table, for the processes whose /proc entry `uid` owns.
 std::optional<OpenFileSnapshot> read(const std::filesystem::path& processTable, uid_t uid);

@@ -182,10 +182,12 @@ std::string cutName(std::string_view name, std::size_t limit) {
 std::string candidateName(std::string_view name, int attempt) {
     const std::string counter = attempt == 1 ? std::string() : "." + std::to_string(attempt);
     std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || name.size() - dot + counter.size() >= maximumTrashName / 2)
+    if (dot == std::string_view::npos || dot == 0 ||
+        name.size() - dot + counter.size() >= maximumTrashName / 2)
         dot = name.size();
     const std::string_view extension = name.substr(dot);
-    const std::string stem = cutName(name.substr(0, dot), maximumTrashName - counter.size() - extension.size());
+    const std::string stem =
+        cutName(name.substr(0, dot), maximumTrashName - counter.size() - extension.size());
     return stem + counter + std::string(extension);
 }
 

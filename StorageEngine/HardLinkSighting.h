@@ -21,6 +21,8 @@ struct HardLinkSighting {
     NodeID site;
     std::int64_t allocated = 0;
     std::int64_t logical = 0;
+    // The file's modification time in whole seconds: content written since the base scan shows here.
+    std::int64_t modified = 0;
 
     friend bool operator==(const HardLinkSighting&, const HardLinkSighting&) = default;
 };

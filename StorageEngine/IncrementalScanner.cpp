@@ -5,7 +5,6 @@
 #include "StorageEngine/TreeCompactor.h"
 
 #include <chrono>
-#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -57,12 +56,10 @@ ScanUpdateOutcome IncrementalScanner::update(const ScanResult& base, const Chang
 ScanUpdateOutcome IncrementalScanner::drive(const ScanResult& base, const ChangeSet& changes,
                                             const UpdateOptions& options,
                                             const std::shared_ptr<UpdateSignals>& signals) const {
-    auto t=std::chrono::steady_clock::now();
     if (!base.hardLinks) return ScanUpdateOutcome::needsFullRescan(FullRescanReason::hardLinkIndexMissing());
     const ChangeSet::Plan plan = changes.plan(base, options.maximumChangedFolders);
     if (const auto* reason = std::get_if<FullRescanReason>(&plan)) return ScanUpdateOutcome::needsFullRescan(*reason);
     if (signals->cancelled()) return ScanUpdateOutcome::cancelled();
-    std::fprintf(stderr,"plan %.2fms\n",std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now()-t).count());
     const auto& planned = std::get<ChangeSet::Planned>(plan);
     if (planned.pending.empty()) {
         ScanUpdate unchanged;

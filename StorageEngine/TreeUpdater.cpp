@@ -14,10 +14,6 @@
 #include <mutex>
 #include <thread>
 #include <tuple>
-#include <cstdio>
-#include <chrono>
-static auto T0 = std::chrono::steady_clock::now();
-static void tick(const char* w){auto n=std::chrono::steady_clock::now();std::fprintf(stderr,"%s %.2fms\n",w,std::chrono::duration<double,std::milli>(n-T0).count());T0=n;}
 
 namespace kelvarin {
 
@@ -52,7 +48,6 @@ std::optional<TreeUpdater> TreeUpdater::make(const ScanResult& base, HardLinkInd
     const auto fragmentCount = static_cast<std::int64_t>(base.tree.fragments().size());
     if (fragmentCount != delta && fragmentCount != delta + 1) return std::nullopt;
 
-    tick("make-start");
     TreeUpdater updater;
     updater.fragments = base.tree.fragments();
     if (fragmentCount == delta) updater.fragments.emplace_back(static_cast<std::int32_t>(delta));
@@ -65,11 +60,12 @@ std::optional<TreeUpdater> TreeUpdater::make(const ScanResult& base, HardLinkInd
     updater.workers = std::max<std::int64_t>(1, std::min(highestFragment - delta, options.concurrency.value_or(c)));
     updater.deltaStart = updater.fragments[static_cast<std::size_t>(delta)].nodeCount();
     updater.index = std::move(index);
+    // Whole seconds, rounded down, so a file written in the scan's first second counts as rewritten.
+    updater.scannedSince = std::chrono::floor<std::chrono::seconds>(base.startedAt.time_since_epoch()).count();
     updater.tracksLists = !base.inaccessible.empty() || !base.mountPoints.empty();
     updater.readers_ = readers ? std::move(readers) : ReaderFactory([] {
         return std::make_unique<BulkDirectoryReader>(BulkDirectoryReader::scanCapacity, true);
     });
-    tick("make-end");
     return updater;
 }
 
@@ -109,9 +105,7 @@ ScanUpdateOutcome TreeUpdater::run(const std::map<NodeID, ChangeSet::Depth>& pla
         pending.erase(node);
         jobs.push_back(plannedJob(node, depth, true));
     }
-    tick("run-start");
     runRounds(std::move(jobs));
-    tick("rounds");
     changedFolderSightings = sightings.size();
 
     for (;;) {
@@ -121,7 +115,6 @@ ScanUpdateOutcome TreeUpdater::run(const std::map<NodeID, ChangeSet::Depth>& pla
         }
         if (signals->cancelled()) return ScanUpdateOutcome::cancelled();
         HardLinkPlan plan = planHardLinks();
-        tick("plan");
         if (auto* relist = std::get_if<HardLinkPlan::Relist>(&plan.value)) {
             statistics.foldersListedForHardLinks += static_cast<std::int64_t>(relist->folders.size());
             std::vector<PlannedJob> again;
@@ -135,7 +128,6 @@ ScanUpdateOutcome TreeUpdater::run(const std::map<NodeID, ChangeSet::Depth>& pla
         }
         auto& resolved = std::get<HardLinkPlan::Resolved>(plan.value);
         applyOwners(resolved.owners);
-        tick("owners");
         return ScanUpdateOutcome::updated(finish(std::move(resolved.index)));
     }
 }
@@ -592,15 +584,19 @@ HardLinkPlan TreeUpdater::planHardLinks() const {
         };
 
         if (hasRows && isLive(index.sites[rowsBegin])) {
-            // The old owner is still there: every new link stays a duplicate. But a link seen in a
-            // changed folder may show sizes the owner's node does not have yet, so the owner's
-            // folder is listed too and the file gets its owner from fresh sightings. Links met in
-            // folders listed only for this never ask for more, so the listings cannot cascade.
+            // The old owner is still there: every new link stays a duplicate. But a file written
+            // since the base scan and seen through a link in a changed folder has sizes the owner's
+            // node does not have yet, so the owner's folder is listed too and the file gets its
+            // owner from fresh sightings. Links met in folders listed only for this never ask for
+            // more, so the listings cannot cascade.
             appendLiveRows();
-            for (std::size_t k = sightingsBegin; k < s; ++k) append(key, sightings[live[k]].site);
-            bool seenInChangedFolder = false;
-            for (std::size_t k = sightingsBegin; k < s; ++k) seenInChangedFolder |= live[k] < changedFolderSightings;
-            if (seenInChangedFolder) relist.insert(parentOf(index.sites[rowsBegin]));
+            bool rewritten = false;
+            for (std::size_t k = sightingsBegin; k < s; ++k) {
+                const HardLinkSighting& sighting = sightings[live[k]];
+                append(key, sighting.site);
+                rewritten |= live[k] < changedFolderSightings && sighting.modified >= scannedSince;
+            }
+            if (rewritten) relist.insert(parentOf(index.sites[rowsBegin]));
         } else if (hasSightings) {
             if (!hasRows) {
                 std::uint32_t links = 0;
@@ -722,7 +718,6 @@ bool TreeUpdater::keepsListEntry(const std::string& itemPath) const {
 
 ScanUpdate TreeUpdater::finish(HardLinkIndex newIndex) {
     rollUp();
-    tick("rollup");
     statistics.foldersListed = signals->foldersListed.load(std::memory_order_relaxed);
     statistics.foldersProbed = signals->foldersProbed.load(std::memory_order_relaxed);
 
@@ -763,7 +758,6 @@ ScanUpdate TreeUpdater::finish(HardLinkIndex newIndex) {
     update.statistics = statistics;
     update.shouldCompact = TreeCompactor::shouldCompact(result);
     update.result = std::move(result);
-    tick("finish");
     return update;
 }
 

@@ -95,6 +95,8 @@ public:
     std::optional<FullRescanReason> failure;
     UpdateStatistics statistics;
     std::int64_t deadDirectories = 0;
+    // When the base scan started, in whole seconds since 1970.
+    std::int64_t scannedSince = 0;
     // Sightings made by the planned rounds, before any round run only to settle hard links.
     std::size_t changedFolderSightings = std::numeric_limits<std::size_t>::max();
 

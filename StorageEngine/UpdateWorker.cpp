@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
-#include <chrono>
-#include <cstdio>
 
 namespace kelvarin {
 
@@ -83,7 +81,6 @@ void UpdateWorker::list(const ListJob& job, const std::optional<DirectoryEntry>&
         job.path, [this] { return !signals_.cancelled() && !output_.outOfRoom; },
         [this](const DirectoryEntry& e, std::string_view name) { visit(e, name); });
 
-    std::fprintf(stderr, "list %u nodes\n", fragment.nodeCount() - n);
     NodeFlags linkFlags;
     if (!result) {
         output_.inaccessible.push_back(
@@ -164,7 +161,8 @@ void UpdateWorker::visit(const DirectoryEntry& entry, std::string_view name) {
         output_.sightings.push_back(HardLinkSighting{entry.fileID, entry.device, entry.linkCount, small,
                                                      NodeID::make(static_cast<std::uint32_t>(fragment.id),
                                                                   fragment.nodeCount()),
-                                                     acc.firstChild, allocated, logical});
+                                                     acc.firstChild, allocated, logical,
+                                                     entry.modificationTime});
         flags |= NodeFlags::hardLinkDuplicate;
         allocated = 0;
         logical = 0;
@@ -186,19 +184,16 @@ void UpdateWorker::visit(const DirectoryEntry& entry, std::string_view name) {
 
 void UpdateWorker::probe(std::string_view parentPath, const std::vector<ListJob>& members) {
     signals_.foldersProbed.fetch_add(1, std::memory_order_relaxed);
-    auto t0 = std::chrono::steady_clock::now(); int seen = 0;
     std::unordered_map<std::string_view, std::size_t> byName;
     for (std::size_t k = 0; k < members.size(); ++k) byName[lastComponent(members[k].path)] = k;
     std::vector<std::optional<DirectoryEntry>> entries(members.size());
     const auto result = reader_->read(
         parentPath, [this] { return !signals_.cancelled(); },
         [&](const DirectoryEntry& e, std::string_view name) {
-            ++seen;
             const auto found = byName.find(name);
             if (found != byName.end()) entries[found->second] = e;
         });
     if (!result) std::fill(entries.begin(), entries.end(), std::nullopt);
-    std::fprintf(stderr, "probe %zu members %d entries %.2fms\n", members.size(), seen, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now()-t0).count());
 
     bool confirmed = true;
     for (std::size_t k = 0; k < members.size() && confirmed; ++k) {

@@ -42,20 +42,6 @@ ChangeSet changeSetOf(const ScanResult& base, const std::vector<std::pair<std::s
     return set;
 }
 
-// The updated result must describe the disk exactly as a fresh full scan does.
-void expectSameAsFreshScan(const ScanResult& updated, const std::string& root, bool ignoreLinkOwnership = false) {
-    const ScanResult fresh = test::scanFolder(root);
-    EXPECT_EQ(test::describeTree(updated.tree, ignoreLinkOwnership), test::describeTree(fresh.tree, ignoreLinkOwnership));
-    EXPECT_EQ(updated.fileCount, fresh.fileCount);
-    EXPECT_EQ(updated.directoryCount, fresh.directoryCount);
-    EXPECT_EQ(updated.tree.allocatedSize(updated.tree.root), fresh.tree.allocatedSize(fresh.tree.root));
-    EXPECT_EQ(updated.tree.logicalSize(updated.tree.root), fresh.tree.logicalSize(fresh.tree.root));
-    EXPECT_EQ(test::inaccessiblePaths(updated), test::inaccessiblePaths(fresh));
-    EXPECT_EQ(updated.mountPoints, fresh.mountPoints);
-    EXPECT_EQ(updated.tree.liveNodeCount(), fresh.tree.nodeCount());
-    EXPECT_FALSE(updated.isPartial);
-}
-
 struct DiskCase {
     const char* name;
     std::function<void(TempTree&)> change;
@@ -127,7 +113,7 @@ TEST(IncrementalScanner, UpdatedTotalsEqualAFreshScanForEveryKindOfChange) {
         const auto outcome =
             IncrementalScanner{}.update(base, changeSetOf(base, c.changes), test::fixtureOptions());
         ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
-        expectSameAsFreshScan(outcome.update()->result, base.tree.rootPath);
+        test::expectSameAsFreshScan(outcome.update()->result);
         EXPECT_FALSE(outcome.update()->relistedRoots.empty());
         EXPECT_TRUE(std::is_sorted(outcome.update()->relistedRoots.begin(), outcome.update()->relistedRoots.end()));
     }
@@ -159,7 +145,7 @@ TEST(IncrementalScanner, SuccessiveUpdatesAppendToOneDeltaFragment) {
         result = std::move(outcome.update()->result);
         EXPECT_EQ(result.tree.fragments().size(), fragments + 1);
     }
-    expectSameAsFreshScan(result, result.tree.rootPath);
+    test::expectSameAsFreshScan(result);
 }
 
 TEST(IncrementalScanner, AnEmptyOrOutsideChangeSetGivesTheBaseBack) {
@@ -247,7 +233,7 @@ TEST(IncrementalScanner, AnInterruptedScanIsCompletedByItsUpdate) {
     ASSERT_TRUE(partial.isPartial);
     const auto outcome = IncrementalScanner{}.update(partial, ChangeSet(), test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
-    expectSameAsFreshScan(outcome.update()->result, partial.tree.rootPath);
+    test::expectSameAsFreshScan(outcome.update()->result);
 
     std::stop_source stopped;
     stopped.request_stop();

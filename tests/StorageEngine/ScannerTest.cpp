@@ -490,7 +490,8 @@ TEST(Scanner, ResolvesTheRootButKeepsTheConfigurationAsGiven) {
 TEST(Scanner, PreviewShowsTwoLevelsAndAtMostItsCapacity) {
     // /fake holds a chain a/b/c/d and a folder "wide" with 4100 subfolders: more than the preview takes.
     FakeDirectoryReader fake;
-    fake.addFolder("/fake", {folderEntry("a"), folderEntry("wide")});
+    // One worker takes folders last-in first-out: "a" and its chain are listed before "wide".
+    fake.addFolder("/fake", {folderEntry("wide"), folderEntry("a")});
     fake.addFolder("/fake/a", {folderEntry("b")});
     fake.addFolder("/fake/a/b", {folderEntry("c")});
     fake.addFolder("/fake/a/b/c", {folderEntry("d")});
@@ -510,8 +511,11 @@ TEST(Scanner, PreviewShowsTwoLevelsAndAtMostItsCapacity) {
     ASSERT_EQ(preview.nodes.size(), 4096u);
     for (const auto& node : preview.nodes)
         EXPECT_LE(node.depth, 2);
-    EXPECT_EQ(preview.nodes[1].name, "a");
-    EXPECT_EQ(preview.children(1).size(), 1); // b is shown; c and d count into it
+    const auto aEntry = std::find_if(preview.nodes.begin(), preview.nodes.end(),
+                                     [](const ScanPreview::Node& node) { return node.name == "a"; });
+    ASSERT_NE(aEntry, preview.nodes.end());
+    // b is shown; c and d count into it.
+    EXPECT_EQ(preview.children(static_cast<std::size_t>(aEntry - preview.nodes.begin())).size(), 1);
     const auto wideEntry = std::find_if(preview.nodes.begin(), preview.nodes.end(),
                                         [](const ScanPreview::Node& node) { return node.name == "wide"; });
     ASSERT_NE(wideEntry, preview.nodes.end());

@@ -6,10 +6,13 @@
 #include "StorageEngine/ScanResult.h"
 #include "StorageEngine/Scanner.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,10 +33,22 @@ inline Scanner::ReaderFactory fakeReaders(std::shared_ptr<FakeDirectoryReader> f
     return [fake] { return std::make_unique<FakeDirectoryReader>(*fake); };
 }
 
+// Folders holding a link of a multiply-linked file, and all their ancestors, by path.
+inline std::set<std::string> linkHolders(const ScanResult& result) {
+    std::set<std::string> holders;
+    if (!result.hardLinks) return holders;
+    for (const NodeID site : result.hardLinks->linkSites) {
+        if (!result.tree.isLive(site)) continue;
+        for (auto up = result.tree.parent(site); up; up = result.tree.parent(*up)) holders.insert(result.tree.path(*up));
+    }
+    return holders;
+}
+
 // Every live node by path, with what a fresh scan must agree on. Which link of a multiply-linked
-// file carries its bytes may differ between scans; `ignoreLinkOwnership` leaves those facts out
-// for files and aggregates (folder totals are always compared).
-inline std::map<std::string, std::string> describeTree(const ScanTree& tree, bool ignoreLinkOwnership = false) {
+// file carries its bytes may differ between scans, so sizes inside and of the `unsized` folders
+// (those holding links) are left out; the root's totals are compared on their own.
+inline std::map<std::string, std::string> describeTree(const ScanTree& tree,
+                                                       const std::set<std::string>& unsized = {}) {
     std::map<std::string, std::string> facts;
     std::vector<NodeID> stack{tree.root};
     while (!stack.empty()) {
@@ -42,10 +57,12 @@ inline std::map<std::string, std::string> describeTree(const ScanTree& tree, boo
         NodeFlags flags = tree.flags(node);
         const bool folder = flags.isDirectory();
         std::string key = tree.path(node);
+        const auto up = tree.parent(node);
+        const bool sized = folder ? !unsized.contains(key) : !(up && unsized.contains(tree.path(*up)));
         if (flags.contains(NodeFlags::aggregate)) key += " [aggregate]";
         std::string value = std::string(nodeKindName(flags.kind())) + " items=" + std::to_string(tree.itemCount(node)) +
                             " time=" + std::to_string(tree.modificationSeconds(node));
-        if (folder || !ignoreLinkOwnership) {
+        if (sized) {
             value += " allocated=" + std::to_string(tree.allocatedSize(node)) +
                      " logical=" + std::to_string(tree.logicalSize(node));
         } else {
@@ -70,6 +87,23 @@ inline std::vector<std::string> inaccessiblePaths(const ScanResult& result) {
     std::vector<std::string> paths;
     for (const auto& item : result.inaccessible) paths.push_back(item.path + " " + describe(item.reason));
     return paths;
+}
+
+// The updated result must describe the disk exactly as a fresh full scan (by `scanner`) does.
+inline void expectSameAsFreshScan(const ScanResult& updated, const Scanner& scanner = Scanner{}) {
+    const ScanResult fresh = scanner.scan(fixtureConfiguration(updated.tree.rootPath));
+    std::set<std::string> unsized = linkHolders(updated);
+    unsized.merge(linkHolders(fresh));
+    EXPECT_EQ(describeTree(updated.tree, unsized), describeTree(fresh.tree, unsized));
+    EXPECT_EQ(updated.fileCount, fresh.fileCount);
+    EXPECT_EQ(updated.directoryCount, fresh.directoryCount);
+    EXPECT_EQ(updated.tree.allocatedSize(updated.tree.root), fresh.tree.allocatedSize(fresh.tree.root));
+    EXPECT_EQ(updated.tree.logicalSize(updated.tree.root), fresh.tree.logicalSize(fresh.tree.root));
+    EXPECT_EQ(updated.tree.itemCount(updated.tree.root), fresh.tree.itemCount(fresh.tree.root));
+    EXPECT_EQ(inaccessiblePaths(updated), inaccessiblePaths(fresh));
+    EXPECT_EQ(updated.mountPoints, fresh.mountPoints);
+    EXPECT_EQ(updated.tree.liveNodeCount(), fresh.tree.nodeCount());
+    EXPECT_FALSE(updated.isPartial);
 }
 
 inline UpdateOptions fixtureOptions() { return UpdateOptions{50'000, std::nullopt, ScanConfiguration::Priority::utility}; }
