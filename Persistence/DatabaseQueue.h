@@ -37,19 +37,19 @@ public:
     const Configuration& configuration() const { return configuration_; }
 
     // Runs inside one read transaction, so its statements see one state of the file.
-    template <class Operation> auto read(Operation&& operation) {
+    template <class Operation> [[nodiscard]] auto read(Operation&& operation) {
         return run("BEGIN DEFERRED", std::forward<Operation>(operation));
     }
 
     // Runs inside one write transaction: committed when the operation gives a value, rolled back
     // when it gives an error or a statement fails. A failed commit is reported, never dropped.
-    template <class Operation> auto write(Operation&& operation) {
+    template <class Operation> [[nodiscard]] auto write(Operation&& operation) {
         return run("BEGIN IMMEDIATE", std::forward<Operation>(operation));
     }
 
     // Exclusive use of the connection with no transaction around it (the migrator sets pragmas
     // that cannot change inside one).
-    template <class Operation> auto barrier(Operation&& operation) {
+    template <class Operation> [[nodiscard]] auto barrier(Operation&& operation) {
         return run(nullptr, std::forward<Operation>(operation));
     }
 

@@ -549,9 +549,16 @@ HistoryResult<HistorySession> HistoryStore::finishSession(const Uuid& sessionID,
 }
 
 HistoryResult<std::int64_t> HistoryStore::pruneSessions(std::optional<double> cutoff) {
-    constexpr std::string_view guard =
-        "NOT EXISTS (SELECT 1 FROM items WHERE items.session_id = sessions.id AND items.status IN "
-        "('trashed', 'unknown', 'deleting', 'pending'))";
+    // A status text this version does not know (a hand edit, a later version's row) may stand for an
+    // item still in the Trash: its session stays, so pruning never drops a row it cannot read.
+    std::string knownStatuses;
+    for (const auto status : allItemStatuses)
+        knownStatuses += sql({knownStatuses.empty() ? "'" : ", '", rawValue(status), "'"});
+    const std::string guard =
+        sql({"NOT EXISTS (SELECT 1 FROM items WHERE items.session_id = sessions.id AND items.status IN "
+             "('trashed', 'unknown', 'deleting', 'pending')) AND NOT EXISTS (SELECT 1 FROM items WHERE "
+             "items.session_id = sessions.id AND items.status NOT IN (",
+             knownStatuses, "))"});
     return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<std::int64_t> {
         connection.execute("CREATE TEMP TABLE IF NOT EXISTS prune_candidates (id TEXT PRIMARY KEY NOT NULL)");
         connection.execute("DELETE FROM temp.prune_candidates");

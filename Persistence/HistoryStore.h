@@ -41,13 +41,13 @@ public:
 
     // Creates the folder when missing, takes the lock file beside the database (one process owns
     // the history at a time), opens or creates the file and runs every migration it has not seen.
-    static std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError>
+    [[nodiscard]] static std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError>
     open(const std::filesystem::path& path, Configuration configuration);
-    static std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError>
+    [[nodiscard]] static std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError>
     open(const std::filesystem::path& path) {
         return open(path, Configuration{});
     }
-    static std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError> open();
+    [[nodiscard]] static std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError> open();
 
     // The six named migrations, in order.
     static DatabaseMigrator migrator();
@@ -55,45 +55,56 @@ public:
     DatabaseQueue& queue() { return *queue_; }
 
     // Reads.
-    HistoryResult<HistorySession> session(const Uuid& id);
-    HistoryResult<std::vector<HistorySession>> sessions();
-    HistoryResult<std::vector<HistorySession>> unfinishedSessions();
-    HistoryResult<HistoryItem> item(const Uuid& id);
-    HistoryResult<std::vector<HistoryItem>> items(const Uuid& sessionID);
-    HistoryResult<std::vector<HistoryItem>> companions(const Uuid& itemID);
-    HistoryResult<std::vector<HistoryItem>> itemsWithStatus(std::span<const ItemStatus> statuses);
-    HistoryResult<std::vector<HistoryItem>> itemsInTrash();
-    HistoryResult<std::vector<HistoryItem>> pendingItems();
-    HistoryResult<std::vector<HistoryItem>> deletingItems();
-    HistoryResult<std::vector<SavedReviewItem>> loadReviewItems();
+    [[nodiscard]] HistoryResult<HistorySession> session(const Uuid& id);
+    [[nodiscard]] HistoryResult<std::vector<HistorySession>> sessions();
+    [[nodiscard]] HistoryResult<std::vector<HistorySession>> unfinishedSessions();
+    [[nodiscard]] HistoryResult<HistoryItem> item(const Uuid& id);
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> items(const Uuid& sessionID);
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> companions(const Uuid& itemID);
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>>
+    itemsWithStatus(std::span<const ItemStatus> statuses);
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> itemsInTrash();
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> pendingItems();
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> deletingItems();
+    [[nodiscard]] HistoryResult<std::vector<SavedReviewItem>> loadReviewItems();
 
-    // Writes.
-    HistoryResult<HistorySession> beginSession(std::string_view source, double date);
-    HistoryResult<HistoryItem> addItem(const NewHistoryItem& item, const Uuid& sessionID, double date);
-    HistoryResult<HistoryItem> addUnprocessedItem(const NewHistoryItem& item, const Uuid& sessionID,
-                                                  UnprocessedStatus status, std::string_view reason,
-                                                  double date);
-    HistoryResult<HistoryItem> recordOutcome(const ItemOutcome& outcome, const Uuid& itemID, double date);
-    HistoryResult<HistoryItem> markRestored(const Uuid& itemID, std::string_view restoredPath, double date);
-    HistoryResult<HistoryItem> markUnavailable(const Uuid& itemID, std::string_view reason, double date);
-    HistoryResult<HistoryItem> markDeleting(const Uuid& itemID, double date);
-    HistoryResult<HistoryItem> markDeleted(const Uuid& itemID, double date);
-    HistoryResult<HistoryItem> markTrashed(const Uuid& itemID, std::string_view reason, double date);
-    HistoryResult<HistorySession> finishSession(const Uuid& sessionID, double date, bool interrupted);
+    // Writes. A failed write is rolled back and returned, never dropped here: callers must look.
+    [[nodiscard]] HistoryResult<HistorySession> beginSession(std::string_view source, double date);
+    [[nodiscard]] HistoryResult<HistoryItem> addItem(const NewHistoryItem& item, const Uuid& sessionID,
+                                                     double date);
+    [[nodiscard]] HistoryResult<HistoryItem> addUnprocessedItem(const NewHistoryItem& item,
+                                                                const Uuid& sessionID,
+                                                                UnprocessedStatus status,
+                                                                std::string_view reason, double date);
+    [[nodiscard]] HistoryResult<HistoryItem> recordOutcome(const ItemOutcome& outcome, const Uuid& itemID,
+                                                           double date);
+    [[nodiscard]] HistoryResult<HistoryItem> markRestored(const Uuid& itemID, std::string_view restoredPath,
+                                                          double date);
+    [[nodiscard]] HistoryResult<HistoryItem> markUnavailable(const Uuid& itemID, std::string_view reason,
+                                                             double date);
+    [[nodiscard]] HistoryResult<HistoryItem> markDeleting(const Uuid& itemID, double date);
+    [[nodiscard]] HistoryResult<HistoryItem> markDeleted(const Uuid& itemID, double date);
+    [[nodiscard]] HistoryResult<HistoryItem> markTrashed(const Uuid& itemID, std::string_view reason,
+                                                         double date);
+    [[nodiscard]] HistoryResult<HistorySession> finishSession(const Uuid& sessionID, double date,
+                                                              bool interrupted);
     // Deletes the finished sessions (started strictly before the cutoff, when one is given) that
-    // hold no pending, trashed, unknown or deleting item; gives the number of sessions deleted.
-    HistoryResult<std::int64_t> pruneSessions(std::optional<double> cutoff);
-    HistoryResult<void> saveReviewItems(std::span<const SavedReviewItem> items);
+    // hold no pending, trashed, unknown or deleting item (nor one whose status text is unknown here),
+    // keeping any session whose item a companion in a kept session names; gives the number deleted.
+    [[nodiscard]] HistoryResult<std::int64_t> pruneSessions(std::optional<double> cutoff);
+    [[nodiscard]] HistoryResult<void> saveReviewItems(std::span<const SavedReviewItem> items);
 
 private:
     HistoryStore(UniqueFd lock, std::unique_ptr<DatabaseQueue> queue)
         : lock_(std::move(lock)), queue_(std::move(queue)) {}
 
-    HistoryResult<HistoryItem> addRow(const NewHistoryItem& item, const Uuid& sessionID, ItemStatus status,
-                                      std::optional<std::string_view> reason, double date);
-    HistoryResult<HistoryItem> transition(const Uuid& itemID, std::span<const ItemStatus> allowedFrom,
-                                          ItemStatus target, std::string_view sql,
-                                          DatabaseConnection::Arguments arguments);
+    [[nodiscard]] HistoryResult<HistoryItem> addRow(const NewHistoryItem& item, const Uuid& sessionID,
+                                                    ItemStatus status, std::optional<std::string_view> reason,
+                                                    double date);
+    [[nodiscard]] HistoryResult<HistoryItem> transition(const Uuid& itemID,
+                                                        std::span<const ItemStatus> allowedFrom,
+                                                        ItemStatus target, std::string_view sql,
+                                                        DatabaseConnection::Arguments arguments);
 
     UniqueFd lock_; // released after the connection closes
     std::unique_ptr<DatabaseQueue> queue_;

@@ -66,6 +66,36 @@ TEST(HistoryBadInput, AReadOnlyFileIsRefusedWithEveryRowKept) {
     EXPECT_EQ(fileBytes(path), before);
 }
 
+TEST(HistoryBadInput, AWriteInAFolderThatRefusesTheJournalIsReportedAndLosesNoRow) {
+    TempTree tree(databaseParent());
+    const auto path = tree.path("Bralvik/history.sqlite");
+    const auto session = fillAndClose(path);
+    // The file and its lock belong to the unprivileged user, the folder does not: the file opens
+    // read-write, but no write can make its rollback journal beside it.
+    for (const auto& owned : {path, std::filesystem::path(path.string() + ".lock")})
+        ASSERT_EQ(::chown(owned.c_str(), unprivilegedUid(), unprivilegedGid()), 0);
+    ASSERT_EQ(::chmod(path.parent_path().c_str(), 0755), 0);
+    const auto before = fileBytes(path);
+
+    const int status = runAsUnprivileged([&] {
+        auto store = HistoryStore::open(path);
+        if (!store.has_value())
+            return 10;
+        auto items = (*store)->items(session);
+        if (!items.has_value() || items->size() != 2)
+            return 11;
+        auto written = (*store)->recordOutcome(ItemOutcome::trashed("/t/a"), items->front().id, 20);
+        if (written.has_value())
+            return 12;
+        if (written.error().database() == nullptr)
+            return 13;
+        auto again = (*store)->item(items->front().id);
+        return again.has_value() && again->status == ItemStatus::pending ? 0 : 14;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fileBytes(path), before);
+}
+
 TEST(HistoryBadInput, ASecondOwnerIsRefusedWhileTheFirstHoldsTheLock) {
     TempTree tree(databaseParent());
     const auto path = tree.path("history.sqlite");
@@ -124,6 +154,26 @@ TEST_F(HistoryBadRows, AnUnknownStatusFailsEveryReadOfItsRowAndTheRowStays) {
     EXPECT_TRUE(store->item(good.id).has_value());
     EXPECT_EQ(store->pendingItems()->size(), 1u);
     EXPECT_EQ(*store->pruneSessions(std::nullopt), 0);
+    EXPECT_EQ(RawDatabase(path()).integer("SELECT count(*) FROM items"), 2);
+}
+
+TEST_F(HistoryBadRows, PruningKeepsAFinishedSessionHoldingAStatusItCannotRead) {
+    const auto unreadable = begin(10);
+    const auto restored = add(unreadable, newItem("/restored"), 10);
+    ASSERT_TRUE(store->recordOutcome(ItemOutcome::trashed("/t/r"), restored.id, 11).has_value());
+    ASSERT_TRUE(store->markRestored(restored.id, "/restored", 12).has_value());
+    ASSERT_TRUE(store->finishSession(unreadable.id, 13, false).has_value());
+    // Written after finishing, as a later version would: the row may stand for an item in the Trash.
+    const auto later = Uuid::random();
+    insertRaw(later.text(), unreadable.id.text(), "archived");
+    const auto plain = begin(20);
+    ASSERT_TRUE(store->finishSession(plain.id, 21, false).has_value());
+
+    auto pruned = store->pruneSessions(std::nullopt);
+    ASSERT_TRUE(pruned.has_value());
+    EXPECT_EQ(*pruned, 1);
+    EXPECT_EQ(store->session(plain.id).error(), HistoryStoreError(HistoryError::sessionNotFound(plain.id)));
+    EXPECT_TRUE(store->session(unreadable.id).has_value());
     EXPECT_EQ(RawDatabase(path()).integer("SELECT count(*) FROM items"), 2);
 }
 
@@ -188,6 +238,21 @@ TEST_F(HistoryBadRows, AWriteBlockedByAnotherConnectionIsReportedAndNothingIsWri
     other.exec("COMMIT");
     EXPECT_TRUE(store->sessions()->empty());
     EXPECT_TRUE(store->beginSession("review", 2).has_value());
+
+    // A reader that stays keeps the commit itself from taking the file: the statements ran, the
+    // commit fails, and the write is reported and rolled back rather than left open or lost silently.
+    const auto session = store->sessions()->front();
+    other.exec("BEGIN");
+    ASSERT_EQ(other.integer("SELECT count(*) FROM sessions"), 1);
+    auto uncommitted = store->addItem(newItem("/late"), session.id, 3);
+    ASSERT_FALSE(uncommitted.has_value());
+    ASSERT_NE(uncommitted.error().database(), nullptr);
+    EXPECT_EQ(uncommitted.error().database()->resultCode, 5);
+    EXPECT_EQ(uncommitted.error().database()->sql, "COMMIT");
+    other.exec("COMMIT");
+    EXPECT_TRUE(store->items(session.id)->empty());
+    EXPECT_TRUE(store->addItem(newItem("/again"), session.id, 4).has_value());
+    EXPECT_EQ(RawDatabase(path()).integer("SELECT count(*) FROM items"), 1);
 }
 
 } // namespace

@@ -124,6 +124,12 @@ TEST(HistoryMigration, TablesAreExactlyAsDeclared) {
     EXPECT_EQ(raw.text("SELECT group_concat(name, ', ') FROM (SELECT name FROM sqlite_master WHERE type = "
                        "'index' AND sql IS NOT NULL ORDER BY name)"),
               "items_companion, items_session, items_status, sessions_started_at");
+    EXPECT_EQ(raw.text("SELECT group_concat(sql, char(10)) FROM (SELECT sql FROM sqlite_master WHERE type = "
+                       "'index' AND sql IS NOT NULL ORDER BY name)"),
+              "CREATE INDEX items_companion ON items(companion_of)\n"
+              "CREATE INDEX items_session ON items(session_id)\n"
+              "CREATE INDEX items_status ON items(status)\n"
+              "CREATE INDEX sessions_started_at ON sessions(started_at)");
     EXPECT_NE(
         raw.text("SELECT sql FROM sqlite_master WHERE name = 'items'")
             .find("CHECK (status IN ('pending', 'trashed', 'failed', 'skipped', 'needsReview', 'restored', "
