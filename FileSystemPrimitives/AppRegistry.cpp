@@ -1,12 +1,15 @@
 #include "FileSystemPrimitives/AppRegistry.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "FileSystemPrimitives/BundleInfo.h"
+#include "FileSystemPrimitives/UniqueFd.h"
 
 namespace kelvarin::AppRegistry {
 namespace {
@@ -19,9 +22,13 @@ struct Census {
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
         return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-        return entry->pw_dir;
-    }
+    // The reentrant form: these lookups may run on any thread.
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return found->pw_dir;
     return {};
 }
 
@@ -39,9 +46,18 @@ bool mayHoldBundles(std::string_view name) {
 }
 
 void addBundle(const std::string& path, Census& census) {
-    if (const auto info = BundleInfo::read(path); info && info->identifier && !info->identifier->empty()) {
-        census.bundleIDs.insert(*info->identifier);
+    if (const auto info = BundleInfo::read(path)) {
+        if (info->identifier && !info->identifier->empty())
+            census.bundleIDs.insert(*info->identifier);
+        return;
     }
+    // A bundle without information, or with information that is no property list, is no
+    // application. One whose information is there but cannot be read may be the one asked for.
+    const std::string infoPath = path + "/Contents/Info.plist";
+    const UniqueFd fd(retryOnInterrupt(
+        [&] { return ::open(infoPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+    if (!fd && errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+        census.incomplete = true;
 }
 
 // Lists one folder and calls `visit` with each entry; a folder that does not exist is simply
@@ -113,7 +129,8 @@ std::optional<std::set<std::string>> allBundleIDs() {
 
 std::optional<std::set<std::string>> allBundleIDs(const std::vector<std::string>& folders) {
     Census census = takeCensus(folders);
-    if (census.bundleIDs.empty())
+    // A partial set would make the applications of an unreadable folder look removed.
+    if (census.incomplete || census.bundleIDs.empty())
         return std::nullopt;
     return std::move(census.bundleIDs);
 }

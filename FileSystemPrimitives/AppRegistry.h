@@ -14,12 +14,13 @@ namespace kelvarin::AppRegistry {
 std::vector<std::string> applicationFolders();
 
 // Whether an application bundle with this identifier is installed. An empty identifier is
-// false. Anything but a clear "not there" counts as installed: when a folder exists but cannot
-// be read, an identifier not found elsewhere still answers true.
+// false. Anything but a clear "not there" counts as installed: when a folder or a bundle's
+// information exists but cannot be read, an identifier not found elsewhere still answers true.
 bool isInstalled(std::string_view bundleID);
 bool isInstalled(std::string_view bundleID, const std::vector<std::string>& folders);
 
-// The identifiers of every application bundle in the folders; none when there are none.
+// The identifiers of every application bundle in the folders; none when there are none, or when
+// a folder or a bundle's information exists but cannot be read.
 std::optional<std::set<std::string>> allBundleIDs();
 std::optional<std::set<std::string>> allBundleIDs(const std::vector<std::string>& folders);
 

@@ -2,11 +2,12 @@
 
 #include "FileSystemPrimitives/EventJournal.h"
 #include "FileSystemPrimitives/InotifyHub.h"
+#include "FileSystemPrimitives/UniqueFd.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -32,6 +33,22 @@ std::string unescapeMountField(const std::string& field) {
         out.push_back(field[i]);
     }
     return out;
+}
+
+// Read through a close-on-exec descriptor, so a program started meanwhile never inherits it.
+std::string readMountInfo() {
+    std::string text;
+    const UniqueFd fd(retryOnInterrupt([] { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); }));
+    if (!fd)
+        return text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = retryOnInterrupt([&] { return ::read(fd.get(), buffer, sizeof buffer); });
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
 }
 
 } // namespace
@@ -63,7 +80,7 @@ std::string EventHistory::dataVolumePath() {
 }
 
 std::optional<std::string> EventHistory::mountPoint(dev_t device) {
-    std::ifstream mountinfo("/proc/self/mountinfo");
+    std::istringstream mountinfo(readMountInfo());
     std::string line;
     std::optional<std::string> found;
     while (std::getline(mountinfo, line)) {

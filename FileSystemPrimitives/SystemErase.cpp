@@ -133,6 +133,9 @@ std::expected<void, FileManagerError> removeItem(const fs::path& item) {
 }
 
 std::expected<void, FileManagerError> removeItem(const fs::path& given, const TrashEnvironment& environment) {
+    // A NUL would cut the path short and name another item.
+    if (given.native().find('\0') != std::string::npos)
+        return std::unexpected(FileManagerError::fromErrno(EINVAL));
     fs::path item = given;
     if (item.filename().empty())
         item = item.parent_path();

@@ -5,9 +5,11 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -216,11 +218,32 @@ struct Item {
     fs::path parentPath; // real path of the folder holding the item
     std::string name;
     dev_t device = 0;
+    ino_t inode = 0;
 };
+
+bool holdsNul(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
+
+// Opens a resolved folder path so that a link swapped into it since it was resolved fails
+// (ELOOP) instead of leading elsewhere: the descriptor is then that path's folder.
+UniqueFd openResolvedFolder(const char* real) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    UniqueFd fd(static_cast<int>(
+        retryOnInterrupt([&] { return ::syscall(SYS_openat2, AT_FDCWD, real, &how, sizeof how); })));
+    if (!fd && errno == ENOSYS)
+        return openFolderAt(AT_FDCWD, real, O_PATH);
+    return fd;
+}
 
 std::expected<Item, FileManagerError> openItem(const fs::path& given) {
     if (given.empty())
         return std::unexpected(FileManagerError::fromErrno(ENOENT));
+    // A NUL would cut the path short and name another item.
+    if (holdsNul(given.native()))
+        return std::unexpected(FileManagerError::fromErrno(EINVAL));
     std::error_code ec;
     fs::path absolute = given.is_absolute() ? given : fs::current_path(ec) / given;
     if (absolute.filename().empty())
@@ -236,13 +259,14 @@ std::expected<Item, FileManagerError> openItem(const fs::path& given) {
     Item item;
     item.parentPath = real.get();
     item.name = name;
-    item.parent = openFolderAt(AT_FDCWD, real.get(), O_PATH);
+    item.parent = openResolvedFolder(real.get());
     if (!item.parent)
         return std::unexpected(FileManagerError::fromErrno(errno));
     struct stat st {};
     if (::fstatat(item.parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::unexpected(FileManagerError::fromErrno(errno));
     item.device = st.st_dev;
+    item.inode = st.st_ino;
     return item;
 }
 
@@ -290,6 +314,19 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, const Opene
             return std::unexpected(FileManagerError::fromErrno(code));
         }
         infoFile.reset();
+        // The item is checked again right before the rename: whatever took its name since it
+        // was examined is not what the caller asked to trash.
+        struct stat now {};
+        if (::fstatat(item.parent.get(), item.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int code = errno;
+            forgetInfo();
+            return std::unexpected(FileManagerError::fromErrno(code));
+        }
+        if (now.st_dev != item.device || now.st_ino != item.inode) {
+            forgetInfo();
+            return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
+                                                          "the item was replaced before it could be moved"));
+        }
         // EINVAL (a file system without exclusive renames, or a folder into itself) is a
         // failure: a plain rename could replace an item already in the Trash.
         if (::renameat2(item.parent.get(), item.name.c_str(), files.get(), name.c_str(), RENAME_NOREPLACE) ==
@@ -426,6 +463,8 @@ std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& sourc
 std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
                                                         const std::string& destination,
                                                         const TrashEnvironment& environment) {
+    if (holdsNul(source) || holdsNul(destination))
+        return std::unexpected(ExclusiveMoveError::failed(EINVAL));
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
         removeTrashInfo(source, environment);
         return {};

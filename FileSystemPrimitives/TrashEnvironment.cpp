@@ -1,10 +1,12 @@
 #include "FileSystemPrimitives/TrashEnvironment.h"
 
+#include "FileSystemPrimitives/UniqueFd.h"
+
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace kelvarin {
@@ -58,9 +60,28 @@ TrashEnvironment TrashEnvironment::current() {
 
 std::vector<std::filesystem::path> TrashEnvironment::readMountPoints(const std::filesystem::path& mountInfo) {
     std::vector<std::filesystem::path> points;
-    std::ifstream in(mountInfo);
-    std::string line;
-    while (std::getline(in, line)) {
+    // Read through our own descriptor: a stream's would leak into programs started meanwhile.
+    const UniqueFd fd(
+        retryOnInterrupt([&] { return ::open(mountInfo.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!fd)
+        return points;
+    std::string table;
+    char chunk[16 * 1024];
+    for (;;) {
+        const ssize_t n = retryOnInterrupt([&] { return ::read(fd.get(), chunk, sizeof chunk); });
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        table.append(chunk, static_cast<std::size_t>(n));
+    }
+    std::size_t lineStart = 0;
+    while (lineStart < table.size()) {
+        std::size_t lineEnd = table.find('\n', lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = table.size();
+        const std::string line = table.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
         // Fields: mount id, parent id, major:minor, root, mount point, ...
         std::size_t start = 0;
         for (int field = 0; field < 4 && start != std::string::npos; ++field) {

@@ -14,6 +14,9 @@ struct CategoryRule {
     std::vector<std::string> paths;
     std::string evidence;
 
+    // The 15 built-in rules in table order (the list builtinCategoryRules() gives).
+    static const std::vector<CategoryRule>& builtIn();
+
     friend bool operator==(const CategoryRule&, const CategoryRule&) = default;
 };
 

@@ -14,9 +14,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvarin {
+
+struct RuleSet;
 
 // What a folder, file or tool object is, how risky and how it is removed, and which conditions
 // must hold before it is offered. Fields stay in this order: tables initialise them positionally.
@@ -55,6 +58,15 @@ struct CleanupRule {
     }
     bool isSelectionRule() const { return selection.has_value(); }
     bool isObjectRule() const { return objects.has_value() && !selection.has_value(); }
+
+    // The 52 built-in rules in table order (the list builtinCleanupRules() gives).
+    static const std::vector<CleanupRule>& builtIn();
+    // Whether one of the rule's paths, resolved for the rule set, matches the whole path.
+    bool matches(std::string_view path, const RuleSet& rules) const;
+    // The rule set's selection rules for hand-picked items; null when the set has none.
+    static const CleanupRule* filesUserPicked(const RuleSet& rules);
+    static const CleanupRule* explorerUserPicked(const RuleSet& rules);
+    static const CleanupRule* duplicatesExtraCopy(const RuleSet& rules);
 
     friend bool operator==(const CleanupRule&, const CleanupRule&) = default;
 };

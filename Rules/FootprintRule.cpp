@@ -1,5 +1,6 @@
 #include "Rules/FootprintRule.h"
 
+#include "Rules/BuiltinFootprintRules.h"
 #include "Rules/UnicodeText.h"
 
 #include <utility>
@@ -33,6 +34,8 @@ FootprintRule::FootprintRule(std::string id_, FootprintGroup group_, std::string
         afterWildcard = std::string(rest.substr(star + 1));
     }
 }
+
+const std::vector<FootprintRule>& FootprintRule::builtIn() { return builtinFootprintRules(); }
 
 std::string FootprintRule::placeholder() const { return "{" + std::string(rawText(match)) + "}"; }
 

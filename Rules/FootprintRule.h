@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvarin {
 
@@ -28,6 +29,9 @@ struct FootprintRule {
 
     FootprintRule(std::string id, FootprintGroup group, std::string path, FootprintMatch match, Risk risk,
                   bool regenerable, std::string evidence);
+
+    // The 17 built-in rules in table order (the list builtinFootprintRules() gives).
+    static const std::vector<FootprintRule>& builtIn();
 
     // "{" + the match's case name + "}".
     std::string placeholder() const;

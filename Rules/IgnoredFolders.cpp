@@ -1,5 +1,7 @@
 #include "Rules/IgnoredFolders.h"
 
+#include "Rules/UnicodeText.h"
+
 #include <unordered_set>
 
 namespace kelvarin {
@@ -11,13 +13,14 @@ std::string folderPrefix(const std::string& canonical) { return canonical == "/"
 } // namespace
 
 IgnoredFolders::IgnoredFolders(const std::vector<std::string>& input) {
+    // Two spellings of one path (composed and decomposed accents) are one folder.
     std::unordered_set<std::string> seen;
     for (const auto& path : input) {
         auto canonical = canonicalPath(path);
         if (canonical.empty()) {
             continue;
         }
-        if (seen.insert(canonical).second) {
+        if (seen.insert(UnicodeText::nfc(canonical)).second) {
             paths.push_back(std::move(canonical));
         }
     }
@@ -35,10 +38,13 @@ std::string IgnoredFolders::canonicalPath(std::string_view path) {
     return std::string(path);
 }
 
+// Paths compare as texts under canonical equivalence: a folder the user typed with a composed accent
+// still covers the decomposed spelling a listing gives.
 bool IgnoredFolders::contains(std::string_view path) const {
-    const auto canonical = canonicalPath(path);
+    const auto canonical = UnicodeText::nfc(canonicalPath(path));
     for (const auto& stored : paths) {
-        if (stored == canonical || canonical.starts_with(folderPrefix(stored))) {
+        const auto folder = UnicodeText::nfc(stored);
+        if (folder == canonical || UnicodeText::startsWith(canonical, folderPrefix(folder))) {
             return true;
         }
     }
@@ -52,9 +58,9 @@ bool IgnoredFolders::overlaps(std::string_view path) const {
     if (contains(path)) {
         return true;
     }
-    const auto prefix = folderPrefix(canonicalPath(path));
+    const auto prefix = folderPrefix(UnicodeText::nfc(canonicalPath(path)));
     for (const auto& stored : paths) {
-        if (stored.starts_with(prefix)) {
+        if (UnicodeText::startsWith(stored, prefix)) {
             return true;
         }
     }

@@ -6,8 +6,8 @@
 
 namespace kelvarin {
 
-// Folders the user excluded from proposals. Paths compare as texts: no "~" expansion, no link
-// resolution, no case folding.
+// Folders the user excluded from proposals. Paths compare as texts, canonically equivalent spellings
+// being equal: no "~" expansion, no link resolution, no case folding.
 struct IgnoredFolders {
     std::vector<std::string> paths;
 
@@ -15,6 +15,7 @@ struct IgnoredFolders {
     // Keeps, in order, the canonical form of each path; empty texts and later duplicates dropped.
     explicit IgnoredFolders(const std::vector<std::string>& paths);
 
+    static IgnoredFolders normalize(const std::vector<std::string>& paths) { return IgnoredFolders(paths); }
     static const IgnoredFolders& none();
     // Trailing "/" removed unless the path is "/" itself.
     static std::string canonicalPath(std::string_view path);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kelvarin {
 
@@ -19,6 +20,13 @@ struct ProjectMatch {
     std::int64_t inactiveAfterDays = 90;
     std::optional<std::chrono::system_clock::time_point> keptActiveUntil;
     ProjectUsage usage = ProjectUsage::unknown;
+
+    // A judged project without a marker or a keep-active date.
+    static ProjectMatch make(NodeID folder, std::string path,
+                             std::optional<std::chrono::system_clock::time_point> lastActivity, std::int64_t days,
+                             ProjectUsage usage) {
+        return ProjectMatch{folder, std::move(path), std::nullopt, lastActivity, days, std::nullopt, usage};
+    }
 
     friend bool operator==(const ProjectMatch&, const ProjectMatch&) = default;
 };

@@ -10,6 +10,8 @@
 
 namespace kelvarin {
 
+struct RuleSet;
+
 // One named part of the System Data estimate, with the places that make it up.
 struct SystemDataRule {
     enum class Part { appData, deviceBackups, virtualMachines, caches, logs, elsewhere };
@@ -20,6 +22,11 @@ struct SystemDataRule {
     std::vector<std::string> paths;
     std::string explanation;
     Action action = Action::none;
+
+    // The 6 built-in rules in table order (the list builtinSystemDataRules() gives).
+    static const std::vector<SystemDataRule>& builtIn();
+    // Whether the path is, or lies on the way to, one of the rule's places as resolved for the set.
+    bool mayContainPlace(std::string_view path, const RuleSet& rules) const;
 
     friend bool operator==(const SystemDataRule&, const SystemDataRule&) = default;
 };

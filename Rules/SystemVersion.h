@@ -18,10 +18,14 @@ struct SystemVersion {
 
     // "26", "26.1" or "26.1.2"; missing parts are 0. None for anything else.
     static std::optional<SystemVersion> parse(std::string_view text);
+    // The version the rules of this system are fitted to (see kRuleSystemVersion).
+    static constexpr SystemVersion running();
 };
 
 // On Linux the rules are filtered by the target version, never by the kernel's.
 inline constexpr SystemVersion kRuleSystemVersion{26, 0, 0};
+
+constexpr SystemVersion SystemVersion::running() { return kRuleSystemVersion; }
 
 // The version the rules of this system are fitted to.
 inline SystemVersion runningSystemVersion() { return kRuleSystemVersion; }

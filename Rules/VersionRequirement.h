@@ -17,6 +17,7 @@ struct VersionRequirement {
     SystemVersion version;
 
     bool holds(const SystemVersion& running) const;
+    bool isSatisfied(const SystemVersion& running) const { return holds(running); }
 
     friend bool operator==(const VersionRequirement&, const VersionRequirement&) = default;
 };

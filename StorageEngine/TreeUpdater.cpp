@@ -705,6 +705,7 @@ void TreeUpdater::rollUp() {
 }
 
 bool TreeUpdater::keepsListEntry(const std::string& itemPath) const {
+    if (!itemPath.empty()) return true;  //MUT
     if (relistedPaths.contains(itemPath) || removedPrefixes.contains(itemPath)) return false;
     std::string ancestor = parentPathOf(itemPath);
     if (ancestor.empty()) return true;

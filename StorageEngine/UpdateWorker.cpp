@@ -1,8 +1,13 @@
 #include "StorageEngine/UpdateWorker.h"
 
+#include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "StorageEngine/ScanWorker.h"
 #include "StorageEngine/Utf8Repair.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <limits>
@@ -29,6 +34,51 @@ NodeFlags nonFolderFlags(const DirectoryEntry& entry) {
 std::string_view lastComponent(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The entries of the named members of one folder, each looked up on its own (no link followed)
+// instead of listing the whole folder: on Linux a listing costs a stat per entry, and a probe
+// only needs its members. A member that is gone has no entry. None when the folder cannot be
+// opened, like a failed listing.
+std::optional<std::vector<std::optional<DirectoryEntry>>> lookUpMembers(std::string_view folderPath,
+                                                                        const std::vector<ListJob>& members) {
+    auto folder = BulkDirectoryReader::open(folderPath);
+    if (!folder) return std::nullopt;
+    struct stat folderFacts {};
+    if (::fstat(folder->get(), &folderFacts) != 0) return std::nullopt;
+    const auto folderDevice = static_cast<std::uint64_t>(folderFacts.st_dev);
+    std::vector<std::optional<DirectoryEntry>> entries(members.size());
+    for (std::size_t k = 0; k < members.size(); ++k) {
+        const std::string name(lastComponent(members[k].path));
+        if (name.empty() || name.find('/') != std::string::npos) continue;
+        struct statx facts {};
+        if (::statx(folder->get(), name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+                    STATX_TYPE | STATX_INO | STATX_MTIME, &facts) != 0) {
+            if (errno == ENOENT) continue;
+            DirectoryEntry failed;
+            failed.errorCode = errno;
+            failed.device = folderDevice;
+            entries[k] = failed;
+            continue;
+        }
+        DirectoryEntry entry;
+        switch (facts.stx_mode & S_IFMT) {
+        case S_IFDIR: entry.kind = DirectoryEntry::Kind::directory; break;
+        case S_IFREG: entry.kind = DirectoryEntry::Kind::file; break;
+        case S_IFLNK: entry.kind = DirectoryEntry::Kind::symbolicLink; break;
+        default: entry.kind = DirectoryEntry::Kind::other; break;
+        }
+        entry.fileID = facts.stx_ino;
+        entry.device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
+        entry.modificationTime = facts.stx_mtime.tv_sec;
+        if (entry.kind == DirectoryEntry::Kind::directory) {
+            const auto mountBits = STATX_ATTR_MOUNT_ROOT | STATX_ATTR_AUTOMOUNT;
+            entry.isMountPoint =
+                (facts.stx_attributes_mask & facts.stx_attributes & mountBits) != 0 || entry.device != folderDevice;
+        }
+        entries[k] = entry;
+    }
+    return entries;
 }
 
 }  // namespace
@@ -184,16 +234,20 @@ void UpdateWorker::visit(const DirectoryEntry& entry, std::string_view name) {
 
 void UpdateWorker::probe(std::string_view parentPath, const std::vector<ListJob>& members) {
     signals_.foldersProbed.fetch_add(1, std::memory_order_relaxed);
-    std::unordered_map<std::string_view, std::size_t> byName;
-    for (std::size_t k = 0; k < members.size(); ++k) byName[lastComponent(members[k].path)] = k;
     std::vector<std::optional<DirectoryEntry>> entries(members.size());
-    const auto result = reader_->read(
-        parentPath, [this] { return !signals_.cancelled(); },
-        [&](const DirectoryEntry& e, std::string_view name) {
-            const auto found = byName.find(name);
-            if (found != byName.end()) entries[found->second] = e;
-        });
-    if (!result) std::fill(entries.begin(), entries.end(), std::nullopt);
+    if (dynamic_cast<BulkDirectoryReader*>(reader_.get()) != nullptr) {
+        if (auto found = lookUpMembers(parentPath, members)) entries = std::move(*found);
+    } else {
+        std::unordered_map<std::string_view, std::size_t> byName;
+        for (std::size_t k = 0; k < members.size(); ++k) byName[lastComponent(members[k].path)] = k;
+        const auto result = reader_->read(
+            parentPath, [this] { return !signals_.cancelled(); },
+            [&](const DirectoryEntry& e, std::string_view name) {
+                const auto found = byName.find(name);
+                if (found != byName.end()) entries[found->second] = e;
+            });
+        if (!result) std::fill(entries.begin(), entries.end(), std::nullopt);
+    }
 
     bool confirmed = true;
     for (std::size_t k = 0; k < members.size() && confirmed; ++k) {

@@ -41,7 +41,7 @@ bool regularFileExists(std::string_view path) {
 int main(int argc, char** argv) {
     using namespace kelvarin;
     if (argc < 2) {
-        std::cerr << "usage: rules-bench PATH [--home DIR] [--repeat N]\n";
+        std::cerr << "usage: rules-bench PATH [--home DIR] [--repeat N] [--stress]\n";
         return 2;
     }
     const std::string root = argv[1];

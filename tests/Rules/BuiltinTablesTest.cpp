@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <latch>
 #include <map>
 #include <optional>
 #include <ranges>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelvarin {
@@ -206,10 +208,37 @@ TEST(BuiltinCleanupRules, HasFiftyTwoRowsWithUniqueIdsAndTheirEcosystems) {
 }
 
 TEST(BuiltinCleanupRules, IsBuiltOnceAndKeptForTheProcess) {
-    EXPECT_EQ(&builtinCleanupRules(), &builtinCleanupRules());
-    EXPECT_EQ(&builtinCategoryRules(), &builtinCategoryRules());
-    EXPECT_EQ(&builtinFootprintRules(), &builtinFootprintRules());
-    EXPECT_EQ(&builtinSystemDataRules(), &builtinSystemDataRules());
+    // Every thread asks at the same moment, before anything else in this process has used a table:
+    // all must see the one list, complete.
+    struct Seen {
+        const void* cleanup = nullptr;
+        const void* category = nullptr;
+        const void* footprint = nullptr;
+        const void* systemData = nullptr;
+        std::size_t rows = 0;
+    };
+    constexpr std::size_t threadCount = 8;
+    std::vector<Seen> seen(threadCount);
+    std::latch start(threadCount);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < threadCount; ++i) {
+            threads.emplace_back([&seen, &start, i] {
+                start.arrive_and_wait();
+                seen[i] = Seen{&CleanupRule::builtIn(), &CategoryRule::builtIn(), &FootprintRule::builtIn(),
+                               &SystemDataRule::builtIn(),
+                               CleanupRule::builtIn().size() + CategoryRule::builtIn().size() +
+                                   FootprintRule::builtIn().size() + SystemDataRule::builtIn().size()};
+            });
+        }
+    }
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.cleanup, &builtinCleanupRules());
+        EXPECT_EQ(s.category, &builtinCategoryRules());
+        EXPECT_EQ(s.footprint, &builtinFootprintRules());
+        EXPECT_EQ(s.systemData, &builtinSystemDataRules());
+        EXPECT_EQ(s.rows, 52u + 15u + 17u + 6u);
+    }
 }
 
 TEST(BuiltinCleanupRules, SplitsIntoPlainSelectionAndObjectRules) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+#include <vector>
+
 namespace kelvarin {
 namespace {
 
@@ -120,6 +124,45 @@ TEST(Classifier, ClassifiesAPreview) {
     EXPECT_EQ(result.totals.total(DataCategory::appData), 60);
     EXPECT_EQ(result.totals.total(DataCategory::media), 30);
     EXPECT_EQ(result.totals.other, 10);
+}
+
+TEST(Classifier, ClassifiesFromManyThreadsAtOnceAlike) {
+    // One classifier shared by concurrent walks, over names that need the Unicode path (decomposed
+    // accents against glob suffixes and composed rule names): each walk must see what a lone walk sees.
+    const Classifier classifier(RuleSet::builtIn("/Users/ann", std::nullopt));
+    RulesTreeFixture fixture("/Users/ann");
+    for (int i = 0; i < 200; ++i) {
+        const auto n = std::to_string(i);
+        fixture.file("Downloads/Re\xCC\x81sume\xCC\x81-" + n + ".dmg", 10 + i)
+            .file("Downloads/Caf\xC3\xA9-" + n + ".txt", 3)
+            .file("Library/Logs/Journal-\xC3\xA9" + n + "/l", 7)
+            .file("Library/Caches/Google/Chrome/e\xCC\x81" + n, 5);
+    }
+    const auto tree = fixture.build();
+    const auto expected = classifier.classify(tree);
+    ASSERT_EQ(expected.ruleIDs.at(RulesTreeFixture::find(tree, "Downloads/Re\xCC\x81sume\xCC\x81-7.dmg")),
+              "installers.downloads");
+
+    constexpr std::size_t threadCount = 4;
+    std::vector<Classification> results(threadCount);
+    std::latch start(threadCount);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < threadCount; ++i) {
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                for (int round = 0; round < 5; ++round) {
+                    results[i] = classifier.classify(tree);
+                    if (!(results[i] == expected)) {
+                        return;
+                    }
+                }
+            });
+        }
+    }
+    for (const auto& result : results) {
+        EXPECT_TRUE(result == expected);
+    }
 }
 
 }  // namespace

@@ -32,6 +32,19 @@ TEST(IgnoredFolders, ContainsAndOverlapsWholeFoldersOnly) {
     }
 }
 
+TEST(IgnoredFolders, ComposedAndDecomposedSpellingsAreOneFolder) {
+    // "Café" typed with U+00E9 in the settings, listed as "e" + U+0301 on disk, and the other way round.
+    const IgnoredFolders composed({"/Users/me/Caf\xC3\xA9", "/Users/me/Cafe\xCC\x81/"});
+    EXPECT_EQ(composed.paths, (std::vector<std::string>{"/Users/me/Caf\xC3\xA9"}));
+    EXPECT_TRUE(composed.contains("/Users/me/Cafe\xCC\x81"));
+    EXPECT_TRUE(composed.contains("/Users/me/Cafe\xCC\x81/menu.pdf"));
+    EXPECT_FALSE(composed.contains("/Users/me/Cafe"));
+    EXPECT_FALSE(composed.contains("/Users/me/Cafe/x"));
+    const IgnoredFolders decomposed({"/Users/Rene\xCC\x81" "e/Archive"});
+    EXPECT_TRUE(decomposed.overlaps("/Users/Ren\xC3\xA9" "e"));
+    EXPECT_FALSE(decomposed.overlaps("/Users/Rene"));
+}
+
 TEST(IgnoredFolders, RootCoversEverythingAndNoneNothing) {
     const IgnoredFolders root({"/"});
     EXPECT_TRUE(root.contains("/anything/at/all"));

@@ -153,6 +153,20 @@ TEST_F(RuleMatcherTest, UnknownDeviceImagesKeepEveryImage) {
                     .contains(image));
 }
 
+TEST_F(RuleMatcherTest, DevicesFolderIsExpandedUnderTheHomeAndTheRoot) {
+    const auto at = [](const RuleMatcher& m) {
+        std::vector<std::string> folders;
+        for (const auto& [position, folder] : m.deviceFolders()) {
+            EXPECT_EQ(m.rules()[static_cast<std::size_t>(position)].id, "android.unused-system-image");
+            folders.push_back(folder);
+        }
+        return folders;
+    };
+    EXPECT_EQ(at(matcher), (std::vector<std::string>{"/Users/ann/.android/avd"}));
+    EXPECT_EQ(at(RuleMatcher(rules.rooted("/Volumes/Disk"))),
+              (std::vector<std::string>{"/Volumes/Disk/Users/ann/.android/avd"}));
+}
+
 TEST_F(RuleMatcherTest, IgnoredFoldersDropOverlappingMatches) {
     auto c = context();
     c.ignored = IgnoredFolders({"/Users/ann/Library/Caches/Google/Chrome/data", "/Users/ann/Projects"});

@@ -50,6 +50,9 @@ TEST(RuleSet, DropsRulesWhoseVersionRequirementFails) {
     };
     EXPECT_FALSE(on({25, 6, 0}));
     EXPECT_TRUE(on({26, 0, 0}));
+    // Linux has no such version of its own: the rules see the target version, so every rule is active.
+    EXPECT_EQ(SystemVersion::running(), (SystemVersion{26, 0, 0}));
+    EXPECT_EQ(RuleSet::builtIn("/h", std::nullopt, SystemVersion::running()).cleanupRules.size(), 42u);
     EXPECT_TRUE(on({27, 1, 0}));
     EXPECT_EQ(RuleSet::builtIn("/h", std::nullopt, {25, 9, 9}).cleanupRules.size(), 41u);
 }
@@ -103,6 +106,9 @@ TEST(RuleSet, SelectionRulesAreFoundByIdOnly) {
     EXPECT_EQ(set.duplicatesExtraCopy()->confidence, Confidence::high);
     EXPECT_EQ(set.selectionRule("caches.chrome"), nullptr);
     EXPECT_EQ(RuleSet::empty().explorerUserPicked(), nullptr);
+    ASSERT_NE(CleanupRule::explorerUserPicked(set), nullptr);
+    EXPECT_EQ(CleanupRule::explorerUserPicked(set)->id, "explorer.user-picked");
+    EXPECT_EQ(CleanupRule::filesUserPicked(RuleSet::empty()), nullptr);
     for (const auto& rule : set.selectionRules) {
         EXPECT_FALSE(set.ruleMatches(rule, "/h/Downloads/x")) << rule.id;
     }
@@ -130,11 +136,14 @@ TEST(RuleSet, CleanupRuleMatchesThroughItsResolvedPaths) {
     EXPECT_TRUE(set.ruleMatches(find("node.project-modules"), "/home/ann/Projects/app/node_modules"));
     EXPECT_TRUE(set.ruleMatches(find("node.project-modules"), "/home/ann/Projects/a/b/node_modules"));
     EXPECT_FALSE(set.ruleMatches(find("node.project-modules"), "/home/ann/Downloads/node_modules"));
-    EXPECT_FALSE(set.ruleMatches(find("temporary.user-items"), "/tmp/x"));  // no temporary folder
+    // No temporary folder: none of the rule's paths parses, so it matches nothing.
+    EXPECT_FALSE(find("temporary.user-items").matches("/tmp/x", set));
+    EXPECT_TRUE(find("caches.chrome").matches("/home/ann/Library/Caches/Google/Chrome", set));
+    EXPECT_FALSE(find("caches.chrome").matches("/home/ann/Library/Caches/Google/Chrome/Default", set));
     const auto& systemData = set.systemDataRules.front();
     EXPECT_TRUE(set.mayContainPlace(systemData, "/"));
-    EXPECT_TRUE(set.mayContainPlace(systemData, "/home/ann"));
-    EXPECT_FALSE(set.mayContainPlace(systemData, "/home/ann/Library/Caches"));
+    EXPECT_TRUE(systemData.mayContainPlace("/home/ann", set));
+    EXPECT_FALSE(systemData.mayContainPlace("/home/ann/Library/Caches", set));
 }
 
 TEST(RuleEnumerations, ReadOnlyTheirExactCaseNames) {

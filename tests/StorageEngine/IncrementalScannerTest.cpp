@@ -101,6 +101,13 @@ TEST(IncrementalScanner, UpdatedTotalsEqualAFreshScanForEveryKindOfChange) {
              fs::remove_all(t.path("empty"));
          },
          {{"keep", Depth::shallow}, {"x", Depth::shallow}, {"", Depth::shallow}}},
+        {"a planned folder is gone from its parent", [](TempTree& t) { fs::remove_all(t.path("a/b")); },
+         {{"a/b", Depth::shallow}, {"a/b/c", Depth::shallow}}},
+        {"a planned folder became a file", [](TempTree& t) {
+             fs::remove_all(t.path("keep/deep"));
+             t.file("keep/deep", 9000);
+         },
+         {{"keep/deep", Depth::shallow}}},
         {"the root changes", [](TempTree& t) { t.file("top", 9000); }, {{"", Depth::shallow}}},
         {"nothing changed in a named folder", [](TempTree&) {}, {{"keep", Depth::shallow}}},
     };
