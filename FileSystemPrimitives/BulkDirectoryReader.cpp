@@ -190,7 +190,8 @@ BulkDirectoryReader::list(int folder, const ShouldContinue& shouldContinue, cons
                 continue;
             }
             // Facts the file system did not return keep their defaults.
-            entry.kind = (facts.stx_mask & STATX_TYPE) != 0 ? kindOfMode(facts.stx_mode) : kindOfDirentType(type);
+            entry.kind =
+                (facts.stx_mask & STATX_TYPE) != 0 ? kindOfMode(facts.stx_mode) : kindOfDirentType(type);
             entry.fileID = facts.stx_ino;
             entry.device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
             entry.modificationTime = facts.stx_mtime.tv_sec;
@@ -206,7 +207,8 @@ BulkDirectoryReader::list(int folder, const ShouldContinue& shouldContinue, cons
                 entry.logicalSize = static_cast<std::int64_t>(facts.stx_size);
                 entry.allocatedSize = static_cast<std::int64_t>(facts.stx_blocks) * 512;
             }
-            if (requestsUserAccess_ && (facts.stx_mask & (STATX_MODE | accessStatMask)) == (STATX_MODE | accessStatMask)) {
+            if (requestsUserAccess_ &&
+                (facts.stx_mask & (STATX_MODE | accessStatMask)) == (STATX_MODE | accessStatMask)) {
                 entry.userAccess = accessFor(facts.stx_mode, facts.stx_uid, facts.stx_gid, entry.kind);
             }
             onEntry(entry, name);

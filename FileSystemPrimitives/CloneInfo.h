@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -23,3 +25,11 @@ struct CloneInfo {
 };
 
 } // namespace kelvarin
+
+template <> struct std::hash<kelvarin::CloneInfo> {
+    std::size_t operator()(const kelvarin::CloneInfo& info) const noexcept {
+        std::size_t h = std::hash<std::optional<std::uint64_t>>{}(info.cloneID);
+        h = h * 31 + std::hash<std::optional<std::int64_t>>{}(info.privateSize);
+        return h * 31 + std::hash<std::optional<std::uint32_t>>{}(info.cloneCount);
+    }
+};

@@ -174,8 +174,8 @@ std::optional<std::string> signerSummary(std::string_view cms) {
 }
 
 void readEmbeddedSignature(const std::string& executable, CodeSignature& signature) {
-    UniqueFd fd(
-        retryOnInterrupt([&] { return ::open(executable.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+    UniqueFd fd(retryOnInterrupt(
+        [&] { return ::open(executable.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
     struct stat facts {};
     if (!fd || ::fstat(fd.get(), &facts) != 0 || !S_ISREG(facts.st_mode))
         return;

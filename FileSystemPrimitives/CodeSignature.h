@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,3 +25,13 @@ struct CodeSignature {
 };
 
 } // namespace kelvarin
+
+template <> struct std::hash<kelvarin::CodeSignature> {
+    std::size_t operator()(const kelvarin::CodeSignature& signature) const noexcept {
+        std::size_t h = std::hash<std::optional<std::string>>{}(signature.teamID);
+        h = h * 31 + std::hash<std::optional<std::string>>{}(signature.certificateSummary);
+        for (const auto& group : signature.appGroups)
+            h = h * 31 + std::hash<std::string>{}(group);
+        return h;
+    }
+};

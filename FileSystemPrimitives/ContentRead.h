@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "FileSystemPrimitives/ContentDigest.h"
 
@@ -28,3 +30,12 @@ struct ContentRead {
 };
 
 } // namespace kelvarin
+
+template <> struct std::hash<kelvarin::ContentRead> {
+    std::size_t operator()(const kelvarin::ContentRead& read) const noexcept {
+        const std::size_t kind = static_cast<std::size_t>(read.kind);
+        if (read.kind != kelvarin::ContentRead::Kind::digest)
+            return kind;
+        return std::hash<kelvarin::ContentDigest>{}(read.digest) ^ kind;
+    }
+};

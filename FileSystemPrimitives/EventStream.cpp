@@ -187,7 +187,6 @@ void EventStream::stop() {
         core_->stopping = true;
         core_->ready.notify_all();
     }
-    std::lock_guard join(joinLock_);
     if (queue_.joinable() && queue_.get_id() != std::this_thread::get_id())
         queue_.join();
 }

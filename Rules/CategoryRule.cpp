@@ -4,6 +4,8 @@
 
 namespace kelvarin {
 
-const std::vector<CategoryRule>& CategoryRule::builtIn() { return builtinCategoryRules(); }
+const std::vector<CategoryRule>& CategoryRule::builtIn() {
+    return builtinCategoryRules();
+}
 
 } // namespace kelvarin

@@ -15,4 +15,4 @@ bool equivalent(std::string_view a, std::string_view b);
 // True when every byte is below 0x80: such text is its own canonical form.
 bool isAscii(std::string_view bytes);
 
-}  // namespace kelvarin::CanonicalText
+} // namespace kelvarin::CanonicalText

@@ -13,22 +13,29 @@ void ChangeSet::insert(std::string_view path, Depth depth) {
         return;
     }
     Depth& stored = entries_.at(known->second);
-    if (stored != Depth::deep) stored = depth;
+    if (stored != Depth::deep)
+        stored = depth;
 }
 
 std::optional<NodeID> childNamed(const ScanTree& tree, NodeID parent, std::string_view name) {
     const NodeChildren children = tree.children(parent);
-    if (children.empty()) return std::nullopt;
+    if (children.empty())
+        return std::nullopt;
     for (const NodeID child : children) {
-        if (tree.kind(child) == NodeKind::directory && tree.nameBytes(child) == name) return child;
+        if (tree.kind(child) == NodeKind::directory && tree.nameBytes(child) == name)
+            return child;
     }
-    if (CanonicalText::isAscii(name)) return std::nullopt;
+    if (CanonicalText::isAscii(name))
+        return std::nullopt;
     const std::string wanted = CanonicalText::key(name);
     for (const NodeID child : children) {
-        if (tree.kind(child) != NodeKind::directory) continue;
+        if (tree.kind(child) != NodeKind::directory)
+            continue;
         const std::string_view stored = tree.nameBytes(child);
-        if (CanonicalText::isAscii(stored)) continue;
-        if (CanonicalText::key(stored) == wanted) return child;
+        if (CanonicalText::isAscii(stored))
+            continue;
+        if (CanonicalText::key(stored) == wanted)
+            return child;
     }
     return std::nullopt;
 }
@@ -46,7 +53,8 @@ std::vector<NodeID> interruptedFolders(const ScanTree& tree) {
             continue;
         }
         for (const NodeID child : tree.children(node)) {
-            if ((tree.flags(child).rawValue & mask) == incompleteFolder) stack.push_back(child);
+            if ((tree.flags(child).rawValue & mask) == incompleteFolder)
+                stack.push_back(child);
         }
     }
     return found;
@@ -57,16 +65,19 @@ namespace {
 // The part of `path` below `rootPath`, or none when the path lies outside it.
 std::optional<std::string_view> relativeToRoot(std::string_view path, std::string_view rootPath) {
     if (rootPath == "/") {
-        if (path.starts_with('/')) return path.substr(1);
+        if (path.starts_with('/'))
+            return path.substr(1);
         return std::nullopt;
     }
-    if (!path.starts_with(rootPath)) return std::nullopt;
+    if (!path.starts_with(rootPath))
+        return std::nullopt;
     const std::string_view rest = path.substr(rootPath.size());
-    if (!rest.starts_with('/')) return std::nullopt;
+    if (!rest.starts_with('/'))
+        return std::nullopt;
     return rest.substr(1);
 }
 
-}  // namespace
+} // namespace
 
 ChangeSet::Plan ChangeSet::plan(const ScanResult& base, std::int64_t limit) const {
     if (static_cast<std::int64_t>(entries_.size()) > limit) {
@@ -76,7 +87,8 @@ ChangeSet::Plan ChangeSet::plan(const ScanResult& base, std::int64_t limit) cons
     Planned planned;
     auto merge = [&](NodeID target, Depth depth) {
         auto [it, inserted] = planned.pending.emplace(target, depth);
-        if (!inserted && it->second != Depth::deep) it->second = depth;
+        if (!inserted && it->second != Depth::deep)
+            it->second = depth;
     };
 
     for (const auto& [path, requested] : entries_) {
@@ -93,7 +105,8 @@ ChangeSet::Plan ChangeSet::plan(const ScanResult& base, std::int64_t limit) cons
                 const std::size_t slash = rest.find('/');
                 const std::string_view piece = rest.substr(0, slash);
                 rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-                if (piece.empty()) continue;
+                if (piece.empty())
+                    continue;
                 const auto child = childNamed(tree, target, piece);
                 if (!child) {
                     missing = true;
@@ -111,7 +124,8 @@ ChangeSet::Plan ChangeSet::plan(const ScanResult& base, std::int64_t limit) cons
     }
 
     if (base.isPartial) {
-        for (const NodeID folder : interruptedFolders(tree)) planned.pending[folder] = Depth::deep;
+        for (const NodeID folder : interruptedFolders(tree))
+            planned.pending[folder] = Depth::deep;
     }
     const auto rootEntry = planned.pending.find(tree.root);
     if (rootEntry != planned.pending.end() && rootEntry->second == Depth::deep) {
@@ -120,18 +134,21 @@ ChangeSet::Plan ChangeSet::plan(const ScanResult& base, std::int64_t limit) cons
 
     std::vector<NodeID> folders;
     folders.reserve(planned.pending.size());
-    for (const auto& entry : planned.pending) folders.push_back(entry.first);
+    for (const auto& entry : planned.pending)
+        folders.push_back(entry.first);
     for (const NodeID folder : folders) {
         std::optional<NodeID> shallowAncestor;
         bool underDeep = false;
         for (auto up = tree.parent(folder); up; up = tree.parent(*up)) {
             const auto found = planned.pending.find(*up);
-            if (found == planned.pending.end()) continue;
+            if (found == planned.pending.end())
+                continue;
             if (found->second == Depth::deep) {
                 underDeep = true;
                 break;
             }
-            if (!shallowAncestor) shallowAncestor = *up;
+            if (!shallowAncestor)
+                shallowAncestor = *up;
         }
         if (underDeep) {
             planned.pending.erase(folder);
@@ -148,4 +165,4 @@ ChangeSet::Plan ChangeSet::plan(const ScanResult& base, std::int64_t limit) cons
     return planned;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -21,8 +21,8 @@ namespace kelvarin {
 class ChangeSet {
 public:
     enum class Depth {
-        shallow,  // only the folder's own entries changed
-        deep,     // anything below it may have changed
+        shallow, // only the folder's own entries changed
+        deep,    // anything below it may have changed
     };
 
     // The work an update must do against the old tree.
@@ -64,4 +64,4 @@ std::optional<NodeID> childNamed(const ScanTree& tree, NodeID parent, std::strin
 // The folders whose listing was cut short or never run, found through subtreeIncomplete.
 std::vector<NodeID> interruptedFolders(const ScanTree& tree);
 
-}  // namespace kelvarin
+} // namespace kelvarin

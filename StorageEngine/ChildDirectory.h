@@ -13,4 +13,4 @@ struct ChildDirectory {
     friend bool operator==(const ChildDirectory&, const ChildDirectory&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -36,14 +36,20 @@ struct FullRescanReason {
 inline std::string describe(const FullRescanReason& reason) {
     using Kind = FullRescanReason::Kind;
     switch (reason.kind) {
-    case Kind::tooManyChanges: return "tooManyChanges(" + std::to_string(reason.count) + ")";
-    case Kind::rootChanged: return "rootChanged";
-    case Kind::hardLinkIndexMissing: return "hardLinkIndexMissing";
-    case Kind::untrackedHardLink: return "untrackedHardLink";
-    case Kind::noRoomForChanges: return "noRoomForChanges";
-    case Kind::changedWhileUpdating: return "changedWhileUpdating";
+    case Kind::tooManyChanges:
+        return "tooManyChanges(" + std::to_string(reason.count) + ")";
+    case Kind::rootChanged:
+        return "rootChanged";
+    case Kind::hardLinkIndexMissing:
+        return "hardLinkIndexMissing";
+    case Kind::untrackedHardLink:
+        return "untrackedHardLink";
+    case Kind::noRoomForChanges:
+        return "noRoomForChanges";
+    case Kind::changedWhileUpdating:
+        return "changedWhileUpdating";
     }
     return "unknown";
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -32,4 +32,4 @@ struct HardLinkPlan {
     friend bool operator==(const HardLinkPlan&, const HardLinkPlan&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -27,4 +27,4 @@ struct HardLinkSighting {
     friend bool operator==(const HardLinkSighting&, const HardLinkSighting&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

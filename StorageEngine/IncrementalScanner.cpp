@@ -29,7 +29,8 @@ ScanUpdateOutcome IncrementalScanner::update(const ScanResult& base, const Chang
             std::unique_lock guard(lock);
             for (;;) {
                 const auto deadline = std::chrono::steady_clock::now() + progressInterval;
-                if (wake.wait_until(guard, done, deadline, [] { return false; }) || done.stop_requested()) return;
+                if (wake.wait_until(guard, done, deadline, [] { return false; }) || done.stop_requested())
+                    return;
                 progress(UpdateProgress{signals->foldersListed.load(std::memory_order_relaxed),
                                         signals->nodesAdded.load(std::memory_order_relaxed),
                                         std::chrono::steady_clock::now() - start});
@@ -48,7 +49,8 @@ ScanUpdateOutcome IncrementalScanner::update(const ScanResult& base, const Chang
         reporter.request_stop();
         reporter.join();
     }
-    if (auto* done = outcome.update()) done->statistics.duration = std::chrono::steady_clock::now() - start;
+    if (auto* done = outcome.update())
+        done->statistics.duration = std::chrono::steady_clock::now() - start;
     logInfo("update", "incremental update of " + base.tree.rootPath + ": " + describe(outcome));
     return outcome;
 }
@@ -56,10 +58,13 @@ ScanUpdateOutcome IncrementalScanner::update(const ScanResult& base, const Chang
 ScanUpdateOutcome IncrementalScanner::drive(const ScanResult& base, const ChangeSet& changes,
                                             const UpdateOptions& options,
                                             const std::shared_ptr<UpdateSignals>& signals) const {
-    if (!base.hardLinks) return ScanUpdateOutcome::needsFullRescan(FullRescanReason::hardLinkIndexMissing());
+    if (!base.hardLinks)
+        return ScanUpdateOutcome::needsFullRescan(FullRescanReason::hardLinkIndexMissing());
     const ChangeSet::Plan plan = changes.plan(base, options.maximumChangedFolders);
-    if (const auto* reason = std::get_if<FullRescanReason>(&plan)) return ScanUpdateOutcome::needsFullRescan(*reason);
-    if (signals->cancelled()) return ScanUpdateOutcome::cancelled();
+    if (const auto* reason = std::get_if<FullRescanReason>(&plan))
+        return ScanUpdateOutcome::needsFullRescan(*reason);
+    if (signals->cancelled())
+        return ScanUpdateOutcome::cancelled();
     const auto& planned = std::get<ChangeSet::Planned>(plan);
     if (planned.pending.empty()) {
         ScanUpdate unchanged;
@@ -69,9 +74,10 @@ ScanUpdateOutcome IncrementalScanner::drive(const ScanResult& base, const Change
         return ScanUpdateOutcome::updated(std::move(unchanged));
     }
     auto updater = TreeUpdater::make(base, *base.hardLinks, options, signals, readers_);
-    if (!updater) return ScanUpdateOutcome::needsFullRescan(FullRescanReason::noRoomForChanges());
+    if (!updater)
+        return ScanUpdateOutcome::needsFullRescan(FullRescanReason::noRoomForChanges());
     updater->statistics.pathsIgnored = planned.pathsIgnored;
     return updater->run(planned.pending, planned.shallowAncestors);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -39,4 +39,4 @@ private:
     TreeUpdater::ReaderFactory readers_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

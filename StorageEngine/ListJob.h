@@ -22,4 +22,4 @@ struct ListJob {
     friend bool operator==(const ListJob&, const ListJob&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

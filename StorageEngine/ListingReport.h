@@ -10,9 +10,9 @@ namespace kelvarin {
 // The answer to one planned job of an update round.
 struct ListingReport {
     enum class Outcome {
-        listed,          // listed, also when the listing failed
-        attributesOnly,  // probed and found a mount point or dataless: only its own entry was read
-        parentChanged,   // the probe could not confirm the folder and its siblings
+        listed,         // listed, also when the listing failed
+        attributesOnly, // probed and found a mount point or dataless: only its own entry was read
+        parentChanged,  // the probe could not confirm the folder and its siblings
     };
 
     std::int32_t planned = 0;
@@ -26,4 +26,4 @@ struct ListingReport {
     friend bool operator==(const ListingReport&, const ListingReport&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -20,4 +20,4 @@ struct NodeReference {
     friend bool operator==(const NodeReference&, const NodeReference&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -23,4 +23,4 @@ struct PlannedJob {
     friend bool operator==(const PlannedJob&, const PlannedJob&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

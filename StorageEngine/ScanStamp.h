@@ -20,4 +20,4 @@ struct ScanStamp {
     friend bool operator==(const ScanStamp&, const ScanStamp&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

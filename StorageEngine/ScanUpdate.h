@@ -19,4 +19,4 @@ struct ScanUpdate {
     bool shouldCompact = false;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -27,16 +27,19 @@ struct ScanUpdateOutcome {
     const ScanUpdate* update() const { return std::get_if<ScanUpdate>(&value); }
     ScanUpdate* update() { return std::get_if<ScanUpdate>(&value); }
     std::optional<FullRescanReason> rescanReason() const {
-        if (const auto* reason = std::get_if<FullRescanReason>(&value)) return *reason;
+        if (const auto* reason = std::get_if<FullRescanReason>(&value))
+            return *reason;
         return std::nullopt;
     }
 };
 
 // "updated", "needsFullRescan(<reason>)" or "cancelled", for logs and test messages.
 inline std::string describe(const ScanUpdateOutcome& outcome) {
-    if (outcome.isUpdated()) return "updated";
-    if (outcome.isCancelled()) return "cancelled";
+    if (outcome.isUpdated())
+        return "updated";
+    if (outcome.isCancelled())
+        return "cancelled";
     return "needsFullRescan(" + describe(*outcome.rescanReason()) + ")";
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

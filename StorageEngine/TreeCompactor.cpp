@@ -25,15 +25,18 @@ ScanResult compactHere(const ScanResult& result) {
     const ScanTree& old = result.tree;
     const auto n = static_cast<std::uint32_t>(result.configuration.concurrency());
     std::vector<TreeFragment> fresh;
-    for (std::uint32_t k = 0; k <= n; ++k) fresh.emplace_back(static_cast<std::int32_t>(k));
+    for (std::uint32_t k = 0; k <= n; ++k)
+        fresh.emplace_back(static_cast<std::int32_t>(k));
 
     const TreeFragment& rootSource = old.fragment(old.root.fragment());
     const NodeID newRoot = fresh[0].copyNode(old.root.index(), rootSource, NodeID::none());
     if (n >= 1) {
         std::size_t nameBytes = 0;
-        for (const TreeFragment& f : old.fragments()) nameBytes += f.names.size();
+        for (const TreeFragment& f : old.fragments())
+            nameBytes += f.names.size();
         const auto live = std::max<std::int64_t>(old.liveNodeCount() - 1, 0);
-        fresh[1].reserve(static_cast<std::size_t>(std::min<std::int64_t>(live, TreeFragment::maxNodes)), nameBytes);
+        fresh[1].reserve(static_cast<std::size_t>(std::min<std::int64_t>(live, TreeFragment::maxNodes)),
+                         nameBytes);
     }
 
     std::unordered_map<NodeID, NodeID> sites;
@@ -44,23 +47,28 @@ ScanResult compactHere(const ScanResult& result) {
         queue.pop_front();
         const NodeChildren children = old.children(oldNode);
         const auto c = static_cast<std::uint32_t>(children.count);
-        if (c == 0) continue;
+        if (c == 0)
+            continue;
         // A child range never straddles two fragments.
-        if (current > n) return result;
+        if (current > n)
+            return result;
         if (static_cast<std::uint64_t>(fresh[current].nodeCount()) + c > TreeFragment::maxNodes) {
-            if (++current > n) return result;
+            if (++current > n)
+                return result;
         }
         TreeFragment& target = fresh[current];
         const NodeID start = NodeID::make(current, target.nodeCount());
         const TreeFragment& source = old.fragment(children.start.fragment());
         for (const NodeID child : children) {
             const NodeID copy = target.copyNode(child.index(), source, newNode);
-            if (source.childCount[child.index()] > 0) queue.emplace_back(child, copy);
+            if (source.childCount[child.index()] > 0)
+                queue.emplace_back(child, copy);
         }
         TreeFragment& parentFragment = fresh[newNode.fragment()];
         parentFragment.childStart[newNode.index()] = start;
         parentFragment.childCount[newNode.index()] = c;
-        if (result.hardLinks && result.hardLinks->hasSite(children.start)) sites.emplace(children.start, start);
+        if (result.hardLinks && result.hardLinks->hasSite(children.start))
+            sites.emplace(children.start, start);
     }
 
     ScanResult compacted = result;
@@ -79,4 +87,4 @@ ScanResult compact(const ScanResult& result, ScanConfiguration::Priority priorit
     return compacted;
 }
 
-}  // namespace kelvarin::TreeCompactor
+} // namespace kelvarin::TreeCompactor

@@ -18,4 +18,4 @@ ScanResult compact(const ScanResult& result, ScanConfiguration::Priority priorit
 // The rebuild itself, on the calling thread.
 ScanResult compactHere(const ScanResult& result);
 
-}  // namespace kelvarin::TreeCompactor
+} // namespace kelvarin::TreeCompactor

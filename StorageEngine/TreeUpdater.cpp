@@ -19,49 +19,58 @@ namespace kelvarin {
 
 namespace {
 
-constexpr std::uint16_t natureBits = 0x320;        // mountPoint, firmlink, dataless
-constexpr std::uint16_t keptOnRefresh = 0x323;     // kind and nature
-constexpr std::uint16_t adoptedBits = 0x2490;      // subtreeIncomplete, interrupted, unreadable, mayShareBlocks
-constexpr std::uint16_t spreadBits = 0x2010;       // subtreeIncomplete, mayShareBlocks
-constexpr std::uint16_t ownBits = 0xDFEF;          // everything but the spread bits
+constexpr std::uint16_t natureBits = 0x320;    // mountPoint, firmlink, dataless
+constexpr std::uint16_t keptOnRefresh = 0x323; // kind and nature
+constexpr std::uint16_t adoptedBits = 0x2490;  // subtreeIncomplete, interrupted, unreadable, mayShareBlocks
+constexpr std::uint16_t spreadBits = 0x2010;   // subtreeIncomplete, mayShareBlocks
+constexpr std::uint16_t ownBits = 0xDFEF;      // everything but the spread bits
 constexpr std::int64_t highestFragment = 31;
 
 std::uint32_t clampSeconds(std::int64_t seconds) {
-    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::uint32_t>::max()));
+    return static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
 std::string parentPathOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return std::string();
-    if (slash == 0) return "/";
+    if (slash == std::string_view::npos)
+        return std::string();
+    if (slash == 0)
+        return "/";
     return std::string(path.substr(0, slash));
 }
 
-}  // namespace
+} // namespace
 
-std::optional<TreeUpdater> TreeUpdater::make(const ScanResult& base, HardLinkIndex index, UpdateOptions options,
-                                             std::shared_ptr<UpdateSignals> signals, ReaderFactory readers) {
+std::optional<TreeUpdater> TreeUpdater::make(const ScanResult& base, HardLinkIndex index,
+                                             UpdateOptions options, std::shared_ptr<UpdateSignals> signals,
+                                             ReaderFactory readers) {
     const std::int64_t c = base.configuration.concurrency();
     const std::int64_t delta = c + 1;
     const std::int64_t firstScratch = c + 2;
-    if (firstScratch > highestFragment) return std::nullopt;
+    if (firstScratch > highestFragment)
+        return std::nullopt;
     const auto fragmentCount = static_cast<std::int64_t>(base.tree.fragments().size());
-    if (fragmentCount != delta && fragmentCount != delta + 1) return std::nullopt;
+    if (fragmentCount != delta && fragmentCount != delta + 1)
+        return std::nullopt;
 
     TreeUpdater updater;
     updater.fragments = base.tree.fragments();
-    if (fragmentCount == delta) updater.fragments.emplace_back(static_cast<std::int32_t>(delta));
+    if (fragmentCount == delta)
+        updater.fragments.emplace_back(static_cast<std::int32_t>(delta));
     updater.base = base;
     updater.options = options;
     updater.signals = std::move(signals);
     updater.root = base.tree.root;
     updater.delta = delta;
     updater.firstScratch = firstScratch;
-    updater.workers = std::max<std::int64_t>(1, std::min(highestFragment - delta, options.concurrency.value_or(c)));
+    updater.workers =
+        std::max<std::int64_t>(1, std::min(highestFragment - delta, options.concurrency.value_or(c)));
     updater.deltaStart = updater.fragments[static_cast<std::size_t>(delta)].nodeCount();
     updater.index = std::move(index);
     // Whole seconds, rounded down, so a file written in the scan's first second counts as rewritten.
-    updater.scannedSince = std::chrono::floor<std::chrono::seconds>(base.startedAt.time_since_epoch()).count();
+    updater.scannedSince =
+        std::chrono::floor<std::chrono::seconds>(base.startedAt.time_since_epoch()).count();
     updater.tracksLists = !base.inaccessible.empty() || !base.mountPoints.empty();
     updater.readers_ = readers ? std::move(readers) : ReaderFactory([] {
         return std::make_unique<BulkDirectoryReader>(BulkDirectoryReader::scanCapacity, true);
@@ -70,26 +79,31 @@ std::optional<TreeUpdater> TreeUpdater::make(const ScanResult& base, HardLinkInd
 }
 
 void TreeUpdater::fail(FullRescanReason reason) {
-    if (!failure) failure = reason;
+    if (!failure)
+        failure = reason;
 }
 
 std::string TreeUpdater::path(NodeID node) const {
     std::vector<std::string_view> names;
     for (NodeID current = node; current != root;) {
         const NodeID up = parentOf(current);
-        if (up.isNone()) break;
+        if (up.isNone())
+            break;
         names.push_back(nameOf(current));
         current = up;
     }
     std::string result = base.tree.rootPath;
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
-        if (!result.empty() && result.back() != '/') result.push_back('/');
+        if (!result.empty() && result.back() != '/')
+            result.push_back('/');
         result.append(*it);
     }
     return result;
 }
 
-bool TreeUpdater::isLive(NodeID node) const { return node == root || !parentOf(node).isNone(); }
+bool TreeUpdater::isLive(NodeID node) const {
+    return node == root || !parentOf(node).isNone();
+}
 
 PlannedJob TreeUpdater::plannedJob(NodeID node, ChangeSet::Depth depth, bool probe) const {
     return PlannedJob{node, path(node), depth, probe && node != root, childStartOf(node), childCountOf(node)};
@@ -98,10 +112,12 @@ PlannedJob TreeUpdater::plannedJob(NodeID node, ChangeSet::Depth depth, bool pro
 ScanUpdateOutcome TreeUpdater::run(const std::map<NodeID, ChangeSet::Depth>& plannedFolders,
                                    const std::map<NodeID, NodeID>& shallowAncestors) {
     pending.insert(plannedFolders.begin(), plannedFolders.end());
-    for (const auto& [waiting, ancestor] : shallowAncestors) dependents[ancestor].push_back(waiting);
+    for (const auto& [waiting, ancestor] : shallowAncestors)
+        dependents[ancestor].push_back(waiting);
     std::vector<PlannedJob> jobs;
     for (const auto& [node, depth] : plannedFolders) {
-        if (shallowAncestors.contains(node)) continue;
+        if (shallowAncestors.contains(node))
+            continue;
         pending.erase(node);
         jobs.push_back(plannedJob(node, depth, true));
     }
@@ -110,15 +126,18 @@ ScanUpdateOutcome TreeUpdater::run(const std::map<NodeID, ChangeSet::Depth>& pla
 
     for (;;) {
         if (failure) {
-            if (signals->cancelled()) return ScanUpdateOutcome::cancelled();
+            if (signals->cancelled())
+                return ScanUpdateOutcome::cancelled();
             return ScanUpdateOutcome::needsFullRescan(*failure);
         }
-        if (signals->cancelled()) return ScanUpdateOutcome::cancelled();
+        if (signals->cancelled())
+            return ScanUpdateOutcome::cancelled();
         HardLinkPlan plan = planHardLinks();
         if (auto* relist = std::get_if<HardLinkPlan::Relist>(&plan.value)) {
             statistics.foldersListedForHardLinks += static_cast<std::int64_t>(relist->folders.size());
             std::vector<PlannedJob> again;
-            for (const NodeID folder : relist->folders) again.push_back(plannedJob(folder, ChangeSet::Depth::shallow, false));
+            for (const NodeID folder : relist->folders)
+                again.push_back(plannedJob(folder, ChangeSet::Depth::shallow, false));
             runRounds(std::move(again));
             continue;
         }
@@ -136,7 +155,8 @@ void TreeUpdater::runRounds(std::vector<PlannedJob> jobs) {
     while (!jobs.empty() && !failure && !signals->cancelled()) {
         const std::vector<PlannedJob> round = holdBackNested(jobs);
         std::vector<UpdateOutput> outputs = runWorkers(round);
-        if (signals->cancelled()) return;
+        if (signals->cancelled())
+            return;
         auto merge = appendOutputs(outputs);
         if (!merge) {
             fail(FullRescanReason::noRoomForChanges());
@@ -147,9 +167,11 @@ void TreeUpdater::runRounds(std::vector<PlannedJob> jobs) {
 }
 
 std::vector<PlannedJob> TreeUpdater::holdBackNested(const std::vector<PlannedJob>& jobs) {
-    if (jobs.size() < 2) return jobs;
+    if (jobs.size() < 2)
+        return jobs;
     std::unordered_set<NodeID> nodes;
-    for (const PlannedJob& job : jobs) nodes.insert(job.node);
+    for (const PlannedJob& job : jobs)
+        nodes.insert(job.node);
     std::vector<PlannedJob> kept;
     for (const PlannedJob& job : jobs) {
         const NodeID up = job.node == root ? NodeID::none() : parentOf(job.node);
@@ -165,9 +187,10 @@ std::vector<PlannedJob> TreeUpdater::holdBackNested(const std::vector<PlannedJob
 }
 
 std::int64_t TreeUpdater::threadCount(const std::vector<PlannedJob>& jobs) const {
-    const bool anyDeep = std::any_of(jobs.begin(), jobs.end(),
-                                     [](const PlannedJob& job) { return job.depth == ChangeSet::Depth::deep; });
-    if (anyDeep) return workers;
+    const bool anyDeep = std::any_of(
+        jobs.begin(), jobs.end(), [](const PlannedJob& job) { return job.depth == ChangeSet::Depth::deep; });
+    if (anyDeep)
+        return workers;
     // A listing here costs one statx per entry, so a round of a few wide folders is bound by their
     // entries, not by starting threads: shallow rounds spread their jobs over up to `workers`.
     const auto count = static_cast<std::int64_t>(jobs.size());
@@ -177,17 +200,19 @@ std::int64_t TreeUpdater::threadCount(const std::vector<PlannedJob>& jobs) const
 std::vector<UpdateWork> TreeUpdater::makeWork(const std::vector<PlannedJob>& jobs) const {
     std::vector<UpdateWork> items;
     auto listJob = [&](const PlannedJob& job, std::size_t position) {
-        return ListJob{job.node, job.path, job.depth == ChangeSet::Depth::deep, static_cast<std::int32_t>(position),
-                       flagsOf(job.node) & NodeFlags(natureBits)};
+        return ListJob{job.node, job.path, job.depth == ChangeSet::Depth::deep,
+                       static_cast<std::int32_t>(position), flagsOf(job.node) & NodeFlags(natureBits)};
     };
     for (std::size_t k = 0; k < jobs.size(); ++k) {
-        if (jobs[k].probe) continue;
+        if (jobs[k].probe)
+            continue;
         items.emplace_back().value.emplace<ListJob>(listJob(jobs[k], k));
     }
     std::vector<NodeID> parents;
     std::unordered_map<NodeID, UpdateWork::Probe> groups;
     for (std::size_t k = 0; k < jobs.size(); ++k) {
-        if (!jobs[k].probe) continue;
+        if (!jobs[k].probe)
+            continue;
         const NodeID up = parentOf(jobs[k].node);
         auto [group, inserted] = groups.try_emplace(up);
         if (inserted) {
@@ -216,23 +241,26 @@ std::vector<UpdateOutput> TreeUpdater::runWorkers(const std::vector<PlannedJob>&
     }
     std::vector<std::optional<UpdateOutput>> places(static_cast<std::size_t>(threads));
     std::vector<std::unique_ptr<DirectoryReading>> readers;
-    for (std::int64_t i = 0; i < threads; ++i) readers.push_back(readers_());
+    for (std::int64_t i = 0; i < threads; ++i)
+        readers.push_back(readers_());
     std::mutex placesLock;
     {
         std::vector<std::jthread> running;
         for (std::int64_t i = 0; i < threads; ++i) {
-            running.push_back(startThread("StorageEngine.update." + std::to_string(i), options.priority, [&, i] {
-                const auto place = static_cast<std::size_t>(i);
-                UpdateWorker worker(queue, *signals, threshold, std::move(readers[place]),
-                                    static_cast<std::uint32_t>(firstScratch + i));
-                worker.run();
-                std::lock_guard guard(placesLock);
-                places[place] = std::move(worker.output());
-            }));
+            running.push_back(
+                startThread("StorageEngine.update." + std::to_string(i), options.priority, [&, i] {
+                    const auto place = static_cast<std::size_t>(i);
+                    UpdateWorker worker(queue, *signals, threshold, std::move(readers[place]),
+                                        static_cast<std::uint32_t>(firstScratch + i));
+                    worker.run();
+                    std::lock_guard guard(placesLock);
+                    places[place] = std::move(worker.output());
+                }));
         }
     }
     for (auto& place : places) {
-        if (place) outputs.push_back(std::move(*place));
+        if (place)
+            outputs.push_back(std::move(*place));
     }
     return outputs;
 }
@@ -244,9 +272,11 @@ std::optional<TreeUpdater::RoundMerge> TreeUpdater::appendOutputs(std::vector<Up
     std::uint64_t nameBytes = 0;
     std::vector<std::uint32_t> offsets(static_cast<std::size_t>(workers), 0);
     for (const UpdateOutput& output : outputs) {
-        if (output.outOfRoom) return std::nullopt;
+        if (output.outOfRoom)
+            return std::nullopt;
         const std::int64_t k = output.fragment.id - firstScratch;
-        if (k < 0 || k >= workers) return std::nullopt;
+        if (k < 0 || k >= workers)
+            return std::nullopt;
         offsets[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(running);
         running += output.fragment.nodeCount();
         nameBytes += output.fragment.names.size();
@@ -259,7 +289,8 @@ std::optional<TreeUpdater::RoundMerge> TreeUpdater::appendOutputs(std::vector<Up
     const auto scratch = static_cast<std::uint32_t>(firstScratch);
     const auto deltaNumber = static_cast<std::uint32_t>(delta);
     auto translate = [&](NodeID id) {
-        if (id.isNone() || id.fragment() < scratch) return id;
+        if (id.isNone() || id.fragment() < scratch)
+            return id;
         return NodeID::make(deltaNumber, offsets[id.fragment() - scratch] + id.index());
     };
     RoundMerge merge;
@@ -282,13 +313,16 @@ std::optional<TreeUpdater::RoundMerge> TreeUpdater::appendOutputs(std::vector<Up
             sighting.site = translate(sighting.site);
             sightings.push_back(sighting);
         }
-        for (InaccessibleItem& item : output.inaccessible) inaccessible.push_back(std::move(item));
-        for (std::string& mountPoint : output.mountPoints) mountPoints.push_back(std::move(mountPoint));
+        for (InaccessibleItem& item : output.inaccessible)
+            inaccessible.push_back(std::move(item));
+        for (std::string& mountPoint : output.mountPoints)
+            mountPoints.push_back(std::move(mountPoint));
     }
     return merge;
 }
 
-std::vector<PlannedJob> TreeUpdater::applyRound(const std::vector<PlannedJob>& jobs, const RoundMerge& merge) {
+std::vector<PlannedJob> TreeUpdater::applyRound(const std::vector<PlannedJob>& jobs,
+                                                const RoundMerge& merge) {
     nextJobs_.clear();
     askedParents_.clear();
     std::vector<const ListingReport*> reports(jobs.size(), nullptr);
@@ -299,18 +333,21 @@ std::vector<PlannedJob> TreeUpdater::applyRound(const std::vector<PlannedJob>& j
     }
     for (std::size_t k = 0; k < jobs.size(); ++k) {
         const ListingReport* report = reports[k];
-        if (report == nullptr) continue;
+        if (report == nullptr)
+            continue;
         if (report->outcome == ListingReport::Outcome::listed) {
             refreshAttributes(jobs[k].node, report->entry);
         } else if (report->outcome == ListingReport::Outcome::attributesOnly && report->entry) {
-            fragmentOf(jobs[k].node).modified[jobs[k].node.index()] = clampSeconds(report->entry->modificationTime);
+            fragmentOf(jobs[k].node).modified[jobs[k].node.index()] =
+                clampSeconds(report->entry->modificationTime);
         }
     }
     ScanTree::applyLinks(merge.links, fragments);
 
     for (std::size_t k = 0; k < jobs.size(); ++k) {
         const ListingReport* report = reports[k];
-        if (report == nullptr) continue;
+        if (report == nullptr)
+            continue;
         const PlannedJob& job = jobs[k];
         switch (report->outcome) {
         case ListingReport::Outcome::attributesOnly:
@@ -321,7 +358,8 @@ std::vector<PlannedJob> TreeUpdater::applyRound(const std::vector<PlannedJob>& j
             break;
         case ListingReport::Outcome::listed: {
             const std::vector<bool> matched = matchChildren(job, *report, merge);
-            if (tracksLists) trackRemovedFolders(job, matched);
+            if (tracksLists)
+                trackRemovedFolders(job, matched);
             retireChildren(job.oldStart, job.oldCount, matched);
             if (job.depth == ChangeSet::Depth::deep) {
                 scanned.insert(job.node);
@@ -365,10 +403,12 @@ void TreeUpdater::refreshAttributes(NodeID folder, const std::optional<Directory
 std::vector<bool> TreeUpdater::matchChildren(const PlannedJob& job, const ListingReport& report,
                                              const RoundMerge& merge) {
     std::vector<bool> matched(static_cast<std::size_t>(std::max<std::int64_t>(job.oldCount, 0)), false);
-    if (report.directoryCount < 1) return matched;
+    if (report.directoryCount < 1)
+        return matched;
     std::vector<std::uint32_t> oldFolders;
     for (std::uint32_t k = 0; k < matched.size(); ++k) {
-        if (flagsOf(NodeID{job.oldStart.raw + k}).isDirectory()) oldFolders.push_back(k);
+        if (flagsOf(NodeID{job.oldStart.raw + k}).isDirectory())
+            oldFolders.push_back(k);
     }
     // string_view compares bytes as unsigned values; a prefix sorts first.
     auto oldName = [&](std::uint32_t k) { return nameOf(NodeID{job.oldStart.raw + k}); };
@@ -378,8 +418,9 @@ std::vector<bool> TreeUpdater::matchChildren(const PlannedJob& job, const Listin
     for (std::int64_t d = report.firstDirectory; d < report.firstDirectory + report.directoryCount; ++d) {
         const ChildDirectory& child = merge.directories[static_cast<std::size_t>(d)];
         const std::string_view name = nameOf(child.node);
-        const auto found = std::lower_bound(oldFolders.begin(), oldFolders.end(), name,
-                                            [&](std::uint32_t k, std::string_view n) { return oldName(k) < n; });
+        const auto found =
+            std::lower_bound(oldFolders.begin(), oldFolders.end(), name,
+                             [&](std::uint32_t k, std::string_view n) { return oldName(k) < n; });
         const bool hasNamesake = found != oldFolders.end() && oldName(*found) == name;
         Reuse decision = Reuse::rescan;
         NodeID old;
@@ -396,14 +437,15 @@ std::vector<bool> TreeUpdater::matchChildren(const PlannedJob& job, const Listin
             matched[*found] = true;
             const NodeID start = childStartOf(old);
             const std::uint32_t count = childCountOf(old);
-            for (std::uint32_t g = 0; g < count; ++g) fragmentOf(start).parent[start.index() + g] = child.node;
-            nextJobs_.push_back(PlannedJob{child.node, ScanWorker::joinPath(job.path, name), ChangeSet::Depth::shallow,
-                                           false, start, count});
+            for (std::uint32_t g = 0; g < count; ++g)
+                fragmentOf(start).parent[start.index() + g] = child.node;
+            nextJobs_.push_back(PlannedJob{child.node, ScanWorker::joinPath(job.path, name),
+                                           ChangeSet::Depth::shallow, false, start, count});
             break;
         }
         case Reuse::rescan:
-            nextJobs_.push_back(PlannedJob{child.node, ScanWorker::joinPath(job.path, name), ChangeSet::Depth::deep,
-                                           false, NodeID::none(), 0});
+            nextJobs_.push_back(PlannedJob{child.node, ScanWorker::joinPath(job.path, name),
+                                           ChangeSet::Depth::deep, false, NodeID::none(), 0});
             break;
         }
     }
@@ -421,15 +463,21 @@ TreeUpdater::Reuse TreeUpdater::reuseDecision(NodeID old, NodeID fresh, bool isL
         }
         return depth == ChangeSet::Depth::deep || natureChanged ? Reuse::rescan : Reuse::relist;
     }
-    if (natureChanged) return Reuse::rescan;
-    if (listed.contains(old) || scanned.contains(old)) return Reuse::keep;
-    if (flagsOf(old).intersects(NodeFlags::unreadable | NodeFlags::interrupted)) return Reuse::rescan;
-    if (!isListable) return Reuse::rescan;
-    if (!flagsOf(old).contains(NodeFlags::subtreeIncomplete)) return Reuse::keep;
+    if (natureChanged)
+        return Reuse::rescan;
+    if (listed.contains(old) || scanned.contains(old))
+        return Reuse::keep;
+    if (flagsOf(old).intersects(NodeFlags::unreadable | NodeFlags::interrupted))
+        return Reuse::rescan;
+    if (!isListable)
+        return Reuse::rescan;
+    if (!flagsOf(old).contains(NodeFlags::subtreeIncomplete))
+        return Reuse::keep;
     const NodeID start = childStartOf(old);
     const std::uint32_t count = childCountOf(old);
     for (std::uint32_t g = 0; g < count; ++g) {
-        if (fragmentOf(start).flags[start.index() + g].contains(NodeFlags::unreadable)) return Reuse::relist;
+        if (fragmentOf(start).flags[start.index() + g].contains(NodeFlags::unreadable))
+            return Reuse::relist;
     }
     return Reuse::keep;
 }
@@ -447,9 +495,12 @@ void TreeUpdater::adopt(NodeID fresh, NodeID old) {
     n.flags[ni] |= o.flags[oi] & NodeFlags(adoptedBits);
     const NodeID start = o.childStart[oi];
     const std::uint32_t count = o.childCount[oi];
-    for (std::uint32_t g = 0; g < count; ++g) fragmentOf(start).parent[start.index() + g] = fresh;
-    if (listed.erase(old)) listed.insert(fresh);
-    if (scanned.erase(old)) scanned.insert(fresh);
+    for (std::uint32_t g = 0; g < count; ++g)
+        fragmentOf(start).parent[start.index() + g] = fresh;
+    if (listed.erase(old))
+        listed.insert(fresh);
+    if (scanned.erase(old))
+        scanned.insert(fresh);
 }
 
 void TreeUpdater::trackRemovedFolders(const PlannedJob& job, const std::vector<bool>& matched) {
@@ -458,51 +509,61 @@ void TreeUpdater::trackRemovedFolders(const PlannedJob& job, const std::vector<b
     const std::string prefix = folder == "/" ? std::string() : folder;
     for (std::size_t k = 0; k < matched.size(); ++k) {
         const NodeID child{job.oldStart.raw + static_cast<std::uint32_t>(k)};
-        if (matched[k] || !flagsOf(child).isDirectory() || childCountOf(child) == 0) continue;
+        if (matched[k] || !flagsOf(child).isDirectory() || childCountOf(child) == 0)
+            continue;
         removedPrefixes.insert(prefix + "/" + repairUtf8(nameOf(child)));
     }
 }
 
 void TreeUpdater::retireChildren(NodeID oldStart, std::int64_t oldCount, const std::vector<bool>& matched) {
-    if (oldCount <= 0) return;
-    if (index.hasSite(oldStart)) linksTouched = true;
+    if (oldCount <= 0)
+        return;
+    if (index.hasSite(oldStart))
+        linksTouched = true;
     std::vector<NodeID> stack;
     for (std::int64_t k = 0; k < oldCount; ++k) {
         const NodeID child{oldStart.raw + static_cast<std::uint32_t>(k)};
         markDead(child);
-        if (!matched[static_cast<std::size_t>(k)] && childCountOf(child) != 0) stack.push_back(child);
+        if (!matched[static_cast<std::size_t>(k)] && childCountOf(child) != 0)
+            stack.push_back(child);
     }
     while (!stack.empty()) {
         const NodeID folder = stack.back();
         stack.pop_back();
         const NodeID start = childStartOf(folder);
-        if (index.hasSite(start)) linksTouched = true;
+        if (index.hasSite(start))
+            linksTouched = true;
         const std::uint32_t count = childCountOf(folder);
         for (std::uint32_t g = 0; g < count; ++g) {
             const NodeID child{start.raw + g};
             markDead(child);
-            if (childCountOf(child) != 0) stack.push_back(child);
+            if (childCountOf(child) != 0)
+                stack.push_back(child);
         }
     }
 }
 
 void TreeUpdater::markDead(NodeID node) {
     NodeID& up = fragmentOf(node).parent[node.index()];
-    if (up.isNone()) return;
+    if (up.isNone())
+        return;
     up = NodeID::none();
     ++statistics.nodesDead;
     if (flagsOf(node).isDirectory()) {
         ++deadDirectories;
-        if (listed.contains(node) || scanned.contains(node)) fail(FullRescanReason::changedWhileUpdating());
+        if (listed.contains(node) || scanned.contains(node))
+            fail(FullRescanReason::changedWhileUpdating());
     }
 }
 
 void TreeUpdater::releaseDependents(NodeID folder) {
     auto list = dependents.extract(folder);
-    if (!list) return;
+    if (!list)
+        return;
     for (const NodeID waiting : list.mapped()) {
         const auto found = pending.find(waiting);
-        if (found == pending.end()) continue;
+        if (found == pending.end())
+            continue;
         const ChangeSet::Depth depth = found->second;
         pending.erase(found);
         if (waiting != root && !isLive(waiting)) {
@@ -515,7 +576,8 @@ void TreeUpdater::releaseDependents(NodeID folder) {
 
 void TreeUpdater::dropDependents(NodeID node) {
     auto list = dependents.extract(node);
-    if (!list) return;
+    if (!list)
+        return;
     for (const NodeID waiting : list.mapped()) {
         pending.erase(waiting);
         dropDependents(waiting);
@@ -530,15 +592,18 @@ void TreeUpdater::deferToParent(NodeID node, ChangeSet::Depth depth) {
     }
     pending[node] = depth;
     dependents[up].push_back(node);
-    if (askedParents_.insert(up).second) nextJobs_.push_back(plannedJob(up, ChangeSet::Depth::shallow, true));
+    if (askedParents_.insert(up).second)
+        nextJobs_.push_back(plannedJob(up, ChangeSet::Depth::shallow, true));
 }
 
 HardLinkPlan TreeUpdater::planHardLinks() const {
-    if (!linksTouched && sightings.empty()) return HardLinkPlan{HardLinkPlan::Resolved{index, {}}};
+    if (!linksTouched && sightings.empty())
+        return HardLinkPlan{HardLinkPlan::Resolved{index, {}}};
 
     std::vector<std::size_t> live;
     for (std::size_t k = 0; k < sightings.size(); ++k) {
-        if (isLive(sightings[k].site)) live.push_back(k);
+        if (isLive(sightings[k].site))
+            live.push_back(k);
     }
     std::sort(live.begin(), live.end(), [&](std::size_t a, std::size_t b) {
         const HardLinkSighting& x = sightings[a];
@@ -548,9 +613,12 @@ HardLinkPlan TreeUpdater::planHardLinks() const {
     });
 
     using Key = std::pair<std::uint64_t, std::uint64_t>;
-    constexpr Key exhausted{std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::uint64_t>::max()};
+    constexpr Key exhausted{std::numeric_limits<std::uint64_t>::max(),
+                            std::numeric_limits<std::uint64_t>::max()};
     const std::size_t rows = index.fileIDs.size();
-    auto rowKey = [&](std::size_t r) { return r < rows ? Key{index.fileIDs[r], index.devices[r]} : exhausted; };
+    auto rowKey = [&](std::size_t r) {
+        return r < rows ? Key{index.fileIDs[r], index.devices[r]} : exhausted;
+    };
     auto sightingKey = [&](std::size_t s) {
         return s < live.size() ? Key{sightings[live[s]].fileID, sightings[live[s]].device} : exhausted;
     };
@@ -572,14 +640,17 @@ HardLinkPlan TreeUpdater::planHardLinks() const {
     while (r < rows || s < live.size()) {
         const Key key = std::min(rowKey(r), sightingKey(s));
         const std::size_t rowsBegin = r;
-        while (r < rows && rowKey(r) == key) ++r;
+        while (r < rows && rowKey(r) == key)
+            ++r;
         const std::size_t sightingsBegin = s;
-        while (s < live.size() && sightingKey(s) == key) ++s;
+        while (s < live.size() && sightingKey(s) == key)
+            ++s;
         const bool hasRows = r > rowsBegin;
         const bool hasSightings = s > sightingsBegin;
         auto appendLiveRows = [&] {
             for (std::size_t k = rowsBegin; k < r; ++k) {
-                if (isLive(index.sites[k])) append(key, index.sites[k]);
+                if (isLive(index.sites[k]))
+                    append(key, index.sites[k]);
             }
         };
 
@@ -596,33 +667,41 @@ HardLinkPlan TreeUpdater::planHardLinks() const {
                 append(key, sighting.site);
                 rewritten |= live[k] < changedFolderSightings && sighting.modified >= scannedSince;
             }
-            if (rewritten) relist.insert(parentOf(index.sites[rowsBegin]));
+            if (rewritten)
+                relist.insert(parentOf(index.sites[rowsBegin]));
         } else if (hasSightings) {
             if (!hasRows) {
                 std::uint32_t links = 0;
-                for (std::size_t k = sightingsBegin; k < s; ++k) links = std::max(links, sightings[live[k]].linkCount);
+                for (std::size_t k = sightingsBegin; k < s; ++k)
+                    links = std::max(links, sightings[live[k]].linkCount);
                 // Links the index never knew lie in folders this update did not list.
-                if (s - sightingsBegin < links) untracked = true;
+                if (s - sightingsBegin < links)
+                    untracked = true;
             }
             owners.push_back(static_cast<std::int64_t>(live[sightingsBegin]));
             append(key, sightings[live[sightingsBegin]].site);
             appendLiveRows();
-            for (std::size_t k = sightingsBegin + 1; k < s; ++k) append(key, sightings[live[k]].site);
+            for (std::size_t k = sightingsBegin + 1; k < s; ++k)
+                append(key, sightings[live[k]].site);
         } else {
             // The owner's folder changed and no link was seen again: list a folder still holding one.
             bool first = true;
             for (std::size_t k = rowsBegin; k < r; ++k) {
-                if (!isLive(index.sites[k])) continue;
+                if (!isLive(index.sites[k]))
+                    continue;
                 append(key, index.sites[k]);
-                if (first) relist.insert(parentOf(index.sites[k]));
+                if (first)
+                    relist.insert(parentOf(index.sites[k]));
                 first = false;
             }
         }
     }
-    if (untracked) return HardLinkPlan{HardLinkPlan::Untracked{}};
-    if (!relist.empty()) return HardLinkPlan{HardLinkPlan::Relist{std::vector<NodeID>(relist.begin(), relist.end())}};
-    return HardLinkPlan{
-        HardLinkPlan::Resolved{HardLinkIndex(std::move(fileIDs), std::move(devices), std::move(sites)), std::move(owners)}};
+    if (untracked)
+        return HardLinkPlan{HardLinkPlan::Untracked{}};
+    if (!relist.empty())
+        return HardLinkPlan{HardLinkPlan::Relist{std::vector<NodeID>(relist.begin(), relist.end())}};
+    return HardLinkPlan{HardLinkPlan::Resolved{
+        HardLinkIndex(std::move(fileIDs), std::move(devices), std::move(sites)), std::move(owners)}};
 }
 
 void TreeUpdater::applyOwners(const std::vector<std::int64_t>& owners) {
@@ -644,7 +723,8 @@ void TreeUpdater::applyOwners(const std::vector<std::int64_t>& owners) {
 
 void TreeUpdater::rollUp() {
     for (const NodeID node : scanned) {
-        if (isLive(node)) ScanTree::rollUp(node, fragments, 0, false);
+        if (isLive(node))
+            ScanTree::rollUp(node, fragments, 0, false);
     }
     // Depth of every touched folder and of its ancestors, so sums are rebuilt bottom up.
     std::unordered_map<NodeID, std::int64_t> depths;
@@ -655,22 +735,27 @@ void TreeUpdater::rollUp() {
         NodeID current = node;
         while (!depths.contains(current)) {
             const NodeID up = parentOf(current);
-            if (up.isNone()) return;  // detached: not part of the live tree
+            if (up.isNone())
+                return; // detached: not part of the live tree
             chain.push_back(current);
             current = up;
         }
         std::int64_t depth = depths.at(current);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) depths.emplace(*it, ++depth);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            depths.emplace(*it, ++depth);
     };
     for (const NodeID node : listed) {
-        if (isLive(node)) number(node);
+        if (isLive(node))
+            number(node);
     }
     for (const NodeID node : scanned) {
-        if (isLive(node)) number(node);
+        if (isLive(node))
+            number(node);
     }
     std::vector<std::pair<std::int64_t, NodeID>> order;
     order.reserve(depths.size());
-    for (const auto& [node, depth] : depths) order.emplace_back(depth, node);
+    for (const auto& [node, depth] : depths)
+        order.emplace_back(depth, node);
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
@@ -705,14 +790,18 @@ void TreeUpdater::rollUp() {
 }
 
 bool TreeUpdater::keepsListEntry(const std::string& itemPath) const {
-    if (!itemPath.empty()) return true;  //MUT
-    if (relistedPaths.contains(itemPath) || removedPrefixes.contains(itemPath)) return false;
+    if (relistedPaths.contains(itemPath) || removedPrefixes.contains(itemPath))
+        return false;
     std::string ancestor = parentPathOf(itemPath);
-    if (ancestor.empty()) return true;
-    if (relistedPaths.contains(ancestor)) return false;
+    if (ancestor.empty())
+        return true;
+    if (relistedPaths.contains(ancestor))
+        return false;
     for (;;) {
-        if (removedPrefixes.contains(ancestor)) return false;
-        if (ancestor == "/" || ancestor.empty()) return true;
+        if (removedPrefixes.contains(ancestor))
+            return false;
+        if (ancestor == "/" || ancestor.empty())
+            return true;
         ancestor = parentPathOf(ancestor);
     }
 }
@@ -725,20 +814,25 @@ ScanUpdate TreeUpdater::finish(HardLinkIndex newIndex) {
     const TreeFragment& added = fragments[static_cast<std::size_t>(delta)];
     std::int64_t newFolders = 0;
     for (std::uint32_t k = static_cast<std::uint32_t>(deltaStart); k < added.nodeCount(); ++k) {
-        if (added.flags[k].isDirectory()) ++newFolders;
+        if (added.flags[k].isDirectory())
+            ++newFolders;
     }
 
     ScanResult result;
     for (const InaccessibleItem& item : base.inaccessible) {
-        if (keepsListEntry(item.path)) result.inaccessible.push_back(item);
+        if (keepsListEntry(item.path))
+            result.inaccessible.push_back(item);
     }
-    for (InaccessibleItem& item : inaccessible) result.inaccessible.push_back(std::move(item));
+    for (InaccessibleItem& item : inaccessible)
+        result.inaccessible.push_back(std::move(item));
     std::stable_sort(result.inaccessible.begin(), result.inaccessible.end(),
                      [](const InaccessibleItem& a, const InaccessibleItem& b) { return a.path < b.path; });
     for (const std::string& mountPoint : base.mountPoints) {
-        if (keepsListEntry(mountPoint)) result.mountPoints.push_back(mountPoint);
+        if (keepsListEntry(mountPoint))
+            result.mountPoints.push_back(mountPoint);
     }
-    for (std::string& mountPoint : mountPoints) result.mountPoints.push_back(std::move(mountPoint));
+    for (std::string& mountPoint : mountPoints)
+        result.mountPoints.push_back(std::move(mountPoint));
     std::sort(result.mountPoints.begin(), result.mountPoints.end());
 
     const TreeFragment& rootFragment = fragmentOf(root);
@@ -762,4 +856,4 @@ ScanUpdate TreeUpdater::finish(HardLinkIndex newIndex) {
     return update;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -51,7 +51,8 @@ public:
     // None when the tree has no room for an update (more than 29 base workers, or fragments that
     // are neither a scan's nor a scan's plus one delta fragment).
     static std::optional<TreeUpdater> make(const ScanResult& base, HardLinkIndex index, UpdateOptions options,
-                                           std::shared_ptr<UpdateSignals> signals, ReaderFactory readers = {});
+                                           std::shared_ptr<UpdateSignals> signals,
+                                           ReaderFactory readers = {});
 
     ScanUpdateOutcome run(const std::map<NodeID, ChangeSet::Depth>& plannedFolders,
                           const std::map<NodeID, NodeID>& shallowAncestors);
@@ -115,7 +116,8 @@ private:
     void fail(FullRescanReason reason);
     std::vector<UpdateOutput> runWorkers(const std::vector<PlannedJob>& jobs);
     void refreshAttributes(NodeID folder, const std::optional<DirectoryEntry>& entry);
-    std::vector<bool> matchChildren(const PlannedJob& job, const ListingReport& report, const RoundMerge& merge);
+    std::vector<bool> matchChildren(const PlannedJob& job, const ListingReport& report,
+                                    const RoundMerge& merge);
     Reuse reuseDecision(NodeID old, NodeID fresh, bool isListable);
     void adopt(NodeID fresh, NodeID old);
     void trackRemovedFolders(const PlannedJob& job, const std::vector<bool>& matched);
@@ -133,4 +135,4 @@ private:
     std::unordered_set<NodeID> askedParents_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -18,4 +18,4 @@ struct UpdateOptions {
     friend bool operator==(const UpdateOptions&, const UpdateOptions&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -27,4 +27,4 @@ struct UpdateOutput {
     friend bool operator==(const UpdateOutput&, const UpdateOutput&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -14,4 +14,4 @@ struct UpdateProgress {
     friend bool operator==(const UpdateProgress&, const UpdateProgress&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -21,4 +21,4 @@ struct UpdateSignals {
     void cancel() { isCancelled.store(true, std::memory_order_relaxed); }
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

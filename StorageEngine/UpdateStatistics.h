@@ -22,4 +22,4 @@ struct UpdateStatistics {
     friend bool operator==(const UpdateStatistics&, const UpdateStatistics&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -22,4 +22,4 @@ struct UpdateWork {
     friend bool operator==(const UpdateWork&, const UpdateWork&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

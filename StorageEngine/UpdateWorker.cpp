@@ -23,11 +23,16 @@ NodeFlags folderFlags(const DirectoryEntry& entry) {
 
 NodeFlags nonFolderFlags(const DirectoryEntry& entry) {
     NodeFlags flags = NodeFlags::ofKind(static_cast<NodeKind>(static_cast<std::uint16_t>(entry.kind)));
-    if (entry.mayShareBlocks()) flags |= NodeFlags::mayShareBlocks;
-    if (entry.isDataless()) flags |= NodeFlags::dataless;
-    if (entry.isSparse()) flags |= NodeFlags::sparse;
-    if (entry.isCompressed()) flags |= NodeFlags::compressed;
-    if (entry.isPurgeable()) flags |= NodeFlags::purgeable;
+    if (entry.mayShareBlocks())
+        flags |= NodeFlags::mayShareBlocks;
+    if (entry.isDataless())
+        flags |= NodeFlags::dataless;
+    if (entry.isSparse())
+        flags |= NodeFlags::sparse;
+    if (entry.isCompressed())
+        flags |= NodeFlags::compressed;
+    if (entry.isPurgeable())
+        flags |= NodeFlags::purgeable;
     return flags;
 }
 
@@ -43,18 +48,22 @@ std::string_view lastComponent(std::string_view path) {
 std::optional<std::vector<std::optional<DirectoryEntry>>> lookUpMembers(std::string_view folderPath,
                                                                         const std::vector<ListJob>& members) {
     auto folder = BulkDirectoryReader::open(folderPath);
-    if (!folder) return std::nullopt;
+    if (!folder)
+        return std::nullopt;
     struct stat folderFacts {};
-    if (::fstat(folder->get(), &folderFacts) != 0) return std::nullopt;
+    if (::fstat(folder->get(), &folderFacts) != 0)
+        return std::nullopt;
     const auto folderDevice = static_cast<std::uint64_t>(folderFacts.st_dev);
     std::vector<std::optional<DirectoryEntry>> entries(members.size());
     for (std::size_t k = 0; k < members.size(); ++k) {
         const std::string name(lastComponent(members[k].path));
-        if (name.empty() || name.find('/') != std::string::npos) continue;
+        if (name.empty() || name.find('/') != std::string::npos)
+            continue;
         struct statx facts {};
         if (::statx(folder->get(), name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
                     STATX_TYPE | STATX_INO | STATX_MTIME, &facts) != 0) {
-            if (errno == ENOENT) continue;
+            if (errno == ENOENT)
+                continue;
             DirectoryEntry failed;
             failed.errorCode = errno;
             failed.device = folderDevice;
@@ -63,36 +72,48 @@ std::optional<std::vector<std::optional<DirectoryEntry>>> lookUpMembers(std::str
         }
         DirectoryEntry entry;
         switch (facts.stx_mode & S_IFMT) {
-        case S_IFDIR: entry.kind = DirectoryEntry::Kind::directory; break;
-        case S_IFREG: entry.kind = DirectoryEntry::Kind::file; break;
-        case S_IFLNK: entry.kind = DirectoryEntry::Kind::symbolicLink; break;
-        default: entry.kind = DirectoryEntry::Kind::other; break;
+        case S_IFDIR:
+            entry.kind = DirectoryEntry::Kind::directory;
+            break;
+        case S_IFREG:
+            entry.kind = DirectoryEntry::Kind::file;
+            break;
+        case S_IFLNK:
+            entry.kind = DirectoryEntry::Kind::symbolicLink;
+            break;
+        default:
+            entry.kind = DirectoryEntry::Kind::other;
+            break;
         }
         entry.fileID = facts.stx_ino;
         entry.device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
         entry.modificationTime = facts.stx_mtime.tv_sec;
         if (entry.kind == DirectoryEntry::Kind::directory) {
             const auto mountBits = STATX_ATTR_MOUNT_ROOT | STATX_ATTR_AUTOMOUNT;
-            entry.isMountPoint =
-                (facts.stx_attributes_mask & facts.stx_attributes & mountBits) != 0 || entry.device != folderDevice;
+            entry.isMountPoint = (facts.stx_attributes_mask & facts.stx_attributes & mountBits) != 0 ||
+                                 entry.device != folderDevice;
         }
         entries[k] = entry;
     }
     return entries;
 }
 
-}  // namespace
+} // namespace
 
 NodeFlags UpdateWorker::natureOf(const DirectoryEntry& entry) {
     NodeFlags nature;
-    if (entry.isMountPoint) nature |= NodeFlags::mountPoint;
-    if (entry.isFirmlink()) nature |= NodeFlags::firmlink;
-    if (entry.isDataless()) nature |= NodeFlags::dataless;
+    if (entry.isMountPoint)
+        nature |= NodeFlags::mountPoint;
+    if (entry.isFirmlink())
+        nature |= NodeFlags::firmlink;
+    if (entry.isDataless())
+        nature |= NodeFlags::dataless;
     return nature;
 }
 
-UpdateWorker::UpdateWorker(WorkQueue<UpdateWork>& queue, UpdateSignals& signals, std::int64_t smallFileThreshold,
-                           std::unique_ptr<DirectoryReading> reader, std::uint32_t scratchFragment)
+UpdateWorker::UpdateWorker(WorkQueue<UpdateWork>& queue, UpdateSignals& signals,
+                           std::int64_t smallFileThreshold, std::unique_ptr<DirectoryReading> reader,
+                           std::uint32_t scratchFragment)
     : queue_(queue), signals_(signals), smallFileThreshold_(smallFileThreshold), reader_(std::move(reader)) {
     output_.fragment = TreeFragment(static_cast<std::int32_t>(scratchFragment));
 }
@@ -138,23 +159,26 @@ void UpdateWorker::list(const ListJob& job, const std::optional<DirectoryEntry>&
         linkFlags = NodeFlags::unreadable;
     }
     if (listing_.hasAggregate) {
-        const NodeID aggregate =
-            fragment.append(job.node, listing_.aggregateFlags, listing_.aggregateAllocated,
-                            listing_.aggregateLogical, listing_.aggregateItems, listing_.aggregateModified, {});
+        const NodeID aggregate = fragment.append(job.node, listing_.aggregateFlags,
+                                                 listing_.aggregateAllocated, listing_.aggregateLogical,
+                                                 listing_.aggregateItems, listing_.aggregateModified, {});
         for (std::size_t k = firstSighting; k < output_.sightings.size(); ++k) {
-            if (output_.sightings[k].isSmall) output_.sightings[k].node = aggregate;
+            if (output_.sightings[k].isSmall)
+                output_.sightings[k].node = aggregate;
         }
     }
     const std::uint32_t c = fragment.nodeCount() - n;
-    output_.links.push_back(DirectoryLink{job.node, c == 0 ? NodeID::none() : listing_.firstChild, c, linkFlags});
+    output_.links.push_back(
+        DirectoryLink{job.node, c == 0 ? NodeID::none() : listing_.firstChild, c, linkFlags});
     if (job.planned >= 0) {
-        output_.reports.push_back(ListingReport{job.planned, ListingReport::Outcome::listed, entry,
-                                                static_cast<std::int64_t>(firstDirectory),
-                                                static_cast<std::int64_t>(output_.directories.size() - firstDirectory)});
+        output_.reports.push_back(ListingReport{
+            job.planned, ListingReport::Outcome::listed, entry, static_cast<std::int64_t>(firstDirectory),
+            static_cast<std::int64_t>(output_.directories.size() - firstDirectory)});
     }
     signals_.nodesAdded.fetch_add(c, std::memory_order_relaxed);
     const std::int64_t listed = signals_.foldersListed.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (signals_.cancelAfterListings > 0 && listed >= signals_.cancelAfterListings) signals_.cancel();
+    if (signals_.cancelAfterListings > 0 && listed >= signals_.cancelAfterListings)
+        signals_.cancel();
     std::vector<UpdateWork> subfolders = std::move(listing_.subfolders);
     listing_ = Listing{};
     queue_.push(std::move(subfolders));
@@ -175,8 +199,9 @@ void UpdateWorker::visit(const DirectoryEntry& entry, std::string_view name) {
         const NodeFlags flags =
             NodeFlags::ofKind(isFolder ? NodeKind::directory : NodeKind::other) | NodeFlags::unreadable;
         fragment.append(acc.folder, flags, 0, 0, isFolder ? 0 : 1, 0, name);
-        output_.inaccessible.push_back(InaccessibleItem{repairUtf8(ScanWorker::joinPath(job.path, name)),
-                                                        InaccessibleItem::Reason::fromErrno(entry.errorCode)});
+        output_.inaccessible.push_back(
+            InaccessibleItem{repairUtf8(ScanWorker::joinPath(job.path, name)),
+                             InaccessibleItem::Reason::fromErrno(entry.errorCode)});
         return;
     }
 
@@ -208,11 +233,10 @@ void UpdateWorker::visit(const DirectoryEntry& entry, std::string_view name) {
     }
     if (entry.kind == DirectoryEntry::Kind::file && entry.linkCount >= 2) {
         // Settled after the rounds: every link starts as a duplicate without size.
-        output_.sightings.push_back(HardLinkSighting{entry.fileID, entry.device, entry.linkCount, small,
-                                                     NodeID::make(static_cast<std::uint32_t>(fragment.id),
-                                                                  fragment.nodeCount()),
-                                                     acc.firstChild, allocated, logical,
-                                                     entry.modificationTime});
+        output_.sightings.push_back(
+            HardLinkSighting{entry.fileID, entry.device, entry.linkCount, small,
+                             NodeID::make(static_cast<std::uint32_t>(fragment.id), fragment.nodeCount()),
+                             acc.firstChild, allocated, logical, entry.modificationTime});
         flags |= NodeFlags::hardLinkDuplicate;
         allocated = 0;
         logical = 0;
@@ -236,17 +260,21 @@ void UpdateWorker::probe(std::string_view parentPath, const std::vector<ListJob>
     signals_.foldersProbed.fetch_add(1, std::memory_order_relaxed);
     std::vector<std::optional<DirectoryEntry>> entries(members.size());
     if (dynamic_cast<BulkDirectoryReader*>(reader_.get()) != nullptr) {
-        if (auto found = lookUpMembers(parentPath, members)) entries = std::move(*found);
+        if (auto found = lookUpMembers(parentPath, members))
+            entries = std::move(*found);
     } else {
         std::unordered_map<std::string_view, std::size_t> byName;
-        for (std::size_t k = 0; k < members.size(); ++k) byName[lastComponent(members[k].path)] = k;
+        for (std::size_t k = 0; k < members.size(); ++k)
+            byName[lastComponent(members[k].path)] = k;
         const auto result = reader_->read(
             parentPath, [this] { return !signals_.cancelled(); },
             [&](const DirectoryEntry& e, std::string_view name) {
                 const auto found = byName.find(name);
-                if (found != byName.end()) entries[found->second] = e;
+                if (found != byName.end())
+                    entries[found->second] = e;
             });
-        if (!result) std::fill(entries.begin(), entries.end(), std::nullopt);
+        if (!result)
+            std::fill(entries.begin(), entries.end(), std::nullopt);
     }
 
     bool confirmed = true;
@@ -272,4 +300,4 @@ void UpdateWorker::probe(std::string_view parentPath, const std::vector<ListJob>
     }
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

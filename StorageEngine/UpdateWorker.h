@@ -57,4 +57,4 @@ private:
     Listing listing_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

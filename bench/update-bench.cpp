@@ -33,13 +33,16 @@ ScanConfiguration configurationFor(const std::string& root) {
 // Folders holding a link of a multiply-linked file, and all their ancestors, by path.
 std::set<std::string> linkHolders(const ScanResult& result) {
     std::set<std::string> holders;
-    if (!result.hardLinks) return holders;
+    if (!result.hardLinks)
+        return holders;
     const ScanTree& tree = result.tree;
     std::set<NodeID> seen;
     for (const NodeID site : result.hardLinks->linkSites) {
-        if (!tree.isLive(site)) continue;
+        if (!tree.isLive(site))
+            continue;
         for (auto up = tree.parent(site); up; up = tree.parent(*up)) {
-            if (!seen.insert(*up).second) break;
+            if (!seen.insert(*up).second)
+                break;
             holders.insert(tree.path(*up));
         }
     }
@@ -49,19 +52,21 @@ std::set<std::string> linkHolders(const ScanResult& result) {
 // Every live folder's path with its item count and flags, and its sizes unless it holds a link of
 // a multiply-linked file: which link carries such a file's bytes may differ from scan to scan,
 // the totals above all of its links do not (the root's are compared on their own).
-std::map<std::string, std::tuple<std::int64_t, std::int64_t, std::int64_t, std::uint16_t>> folderTotals(
-    const ScanTree& tree, const std::set<std::string>& unsized) {
+std::map<std::string, std::tuple<std::int64_t, std::int64_t, std::int64_t, std::uint16_t>>
+folderTotals(const ScanTree& tree, const std::set<std::string>& unsized) {
     std::map<std::string, std::tuple<std::int64_t, std::int64_t, std::int64_t, std::uint16_t>> totals;
     std::vector<NodeID> stack{tree.root};
     while (!stack.empty()) {
         const NodeID node = stack.back();
         stack.pop_back();
-        if (!tree.flags(node).isDirectory()) continue;
+        if (!tree.flags(node).isDirectory())
+            continue;
         std::string path = tree.path(node);
         const bool sized = !unsized.contains(path);
         totals[std::move(path)] = {sized ? tree.allocatedSize(node) : -1, sized ? tree.logicalSize(node) : -1,
                                    tree.itemCount(node), tree.flags(node).rawValue};
-        for (const NodeID child : tree.children(node)) stack.push_back(child);
+        for (const NodeID child : tree.children(node))
+            stack.push_back(child);
     }
     return totals;
 }
@@ -74,14 +79,19 @@ std::vector<NodeID> pickFolders(const ScanTree& tree, std::size_t count) {
         const NodeID node = stack.back();
         stack.pop_back();
         const NodeFlags flags = tree.flags(node);
-        if (!flags.isDirectory() || flags.intersects(NodeFlags::mountPoint | NodeFlags::unreadable)) continue;
-        if (node != tree.root) folders.push_back(node);
-        for (const NodeID child : tree.children(node)) stack.push_back(child);
+        if (!flags.isDirectory() || flags.intersects(NodeFlags::mountPoint | NodeFlags::unreadable))
+            continue;
+        if (node != tree.root)
+            folders.push_back(node);
+        for (const NodeID child : tree.children(node))
+            stack.push_back(child);
     }
     std::sort(folders.begin(), folders.end());
     std::vector<NodeID> picked;
-    if (folders.empty() || count == 0) return picked;
-    const double step = static_cast<double>(folders.size()) / static_cast<double>(std::min(count, folders.size()));
+    if (folders.empty() || count == 0)
+        return picked;
+    const double step =
+        static_cast<double>(folders.size()) / static_cast<double>(std::min(count, folders.size()));
     for (std::size_t k = 0; k < count && k < folders.size(); ++k) {
         picked.push_back(folders[static_cast<std::size_t>(static_cast<double>(k) * step)]);
     }
@@ -90,7 +100,8 @@ std::vector<NodeID> pickFolders(const ScanTree& tree, std::size_t count) {
 
 bool writeBytes(const std::string& path, std::size_t size, int flags) {
     const int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     std::vector<char> data(size, 'u');
     const bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
     ::close(fd);
@@ -102,30 +113,35 @@ void changeFolder(const std::string& folder, std::size_t serial) {
     std::vector<std::string> files;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (entry.is_regular_file(ec) && !entry.is_symlink(ec)) files.push_back(entry.path().string());
+        if (entry.is_regular_file(ec) && !entry.is_symlink(ec))
+            files.push_back(entry.path().string());
     }
     std::sort(files.begin(), files.end());
     const std::size_t added = serial % 2 == 0 ? 1'500'000 : 3'000;
     writeBytes(folder + "/update-bench-added-" + std::to_string(serial), added, O_CREAT | O_TRUNC);
-    if (!files.empty()) fs::remove(files.front(), ec);
-    if (files.size() > 1) writeBytes(files.back(), 64 * 1024, O_APPEND);
+    if (!files.empty())
+        fs::remove(files.front(), ec);
+    if (files.size() > 1)
+        writeBytes(files.back(), 64 * 1024, O_APPEND);
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: update-bench PATH N   (PATH is changed: a copy of a bench/make-tree tree)\n");
+        std::fprintf(stderr,
+                     "usage: update-bench PATH N   (PATH is changed: a copy of a bench/make-tree tree)\n");
         return 2;
     }
     const std::string root = argv[1];
     const auto count = static_cast<std::size_t>(std::stoll(argv[2]));
     if (!fs::exists(fs::path(root) / ".make-tree-done")) {
-        std::fprintf(stderr, "update-bench: %s is not a tree made by bench/make-tree; refusing to change it\n",
+        std::fprintf(stderr,
+                     "update-bench: %s is not a tree made by bench/make-tree; refusing to change it\n",
                      root.c_str());
         return 2;
     }
@@ -159,7 +175,8 @@ int main(int argc, char** argv) {
     const ScanTree& a = update.result.tree;
     const ScanTree& b = fresh.tree;
     const bool rootEqual = a.allocatedSize(a.root) == b.allocatedSize(b.root) &&
-                           a.logicalSize(a.root) == b.logicalSize(b.root) && a.itemCount(a.root) == b.itemCount(b.root);
+                           a.logicalSize(a.root) == b.logicalSize(b.root) &&
+                           a.itemCount(a.root) == b.itemCount(b.root);
     const bool countsEqual =
         update.result.fileCount == fresh.fileCount && update.result.directoryCount == fresh.directoryCount;
     std::set<std::string> unsized = linkHolders(update.result);
@@ -170,11 +187,14 @@ int main(int argc, char** argv) {
     int shown = 0;
     for (const auto& [path, facts] : freshFolders) {
         const auto found = updatedFolders.find(path);
-        if (found != updatedFolders.end() && found->second == facts) continue;
-        if (++shown > 5) break;
+        if (found != updatedFolders.end() && found->second == facts)
+            continue;
+        if (++shown > 5)
+            break;
         const auto& [allocated, logical, items, flags] = facts;
-        std::fprintf(stderr, "differs: %s fresh %lld %lld %lld %u", path.c_str(), static_cast<long long>(allocated),
-                     static_cast<long long>(logical), static_cast<long long>(items), flags);
+        std::fprintf(stderr, "differs: %s fresh %lld %lld %lld %u", path.c_str(),
+                     static_cast<long long>(allocated), static_cast<long long>(logical),
+                     static_cast<long long>(items), flags);
         if (found != updatedFolders.end()) {
             const auto& [uAllocated, uLogical, uItems, uFlags] = found->second;
             std::fprintf(stderr, " updated %lld %lld %lld %u", static_cast<long long>(uAllocated),

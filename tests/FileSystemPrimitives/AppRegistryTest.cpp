@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace kelvarin {
@@ -103,18 +104,43 @@ TEST(AppRegistry, ReportsNoneRatherThanAnEmptySet) {
     EXPECT_EQ(AppRegistry::applicationFolders().front(), "/Applications");
 }
 
-TEST(AppRegistry, AnUnreadableFolderCountsAsInstalled) {
-    Applications fixture;
-    fixture.tree.unreadableFolder("Locked");
-    const std::vector<std::string> folders = {fixture.apps(), fixture.tree.path("Locked").string()};
-    const int status = test::runAsUnprivileged([&] {
-        if (!AppRegistry::isInstalled("com.example.unknown", folders))
-            return 1;
-        if (AppRegistry::isInstalled("", folders))
-            return 2;
-        return 0;
-    });
-    EXPECT_EQ(status, 0);
+TEST(AppRegistry, WhatCannotBeReadCountsAsInstalledAndLeavesNoSet) {
+    struct Case {
+        const char* what;
+        std::function<std::vector<std::string>(Applications&)> prepare;
+    };
+    const Case cases[] = {
+        {"an unreadable application folder",
+         [](Applications& f) {
+             f.tree.unreadableFolder("Locked");
+             return std::vector<std::string>{f.apps(), f.tree.path("Locked").string()};
+         }},
+        {"a bundle whose information cannot be read",
+         [](Applications& f) {
+             f.tree.text("Apps/Secret.app/Contents/Info.plist", xmlInfo("com.example.secret"));
+             f.tree.unreadableFolder("Apps/Secret.app/Contents");
+             return std::vector<std::string>{f.apps()};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Applications fixture;
+        const auto folders = c.prepare(fixture);
+        const int status = test::runAsUnprivileged([&] {
+            if (!AppRegistry::isInstalled("com.example.unknown", folders))
+                return 1;
+            if (AppRegistry::isInstalled("", folders))
+                return 2;
+            // A partial set would make the unreadable applications look removed.
+            if (AppRegistry::allBundleIDs(folders).has_value())
+                return 3;
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+        // Readable to root: a clear answer again.
+        EXPECT_FALSE(AppRegistry::isInstalled("com.example.unknown", folders));
+        EXPECT_TRUE(AppRegistry::allBundleIDs(folders).has_value());
+    }
 }
 
 TEST(CodeSignature, UnsignedBundlesHaveNoFactsAndNonCodeHasNone) {

@@ -77,6 +77,11 @@ TEST(ContentHasher, SampleDigestTellsSizesApartWhenEndsAreEqual) {
     ASSERT_EQ(a.kind, ContentRead::Kind::digest);
     ASSERT_EQ(b.kind, ContentRead::Kind::digest);
     EXPECT_NE(a, b);
+    // Reads are hashed by case and bytes, so sets of them tell these apart too.
+    const std::hash<ContentRead> hash;
+    EXPECT_NE(hash(a), hash(b));
+    EXPECT_EQ(hash(ContentHasher::sampleDigest(shorter.string())), hash(a));
+    EXPECT_NE(hash(ContentRead::wasCancelled()), hash(ContentRead::unreadableFile()));
 }
 
 TEST(ContentHasher, FullDigestReadsEveryChunkAndReportsProgress) {

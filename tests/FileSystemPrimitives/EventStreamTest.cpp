@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelvarin {
@@ -110,6 +111,45 @@ TEST(EventStream, FollowsAFolderMovedWithinTheRoot) {
     EXPECT_EQ(events[0].path, w.at("dest/moved/inner"));
 }
 
+TEST(EventStream, NeverFollowsASymbolicLink) {
+    Watched w;
+    w.tree.folder("real/inner");
+    w.tree.folder("watched");
+    w.tree.symlink("../real", "watched/link");
+    w.tree.symlink("real", "hop");
+    auto channel = std::make_shared<EventChannel>(16);
+    // A link on the way to the watched folder: the folder is not on the device under that path.
+    EXPECT_EQ(EventStream::make({w.device, w.at("hop/inner"), std::nullopt, 30.0, 0}, channel), nullptr);
+
+    auto stream = EventStream::make({w.device, w.at("watched"), std::nullopt, 30.0, 1}, channel);
+    ASSERT_NE(stream, nullptr);
+    w.tree.file("real/inner/f", 1);
+    w.tree.file("real/g", 1);
+    stream->flush();
+    EXPECT_EQ(eventsOf(*channel, 1), std::vector<RawEvent>{});
+}
+
+TEST(EventStream, ReportsAFolderMadeAndFilledAtOnce) {
+    Watched w;
+    auto channel = std::make_shared<EventChannel>(16);
+    auto stream = EventStream::make(w.configuration(1), channel);
+    ASSERT_NE(stream, nullptr);
+    // Whatever lands inside before the new folders' watches exist is still reported by folder.
+    for (int i = 0; i < 20; ++i) {
+        const std::string folder = "burst" + std::to_string(i) + "/a/b";
+        w.tree.file(folder + "/f", 1);
+        w.tree.folder(folder + "/c");
+    }
+    stream->flush();
+    const auto events = eventsOf(*channel, 1);
+    for (int i = 0; i < 20; ++i) {
+        const std::string folder = "burst" + std::to_string(i);
+        SCOPED_TRACE(folder);
+        for (const char* inner : {"", "/a", "/a/b", "/a/b/c"})
+            EXPECT_TRUE(hasPath(events, w.at(folder + inner))) << inner;
+    }
+}
+
 TEST(EventStream, StopIsIdempotentAndLeavesNothingToFlush) {
     Watched w;
     auto channel = std::make_shared<EventChannel>(16);
@@ -120,7 +160,11 @@ TEST(EventStream, StopIsIdempotentAndLeavesNothingToFlush) {
     EXPECT_GT(stream->latestEventID(), 0u);
     eventsOf(*channel, 2);
 
-    stream->stop();
+    {
+        // Stops from two threads at once: both return once the stream's thread has ended.
+        std::jthread other([&] { stream->stop(); });
+        stream->stop();
+    }
     stream->stop();
     EXPECT_EQ(stream->latestEventID(), 0u);
     w.tree.file("y", 1);

@@ -11,9 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvarin {
@@ -48,6 +52,41 @@ std::string devicePathOf(const std::string& path, dev_t device) {
         relative.erase(relative.begin());
     return relative;
 }
+
+// Holds the hub's own thread inside `receive` while a test fills the kernel's queue.
+struct GatedCollector final : InotifyHub::Listener {
+    void receive(std::vector<RawEvent> batch) override {
+        std::unique_lock lock(mutex);
+        events.insert(events.end(), batch.begin(), batch.end());
+        if (!closed)
+            return;
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !closed; });
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        closed = true;
+    }
+    void waitUntilHeld() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return held; });
+    }
+    void open() {
+        std::lock_guard lock(mutex);
+        closed = false;
+        changed.notify_all();
+    }
+    std::vector<RawEvent> take() {
+        std::lock_guard lock(mutex);
+        return std::exchange(events, {});
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closed = false;
+    bool held = false;
+    std::vector<RawEvent> events;
+};
 
 } // namespace
 
@@ -146,6 +185,69 @@ TEST(InotifyHub, OverlappingRegionsShareWatchesAndKeepThemUntilTheLastLeaves) {
     for (const auto& e : inner.events)
         EXPECT_EQ(e.path, region + "/a/b");
     hub.unsubscribe(second->key);
+    EXPECT_EQ(hub.watchCount(), 0u);
+}
+
+// Folders made or moved while the kernel's queue overflowed have no event of their own: after the
+// loss is reported they must be watched, under their present paths, like every other folder.
+TEST(InotifyHub, AfterAQueueOverflowReportsTheLossAndWatchesTheTreeAsItIsNow) {
+    long limit = 0;
+    if (FILE* sysctl = std::fopen("/proc/sys/fs/inotify/max_queued_events", "re")) {
+        if (std::fscanf(sysctl, "%ld", &limit) != 1)
+            limit = 0;
+        std::fclose(sysctl);
+    }
+    if (limit <= 0 || limit > 200'000)
+        GTEST_SKIP() << "inotify queue limit " << limit << " is not practical to fill";
+
+    test::TempTree tree;
+    tree.folder("flood");
+    tree.folder("old/sub");
+    tree.file("flood/a", 1);
+    const std::string root = tree.root().string();
+    const dev_t device = EventHistory::device(root).value();
+    const std::string region = devicePathOf(root, device);
+    EventJournal journal;
+    InotifyHub hub(journal);
+    GatedCollector collector;
+    auto subscription = hub.subscribe(device, region, collector, std::nullopt);
+    ASSERT_TRUE(subscription.has_value());
+
+    // The hub's thread takes the first event and is held in `receive`; nothing reads the queue.
+    collector.close();
+    tree.file("trigger", 1);
+    collector.waitUntilHeld();
+    // Every rename queues two events; enough of them overflow the queue.
+    const auto a = tree.path("flood/a");
+    const auto b = tree.path("flood/b");
+    for (long i = 0; i <= limit / 2 + 16; ++i)
+        std::filesystem::rename(i % 2 == 0 ? a : b, i % 2 == 0 ? b : a);
+    tree.folder("fresh/inner");
+    std::filesystem::rename(tree.path("old"), tree.path("moved"));
+    collector.open();
+    hub.drain();
+
+    const auto lost = collector.take();
+    EXPECT_TRUE(std::ranges::any_of(lost, [&](const RawEvent& e) {
+        return e.path == region && e.flags.contains(EventFlags::kernelDropped) &&
+               e.flags.contains(EventFlags::mustScanSubDirs);
+    }));
+    // A replay from before the loss is not served; one from after it is.
+    EXPECT_FALSE(journal.history(device, region, subscription->startID, journal.currentID()));
+    EXPECT_TRUE(journal.history(device, region, journal.currentID(), journal.currentID()));
+
+    tree.file("fresh/inner/f", 1);
+    tree.file("moved/sub/g", 1);
+    hub.drain();
+    std::vector<std::string> paths;
+    for (const auto& e : collector.take())
+        paths.push_back(e.path);
+    EXPECT_NE(std::ranges::find(paths, region + "/fresh/inner"), paths.end());
+    EXPECT_NE(std::ranges::find(paths, region + "/moved/sub"), paths.end());
+    EXPECT_EQ(std::ranges::find(paths, region + "/old/sub"), paths.end());
+    // root, flood, fresh, fresh/inner, moved, moved/sub: the watch of nothing stale is kept.
+    EXPECT_EQ(hub.watchCount(), 6u);
+    hub.unsubscribe(subscription->key);
     EXPECT_EQ(hub.watchCount(), 0u);
 }
 

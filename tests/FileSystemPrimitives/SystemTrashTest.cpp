@@ -106,8 +106,10 @@ TEST_F(SystemTrashTest, FolderGoesWholeAndComesBackWhole) {
 
 TEST_F(SystemTrashTest, SameNamesGetFreshNamesAndKeepTheirOwnOrigins) {
     const auto env = environment();
-    // An item already in files/ without its info still holds its name.
+    // An item already in files/ without its info still holds its name, and so does an info
+    // file without its item: neither is ever overwritten.
     home.file("data/Trash/files/b.txt", 1);
+    home.text("data/Trash/info/c.txt.trashinfo", "orphan");
     struct Case {
         const char* item;
         const char* trashName;
@@ -115,7 +117,7 @@ TEST_F(SystemTrashTest, SameNamesGetFreshNamesAndKeepTheirOwnOrigins) {
     const Case cases[] = {
         {"one/a.txt", "a.txt"},         {"two/a.txt", "a.2.txt"}, {"three/a.txt", "a.3.txt"},
         {"one/notes", "notes"},         {"two/notes", "notes.2"}, {"one/.profile", ".profile"},
-        {"two/.profile", ".profile.2"}, {"one/b.txt", "b.2.txt"},
+        {"two/.profile", ".profile.2"}, {"one/b.txt", "b.2.txt"}, {"one/c.txt", "c.2.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
@@ -130,14 +132,15 @@ TEST_F(SystemTrashTest, SameNamesGetFreshNamesAndKeepTheirOwnOrigins) {
             << info;
     }
     EXPECT_FALSE(isPresent(homeTrash() / "info/b.txt.trashinfo"));
+    EXPECT_EQ(readFile(homeTrash() / "info/c.txt.trashinfo"), "orphan");
 
     // Putting back one of the same-named items leaves the others' info alone.
     ASSERT_TRUE(SystemTrash::moveExclusively((homeTrash() / "files/a.2.txt").string(),
                                              home.path("two/a.txt").string(), env));
     EXPECT_EQ(namesIn(homeTrash() / "info"),
               (std::vector<std::string>{".profile.2.trashinfo", ".profile.trashinfo", "a.3.txt.trashinfo",
-                                        "a.txt.trashinfo", "b.2.txt.trashinfo", "notes.2.trashinfo",
-                                        "notes.trashinfo"}));
+                                        "a.txt.trashinfo", "b.2.txt.trashinfo", "c.2.txt.trashinfo",
+                                        "c.txt.trashinfo", "notes.2.trashinfo", "notes.trashinfo"}));
     EXPECT_FALSE(isPresent(homeTrash() / "info/a.2.txt.trashinfo"));
     EXPECT_TRUE(isPresent(homeTrash() / "info/a.txt.trashinfo"));
     EXPECT_TRUE(isPresent(homeTrash() / "info/a.3.txt.trashinfo"));
@@ -281,6 +284,28 @@ TEST_F(SystemTrashTest, FailedMoveTakesItsTrashInfoBack) {
     EXPECT_EQ(failed.error().code, EINVAL);
     EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
     EXPECT_TRUE(namesIn(homeTrash() / "files").empty());
+}
+
+TEST_F(SystemTrashTest, PathsWithANulByteAreRefusedBeforeAnythingMoves) {
+    // Cut at the NUL, each path would name another, existing item.
+    const auto item = home.text("docs/a.txt", "a");
+    const std::string cut = home.path("docs").string() + std::string(1, '\0') + "/a.txt";
+    const auto env = environment();
+
+    const auto trashed = SystemTrash::moveToTrash(cut, env);
+    ASSERT_FALSE(trashed);
+    EXPECT_EQ(trashed.error().code, EINVAL);
+
+    const std::string elsewhere = home.path("elsewhere").string() + std::string(1, '\0') + "/a.txt";
+    EXPECT_EQ(SystemTrash::moveExclusively(item.string(), elsewhere, env),
+              std::unexpected(ExclusiveMoveError::failed(EINVAL)));
+    EXPECT_EQ(SystemTrash::moveExclusively(cut, home.path("moved").string(), env),
+              std::unexpected(ExclusiveMoveError::failed(EINVAL)));
+
+    EXPECT_EQ(readFile(item), "a");
+    EXPECT_FALSE(isPresent(home.path("elsewhere")));
+    EXPECT_FALSE(isPresent(home.path("moved")));
+    EXPECT_FALSE(isPresent(homeTrash()));
 }
 
 TEST(SystemTrashInfo, PathIsPercentEncodedByteByByte) {

@@ -1,6 +1,5 @@
 #include "StorageEngine/ChangeSet.h"
 
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -31,13 +30,15 @@ Fixture makeFixture(const std::string& rootPath, bool partial = false) {
     f.root = fragments[0].append(NodeID::none(), folder, 0, 0, 0, 0, rootPath);
     f.a = one.append(f.root, folder, 0, 0, 0, 0, "a");
     f.accented = one.append(f.root, folder, 0, 0, 0, 0, "caf\xC3\xA9");
-    f.stuck = one.append(f.root, folder | NodeFlags::interrupted | NodeFlags::subtreeIncomplete, 0, 0, 0, 0, "stuck");
+    f.stuck = one.append(f.root, folder | NodeFlags::interrupted | NodeFlags::subtreeIncomplete, 0, 0, 0, 0,
+                         "stuck");
     f.b = one.append(f.a, folder, 0, 0, 0, 0, "b");
     one.append(f.a, file, 10, 10, 1, 0, "notes.txt");
     f.c = one.append(f.b, folder, 0, 0, 0, 0, "c");
     const DirectoryLink links[] = {{f.root, f.a, 3, {}}, {f.a, f.b, 2, {}}, {f.b, f.c, 1, {}}};
     ScanTree::applyLinks(links, fragments);
-    if (partial) fragments[0].flags[0] |= NodeFlags::subtreeIncomplete;
+    if (partial)
+        fragments[0].flags[0] |= NodeFlags::subtreeIncomplete;
     f.result.tree = ScanTree(rootPath, f.root, std::move(fragments));
     f.result.isPartial = partial;
     f.result.hardLinks = HardLinkIndex();
@@ -53,7 +54,7 @@ ChangeSet::Planned expectPlanned(const ChangeSet::Plan& plan) {
 TEST(ChangeSet, KeepsOneEntryPerCanonicalPathAndDeepWins) {
     ChangeSet set;
     set.insert("/x/caf\xC3\xA9", Depth::shallow);
-    set.insert("/x/cafe\xCC\x81", Depth::deep);  // the same name, decomposed
+    set.insert("/x/cafe\xCC\x81", Depth::deep); // the same name, decomposed
     set.insert("/x/cafe\xCC\x81", Depth::shallow);
     set.insert("/x/other", Depth::shallow);
     ASSERT_EQ(set.size(), 2u);
@@ -75,30 +76,54 @@ TEST(ChangeSet, PlansEachEntryAgainstTheTree) {
     const Case cases[] = {
         {"the root, shallow", {{"/root", Depth::shallow}}, {{f.root, Depth::shallow}}, {}, 0},
         {"the root with a trailing slash", {{"/root/", Depth::shallow}}, {{f.root, Depth::shallow}}, {}, 0},
-        {"a sibling that shares the root's prefix is outside", {{"/rootbeer/x", Depth::deep}, {"/elsewhere", Depth::shallow}},
-         {}, {}, 2},
-        {"a missing folder falls back to its deepest folder, shallow", {{"/root/a/b/c/gone/deeper", Depth::deep}},
-         {{f.c, Depth::shallow}}, {}, 0},
+        {"a sibling that shares the root's prefix is outside",
+         {{"/rootbeer/x", Depth::deep}, {"/elsewhere", Depth::shallow}},
+         {},
+         {},
+         2},
+        {"a missing folder falls back to its deepest folder, shallow",
+         {{"/root/a/b/c/gone/deeper", Depth::deep}},
+         {{f.c, Depth::shallow}},
+         {},
+         0},
         {"a file names its folder", {{"/root/a/notes.txt", Depth::deep}}, {{f.a, Depth::shallow}}, {}, 0},
         {"doubled slashes change nothing", {{"/root//a///b", Depth::deep}}, {{f.b, Depth::deep}}, {}, 0},
-        {"a shallow folder and a deep child", {{"/root/a", Depth::shallow}, {"/root/a/b", Depth::deep}},
-         {{f.a, Depth::shallow}, {f.b, Depth::deep}}, {{f.b, f.a}}, 0},
-        {"a deep folder swallows its child", {{"/root/a", Depth::deep}, {"/root/a/b", Depth::shallow}},
-         {{f.a, Depth::deep}}, {}, 0},
+        {"a shallow folder and a deep child",
+         {{"/root/a", Depth::shallow}, {"/root/a/b", Depth::deep}},
+         {{f.a, Depth::shallow}, {f.b, Depth::deep}},
+         {{f.b, f.a}},
+         0},
+        {"a deep folder swallows its child",
+         {{"/root/a", Depth::deep}, {"/root/a/b", Depth::shallow}},
+         {{f.a, Depth::deep}},
+         {},
+         0},
         {"a deep folder swallows a deeper one through a shallow one",
          {{"/root/a", Depth::deep}, {"/root/a/b", Depth::shallow}, {"/root/a/b/c", Depth::shallow}},
-         {{f.a, Depth::deep}}, {}, 0},
+         {{f.a, Depth::deep}},
+         {},
+         0},
         {"a chain of shallow folders waits link by link",
          {{"/root/a", Depth::shallow}, {"/root/a/b", Depth::shallow}, {"/root/a/b/c", Depth::shallow}},
-         {{f.a, Depth::shallow}, {f.b, Depth::shallow}, {f.c, Depth::shallow}}, {{f.b, f.a}, {f.c, f.b}}, 0},
-        {"an interrupted folder is listed in depth", {{"/root/stuck", Depth::shallow}}, {{f.stuck, Depth::deep}}, {}, 0},
-        {"a decomposed name finds the precomposed folder", {{"/root/cafe\xCC\x81", Depth::deep}},
-         {{f.accented, Depth::deep}}, {}, 0},
+         {{f.a, Depth::shallow}, {f.b, Depth::shallow}, {f.c, Depth::shallow}},
+         {{f.b, f.a}, {f.c, f.b}},
+         0},
+        {"an interrupted folder is listed in depth",
+         {{"/root/stuck", Depth::shallow}},
+         {{f.stuck, Depth::deep}},
+         {},
+         0},
+        {"a decomposed name finds the precomposed folder",
+         {{"/root/cafe\xCC\x81", Depth::deep}},
+         {{f.accented, Depth::deep}},
+         {},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChangeSet set;
-        for (const auto& [path, depth] : c.entries) set.insert(path, depth);
+        for (const auto& [path, depth] : c.entries)
+            set.insert(path, depth);
         const ChangeSet::Planned planned = expectPlanned(set.plan(f.result, 50'000));
         EXPECT_EQ(planned.pending, c.pending);
         EXPECT_EQ(planned.shallowAncestors, c.shallowAncestors);
@@ -113,11 +138,14 @@ TEST(ChangeSet, GivesUpWhenTheUpdateWouldBeAWholeScan) {
     EXPECT_EQ(std::get<FullRescanReason>(rootDeep.plan(f.result, 50'000)), FullRescanReason::rootChanged());
 
     ChangeSet overLimit;
-    for (int k = 0; k < 50'001; ++k) overLimit.insert("/root/a/n" + std::to_string(k), Depth::shallow);
-    EXPECT_EQ(std::get<FullRescanReason>(overLimit.plan(f.result, 50'000)), FullRescanReason::tooManyChanges(50'001));
+    for (int k = 0; k < 50'001; ++k)
+        overLimit.insert("/root/a/n" + std::to_string(k), Depth::shallow);
+    EXPECT_EQ(std::get<FullRescanReason>(overLimit.plan(f.result, 50'000)),
+              FullRescanReason::tooManyChanges(50'001));
 
     ChangeSet atLimit;
-    for (int k = 0; k < 50'000; ++k) atLimit.insert("/outside/n" + std::to_string(k), Depth::shallow);
+    for (int k = 0; k < 50'000; ++k)
+        atLimit.insert("/outside/n" + std::to_string(k), Depth::shallow);
     EXPECT_EQ(expectPlanned(atLimit.plan(f.result, 50'000)).pathsIgnored, 50'000);
 
     // Counted again on the folders the paths resolve to, after the interrupted ones joined.
@@ -153,8 +181,8 @@ TEST(ChangeSet, ChildNamedMatchesOnlyFolders) {
     EXPECT_EQ(childNamed(tree, f.c, "anything"), std::nullopt);
     EXPECT_EQ(childNamed(tree, f.root, "caf\xC3\xA9"), f.accented);
     EXPECT_EQ(childNamed(tree, f.root, "cafe\xCC\x81"), f.accented);
-    EXPECT_EQ(childNamed(tree, f.root, "CAF\xC3\x89"), std::nullopt);  // letter case is not folded
+    EXPECT_EQ(childNamed(tree, f.root, "CAF\xC3\x89"), std::nullopt); // letter case is not folded
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

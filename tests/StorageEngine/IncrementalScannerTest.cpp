@@ -38,7 +38,8 @@ std::string under(const ScanResult& base, const std::string& relative) {
 
 ChangeSet changeSetOf(const ScanResult& base, const std::vector<std::pair<std::string, Depth>>& changes) {
     ChangeSet set;
-    for (const auto& [relative, depth] : changes) set.insert(under(base, relative), depth);
+    for (const auto& [relative, depth] : changes)
+        set.insert(under(base, relative), depth);
     return set;
 }
 
@@ -54,8 +55,11 @@ TEST(IncrementalScanner, UpdatedTotalsEqualAFreshScanForEveryKindOfChange) {
         {"a small file is added", [](TempTree& t) { t.file("a/tiny", 7); }, {{"a", Depth::shallow}}},
         {"a file is removed", [](TempTree& t) { fs::remove(t.path("a/big1")); }, {{"a", Depth::shallow}}},
         {"a file grows", [](TempTree& t) { t.file("a/b/big2", 12000); }, {{"a/b", Depth::shallow}}},
-        {"a folder with contents is added", [](TempTree& t) { t.file("a/n/m/f", 9000); }, {{"a", Depth::shallow}}},
-        {"a folder with its subtree is removed", [](TempTree& t) { fs::remove_all(t.path("a/b")); },
+        {"a folder with contents is added",
+         [](TempTree& t) { t.file("a/n/m/f", 9000); },
+         {{"a", Depth::shallow}}},
+        {"a folder with its subtree is removed",
+         [](TempTree& t) { fs::remove_all(t.path("a/b")); },
          {{"a", Depth::shallow}}},
         {"a folder is replaced by a file",
          [](TempTree& t) {
@@ -69,9 +73,11 @@ TEST(IncrementalScanner, UpdatedTotalsEqualAFreshScanForEveryKindOfChange) {
              t.symlink("../x", "a/b");
          },
          {{"a", Depth::shallow}}},
-        {"a folder is moved to another folder", [](TempTree& t) { fs::rename(t.path("a/b"), t.path("x/b2")); },
+        {"a folder is moved to another folder",
+         [](TempTree& t) { fs::rename(t.path("a/b"), t.path("x/b2")); },
          {{"a", Depth::shallow}, {"x", Depth::shallow}}},
-        {"a folder is renamed in place", [](TempTree& t) { fs::rename(t.path("a/b"), t.path("a/renamed")); },
+        {"a folder is renamed in place",
+         [](TempTree& t) { fs::rename(t.path("a/b"), t.path("a/renamed")); },
          {{"a", Depth::shallow}}},
         {"a folder is replaced by another folder of the same name",
          [](TempTree& t) {
@@ -92,7 +98,8 @@ TEST(IncrementalScanner, UpdatedTotalsEqualAFreshScanForEveryKindOfChange) {
              t.file("a/b/c/n3", 30);
          },
          {{"a", Depth::shallow}, {"a/b", Depth::shallow}, {"a/b/c", Depth::shallow}}},
-        {"a changed path that no longer exists", [](TempTree& t) { fs::remove_all(t.path("a/b/c")); },
+        {"a changed path that no longer exists",
+         [](TempTree& t) { fs::remove_all(t.path("a/b/c")); },
          {{"a/b/c/small2", Depth::deep}}},
         {"sibling folders change together",
          [](TempTree& t) {
@@ -101,9 +108,11 @@ TEST(IncrementalScanner, UpdatedTotalsEqualAFreshScanForEveryKindOfChange) {
              fs::remove_all(t.path("empty"));
          },
          {{"keep", Depth::shallow}, {"x", Depth::shallow}, {"", Depth::shallow}}},
-        {"a planned folder is gone from its parent", [](TempTree& t) { fs::remove_all(t.path("a/b")); },
+        {"a planned folder is gone from its parent",
+         [](TempTree& t) { fs::remove_all(t.path("a/b")); },
          {{"a/b", Depth::shallow}, {"a/b/c", Depth::shallow}}},
-        {"a planned folder became a file", [](TempTree& t) {
+        {"a planned folder became a file",
+         [](TempTree& t) {
              fs::remove_all(t.path("keep/deep"));
              t.file("keep/deep", 9000);
          },
@@ -122,7 +131,8 @@ TEST(IncrementalScanner, UpdatedTotalsEqualAFreshScanForEveryKindOfChange) {
         ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
         test::expectSameAsFreshScan(outcome.update()->result);
         EXPECT_FALSE(outcome.update()->relistedRoots.empty());
-        EXPECT_TRUE(std::is_sorted(outcome.update()->relistedRoots.begin(), outcome.update()->relistedRoots.end()));
+        EXPECT_TRUE(
+            std::is_sorted(outcome.update()->relistedRoots.begin(), outcome.update()->relistedRoots.end()));
     }
 }
 
@@ -132,7 +142,8 @@ TEST(IncrementalScanner, LeavesTheBaseResultUntouched) {
     const ScanResult base = test::scanFolder(tree.root().string());
     const auto before = test::describeTree(base.tree);
     tree.file("a/new", 7000);
-    const auto outcome = IncrementalScanner{}.update(base, changeSetOf(base, {{"a", Depth::shallow}}), test::fixtureOptions());
+    const auto outcome =
+        IncrementalScanner{}.update(base, changeSetOf(base, {{"a", Depth::shallow}}), test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated());
     EXPECT_EQ(test::describeTree(base.tree), before);
     EXPECT_EQ(base.tree.deadNodeCount, 0);
@@ -184,18 +195,20 @@ TEST(IncrementalScanner, ReportsWhyOnlyAFullScanWillDo) {
               FullRescanReason::hardLinkIndexMissing());
 
     ChangeSet tooMany;
-    for (int k = 0; k < 50'001; ++k) tooMany.insert(under(base, "a/n" + std::to_string(k)), Depth::shallow);
+    for (int k = 0; k < 50'001; ++k)
+        tooMany.insert(under(base, "a/n" + std::to_string(k)), Depth::shallow);
     EXPECT_EQ(IncrementalScanner{}.update(base, tooMany, test::fixtureOptions()).rescanReason(),
               FullRescanReason::tooManyChanges(50'001));
 
-    EXPECT_EQ(IncrementalScanner{}.update(base, changeSetOf(base, {{"", Depth::deep}}), test::fixtureOptions())
+    EXPECT_EQ(IncrementalScanner{}
+                  .update(base, changeSetOf(base, {{"", Depth::deep}}), test::fixtureOptions())
                   .rescanReason(),
               FullRescanReason::rootChanged());
 
     ScanResult tooManyWorkers = base;
     tooManyWorkers.configuration.setConcurrency(30);
-    EXPECT_EQ(IncrementalScanner{}.update(tooManyWorkers, changeSetOf(base, {{"a", Depth::shallow}}),
-                                          test::fixtureOptions())
+    EXPECT_EQ(IncrementalScanner{}
+                  .update(tooManyWorkers, changeSetOf(base, {{"a", Depth::shallow}}), test::fixtureOptions())
                   .rescanReason(),
               FullRescanReason::noRoomForChanges());
 }
@@ -205,7 +218,8 @@ TEST(IncrementalScanner, ExactlyTheLimitOfChangedPathsStillPlans) {
     buildBase(tree);
     const ScanResult base = test::scanFolder(tree.root().string());
     ChangeSet atLimit;
-    for (int k = 0; k < 50'000; ++k) atLimit.insert(under(base, "a/gone" + std::to_string(k)), Depth::shallow);
+    for (int k = 0; k < 50'000; ++k)
+        atLimit.insert(under(base, "a/gone" + std::to_string(k)), Depth::shallow);
     const auto outcome = IncrementalScanner{}.update(base, atLimit, test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
     // Every path falls back to its deepest existing folder: one listing of a.
@@ -220,13 +234,16 @@ TEST(IncrementalScanner, CancellationIsReportedAsCancelled) {
 
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_TRUE(IncrementalScanner{}.update(base, changes, test::fixtureOptions(), {}, stopped.get_token()).isCancelled());
+    EXPECT_TRUE(IncrementalScanner{}
+                    .update(base, changes, test::fixtureOptions(), {}, stopped.get_token())
+                    .isCancelled());
     EXPECT_TRUE(IncrementalScanner(1).update(base, changes, test::fixtureOptions()).isCancelled());
 
     // The checks that need no listing still win over a cancel.
     ScanResult withoutIndex = base;
     withoutIndex.hardLinks.reset();
-    EXPECT_EQ(IncrementalScanner{}.update(withoutIndex, changes, test::fixtureOptions(), {}, stopped.get_token())
+    EXPECT_EQ(IncrementalScanner{}
+                  .update(withoutIndex, changes, test::fixtureOptions(), {}, stopped.get_token())
                   .rescanReason(),
               FullRescanReason::hardLinkIndexMissing());
 }
@@ -250,5 +267,5 @@ TEST(IncrementalScanner, AnInterruptedScanIsCompletedByItsUpdate) {
               FullRescanReason::rootChanged());
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

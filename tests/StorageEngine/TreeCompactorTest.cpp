@@ -23,14 +23,20 @@ ScanResult resultWithFragments(std::int64_t concurrency, const std::vector<std::
     std::vector<TreeFragment> fragments;
     for (std::size_t k = 0; k < counts.size(); ++k) {
         TreeFragment& f = fragments.emplace_back(static_cast<std::int32_t>(k));
-        for (std::uint32_t n = 0; n < counts[k]; ++n) f.append(NodeID::none(), NodeFlags(), 0, 0, 1, 0, "");
+        for (std::uint32_t n = 0; n < counts[k]; ++n)
+            f.append(NodeID::none(), NodeFlags(), 0, 0, 1, 0, "");
     }
     result.tree = ScanTree("/r", NodeID::make(0, 0), std::move(fragments), dead);
     return result;
 }
 
 TEST(TreeCompactor, AdvisesCompactionPastTheAppendedAndDeadThresholds) {
-    struct Case { const char* name; std::uint32_t appended; std::int64_t dead; bool advised; };
+    struct Case {
+        const char* name;
+        std::uint32_t appended;
+        std::int64_t dead;
+        bool advised;
+    };
     const Case cases[] = {
         {"more than half as many appended as base nodes", 501, 0, true},
         {"exactly half appended and a quarter dead", 500, 300, false},
@@ -73,7 +79,8 @@ TEST(TreeCompactor, RebuildsAnUpdatedTreeFromItsLiveNodesWithTheSameTotals) {
     EXPECT_EQ(compacted.directoryCount, updated.directoryCount);
     ASSERT_TRUE(compacted.hardLinks);
     EXPECT_EQ(test::indexedFiles(*compacted.hardLinks), test::indexedFiles(*updated.hardLinks));
-    for (const NodeID site : compacted.hardLinks->linkSites) EXPECT_TRUE(compacted.tree.isLive(site));
+    for (const NodeID site : compacted.hardLinks->linkSites)
+        EXPECT_TRUE(compacted.tree.isLive(site));
     EXPECT_FALSE(TreeCompactor::shouldCompact(compacted));
     // The compacted result can be updated again like a fresh one.
     tree.file("y/more", 9000);
@@ -119,10 +126,12 @@ TEST(NodeReference, AStaleIdIsNeverReadAsALiveNode) {
     const ScanStamp stamp{7, 1, 0};
     std::vector<NodeReference> held;
     for (std::uint32_t f = 1; f < base.tree.fragments().size(); ++f) {
-        for (std::uint32_t i = 0; i < base.tree.fragment(f).nodeCount(); ++i) held.push_back({stamp, NodeID::make(f, i)});
+        for (std::uint32_t i = 0; i < base.tree.fragment(f).nodeCount(); ++i)
+            held.push_back({stamp, NodeID::make(f, i)});
     }
     ASSERT_FALSE(held.empty());
-    for (const NodeReference& reference : held) EXPECT_EQ(reference.resolve(stamp, base.tree), reference.node);
+    for (const NodeReference& reference : held)
+        EXPECT_EQ(reference.resolve(stamp, base.tree), reference.node);
 
     // An update replaces nodes: their ids stay stored but dead.
     tree.file("a/three", 9000);
@@ -157,5 +166,5 @@ TEST(NodeReference, AStaleIdIsNeverReadAsALiveNode) {
     EXPECT_EQ(stamp.nextScan(), (ScanStamp{7, 2, 0}));
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

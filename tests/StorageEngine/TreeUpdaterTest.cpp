@@ -31,9 +31,11 @@ std::optional<NodeID> nodeAt(const ScanTree& tree, const std::string& relative) 
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
         std::optional<NodeID> next;
         for (const NodeID child : tree.children(current)) {
-            if (tree.nameBytes(child) == piece) next = child;
+            if (tree.nameBytes(child) == piece)
+                next = child;
         }
-        if (!next) return std::nullopt;
+        if (!next)
+            return std::nullopt;
         current = *next;
     }
     return current;
@@ -65,28 +67,41 @@ struct LinkCase {
 
 TEST(TreeUpdaterHardLinks, LinksEnteringAndLeavingKeepEveryFileCountedOnce) {
     const LinkCase cases[] = {
-        {"a link is removed from a listed folder", [](TempTree& t) { fs::remove(t.path("x/h2")); },
-         {{"x", Depth::shallow}}, std::nullopt},
-        {"a small link is removed from a listed folder", [](TempTree& t) { fs::remove(t.path("x/s2")); },
-         {{"x", Depth::shallow}}, std::nullopt},
-        {"a link leaves with its folder", [](TempTree& t) { fs::remove_all(t.path("x")); }, {{"", Depth::shallow}},
+        {"a link is removed from a listed folder",
+         [](TempTree& t) { fs::remove(t.path("x/h2")); },
+         {{"x", Depth::shallow}},
+         std::nullopt},
+        {"a small link is removed from a listed folder",
+         [](TempTree& t) { fs::remove(t.path("x/s2")); },
+         {{"x", Depth::shallow}},
+         std::nullopt},
+        {"a link leaves with its folder",
+         [](TempTree& t) { fs::remove_all(t.path("x")); },
+         {{"", Depth::shallow}},
          std::nullopt},
         {"every link of a file is removed",
          [](TempTree& t) {
              fs::remove(t.path("a/h"));
              fs::remove(t.path("x/h2"));
          },
-         {{"a", Depth::shallow}, {"x", Depth::shallow}}, std::nullopt},
-        {"both links' folders are listed again", [](TempTree& t) { t.file("a/n", 9000); },
-         {{"a", Depth::shallow}, {"x", Depth::shallow}}, std::nullopt},
+         {{"a", Depth::shallow}, {"x", Depth::shallow}},
+         std::nullopt},
+        {"both links' folders are listed again",
+         [](TempTree& t) { t.file("a/n", 9000); },
+         {{"a", Depth::shallow}, {"x", Depth::shallow}},
+         std::nullopt},
         {"a new link enters, and the file's other folder is listed too",
-         [](TempTree& t) { t.hardLink("solo/f", "y/f2"); }, {{"y", Depth::shallow}, {"solo", Depth::shallow}},
+         [](TempTree& t) { t.hardLink("solo/f", "y/f2"); },
+         {{"y", Depth::shallow}, {"solo", Depth::shallow}},
          std::nullopt},
         {"a new link enters a listed folder from one that is not listed",
-         [](TempTree& t) { t.hardLink("solo/f", "y/f2"); }, {{"y", Depth::shallow}},
+         [](TempTree& t) { t.hardLink("solo/f", "y/f2"); },
+         {{"y", Depth::shallow}},
          FullRescanReason::untrackedHardLink()},
-        {"a third link enters a listed folder", [](TempTree& t) { t.hardLink("a/h", "y/h3"); },
-         {{"y", Depth::shallow}}, std::nullopt},
+        {"a third link enters a listed folder",
+         [](TempTree& t) { t.hardLink("a/h", "y/h3"); },
+         {{"y", Depth::shallow}},
+         std::nullopt},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +111,8 @@ TEST(TreeUpdaterHardLinks, LinksEnteringAndLeavingKeepEveryFileCountedOnce) {
         ASSERT_TRUE(base.hardLinks);
         ASSERT_EQ(base.hardLinks->size(), 4u);
         c.change(tree);
-        const auto outcome = IncrementalScanner{}.update(base, changeSetOf(base, c.changes), test::fixtureOptions());
+        const auto outcome =
+            IncrementalScanner{}.update(base, changeSetOf(base, c.changes), test::fixtureOptions());
         if (c.expected) {
             EXPECT_EQ(outcome.rescanReason(), c.expected) << describe(outcome);
             continue;
@@ -110,7 +126,8 @@ TEST(TreeUpdaterHardLinks, LinksEnteringAndLeavingKeepEveryFileCountedOnce) {
 std::pair<std::string, std::string> ownerAndOther(const ScanResult& base) {
     const auto inA = nodeAt(base.tree, "a/h");
     const bool aOwns = inA && !base.tree.flags(*inA).contains(NodeFlags::hardLinkDuplicate);
-    return aOwns ? std::pair<std::string, std::string>{"a/h", "x/h2"} : std::pair<std::string, std::string>{"x/h2", "a/h"};
+    return aOwns ? std::pair<std::string, std::string>{"a/h", "x/h2"}
+                 : std::pair<std::string, std::string>{"x/h2", "a/h"};
 }
 
 TEST(TreeUpdaterHardLinks, TheOwnersLinkLeavingHandsTheBytesToAnotherLink) {
@@ -192,12 +209,15 @@ struct FakeCase {
 TEST(TreeUpdaterMerge, UnreadableFoldersAndMountPointsFollowTheDisk) {
     const FakeCase cases[] = {
         {"an unreadable folder becomes readable",
-         [](FakeDirectoryReader& d) { d.addFolder("/r/a/b", {fileEntry("f5", 6000, 9)}); }, {{"/r/a", Depth::shallow}}},
+         [](FakeDirectoryReader& d) { d.addFolder("/r/a/b", {fileEntry("f5", 6000, 9)}); },
+         {{"/r/a", Depth::shallow}}},
         {"a readable folder becomes unreadable",
          [](FakeDirectoryReader& d) { d.addFailure("/r/m", DirectoryReadError::permissionDenied()); },
          {{"/r/m", Depth::shallow}}},
         {"a folder holding an unreadable one is removed",
-         [](FakeDirectoryReader& d) { d.addFolder("/r", {folderEntry("m", 2), fileEntry("f1", 9000, 3)}); },
+         [](FakeDirectoryReader& d) {
+             d.addFolder("/r", {folderEntry("m", 2), fileEntry("f1", 9000, 3)});
+         },
          {{"/r", Depth::shallow}}},
         {"a folder becomes a mount point",
          [](FakeDirectoryReader& d) {
@@ -210,11 +230,14 @@ TEST(TreeUpdaterMerge, UnreadableFoldersAndMountPointsFollowTheDisk) {
          },
          {{"/r/m", Depth::shallow}}},
         {"a planned folder is gone from its parent",
-         [](FakeDirectoryReader& d) { d.addFolder("/r", {folderEntry("a", 1), fileEntry("f1", 9000, 3)}); },
+         [](FakeDirectoryReader& d) {
+             d.addFolder("/r", {folderEntry("a", 1), fileEntry("f1", 9000, 3)});
+         },
          {{"/r/m", Depth::shallow}, {"/r/m/deep", Depth::shallow}}},
         {"a planned folder and its waiting subfolder both change",
          [](FakeDirectoryReader& d) {
-             d.addFolder("/r/m", {fileEntry("f3", 8000, 6), folderEntry("deep", 7), fileEntry("n", 9000, 10)});
+             d.addFolder("/r/m",
+                         {fileEntry("f3", 8000, 6), folderEntry("deep", 7), fileEntry("n", 9000, 10)});
              d.addFolder("/r/m/deep", {fileEntry("f4", 6000, 8), fileEntry("n2", 9000, 11)});
          },
          {{"/r/m", Depth::shallow}, {"/r/m/deep", Depth::shallow}}},
@@ -223,12 +246,15 @@ TEST(TreeUpdaterMerge, UnreadableFoldersAndMountPointsFollowTheDisk) {
         SCOPED_TRACE(c.name);
         auto disk = std::make_shared<FakeDirectoryReader>();
         buildFakeBase(*disk);
-        const ScanResult base = Scanner(ScanHooks{}, test::fakeReaders(disk)).scan(test::fixtureConfiguration("/r"));
+        const ScanResult base =
+            Scanner(ScanHooks{}, test::fakeReaders(disk)).scan(test::fixtureConfiguration("/r"));
         ASSERT_EQ(base.inaccessible.size(), 1u);
         c.change(*disk);
         ChangeSet changes;
-        for (const auto& [path, depth] : c.changes) changes.insert(path, depth);
-        const auto outcome = IncrementalScanner(0, test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
+        for (const auto& [path, depth] : c.changes)
+            changes.insert(path, depth);
+        const auto outcome =
+            IncrementalScanner(0, test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
         ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
         test::expectSameAsFreshScan(outcome.update()->result, Scanner(ScanHooks{}, test::fakeReaders(disk)));
     }
@@ -238,12 +264,14 @@ TEST(TreeUpdaterMerge, AFormerMountPointThatIsNowAFolderIsScannedInDepth) {
     auto disk = std::make_shared<FakeDirectoryReader>();
     buildFakeBase(*disk);
     disk->addFolder("/r", {folderEntry("a", 1), folderEntry("m", 2, true), fileEntry("f1", 9000, 3)});
-    const ScanResult base = Scanner(ScanHooks{}, test::fakeReaders(disk)).scan(test::fixtureConfiguration("/r"));
+    const ScanResult base =
+        Scanner(ScanHooks{}, test::fakeReaders(disk)).scan(test::fixtureConfiguration("/r"));
     ASSERT_EQ(base.mountPoints, std::vector<std::string>{"/r/m"});
     disk->addFolder("/r", {folderEntry("a", 1), folderEntry("m", 2), fileEntry("f1", 9000, 3)});
     ChangeSet changes;
     changes.insert("/r", Depth::shallow);
-    const auto outcome = IncrementalScanner(0, test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
+    const auto outcome =
+        IncrementalScanner(0, test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
     EXPECT_TRUE(outcome.update()->result.mountPoints.empty());
     // /r; a again for its unreadable b, and b itself; m and m/deep in depth.
@@ -254,16 +282,19 @@ TEST(TreeUpdaterMerge, AFormerMountPointThatIsNowAFolderIsScannedInDepth) {
 TEST(TreeUpdaterMerge, AKeptSubfolderIsAdoptedWithoutTouchingItsSubtree) {
     auto disk = std::make_shared<FakeDirectoryReader>();
     buildFakeBase(*disk);
-    const ScanResult base = Scanner(ScanHooks{}, test::fakeReaders(disk)).scan(test::fixtureConfiguration("/r"));
-    disk->addFolder("/r", {folderEntry("a", 1), folderEntry("m", 2), fileEntry("f1", 9000, 3), fileEntry("g", 9500, 12)});
+    const ScanResult base =
+        Scanner(ScanHooks{}, test::fakeReaders(disk)).scan(test::fixtureConfiguration("/r"));
+    disk->addFolder(
+        "/r", {folderEntry("a", 1), folderEntry("m", 2), fileEntry("f1", 9000, 3), fileEntry("g", 9500, 12)});
     ChangeSet changes;
     changes.insert("/r", Depth::shallow);
-    const auto outcome = IncrementalScanner(0, test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
+    const auto outcome =
+        IncrementalScanner(0, test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
     const ScanUpdate& update = *outcome.update();
     // Only the root was listed; a is re-listed because of its unreadable child, m is kept whole.
     EXPECT_EQ(update.statistics.foldersListed, 3);
-    EXPECT_EQ(update.statistics.nodesDead, 3 + 2);  // the root's old children, a's old children
+    EXPECT_EQ(update.statistics.nodesDead, 3 + 2); // the root's old children, a's old children
     const auto oldM = nodeAt(base.tree, "m");
     const auto newM = nodeAt(update.result.tree, "m");
     ASSERT_TRUE(oldM && newM);
@@ -275,23 +306,32 @@ TEST(TreeUpdaterMerge, AKeptSubfolderIsAdoptedWithoutTouchingItsSubtree) {
 }
 
 TEST(TreeUpdater, MakesRoomForTheDeltaAndScratchFragments) {
-    struct Case { std::int64_t concurrency; std::optional<std::int64_t> asked; bool made; std::int64_t workers; };
+    struct Case {
+        std::int64_t concurrency;
+        std::optional<std::int64_t> asked;
+        bool made;
+        std::int64_t workers;
+    };
     const Case cases[] = {
-        {8, std::nullopt, true, 8}, {8, 40, true, 22}, {8, 0, true, 1}, {29, std::nullopt, true, 1}, {30, std::nullopt, false, 0},
+        {8, std::nullopt, true, 8},   {8, 40, true, 22}, {8, 0, true, 1}, {29, std::nullopt, true, 1},
+        {30, std::nullopt, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.concurrency);
         ScanResult base;
         base.configuration.setConcurrency(c.concurrency);
         std::vector<TreeFragment> fragments;
-        for (std::int64_t k = 0; k <= c.concurrency; ++k) fragments.emplace_back(static_cast<std::int32_t>(k));
+        for (std::int64_t k = 0; k <= c.concurrency; ++k)
+            fragments.emplace_back(static_cast<std::int32_t>(k));
         fragments[0].append(NodeID::none(), NodeFlags::ofKind(NodeKind::directory), 0, 0, 0, 0, "/r");
         base.tree = ScanTree("/r", NodeID::make(0, 0), fragments);
         UpdateOptions options = test::fixtureOptions();
         options.concurrency = c.asked;
-        const auto updater = TreeUpdater::make(base, HardLinkIndex(), options, std::make_shared<UpdateSignals>());
+        const auto updater =
+            TreeUpdater::make(base, HardLinkIndex(), options, std::make_shared<UpdateSignals>());
         ASSERT_EQ(updater.has_value(), c.made);
-        if (!updater) continue;
+        if (!updater)
+            continue;
         EXPECT_EQ(updater->delta, c.concurrency + 1);
         EXPECT_EQ(updater->firstScratch, c.concurrency + 2);
         EXPECT_EQ(updater->workers, c.workers);
@@ -299,13 +339,13 @@ TEST(TreeUpdater, MakesRoomForTheDeltaAndScratchFragments) {
     }
 }
 
-
 // Root "/" with folders a and b, a holding c; every node in fragment 1 of a scan with 2 workers.
 ScanResult syntheticSlashTree(std::uint32_t deltaNodes = 0) {
     ScanResult base;
     base.configuration.setConcurrency(2);
     std::vector<TreeFragment> fragments;
-    for (int k = 0; k <= 2; ++k) fragments.emplace_back(k);
+    for (int k = 0; k <= 2; ++k)
+        fragments.emplace_back(k);
     const NodeFlags folder = NodeFlags::ofKind(NodeKind::directory);
     const NodeID root = fragments[0].append(NodeID::none(), folder, 0, 0, 0, 0, "/");
     const NodeID a = fragments[1].append(root, folder, 0, 0, 0, 0, "a");
@@ -315,7 +355,8 @@ ScanResult syntheticSlashTree(std::uint32_t deltaNodes = 0) {
     ScanTree::applyLinks(links, fragments);
     if (deltaNodes > 0) {
         TreeFragment& delta = fragments.emplace_back(3);
-        for (std::uint32_t k = 0; k < deltaNodes; ++k) delta.append(NodeID::none(), NodeFlags(), 0, 0, 0, 0, "");
+        for (std::uint32_t k = 0; k < deltaNodes; ++k)
+            delta.append(NodeID::none(), NodeFlags(), 0, 0, 0, 0, "");
     }
     base.tree = ScanTree("/", root, std::move(fragments));
     base.hardLinks = HardLinkIndex();
@@ -324,7 +365,8 @@ ScanResult syntheticSlashTree(std::uint32_t deltaNodes = 0) {
 
 TEST(TreeUpdater, SpreadsARoundOverThreadsAndGroupsProbesByParent) {
     const ScanResult base = syntheticSlashTree();
-    auto updater = TreeUpdater::make(base, HardLinkIndex(), test::fixtureOptions(), std::make_shared<UpdateSignals>());
+    auto updater =
+        TreeUpdater::make(base, HardLinkIndex(), test::fixtureOptions(), std::make_shared<UpdateSignals>());
     ASSERT_TRUE(updater);
     const NodeID a = NodeID::make(1, 0), b = NodeID::make(1, 1), c = NodeID::make(1, 2);
     EXPECT_EQ(updater->path(c), "/a/c");
@@ -363,7 +405,8 @@ TEST(TreeUpdater, SpreadsARoundOverThreadsAndGroupsProbesByParent) {
 
 TEST(TreeUpdater, AppendsRoundOutputsToTheDeltaFragmentInOrder) {
     const ScanResult base = syntheticSlashTree(100);
-    auto updater = TreeUpdater::make(base, HardLinkIndex(), test::fixtureOptions(), std::make_shared<UpdateSignals>());
+    auto updater =
+        TreeUpdater::make(base, HardLinkIndex(), test::fixtureOptions(), std::make_shared<UpdateSignals>());
     ASSERT_TRUE(updater);
     ASSERT_EQ(updater->deltaStart, 100);
     std::vector<UpdateOutput> outputs(2);
@@ -374,10 +417,11 @@ TEST(TreeUpdater, AppendsRoundOutputsToTheDeltaFragmentInOrder) {
         for (std::uint32_t n = 0; n < counts[k]; ++n) {
             outputs[k].fragment.append(folder, NodeFlags::ofKind(NodeKind::directory), 0, 0, 0, 0, "n");
         }
-        outputs[k].links.push_back(DirectoryLink{folder, NodeID::make(outputs[k].fragment.id, 0), counts[k], {}});
+        outputs[k].links.push_back(
+            DirectoryLink{folder, NodeID::make(outputs[k].fragment.id, 0), counts[k], {}});
         outputs[k].directories.push_back(ChildDirectory{NodeID::make(outputs[k].fragment.id, 3), true});
-        outputs[k].reports.push_back(ListingReport{static_cast<std::int32_t>(k), ListingReport::Outcome::listed,
-                                                   std::nullopt, 0, 1});
+        outputs[k].reports.push_back(
+            ListingReport{static_cast<std::int32_t>(k), ListingReport::Outcome::listed, std::nullopt, 0, 1});
     }
     const auto merge = updater->appendOutputs(outputs);
     ASSERT_TRUE(merge);
@@ -391,7 +435,8 @@ TEST(TreeUpdater, AppendsRoundOutputsToTheDeltaFragmentInOrder) {
 
 TEST(TreeUpdater, AParentChangedReportForAnAlreadyListedParentMeansTheDiskMoved) {
     const ScanResult base = syntheticSlashTree();
-    auto updater = TreeUpdater::make(base, HardLinkIndex(), test::fixtureOptions(), std::make_shared<UpdateSignals>());
+    auto updater =
+        TreeUpdater::make(base, HardLinkIndex(), test::fixtureOptions(), std::make_shared<UpdateSignals>());
     ASSERT_TRUE(updater);
     const NodeID a = NodeID::make(1, 0);
     updater->listed.insert(updater->root);
@@ -406,5 +451,5 @@ TEST(TreeUpdater, AParentChangedReportForAnAlreadyListedParentMeansTheDiskMoved)
     EXPECT_TRUE(updater->run({}, {}).isCancelled());
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

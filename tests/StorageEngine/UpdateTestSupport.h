@@ -36,10 +36,13 @@ inline Scanner::ReaderFactory fakeReaders(std::shared_ptr<FakeDirectoryReader> f
 // Folders holding a link of a multiply-linked file, and all their ancestors, by path.
 inline std::set<std::string> linkHolders(const ScanResult& result) {
     std::set<std::string> holders;
-    if (!result.hardLinks) return holders;
+    if (!result.hardLinks)
+        return holders;
     for (const NodeID site : result.hardLinks->linkSites) {
-        if (!result.tree.isLive(site)) continue;
-        for (auto up = result.tree.parent(site); up; up = result.tree.parent(*up)) holders.insert(result.tree.path(*up));
+        if (!result.tree.isLive(site))
+            continue;
+        for (auto up = result.tree.parent(site); up; up = result.tree.parent(*up))
+            holders.insert(result.tree.path(*up));
     }
     return holders;
 }
@@ -59,8 +62,10 @@ inline std::map<std::string, std::string> describeTree(const ScanTree& tree,
         std::string key = tree.path(node);
         const auto up = tree.parent(node);
         const bool sized = folder ? !unsized.contains(key) : !(up && unsized.contains(tree.path(*up)));
-        if (flags.contains(NodeFlags::aggregate)) key += " [aggregate]";
-        std::string value = std::string(nodeKindName(flags.kind())) + " items=" + std::to_string(tree.itemCount(node)) +
+        if (flags.contains(NodeFlags::aggregate))
+            key += " [aggregate]";
+        std::string value = std::string(nodeKindName(flags.kind())) +
+                            " items=" + std::to_string(tree.itemCount(node)) +
                             " time=" + std::to_string(tree.modificationSeconds(node));
         if (sized) {
             value += " allocated=" + std::to_string(tree.allocatedSize(node)) +
@@ -70,7 +75,8 @@ inline std::map<std::string, std::string> describeTree(const ScanTree& tree,
         }
         value += " flags=" + std::to_string(flags.rawValue);
         facts[key] = value;
-        for (const NodeID child : tree.children(node)) stack.push_back(child);
+        for (const NodeID child : tree.children(node))
+            stack.push_back(child);
     }
     return facts;
 }
@@ -78,14 +84,16 @@ inline std::map<std::string, std::string> describeTree(const ScanTree& tree,
 // The multiset of (device, file) sightings of an index: node ids differ between scans, files do not.
 inline std::vector<std::pair<std::uint64_t, std::uint64_t>> indexedFiles(const HardLinkIndex& index) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> files;
-    for (std::size_t k = 0; k < index.fileIDs.size(); ++k) files.emplace_back(index.devices[k], index.fileIDs[k]);
+    for (std::size_t k = 0; k < index.fileIDs.size(); ++k)
+        files.emplace_back(index.devices[k], index.fileIDs[k]);
     std::sort(files.begin(), files.end());
     return files;
 }
 
 inline std::vector<std::string> inaccessiblePaths(const ScanResult& result) {
     std::vector<std::string> paths;
-    for (const auto& item : result.inaccessible) paths.push_back(item.path + " " + describe(item.reason));
+    for (const auto& item : result.inaccessible)
+        paths.push_back(item.path + " " + describe(item.reason));
     return paths;
 }
 
@@ -106,6 +114,8 @@ inline void expectSameAsFreshScan(const ScanResult& updated, const Scanner& scan
     EXPECT_FALSE(updated.isPartial);
 }
 
-inline UpdateOptions fixtureOptions() { return UpdateOptions{50'000, std::nullopt, ScanConfiguration::Priority::utility}; }
+inline UpdateOptions fixtureOptions() {
+    return UpdateOptions{50'000, std::nullopt, ScanConfiguration::Priority::utility};
+}
 
-}  // namespace kelvarin::test
+} // namespace kelvarin::test

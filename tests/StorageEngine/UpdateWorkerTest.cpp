@@ -36,7 +36,8 @@ FakeDirectoryReader::Entry fileEntry(std::string name, std::int64_t size, std::u
 }
 
 // Runs one worker over the given items and hands back its output.
-UpdateOutput runWorker(const FakeDirectoryReader& disk, std::vector<UpdateWork> items, UpdateSignals& signals) {
+UpdateOutput runWorker(const FakeDirectoryReader& disk, std::vector<UpdateWork> items,
+                       UpdateSignals& signals) {
     WorkQueue<UpdateWork> queue(1);
     queue.push(std::move(items));
     UpdateWorker worker(queue, signals, 1'000'000, std::make_unique<FakeDirectoryReader>(disk), scratch);
@@ -44,7 +45,8 @@ UpdateOutput runWorker(const FakeDirectoryReader& disk, std::vector<UpdateWork> 
     return std::move(worker.output());
 }
 
-UpdateWork listing(NodeID node, std::string path, bool recursive, std::int32_t planned, NodeFlags nature = {}) {
+UpdateWork listing(NodeID node, std::string path, bool recursive, std::int32_t planned,
+                   NodeFlags nature = {}) {
     UpdateWork work;
     work.value = ListJob{node, std::move(path), recursive, planned, nature};
     return work;
@@ -67,14 +69,25 @@ TEST(UpdateWorker, ProbesConfirmAGroupOfSiblingsOrAskForTheirParent) {
         std::vector<Outcome> outcomes;
     };
     const Case cases[] = {
-        {"both siblings are unchanged folders", {folderEntry("a"), folderEntry("b")}, {}, {Outcome::listed, Outcome::listed}},
-        {"one sibling was renamed away", {folderEntry("a"), folderEntry("renamed")}, {},
+        {"both siblings are unchanged folders",
+         {folderEntry("a"), folderEntry("b")},
+         {},
+         {Outcome::listed, Outcome::listed}},
+        {"one sibling was renamed away",
+         {folderEntry("a"), folderEntry("renamed")},
+         {},
          {Outcome::parentChanged, Outcome::parentChanged}},
-        {"one sibling became a file", {folderEntry("a"), fileEntry("b", 10)}, {},
+        {"one sibling became a file",
+         {folderEntry("a"), fileEntry("b", 10)},
+         {},
          {Outcome::parentChanged, Outcome::parentChanged}},
-        {"one sibling became a mount point", {folderEntry("a"), folderEntry("b", true)}, {},
+        {"one sibling became a mount point",
+         {folderEntry("a"), folderEntry("b", true)},
+         {},
          {Outcome::parentChanged, Outcome::parentChanged}},
-        {"a mount point that still is one", {folderEntry("a"), folderEntry("b", true)}, NodeFlags::mountPoint,
+        {"a mount point that still is one",
+         {folderEntry("a"), folderEntry("b", true)},
+         NodeFlags::mountPoint,
          {Outcome::listed, Outcome::attributesOnly}},
     };
     for (const Case& c : cases) {
@@ -84,9 +97,11 @@ TEST(UpdateWorker, ProbesConfirmAGroupOfSiblingsOrAskForTheirParent) {
         disk.addFolder("/p/a", {fileEntry("f", 2'000'000)});
         disk.addFolder("/p/b", {});
         UpdateSignals signals;
-        const UpdateOutput output = runWorker(
-            disk, {probe("/p", {ListJob{folderA, "/p/a", false, 0, {}}, ListJob{folderB, "/p/b", false, 1, c.natureOfB}})},
-            signals);
+        const UpdateOutput output =
+            runWorker(disk,
+                      {probe("/p", {ListJob{folderA, "/p/a", false, 0, {}},
+                                    ListJob{folderB, "/p/b", false, 1, c.natureOfB}})},
+                      signals);
         ASSERT_EQ(output.reports.size(), c.outcomes.size());
         for (std::size_t k = 0; k < c.outcomes.size(); ++k) {
             EXPECT_EQ(output.reports[k].outcome, c.outcomes[k]);
@@ -127,12 +142,13 @@ TEST(UpdateWorker, ARecursiveListingListsItsSubtreeAndReportsOnlyItsTop) {
 
 TEST(UpdateWorker, EveryLinkOfAMultiplyLinkedFileStartsAsADuplicate) {
     FakeDirectoryReader disk;
-    disk.addFolder("/p", {fileEntry("large", 4'000'000, 2, 77), fileEntry("small", 100, 2, 78), fileEntry("plain", 50)});
+    disk.addFolder(
+        "/p", {fileEntry("large", 4'000'000, 2, 77), fileEntry("small", 100, 2, 78), fileEntry("plain", 50)});
     UpdateSignals signals;
     const UpdateOutput output = runWorker(disk, {listing(folderA, "/p", false, 0)}, signals);
     ASSERT_EQ(output.sightings.size(), 2u);
     const TreeFragment& f = output.fragment;
-    ASSERT_EQ(f.nodeCount(), 2u);  // the large link, then the aggregate of the two small entries
+    ASSERT_EQ(f.nodeCount(), 2u); // the large link, then the aggregate of the two small entries
     const HardLinkSighting& large = output.sightings[0];
     EXPECT_FALSE(large.isSmall);
     EXPECT_EQ(large.node, NodeID::make(scratch, 0));
@@ -145,7 +161,7 @@ TEST(UpdateWorker, EveryLinkOfAMultiplyLinkedFileStartsAsADuplicate) {
     EXPECT_EQ(small.node, NodeID::make(scratch, 1));
     EXPECT_TRUE(f.flags[1].contains(NodeFlags::aggregate));
     EXPECT_EQ(f.itemCount[1], 2u);
-    EXPECT_EQ(f.logical[1], 50);  // only the unlinked file's bytes until an owner is chosen
+    EXPECT_EQ(f.logical[1], 50); // only the unlinked file's bytes until an owner is chosen
 }
 
 TEST(UpdateWorker, AFolderThatCannotBeOpenedIsStillLinkedAndReported) {
@@ -168,13 +184,14 @@ TEST(UpdateWorker, CancellingAfterOneListingDropsTheRestOfTheRound) {
     disk.addFolder("/q", {});
     disk.addFolder("/r", {});
     UpdateSignals signals(1);
-    const UpdateOutput output = runWorker(
-        disk, {listing(folderA, "/p", false, 0), listing(folderB, "/q", false, 1), listing(folderB, "/r", false, 2)},
-        signals);
+    const UpdateOutput output = runWorker(disk,
+                                          {listing(folderA, "/p", false, 0), listing(folderB, "/q", false, 1),
+                                           listing(folderB, "/r", false, 2)},
+                                          signals);
     EXPECT_TRUE(signals.cancelled());
     EXPECT_EQ(output.reports.size(), 1u);
     EXPECT_EQ(signals.foldersListed.load(), 1);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin
