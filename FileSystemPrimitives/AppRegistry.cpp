@@ -9,6 +9,7 @@
 
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "FileSystemPrimitives/BundleInfo.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
 namespace kelvarin::AppRegistry {
@@ -76,9 +77,18 @@ void listFolder(BulkDirectoryReader& reader, const std::string& folder, Census& 
 Census takeCensus(const std::vector<std::string>& folders) {
     Census census;
     BulkDirectoryReader reader(BulkDirectoryReader::listingCapacity);
-    for (const auto& folder : folders) {
-        if (folder.empty())
+    for (const auto& named : folders) {
+        if (named.empty())
             continue;
+        // The folders are the system's own, and may lie below a link (a home under /var/home):
+        // resolved first, since the reader follows no link on the way.
+        const auto resolved = FileSystemEnvironment::realPath(named);
+        if (!resolved) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                census.incomplete = true;
+            continue;
+        }
+        const std::string& folder = *resolved;
         std::vector<std::string> bundles;
         std::vector<std::string> subfolders;
         listFolder(reader, folder, census, [&](const DirectoryEntry& entry, std::string name) {

@@ -148,8 +148,8 @@ std::shared_ptr<EventStream> EventStream::make(Configuration configuration,
     auto subscription =
         InotifyHub::shared().subscribe(configuration.device, root, *core, configuration.since);
     if (!subscription) {
-        logError("events", "event stream " + std::to_string(configuration.tag) + " for '" + root +
-                               "' could not be started");
+        logError("events", "event stream com.vostrel.Bralvik.events." + std::to_string(configuration.tag) +
+                               " for '" + root + "' could not be started");
         return nullptr;
     }
     core->replaying = configuration.since.has_value();
@@ -187,6 +187,7 @@ void EventStream::stop() {
         core_->stopping = true;
         core_->ready.notify_all();
     }
+    std::lock_guard join(joinLock_);
     if (queue_.joinable() && queue_.get_id() != std::this_thread::get_id())
         queue_.join();
 }

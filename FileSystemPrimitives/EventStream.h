@@ -57,6 +57,7 @@ private:
     std::shared_ptr<Core> core_;
     mutable std::mutex lock_; // guards the running subscription
     std::optional<std::uint64_t> subscription_;
+    std::mutex joinLock_; // two stops at once must not both join the thread
     std::jthread queue_;
 };
 

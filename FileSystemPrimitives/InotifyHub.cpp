@@ -12,9 +12,11 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace kelvarin {
 
@@ -39,6 +41,39 @@ std::string absolutePath(const std::string& mount, const std::string& path) {
 
 bool isWatchExhaustion(int error) {
     return error == ENOSPC || error == ENOMEM || error == EMFILE || error == ENFILE;
+}
+
+// Opens a folder of the device one component at a time from its mount point, so a symbolic link
+// anywhere on the way is never followed (openat fails with ELOOP or ENOTDIR instead).
+UniqueFd openFolderBelow(const std::string& mount, const std::string& path) {
+    UniqueFd fd(retryOnInterrupt(
+        [&] { return ::open(mount.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+    std::string_view rest(path);
+    while (fd && !rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string component(rest.substr(0, slash));
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (component.empty())
+            continue;
+        if (component == "." || component == "..") {
+            errno = EINVAL;
+            return UniqueFd();
+        }
+        fd = UniqueFd(retryOnInterrupt([&] {
+            return ::openat(fd.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }));
+    }
+    return fd;
+}
+
+// A folder another file system (or a bind mount of this one) is mounted on: not entered, as the
+// scan does not enter it either.
+bool isMountRoot(int fd) {
+    struct statx info {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) != 0)
+        return false;
+    return (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
 // The names of the subfolders of an open folder; `fd` stays open.
@@ -141,6 +176,7 @@ std::size_t InotifyHub::watchCount() const {
 void InotifyHub::readAllLocked() {
     alignas(inotify_event) char buffer[65536];
     Outputs out;
+    bool overflowed = false;
     for (;;) {
         const ssize_t got = retryOnInterrupt([&] { return ::read(inotify_.get(), buffer, sizeof buffer); });
         if (got <= 0)
@@ -152,11 +188,57 @@ void InotifyHub::readAllLocked() {
             if (header.len > 0)
                 name.assign(buffer + offset + sizeof(inotify_event),
                             ::strnlen(buffer + offset + sizeof(inotify_event), header.len));
-            handleLocked(header.wd, header.mask, name, out);
+            if (header.mask & IN_Q_OVERFLOW)
+                overflowed = true;
+            else
+                handleLocked(header.wd, header.mask, name, out);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + header.len);
         }
     }
+    if (overflowed)
+        recoverFromOverflowLocked(out);
     deliverLocked(out);
+}
+
+void InotifyHub::recoverFromOverflowLocked(Outputs& out) {
+    logError("events", "the inotify queue overflowed; events were lost");
+    // The lost events may have created, moved or removed folders: the watches no longer match the
+    // tree. Walk every region again so folders made meanwhile are watched and moved ones carry
+    // their new paths; watches left on folders that are gone or moved away are removed.
+    std::vector<int> previous;
+    previous.reserve(watches_.size());
+    for (const auto& [wd, watch] : watches_)
+        previous.push_back(wd);
+    watches_.clear();
+    byPath_.clear();
+    for (const auto& [key, sub] : subs_) {
+        const bool inner = std::ranges::any_of(subs_, [&](const auto& other) {
+            return other.first != key && other.second.device == sub.device &&
+                   pathLiesWithin(sub.root, other.second.root) &&
+                   (other.second.root != sub.root || other.first < key);
+        });
+        if (inner || addTreeLocked(sub.device, sub.mount, sub.root, nullptr))
+            continue;
+        for (auto& [otherKey, other] : subs_) {
+            if (other.device != sub.device || other.blind ||
+                (!pathLiesWithin(other.root, sub.root) && !pathLiesWithin(sub.root, other.root)))
+                continue;
+            other.blind = true;
+            journal_.noteBlind(other.coverage);
+            out[otherKey];
+            logError("events", "no inotify watches left (fs.inotify.max_user_watches); part of " +
+                                   absolutePath(other.mount, other.root) + " is not watched");
+        }
+    }
+    for (const int wd : previous)
+        if (!watches_.contains(wd))
+            ::inotify_rm_watch(inotify_.get(), wd);
+    // Numbered after the walk: a mark taken from here on is served only with the watches in place.
+    for (auto& [key, sub] : subs_) {
+        const std::uint64_t id = journal_.nextID();
+        journal_.noteLoss(sub.coverage, id);
+        out[key].push_back(RawEvent{sub.root, kernelLoss, id});
+    }
 }
 
 void InotifyHub::emitLocked(dev_t device, const std::string& path, EventFlags flags, Outputs& out) {
@@ -168,16 +250,6 @@ void InotifyHub::emitLocked(dev_t device, const std::string& path, EventFlags fl
 }
 
 void InotifyHub::handleLocked(int wd, std::uint32_t mask, const std::string& name, Outputs& out) {
-    if (mask & IN_Q_OVERFLOW) {
-        // The kernel's queue dropped events: nobody can tell where.
-        for (auto& [key, sub] : subs_) {
-            const std::uint64_t id = journal_.nextID();
-            journal_.noteLoss(sub.coverage, id);
-            out[key].push_back(RawEvent{sub.root, kernelLoss, id});
-        }
-        logError("events", "the inotify queue overflowed; events were lost");
-        return;
-    }
     const auto found = watches_.find(wd);
     if (found == watches_.end())
         return;
@@ -282,20 +354,20 @@ bool InotifyHub::addTreeLocked(dev_t device, const std::string& mount, const std
     bool complete = true;
     std::vector<Frame> stack;
 
-    // Watches the open folder and lists its subfolders; false when it is not to be entered.
-    const auto visit = [&](UniqueFd fd, std::string folder) {
+    // Watches the open folder and lists its subfolders; not entered when it is a mount point.
+    const auto visit = [&](UniqueFd fd, std::string folder, bool isRegionRoot) {
         struct stat info {};
         if (::fstat(fd.get(), &info) != 0 || info.st_dev != device)
             return; // another device: a mount point
+        if (!isRegionRoot && isMountRoot(fd.get()))
+            return;
+        // The watch is added through the open descriptor, so it is on the folder that was opened
+        // without following links. A folder that cannot be watched leaves the region incomplete.
         char procPath[64];
         std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd.get());
-        int wd = ::inotify_add_watch(inotify_.get(), procPath, watchMask);
-        if (wd < 0 && errno == ENOENT)
-            wd = ::inotify_add_watch(inotify_.get(), absolutePath(mount, folder).c_str(),
-                                     watchMask | IN_DONT_FOLLOW);
+        const int wd = ::inotify_add_watch(inotify_.get(), procPath, watchMask);
         if (wd < 0) {
-            if (isWatchExhaustion(errno))
-                complete = false;
+            complete = false;
             return;
         }
         const auto previous = byPath_.find({device, folder});
@@ -310,12 +382,10 @@ bool InotifyHub::addTreeLocked(dev_t device, const std::string& mount, const std
         stack.push_back(Frame{std::move(fd), std::move(folder), std::move(children), 0});
     };
 
-    UniqueFd root(retryOnInterrupt([&] {
-        return ::open(absolutePath(mount, path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }));
+    UniqueFd root = openFolderBelow(mount, path);
     if (!root)
         return !isWatchExhaustion(errno);
-    visit(std::move(root), path);
+    visit(std::move(root), path, true);
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next == top.children.size()) {
@@ -332,7 +402,7 @@ bool InotifyHub::addTreeLocked(dev_t device, const std::string& mount, const std
             continue;
         }
         std::string childPath = joinPath(top.path, name);
-        visit(std::move(child), std::move(childPath));
+        visit(std::move(child), std::move(childPath), false);
     }
     return complete;
 }
@@ -362,10 +432,7 @@ InotifyHub::subscribe(dev_t device, const std::string& devicePath, Listener& lis
     if (!mount)
         return std::unexpected(SubscribeError::deviceNotMounted);
     {
-        UniqueFd root(retryOnInterrupt([&] {
-            return ::open(absolutePath(*mount, devicePath).c_str(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }));
+        const UniqueFd root = openFolderBelow(*mount, devicePath);
         struct stat info {};
         if (!root || ::fstat(root.get(), &info) != 0 || info.st_dev != device)
             return std::unexpected(SubscribeError::rootUnavailable);

@@ -79,6 +79,9 @@ private:
     bool ensureStartedLocked();
     void run(std::stop_token stop);
     void readAllLocked();
+    // The kernel dropped events: report the loss to every region and make the watches match the
+    // tree again.
+    void recoverFromOverflowLocked(Outputs& out);
     void handleLocked(int wd, std::uint32_t mask, const std::string& name, Outputs& out);
     void emitLocked(dev_t device, const std::string& path, EventFlags flags, Outputs& out);
     void deliverLocked(Outputs& out);

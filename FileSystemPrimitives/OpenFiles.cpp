@@ -202,6 +202,9 @@ public:
                 // the user's own processes.
                 logDebug(logCategory, "process " + pid_ + " may not be inspected; not the user's");
                 return {};
+            } else if (errno == ENAMETOOLONG) {
+                // Deeper than the kernel can name: no path to hold, as with an empty one.
+                continue;
             } else if (!isGoneError(errno)) {
                 return failed(errno);
             } else if (processEnded(process)) {
@@ -238,7 +241,8 @@ public:
             auto link = readLinkAt(::dirfd(descriptors.get()), entry->d_name);
             if (!link) {
                 // A descriptor closed since the listing; a system program may refuse a peek.
-                if (errno == ENOENT || errno == EBADF)
+                // A path deeper than the kernel can name (ENAMETOOLONG) holds nothing nameable.
+                if (errno == ENOENT || errno == EBADF || errno == ENAMETOOLONG)
                     continue;
                 if (system_ && (errno == EPERM || errno == EACCES))
                     continue;

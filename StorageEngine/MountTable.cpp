@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 namespace kelvarin {
 
@@ -72,7 +70,7 @@ std::string labelOf(const std::string& source) {
             continue;
         const auto target = FileSystemEnvironment::realPath(std::string(labels) + "/" + std::string(name));
         if (target && *target == *resolvedSource) {
-            label = name;
+            label = MountTable::decodeLabel(name);
             break;
         }
     }
@@ -81,6 +79,25 @@ std::string labelOf(const std::string& source) {
 }
 
 } // namespace
+
+std::string MountTable::decodeLabel(std::string_view linkName) {
+    std::string out;
+    out.reserve(linkName.size());
+    for (std::size_t i = 0; i < linkName.size(); ++i) {
+        if (linkName[i] == '\\' && i + 3 < linkName.size() && linkName[i + 1] == 'x') {
+            unsigned value = 0;
+            const char* first = linkName.data() + i + 2;
+            const auto [end, error] = std::from_chars(first, first + 2, value, 16);
+            if (error == std::errc() && end == first + 2) {
+                out.push_back(static_cast<char>(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.push_back(linkName[i]);
+    }
+    return out;
+}
 
 MountTable MountTable::parse(std::string_view mountinfo) {
     MountTable table;
@@ -114,10 +131,20 @@ MountTable MountTable::parse(std::string_view mountinfo) {
 }
 
 MountTable MountTable::current() {
-    std::ifstream file("/proc/self/mountinfo");
-    std::stringstream contents;
-    contents << file.rdbuf();
-    return parse(contents.str());
+    // Read through a close-on-exec descriptor: a stream would leak it into spawned programs.
+    const UniqueFd file(
+        retryOnInterrupt([] { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); }));
+    if (!file)
+        return {};
+    std::string contents;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = retryOnInterrupt([&] { return ::read(file.get(), buffer, sizeof buffer); });
+        if (got <= 0)
+            break;
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    return parse(contents);
 }
 
 std::optional<MountTable::Mount> MountTable::mountHolding(std::string_view resolvedPath,

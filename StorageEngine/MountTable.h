@@ -26,6 +26,9 @@ struct MountTable {
     // The mount that holds `path` on `device`: the longest mount point containing the path.
     std::optional<Mount> mountHolding(std::string_view resolvedPath, std::uint64_t device) const;
 
+    // udev names label links with bytes such as a space written as \x20; this turns them back.
+    static std::string decodeLabel(std::string_view linkName);
+
     // A volume's name: its file-system label when it has one, else the last component of its mount
     // point; empty for a root volume without a label.
     static std::string volumeName(const std::string& path);

@@ -1,5 +1,6 @@
 #include "StorageEngine/ScanTree.h"
 
+#include "StorageEngine/SaturatingAdd.h"
 #include "StorageEngine/Utf8Repair.h"
 
 #include <algorithm>
@@ -122,8 +123,8 @@ void ScanTree::rollUp(NodeID start, std::vector<TreeFragment>& fragments, std::s
         const NodeID up = f.parent[i];
         TreeFragment& p = fragments[up.fragment()];
         const std::uint32_t j = up.index();
-        p.allocated[j] += f.allocated[i];
-        p.logical[j] += f.logical[i];
+        p.allocated[j] = saturatingAdd(p.allocated[j], f.allocated[i]);
+        p.logical[j] = saturatingAdd(p.logical[j], f.logical[i]);
         p.itemCount[j] += f.itemCount[i];
         p.flags[j] |= f.flags[i] & spread;
     }

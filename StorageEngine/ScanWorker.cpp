@@ -1,6 +1,7 @@
 #include "StorageEngine/ScanWorker.h"
 
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "StorageEngine/SaturatingAdd.h"
 #include "StorageEngine/Utf8Repair.h"
 
 #include <algorithm>
@@ -150,8 +151,9 @@ void ScanWorker::list(DirectoryJob& job) {
 void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std::string_view name) {
     Accumulator& acc = accumulator_;
     TreeFragment& fragment = output_.fragment;
-    // One node for this entry and one for a possible aggregate must still fit.
-    if (acc.full || !fragment.hasRoomFor(acc.hasAggregate ? 1 : 2, name.size())) {
+    // One node for this entry and one for the aggregate, appended after the last entry, must
+    // still fit, the aggregate's (empty) name offset included.
+    if (acc.full || !fragment.hasRoomFor(2, name.size() + 1)) {
         acc.full = true;
         return;
     }
@@ -202,6 +204,11 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
     std::int64_t logical = entry.logicalSize;
     // Judged on the entry's own sizes, before the hard-link rule.
     const bool small = std::max(allocated, logical) < shared_.configuration.smallFileThreshold;
+    // An aggregate that cannot count one more file ends the listing before the entry is counted.
+    if (small && acc.aggregateItems == std::numeric_limits<std::uint32_t>::max()) {
+        acc.full = true;
+        return;
+    }
     if (entry.kind == DirectoryEntry::Kind::file && entry.linkCount >= 2) {
         const bool isOwner = shared_.hardLinks.claim(entry.device, entry.fileID);
         output_.hardLinks.push_back(HardLinkRow{entry.fileID, entry.device, firstChild_, isOwner});
@@ -212,18 +219,14 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
         }
     }
     ++acc.files;
-    acc.allocated += allocated;
+    acc.allocated = saturatingAdd(acc.allocated, allocated);
     if (small) {
-        if (acc.aggregateItems == std::numeric_limits<std::uint32_t>::max()) {
-            acc.full = true;
-            return;
-        }
         if (!acc.hasAggregate) {
             acc.hasAggregate = true;
             acc.aggregateFlags = NodeFlags::ofKind(NodeKind::file) | NodeFlags::aggregate;
         }
-        acc.aggregateAllocated += allocated;
-        acc.aggregateLogical += logical;
+        acc.aggregateAllocated = saturatingAdd(acc.aggregateAllocated, allocated);
+        acc.aggregateLogical = saturatingAdd(acc.aggregateLogical, logical);
         acc.aggregateItems += 1;
         acc.aggregateFlags |= flags & NodeFlags::mayShareBlocks;
         acc.aggregateModified = std::max(acc.aggregateModified, entry.modificationTime);

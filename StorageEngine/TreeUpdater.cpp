@@ -40,6 +40,30 @@ std::string parentPathOf(std::string_view path) {
     return std::string(path.substr(0, slash));
 }
 
+// The working copy of a large tree is made one fragment per thread: the copy is bound by
+// faulting in fresh memory, which threads do side by side.
+std::vector<TreeFragment> copyFragments(const std::vector<TreeFragment>& source,
+                                        ScanConfiguration::Priority priority) {
+    constexpr std::uint64_t nodesWorthAThread = 8'192;
+    std::uint64_t nodes = 0;
+    for (const TreeFragment& f : source)
+        nodes += f.nodeCount();
+    if (nodes < nodesWorthAThread * 4 || source.size() < 2)
+        return source;
+    std::vector<TreeFragment> copy(source.size());
+    std::vector<std::jthread> copiers;
+    for (std::size_t k = 0; k < source.size(); ++k) {
+        if (source[k].nodeCount() < nodesWorthAThread) {
+            copy[k] = source[k];
+            continue;
+        }
+        copiers.push_back(
+            startThread("StorageEngine.update.copy", priority, [&, k] { copy[k] = source[k]; }));
+    }
+    copiers.clear();
+    return copy;
+}
+
 } // namespace
 
 std::optional<TreeUpdater> TreeUpdater::make(const ScanResult& base, HardLinkIndex index,
@@ -55,7 +79,7 @@ std::optional<TreeUpdater> TreeUpdater::make(const ScanResult& base, HardLinkInd
         return std::nullopt;
 
     TreeUpdater updater;
-    updater.fragments = base.tree.fragments();
+    updater.fragments = copyFragments(base.tree.fragments(), options.priority);
     if (fragmentCount == delta)
         updater.fragments.emplace_back(static_cast<std::int32_t>(delta));
     updater.base = base;
@@ -191,10 +215,11 @@ std::int64_t TreeUpdater::threadCount(const std::vector<PlannedJob>& jobs) const
         jobs.begin(), jobs.end(), [](const PlannedJob& job) { return job.depth == ChangeSet::Depth::deep; });
     if (anyDeep)
         return workers;
-    // A listing here costs one statx per entry, so a round of a few wide folders is bound by their
-    // entries, not by starting threads: shallow rounds spread their jobs over up to `workers`.
+    // Starting threads costs more than listing a few folders: shallow rounds add a thread per 32 jobs.
     const auto count = static_cast<std::int64_t>(jobs.size());
-    return std::clamp<std::int64_t>(count, 1, workers);
+    if (count < 32)
+        return 1;
+    return std::min<std::int64_t>(count / 32, workers);
 }
 
 std::vector<UpdateWork> TreeUpdater::makeWork(const std::vector<PlannedJob>& jobs) const {

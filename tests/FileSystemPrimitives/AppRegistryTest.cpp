@@ -95,6 +95,15 @@ TEST(AppRegistry, FindsBundlesInTheFoldersAndOneLevelDown) {
     }
 }
 
+TEST(AppRegistry, ReadsAnApplicationFolderThatLiesBelowALink) {
+    Applications fixture;
+    fixture.tree.symlink(".", "home-link");
+    const std::vector<std::string> folders = {fixture.tree.path("home-link/Apps").string()};
+    EXPECT_EQ(AppRegistry::allBundleIDs(folders),
+              (std::set<std::string>{"com.example.foo", "com.example.bar"}));
+    EXPECT_TRUE(AppRegistry::isInstalled("com.example.bar", folders));
+}
+
 TEST(AppRegistry, ReportsNoneRatherThanAnEmptySet) {
     test::TempTree tree;
     tree.folder("Empty");

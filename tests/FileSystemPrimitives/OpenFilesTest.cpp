@@ -1,5 +1,7 @@
 #include "FileSystemPrimitives/OpenFiles.h"
 #include "FileSystemPrimitives/RecentOpenFiles.h"
+#include "FileSystemPrimitives/SystemErase.h"
+#include "FileSystemPrimitives/UniqueFd.h"
 #include "tests/Support/TempTree.h"
 
 #include <fcntl.h>
@@ -112,6 +114,54 @@ TEST(OpenFiles, SnapshotSeesWhatAChildProcessHolds) {
     EXPECT_FALSE(snapshot->contains(idle.string()));
     EXPECT_TRUE(std::is_sorted(snapshot->paths.begin(), snapshot->paths.end()));
     EXPECT_EQ(std::adjacent_find(snapshot->paths.begin(), snapshot->paths.end()), snapshot->paths.end());
+}
+
+TEST(OpenFiles, AFolderTooDeepToNameAddsNothingAndSpoilsNothing) {
+    test::TempTree tree;
+    const auto held = tree.text("held.txt", "held");
+    // A chain deeper than the kernel names in /proc, made through descriptors.
+    UniqueFd deepest(::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string component(200, 'd');
+    for (int i = 0; i < 25 && deepest; ++i) {
+        ::mkdirat(deepest.get(), component.c_str(), 0755);
+        deepest = UniqueFd(::openat(deepest.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    ASSERT_TRUE(deepest);
+
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Its current folder and one descriptor are too deep to name; another file is plain.
+        const int deepFd = ::dup(deepest.get());
+        const bool holding =
+            deepFd >= 0 && ::fchdir(deepest.get()) == 0 && ::open(held.c_str(), O_RDONLY) >= 0;
+        const char status = holding ? 'y' : 'n';
+        if (::write(ready[1], &status, 1) != 1)
+            ::_exit(2);
+        char ignored;
+        while (::read(go[0], &ignored, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    char status = 'n';
+    const bool holding = ::read(ready[0], &status, 1) == 1 && status == 'y';
+    const auto snapshot = holding ? OpenFiles::read() : std::nullopt;
+    ::close(go[1]);
+    ::close(ready[0]);
+    int exit = 0;
+    ASSERT_EQ(::waitpid(child, &exit, 0), child);
+    deepest.reset();
+    ASSERT_TRUE(SystemErase::removeItem(tree.path(component), TrashEnvironment{}));
+
+    ASSERT_TRUE(holding);
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_TRUE(snapshot->contains(held.string()));
 }
 
 // A process table laid out as /proc lays it out, with links whose targets need not exist.

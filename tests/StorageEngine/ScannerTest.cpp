@@ -1,5 +1,6 @@
 #include "StorageEngine/Scanner.h"
 
+#include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "FileSystemPrimitives/FakeDirectoryReader.h"
 #include "StorageEngine/ScanThread.h"
 #include "StorageEngine/ScanWorker.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <stop_token>
@@ -238,6 +240,28 @@ TEST(Scanner, KeysHardLinksByDeviceAndInode) {
     EXPECT_EQ(result.hardLinks->devices, (std::vector<std::uint64_t>{1, 1, 2}));
 }
 
+TEST(Scanner, ExabyteSparseFilesSaturateTheTotalsInsteadOfWrapping) {
+    // tmpfs, xfs and btrfs take sparse files of up to 8 EiB; two of them leave the 64-bit range.
+    constexpr std::int64_t fiveExbibytes = std::int64_t{5} << 60;
+    auto sparse = [](std::string name) {
+        auto made = fileEntry(std::move(name), 4096);
+        made.entry.logicalSize = fiveExbibytes;
+        made.entry.extendedFlags = DirectoryEntry::sparseFlag;
+        return made;
+    };
+    FakeDirectoryReader fake;
+    fake.addFolder("/fake", {folderEntry("a"), folderEntry("b")});
+    fake.addFolder("/fake/a", {sparse("one"), sparse("two")});
+    fake.addFolder("/fake/b", {sparse("three")});
+    const ScanResult result = fakeScanner(fake).scan(ScanConfiguration("/fake", threshold, 2));
+    const ScanTree& tree = result.tree;
+    EXPECT_EQ(tree.logicalSize(at(tree, {"a"})), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(tree.logicalSize(at(tree, {"b"})), fiveExbibytes);
+    EXPECT_EQ(tree.logicalSize(tree.root), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(tree.allocatedSize(tree.root), 3 * 4096);
+    EXPECT_EQ(tree.flags(at(tree, {"a", "one"})).rawValue, 0x40);
+}
+
 TEST(Scanner, FoldersThatVanishOrAreReplacedMidScanAreRecordedAndSkipped) {
     FakeDirectoryReader fake;
     fake.addFolder("/fake",
@@ -264,6 +288,54 @@ TEST(Scanner, FoldersThatVanishOrAreReplacedMidScanAreRecordedAndSkipped) {
     EXPECT_EQ(tree.flags(at(tree, {"ok"})), NodeFlags::ofKind(NodeKind::directory));
     EXPECT_TRUE(tree.flags(tree.root).contains(NodeFlags::subtreeIncomplete));
     EXPECT_EQ(tree.allocatedSize(tree.root), 2'000'010);
+    EXPECT_FALSE(result.isPartial);
+}
+
+TEST(Scanner, RealFoldersChangedAfterTheirParentWasListedAreRecordedAndSkipped) {
+    // One worker lists the root completely before any subfolder, so the tree can change between.
+    TempTree tree;
+    tree.file("gone/x", 10);
+    tree.file("to-link/y", 10);
+    tree.file("to-file/z", 10);
+    tree.file("ok/w", 2'000'000);
+    const std::string root = fs::canonical(tree.root()).string();
+    class ChangingReader final : public DirectoryReading {
+    public:
+        ChangingReader(std::string root, TempTree& tree) : root_(std::move(root)), tree_(tree) {}
+        std::expected<void, DirectoryReadError>
+        read(std::string_view path, const ShouldContinue& shouldContinue, const OnEntry& onEntry) override {
+            auto listed = real_.read(path, shouldContinue, onEntry);
+            if (path == root_) {
+                fs::remove_all(tree_.path("gone"));
+                fs::remove_all(tree_.path("to-link"));
+                tree_.symlink("ok", "to-link");
+                fs::remove_all(tree_.path("to-file"));
+                tree_.file("to-file", 10);
+            }
+            return listed;
+        }
+
+    private:
+        std::string root_;
+        TempTree& tree_;
+        BulkDirectoryReader real_;
+    };
+    const Scanner scanner(ScanHooks{}, [&] { return std::make_unique<ChangingReader>(root, tree); });
+    const ScanResult result = scanner.scan(ScanConfiguration(root, threshold, 1));
+    const ScanTree& scanned = result.tree;
+
+    EXPECT_THAT(result.inaccessible,
+                ElementsAre(InaccessibleItem{root + "/gone", InaccessibleItem::Reason::notFound()},
+                            InaccessibleItem{root + "/to-file", InaccessibleItem::Reason::notAFolder()},
+                            InaccessibleItem{root + "/to-link", InaccessibleItem::Reason::notAFolder()}));
+    for (std::string_view name : {"gone", "to-file", "to-link"}) {
+        SCOPED_TRACE(name);
+        const NodeID folder = at(scanned, {name});
+        EXPECT_EQ(scanned.flags(folder).rawValue, 0x1 | 0x80 | 0x2000);
+        EXPECT_TRUE(scanned.children(folder).empty());
+    }
+    EXPECT_EQ(scanned.allocatedSize(scanned.root), blocksOf(tree.path("ok/w")));
+    EXPECT_EQ(result.directoryCount, 4);
     EXPECT_FALSE(result.isPartial);
 }
 

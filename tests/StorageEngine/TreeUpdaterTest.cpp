@@ -395,9 +395,12 @@ TEST(TreeUpdater, SpreadsARoundOverThreadsAndGroupsProbesByParent) {
 
     const auto shallowJobs = [&](std::size_t count) { return std::vector<PlannedJob>(count, jobs[0]); };
     updater->workers = 8;
-    EXPECT_EQ(updater->threadCount(shallowJobs(1)), 1);
-    EXPECT_EQ(updater->threadCount(shallowJobs(5)), 5);
-    EXPECT_EQ(updater->threadCount(shallowJobs(100)), 8);
+    const std::pair<std::size_t, std::int64_t> shallowRounds[] = {
+        {1, 1}, {31, 1}, {32, 1}, {63, 1}, {64, 2}, {100, 3}, {255, 7}, {256, 8}, {1000, 8}};
+    for (const auto& [jobCount, threads] : shallowRounds) {
+        SCOPED_TRACE(jobCount);
+        EXPECT_EQ(updater->threadCount(shallowJobs(jobCount)), threads);
+    }
     std::vector<PlannedJob> withDeep = shallowJobs(2);
     withDeep[1].depth = Depth::deep;
     EXPECT_EQ(updater->threadCount(withDeep), 8);

@@ -66,6 +66,14 @@ TEST(MountTable, ParsesMountinfoLines) {
     EXPECT_EQ(table.mountHolding("/home/u", table.mounts[0].device)->mountPoint, "/");
 }
 
+TEST(MountTable, DecodesTheBytesUdevEscapesInLabelLinks) {
+    EXPECT_EQ(MountTable::decodeLabel("My\\x20Passport"), "My Passport");
+    EXPECT_EQ(MountTable::decodeLabel("a\\x2fb\\x5c"), "a/b\\");
+    EXPECT_EQ(MountTable::decodeLabel("plain"), "plain");
+    // Not an escape: kept as it is.
+    EXPECT_EQ(MountTable::decodeLabel("odd\\xZZ\\x2"), "odd\\xZZ\\x2");
+}
+
 TEST(SystemVolumeUsage, ClampsItsFigures) {
     EXPECT_EQ(SystemVolumeUsage(-3, 5, 100), SystemVolumeUsage(0, 5, 5));
     EXPECT_EQ(SystemVolumeUsage(10, 5, -1).countedByScanBytes, 0);
