@@ -443,6 +443,10 @@ InotifyHub::subscribe(dev_t device, const std::string& devicePath, Listener& lis
             alreadyWatched = true;
     const bool complete = alreadyWatched || addTreeLocked(device, *mount, devicePath, nullptr);
 
+    // What the kernel has queued happened before this subscription: number it first, so a replay
+    // finds it in the history instead of after the end of the history.
+    if (since)
+        readAllLocked();
     Subscription subscription;
     const std::uint64_t coverage = journal_.beginCoverage(device, devicePath);
     subscription.startID = journal_.coverageStart(coverage).value_or(journal_.currentID());

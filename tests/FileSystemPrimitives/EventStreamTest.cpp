@@ -195,16 +195,19 @@ TEST(EventStream, ReplaysTheHistoryRecordedInThisRunSinceAMark) {
     const std::uint64_t mark = EventHistory::currentEventID();
     w.tree.file("a/after", 1);
     live->flush();
+    // Not yet read from the kernel when the replay starts: still part of the history.
+    w.tree.file("b/late", 1);
 
     auto replayChannel = std::make_shared<EventChannel>(64);
     auto replay = EventStream::make(w.configuration(3, mark), replayChannel);
     ASSERT_NE(replay, nullptr);
     replay->flush();
     const auto events = eventsOf(*replayChannel, 3);
-    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].path, w.at("a"));
     EXPECT_GT(events[0].id, mark);
-    EXPECT_EQ(events[1].flags, EventFlags::historyDone);
+    EXPECT_EQ(events[1].path, w.at("b"));
+    EXPECT_EQ(events[2].flags, EventFlags::historyDone);
     replay->stop();
     live->stop();
 }
