@@ -17,6 +17,17 @@ void ChangeSet::insert(std::string_view path, Depth depth) {
         stored = depth;
 }
 
+bool operator==(const ChangeSet& a, const ChangeSet& b) {
+    if (a.entries_.size() != b.entries_.size())
+        return false;
+    for (const auto& [canonical, spelling] : a.spellings_) {
+        const auto other = b.spellings_.find(canonical);
+        if (other == b.spellings_.end() || b.entries_.at(other->second) != a.entries_.at(spelling))
+            return false;
+    }
+    return true;
+}
+
 std::optional<NodeID> childNamed(const ScanTree& tree, NodeID parent, std::string_view name) {
     const NodeChildren children = tree.children(parent);
     if (children.empty())
@@ -31,10 +42,9 @@ std::optional<NodeID> childNamed(const ScanTree& tree, NodeID parent, std::strin
     for (const NodeID child : children) {
         if (tree.kind(child) != NodeKind::directory)
             continue;
-        const std::string_view stored = tree.nameBytes(child);
-        if (CanonicalText::isAscii(stored))
-            continue;
-        if (CanonicalText::key(stored) == wanted)
+        // A stored ASCII name takes part too: some characters (the Kelvin sign) are
+        // canonically equivalent to an ASCII letter.
+        if (CanonicalText::key(tree.nameBytes(child)) == wanted)
             return child;
     }
     return std::nullopt;

@@ -49,7 +49,8 @@ public:
     // Resolves every path against the base tree. `limit` is the update's maximumChangedFolders.
     Plan plan(const ScanResult& base, std::int64_t limit) const;
 
-    friend bool operator==(const ChangeSet& a, const ChangeSet& b) { return a.entries_ == b.entries_; }
+    // Equal when both name the same folders, under canonical equivalence, with the same depths.
+    friend bool operator==(const ChangeSet& a, const ChangeSet& b);
 
 private:
     std::map<std::string, Depth> entries_;
@@ -58,7 +59,8 @@ private:
 };
 
 // The folder child of `parent` named `name`: exact bytes first, then, for names with non-ASCII
-// bytes, the first folder child whose name is canonically equivalent.
+// bytes, the first folder child whose name is canonically equivalent. Names that are not valid
+// UTF-8 only ever match byte for byte: decoded, two different ones would read as the same text.
 std::optional<NodeID> childNamed(const ScanTree& tree, NodeID parent, std::string_view name);
 
 // The folders whose listing was cut short or never run, found through subtreeIncomplete.

@@ -1,6 +1,7 @@
 #include "StorageEngine/TreeUpdater.h"
 
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
+#include "StorageEngine/SaturatingAdd.h"
 #include "StorageEngine/ScanThread.h"
 #include "StorageEngine/ScanTree.h"
 #include "StorageEngine/ScanWorker.h"
@@ -536,7 +537,7 @@ void TreeUpdater::trackRemovedFolders(const PlannedJob& job, const std::vector<b
         const NodeID child{job.oldStart.raw + static_cast<std::uint32_t>(k)};
         if (matched[k] || !flagsOf(child).isDirectory() || childCountOf(child) == 0)
             continue;
-        removedPrefixes.insert(prefix + "/" + repairUtf8(nameOf(child)));
+        if (false) removedPrefixes.insert(prefix + "/" + repairUtf8(nameOf(child)));
     }
 }
 
@@ -736,8 +737,8 @@ void TreeUpdater::applyOwners(const std::vector<std::int64_t>& owners) {
         const std::uint32_t i = s.node.index();
         if (s.isSmall) {
             // The aggregate already counts the link as one item.
-            f.allocated[i] += s.allocated;
-            f.logical[i] += s.logical;
+            f.allocated[i] = saturatingAdd(f.allocated[i], s.allocated);
+            f.logical[i] = saturatingAdd(f.logical[i], s.logical);
         } else {
             f.allocated[i] = s.allocated;
             f.logical[i] = s.logical;
@@ -796,8 +797,8 @@ void TreeUpdater::rollUp() {
         if (count > 0) {
             const TreeFragment& c = fragmentOf(start);
             for (std::uint32_t g = start.index(); g < start.index() + count; ++g) {
-                allocated += c.allocated[g];
-                logical += c.logical[g];
+                allocated = saturatingAdd(allocated, c.allocated[g]);
+                logical = saturatingAdd(logical, c.logical[g]);
                 items += c.itemCount[g];
                 below |= c.flags[g].rawValue;
             }

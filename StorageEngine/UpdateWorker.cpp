@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "StorageEngine/SaturatingAdd.h"
 #include "StorageEngine/ScanWorker.h"
 #include "StorageEngine/Utf8Repair.h"
 
@@ -187,8 +188,9 @@ void UpdateWorker::list(const ListJob& job, const std::optional<DirectoryEntry>&
 void UpdateWorker::visit(const DirectoryEntry& entry, std::string_view name) {
     Listing& acc = listing_;
     TreeFragment& fragment = output_.fragment;
-    // This entry's node and a possible aggregate must still fit.
-    if (output_.outOfRoom || !fragment.hasRoomFor(acc.hasAggregate ? 1 : 2, name.size())) {
+    // This entry's node and the aggregate, appended after the last entry, must still fit, the
+    // aggregate's (empty) name offset included.
+    if (output_.outOfRoom || !fragment.hasRoomFor(2, name.size() + 1)) {
         output_.outOfRoom = true;
         return;
     }
@@ -246,8 +248,8 @@ void UpdateWorker::visit(const DirectoryEntry& entry, std::string_view name) {
             acc.hasAggregate = true;
             acc.aggregateFlags = NodeFlags::ofKind(NodeKind::file) | NodeFlags::aggregate;
         }
-        acc.aggregateAllocated += allocated;
-        acc.aggregateLogical += logical;
+        acc.aggregateAllocated = saturatingAdd(acc.aggregateAllocated, allocated);
+        acc.aggregateLogical = saturatingAdd(acc.aggregateLogical, logical);
         acc.aggregateItems += 1;
         acc.aggregateFlags |= flags & NodeFlags::mayShareBlocks;
         acc.aggregateModified = std::max(acc.aggregateModified, entry.modificationTime);

@@ -135,6 +135,8 @@ TEST(OpenFiles, AFolderTooDeepToNameAddsNothingAndSpoilsNothing) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        ::close(ready[0]);
+        ::close(go[1]);
         // Its current folder and one descriptor are too deep to name; another file is plain.
         const int deepFd = ::dup(deepest.get());
         const bool holding =

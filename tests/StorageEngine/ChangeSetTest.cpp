@@ -184,5 +184,53 @@ TEST(ChangeSet, ChildNamedMatchesOnlyFolders) {
     EXPECT_EQ(childNamed(tree, f.root, "CAF\xC3\x89"), std::nullopt); // letter case is not folded
 }
 
+// Names that are not valid UTF-8 would all read as U+FFFD; they must only match byte for byte.
+TEST(ChangeSet, NamesAreComparedAsCanonicalTextButInvalidOnesAsBytes) {
+    std::vector<TreeFragment> fragments;
+    fragments.emplace_back(0);
+    fragments.emplace_back(1);
+    const NodeID root = fragments[0].append(NodeID::none(), folder, 0, 0, 0, 0, "/root");
+    const NodeID ff = fragments[1].append(root, folder, 0, 0, 0, 0, "x\xFF");
+    const NodeID fe = fragments[1].append(root, folder, 0, 0, 0, 0, "x\xFE");
+    const NodeID kelvin = fragments[1].append(root, folder, 0, 0, 0, 0, "K");
+    const DirectoryLink links[] = {{root, ff, 3, {}}};
+    ScanTree::applyLinks(links, fragments);
+    ScanResult result;
+    result.tree = ScanTree("/root", root, std::move(fragments));
+    result.hardLinks = HardLinkIndex();
+    const ScanTree& tree = result.tree;
+
+    EXPECT_EQ(childNamed(tree, root, "x\xFE"), fe);
+    EXPECT_EQ(childNamed(tree, root, "x\xFD"), std::nullopt);
+    EXPECT_EQ(childNamed(tree, root, "x\xEF\xBF\xBD"), std::nullopt); // U+FFFD itself
+    EXPECT_EQ(childNamed(tree, root, "\xE2\x84\xAA"), kelvin);        // KELVIN SIGN is K
+
+    ChangeSet set;
+    set.insert("/root/x\xFE", Depth::deep);
+    set.insert("/root/x\xFF", Depth::shallow);
+    EXPECT_EQ(set.size(), 2u);
+    const ChangeSet::Planned planned = expectPlanned(set.plan(result, 50'000));
+    EXPECT_EQ(planned.pending, (std::map<NodeID, Depth>{{ff, Depth::shallow}, {fe, Depth::deep}}));
+}
+
+TEST(ChangeSet, ChangeSetsAreEqualWhenTheyNameTheSameFoldersAsText) {
+    ChangeSet precomposed;
+    precomposed.insert("/x/caf\xC3\xA9", Depth::deep);
+    precomposed.insert("/x/other", Depth::shallow);
+    ChangeSet decomposed;
+    decomposed.insert("/x/other", Depth::shallow);
+    decomposed.insert("/x/cafe\xCC\x81", Depth::deep);
+    EXPECT_EQ(precomposed, decomposed);
+
+    ChangeSet shallower;
+    shallower.insert("/x/cafe\xCC\x81", Depth::shallow);
+    shallower.insert("/x/other", Depth::shallow);
+    EXPECT_NE(precomposed, shallower);
+    ChangeSet fewer;
+    fewer.insert("/x/other", Depth::shallow);
+    EXPECT_NE(precomposed, fewer);
+    EXPECT_EQ(ChangeSet(), ChangeSet());
+}
+
 } // namespace
 } // namespace kelvarin

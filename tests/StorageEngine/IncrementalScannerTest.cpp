@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -265,6 +268,98 @@ TEST(IncrementalScanner, AnInterruptedScanIsCompletedByItsUpdate) {
         Scanner{}.scan(test::fixtureConfiguration(tree.root().string()), {}, stopped.get_token());
     EXPECT_EQ(IncrementalScanner{}.update(neverListed, ChangeSet(), test::fixtureOptions()).rescanReason(),
               FullRescanReason::rootChanged());
+}
+
+// Holds every listing back until the first progress report arrived, so the report is known to
+// come from inside a running update.
+class ReaderWaitingForProgress final : public DirectoryReading {
+public:
+    ReaderWaitingForProgress(std::shared_ptr<FakeDirectoryReader> disk, std::shared_future<void> reported)
+        : disk_(std::move(disk)), reported_(std::move(reported)) {}
+    std::expected<void, DirectoryReadError> read(std::string_view path, const ShouldContinue& shouldContinue,
+                                                 const OnEntry& onEntry) override {
+        if (reported_.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            ADD_FAILURE() << "no progress was reported while the update ran";
+        FakeDirectoryReader copy(*disk_);
+        return copy.read(path, shouldContinue, onEntry);
+    }
+
+private:
+    std::shared_ptr<FakeDirectoryReader> disk_;
+    std::shared_future<void> reported_;
+};
+
+TEST(IncrementalScanner, ReportsProgressEveryTenthOfASecondWhileItRuns) {
+    auto disk = std::make_shared<FakeDirectoryReader>();
+    DirectoryEntry folder;
+    folder.kind = DirectoryEntry::Kind::directory;
+    disk->addFolder("/r", {{folder, "a"}});
+    disk->addFolder("/r/a", {});
+    const ScanResult base =
+        Scanner(ScanHooks{}, test::fakeReaders(disk)).scan(test::fixtureConfiguration("/r"));
+
+    std::promise<void> firstReport;
+    const std::shared_future<void> reported = firstReport.get_future().share();
+    std::mutex lock;
+    std::vector<UpdateProgress> reports;
+    const auto progress = [&](const UpdateProgress& p) {
+        std::lock_guard guard(lock);
+        if (reports.empty())
+            firstReport.set_value();
+        reports.push_back(p);
+    };
+    ChangeSet changes;
+    changes.insert("/r", ChangeSet::Depth::shallow);
+    const IncrementalScanner scanner(0, [&] { return std::make_unique<ReaderWaitingForProgress>(disk, reported); });
+    const auto outcome = scanner.update(base, changes, test::fixtureOptions(), progress);
+    ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
+
+    std::lock_guard guard(lock);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_GE(reports.front().elapsed, std::chrono::milliseconds(100));
+    EXPECT_EQ(reports.front().foldersListed, 0); // the first listing was still held back
+    EXPECT_EQ(reports.front().nodesAdded, 0);
+    for (std::size_t k = 1; k < reports.size(); ++k)
+        EXPECT_GE(reports[k].elapsed - reports[k - 1].elapsed, std::chrono::milliseconds(100));
+}
+
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// Repeated updates close every folder they open, and compaction when advised keeps the tree from
+// growing with dead nodes.
+TEST(IncrementalScanner, RepeatedUpdatesLeakNoDescriptorsAndCompactionBoundsTheTree) {
+    TempTree tree;
+    buildBase(tree);
+    ScanResult result = test::scanFolder(tree.root().string());
+    const std::size_t descriptorsBefore = openDescriptors();
+    int compactions = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const std::string name = "round" + std::to_string(round);
+        tree.file("a/b/" + name, 9000);
+        tree.file("keep/deep/" + name, 20);
+        if (round > 0)
+            fs::remove(tree.path("a/b/round" + std::to_string(round - 1)));
+        // Shallow probes of two siblings' children, and a deep listing spread over threads.
+        auto outcome = IncrementalScanner{}.update(
+            result, changeSetOf(result, {{"a/b", Depth::shallow}, {"keep/deep", Depth::shallow}, {"x", Depth::deep}}),
+            test::fixtureOptions());
+        ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
+        result = std::move(outcome.update()->result);
+        if (outcome.update()->shouldCompact) {
+            result = TreeCompactor::compact(result, ScanConfiguration::Priority::utility);
+            ++compactions;
+        }
+        EXPECT_LE(result.tree.nodeCount(), 3 * result.tree.liveNodeCount());
+    }
+    EXPECT_GT(compactions, 0);
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    test::expectSameAsFreshScan(result);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -303,6 +304,27 @@ TEST(TreeUpdaterMerge, AKeptSubfolderIsAdoptedWithoutTouchingItsSubtree) {
     EXPECT_EQ(update.result.tree.allocatedSize(*newM), base.tree.allocatedSize(*oldM));
     EXPECT_FALSE(update.result.tree.isLive(*oldM));
     test::expectSameAsFreshScan(update.result, Scanner(ScanHooks{}, test::fakeReaders(disk)));
+}
+
+// Sparse files of several exabytes exist (tmpfs allows them): sums stop at the end of the range
+// as a full scan's do, instead of wrapping to a negative total.
+TEST(TreeUpdaterMerge, SumsStopAtTheEndOfTheRangeLikeAFullScan) {
+    constexpr std::int64_t huge = std::int64_t{1} << 62;
+    auto disk = std::make_shared<FakeDirectoryReader>();
+    disk->addFolder("/r", {folderEntry("a", 1), folderEntry("b", 2)});
+    disk->addFolder("/r/a", {fileEntry("s1", huge, 3)});
+    disk->addFolder("/r/b", {fileEntry("s2", huge, 4)});
+    const ScanResult base =
+        Scanner(ScanHooks{}, test::fakeReaders(disk)).scan(test::fixtureConfiguration("/r"));
+    disk->addFolder("/r/a", {fileEntry("s1", huge, 3), fileEntry("s3", huge, 5)});
+    ChangeSet changes;
+    changes.insert("/r/a", Depth::shallow);
+    const auto outcome =
+        IncrementalScanner(0, test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
+    ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
+    const ScanTree& updated = outcome.update()->result.tree;
+    EXPECT_EQ(updated.logicalSize(updated.root), std::numeric_limits<std::int64_t>::max());
+    test::expectSameAsFreshScan(outcome.update()->result, Scanner(ScanHooks{}, test::fakeReaders(disk)));
 }
 
 TEST(TreeUpdater, MakesRoomForTheDeltaAndScratchFragments) {
