@@ -4,6 +4,8 @@
 #include "FileSystemPrimitives/Log.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +19,7 @@ namespace kelvarin {
 namespace {
 
 constexpr std::size_t historyChunk = 4096;
+constexpr int utilityNiceness = 10;
 
 // FSEvents-style coalescing: one event per folder, in order of first appearance, flags combined,
 // the highest id kept.
@@ -162,9 +165,12 @@ std::shared_ptr<EventStream> EventStream::make(Configuration configuration,
     std::shared_ptr<EventStream> stream(new EventStream(std::move(configuration), core));
     stream->subscription_ = subscription->key;
     stream->queue_ = std::jthread([core, tag = stream->configuration_.tag] {
-        // Full name com.vostrel.Bralvik.events.<tag>; the kernel keeps 15 bytes.
+        // The kernel keeps 15 bytes of the name; the log has the full one.
         const std::string name = "kv.events." + std::to_string(tag);
         ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
+        // Callbacks run at utility priority; failing to lower it only costs politeness.
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), utilityNiceness);
+        logDebug("events", "thread com.vostrel.Bralvik.events." + std::to_string(tag) + " started");
         core->run();
     });
     return stream;

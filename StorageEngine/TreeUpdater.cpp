@@ -537,7 +537,7 @@ void TreeUpdater::trackRemovedFolders(const PlannedJob& job, const std::vector<b
         const NodeID child{job.oldStart.raw + static_cast<std::uint32_t>(k)};
         if (matched[k] || !flagsOf(child).isDirectory() || childCountOf(child) == 0)
             continue;
-        if (false) removedPrefixes.insert(prefix + "/" + repairUtf8(nameOf(child)));
+        removedPrefixes.insert(prefix + "/" + repairUtf8(nameOf(child)));
     }
 }
 

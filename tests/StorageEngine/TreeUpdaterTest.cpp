@@ -476,5 +476,40 @@ TEST(TreeUpdater, AParentChangedReportForAnAlreadyListedParentMeansTheDiskMoved)
     EXPECT_TRUE(updater->run({}, {}).isCancelled());
 }
 
+// The root and its grandchild c are listed in one round (only a parent holds a job back), and the
+// root's listing no longer has c's parent a: c was listed into a subtree that just died.
+TEST(TreeUpdater, AFolderListedIntoASubtreeThatDiedMeansTheDiskMoved) {
+    const NodeID c = NodeID::make(1, 2);
+    for (const bool rootFirst : {true, false}) {
+        SCOPED_TRACE(rootFirst ? "root's job first" : "c's job first");
+        const ScanResult base = syntheticSlashTree();
+        auto updater = TreeUpdater::make(base, HardLinkIndex(), test::fixtureOptions(),
+                                         std::make_shared<UpdateSignals>());
+        ASSERT_TRUE(updater);
+        std::vector<PlannedJob> jobs = {updater->plannedJob(updater->root, Depth::shallow, false),
+                                        updater->plannedJob(c, Depth::shallow, false)};
+        if (!rootFirst)
+            std::swap(jobs[0], jobs[1]);
+        ASSERT_EQ(updater->holdBackNested(jobs).size(), 2u);
+        const auto rootJob = static_cast<std::int32_t>(rootFirst ? 0 : 1);
+
+        std::vector<UpdateOutput> outputs(1);
+        UpdateOutput& output = outputs[0];
+        output.fragment = TreeFragment(static_cast<std::int32_t>(updater->firstScratch));
+        const NodeID b = output.fragment.append(updater->root, NodeFlags::ofKind(NodeKind::directory), 0, 0,
+                                                0, 0, "b");
+        output.links.push_back(DirectoryLink{updater->root, b, 1, {}});
+        output.links.push_back(DirectoryLink{c, NodeID::none(), 0, {}});
+        output.directories.push_back(ChildDirectory{b, true});
+        output.reports.push_back(ListingReport{rootJob, ListingReport::Outcome::listed, std::nullopt, 0, 1});
+        output.reports.push_back(ListingReport{1 - rootJob, ListingReport::Outcome::listed, std::nullopt, 1, 0});
+        const auto merge = updater->appendOutputs(outputs);
+        ASSERT_TRUE(merge);
+        updater->applyRound(jobs, *merge);
+        EXPECT_FALSE(updater->isLive(c));
+        EXPECT_EQ(updater->failure, FullRescanReason::changedWhileUpdating());
+    }
+}
+
 } // namespace
 } // namespace kelvarin
