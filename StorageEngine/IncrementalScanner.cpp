@@ -21,21 +21,24 @@ ScanUpdateOutcome IncrementalScanner::update(const ScanResult& base, const Chang
     auto signals = std::make_shared<UpdateSignals>(cancelAfterListings);
     const auto start = std::chrono::steady_clock::now();
 
+    // The progress activity runs at the update's priority and ends before the outcome is returned.
+    std::stop_source progressStop;
     std::jthread reporter;
     if (progress) {
-        reporter = std::jthread([&, signals](std::stop_token done) {
-            std::mutex lock;
-            std::condition_variable_any wake;
-            std::unique_lock guard(lock);
-            for (;;) {
-                const auto deadline = std::chrono::steady_clock::now() + progressInterval;
-                if (wake.wait_until(guard, done, deadline, [] { return false; }) || done.stop_requested())
-                    return;
-                progress(UpdateProgress{signals->foldersListed.load(std::memory_order_relaxed),
-                                        signals->nodesAdded.load(std::memory_order_relaxed),
-                                        std::chrono::steady_clock::now() - start});
-            }
-        });
+        reporter = startThread(
+            "StorageEngine.update.progress", options.priority, [&, signals, done = progressStop.get_token()] {
+                std::mutex lock;
+                std::condition_variable_any wake;
+                std::unique_lock guard(lock);
+                for (;;) {
+                    const auto deadline = std::chrono::steady_clock::now() + progressInterval;
+                    if (wake.wait_until(guard, done, deadline, [] { return false; }) || done.stop_requested())
+                        return;
+                    progress(UpdateProgress{signals->foldersListed.load(std::memory_order_relaxed),
+                                            signals->nodesAdded.load(std::memory_order_relaxed),
+                                            std::chrono::steady_clock::now() - start});
+                }
+            });
     }
 
     ScanUpdateOutcome outcome = ScanUpdateOutcome::cancelled();
@@ -46,7 +49,7 @@ ScanUpdateOutcome IncrementalScanner::update(const ScanResult& base, const Chang
         }).join();
     }
     if (reporter.joinable()) {
-        reporter.request_stop();
+        progressStop.request_stop();
         reporter.join();
     }
     if (auto* done = outcome.update())

@@ -310,7 +310,8 @@ TEST(IncrementalScanner, ReportsProgressEveryTenthOfASecondWhileItRuns) {
     };
     ChangeSet changes;
     changes.insert("/r", ChangeSet::Depth::shallow);
-    const IncrementalScanner scanner(0, [&] { return std::make_unique<ReaderWaitingForProgress>(disk, reported); });
+    const IncrementalScanner scanner(
+        0, [&] { return std::make_unique<ReaderWaitingForProgress>(disk, reported); });
     const auto outcome = scanner.update(base, changes, test::fixtureOptions(), progress);
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
 
@@ -347,7 +348,8 @@ TEST(IncrementalScanner, RepeatedUpdatesLeakNoDescriptorsAndCompactionBoundsTheT
             fs::remove(tree.path("a/b/round" + std::to_string(round - 1)));
         // Shallow probes of two siblings' children, and a deep listing spread over threads.
         auto outcome = IncrementalScanner{}.update(
-            result, changeSetOf(result, {{"a/b", Depth::shallow}, {"keep/deep", Depth::shallow}, {"x", Depth::deep}}),
+            result,
+            changeSetOf(result, {{"a/b", Depth::shallow}, {"keep/deep", Depth::shallow}, {"x", Depth::deep}}),
             test::fixtureOptions());
         ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
         result = std::move(outcome.update()->result);

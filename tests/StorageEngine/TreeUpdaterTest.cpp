@@ -476,36 +476,61 @@ TEST(TreeUpdater, AParentChangedReportForAnAlreadyListedParentMeansTheDiskMoved)
     EXPECT_TRUE(updater->run({}, {}).isCancelled());
 }
 
-// The root and its grandchild c are listed in one round (only a parent holds a job back), and the
-// root's listing no longer has c's parent a: c was listed into a subtree that just died.
+// Root "/" is listed and no longer has a, so a's subtree dies; c, a's child, was listed in this
+// update: before the root in the same round, after it, or in an earlier round. Only a parent holds
+// a job back, so the root and its grandchild can share a round.
 TEST(TreeUpdater, AFolderListedIntoASubtreeThatDiedMeansTheDiskMoved) {
     const NodeID c = NodeID::make(1, 2);
-    for (const bool rootFirst : {true, false}) {
-        SCOPED_TRACE(rootFirst ? "root's job first" : "c's job first");
+    enum class When { rootFirst, rootLast, earlierRound };
+    for (const When when : {When::rootFirst, When::rootLast, When::earlierRound}) {
+        SCOPED_TRACE(static_cast<int>(when));
         const ScanResult base = syntheticSlashTree();
         auto updater = TreeUpdater::make(base, HardLinkIndex(), test::fixtureOptions(),
                                          std::make_shared<UpdateSignals>());
         ASSERT_TRUE(updater);
-        std::vector<PlannedJob> jobs = {updater->plannedJob(updater->root, Depth::shallow, false),
-                                        updater->plannedJob(c, Depth::shallow, false)};
-        if (!rootFirst)
-            std::swap(jobs[0], jobs[1]);
-        ASSERT_EQ(updater->holdBackNested(jobs).size(), 2u);
-        const auto rootJob = static_cast<std::int32_t>(rootFirst ? 0 : 1);
+        const PlannedJob rootJob = updater->plannedJob(updater->root, Depth::shallow, false);
+        const PlannedJob cJob = updater->plannedJob(c, Depth::shallow, false);
 
-        std::vector<UpdateOutput> outputs(1);
-        UpdateOutput& output = outputs[0];
-        output.fragment = TreeFragment(static_cast<std::int32_t>(updater->firstScratch));
-        const NodeID b = output.fragment.append(updater->root, NodeFlags::ofKind(NodeKind::directory), 0, 0,
-                                                0, 0, "b");
-        output.links.push_back(DirectoryLink{updater->root, b, 1, {}});
-        output.links.push_back(DirectoryLink{c, NodeID::none(), 0, {}});
-        output.directories.push_back(ChildDirectory{b, true});
-        output.reports.push_back(ListingReport{rootJob, ListingReport::Outcome::listed, std::nullopt, 0, 1});
-        output.reports.push_back(ListingReport{1 - rootJob, ListingReport::Outcome::listed, std::nullopt, 1, 0});
-        const auto merge = updater->appendOutputs(outputs);
-        ASSERT_TRUE(merge);
-        updater->applyRound(jobs, *merge);
+        // One output per round; `jobs` decides the planned numbers of its reports.
+        const auto runRound = [&](const std::vector<PlannedJob>& jobs) {
+            std::vector<UpdateOutput> outputs(1);
+            UpdateOutput& output = outputs[0];
+            output.fragment = TreeFragment(static_cast<std::int32_t>(updater->firstScratch));
+            for (std::size_t k = 0; k < jobs.size(); ++k) {
+                const auto planned = static_cast<std::int32_t>(k);
+                if (jobs[k].node == c) {
+                    output.links.push_back(DirectoryLink{c, NodeID::none(), 0, {}});
+                    output.reports.push_back(
+                        ListingReport{planned, ListingReport::Outcome::listed, std::nullopt,
+                                      static_cast<std::int64_t>(output.directories.size()), 0});
+                    continue;
+                }
+                const NodeID b = output.fragment.append(updater->root, NodeFlags::ofKind(NodeKind::directory),
+                                                        0, 0, 0, 0, "b");
+                output.links.push_back(DirectoryLink{updater->root, b, 1, {}});
+                output.reports.push_back(ListingReport{planned, ListingReport::Outcome::listed, std::nullopt,
+                                                       static_cast<std::int64_t>(output.directories.size()),
+                                                       1});
+                output.directories.push_back(ChildDirectory{b, true});
+            }
+            const auto merge = updater->appendOutputs(outputs);
+            ASSERT_TRUE(merge);
+            updater->applyRound(jobs, *merge);
+        };
+        switch (when) {
+        case When::rootFirst:
+            ASSERT_EQ(updater->holdBackNested({rootJob, cJob}).size(), 2u);
+            runRound({rootJob, cJob});
+            break;
+        case When::rootLast:
+            runRound({cJob, rootJob});
+            break;
+        case When::earlierRound:
+            runRound({cJob});
+            ASSERT_FALSE(updater->failure);
+            runRound({rootJob});
+            break;
+        }
         EXPECT_FALSE(updater->isLive(c));
         EXPECT_EQ(updater->failure, FullRescanReason::changedWhileUpdating());
     }
