@@ -4,19 +4,9 @@
 
 namespace kelvarin {
 
+// The one errno rule lives with the reader's error; this only renames its cases.
 InaccessibleItem::Reason InaccessibleItem::Reason::fromErrno(int error) {
-    switch (error) {
-    case EPERM:
-    case EACCES:
-        return permissionDenied();
-    case ENOENT:
-        return notFound();
-    case ENOTDIR:
-    case ELOOP:
-        return notAFolder();
-    default:
-        return system(error);
-    }
+    return fromReadError(DirectoryReadError::fromErrno(error));
 }
 
 InaccessibleItem::Reason InaccessibleItem::Reason::fromReadError(const DirectoryReadError& error) {

@@ -1,6 +1,7 @@
 #include "StorageEngine/ScanWorker.h"
 
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "StorageEngine/EntryFlags.h"
 #include "StorageEngine/SaturatingAdd.h"
 #include "StorageEngine/Utf8Repair.h"
 
@@ -9,36 +10,6 @@
 #include <thread>
 
 namespace kelvarin {
-
-namespace {
-
-NodeFlags folderFlags(const DirectoryEntry& entry) {
-    NodeFlags flags = NodeFlags::ofKind(NodeKind::directory);
-    if (entry.isMountPoint)
-        flags |= NodeFlags::mountPoint;
-    if (entry.isFirmlink())
-        flags |= NodeFlags::firmlink;
-    if (entry.isDataless())
-        flags |= NodeFlags::dataless;
-    return flags;
-}
-
-NodeFlags nonFolderFlags(const DirectoryEntry& entry) {
-    NodeFlags flags = NodeFlags::ofKind(static_cast<NodeKind>(static_cast<std::uint16_t>(entry.kind)));
-    if (entry.mayShareBlocks())
-        flags |= NodeFlags::mayShareBlocks;
-    if (entry.isDataless())
-        flags |= NodeFlags::dataless;
-    if (entry.isSparse())
-        flags |= NodeFlags::sparse;
-    if (entry.isCompressed())
-        flags |= NodeFlags::compressed;
-    if (entry.isPurgeable())
-        flags |= NodeFlags::purgeable;
-    return flags;
-}
-
-} // namespace
 
 ScanWorker::ScanWorker(ScanShared& shared, std::unique_ptr<DirectoryReading> reader, std::int32_t index)
     : shared_(shared), reader_(std::move(reader)) {
@@ -180,7 +151,7 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
     }
 
     if (isFolder) {
-        const NodeFlags flags = folderFlags(entry);
+        const NodeFlags flags = EntryFlags::ofFolder(entry);
         const NodeID node = fragment.append(acc.folder, flags, 0, 0, 0, entry.modificationTime, name);
         ++acc.folders;
         if (flags.intersects(NodeFlags::mountPoint | NodeFlags::dataless)) {
@@ -199,7 +170,7 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
         return;
     }
 
-    NodeFlags flags = nonFolderFlags(entry);
+    NodeFlags flags = EntryFlags::ofNonFolder(entry);
     std::int64_t allocated = entry.allocatedSize;
     std::int64_t logical = entry.logicalSize;
     // Judged on the entry's own sizes, before the hard-link rule.

@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "StorageEngine/EntryFlags.h"
 #include "StorageEngine/SaturatingAdd.h"
 #include "StorageEngine/ScanWorker.h"
 #include "StorageEngine/Utf8Repair.h"
@@ -17,25 +18,6 @@
 namespace kelvarin {
 
 namespace {
-
-NodeFlags folderFlags(const DirectoryEntry& entry) {
-    return NodeFlags::ofKind(NodeKind::directory) | UpdateWorker::natureOf(entry);
-}
-
-NodeFlags nonFolderFlags(const DirectoryEntry& entry) {
-    NodeFlags flags = NodeFlags::ofKind(static_cast<NodeKind>(static_cast<std::uint16_t>(entry.kind)));
-    if (entry.mayShareBlocks())
-        flags |= NodeFlags::mayShareBlocks;
-    if (entry.isDataless())
-        flags |= NodeFlags::dataless;
-    if (entry.isSparse())
-        flags |= NodeFlags::sparse;
-    if (entry.isCompressed())
-        flags |= NodeFlags::compressed;
-    if (entry.isPurgeable())
-        flags |= NodeFlags::purgeable;
-    return flags;
-}
 
 std::string_view lastComponent(std::string_view path) {
     const std::size_t slash = path.rfind('/');
@@ -101,16 +83,7 @@ std::optional<std::vector<std::optional<DirectoryEntry>>> lookUpMembers(std::str
 
 } // namespace
 
-NodeFlags UpdateWorker::natureOf(const DirectoryEntry& entry) {
-    NodeFlags nature;
-    if (entry.isMountPoint)
-        nature |= NodeFlags::mountPoint;
-    if (entry.isFirmlink())
-        nature |= NodeFlags::firmlink;
-    if (entry.isDataless())
-        nature |= NodeFlags::dataless;
-    return nature;
-}
+NodeFlags UpdateWorker::natureOf(const DirectoryEntry& entry) { return EntryFlags::folderNature(entry); }
 
 UpdateWorker::UpdateWorker(WorkQueue<UpdateWork>& queue, UpdateSignals& signals,
                            std::int64_t smallFileThreshold, std::unique_ptr<DirectoryReading> reader,
@@ -208,7 +181,7 @@ void UpdateWorker::visit(const DirectoryEntry& entry, std::string_view name) {
     }
 
     if (isFolder) {
-        const NodeFlags flags = folderFlags(entry);
+        const NodeFlags flags = EntryFlags::ofFolder(entry);
         const NodeID node = fragment.append(acc.folder, flags, 0, 0, 0, entry.modificationTime, name);
         if (flags.intersects(NodeFlags::mountPoint | NodeFlags::dataless)) {
             if (flags.contains(NodeFlags::mountPoint)) {
@@ -225,7 +198,7 @@ void UpdateWorker::visit(const DirectoryEntry& entry, std::string_view name) {
         return;
     }
 
-    NodeFlags flags = nonFolderFlags(entry);
+    NodeFlags flags = EntryFlags::ofNonFolder(entry);
     std::int64_t allocated = entry.allocatedSize;
     std::int64_t logical = entry.logicalSize;
     const bool small = std::max(allocated, logical) < smallFileThreshold_;
