@@ -2,7 +2,7 @@
 
 #include "Persistence/HashCombine.h"
 #include "Persistence/ItemStatus.h"
-#include "Persistence/Uuid.h"
+#include "FileSystemPrimitives/Uuid.h"
 
 #include <cstddef>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "Persistence/HistoryObject.h"
 #include "Persistence/ItemStatus.h"
 #include "Persistence/JsonDecodeError.h"
-#include "Persistence/Uuid.h"
+#include "FileSystemPrimitives/Uuid.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -3,7 +3,7 @@
 #include "Persistence/DatabaseError.h"
 #include "Persistence/JsonDecodeError.h"
 #include "Persistence/SessionCounts.h"
-#include "Persistence/Uuid.h"
+#include "FileSystemPrimitives/Uuid.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Persistence/JsonDecodeError.h"
-#include "Persistence/Uuid.h"
+#include "FileSystemPrimitives/Uuid.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 #include "Persistence/FileIdentity.h"
 #include "Persistence/HistoryObject.h"
 #include "Persistence/JsonDecodeError.h"
-#include "Persistence/Uuid.h"
+#include "FileSystemPrimitives/Uuid.h"
 
 #include <nlohmann/json_fwd.hpp>
 

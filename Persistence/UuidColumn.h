@@ -2,7 +2,7 @@
 
 #include "Persistence/DatabaseError.h"
 #include "Persistence/DatabaseRow.h"
-#include "Persistence/Uuid.h"
+#include "FileSystemPrimitives/Uuid.h"
 
 #include <expected>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "Persistence/Uuid.h"
+#include "FileSystemPrimitives/Uuid.h"
 
 #include "FileSystemPrimitives/UniqueFd.h"
 
