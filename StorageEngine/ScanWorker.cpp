@@ -83,11 +83,11 @@ void ScanWorker::list(DirectoryJob& job) {
         linkFlags = NodeFlags::interrupted;
     }
 
-    if (accumulator_.hasAggregate) {
+    if (accumulator_.aggregate.exists) {
         // Room for the aggregate is kept back while entries are appended.
-        fragment.append(job.node, accumulator_.aggregateFlags, accumulator_.aggregateAllocated,
-                        accumulator_.aggregateLogical, accumulator_.aggregateItems,
-                        accumulator_.aggregateModified, std::string_view());
+        fragment.append(job.node, accumulator_.aggregate.flags, accumulator_.aggregate.allocated,
+                        accumulator_.aggregate.logical, accumulator_.aggregate.items,
+                        accumulator_.aggregate.modified, std::string_view());
     }
     const std::uint32_t c = fragment.nodeCount() - n;
     output_.links.push_back(DirectoryLink{job.node, c == 0 ? NodeID::none() : firstChild_, c, linkFlags});
@@ -176,7 +176,7 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
     // Judged on the entry's own sizes, before the hard-link rule.
     const bool small = std::max(allocated, logical) < shared_.configuration.smallFileThreshold;
     // An aggregate that cannot count one more file ends the listing before the entry is counted.
-    if (small && acc.aggregateItems == std::numeric_limits<std::uint32_t>::max()) {
+    if (small && acc.aggregate.isFull()) {
         acc.full = true;
         return;
     }
@@ -192,15 +192,7 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
     ++acc.files;
     acc.allocated = saturatingAdd(acc.allocated, allocated);
     if (small) {
-        if (!acc.hasAggregate) {
-            acc.hasAggregate = true;
-            acc.aggregateFlags = NodeFlags::ofKind(NodeKind::file) | NodeFlags::aggregate;
-        }
-        acc.aggregateAllocated = saturatingAdd(acc.aggregateAllocated, allocated);
-        acc.aggregateLogical = saturatingAdd(acc.aggregateLogical, logical);
-        acc.aggregateItems += 1;
-        acc.aggregateFlags |= flags & NodeFlags::mayShareBlocks;
-        acc.aggregateModified = std::max(acc.aggregateModified, entry.modificationTime);
+        acc.aggregate.add(flags, allocated, logical, entry.modificationTime);
         return;
     }
     fragment.append(acc.folder, flags, allocated, logical, 1, entry.modificationTime, name);

@@ -4,6 +4,7 @@
 #include "FileSystemPrimitives/DirectoryReading.h"
 #include "StorageEngine/DirectoryJob.h"
 #include "StorageEngine/ScanShared.h"
+#include "StorageEngine/SmallFileAggregate.h"
 #include "StorageEngine/WorkerOutput.h"
 
 #include <cstdint>
@@ -34,12 +35,7 @@ private:
         std::int64_t folders = 0;
         std::int64_t allocated = 0;
         bool hasUnreadableEntries = false;
-        bool hasAggregate = false;
-        NodeFlags aggregateFlags;
-        std::int64_t aggregateAllocated = 0;
-        std::int64_t aggregateLogical = 0;
-        std::uint32_t aggregateItems = 0;
-        std::int64_t aggregateModified = 0;
+        SmallFileAggregate aggregate;
         // The fragment ran out of room: the rest of the listing is dropped.
         bool full = false;
     };

@@ -132,10 +132,10 @@ void UpdateWorker::list(const ListJob& job, const std::optional<DirectoryEntry>&
             InaccessibleItem{repairUtf8(job.path), InaccessibleItem::Reason::fromReadError(result.error())});
         linkFlags = NodeFlags::unreadable;
     }
-    if (listing_.hasAggregate) {
-        const NodeID aggregate = fragment.append(job.node, listing_.aggregateFlags,
-                                                 listing_.aggregateAllocated, listing_.aggregateLogical,
-                                                 listing_.aggregateItems, listing_.aggregateModified, {});
+    if (listing_.aggregate.exists) {
+        const NodeID aggregate = fragment.append(job.node, listing_.aggregate.flags,
+                                                 listing_.aggregate.allocated, listing_.aggregate.logical,
+                                                 listing_.aggregate.items, listing_.aggregate.modified, {});
         for (std::size_t k = firstSighting; k < output_.sightings.size(); ++k) {
             if (output_.sightings[k].isSmall)
                 output_.sightings[k].node = aggregate;
@@ -202,7 +202,7 @@ void UpdateWorker::visit(const DirectoryEntry& entry, std::string_view name) {
     std::int64_t allocated = entry.allocatedSize;
     std::int64_t logical = entry.logicalSize;
     const bool small = std::max(allocated, logical) < smallFileThreshold_;
-    if (small && acc.aggregateItems == std::numeric_limits<std::uint32_t>::max()) {
+    if (small && acc.aggregate.isFull()) {
         output_.outOfRoom = true;
         return;
     }
@@ -217,15 +217,7 @@ void UpdateWorker::visit(const DirectoryEntry& entry, std::string_view name) {
         logical = 0;
     }
     if (small) {
-        if (!acc.hasAggregate) {
-            acc.hasAggregate = true;
-            acc.aggregateFlags = NodeFlags::ofKind(NodeKind::file) | NodeFlags::aggregate;
-        }
-        acc.aggregateAllocated = saturatingAdd(acc.aggregateAllocated, allocated);
-        acc.aggregateLogical = saturatingAdd(acc.aggregateLogical, logical);
-        acc.aggregateItems += 1;
-        acc.aggregateFlags |= flags & NodeFlags::mayShareBlocks;
-        acc.aggregateModified = std::max(acc.aggregateModified, entry.modificationTime);
+        acc.aggregate.add(flags, allocated, logical, entry.modificationTime);
         return;
     }
     fragment.append(acc.folder, flags, allocated, logical, 1, entry.modificationTime, name);

@@ -3,6 +3,7 @@
 #include "FileSystemPrimitives/DirectoryEntry.h"
 #include "FileSystemPrimitives/DirectoryReading.h"
 #include "StorageEngine/ListJob.h"
+#include "StorageEngine/SmallFileAggregate.h"
 #include "StorageEngine/UpdateOutput.h"
 #include "StorageEngine/UpdateSignals.h"
 #include "StorageEngine/UpdateWork.h"
@@ -38,12 +39,7 @@ private:
         NodeID folder;
         NodeID firstChild;
         const ListJob* job = nullptr;
-        bool hasAggregate = false;
-        NodeFlags aggregateFlags;
-        std::int64_t aggregateAllocated = 0;
-        std::int64_t aggregateLogical = 0;
-        std::uint32_t aggregateItems = 0;
-        std::int64_t aggregateModified = 0;
+        SmallFileAggregate aggregate;
         std::vector<UpdateWork> subfolders;
     };
 
