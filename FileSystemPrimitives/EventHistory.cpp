@@ -2,7 +2,7 @@
 
 #include "FileSystemPrimitives/EventJournal.h"
 #include "FileSystemPrimitives/InotifyHub.h"
-#include "FileSystemPrimitives/UniqueFd.h"
+#include "FileSystemPrimitives/MountInfo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,44 +14,6 @@
 #include <vector>
 
 namespace kelvarin {
-
-namespace {
-
-// mountinfo escapes space, tab, newline and backslash as three octal digits.
-std::string unescapeMountField(const std::string& field) {
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const std::string digits = field.substr(i + 1, 3);
-            if (digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
-                out.push_back(static_cast<char>(std::stoi(digits, nullptr, 8)));
-                i += 3;
-                continue;
-            }
-        }
-        out.push_back(field[i]);
-    }
-    return out;
-}
-
-// Read through a close-on-exec descriptor, so a program started meanwhile never inherits it.
-std::string readMountInfo() {
-    std::string text;
-    const UniqueFd fd(retryOnInterrupt([] { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); }));
-    if (!fd)
-        return text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = retryOnInterrupt([&] { return ::read(fd.get(), buffer, sizeof buffer); });
-        if (got <= 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
-} // namespace
 
 std::uint64_t EventHistory::currentEventID() {
     // inotify numbers nothing by itself: events are numbered as they are read. Reading what the
@@ -80,7 +42,7 @@ std::string EventHistory::dataVolumePath() {
 }
 
 std::optional<std::string> EventHistory::mountPoint(dev_t device) {
-    std::istringstream mountinfo(readMountInfo());
+    std::istringstream mountinfo(MountInfo::readOwn());
     std::string line;
     std::optional<std::string> found;
     while (std::getline(mountinfo, line)) {
@@ -101,7 +63,7 @@ std::optional<std::string> EventHistory::mountPoint(dev_t device) {
         if (makedev(major, minor) != device || root != "/")
             continue;
         // A later line mounted over the same device wins only when it is shorter (closer to "/").
-        std::string unescaped = unescapeMountField(point);
+        std::string unescaped = MountInfo::unescapeField(point);
         if (!found || unescaped.size() < found->size())
             found = std::move(unescaped);
     }

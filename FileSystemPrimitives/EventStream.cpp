@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/InotifyHub.h"
 #include "FileSystemPrimitives/Log.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -141,11 +142,7 @@ std::shared_ptr<EventStream> EventStream::make(Configuration configuration,
         std::chrono::duration<double>(std::max(configuration.latency, 0.0)));
     auto core = std::make_shared<Core>(configuration.tag, latency, std::move(channel));
     // Paths are kept without leading or trailing "/", as the events carry them.
-    std::string root = configuration.path;
-    while (!root.empty() && root.front() == '/')
-        root.erase(root.begin());
-    while (!root.empty() && root.back() == '/')
-        root.pop_back();
+    const std::string root(trimSlashes(configuration.path));
     core->root = root;
 
     auto subscription =

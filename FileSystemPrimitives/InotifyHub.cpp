@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/EventHistory.h"
 #include "FileSystemPrimitives/Log.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/PathContainment.h"
 
 #include <dirent.h>
@@ -26,10 +27,6 @@ constexpr std::uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRI
                                     IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
 const EventFlags kernelLoss = EventFlags{EventFlags::mustScanSubDirs, EventFlags::kernelDropped};
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-    return folder.empty() ? name : folder + "/" + name;
-}
 
 std::string absolutePath(const std::string& mount, const std::string& path) {
     if (path.empty())

@@ -3,6 +3,7 @@
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/SystemErrorText.h"
 #include "FileSystemPrimitives/UniqueFd.h"
+#include "FileSystemPrimitives/WholeFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -48,22 +49,6 @@ std::optional<std::string> readLinkAt(int at, const char* name) {
             return std::nullopt;
         }
         buffer.resize(buffer.size() * 2);
-    }
-}
-
-std::optional<std::string> readWholeAt(int at, const char* name) {
-    UniqueFd fd(retryOnInterrupt([&] { return ::openat(at, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
-    if (!fd)
-        return std::nullopt;
-    std::string text;
-    char chunk[16 * 1024];
-    for (;;) {
-        const ssize_t n = retryOnInterrupt([&] { return ::read(fd.get(), chunk, sizeof chunk); });
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return text;
-        text.append(chunk, static_cast<std::size_t>(n));
     }
 }
 
@@ -212,7 +197,7 @@ public:
             }
         }
 
-        if (auto maps = readWholeAt(process, "maps")) {
+        if (auto maps = WholeFile::read(process, "maps")) {
             addMappedPaths(result.paths, *maps);
         } else {
             return failed(errno);
@@ -276,7 +261,7 @@ private:
             if (const auto it = cache.find(space); it != cache.end())
                 return &it->second;
         }
-        const auto table = readWholeAt(process, "net/unix");
+        const auto table = WholeFile::read(process, "net/unix");
         if (!table)
             return nullptr;
         auto sockets = parseUnixSockets(*table);

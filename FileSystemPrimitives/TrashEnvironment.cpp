@@ -1,6 +1,7 @@
 #include "FileSystemPrimitives/TrashEnvironment.h"
 
-#include "FileSystemPrimitives/UniqueFd.h"
+#include "FileSystemPrimitives/MountInfo.h"
+#include "FileSystemPrimitives/WholeFile.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -12,24 +13,6 @@
 namespace kelvarin {
 
 namespace {
-
-// mountinfo writes space, tab, newline and backslash in paths as three octal digits.
-std::string decodeMountPath(std::string_view field) {
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2]) &&
-            isOctal(field[i + 3])) {
-            out.push_back(static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                            (field[i + 3] - '0')));
-            i += 3;
-            continue;
-        }
-        out.push_back(field[i]);
-    }
-    return out;
-}
 
 std::filesystem::path homeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
@@ -60,21 +43,10 @@ TrashEnvironment TrashEnvironment::current() {
 
 std::vector<std::filesystem::path> TrashEnvironment::readMountPoints(const std::filesystem::path& mountInfo) {
     std::vector<std::filesystem::path> points;
-    // Read through our own descriptor: a stream's would leak into programs started meanwhile.
-    const UniqueFd fd(
-        retryOnInterrupt([&] { return ::open(mountInfo.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
-    if (!fd)
+    const auto text = WholeFile::read(AT_FDCWD, mountInfo.c_str());
+    if (!text)
         return points;
-    std::string table;
-    char chunk[16 * 1024];
-    for (;;) {
-        const ssize_t n = retryOnInterrupt([&] { return ::read(fd.get(), chunk, sizeof chunk); });
-        if (n < 0)
-            return {};
-        if (n == 0)
-            break;
-        table.append(chunk, static_cast<std::size_t>(n));
-    }
+    const std::string& table = *text;
     std::size_t lineStart = 0;
     while (lineStart < table.size()) {
         std::size_t lineEnd = table.find('\n', lineStart);
@@ -95,7 +67,7 @@ std::vector<std::filesystem::path> TrashEnvironment::readMountPoints(const std::
         const std::string_view field(line.data() + start,
                                      (end == std::string::npos ? line.size() : end) - start);
         if (!field.empty() && field.front() == '/')
-            points.emplace_back(decodeMountPath(field));
+            points.emplace_back(MountInfo::unescapeField(field));
     }
     return points;
 }

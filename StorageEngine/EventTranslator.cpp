@@ -1,19 +1,13 @@
 #include "StorageEngine/EventTranslator.h"
 
+#include "FileSystemPrimitives/PathComponents.h"
+
 #include <algorithm>
 #include <string_view>
 
 namespace kelvarin {
 
 namespace {
-
-std::string_view trimSlashes(std::string_view path) {
-    while (!path.empty() && path.front() == '/')
-        path.remove_prefix(1);
-    while (!path.empty() && path.back() == '/')
-        path.remove_suffix(1);
-    return path;
-}
 
 void addOnce(std::vector<std::int64_t>& list, std::int64_t value) {
     if (std::ranges::find(list, value) == list.end())

@@ -1,7 +1,8 @@
 #include "StorageEngine/MountTable.h"
 
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
-#include "FileSystemPrimitives/UniqueFd.h"
+#include "FileSystemPrimitives/MountInfo.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,26 +15,6 @@
 namespace kelvarin {
 
 namespace {
-
-// mountinfo escapes space, tab, newline and backslash as \ooo.
-std::string unescape(std::string_view field) {
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const std::string_view digits = field.substr(i + 1, 3);
-            int value = 0;
-            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 8);
-            if (error == std::errc() && end == digits.data() + digits.size()) {
-                out.push_back(static_cast<char>(value));
-                i += 3;
-                continue;
-            }
-        }
-        out.push_back(field[i]);
-    }
-    return out;
-}
 
 std::vector<std::string_view> splitFields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -124,27 +105,15 @@ MountTable MountTable::parse(std::string_view mountinfo) {
                 std::errc()) {
             continue;
         }
-        table.mounts.push_back(Mount{makedev(major, minor), unescape(fields[4]),
-                                     std::string(fields[separator + 1]), unescape(fields[separator + 2])});
+        table.mounts.push_back(Mount{makedev(major, minor), MountInfo::unescapeField(fields[4]),
+                                     std::string(fields[separator + 1]),
+                                     MountInfo::unescapeField(fields[separator + 2])});
     }
     return table;
 }
 
 MountTable MountTable::current() {
-    // Read through a close-on-exec descriptor: a stream would leak it into spawned programs.
-    const UniqueFd file(
-        retryOnInterrupt([] { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); }));
-    if (!file)
-        return {};
-    std::string contents;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = retryOnInterrupt([&] { return ::read(file.get(), buffer, sizeof buffer); });
-        if (got <= 0)
-            break;
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
-    return parse(contents);
+    return parse(MountInfo::readOwn());
 }
 
 std::optional<MountTable::Mount> MountTable::mountHolding(std::string_view resolvedPath,
@@ -175,8 +144,7 @@ std::string MountTable::volumeName(const std::string& path) {
     }
     if (mount->mountPoint == "/")
         return {};
-    const std::size_t slash = mount->mountPoint.find_last_of('/');
-    return mount->mountPoint.substr(slash + 1);
+    return std::string(lastComponent(mount->mountPoint));
 }
 
 } // namespace kelvarin

@@ -1,6 +1,7 @@
 #include "StorageEngine/ScanWorker.h"
 
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "StorageEngine/EntryFlags.h"
 #include "StorageEngine/SaturatingAdd.h"
 #include "StorageEngine/Utf8Repair.h"
@@ -17,13 +18,7 @@ ScanWorker::ScanWorker(ScanShared& shared, std::unique_ptr<DirectoryReading> rea
 }
 
 std::string ScanWorker::joinPath(std::string_view folder, std::string_view name) {
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path.append(folder);
-    if (!folder.empty() && folder.back() != '/')
-        path.push_back('/');
-    path.append(name);
-    return path;
+    return kelvarin::joinPath(folder, name);
 }
 
 void ScanWorker::run() {

@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "StorageEngine/EntryFlags.h"
 #include "StorageEngine/SaturatingAdd.h"
 #include "StorageEngine/ScanWorker.h"
@@ -18,11 +19,6 @@
 namespace kelvarin {
 
 namespace {
-
-std::string_view lastComponent(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 // The entries of the named members of one folder, each looked up on its own (no link followed)
 // instead of listing the whole folder: on Linux a listing costs a stat per entry, and a probe

@@ -1,6 +1,7 @@
 #include "StorageEngine/WatchScope.h"
 
 #include "FileSystemPrimitives/EventHistory.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/PathContainment.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
@@ -11,18 +12,6 @@
 #include <algorithm>
 
 namespace kelvarin {
-
-namespace {
-
-std::string_view trimSlashes(std::string_view path) {
-    while (!path.empty() && path.front() == '/')
-        path.remove_prefix(1);
-    while (!path.empty() && path.back() == '/')
-        path.remove_suffix(1);
-    return path;
-}
-
-} // namespace
 
 std::vector<WatchScope::Firmlink> WatchScope::topLevelFolders(dev_t device) {
     std::vector<Firmlink> out;

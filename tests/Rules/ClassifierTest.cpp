@@ -110,14 +110,7 @@ TEST(Classifier, ZeroByteHitsClassifyWithoutAnEntry) {
 TEST(Classifier, ClassifiesAPreview) {
     const Classifier classifier(RuleSet::builtIn("/Users/ann", std::nullopt));
     EXPECT_EQ(classifier.classifyPreview(ScanPreview()), Classification::empty());
-    const auto node = [](const char* name, std::optional<std::int64_t> parent, std::uint32_t id, std::int64_t bytes) {
-        ScanPreview::Node n;
-        n.name = name;
-        n.parent = parent;
-        n.node = NodeID{id};
-        n.allocatedBytes = bytes;
-        return n;
-    };
+    const auto node = test::previewNode;
     const ScanPreview preview({node("/Users/ann", std::nullopt, 0, 100), node("Library", 0, 1, 60),
                                node("Music", 0, 2, 30), node("Caches", 1, 3, 20)});
     const auto result = classifier.classifyPreview(preview);

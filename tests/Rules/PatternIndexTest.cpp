@@ -186,14 +186,7 @@ TEST(PatternIndex, PreviewWalkNeverCarriesDescendantsAcrossLevels) {
     PatternIndex index;
     index.add(pattern("~/Library/Caches"), 0);
     index.add(pattern("~/Developer/**/node_modules"), 1);
-    const auto node = [](const char* name, std::optional<std::int64_t> parent, std::uint32_t id, std::int64_t bytes) {
-        ScanPreview::Node n;
-        n.name = name;
-        n.parent = parent;
-        n.node = NodeID{id};
-        n.allocatedBytes = bytes;
-        return n;
-    };
+    const auto node = test::previewNode;
     const ScanPreview preview({node("/Users/ann", std::nullopt, 0, 100), node("Library", 0, 1, 50),
                                node("Developer", 0, 2, 50), node("Caches", 1, 3, 30), node("app", 2, 4, 20),
                                node("node_modules", 2, 5, 5)});

@@ -1,16 +1,29 @@
 #pragma once
 
+#include "StorageEngine/ScanPreview.h"
 #include "StorageEngine/ScanTree.h"
 #include "StorageEngine/TreeFragment.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelvarin::test {
+
+// One node of a scan preview: its name, its parent's index, its id and its allocated bytes.
+inline ScanPreview::Node previewNode(const char* name, std::optional<std::int64_t> parent, std::uint32_t id,
+                                     std::int64_t bytes) {
+    ScanPreview::Node n;
+    n.name = name;
+    n.parent = parent;
+    n.node = NodeID{id};
+    n.allocatedBytes = bytes;
+    return n;
+}
 
 // Builds a ScanTree in memory from paths relative to the root: folders are made on the way, a
 // folder's size is the sum of its children, and children are stored in the order first added.
