@@ -15,6 +15,8 @@ QString BralvikApp::displayName() const { return QStringLiteral("KELVARIN"); }
 QString BralvikApp::version() const { return QStringLiteral(KELVARIN_VERSION); }
 
 bool BralvikApp::loadScenes(QQmlApplicationEngine& engine) {
+    // The feature modules (`import Kelvarin.<Area>`) are compiled in under qrc:/Kelvarin/<Area>/.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.rootContext()->setContextProperty(QStringLiteral("bralvikApp"), this);
     engine.load(QUrl(QStringLiteral("qrc:/Kelvarin/qml/Main.qml")));
     return !engine.rootObjects().isEmpty();

@@ -14,3 +14,58 @@ function(kelvarin_module name)
         target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     endif()
 endfunction()
+
+# One Qt library and QML module per Features/<Area>: its C++ models (registered with QML_ELEMENT /
+# QML_SINGLETON), its Qt-free logic and its QML views, imported as `Kelvarin.<Area>`. The target
+# is named after the area. Resources land under qrc:/Kelvarin/<Area>/, which the application's
+# import path "qrc:/" reaches. Views may also ship files under <Area>/assets/.
+function(kelvarin_feature area)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    set(dir "${PROJECT_SOURCE_DIR}/Features/${area}")
+    file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+    file(GLOB qml_files CONFIGURE_DEPENDS "${dir}/*.qml" "${dir}/*.js")
+    file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${dir}/assets/*")
+    # The files sit outside the calling folder: an alias keeps their path inside the module.
+    foreach(file IN LISTS qml_files assets)
+        file(RELATIVE_PATH alias "${dir}" "${file}")
+        set_source_files_properties("${file}" PROPERTIES QT_RESOURCE_ALIAS "${alias}")
+    endforeach()
+    if(NOT sources AND NOT qml_files)
+        return()
+    endif()
+    # A dependency on an area that has no files yet is left out, so areas can land in any order.
+    set(deps)
+    foreach(dep IN LISTS ARG_DEPS)
+        if(TARGET ${dep})
+            list(APPEND deps ${dep})
+        endif()
+    endforeach()
+    set(library ${area}Module)
+    qt_add_library(${library} STATIC)
+    set(module_args)
+    if(sources)
+        target_sources(${library} PRIVATE ${sources})
+    endif()
+    if(qml_files)
+        list(APPEND module_args QML_FILES ${qml_files})
+    endif()
+    if(assets)
+        list(APPEND module_args RESOURCES ${assets})
+    endif()
+    qt_add_qml_module(${library}
+        URI Kelvarin.${area}
+        VERSION 1.0
+        OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/qml/Kelvarin/${area}"
+        ${module_args}
+        NO_PLUGIN)
+    # The generated type registrations include the headers by their bare names.
+    target_include_directories(${library} PUBLIC "${PROJECT_SOURCE_DIR}" PRIVATE "${dir}")
+    target_link_libraries(${library} PUBLIC ${KELVARIN_ENGINE_LIBRARIES} ${deps}
+        Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2)
+    target_precompile_headers(${library} PRIVATE <QtCore> <QtGui> <QtQml> <QtQuick>)
+    # The QML type registrations are referenced by nothing but the engine at run time, so the
+    # linker would drop them from a static library: consumers take the whole archive.
+    add_library(${area} INTERFACE)
+    target_link_libraries(${area} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
+    set_property(GLOBAL APPEND PROPERTY KELVARIN_FEATURES ${area})
+endfunction()
