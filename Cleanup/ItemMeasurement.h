@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Persistence/FileIdentity.h"
+#include "Persistence/JsonDecodeError.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kelvarin {
+
+// Whether an item is (or holds) cloud-only content. Nothing on Linux is ever dataless, so the
+// measurement always reports false; the field stays so the re-check compares like with like.
+struct CloudState {
+    bool hasDatalessContent = false;
+    std::optional<std::string> downloadingStatus;
+
+    // "hasDatalessContent" always; "downloadingStatus" only when present.
+    nlohmann::json toJson() const;
+    static std::expected<CloudState, JsonDecodeError> fromJson(const nlohmann::json& json);
+
+    friend bool operator==(const CloudState&, const CloudState&) = default;
+};
+
+// An item read afresh on the disk: identity (a folder's size and date cover its whole contents),
+// whether it is a folder, whether it holds hard-linked files, and its cloud state.
+struct ItemMeasurement {
+    FileIdentity identity;
+    bool isDirectory = false;
+    bool hasHardLinks = false;
+    CloudState cloudState;
+
+    nlohmann::json toJson() const;
+    static std::expected<ItemMeasurement, JsonDecodeError> fromJson(const nlohmann::json& json);
+
+    friend bool operator==(const ItemMeasurement&, const ItemMeasurement&) = default;
+};
+
+// The item exists but could not be measured; the text is a short sentence for the user.
+struct MeasurementError {
+    std::string unreadable;
+    friend bool operator==(const MeasurementError&, const MeasurementError&) = default;
+};
+
+} // namespace kelvarin
+
+template <> struct std::hash<kelvarin::CloudState> {
+    std::size_t operator()(const kelvarin::CloudState& state) const noexcept;
+};
+template <> struct std::hash<kelvarin::ItemMeasurement> {
+    std::size_t operator()(const kelvarin::ItemMeasurement& measurement) const noexcept;
+};
