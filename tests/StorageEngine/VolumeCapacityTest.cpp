@@ -38,6 +38,33 @@ TEST(VolumeCapacity, KeepsItsPartsWithinTheTotal) {
     EXPECT_EQ(capacity.uncounted(500), 340);
 }
 
+TEST(VolumeCapacity, CountsRootsReservedBlocksAsNeitherUsedNorFree) {
+    struct Case {
+        std::uint64_t blocks, bfree, bavail;
+        std::int64_t total, free, used;
+    };
+    const Case cases[] = {
+        // A large reserve: used is what df shows, blocks - bfree, never the reserve as well.
+        {.blocks = 1000, .bfree = 400, .bavail = 350, .total = 4000, .free = 1400, .used = 2400},
+        {.blocks = 1000, .bfree = 400, .bavail = 400, .total = 4000, .free = 1600, .used = 2400},
+        // Figures out of order never make a part negative.
+        {.blocks = 1000, .bfree = 1200, .bavail = 1300, .total = 4000, .free = 4000, .used = 0},
+        {.blocks = 0, .bfree = 0, .bavail = 0, .total = 0, .free = 0, .used = 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.blocks) + "/" + std::to_string(c.bfree) + "/" + std::to_string(c.bavail));
+        const auto capacity = VolumeCapacity::fromBlocks("disk", 4, c.blocks, c.bfree, c.bavail);
+        EXPECT_EQ(capacity.total, c.total);
+        EXPECT_EQ(capacity.free, c.free);
+        EXPECT_EQ(capacity.purgeable, 0);
+        EXPECT_EQ(capacity.used(), c.used);
+        EXPECT_EQ(capacity.uncounted(c.used), 0);
+        EXPECT_EQ(capacity.uncounted(0), c.used);
+    }
+    // A byte count beyond 64 bits saturates instead of wrapping.
+    EXPECT_EQ(VolumeCapacity::fromBlocks("", 1u << 20, UINT64_MAX, 0, 0).total, INT64_MAX);
+}
+
 TEST(VolumeCapacity, ReadsTheVolumeHoldingAPath) {
     TempTree tree;
     const auto capacity = VolumeCapacity::read(tree.root().string());
