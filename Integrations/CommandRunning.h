@@ -16,9 +16,9 @@ namespace kelvarin {
 struct CommandContext {
     // When present, the program's whole environment: nothing of ours is added. When absent the
     // program inherits our environment.
-    std::optional<std::map<std::string, std::string>> environment;
+    std::optional<std::map<std::string, std::string>> environment = {};
     // When absent the program inherits our working folder.
-    std::optional<std::filesystem::path> currentDirectory;
+    std::optional<std::filesystem::path> currentDirectory = {};
 
     // Both fields absent.
     static const CommandContext& inherited();
@@ -29,8 +29,8 @@ struct CommandContext {
 // What a finished program left. Both texts are decoded as UTF-8, invalid bytes becoming U+FFFD.
 struct CommandOutput {
     std::int32_t exitStatus = 0;
-    std::string standardOutput;
-    std::string standardError;
+    std::string standardOutput = {};
+    std::string standardError = {};
     // Output is gathered up to a cap per stream (ProcessCommandRunner::outputCap); the rest is read
     // and dropped so the program never blocks on a full pipe. A cut output is never a whole answer:
     // readers of a listing treat it as no answer.

@@ -1,0 +1,313 @@
+#include "Integrations/ProcessCommandRunner.h"
+
+#include "FileSystemPrimitives/UniqueFd.h"
+#include "StorageEngine/ScanThread.h"
+#include "StorageEngine/Utf8Repair.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+#ifndef P_PIDFD
+#define P_PIDFD 3
+#endif
+
+namespace kelvarin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+UniqueFd openPidFd(pid_t pid) { return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); }
+
+// Waits for the leader and removes it from the process table.
+void reap(int pidFd) {
+    siginfo_t info{};
+    (void)retryOnInterrupt([&] { return ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidFd), &info, WEXITED); });
+}
+
+struct Pipe {
+    UniqueFd read;
+    UniqueFd write;
+};
+
+std::optional<Pipe> makePipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+// posix_spawn's C structures, released on every path.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    bool ready = false;
+
+    SpawnSetup() {
+        if (::posix_spawn_file_actions_init(&actions) != 0) return;
+        if (::posix_spawnattr_init(&attributes) != 0) {
+            ::posix_spawn_file_actions_destroy(&actions);
+            return;
+        }
+        ready = true;
+    }
+    ~SpawnSetup() {
+        if (!ready) return;
+        ::posix_spawnattr_destroy(&attributes);
+        ::posix_spawn_file_actions_destroy(&actions);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// One stream of the child: bytes kept up to the cap, the rest read and dropped.
+struct Stream {
+    UniqueFd fd;
+    std::string bytes;
+    bool truncated = false;
+
+    bool open() const { return fd.valid(); }
+
+    void drain(std::size_t cap) {
+        std::array<char, 65536> buffer;
+        const auto got = retryOnInterrupt([&] { return ::read(fd.get(), buffer.data(), buffer.size()); });
+        if (got <= 0) {
+            // End of file, or an error that will not get better: stop watching this stream.
+            if (got == 0 || errno != EAGAIN) fd.reset();
+            return;
+        }
+        const auto room = cap - std::min(cap, bytes.size());
+        const auto keep = std::min(room, static_cast<std::size_t>(got));
+        bytes.append(buffer.data(), keep);
+        if (keep < static_cast<std::size_t>(got)) truncated = true;
+    }
+};
+
+} // namespace
+
+// Sends the deferred SIGKILL of timed-out groups and reaps their leaders, so the caller has its
+// answer at the deadline and never waits out the grace period.
+class ProcessCommandRunner::Reaper {
+public:
+    Reaper() : thread_(startThread("Integrations.reaper", ScanConfiguration::Priority::utility, [this] { loop(); })) {}
+
+    ~Reaper() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void add(pid_t group, UniqueFd pidFd, Clock::time_point killAt) {
+        {
+            std::lock_guard lock(mutex_);
+            pending_.push_back(Pending{group, std::move(pidFd), killAt});
+        }
+        wake_.notify_all();
+    }
+
+private:
+    struct Pending {
+        pid_t group;
+        UniqueFd pidFd;
+        Clock::time_point killAt;
+    };
+
+    void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            const auto now = Clock::now();
+            std::vector<Pending> due;
+            for (auto it = pending_.begin(); it != pending_.end();) {
+                if (stopping_ || it->killAt <= now) {
+                    due.push_back(std::move(*it));
+                    it = pending_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            if (!due.empty()) {
+                lock.unlock();
+                for (auto& item : due) {
+                    // The unreaped leader keeps the group id ours, so this reaches only our group.
+                    ::kill(-item.group, SIGKILL);
+                    reap(item.pidFd.get());
+                }
+                lock.lock();
+                continue;
+            }
+            if (stopping_) return;
+            if (pending_.empty()) {
+                wake_.wait(lock);
+            } else {
+                const auto next = std::min_element(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
+                                      return a.killAt < b.killAt;
+                                  })->killAt;
+                wake_.wait_until(lock, next);
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Pending> pending_;
+    bool stopping_ = false;
+    std::jthread thread_;
+};
+
+ProcessCommandRunner::ProcessCommandRunner() : ProcessCommandRunner(Limits{}) {}
+
+ProcessCommandRunner::ProcessCommandRunner(Limits limits)
+    : limits_(limits), reaper_(std::make_unique<Reaper>()) {}
+
+ProcessCommandRunner::~ProcessCommandRunner() = default;
+
+CommandRun ProcessCommandRunner::execute(const std::string& executable, const std::vector<std::string>& arguments,
+                                         const CommandContext& context, Duration timeout) {
+    // Only absolute paths: posix_spawn would resolve a relative one against our working folder.
+    if (executable.empty() || executable.front() != '/' || holdsNul(executable)) return CommandRun::couldNotStart();
+    if (std::any_of(arguments.begin(), arguments.end(), [](const auto& a) { return holdsNul(a); }))
+        return CommandRun::couldNotStart();
+
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(executable.c_str()));
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    std::vector<std::string> variables;
+    std::vector<char*> envp;
+    if (context.environment) {
+        for (const auto& [name, value] : *context.environment) {
+            // A name with "=" or a NUL anywhere cannot be passed faithfully: leave it out.
+            if (name.empty() || name.find('=') != std::string::npos || holdsNul(name) || holdsNul(value)) continue;
+            variables.push_back(name + "=" + value);
+        }
+        for (auto& variable : variables) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+    }
+
+    const UniqueFd nullDevice(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    auto out = makePipe();
+    auto err = makePipe();
+    SpawnSetup setup;
+    if (!nullDevice || !out || !err || !setup.ready) return CommandRun::couldNotStart();
+
+    auto& actions = setup.actions;
+    bool prepared = ::posix_spawn_file_actions_adddup2(&actions, nullDevice.get(), STDIN_FILENO) == 0 &&
+                    ::posix_spawn_file_actions_adddup2(&actions, out->write.get(), STDOUT_FILENO) == 0 &&
+                    ::posix_spawn_file_actions_adddup2(&actions, err->write.get(), STDERR_FILENO) == 0 &&
+                    // Descriptors opened without O_CLOEXEC elsewhere still never reach the tool.
+                    ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
+    if (prepared && context.currentDirectory)
+        prepared = ::posix_spawn_file_actions_addchdir_np(&actions, context.currentDirectory->c_str()) == 0;
+
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t defaults;
+    sigfillset(&defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
+    prepared = prepared &&
+               ::posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                                                 POSIX_SPAWN_SETSIGDEF) == 0 &&
+               ::posix_spawnattr_setpgroup(&setup.attributes, 0) == 0 &&
+               ::posix_spawnattr_setsigmask(&setup.attributes, &noSignals) == 0 &&
+               ::posix_spawnattr_setsigdefault(&setup.attributes, &defaults) == 0;
+    if (!prepared) return CommandRun::couldNotStart();
+
+    pid_t pid = -1;
+    // glibc reports a failed exec as the return value and reaps that child itself.
+    const int spawnError = ::posix_spawn(&pid, executable.c_str(), &actions, &setup.attributes, argv.data(),
+                                         context.environment ? envp.data() : environ);
+    if (spawnError != 0) return CommandRun::couldNotStart();
+    const auto deadline = Clock::now() + timeout;
+    out->write.reset();
+    err->write.reset();
+
+    UniqueFd pidFd = openPidFd(pid);
+    if (!pidFd) {
+        // Without a pidfd there is no safe way to wait with a deadline: stop it and give up.
+        ::kill(-pid, SIGKILL);
+        int status = 0;
+        (void)retryOnInterrupt([&] { return ::waitpid(pid, &status, 0); });
+        return CommandRun::couldNotStart();
+    }
+
+    Stream streams[2];
+    streams[0].fd = std::move(out->read);
+    streams[1].fd = std::move(err->read);
+    std::optional<siginfo_t> exit;
+    while (streams[0].open() || streams[1].open() || !exit) {
+        const auto left = deadline - Clock::now();
+        if (left <= Duration::zero()) break;
+        pollfd fds[3];
+        nfds_t count = 0;
+        int slots[3];
+        for (int i = 0; i < 2; ++i) {
+            if (!streams[i].open()) continue;
+            fds[count] = {streams[i].fd.get(), POLLIN, 0};
+            slots[count++] = i;
+        }
+        if (!exit) {
+            fds[count] = {pidFd.get(), POLLIN, 0};
+            slots[count++] = 2;
+        }
+        const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec wait{static_cast<time_t>(nanos / 1'000'000'000), static_cast<long>(nanos % 1'000'000'000)};
+        const int ready = ::ppoll(fds, count, &wait, nullptr);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents == 0) continue;
+            if (slots[i] < 2) {
+                streams[slots[i]].drain(limits_.outputCap);
+                continue;
+            }
+            siginfo_t info{};
+            // WNOWAIT: the zombie leader keeps the group id reserved until we are done with it.
+            if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidFd.get()), &info,
+                         WEXITED | WNOWAIT | WNOHANG) == 0 &&
+                info.si_pid != 0)
+                exit = info;
+        }
+    }
+
+    if (streams[0].open() || streams[1].open() || !exit) {
+        // Deadline passed: stop the whole group now, kill it later, answer at once.
+        ::kill(-pid, SIGTERM);
+        streams[0].fd.reset();
+        streams[1].fd.reset();
+        reaper_->add(pid, std::move(pidFd), Clock::now() + limits_.killGrace);
+        return CommandRun::timedOut();
+    }
+
+    reap(pidFd.get());
+    if (exit->si_code != CLD_EXITED) return CommandRun::killed();
+    return CommandRun::finished(CommandOutput{
+        .exitStatus = exit->si_status,
+        .standardOutput = repairUtf8(streams[0].bytes),
+        .standardError = repairUtf8(streams[1].bytes),
+        .truncated = streams[0].truncated || streams[1].truncated,
+    });
+}
+
+} // namespace kelvarin

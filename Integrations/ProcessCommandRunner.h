@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Integrations/CommandRunning.h"
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+namespace kelvarin {
+
+// Runs outside programs with posix_spawn and an argument vector, never through a shell. Standard
+// input is the null device; standard output and standard error are drained together so a program
+// that fills one pipe never blocks. Each program leads its own process group: on time-out the
+// whole group gets SIGTERM at once and SIGKILL after `killGrace`, so helpers it started are
+// stopped too. The leader is reaped only after the last signal, so its group id cannot be reused
+// by an unrelated process while we may still signal it.
+class ProcessCommandRunner final : public CommandRunning {
+public:
+    struct Limits {
+        // Bytes kept per stream. Past it the runner keeps reading and drops the rest (the program
+        // never blocks on a full pipe) and marks the output truncated.
+        std::size_t outputCap = 32 * 1024 * 1024;
+        // Time between SIGTERM and SIGKILL after a time-out.
+        Duration killGrace = std::chrono::milliseconds(5000);
+    };
+
+    ProcessCommandRunner();
+    explicit ProcessCommandRunner(Limits limits);
+    // Groups still waiting for their SIGKILL get it now, and their leaders are reaped.
+    ~ProcessCommandRunner() override;
+    ProcessCommandRunner(const ProcessCommandRunner&) = delete;
+    ProcessCommandRunner& operator=(const ProcessCommandRunner&) = delete;
+
+    CommandRun execute(const std::string& executable, const std::vector<std::string>& arguments,
+                       const CommandContext& context, Duration timeout) override;
+
+private:
+    class Reaper;
+    Limits limits_;
+    std::unique_ptr<Reaper> reaper_;
+};
+
+} // namespace kelvarin

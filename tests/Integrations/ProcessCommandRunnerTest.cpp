@@ -1,0 +1,215 @@
+#include "Integrations/ProcessCommandRunner.h"
+
+#include "tests/Integrations/FakeTool.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace kelvarin {
+namespace {
+
+using namespace std::chrono_literals;
+using test::fakeTool;
+using test::TempTree;
+
+constexpr auto kLong = std::chrono::seconds(20);
+
+TEST(ProcessCommandRunner, FinishedRunKeepsStatusAndBothTexts) {
+    TempTree tree;
+    const auto tool = fakeTool(tree, "tool", "echo out; echo err >&2; exit 1");
+    ProcessCommandRunner runner;
+    const auto run = runner.execute(tool, {}, CommandContext::inherited(), kLong);
+    EXPECT_EQ(run, CommandRun::finished({.exitStatus = 1, .standardOutput = "out\n", .standardError = "err\n"}));
+}
+
+TEST(ProcessCommandRunner, ArgumentsReachTheProgramUnchanged) {
+    TempTree tree;
+    const auto tool = fakeTool(tree, "tool", "for a in \"$@\"; do printf '[%s]' \"$a\"; done");
+    ProcessCommandRunner runner;
+    const auto run = runner.execute(tool, {"a b", "$(x)", "*", "--all", "x\ny", ""}, CommandContext::inherited(), kLong);
+    ASSERT_TRUE(run.output());
+    EXPECT_EQ(run.output()->standardOutput, "[a b][$(x)][*][--all][x\ny][]");
+}
+
+TEST(ProcessCommandRunner, ProgramsThatCannotBeLaunchedAreReportedAtOnce) {
+    TempTree tree;
+    const auto plain = tree.text("plain", "#!/bin/sh\necho hi\n");
+    tree.folder("folder");
+    fakeTool(tree, "relative-tool", "echo hi");
+    struct Case {
+        const char* what;
+        std::string executable;
+        std::vector<std::string> arguments = {};
+        CommandContext context = {};
+    };
+    const Case cases[] = {
+        {.what = "missing", .executable = tree.path("missing")},
+        {.what = "not executable", .executable = plain},
+        {.what = "a folder", .executable = tree.path("folder")},
+        {.what = "a relative path", .executable = "relative-tool"},
+        {.what = "an argument with a NUL", .executable = "/bin/echo", .arguments = {std::string("a\0b", 3)}},
+        {.what = "a missing working folder", .executable = "/bin/echo", .context = {.currentDirectory = tree.path("gone")}},
+    };
+    ProcessCommandRunner runner;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(runner.execute(c.executable, c.arguments, c.context, kLong), CommandRun::couldNotStart());
+        if (c.context == CommandContext::inherited()) {
+            EXPECT_EQ(runner.output(c.executable, c.arguments, kLong), std::nullopt);
+        }
+    }
+}
+
+TEST(ProcessCommandRunner, StandardInputIsEmpty) {
+    TempTree tree;
+    const auto tool = fakeTool(tree, "tool", "cat; echo done");
+    ProcessCommandRunner runner;
+    const auto output = runner.output(tool, {}, kLong);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->standardOutput, "done\n");
+}
+
+TEST(ProcessCommandRunner, EnvironmentIsInheritedOnlyWhenAbsent) {
+    ::setenv("KELVARIN_RUNNER_MARK", "inherited", 1);
+    TempTree tree;
+    ProcessCommandRunner runner;
+    struct Case {
+        const char* what;
+        CommandContext context;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"absent", {}, "KELVARIN_RUNNER_MARK=inherited"},
+        {"empty", {.environment = std::map<std::string, std::string>{}}, ""},
+        {"given", {.environment = std::map<std::string, std::string>{{"ONLY", "this"}}}, "ONLY=this\n"},
+        {"bad names left out", {.environment = std::map<std::string, std::string>{{"A=B", "x"}, {"", "y"}, {"OK", "1"}}}, "OK=1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = runner.execute("/usr/bin/env", {}, c.context, kLong);
+        ASSERT_TRUE(run.output());
+        if (c.context.environment) {
+            EXPECT_EQ(run.output()->standardOutput, c.expected);
+        } else {
+            EXPECT_NE(run.output()->standardOutput.find(c.expected), std::string::npos);
+        }
+    }
+    ::unsetenv("KELVARIN_RUNNER_MARK");
+}
+
+TEST(ProcessCommandRunner, RunsInTheGivenWorkingFolder) {
+    TempTree tree;
+    const auto folder = tree.folder("work");
+    ProcessCommandRunner runner;
+    const auto run = runner.execute("/bin/pwd", {"-P"}, {.currentDirectory = folder}, kLong);
+    ASSERT_TRUE(run.output());
+    EXPECT_EQ(run.output()->standardOutput, std::filesystem::canonical(folder).string() + "\n");
+}
+
+TEST(ProcessCommandRunner, InvalidUtf8BecomesReplacementCharacters) {
+    TempTree tree;
+    const auto tool = fakeTool(tree, "tool", R"(printf 'a\377b\300'; printf '\355\240\200z' >&2)");
+    ProcessCommandRunner runner;
+    const auto output = runner.output(tool, {}, kLong);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->standardOutput, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(output->standardError.substr(output->standardError.size() - 1), "z");
+    EXPECT_NE(output->standardError.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
+TEST(ProcessCommandRunner, FloodOnBothPipesIsDrainedAndCapped) {
+    TempTree tree;
+    // The error stream is written by a second process at the same time: reading one pipe to its end
+    // before the other would leave both writers blocked.
+    const auto tool = fakeTool(tree, "tool", "head -c 3000000 /dev/zero >&2 & head -c 3000000 /dev/zero; wait; echo end >&2");
+    ProcessCommandRunner runner({.outputCap = 65536});
+    const auto run = runner.execute(tool, {}, CommandContext::inherited(), kLong);
+    ASSERT_EQ(run.kind(), CommandRun::Kind::finished);
+    EXPECT_EQ(run.output()->exitStatus, 0);
+    EXPECT_EQ(run.output()->standardOutput.size(), 65536u);
+    EXPECT_EQ(run.output()->standardError.size(), 65536u);
+    EXPECT_TRUE(run.output()->truncated);
+}
+
+TEST(ProcessCommandRunner, OutputBelowTheCapIsWholeAndNotTruncated) {
+    TempTree tree;
+    const auto tool = fakeTool(tree, "tool", "head -c 100000 /dev/zero");
+    ProcessCommandRunner runner;
+    const auto output = runner.output(tool, {}, kLong);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->standardOutput.size(), 100000u);
+    EXPECT_FALSE(output->truncated);
+}
+
+TEST(ProcessCommandRunner, DeathByAnOutsideSignalIsKilled) {
+    TempTree tree;
+    const auto tool = fakeTool(tree, "tool", "echo partial; kill -KILL $$");
+    ProcessCommandRunner runner;
+    EXPECT_EQ(runner.execute(tool, {}, CommandContext::inherited(), kLong), CommandRun::killed());
+}
+
+TEST(ProcessCommandRunner, TimeOutStopsTheWholeGroupIncludingHelpers) {
+    TempTree tree;
+    const auto helperFile = tree.path("helper.pid");
+    const auto tool = fakeTool(tree, "tool", "sleep 60 & echo $! > \"$1\"; wait");
+    ProcessCommandRunner runner;
+    EXPECT_EQ(runner.execute(tool, {helperFile}, CommandContext::inherited(), 300ms), CommandRun::timedOut());
+    const auto helper = test::readPid(helperFile);
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(test::waitForExit(helper, 10000));
+}
+
+TEST(ProcessCommandRunner, GroupThatIgnoresTerminationIsKilledAfterTheGrace) {
+    TempTree tree;
+    const auto helperFile = tree.path("helper.pid");
+    const auto leaderFile = tree.path("leader.pid");
+    const auto tool = fakeTool(tree, "tool", "trap '' TERM; echo $$ > \"$2\"; sleep 60 & echo $! > \"$1\"; wait; wait");
+    ProcessCommandRunner runner({.killGrace = 100ms});
+    EXPECT_EQ(runner.execute(tool, {helperFile, leaderFile}, CommandContext::inherited(), 300ms),
+              CommandRun::timedOut());
+    EXPECT_TRUE(test::waitForExit(test::readPid(helperFile), 10000));
+    EXPECT_TRUE(test::waitForExit(test::readPid(leaderFile), 10000));
+}
+
+TEST(ProcessCommandRunner, EndingTheRunnerKillsGroupsStillInTheirGrace) {
+    TempTree tree;
+    const auto helperFile = tree.path("helper.pid");
+    const auto tool = fakeTool(tree, "tool", "trap '' TERM; sleep 60 & echo $! > \"$1\"; wait; wait");
+    {
+        ProcessCommandRunner runner; // the production grace of five seconds
+        EXPECT_EQ(runner.execute(tool, {helperFile}, CommandContext::inherited(), 300ms), CommandRun::timedOut());
+    }
+    // The runner's end sent SIGKILL at once; nothing waits out the grace.
+    EXPECT_TRUE(test::waitForExit(test::readPid(helperFile), 2000));
+}
+
+TEST(ProcessCommandRunner, ProgramThatClosesItsPipesButKeepsRunningTimesOut) {
+    TempTree tree;
+    const auto leaderFile = tree.path("leader.pid");
+    const auto tool = fakeTool(tree, "tool", "echo $$ > \"$1\"; exec >/dev/null 2>&1; exec sleep 60");
+    ProcessCommandRunner runner;
+    EXPECT_EQ(runner.execute(tool, {leaderFile}, CommandContext::inherited(), 300ms), CommandRun::timedOut());
+    EXPECT_TRUE(test::waitForExit(test::readPid(leaderFile), 10000));
+}
+
+TEST(ProcessCommandRunner, HelperLeftRunningAfterAFinishedRunIsNotSignalled) {
+    TempTree tree;
+    const auto helperFile = tree.path("helper.pid");
+    const auto tool = fakeTool(tree, "tool", "sleep 60 >/dev/null 2>&1 & echo $! > \"$1\"; echo ok");
+    ProcessCommandRunner runner;
+    const auto run = runner.execute(tool, {helperFile}, CommandContext::inherited(), kLong);
+    ASSERT_TRUE(run.output());
+    EXPECT_EQ(run.output()->standardOutput, "ok\n");
+    const auto helper = test::readPid(helperFile);
+    ASSERT_GT(helper, 0);
+    EXPECT_FALSE(test::waitForExit(helper, 0));
+    ::kill(helper, SIGKILL);
+}
+
+} // namespace
+} // namespace kelvarin
