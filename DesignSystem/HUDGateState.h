@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kelvarin::HUDGate {
+
+// The scan session's phases as the gate reads them.
+enum class Phase { idle, scanning, done, stopped, failed, updating };
+
+struct Capacity {
+    std::int64_t total = 0;
+    std::int64_t free = 0;
+    std::int64_t purgeable = 0;
+    friend bool operator==(const Capacity&, const Capacity&) = default;
+};
+
+struct Input {
+    Phase phase = Phase::idle;
+    std::optional<Capacity> volume;
+    std::int64_t countedBytes = 0;
+    bool isFinishing = false;
+    bool canScan = true;
+};
+
+// 1 once done or finishing; else counted / used, at most 0.99, so bytes alone never show 100 %.
+double progress(const Input& input);
+
+enum class StatusKind { ready, disconnected, scanning, complete };
+struct Status {
+    StatusKind kind = StatusKind::ready;
+    int percent = 0;  // only while scanning: the fraction in whole percent, rounded down
+    friend bool operator==(const Status&, const Status&) = default;
+};
+Status status(const Input& input);
+// Whole percent, rounded down, without losing 29 % to 0.29 × 100 = 28.999….
+int wholePercent(double fraction);
+// Only a disconnected disk speaks in the warning tone.
+bool isWarning(StatusKind kind);
+std::string_view name(StatusKind kind);
+
+}  // namespace kelvarin::HUDGate
+
+namespace kelvarin::HUDGate {
+// A section still shows its waiting state while it scans, or while idle with its disk present.
+bool isWaitingForMap(Phase phase, bool isDisconnected);
+}  // namespace kelvarin::HUDGate
