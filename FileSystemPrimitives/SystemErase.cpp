@@ -31,8 +31,10 @@ struct CloseFolder {
 using FolderStream = std::unique_ptr<DIR, CloseFolder>;
 
 struct Level {
-    FolderStream stream;
-    std::string name; // in the folder one level up
+    FolderStream stream; // closed for levels far above the one being read
+    std::string name;    // in the folder one level up
+    dev_t device = 0;
+    ino_t inode = 0;
     bool removedInPass = false;
     int rewinds = 0;
 };
@@ -40,6 +42,9 @@ struct Level {
 // Entries removed while a folder is read may hide others from that pass; a few more passes
 // settle it, and a folder that keeps filling up fails with ENOTEMPTY.
 constexpr int maximumRewinds = 8;
+// Only the deepest levels keep their folder open, so a tree deeper than the descriptor limit
+// is still removed; a level above them is opened again through ".." when the walk returns.
+constexpr std::size_t openLevels = 32;
 
 std::optional<FileManagerError> refuseOtherFileSystem(int fd, dev_t device) {
     struct statx sx {};
@@ -52,8 +57,18 @@ std::optional<FileManagerError> refuseOtherFileSystem(int fd, dev_t device) {
     return std::nullopt;
 }
 
+std::optional<FileManagerError> startReading(Level& level, UniqueFd fd) {
+    DIR* stream = ::fdopendir(fd.get());
+    if (stream == nullptr)
+        return FileManagerError::fromErrno(errno);
+    fd.release();
+    level.stream.reset(stream);
+    return std::nullopt;
+}
+
 std::expected<void, FileManagerError> removeFolder(int parent, const std::string& name, dev_t device) {
     std::vector<Level> stack;
+    std::size_t firstOpen = 0; // levels below this index have no stream
     // Opens a folder below `at` without following a link and starts reading it.
     const auto descend = [&](int at, const char* child) -> std::optional<FileManagerError> {
         UniqueFd fd(retryOnInterrupt(
@@ -62,11 +77,35 @@ std::expected<void, FileManagerError> removeFolder(int parent, const std::string
             return FileManagerError::fromErrno(errno);
         if (auto refused = refuseOtherFileSystem(fd.get(), device))
             return refused;
-        DIR* stream = ::fdopendir(fd.get());
-        if (stream == nullptr)
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0)
             return FileManagerError::fromErrno(errno);
-        fd.release();
-        stack.push_back({FolderStream(stream), child});
+        Level level{FolderStream(), child, st.st_dev, st.st_ino};
+        if (auto failure = startReading(level, std::move(fd)))
+            return failure;
+        stack.push_back(std::move(level));
+        if (stack.size() - firstOpen > openLevels)
+            stack[firstOpen++].stream.reset();
+        return std::nullopt;
+    };
+    // The folder above the last level, reopened through ".." of the level being finished and
+    // checked to be the very folder the walk came through: a folder moved meanwhile stops it.
+    const auto reopenAbove = [&](const Level& finished) -> std::optional<FileManagerError> {
+        Level& above = stack[stack.size() - 2];
+        UniqueFd fd(retryOnInterrupt([&] {
+            return ::openat(::dirfd(finished.stream.get()), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }));
+        if (!fd)
+            return FileManagerError::fromErrno(errno);
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0)
+            return FileManagerError::fromErrno(errno);
+        if (st.st_dev != above.device || st.st_ino != above.inode)
+            return FileManagerError::make(FileManagerError::Kind::failed, 0,
+                                          "a folder was moved while it was being removed");
+        if (auto failure = startReading(above, std::move(fd)))
+            return failure;
+        firstOpen = stack.size() - 2;
         return std::nullopt;
     };
 
@@ -85,7 +124,11 @@ std::expected<void, FileManagerError> removeFolder(int parent, const std::string
                 ::rewinddir(level.stream.get());
                 continue;
             }
-            const std::string done = std::move(level.name);
+            if (stack.size() > 1 && !stack[stack.size() - 2].stream) {
+                if (auto failure = reopenAbove(level))
+                    return std::unexpected(*failure);
+            }
+            const std::string done = std::move(stack.back().name);
             stack.pop_back();
             const int at = stack.empty() ? parent : ::dirfd(stack.back().stream.get());
             if (::unlinkat(at, done.c_str(), AT_REMOVEDIR) != 0)

@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <random>
 
 namespace kelvarin::SystemTrash {
 
@@ -53,9 +55,12 @@ UniqueFd openOrMakeFolderAt(int at, const char* name, bool create) {
     return openFolderAt(at, name);
 }
 
+// A Trash folder, or its files/ or info/, that someone else owns or may write into would let
+// that someone delete or swap what we put there.
 bool ownedFolderOn(int fd, uid_t uid, dev_t device) {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && st.st_dev == device;
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && st.st_dev == device &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // The device a path is on, or would be on once made: that of its nearest existing ancestor.
@@ -129,10 +134,13 @@ std::optional<fs::path> mountPointOf(const fs::path& path, const TrashEnvironmen
     return best;
 }
 
-// $topdir/.Trash/$uid when $topdir/.Trash is a real folder with the sticky bit, else
-// $topdir/.Trash-$uid. A .Trash that fails the checks is never written into.
-TrashResult volumeTrash(dev_t device, const fs::path& parent, const TrashEnvironment& environment,
-                        bool create) {
+struct VolumeTop {
+    UniqueFd folder;
+    fs::path path;
+};
+
+std::expected<VolumeTop, FileManagerError> openVolumeTop(dev_t device, const fs::path& parent,
+                                                         const TrashEnvironment& environment) {
     const auto topdir = mountPointOf(parent, environment);
     if (!topdir)
         return std::unexpected(noTrash(0, "no mount point holds the item"));
@@ -140,33 +148,95 @@ TrashResult volumeTrash(dev_t device, const fs::path& parent, const TrashEnviron
     struct stat st {};
     if (!top || ::fstat(top.get(), &st) != 0 || st.st_dev != device)
         return std::unexpected(noTrash(0, "the item's mount point is not on its volume"));
+    return VolumeTop{std::move(top), *topdir};
+}
+
+// $topdir/.Trash/$uid, used only when $topdir/.Trash is a real folder with the sticky bit and
+// $uid in it is the user's own; a .Trash that fails the checks is never written into.
+std::optional<OpenedTrash> sharedVolumeTrash(const VolumeTop& top, dev_t device,
+                                             const TrashEnvironment& environment, bool create) {
     const std::string uid = std::to_string(environment.uid);
-
-    if (UniqueFd shared = openFolderAt(top.get(), ".Trash")) {
-        struct stat sharedStat {};
-        if (::fstat(shared.get(), &sharedStat) == 0 && (sharedStat.st_mode & S_ISVTX) != 0 &&
-            sharedStat.st_dev == device) {
-            UniqueFd own = openOrMakeFolderAt(shared.get(), uid.c_str(), create);
-            if (own && ownedFolderOn(own.get(), environment.uid, device))
-                return OpenedTrash{std::move(own), *topdir / ".Trash" / uid, *topdir};
-            if (create && (own || errno != ENOENT))
-                logError(logCategory,
-                         "ignoring " + (*topdir / ".Trash" / uid).string() + ": not the user's folder");
-        } else if (create) {
-            logError(logCategory, "ignoring " + (*topdir / ".Trash").string() + ": no sticky bit");
-        }
-    } else if (create && errno != ENOENT) {
-        logError(logCategory, "ignoring " + (*topdir / ".Trash").string() + ": " + systemErrorText(errno) +
-                                  " (not a real folder)");
+    UniqueFd shared = openFolderAt(top.folder.get(), ".Trash");
+    if (!shared) {
+        if (create && errno != ENOENT)
+            logError(logCategory, "ignoring " + (top.path / ".Trash").string() + ": " + systemErrorText(errno) +
+                                      " (not a real folder)");
+        return std::nullopt;
     }
+    struct stat sharedStat {};
+    if (::fstat(shared.get(), &sharedStat) != 0 || (sharedStat.st_mode & S_ISVTX) == 0 ||
+        sharedStat.st_dev != device) {
+        if (create)
+            logError(logCategory, "ignoring " + (top.path / ".Trash").string() + ": no sticky bit");
+        return std::nullopt;
+    }
+    UniqueFd own = openOrMakeFolderAt(shared.get(), uid.c_str(), create);
+    if (own && ownedFolderOn(own.get(), environment.uid, device))
+        return OpenedTrash{std::move(own), top.path / ".Trash" / uid, top.path};
+    if (create && (own || errno != ENOENT))
+        logError(logCategory, "ignoring " + (top.path / ".Trash" / uid).string() + ": not the user's folder");
+    return std::nullopt;
+}
 
-    const std::string name = ".Trash-" + uid;
-    UniqueFd own = openOrMakeFolderAt(top.get(), name.c_str(), create);
+// $topdir/.Trash-$uid, made when missing and asked to.
+std::expected<OpenedTrash, FileManagerError> privateVolumeTrash(const VolumeTop& top, dev_t device,
+                                                                const TrashEnvironment& environment,
+                                                                bool create) {
+    const std::string name = ".Trash-" + std::to_string(environment.uid);
+    UniqueFd own = openOrMakeFolderAt(top.folder.get(), name.c_str(), create);
     if (!own)
         return std::unexpected(noTrash(errno, "the volume's Trash cannot be opened or made"));
     if (!ownedFolderOn(own.get(), environment.uid, device))
         return std::unexpected(noTrash(0, "the volume's Trash is not the user's own folder"));
-    return OpenedTrash{std::move(own), *topdir / name, *topdir};
+    return OpenedTrash{std::move(own), top.path / name, top.path};
+}
+
+// $topdir/.Trash/$uid when it passes its checks, else $topdir/.Trash-$uid.
+TrashResult volumeTrash(dev_t device, const fs::path& parent, const TrashEnvironment& environment,
+                        bool create) {
+    auto top = openVolumeTop(device, parent, environment);
+    if (!top)
+        return std::unexpected(top.error());
+    if (auto shared = sharedVolumeTrash(*top, device, environment, create))
+        return std::move(*shared);
+    return privateVolumeTrash(*top, device, environment, create);
+}
+
+// Every Trash of the user that holds items of this device, none made: the home Trash, then
+// $topdir/.Trash/$uid, then $topdir/.Trash-$uid. Another Trash client may have put items into
+// any of them, and our older items stay where they went.
+std::vector<OpenedTrash> existingTrashes(dev_t device, const fs::path& realPath,
+                                         const TrashEnvironment& environment) {
+    std::vector<OpenedTrash> found;
+    if (auto home = homeTrash(device, environment, false); home && *home)
+        found.push_back(std::move(**home));
+    if (auto top = openVolumeTop(device, realPath, environment)) {
+        if (auto shared = sharedVolumeTrash(*top, device, environment, false))
+            found.push_back(std::move(*shared));
+        if (auto own = privateVolumeTrash(*top, device, environment, false))
+            found.push_back(std::move(*own));
+    }
+    return found;
+}
+
+struct FolderIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+};
+
+std::optional<FolderIdentity> identityOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return FolderIdentity{st.st_dev, st.st_ino};
+}
+
+std::optional<FolderIdentity> identityAt(int at, const char* name) {
+    struct stat st {};
+    if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FolderIdentity{st.st_dev, st.st_ino};
 }
 
 // Cuts a name to `limit` bytes without splitting a UTF-8 sequence.
@@ -176,13 +246,16 @@ std::string cutName(std::string_view name, std::size_t limit) {
     std::size_t end = limit;
     while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
         --end;
+    // A name of continuation bytes only is no UTF-8 to keep whole: cut it at the limit.
+    if (end == 0)
+        end = limit;
     return std::string(name.substr(0, end));
 }
 
 // "photo.jpg", "photo.2.jpg", "photo.3.jpg", ...; names without an extension get ".N" at the end.
 // A name too long for its info file loses bytes from its stem, never from its extension.
-std::string candidateName(std::string_view name, int attempt) {
-    const std::string counter = attempt == 1 ? std::string() : "." + std::to_string(attempt);
+std::string candidateName(std::string_view name, std::uint64_t number) {
+    const std::string counter = number == 1 ? std::string() : "." + std::to_string(number);
     std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 ||
         name.size() - dot + counter.size() >= maximumTrashName / 2)
@@ -278,7 +351,7 @@ std::string infoPath(const Item& item, const OpenedTrash& trash) {
     return relative.empty() ? full.string() : relative.string();
 }
 
-std::expected<fs::path, FileManagerError> moveInto(const Item& item, const OpenedTrash& trash) {
+std::expected<fs::path, FileManagerError> moveInto(const Item& item, const OpenedTrash& trash, uid_t uid) {
     UniqueFd files = openOrMakeFolderAt(trash.folder.get(), "files", true);
     UniqueFd info = openOrMakeFolderAt(trash.folder.get(), "info", true);
     if (!files || !info)
@@ -287,11 +360,18 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, const Opene
     // Items reach the Trash by rename alone; a Trash on another device would need a copy.
     if (::fstat(files.get(), &st) != 0 || st.st_dev != item.device)
         return std::unexpected(FileManagerError::fromErrno(EXDEV));
+    if (!ownedFolderOn(files.get(), uid, item.device) || !ownedFolderOn(info.get(), uid, item.device))
+        return std::unexpected(noTrash(0, "the Trash's files or info folder is not the user's own"));
 
     const std::string text = trashInfoText(infoPath(item, trash), std::time(nullptr));
-    constexpr int attempts = 10000;
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        const std::string name = candidateName(item.name, attempt);
+    // Names like "cache" recur: after a few numbered tries the numbers are drawn at random, so a
+    // free name costs a few tries on average however many of that name the Trash holds.
+    constexpr std::uint64_t countedTries = 16;
+    constexpr std::uint64_t attempts = std::uint64_t{1} << 20;
+    std::mt19937_64 random(std::random_device{}());
+    std::uniform_int_distribution<std::uint64_t> drawn(countedTries + 1, std::uint64_t{1} << 40);
+    for (std::uint64_t attempt = 1; attempt <= attempts; ++attempt) {
+        const std::string name = candidateName(item.name, attempt <= countedTries ? attempt : drawn(random));
         const std::string infoName = name + std::string(infoSuffix);
         UniqueFd infoFile(retryOnInterrupt([&] {
             return ::openat(info.get(), infoName.c_str(),
@@ -341,19 +421,62 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, const Opene
     return std::unexpected(FileManagerError::fromErrno(EEXIST));
 }
 
-bool isTrashFolder(int trash, const fs::path& path, const TrashEnvironment& environment) {
-    struct stat st {};
-    if (::fstat(trash, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != environment.uid)
-        return false;
-    const std::string uid = std::to_string(environment.uid);
-    if (path.filename() == ".Trash-" + uid)
-        return true;
-    if (path.filename() == uid && path.parent_path().filename() == ".Trash")
-        return true;
-    struct stat home {};
-    const fs::path homePath = environment.homeTrash();
-    return !homePath.empty() && ::stat(homePath.c_str(), &home) == 0 && home.st_dev == st.st_dev &&
-           home.st_ino == st.st_ino;
+std::unique_ptr<char, decltype(&::free)> realPath(const fs::path& path) {
+    return {::realpath(path.c_str(), nullptr), &::free};
+}
+
+// The Trash of this user on `device` whose folder is `folder`, when there is one.
+std::optional<OpenedTrash> trashWithFolder(const FolderIdentity& folder, const fs::path& real,
+                                           const TrashEnvironment& environment) {
+    for (auto& trash : existingTrashes(folder.device, real, environment)) {
+        if (identityOf(trash.folder.get()) == folder)
+            return std::move(trash);
+    }
+    return std::nullopt;
+}
+
+// A Trash's own folders, and whatever lies in info/, are not items: moving them would cost every
+// other item in that Trash its trash info.
+bool isTrashMachinery(const Item& item, const TrashEnvironment& environment) {
+    const FolderIdentity itself{item.device, item.inode};
+    for (const auto& trash : existingTrashes(item.device, item.parentPath, environment)) {
+        if (identityOf(trash.folder.get()) == itself || identityAt(trash.folder.get(), "files") == itself ||
+            identityAt(trash.folder.get(), "info") == itself)
+            return true;
+        if (const auto info = realPath(trash.path / "info"); info && isWithin(info.get(), item.parentPath))
+            return true;
+    }
+    return false;
+}
+
+// The path without trailing separators, so that "files/dir/" names "dir".
+fs::path withoutTrailingSeparator(const fs::path& path) {
+    std::string text = path.native();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+struct Parent {
+    UniqueFd folder;
+    std::string name;
+};
+
+// Opens the folder that holds `path` without following a link swapped in on the way, and the
+// item's name in it.
+std::expected<Parent, int> openParent(const std::string& given) {
+    const fs::path path = withoutTrailingSeparator(given);
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return std::unexpected(EINVAL);
+    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const auto real = realPath(parent);
+    if (!real)
+        return std::unexpected(errno);
+    UniqueFd folder = openResolvedFolder(real.get());
+    if (!folder)
+        return std::unexpected(errno);
+    return Parent{std::move(folder), name};
 }
 
 } // namespace
@@ -391,14 +514,25 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& item) {
 
 std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
                                                       const TrashEnvironment& environment) {
+    return moveToTrash(given, environment, std::nullopt);
+}
+
+std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given, const TrashEnvironment& environment,
+                                                      std::optional<std::uint64_t> expectedInode) {
     auto item = openItem(given);
     if (!item)
         return std::unexpected(item.error());
+    if (expectedInode && item->inode != *expectedInode)
+        return std::unexpected(
+            FileManagerError::make(FileManagerError::Kind::failed, 0, "the item is not the one that was checked"));
+    if (isTrashMachinery(*item, environment))
+        return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, EINVAL,
+                                                      "a Trash's own folders cannot be moved to the Trash"));
 
     if (auto home = homeTrash(item->device, environment, true)) {
         if (!*home)
             return std::unexpected(home->error());
-        auto moved = moveInto(*item, **home);
+        auto moved = moveInto(*item, **home, environment.uid);
         // The same file system mounted twice still refuses renames between the mounts; the
         // volume's own Trash may take the item then.
         if (moved || moved.error().kind != FileManagerError::Kind::otherVolume)
@@ -407,41 +541,69 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
     auto trash = volumeTrash(item->device, item->parentPath, environment, true);
     if (!trash)
         return std::unexpected(trash.error());
-    return moveInto(*item, *trash);
+    return moveInto(*item, *trash, environment.uid);
+}
+
+std::vector<fs::path> trashFolders(const fs::path& onVolume, const TrashEnvironment& environment) {
+    std::vector<fs::path> folders;
+    struct stat st {};
+    const auto real = realPath(onVolume);
+    if (!real || ::stat(real.get(), &st) != 0)
+        return folders;
+    for (const auto& trash : existingTrashes(st.st_dev, real.get(), environment)) {
+        UniqueFd files = openFolderAt(trash.folder.get(), "files");
+        if (files && ownedFolderOn(files.get(), environment.uid, st.st_dev))
+            folders.push_back(trash.path / "files");
+    }
+    return folders;
 }
 
 std::optional<fs::path> trashFolder(const fs::path& onVolume, const TrashEnvironment& environment) {
-    struct stat st {};
-    if (::stat(onVolume.c_str(), &st) != 0)
+    auto folders = trashFolders(onVolume, environment);
+    if (folders.empty())
         return std::nullopt;
-    const std::unique_ptr<char, decltype(&::free)> real(::realpath(onVolume.c_str(), nullptr), &::free);
+    return std::move(folders.front());
+}
+
+bool isDirectlyInTrash(const fs::path& item, const TrashEnvironment& environment) {
+    const fs::path path = withoutTrailingSeparator(item);
+    const fs::path files = path.parent_path();
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == ".." || files.filename() != "files")
+        return false;
+    const auto real = realPath(files);
     if (!real)
-        return std::nullopt;
-    std::optional<OpenedTrash> found;
-    if (auto home = homeTrash(st.st_dev, environment, false); home && *home) {
-        found = std::move(**home);
-    } else if (auto trash = volumeTrash(st.st_dev, real.get(), environment, false)) {
-        found = std::move(*trash);
+        return false;
+    UniqueFd folder = openResolvedFolder(real.get());
+    const auto identity = folder ? identityOf(folder.get()) : std::nullopt;
+    if (!identity)
+        return false;
+    for (const auto& trash : existingTrashes(identity->device, real.get(), environment)) {
+        if (identityAt(trash.folder.get(), "files") == identity)
+            return true;
     }
-    if (!found)
-        return std::nullopt;
-    UniqueFd files = openFolderAt(found->folder.get(), "files", O_PATH);
-    if (!files)
-        return std::nullopt;
-    return found->path / "files";
+    return false;
 }
 
 bool removeTrashInfo(const fs::path& trashedItem, const TrashEnvironment& environment) {
-    const fs::path files = trashedItem.parent_path();
-    const std::string name = trashedItem.filename().string();
-    if (name.empty() || files.filename() != "files")
+    const fs::path path = withoutTrailingSeparator(trashedItem);
+    const fs::path files = path.parent_path();
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == ".." || files.filename() != "files")
         return false;
     const fs::path trashPath = files.parent_path();
-    UniqueFd trash = openFolderAt(AT_FDCWD, trashPath.c_str(), O_PATH);
-    if (!trash || !isTrashFolder(trash.get(), trashPath, environment))
+    const auto real = realPath(trashPath);
+    if (!real)
         return false;
-    UniqueFd info = openFolderAt(trash.get(), "info", O_PATH);
-    if (!info)
+    UniqueFd folder = openResolvedFolder(real.get());
+    const auto identity = folder ? identityOf(folder.get()) : std::nullopt;
+    if (!identity)
+        return false;
+    const auto trash = trashWithFolder(*identity, real.get(), environment);
+    if (!trash)
+        return false;
+    UniqueFd info = openFolderAt(trash->folder.get(), "info", O_PATH);
+    if (!info || !ownedFolderOn(info.get(), environment.uid, identity->device))
         return false;
     const std::string infoName = name + std::string(infoSuffix);
     struct stat st {};
@@ -463,9 +625,35 @@ std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& sourc
 std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
                                                         const std::string& destination,
                                                         const TrashEnvironment& environment) {
+    return moveExclusively(source, destination, environment, std::nullopt);
+}
+
+std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
+                                                        const std::string& destination,
+                                                        const TrashEnvironment& environment,
+                                                        std::optional<std::uint64_t> expectedInode) {
     if (holdsNul(source) || holdsNul(destination))
         return std::unexpected(ExclusiveMoveError::failed(EINVAL));
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
+    auto from = openParent(source);
+    if (!from) {
+        if (from.error() == ENOENT || from.error() == ENOTDIR)
+            return std::unexpected(ExclusiveMoveError::notFound());
+        return std::unexpected(ExclusiveMoveError::failed(from.error()));
+    }
+    // The item is looked at through its folder's descriptor, and renamed through the same one.
+    struct stat st {};
+    if (::fstatat(from->folder.get(), from->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::unexpected(ExclusiveMoveError::notFound());
+        return std::unexpected(ExclusiveMoveError::failed(errno));
+    }
+    if (expectedInode && st.st_ino != *expectedInode)
+        return std::unexpected(ExclusiveMoveError::notFound());
+    auto to = openParent(destination);
+    if (!to) // a missing destination folder is not a vanished item
+        return std::unexpected(ExclusiveMoveError::failed(to.error()));
+    if (::renameat2(from->folder.get(), from->name.c_str(), to->folder.get(), to->name.c_str(),
+                    RENAME_NOREPLACE) == 0) {
         removeTrashInfo(source, environment);
         return {};
     }
@@ -476,9 +664,9 @@ std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& sourc
     case EXDEV:
         return std::unexpected(ExclusiveMoveError::otherVolume());
     case ENOENT: {
-        // A missing destination folder gives ENOENT too; that is not a vanished item.
-        struct stat st {};
-        if (::lstat(source.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        struct stat now {};
+        if (::fstatat(from->folder.get(), from->name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 &&
+            (errno == ENOENT || errno == ENOTDIR))
             return std::unexpected(ExclusiveMoveError::notFound());
         return std::unexpected(ExclusiveMoveError::failed(code));
     }

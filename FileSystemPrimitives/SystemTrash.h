@@ -4,12 +4,14 @@
 #include "FileSystemPrimitives/FileManagerError.h"
 #include "FileSystemPrimitives/TrashEnvironment.h"
 
+#include <cstdint>
 #include <ctime>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Moving items to the freedesktop.org Trash and back. The desktop's file manager sees and
 // restores the same items, because each one gets its info/NAME.trashinfo beside files/NAME.
@@ -20,6 +22,10 @@ namespace kelvarin::SystemTrash {
 std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item);
 std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item,
                                                                    const TrashEnvironment& environment);
+// As above, and refuses an item whose file number is no longer the one the caller checked.
+std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item,
+                                                                   const TrashEnvironment& environment,
+                                                                   std::optional<std::uint64_t> expectedInode);
 
 // Renames without ever replacing what is at the destination and without crossing volumes. When
 // the source lay in a Trash, its trash info is removed after the move.
@@ -28,10 +34,23 @@ std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& sourc
 std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
                                                         const std::string& destination,
                                                         const TrashEnvironment& environment);
+// Both folders are opened without following links and the source is examined and renamed through
+// its folder's descriptor; a source whose file number is not `expectedInode` is notFound.
+std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
+                                                        const std::string& destination,
+                                                        const TrashEnvironment& environment,
+                                                        std::optional<std::uint64_t> expectedInode);
 
-// The Trash folder (its files/ folder) that items at `onVolume` go to, if it exists already.
+// The Trash folder (its files/ folder) that items at `onVolume` go to first, if it exists already.
 std::optional<std::filesystem::path> trashFolder(const std::filesystem::path& onVolume,
                                                  const TrashEnvironment& environment);
+// Every existing Trash folder (files/) of this user for items at `onVolume`: the home Trash when it
+// is on that volume, then $topdir/.Trash/$uid, then $topdir/.Trash-$uid. Items of another
+// Trash client, and our older ones, may lie in any of them.
+std::vector<std::filesystem::path> trashFolders(const std::filesystem::path& onVolume,
+                                                const TrashEnvironment& environment);
+// True when the item lies directly in one of those files/ folders of this user.
+bool isDirectlyInTrash(const std::filesystem::path& item, const TrashEnvironment& environment);
 
 // Removes the trash info of an item that lies in a Trash's files/ folder. False when the item is
 // not in a Trash of this user or has no trash info.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,35 @@ TEST_F(SystemEraseTest, FailuresKeepTheSystemsReason) {
     ASSERT_FALSE(cut);
     EXPECT_EQ(cut.error().code, EINVAL);
     EXPECT_TRUE(isPresent(other));
+}
+
+TEST_F(SystemEraseTest, TreesDeeperThanTheDescriptorLimitAreRemovedWhole) {
+    // Every level holds a file and a side folder besides the way down, so the walk has to come
+    // back up through levels whose folders it had to close.
+    std::string level = "item";
+    for (int i = 0; i < 400; ++i) {
+        tree.text(level + "/file", "f");
+        tree.text(level + "/side/leaf", "s");
+        level += "/n";
+    }
+    tree.text(level + "/bottom", "b");
+    const auto outside = tree.text("outside.txt", "kept");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::_exit(77);
+        const auto removed = SystemErase::removeItem(tree.path("item"), TrashEnvironment{});
+        ::_exit(removed ? 0 : 10 + removed.error().code % 100);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 77) << "cannot lower the descriptor limit";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "errno " << WEXITSTATUS(status) - 10;
+    EXPECT_FALSE(isPresent(tree.path("item")));
+    EXPECT_TRUE(isPresent(outside));
 }
 
 TEST_F(SystemEraseTest, StopsAtAFileSystemMountedInside) {

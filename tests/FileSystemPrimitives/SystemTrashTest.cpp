@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -306,6 +307,158 @@ TEST_F(SystemTrashTest, PathsWithANulByteAreRefusedBeforeAnythingMoves) {
     EXPECT_FALSE(isPresent(home.path("elsewhere")));
     EXPECT_FALSE(isPresent(home.path("moved")));
     EXPECT_FALSE(isPresent(homeTrash()));
+}
+
+namespace {
+
+// A volume Trash on the temporary folder's own file system: no home Trash, the tree's root as
+// the only mount point, so $topdir is the tree's root.
+class VolumeTrashTest : public ::testing::Test {
+protected:
+    TrashEnvironment environment() const { return {{}, {volume.root()}, ::getuid()}; }
+    fs::path privateTrash() const { return volume.path(".Trash-" + std::to_string(::getuid())); }
+    fs::path sharedTrash() const { return volume.path(".Trash/" + std::to_string(::getuid())); }
+
+    test::TempTree volume;
+};
+
+void giveAway(const fs::path& path) {
+    ASSERT_EQ(::chown(path.c_str(), test::unprivilegedUid(), test::unprivilegedGid()), 0);
+}
+
+} // namespace
+
+TEST_F(VolumeTrashTest, TrashFoldersOthersCouldWriteIntoAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(test::TempTree&, const std::string& trash)> prepare;
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {.name = "a Trash anyone may write into",
+         .prepare = [](test::TempTree& v, const std::string& t) { v.folder(t, 0777); }},
+        {.name = "a Trash the group may write into",
+         .prepare = [](test::TempTree& v, const std::string& t) { v.folder(t, 0770); }},
+        {.name = "files/ made by another user",
+         .prepare =
+             [](test::TempTree& v, const std::string& t) {
+                 v.folder(t, 0700);
+                 giveAway(v.folder(t + "/files", 0700));
+             },
+         .needsRoot = true},
+        {.name = "info/ made by another user",
+         .prepare =
+             [](test::TempTree& v, const std::string& t) {
+                 v.folder(t, 0700);
+                 v.folder(t + "/files", 0700);
+                 giveAway(v.folder(t + "/info", 0700));
+             },
+         .needsRoot = true},
+        {.name = "info/ anyone may write into",
+         .prepare =
+             [](test::TempTree& v, const std::string& t) {
+                 v.folder(t, 0700);
+                 v.folder(t + "/files", 0700);
+                 v.folder(t + "/info", 0777);
+             }},
+    };
+    for (const bool home : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (home ? " (home Trash)" : " (volume Trash)"));
+            if (c.needsRoot && ::geteuid() != 0)
+                continue;
+            test::TempTree tree;
+            const std::string trash = home ? "data/Trash" : ".Trash-" + std::to_string(::getuid());
+            c.prepare(tree, trash);
+            const TrashEnvironment env = home ? TrashEnvironment{tree.path("data"), {tree.root()}, ::getuid()}
+                                              : TrashEnvironment{{}, {tree.root()}, ::getuid()};
+            const auto item = tree.text("docs/a.txt", "a");
+            const auto moved = SystemTrash::moveToTrash(item, env);
+            ASSERT_FALSE(moved) << "moved to " << moved->string();
+            EXPECT_EQ(moved.error().kind, FileManagerError::Kind::noTrash);
+            EXPECT_TRUE(isPresent(item));
+            EXPECT_FALSE(isPresent(tree.path(trash + "/files/a.txt")));
+        }
+    }
+}
+
+TEST_F(VolumeTrashTest, EveryTrashOfTheUserOnTheVolumeCounts) {
+    const auto env = environment();
+    const auto older = volume.text("docs/old.txt", "old");
+    const auto first = SystemTrash::moveToTrash(older, env);
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(*first, privateTrash() / "files/old.txt");
+
+    // Once a sticky .Trash appears, new items go to .Trash/$uid; the older one stays put.
+    volume.folder(".Trash", 01777);
+    const auto newer = volume.text("docs/new.txt", "new");
+    const auto second = SystemTrash::moveToTrash(newer, env);
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_EQ(*second, sharedTrash() / "files/new.txt");
+
+    EXPECT_EQ(SystemTrash::trashFolders(volume.path("docs"), env),
+              (std::vector<fs::path>{sharedTrash() / "files", privateTrash() / "files"}));
+    EXPECT_EQ(SystemTrash::trashFolder(volume.path("docs"), env), sharedTrash() / "files");
+    EXPECT_TRUE(SystemTrash::isDirectlyInTrash(*first, env));
+    EXPECT_TRUE(SystemTrash::isDirectlyInTrash(*second, env));
+    EXPECT_FALSE(SystemTrash::isDirectlyInTrash(volume.path("docs"), env));
+
+    // Putting the older item back clears its trash info in the Trash it lies in.
+    ASSERT_TRUE(SystemTrash::moveExclusively(first->string(), older.string(), env));
+    EXPECT_FALSE(isPresent(privateTrash() / "info/old.txt.trashinfo"));
+    EXPECT_TRUE(isPresent(sharedTrash() / "info/new.txt.trashinfo"));
+}
+
+TEST_F(SystemTrashTest, TheTrashsOwnFoldersAreNeverTrashed) {
+    const auto env = environment();
+    const auto keep = SystemTrash::moveToTrash(home.text("docs/keep.txt", "k"), env);
+    ASSERT_TRUE(keep) << keep.error().message;
+    home.folder("data/Trash/info/nested");
+    const char* refused[] = {"data/Trash/info", "data/Trash/files", "data/Trash",
+                             "data/Trash/info/keep.txt.trashinfo", "data/Trash/info/nested"};
+    for (const char* relative : refused) {
+        SCOPED_TRACE(relative);
+        const auto moved = SystemTrash::moveToTrash(home.path(relative), env);
+        ASSERT_FALSE(moved) << "moved to " << moved->string();
+        EXPECT_TRUE(isPresent(home.path(relative)));
+    }
+    EXPECT_TRUE(isPresent(homeTrash() / "info/keep.txt.trashinfo"));
+    EXPECT_TRUE(isPresent(*keep));
+}
+
+TEST_F(SystemTrashTest, NamesOfContinuationBytesOnlyStillFindATrashName) {
+    const std::string name(255, '\x80');
+    const auto item = home.text("odd/" + name, "x");
+    const auto moved = SystemTrash::moveToTrash(item, environment());
+    ASSERT_TRUE(moved) << moved.error().message;
+    EXPECT_FALSE(moved->filename().empty());
+    EXPECT_EQ(readFile(*moved), "x");
+    EXPECT_TRUE(isPresent(homeTrash() / "info" / (moved->filename().string() + ".trashinfo")));
+}
+
+TEST_F(SystemTrashTest, AFreeNameIsFoundHoweverManyItemsShareTheName) {
+    // Ten thousand and one names already taken: the numbered tries alone would run out.
+    const fs::path info = home.folder("data/Trash/info", 0700);
+    home.folder("data/Trash/files", 0700);
+    home.folder("data/Trash", 0700);
+    for (int n = 1; n <= 10001; ++n) {
+        const std::string taken = n == 1 ? "cache.trashinfo" : "cache." + std::to_string(n) + ".trashinfo";
+        std::ofstream(info / taken) << "taken";
+    }
+    const auto moved = SystemTrash::moveToTrash(home.folder("project/cache"), environment());
+    ASSERT_TRUE(moved) << moved.error().message;
+    EXPECT_TRUE(moved->filename().string().starts_with("cache.")) << *moved;
+    EXPECT_TRUE(isPresent(info / (moved->filename().string() + ".trashinfo")));
+}
+
+TEST_F(SystemTrashTest, PutBackWithATrailingSlashRemovesTheTrashInfo) {
+    const auto env = environment();
+    home.text("work/dir/a.txt", "a");
+    const auto moved = SystemTrash::moveToTrash(home.path("work/dir"), env);
+    ASSERT_TRUE(moved) << moved.error().message;
+    ASSERT_TRUE(SystemTrash::moveExclusively(moved->string() + "/", home.path("work/dir").string(), env));
+    EXPECT_EQ(readFile(home.path("work/dir/a.txt")), "a");
+    EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
 }
 
 TEST(SystemTrashInfo, PathIsPercentEncodedByteByByte) {
