@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Integrations/ObjectTool.h"
+#include "Integrations/ToolCatalog.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvarin {
+
+// One runnable candidate: the executable as found (links not resolved), the folder put first on
+// its search path, and the variables that folder needs.
+struct ToolLaunch {
+    std::string executable;
+    std::string binDirectory;
+    std::map<std::string, std::string> environment = {};
+
+    friend bool operator==(const ToolLaunch&, const ToolLaunch&) = default;
+};
+
+// Finds tools only in fixed folders, never through our own search path.
+struct ToolLocator {
+    struct Place {
+        std::string directory;
+        std::map<std::string, std::string> environment = {};
+        friend bool operator==(const Place&, const Place&) = default;
+    };
+
+    std::string home;
+    // Put before every system folder (everything not under `home`); empty in the application.
+    std::string root = {};
+
+    std::vector<Place> places(const ToolSpec& spec) const;
+    std::vector<Place> objectPlaces(ObjectTool tool) const;
+    // Existing executable regular files in search order, one per resolved file.
+    std::vector<ToolLaunch> candidates(const std::vector<std::string>& names, const std::vector<Place>& places,
+                                       bool needsNode) const;
+    std::vector<ToolLaunch> launches(const ToolSpec& spec) const;
+    // The "bin" folder of nvm's default Node.js version.
+    std::optional<std::string> nvmBinDirectory() const;
+    // Whether an Xcode application carries the simulator tool (never on Linux, where there is none).
+    bool hasXcodeSimulatorTool() const;
+
+    friend bool operator==(const ToolLocator&, const ToolLocator&) = default;
+};
+
+// Links followed: a regular file we may execute.
+bool isExecutableRegularFile(const std::string& path);
+
+} // namespace kelvarin
