@@ -1,0 +1,123 @@
+#pragma once
+
+#include "Integrations/ObjectTool.h"
+#include "Rules/RawText.h"
+#include "Rules/ToolObjectKind.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvarin {
+
+// The kind of an object a tool owns. Same nine names as the rules' ToolObjectKind, in another
+// order; the two are matched by text.
+enum class ObjectKind {
+    dockerContainer,
+    dockerVolume,
+    dockerImage,
+    dockerBuildCache,
+    simulatorDevice,
+    simulatorTestSet,
+    simulatorRuntime,
+    homebrewFormula,
+    ollamaModel,
+};
+
+inline constexpr std::array<ObjectKind, 9> allObjectKindCases{
+    ObjectKind::dockerContainer,  ObjectKind::dockerVolume,     ObjectKind::dockerImage,
+    ObjectKind::dockerBuildCache, ObjectKind::simulatorDevice,  ObjectKind::simulatorTestSet,
+    ObjectKind::simulatorRuntime, ObjectKind::homebrewFormula,  ObjectKind::ollamaModel};
+
+std::string_view rawText(ObjectKind kind);
+template <>
+std::optional<ObjectKind> fromRawText<ObjectKind>(std::string_view text);
+ObjectKind objectKind(ToolObjectKind kind);
+ToolObjectKind toolObjectKind(ObjectKind kind);
+
+// The facts a reader attaches to an object; their names are the keys a Review item stores.
+enum class ObjectFact {
+    image,
+    status,
+    created,
+    project,
+    tags,
+    runtime,
+    deviceType,
+    unavailable,
+    versions,
+    digest,
+    totalBytes,
+    modified,
+    // Present when the object must not be deleted; the text is a reason word ("running", "inUse",
+    // "severalTags", "otherFolder", "empty", "notDeletable", "needsAdministrator").
+    blocked,
+};
+
+inline constexpr std::array<ObjectFact, 13> allObjectFactCases{
+    ObjectFact::image,    ObjectFact::status,     ObjectFact::created,  ObjectFact::project, ObjectFact::tags,
+    ObjectFact::runtime,  ObjectFact::deviceType, ObjectFact::unavailable, ObjectFact::versions,
+    ObjectFact::digest,   ObjectFact::totalBytes, ObjectFact::modified, ObjectFact::blocked};
+
+std::string_view rawText(ObjectFact fact);
+template <>
+std::optional<ObjectFact> fromRawText<ObjectFact>(std::string_view text);
+
+struct InventoryObject {
+    ObjectKind kind;
+    // What the tool's delete command takes.
+    std::string id;
+    std::string name;
+    std::optional<std::int64_t> bytes = {};
+    std::map<ObjectFact, std::string> facts = {};
+    // The folder on disk that holds the object, when known.
+    std::optional<std::string> folder = {};
+
+    friend bool operator==(const InventoryObject&, const InventoryObject&) = default;
+};
+
+// The identifier check that guards every delete command: the kind's whole-text shape on top of
+// ToolObjectID's refusals (selectors such as "all", a leading "-", blanks, control characters).
+// The singleton kinds accept only their fixed id.
+bool isValidID(ObjectKind kind, std::string_view id);
+
+// "1.5GB", "512 MiB", "12kB" at the start of the text (after horizontal space): a byte count.
+// Nothing for anything else, and for counts that do not fit 64 bits.
+std::optional<std::int64_t> parseByteSize(std::string_view text);
+
+// Sums that stay absent instead of wrapping.
+std::optional<std::int64_t> checkedAdd(std::optional<std::int64_t> a, std::optional<std::int64_t> b);
+
+// One object rule: the tool, the listing queries and the delete command.
+struct ObjectSpec {
+    std::string ruleID;
+    ObjectTool tool;
+    ObjectKind kind;
+    std::vector<std::vector<std::string>> queries;
+    // "<...>" arguments stand for the object's id.
+    std::vector<std::string> deleteTemplate;
+
+    // "Docker", "Xcode", "Homebrew", "Ollama".
+    std::string_view toolName() const;
+    // As shown to a person: "xcrun simctl delete <UDID>".
+    std::string displayCommand() const;
+    // The delete command's arguments after the executable, the tool's prefix included; nothing when
+    // the id fails the identifier check.
+    std::optional<std::vector<std::string>> deleteArguments(std::string_view id) const;
+
+    friend bool operator==(const ObjectSpec&, const ObjectSpec&) = default;
+};
+
+namespace ObjectCatalog {
+
+std::span<const ObjectSpec> all();
+const ObjectSpec* spec(std::string_view ruleID);
+
+} // namespace ObjectCatalog
+
+} // namespace kelvarin

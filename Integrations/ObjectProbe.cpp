@@ -1,0 +1,151 @@
+#include "Integrations/ObjectProbe.h"
+
+#include "Integrations/DockerInventory.h"
+#include "Integrations/HomebrewInventory.h"
+#include "Integrations/OllamaInventory.h"
+#include "Integrations/SimulatorInventory.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace kelvarin {
+
+namespace {
+
+// The answer the probe uses in place of a test-device query when no test-device folder exists.
+constexpr std::string_view noDevices = R"({"devices":{}})";
+
+template <typename Read>
+std::optional<std::vector<InventoryObject>> fromReport(const std::string& output, Read read) {
+    const auto report = DockerInventory::report(output);
+    if (!report) return std::nullopt;
+    return read(*report);
+}
+
+} // namespace
+
+std::optional<std::vector<InventoryObject>> readObjects(ObjectKind kind, const std::vector<std::string>& outputs,
+                                                        const std::string& objectsFolder) {
+    if (outputs.empty()) return std::nullopt;
+    const auto& first = outputs.front();
+    switch (kind) {
+    case ObjectKind::dockerContainer:
+        return fromReport(first, DockerInventory::containers);
+    case ObjectKind::dockerVolume:
+        return fromReport(first, DockerInventory::volumes);
+    case ObjectKind::dockerImage:
+        return fromReport(first, DockerInventory::images);
+    case ObjectKind::dockerBuildCache:
+        return fromReport(first, [](const nlohmann::json& report) {
+            const auto cache = DockerInventory::buildCache(report);
+            return cache ? std::vector<InventoryObject>{*cache} : std::vector<InventoryObject>{};
+        });
+    case ObjectKind::simulatorDevice:
+        return SimulatorInventory::deviceObjects(first);
+    case ObjectKind::simulatorTestSet: {
+        const auto set = SimulatorInventory::testSet(first, objectsFolder);
+        if (!set) return std::nullopt;
+        return std::vector<InventoryObject>{*set};
+    }
+    case ObjectKind::simulatorRuntime:
+        return SimulatorInventory::runtimes(first, std::vector<std::string_view>(outputs.begin() + 1, outputs.end()));
+    case ObjectKind::homebrewFormula:
+        return HomebrewInventory::formulae(first, objectsFolder);
+    case ObjectKind::ollamaModel:
+        return OllamaInventory::models(first, objectsFolder);
+    }
+    return std::nullopt;
+}
+
+InventoryCheck ObjectProbe::inventory(const ObjectSpec& spec, const std::string& objectsFolder) const {
+    const auto launches = locator.candidates({std::string(ObjectTools::executable(spec.tool))},
+                                             locator.objectPlaces(spec.tool), false);
+    if (launches.empty()) return InventoryCheck::notFound();
+    std::optional<InventoryCheck> first;
+    for (const auto& launch : launches) {
+        auto result = list(spec, launch, objectsFolder);
+        if (result.kind == InventoryCheck::Kind::listed) return result;
+        if (!first) first = std::move(result);
+    }
+    return *first;
+}
+
+InventoryCheck ObjectProbe::list(const ObjectSpec& spec, const ToolLaunch& launch,
+                                 const std::string& objectsFolder) const {
+    const auto context = ToolEnvironment::context(launch, home, workArea, ObjectTools::environment(spec.tool));
+    if (!context) return InventoryCheck::failed(context.error());
+
+    const auto versionRun = runner->execute(launch.executable, ObjectTools::versionArguments(spec.tool), *context,
+                                            queryTimeout);
+    if (!versionRun.output()) return InventoryCheck::failed(std::string(runText(versionRun)));
+    const auto& versionOutput = *versionRun.output();
+    if (versionOutput.exitStatus != 0) return InventoryCheck::failed(failureMessage(versionOutput));
+    const auto version = spec.tool == ObjectTool::simctl ? ObjectTools::xcodeVersion(versionOutput.standardOutput)
+                                                         : ObjectTools::version(spec.tool, versionOutput.standardOutput);
+    if (!version) return InventoryCheck::failed(failureMessage(versionOutput));
+    if (!ObjectTools::supports(spec.tool, *version)) return InventoryCheck::unsupported(*version);
+
+    std::vector<std::string> outputs;
+    for (const auto& query : spec.queries) {
+        std::error_code error;
+        if (std::find(query.begin(), query.end(), "testing") != query.end() &&
+            !std::filesystem::exists(home + "/Library/Developer/XCTestDevices", error)) {
+            outputs.emplace_back(noDevices);
+            continue;
+        }
+        auto arguments = ObjectTools::commandPrefix(spec.tool);
+        arguments.insert(arguments.end(), query.begin(), query.end());
+        const auto run = runner->execute(launch.executable, arguments, *context, queryTimeout);
+        if (!run.output()) return InventoryCheck::failed(std::string(runText(run)));
+        if (run.output()->exitStatus != 0) {
+            if (ObjectTools::isNotRunning(spec.tool, *run.output())) return InventoryCheck::notRunning();
+            return InventoryCheck::failed(failureMessage(*run.output()));
+        }
+        // A cut answer could drop the very row that says an object is in use.
+        if (run.output()->truncated) return InventoryCheck::failed(std::string(unreadableAnswerText));
+        outputs.push_back(run.output()->standardOutput);
+    }
+    auto objects = readObjects(spec.kind, outputs, objectsFolder);
+    if (!objects) return InventoryCheck::failed(std::string(unreadableAnswerText));
+    return InventoryCheck::listed(Inventory{.ruleID = spec.ruleID,
+                                            .toolName = std::string(spec.toolName()),
+                                            .executable = launch.executable,
+                                            .version = *version,
+                                            .objects = std::move(*objects),
+                                            .context = *context});
+}
+
+ObjectCheck ObjectProbe::check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,
+                               const std::optional<std::string>& expectedDigest,
+                               const std::optional<std::string>& objectFolder) const {
+    if (!isValidID(spec.kind, id)) return ObjectCheck::invalidID();
+    auto listing = inventory(spec, objectsFolder);
+    if (listing.kind != InventoryCheck::Kind::listed) return ObjectCheck::unavailable(std::move(listing));
+    const auto& objects = listing.inventory->objects;
+    const auto wanted = objectFolder ? std::optional(canonicalToolPath(*objectFolder)) : std::nullopt;
+    const auto chosen = std::find_if(objects.begin(), objects.end(), [&](const InventoryObject& object) {
+        if (object.kind != spec.kind || object.id != id) return false;
+        if (!wanted) return true;
+        return object.folder && canonicalToolPath(*object.folder) == *wanted;
+    });
+    if (chosen == objects.end()) return ObjectCheck::gone();
+    if (expectedDigest) {
+        const auto digest = chosen->facts.find(ObjectFact::digest);
+        if (digest == chosen->facts.end() || digest->second != *expectedDigest) return ObjectCheck::changed();
+    }
+    if (const auto blocked = chosen->facts.find(ObjectFact::blocked); blocked != chosen->facts.end())
+        return ObjectCheck::blocked(blocked->second);
+    auto object = *chosen;
+    return ObjectCheck::ready(std::move(*listing.inventory), std::move(object));
+}
+
+ToolCleanRun ObjectProbe::deleteObject(const ObjectSpec& spec, const InventoryObject& object,
+                                       const Inventory& inventory) const {
+    if (object.kind != spec.kind) return ToolCleanRun::couldNotRun();
+    const auto arguments = spec.deleteArguments(object.id);
+    if (!arguments) return ToolCleanRun::couldNotRun();
+    return ToolCleanRun::from(runner->execute(inventory.executable, *arguments, inventory.context, cleanTimeout));
+}
+
+} // namespace kelvarin

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Integrations/CommandRunning.h"
+#include "Integrations/ObjectCatalog.h"
+#include "Integrations/ToolEnvironment.h"
+#include "Integrations/ToolLocator.h"
+#include "Integrations/ToolProbe.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvarin {
+
+// What a successful listing found; delete commands run with the same executable and context.
+struct Inventory {
+    std::string ruleID;
+    std::string toolName;
+    std::string executable;
+    ToolVersion version;
+    std::vector<InventoryObject> objects;
+    CommandContext context;
+
+    friend bool operator==(const Inventory&, const Inventory&) = default;
+};
+
+struct InventoryCheck {
+    enum class Kind { listed, unsupported, failed, notFound, notRunning };
+    Kind kind = Kind::notFound;
+    std::optional<Inventory> inventory = {}; // listed
+    std::optional<ToolVersion> version = {}; // unsupported
+    std::string text = {};                   // failed
+
+    static InventoryCheck listed(Inventory inventory) { return {Kind::listed, std::move(inventory)}; }
+    static InventoryCheck unsupported(ToolVersion version) { return {Kind::unsupported, std::nullopt, version}; }
+    static InventoryCheck failed(std::string why) { return {Kind::failed, std::nullopt, std::nullopt, std::move(why)}; }
+    static InventoryCheck notFound() { return {}; }
+    static InventoryCheck notRunning() { return {Kind::notRunning}; }
+
+    friend bool operator==(const InventoryCheck&, const InventoryCheck&) = default;
+};
+
+struct ObjectCheck {
+    enum class Kind { ready, unavailable, blocked, invalidID, gone, changed };
+    Kind kind = Kind::gone;
+    std::optional<Inventory> inventory = {};      // ready
+    std::optional<InventoryObject> object = {};   // ready
+    std::optional<InventoryCheck> listing = {};   // unavailable: never `listed`
+    std::string reason = {};                      // blocked: the fact's text
+
+    static ObjectCheck ready(Inventory inventory, InventoryObject object) {
+        return {Kind::ready, std::move(inventory), std::move(object)};
+    }
+    static ObjectCheck unavailable(InventoryCheck listing) {
+        return {Kind::unavailable, std::nullopt, std::nullopt, std::move(listing)};
+    }
+    static ObjectCheck blocked(std::string reason) {
+        return {Kind::blocked, std::nullopt, std::nullopt, std::nullopt, std::move(reason)};
+    }
+    static ObjectCheck invalidID() { return {Kind::invalidID}; }
+    static ObjectCheck gone() { return {Kind::gone}; }
+    static ObjectCheck changed() { return {Kind::changed}; }
+
+    friend bool operator==(const ObjectCheck&, const ObjectCheck&) = default;
+};
+
+// The objects of one rule read from the queries' outputs (in query order); nothing when the answer
+// cannot be read. `objectsFolder` is the folder the rule matched on the scanned disk.
+std::optional<std::vector<InventoryObject>> readObjects(ObjectKind kind, const std::vector<std::string>& outputs,
+                                                        const std::string& objectsFolder);
+
+// Lists, re-checks and deletes the objects outside tools own, always through the tool itself.
+struct ObjectProbe {
+    std::shared_ptr<CommandRunning> runner;
+    ToolLocator locator;
+    std::string home;
+    ToolWorkArea workArea;
+    CommandRunning::Duration queryTimeout = std::chrono::seconds(10);
+    CommandRunning::Duration cleanTimeout = std::chrono::seconds(300);
+
+    InventoryCheck inventory(const ObjectSpec& spec, const std::string& objectsFolder) const;
+    // Right before a delete: the id is valid, still listed (in `objectFolder` when given), still the
+    // same (digest) and not blocked.
+    ObjectCheck check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,
+                      const std::optional<std::string>& expectedDigest,
+                      const std::optional<std::string>& objectFolder) const;
+    ToolCleanRun deleteObject(const ObjectSpec& spec, const InventoryObject& object, const Inventory& inventory) const;
+
+private:
+    InventoryCheck list(const ObjectSpec& spec, const ToolLaunch& launch, const std::string& objectsFolder) const;
+};
+
+} // namespace kelvarin
