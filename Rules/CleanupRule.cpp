@@ -9,8 +9,17 @@ const std::vector<CleanupRule>& CleanupRule::builtIn() {
     return builtinCleanupRules();
 }
 
-bool CleanupRule::matches(std::string_view path, const RuleSet& rules) const {
+bool CleanupRule::matchesWholePath(std::string_view path, const RuleSet& rules) const {
     return rules.ruleMatches(*this, path);
+}
+
+bool CleanupRule::mayContainMatch(std::string_view path, const RuleSet& rules) const {
+    for (const auto& pattern : rules.patterns(paths)) {
+        if (pattern.mayContainMatch(path)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 const CleanupRule* CleanupRule::filesUserPicked(const RuleSet& rules) {

@@ -61,8 +61,11 @@ struct CleanupRule {
 
     // The 52 built-in rules in table order (the list builtinCleanupRules() gives).
     static const std::vector<CleanupRule>& builtIn();
-    // Whether one of the rule's paths, resolved for the rule set, matches the whole path.
-    bool matches(std::string_view path, const RuleSet& rules) const;
+    // Whether the path is one of the rule's places: a pattern, resolved for the set, matches it whole.
+    bool matchesWholePath(std::string_view path, const RuleSet& rules) const;
+    // Whether the folder at the path is one of the rule's places or lies on the way to one, so a
+    // folder such as "Caches" above the rule's pattern counts.
+    bool mayContainMatch(std::string_view path, const RuleSet& rules) const;
     // The rule set's selection rules for hand-picked items; null when the set has none.
     static const CleanupRule* filesUserPicked(const RuleSet& rules);
     static const CleanupRule* explorerUserPicked(const RuleSet& rules);

@@ -137,9 +137,15 @@ TEST(RuleSet, CleanupRuleMatchesThroughItsResolvedPaths) {
     EXPECT_TRUE(set.ruleMatches(find("node.project-modules"), "/home/ann/Projects/a/b/node_modules"));
     EXPECT_FALSE(set.ruleMatches(find("node.project-modules"), "/home/ann/Downloads/node_modules"));
     // No temporary folder: none of the rule's paths parses, so it matches nothing.
-    EXPECT_FALSE(find("temporary.user-items").matches("/tmp/x", set));
-    EXPECT_TRUE(find("caches.chrome").matches("/home/ann/Library/Caches/Google/Chrome", set));
-    EXPECT_FALSE(find("caches.chrome").matches("/home/ann/Library/Caches/Google/Chrome/Default", set));
+    EXPECT_FALSE(find("temporary.user-items").matchesWholePath("/tmp/x", set));
+    EXPECT_FALSE(find("temporary.user-items").mayContainMatch("/tmp", set));
+    EXPECT_TRUE(find("caches.chrome").matchesWholePath("/home/ann/Library/Caches/Google/Chrome", set));
+    EXPECT_FALSE(find("caches.chrome").matchesWholePath("/home/ann/Library/Caches/Google/Chrome/Default", set));
+    // A folder above the rule's place is on the way to it, not the place itself.
+    EXPECT_FALSE(find("caches.chrome").matchesWholePath("/home/ann/Library/Caches", set));
+    EXPECT_TRUE(find("caches.chrome").mayContainMatch("/home/ann/Library/Caches", set));
+    EXPECT_TRUE(find("caches.chrome").mayContainMatch("/home/ann/Library/Caches/Google/Chrome", set));
+    EXPECT_FALSE(find("caches.chrome").mayContainMatch("/home/ann/Documents", set));
     const auto& systemData = set.systemDataRules.front();
     EXPECT_TRUE(set.mayContainPlace(systemData, "/"));
     EXPECT_TRUE(systemData.mayContainPlace("/home/ann", set));
