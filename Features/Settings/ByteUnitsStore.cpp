@@ -1,0 +1,42 @@
+#include "Features/Settings/ByteUnitsStore.h"
+
+#include "Features/Settings/SizeTexts.h"
+#include "Features/Settings/StoredValues.h"
+#include "Features/Settings/UserDefaults.h"
+
+#include <QQmlEngine>
+
+namespace kelvarin {
+
+ByteUnitsStore::ByteUnitsStore(ByteUnits initial, QObject* parent) : QObject(parent), value_(initial) {}
+
+ByteUnitsStore& ByteUnitsStore::shared() {
+    static ByteUnitsStore* const store = new ByteUnitsStore(read(UserDefaults::standard()));
+    return *store;
+}
+
+ByteUnitsStore* ByteUnitsStore::create(QQmlEngine*, QJSEngine*) {
+    ByteUnitsStore* store = &shared();
+    QJSEngine::setObjectOwnership(store, QJSEngine::CppOwnership);
+    return store;
+}
+
+ByteUnits ByteUnitsStore::read(const QSettings& defaults) {
+    const auto stored = UserDefaults::string(defaults, SettingsKeys::sizeUnits);
+    return stored && *stored == QLatin1String("binary") ? ByteUnits::binary : ByteUnits::decimal;
+}
+
+void ByteUnitsStore::write(QSettings& defaults, ByteUnits units) {
+    defaults.setValue(SettingsKeys::sizeUnits, QString::fromLatin1(name(units)));
+}
+
+void ByteUnitsStore::setValue(ByteUnits units) {
+    if (value_.exchange(units, std::memory_order_acq_rel) != units)
+        emit valueChanged();
+}
+
+QString ByteUnitsStore::format(qint64 bytes) const {
+    return SizeTexts::formatBytes(bytes, value());
+}
+
+} // namespace kelvarin

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+namespace kelvarin {
+
+// The user defaults: a QSettings over a JSON file whose values keep their types, so a value of
+// the wrong type reads as missing instead of being converted. Keys are used exactly as given
+// ("scanning.launchDisk"). Reading never writes: a missing, mistyped or unknown value is left in
+// the file as it is until an operation replaces it.
+namespace UserDefaults {
+
+// $XDG_CONFIG_HOME/Bralvik/defaults.json, with ~/.config when the variable is unset or relative.
+QString standardPath();
+
+// The registered JSON format; registered once, on first use.
+QSettings::Format jsonFormat();
+
+// Defaults over the given file (made on the first write).
+std::unique_ptr<QSettings> open(const QString& path);
+
+// The process's standard defaults, over standardPath(); made on first use, main thread only.
+QSettings& standard();
+
+// Typed reads: none when the key is missing or holds another type.
+std::optional<QString> string(const QSettings& defaults, const QString& key);
+std::optional<QStringList> stringArray(const QSettings& defaults, const QString& key);
+std::optional<qint64> integer(const QSettings& defaults, const QString& key);
+std::optional<QVariantMap> dictionary(const QSettings& defaults, const QString& key);
+std::optional<QDateTime> date(const QVariant& value);
+
+// A date is kept as {"$date": ISO-8601 text with milliseconds, UTC}, since JSON has no dates.
+QVariant dateValue(const QDateTime& date);
+
+} // namespace UserDefaults
+
+} // namespace kelvarin

@@ -1,0 +1,154 @@
+#include "Features/Settings/StoredValues.h"
+#include "Features/Settings/ByteUnitsStore.h"
+#include "Features/Settings/InactivityPolicyDefaults.h"
+#include "tests/Features/Settings/SettingsTestSupport.h"
+#include "tests/QtSupport/QtTestApp.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+using test::DefaultsFile;
+
+struct Volume {
+    std::string id, name, path;
+};
+
+TEST(UserDefaults, KeepsValueTypesAndLeavesUnknownKeysAlone) {
+    test::testApplication();
+    DefaultsFile file(R"({"someone.else": [1, "two"], "history.retentionDays": 180})");
+    file.defaults->setValue(QStringLiteral("scanning.launchDisk"), QStringLiteral("lastUsed"));
+    file.defaults->sync();
+    EXPECT_EQ(file.defaults->status(), QSettings::NoError);
+    const auto reopened = UserDefaults::open(file.path);
+    EXPECT_EQ(UserDefaults::string(*reopened, "scanning.launchDisk"), QStringLiteral("lastUsed"));
+    EXPECT_EQ(UserDefaults::integer(*reopened, "history.retentionDays"), 180);
+    // A key the program does not know survives a write of another key.
+    EXPECT_EQ(reopened->value("someone.else").toList().size(), 2);
+    // Typed reads refuse other types instead of converting.
+    EXPECT_EQ(UserDefaults::string(*reopened, "history.retentionDays"), std::nullopt);
+    EXPECT_EQ(UserDefaults::integer(*reopened, "scanning.launchDisk"), std::nullopt);
+}
+
+TEST(UserDefaults, ReadingAMistypedFileNeverRewritesIt) {
+    test::testApplication();
+    const std::string json = R"({"sizes.units": 7, "scanning.lastDisk": "not a dictionary"})";
+    DefaultsFile file(json);
+    EXPECT_EQ(ByteUnitsStore::read(*file.defaults), ByteUnits::decimal);
+    EXPECT_EQ(RememberedDisk::read(*file.defaults), std::nullopt);
+    file.defaults->sync();
+    EXPECT_EQ(file.contents().toStdString(), json);
+}
+
+TEST(LaunchDisk, ReadsOnlyTheExactWord) {
+    test::testApplication();
+    struct Case {
+        const char* json;
+        LaunchDisk disk;
+    };
+    const Case cases[] = {
+        {.json = R"({"scanning.launchDisk": "lastUsed"})", .disk = LaunchDisk::lastUsed},
+        {.json = R"({"scanning.launchDisk": "LastUsed"})", .disk = LaunchDisk::startup},
+        {.json = R"({"scanning.launchDisk": ""})", .disk = LaunchDisk::startup},
+        {.json = R"({"scanning.launchDisk": ["lastUsed"]})", .disk = LaunchDisk::startup},
+        {.json = R"({})", .disk = LaunchDisk::startup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        DefaultsFile file(c.json);
+        EXPECT_EQ(LaunchDisks::read(*file.defaults), c.disk);
+    }
+}
+
+TEST(RememberedDisk, ReadsOnlyAWholeDictionaryOfStrings) {
+    test::testApplication();
+    struct Case {
+        const char* json;
+        std::optional<RememberedDisk> disk;
+    };
+    const Case cases[] = {
+        {.json = R"({"scanning.lastDisk": {"id": "U", "name": "Photos", "path": "/media/p", "extra": "x"}})",
+         .disk = RememberedDisk{"U", "Photos", "/media/p"}},
+        {.json = R"({"scanning.lastDisk": {"id": "U", "path": "/media/p"}})", .disk = std::nullopt},
+        {.json = R"({"scanning.lastDisk": {"id": 3, "name": "Photos", "path": "/media/p"}})",
+         .disk = std::nullopt},
+        {.json = R"({"scanning.lastDisk": {"id": "U", "name": "P", "path": "/p", "size": 1}})",
+         .disk = std::nullopt},
+        {.json = R"({"scanning.lastDisk": ["U", "P", "/p"]})", .disk = std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        DefaultsFile file(c.json);
+        EXPECT_EQ(RememberedDisk::read(*file.defaults), c.disk);
+    }
+    DefaultsFile file;
+    const RememberedDisk disk{"U", "Photos", "/media/p"};
+    ASSERT_TRUE(disk.write(*file.defaults));
+    EXPECT_EQ(RememberedDisk::read(*file.defaults), disk);
+    // Bytes JSON text cannot hold are refused rather than stored changed.
+    EXPECT_FALSE((RememberedDisk{"U", "P", "/media/\xff"}.write(*file.defaults)));
+    EXPECT_EQ(RememberedDisk::read(*file.defaults), disk);
+    RememberedDisk::forget(*file.defaults);
+    EXPECT_EQ(RememberedDisk::read(*file.defaults), std::nullopt);
+}
+
+TEST(RememberedDisk, RecognisesAPathOnlyVolumeOnlyUnderItsName) {
+    const RememberedDisk pathOnly{"/media/stick", "STICK", "/media/stick"};
+    const std::vector<Volume> renamed{{"/media/stick", "OTHER", "/media/stick"}};
+    EXPECT_FALSE(pathOnly.match(renamed));
+    const std::vector<Volume> same{{"/media/stick", "OTHER", "/media/stick"},
+                                   {"/media/stick", "STICK", "/media/stick"}};
+    ASSERT_TRUE(pathOnly.match(same));
+    EXPECT_EQ(pathOnly.match(same)->name, "STICK");
+    // A real UUID is enough whatever the name.
+    const RememberedDisk withUUID{"1234-ABCD", "Photos", "/media/p"};
+    const std::vector<Volume> uuidVolumes{{"1234-ABCD", "Renamed", "/media/q"}};
+    EXPECT_TRUE(withUUID.match(uuidVolumes));
+}
+
+TEST(HistoryRetention, ReadsKnownDaysAndFallsBackToNinety) {
+    test::testApplication();
+    struct Case {
+        const char* json;
+        HistoryRetention retention;
+    };
+    const Case cases[] = {
+        {.json = R"({})", .retention = HistoryRetention::quarter},
+        {.json = R"({"history.retentionDays": 90})", .retention = HistoryRetention::quarter},
+        {.json = R"({"history.retentionDays": 7})", .retention = HistoryRetention::quarter},
+        {.json = R"({"history.retentionDays": "soon"})", .retention = HistoryRetention::quarter},
+        {.json = R"({"history.retentionDays": -1})", .retention = HistoryRetention::forever},
+        {.json = R"({"history.retentionDays": 365})", .retention = HistoryRetention::year},
+        {.json = R"({"history.retentionDays": "30"})", .retention = HistoryRetention::month},
+        {.json = R"({"history.retentionDays": [180]})", .retention = HistoryRetention::quarter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        DefaultsFile file(c.json);
+        EXPECT_EQ(HistoryRetentions::read(*file.defaults), c.retention);
+    }
+    EXPECT_EQ(HistoryRetentions::title(HistoryRetention::year), QStringLiteral("1 year"));
+    EXPECT_EQ(HistoryRetentions::title(HistoryRetention::forever), QStringLiteral("Forever"));
+    EXPECT_EQ(HistoryRetentions::fromDays(91), std::nullopt);
+}
+
+TEST(InactivityPolicyDefaults, RoundTripsAndDropsWhatIsNotADate) {
+    test::testApplication();
+    DefaultsFile file(R"({"developer.inactiveDays": 0,
+        "developer.keepActiveUntil": {"/p/a": {"$date": "2030-01-02T03:04:05.000Z"}, "/p/b": "tomorrow"},
+        "developer.ignoredFolders": ["/p/c"]})");
+    const InactivityPolicy loaded = InactivityPolicyDefaults::load(*file.defaults);
+    EXPECT_EQ(loaded.days, 90);
+    ASSERT_EQ(loaded.keepActive.size(), 1u);
+    EXPECT_TRUE(loaded.keepActive.contains("/p/a"));
+    EXPECT_EQ(loaded.ignored, std::vector<std::string>{"/p/c"});
+    InactivityPolicy changed = loaded;
+    changed.days = 12;
+    InactivityPolicyDefaults::save(changed, *file.defaults);
+    file.defaults->sync();
+    EXPECT_EQ(InactivityPolicyDefaults::load(*UserDefaults::open(file.path)), changed);
+}
+
+} // namespace
+} // namespace kelvarin
