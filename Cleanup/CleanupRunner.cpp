@@ -1,0 +1,319 @@
+#include "Cleanup/CleanupRunner.h"
+
+#include "Cleanup/HistoryErrorText.h"
+#include "Rules/ToolObjectKind.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace kelvarin {
+
+namespace {
+
+using Code = CleanupReason::Code;
+
+std::size_t components(const std::string& path) {
+    std::size_t n = 0;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        n += end > at ? 1 : 0;
+        at = end + 1;
+    }
+    return n;
+}
+
+int toolRank(const ReviewItem& item) {
+    if (!item.toolObject)
+        return 4;
+    switch (item.toolObject->kind) {
+    case ToolObjectKind::dockerContainer:
+        return 0;
+    case ToolObjectKind::dockerVolume:
+        return 1;
+    case ToolObjectKind::dockerImage:
+        return 2;
+    case ToolObjectKind::dockerBuildCache:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+bool isEngineObject(const ReviewItem& item) {
+    return item.toolObject && toolRank(item) < 4;
+}
+
+ItemResult resultOf(const ReviewItem& item, const HistoryItem& stored, std::optional<CleanupReason> reason,
+                    std::optional<std::int64_t> freedBytes = std::nullopt) {
+    return ItemResult{item.id, stored.id, stored.originalPath, stored.status, stored.trashPath, std::move(reason),
+                      freedBytes};
+}
+
+} // namespace
+
+std::vector<ReviewItem> CleanupRunner::orderToolItems(std::vector<ReviewItem> items) {
+    std::stable_sort(items.begin(), items.end(),
+                     [](const ReviewItem& a, const ReviewItem& b) { return toolRank(a) < toolRank(b); });
+    return items;
+}
+
+std::vector<ReviewItem> CleanupRunner::order(const std::vector<ReviewItem>& items) {
+    std::vector<ReviewItem> plain;
+    std::vector<ReviewItem> tool;
+    for (const auto& item : items) {
+        if (!item.isSelected)
+            continue;
+        (item.action == RuleAction::toolCommand ? tool : plain).push_back(item);
+    }
+    // Project-guarded items are re-sorted among their own positions, shallower projects first.
+    std::vector<std::size_t> guarded;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        if (plain[i].project)
+            guarded.push_back(i);
+    }
+    std::vector<ReviewItem> sorted;
+    for (const auto i : guarded)
+        sorted.push_back(plain[i]);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ReviewItem& a, const ReviewItem& b) {
+        return components(a.project->path) < components(b.project->path);
+    });
+    for (std::size_t k = 0; k < guarded.size(); ++k)
+        plain[guarded[k]] = std::move(sorted[k]);
+    // Items whose kept copy must stay unchanged go after all others.
+    std::stable_partition(plain.begin(), plain.end(), [](const ReviewItem& item) { return !item.keptCopy; });
+    for (auto& item : orderToolItems(std::move(tool)))
+        plain.push_back(std::move(item));
+    return plain;
+}
+
+NewHistoryItem CleanupRunner::newHistoryItem(const ReviewItem& item) {
+    NewHistoryItem record;
+    record.id = Uuid::random();
+    record.originalPath = item.path();
+    record.identity = item.fileIdentity;
+    record.allocatedSize = item.allocatedSize;
+    record.ruleID = item.ruleID;
+    record.sourceModule = item.source.rawValue;
+    record.action = std::string(rawText(item.action));
+    if (item.toolObject)
+        record.object = HistoryObject{std::string(rawText(item.toolObject->kind)), item.toolObject->id,
+                                      item.toolObject->name};
+    return record;
+}
+
+HistoryResult<ItemResult> CleanupRunner::recordWithoutActing(const ReviewItem& item, UnprocessedStatus status,
+                                                             const CleanupReason& reason,
+                                                             const HistorySession& session) {
+    auto stored = store.addUnprocessedItem(newHistoryItem(item), session.id, status, reason.description(), now());
+    if (!stored)
+        return std::unexpected(stored.error());
+    ItemResult result = resultOf(item, *stored, reason);
+    result.trashPath.reset();
+    return result;
+}
+
+std::pair<ItemOutcome, std::optional<CleanupReason>> CleanupRunner::trash(const std::string& path,
+                                                                          const FileIdentity& identity) {
+    auto moved = mover.move(path, identity.inode);
+    if (!moved) {
+        const CleanupReason reason{Code::trashFailed, moved.error().message};
+        return {ItemOutcome::failed(reason.description()), reason};
+    }
+    if (*moved && TrashLocator::itemExists(**moved))
+        return {ItemOutcome::trashed(**moved), std::nullopt};
+    if (auto found = locator.findInTrash(identity, path))
+        return {ItemOutcome::trashed(*found), std::nullopt};
+    const CleanupReason reason{Code::trashLocationUnknown, std::nullopt};
+    return {ItemOutcome::unknown(reason.description()), reason};
+}
+
+HistoryResult<void> CleanupRunner::moveCompanion(const ReviewItem& item, const HistoryItem& stored) {
+    const KeptCopy& companion = *item.companion;
+    NewHistoryItem record = newHistoryItem(item);
+    record.originalPath = companion.path;
+    record.identity = companion.identity;
+    record.allocatedSize.reset();
+    record.companionOf = stored.id;
+    record.object.reset();
+    auto added = store.addItem(record, stored.sessionID, now());
+    if (!added)
+        return std::unexpected(added.error());
+    auto [outcome, reason] = trash(companion.path, companion.identity);
+    auto recorded = store.recordOutcome(outcome, added->id, now());
+    if (!recorded)
+        return std::unexpected(recorded.error());
+    return {};
+}
+
+HistoryResult<ItemResult> CleanupRunner::moveItem(const ReviewItem& item, const HistorySession& session,
+                                                  const RunningApplications& runningApplications) {
+    if (auto reason = revalidator.check(item, runningApplications()).reason())
+        return recordWithoutActing(item, UnprocessedStatus::needsReview, *reason, session);
+    // The intent is committed before the move, so a stop between the two is found pending.
+    auto added = store.addItem(newHistoryItem(item), session.id, now());
+    if (!added)
+        return std::unexpected(added.error());
+    auto [outcome, reason] = trash(item.url.path, item.fileIdentity);
+    auto recorded = store.recordOutcome(outcome, added->id, now());
+    if (!recorded)
+        return std::unexpected(recorded.error());
+    if (recorded->status == ItemStatus::trashed && item.companion) {
+        if (auto companion = moveCompanion(item, *recorded); !companion)
+            return std::unexpected(companion.error());
+    }
+    return resultOf(item, *recorded, std::move(reason));
+}
+
+ToolReadiness CleanupRunner::toolReadiness(const ReviewItem& item) {
+    if (tools == nullptr || !item.ruleID)
+        return ToolReadiness::unavailable(ToolProblem::noCommand());
+    return tools->prepare(*item.ruleID, item.path(), item.toolObject);
+}
+
+std::optional<std::int64_t> CleanupRunner::toolFreedBytes(const ReviewItem& item) const {
+    if (item.toolObject && item.toolObject->kind != ToolObjectKind::simulatorDevice &&
+        item.toolObject->kind != ToolObjectKind::simulatorTestSet)
+        return item.toolObject->bytes;
+    const std::int64_t before = item.fileIdentity.size;
+    const auto measured = revalidator.reader.measure(item.path());
+    if (!measured)
+        return std::nullopt;
+    if (!*measured)
+        return before;
+    return std::max<std::int64_t>(0, before - (*measured)->identity.size);
+}
+
+ToolCleanOutcome CleanupRunner::runPrepared(const ReviewItem& item, const PreparedToolCommand& prepared,
+                                            const FreeingProgress& freeingProgress) {
+    const std::string folder = item.path();
+    std::optional<std::int64_t> before;
+    if (!isEngineObject(item) && freeSpace)
+        before = freeSpace(folder);
+    const std::int64_t expected = item.allocatedSize.value_or(item.fileIdentity.size);
+
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<ToolCleanOutcome> outcome;
+    {
+        std::jthread command([&] {
+            ToolCleanOutcome answer = prepared.run ? prepared.run() : ToolCleanOutcome{};
+            std::lock_guard lock(mutex);
+            outcome = std::move(answer);
+            done.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        while (!outcome) {
+            if (done.wait_for(lock, std::chrono::milliseconds(500), [&] { return outcome.has_value(); }))
+                break;
+            if (!before || !freeingProgress)
+                continue;
+            lock.unlock();
+            if (const auto free = freeSpace(folder))
+                freeingProgress(item.id, std::clamp<std::int64_t>(*free - *before, 0, expected));
+            lock.lock();
+        }
+    }
+    return outcome.value_or(ToolCleanOutcome{ToolCleanOutcome::Kind::couldNotRun, {}});
+}
+
+HistoryResult<ItemResult> CleanupRunner::cleanWithTool(const ReviewItem& item, const HistorySession& session,
+                                                       const RunningApplications& runningApplications,
+                                                       const FreeingProgress& freeingProgress) {
+    if (auto reason = revalidator.check(item, runningApplications()).reason())
+        return recordWithoutActing(item, UnprocessedStatus::needsReview, *reason, session);
+    ToolReadiness readiness = toolReadiness(item);
+    if (auto problem = readiness.problem())
+        return recordWithoutActing(item, UnprocessedStatus::needsReview, problem->reason(), session);
+    const auto& prepared = std::get<PreparedToolCommand>(readiness.value);
+    auto added = store.addItem(newHistoryItem(item), session.id, now());
+    if (!added)
+        return std::unexpected(added.error());
+    const ToolCleanOutcome ran = runPrepared(item, prepared, freeingProgress);
+
+    ItemOutcome outcome = ItemOutcome::cleanedByTool();
+    std::optional<CleanupReason> reason;
+    std::optional<std::int64_t> freed;
+    switch (ran.kind) {
+    case ToolCleanOutcome::Kind::succeeded:
+        freed = toolFreedBytes(item);
+        outcome = ItemOutcome::cleanedByTool(freed);
+        break;
+    case ToolCleanOutcome::Kind::failed: {
+        const std::string message = withoutURLCredentials(ran.message);
+        reason = CleanupReason{Code::toolFailed, message.empty() ? std::nullopt : std::optional(message)};
+        outcome = ItemOutcome::failed(reason->description());
+        break;
+    }
+    case ToolCleanOutcome::Kind::timedOut:
+        reason = CleanupReason{Code::toolTimedOut, std::nullopt};
+        outcome = ItemOutcome::unknown(reason->description());
+        break;
+    case ToolCleanOutcome::Kind::couldNotRun:
+        reason = CleanupReason{Code::toolCouldNotRun, std::nullopt};
+        outcome = ItemOutcome::failed(reason->description());
+        break;
+    }
+    auto recorded = store.recordOutcome(outcome, added->id, now());
+    if (!recorded)
+        return std::unexpected(recorded.error());
+    ItemResult result = resultOf(item, *recorded, std::move(reason), freed);
+    result.trashPath.reset();
+    return result;
+}
+
+CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
+                                    const RunningApplications& runningApplications, const Progress& progress,
+                                    const FreeingProgress& freeingProgress, std::stop_token stop) {
+    const std::vector<ReviewItem> ordered = order(items);
+    if (ordered.empty())
+        return {CleanupRunResult::NothingSelected{}};
+
+    std::vector<ItemCheck> checks;
+    const auto running = runningApplications();
+    for (const auto& item : ordered) {
+        Revalidation answer = revalidator.check(item, running);
+        if (answer.isOK() && item.action == RuleAction::toolCommand) {
+            if (auto problem = toolReadiness(item).problem())
+                answer = Revalidation::toolUnavailable(std::move(*problem));
+        }
+        if (!answer.isOK())
+            checks.push_back({item, std::move(answer)});
+    }
+    if (!checks.empty())
+        return {CleanupRunResult::NeedsReview{std::move(checks)}};
+
+    auto session = store.beginSession(source, now());
+    if (!session)
+        return {CleanupRunResult::HistoryUnavailable{describe(session.error())}};
+
+    CleanupReport report{*session, {}, std::nullopt};
+    const auto total = static_cast<std::int64_t>(ordered.size());
+    for (const auto& item : ordered) {
+        HistoryResult<ItemResult> result =
+            stop.stop_requested()
+                ? recordWithoutActing(item, UnprocessedStatus::skipped, {Code::cancelled, std::nullopt}, *session)
+            : item.action == RuleAction::toolCommand
+                ? cleanWithTool(item, *session, runningApplications, freeingProgress)
+                : moveItem(item, *session, runningApplications);
+        if (!result) {
+            // The session stays open; the next history load settles it.
+            report.historyError = describe(result.error());
+            return {CleanupRunResult::Finished{std::move(report)}};
+        }
+        report.results.push_back(std::move(*result));
+        if (progress)
+            progress(CleanupProgress{static_cast<std::int64_t>(report.results.size()), total, report.results.back()});
+    }
+    auto finished = store.finishSession(session->id, now(), false);
+    if (finished)
+        report.session = std::move(*finished);
+    else // reported, not dropped: the caller must know the session is still open
+        report.historyError = describe(finished.error());
+    return {CleanupRunResult::Finished{std::move(report)}};
+}
+
+} // namespace kelvarin

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Cleanup/CleanupResult.h"
+#include "Cleanup/Revalidator.h"
+#include "Cleanup/ReviewItem.h"
+#include "Cleanup/ToolCommand.h"
+#include "Cleanup/TrashLocator.h"
+#include "Cleanup/TrashMover.h"
+#include "Persistence/HistoryStore.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+
+// Carries out one clean run: checks every selected item again, and only when nothing changed
+// records and acts on each in a fixed order. Every item's history row is committed before its
+// move and its outcome after, so a run stopped anywhere is settled later from the disk.
+struct CleanupRunner {
+    HistoryStore& store;
+    TrashMover& mover;
+    Revalidator revalidator;
+    TrashLocator locator;
+    ToolCommandPerforming* tools = nullptr; // may be absent
+    std::function<std::optional<std::int64_t>(const std::string&)> freeSpace;
+    std::string source = "review";
+    std::function<double()> now; // seconds since 2001-01-01 UTC
+
+    using RunningApplications = std::function<std::vector<RunningApplication>()>;
+    using Progress = std::function<void(const CleanupProgress&)>;
+    using FreeingProgress = std::function<void(const Uuid&, std::int64_t)>;
+
+    // Runs on the caller's (background) thread; the callbacks are called from it. A stop request
+    // is noticed before each item: the rest are recorded as skipped, cancelled.
+    CleanupRunResult run(const std::vector<ReviewItem>& items, const RunningApplications& runningApplications,
+                         const Progress& progress, const FreeingProgress& freeingProgress,
+                         std::stop_token stop = {});
+
+    static std::vector<ReviewItem> order(const std::vector<ReviewItem>& items);
+    static std::vector<ReviewItem> orderToolItems(std::vector<ReviewItem> items);
+    static NewHistoryItem newHistoryItem(const ReviewItem& item);
+
+    HistoryResult<ItemResult> recordWithoutActing(const ReviewItem& item, UnprocessedStatus status,
+                                                  const CleanupReason& reason, const HistorySession& session);
+    ToolReadiness toolReadiness(const ReviewItem& item);
+    HistoryResult<ItemResult> cleanWithTool(const ReviewItem& item, const HistorySession& session,
+                                            const RunningApplications& runningApplications,
+                                            const FreeingProgress& freeingProgress);
+    ToolCleanOutcome runPrepared(const ReviewItem& item, const PreparedToolCommand& prepared,
+                                 const FreeingProgress& freeingProgress);
+    std::optional<std::int64_t> toolFreedBytes(const ReviewItem& item) const;
+
+private:
+    HistoryResult<ItemResult> moveItem(const ReviewItem& item, const HistorySession& session,
+                                       const RunningApplications& runningApplications);
+    HistoryResult<void> moveCompanion(const ReviewItem& item, const HistoryItem& stored);
+    // The outcome of asking the mover, with the reason the result carries.
+    std::pair<ItemOutcome, std::optional<CleanupReason>> trash(const std::string& path, const FileIdentity& identity);
+};
+
+} // namespace kelvarin

@@ -1,0 +1,21 @@
+#include "Cleanup/HistoryErrorText.h"
+
+namespace kelvarin {
+
+std::string describe(const HistoryStoreError& error) {
+    if (const auto* database = error.database())
+        return "The history could not be written: " + database->message;
+    switch (error.history()->kind) {
+    case HistoryError::Kind::sessionNotFound:
+        return "The history has no such cleanup session.";
+    case HistoryError::Kind::itemNotFound:
+        return "The history has no such item.";
+    case HistoryError::Kind::sessionFinished:
+        return "The cleanup session is already finished.";
+    case HistoryError::Kind::invalidTransition:
+        return "The history item changed meanwhile.";
+    }
+    return "The history could not be written.";
+}
+
+} // namespace kelvarin

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Cleanup/CleanupReason.h"
+#include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/TrashLocator.h"
+#include "Cleanup/TrashMover.h"
+#include "FileSystemPrimitives/Uuid.h"
+#include "Persistence/HistoryStore.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace kelvarin {
+
+// Whether a history item's Trash copy is still the file that was moved.
+struct TrashCopyCheck {
+    enum class Kind { present, unavailable, unreadable };
+    Kind kind = Kind::present;
+    std::optional<CleanupReason> reason; // unavailable: trashCopyMissing or trashCopyChanged
+    std::string message;                 // unreadable
+    friend bool operator==(const TrashCopyCheck&, const TrashCopyCheck&) = default;
+};
+
+TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashPath, const FileIdentityReader& reader);
+
+struct RestoreConflict {
+    enum class Kind { destinationExists, folderMissing, otherVolume };
+    Kind kind = Kind::destinationExists;
+    std::string path; // the destination that was refused
+    friend bool operator==(const RestoreConflict&, const RestoreConflict&) = default;
+};
+
+struct RestoreResult {
+    enum class Kind { restored, conflict, unavailable, volumeNotConnected, notRestorable, failed };
+    Kind kind = Kind::failed;
+    std::string text;                          // restored: the path; failed: the message
+    std::optional<RestoreConflict> conflict;   // conflict
+    std::optional<CleanupReason> reason;       // unavailable
+    std::optional<ItemStatus> status;          // notRestorable
+
+    static RestoreResult restored(std::string path) { return {Kind::restored, std::move(path), {}, {}, {}}; }
+    static RestoreResult conflicted(RestoreConflict c) { return {Kind::conflict, {}, std::move(c), {}, {}}; }
+    static RestoreResult unavailable(CleanupReason r) { return {Kind::unavailable, {}, {}, std::move(r), {}}; }
+    static RestoreResult volumeNotConnected() { return {Kind::volumeNotConnected, {}, {}, {}, {}}; }
+    static RestoreResult notRestorable(ItemStatus s) { return {Kind::notRestorable, {}, {}, {}, s}; }
+    static RestoreResult failed(std::string message) { return {Kind::failed, std::move(message), {}, {}, {}}; }
+
+    friend bool operator==(const RestoreResult&, const RestoreResult&) = default;
+};
+
+// Puts one moved item back, with its companions into the same folder, never replacing anything.
+struct RestoreRunner {
+    HistoryStore& store;
+    TrashMover& mover;
+    FileIdentityReader reader;
+    TrashLocator locator;
+
+    static constexpr const char* disappeared = "The item or its destination folder disappeared.";
+
+    // `destination` absent: where the item was.
+    RestoreResult putBack(const Uuid& id, const std::optional<std::string>& destination, double now);
+};
+
+} // namespace kelvarin

@@ -1,0 +1,164 @@
+#include "Cleanup/Revalidator.h"
+
+#include "Rules/AndroidImages.h"
+#include "Cleanup/DeviceImages.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace kelvarin {
+
+namespace {
+
+using Kind = Revalidation::Kind;
+using Change = Revalidation::Change;
+
+constexpr double secondsPerDay = 86400.0;
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool sameCloudState(const CloudState& a, const CloudState& b) {
+    return a.hasDatalessContent == b.hasDatalessContent && a.downloadingStatus == b.downloadingStatus;
+}
+
+std::optional<Revalidation> fromHold(const UsageHold& hold) {
+    switch (hold.kind) {
+    case UsageHold::Kind::unreadable:
+        return Revalidation::changed(Change::unreadable(hold.text));
+    case UsageHold::Kind::recentlyChanged:
+        return Revalidation::changed(Change{Change::Kind::recentlyChanged});
+    case UsageHold::Kind::inUse:
+        return Revalidation::of(Kind::inUse);
+    case UsageHold::Kind::inUseUnknown:
+        return Revalidation::of(Kind::inUseUnknown);
+    }
+    return Revalidation::of(Kind::inUseUnknown);
+}
+
+} // namespace
+
+std::optional<RunningApplication> Revalidator::blockingApplication(const ReviewItem& item,
+                                                                   const std::vector<RunningApplication>& running) {
+    if (item.requiresNotRunning.empty())
+        return std::nullopt;
+    std::set<std::string> blocked;
+    for (const auto& id : item.requiresNotRunning)
+        blocked.insert(lowered(id));
+    for (const auto& app : running) {
+        if (blocked.contains(lowered(app.bundleID)))
+            return app;
+    }
+    return std::nullopt;
+}
+
+std::optional<Change> Revalidator::projectChange(const ProjectGuard& guard) const {
+    if (!ProjectActivityReader::isRegularFile(guard.path + "/" + guard.marker))
+        return Change{Change::Kind::project};
+    const double cutoff = now() - static_cast<double>(guard.inactiveAfterDays) * secondsPerDay;
+    const auto newest = projects.newestChange(guard.path, guard.excludedNames, cutoff);
+    if (!newest) {
+        if (newest.error().kind == ProjectActivityReader::Failure::Kind::notAFolder)
+            return Change{Change::Kind::project};
+        return Change::unreadable(newest.error().text);
+    }
+    if (*newest < cutoff)
+        return std::nullopt;
+    return Change{Change::Kind::project};
+}
+
+bool Revalidator::isIntact(const KeptCopy& copy) const {
+    const auto measured = reader.measure(copy.path);
+    if (!measured || !*measured)
+        return false;
+    const auto& m = **measured;
+    return !m.isDirectory && !m.cloudState.hasDatalessContent && !Change::between(copy.identity, m.identity);
+}
+
+Revalidation Revalidator::check(const ReviewItem& item, const std::vector<RunningApplication>& running) const {
+    if (item.risk == Risk::protected_)
+        return Revalidation::of(Kind::notCleanable);
+    if (item.action != RuleAction::moveToTrash && item.action != RuleAction::toolCommand)
+        return Revalidation::of(Kind::notCleanable);
+    if (item.source == ModuleID::duplicates && !item.keptCopy)
+        return Revalidation::of(Kind::notCleanable);
+    const std::string path = item.path();
+    const auto runningCheck = [&] {
+        if (auto app = blockingApplication(item, running))
+            return Revalidation::appRunning(std::move(*app));
+        return Revalidation::of(Kind::ok);
+    };
+
+    // Objects held by a tool are only re-identified: their size and guards are the tool's business.
+    if (item.toolObject && item.toolObject->kind != ToolObjectKind::simulatorDevice &&
+        item.toolObject->kind != ToolObjectKind::simulatorTestSet) {
+        const auto quick = reader.identity(path);
+        if (!quick)
+            return Revalidation::changed(Change::unreadable(quick.error().unreadable));
+        if (!*quick)
+            return Revalidation::of(Kind::missing);
+        if ((*quick)->volumeUUID != item.fileIdentity.volumeUUID)
+            return Revalidation::changed(Change{Change::Kind::volume});
+        if ((*quick)->inode != item.fileIdentity.inode)
+            return Revalidation::changed(Change{Change::Kind::inode});
+        return runningCheck();
+    }
+
+    const auto measured = reader.measure(path);
+    if (!measured)
+        return Revalidation::changed(Change::unreadable(measured.error().unreadable));
+    if (!*measured)
+        return Revalidation::of(Kind::missing);
+    const ItemMeasurement& now_ = **measured;
+    if (item.action == RuleAction::toolCommand) {
+        if (now_.identity.volumeUUID != item.fileIdentity.volumeUUID)
+            return Revalidation::changed(Change{Change::Kind::volume});
+        if (now_.identity.inode != item.fileIdentity.inode)
+            return Revalidation::changed(Change{Change::Kind::inode});
+    } else if (auto change = Change::between(item.fileIdentity, now_.identity)) {
+        return Revalidation::changed(std::move(*change));
+    }
+    if (!sameCloudState(item.cloudState, now_.cloudState))
+        return Revalidation::changed(Change{Change::Kind::cloudState});
+    if (item.project) {
+        if (auto change = projectChange(*item.project))
+            return Revalidation::changed(std::move(*change));
+    }
+    if (item.usage && item.usage->keptForDays) {
+        const double cutoff = now() - static_cast<double>(*item.usage->keptForDays) * secondsPerDay;
+        const auto newest = usage.check(path, cutoff);
+        if (!newest)
+            return *fromHold(newest.error());
+        if (*newest >= cutoff)
+            return Revalidation::changed(Change{Change::Kind::recentlyChanged});
+    }
+    if (item.usage && item.usage->checksOpenFiles) {
+        const OpenFilesAnswer snapshot = usage.openFiles ? usage.openFiles() : nullptr;
+        if (!snapshot)
+            return Revalidation::of(Kind::inUseUnknown);
+        if (snapshot->contains(path))
+            return Revalidation::of(Kind::inUse);
+    }
+    if (item.requiresAbsentApp && (!isInstalled || isInstalled(*item.requiresAbsentApp)))
+        return Revalidation::appInstalled(item.requiresAbsentApp->identifier);
+    if (item.keptCopy) {
+        if (!isIntact(*item.keptCopy) || item.keptCopy->identity.isSameFile(now_.identity))
+            return Revalidation::of(Kind::keptCopyChanged);
+    }
+    if (item.requiresContained && !ProjectActivityReader::isRegularFile(path + "/" + *item.requiresContained))
+        return Revalidation::of(Kind::requiredFileMissing);
+    if (item.requiresUnusedByAVDs) {
+        const auto images = DeviceImages::imagesInUse(*item.requiresUnusedByAVDs);
+        if (!images || AndroidImages::isInUse(path, images))
+            return Revalidation::of(Kind::imageInUse);
+    }
+    if (item.companion && !isIntact(*item.companion))
+        return Revalidation::of(Kind::companionChanged);
+    return runningCheck();
+}
+
+} // namespace kelvarin

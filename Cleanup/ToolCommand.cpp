@@ -1,0 +1,61 @@
+#include "Cleanup/ToolCommand.h"
+
+namespace kelvarin {
+
+CleanupReason ToolProblem::reason() const {
+    using Code = CleanupReason::Code;
+    switch (kind) {
+    case Kind::notFound:
+        return {Code::toolNotFound, tool};
+    case Kind::unsupported:
+        return {Code::toolUnsupportedVersion, tool + " " + text};
+    case Kind::otherFolder:
+        return {Code::toolOtherFolder, text};
+    case Kind::failed:
+        return {Code::toolCheckFailed, text};
+    case Kind::noCommand:
+        return {Code::notCleanable, std::nullopt};
+    case Kind::notRunning:
+        return {Code::toolNotRunning, tool};
+    case Kind::objectGone:
+        return {Code::toolObjectGone, tool};
+    case Kind::objectBlocked:
+        return {Code::toolObjectBlocked, text};
+    case Kind::objectChanged:
+        return {Code::toolObjectChanged, tool};
+    }
+    return {Code::notCleanable, std::nullopt};
+}
+
+std::optional<std::string> ToolProblem::toolName() const {
+    if (kind == Kind::noCommand)
+        return std::nullopt;
+    return tool;
+}
+
+std::string withoutURLCredentials(std::string_view text) {
+    // scheme "://" userinfo "@": the userinfo goes, whatever the scheme.
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t marker = text.find("://", at);
+        if (marker == std::string_view::npos) {
+            out.append(text.substr(at));
+            break;
+        }
+        const std::size_t authority = marker + 3;
+        out.append(text.substr(at, authority - at));
+        std::size_t end = authority;
+        while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#' &&
+               text[end] != ' ' && text[end] != '\n' && text[end] != '\t' && text[end] != '"' && text[end] != '\'')
+            ++end;
+        const std::string_view host = text.substr(authority, end - authority);
+        const std::size_t userEnd = host.rfind('@');
+        out.append(userEnd == std::string_view::npos ? host : host.substr(userEnd + 1));
+        at = end;
+    }
+    return out;
+}
+
+} // namespace kelvarin

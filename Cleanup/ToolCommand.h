@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Cleanup/CleanupReason.h"
+#include "Cleanup/ToolObject.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace kelvarin {
+
+// A ready tool as the user is told about it.
+struct ToolDescription {
+    std::string name;
+    std::string version; // "major.minor.patch"
+    std::string executable;
+    friend bool operator==(const ToolDescription&, const ToolDescription&) = default;
+};
+
+// Why a tool cannot act on an item now. Every case but noCommand names the tool.
+struct ToolProblem {
+    enum class Kind { notFound, unsupported, otherFolder, failed, noCommand, notRunning, objectGone, objectBlocked, objectChanged };
+    Kind kind = Kind::noCommand;
+    std::string tool;
+    std::string text; // the version, folder, message or reason, for the cases that carry one
+
+    static ToolProblem noCommand() { return {Kind::noCommand, {}, {}}; }
+
+    // The reason recorded for the problem.
+    CleanupReason reason() const;
+    std::optional<std::string> toolName() const;
+
+    friend bool operator==(const ToolProblem&, const ToolProblem&) = default;
+};
+
+// How one run of a prepared command ended.
+struct ToolCleanOutcome {
+    enum class Kind { succeeded, failed, timedOut, couldNotRun };
+    Kind kind = Kind::couldNotRun;
+    std::string message; // failed only; may be empty
+    friend bool operator==(const ToolCleanOutcome&, const ToolCleanOutcome&) = default;
+};
+
+// A checked command that can run now, once. `run` keeps its own time limit and never throws.
+struct PreparedToolCommand {
+    ToolDescription tool;
+    std::function<ToolCleanOutcome()> run;
+};
+
+struct ToolReadiness {
+    std::variant<PreparedToolCommand, ToolProblem> value;
+
+    static ToolReadiness ready(PreparedToolCommand command) { return {std::move(command)}; }
+    static ToolReadiness unavailable(ToolProblem problem) { return {std::move(problem)}; }
+
+    std::optional<ToolProblem> problem() const {
+        if (const auto* p = std::get_if<ToolProblem>(&value))
+            return *p;
+        return std::nullopt;
+    }
+};
+
+// The one way the cleanup reaches outside tools; the Review tray supplies the implementation.
+class ToolCommandPerforming {
+public:
+    virtual ~ToolCommandPerforming() = default;
+    virtual ToolReadiness prepare(const std::string& ruleID, const std::string& folder) = 0;
+    // An implementation without tool objects answers noCommand for any object.
+    virtual ToolReadiness prepare(const std::string& ruleID, const std::string& folder,
+                                  const std::optional<ToolObject>& object) {
+        if (object)
+            return ToolReadiness::unavailable(ToolProblem::noCommand());
+        return prepare(ruleID, folder);
+    }
+};
+
+// A tool's failure text as the history keeps it: user names and passwords in URLs removed, since
+// tools echo the registry URLs they were configured with.
+std::string withoutURLCredentials(std::string_view text);
+
+} // namespace kelvarin

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Cleanup/CleanupReason.h"
+#include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/TrashLocator.h"
+#include "FileSystemPrimitives/FileManagerError.h"
+#include "FileSystemPrimitives/Uuid.h"
+#include "Persistence/HistoryStore.h"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+
+class TrashEraser {
+public:
+    virtual ~TrashEraser() = default;
+    virtual std::expected<void, FileManagerError> erase(const std::string& path) = 0;
+};
+
+class SystemTrashEraser final : public TrashEraser {
+public:
+    SystemTrashEraser() : environment_(TrashEnvironment::current()) {}
+    explicit SystemTrashEraser(TrashEnvironment environment) : environment_(std::move(environment)) {}
+    std::expected<void, FileManagerError> erase(const std::string& path) override;
+
+private:
+    TrashEnvironment environment_;
+};
+
+struct TrashDeletionReport {
+    struct Kept {
+        Uuid id;
+        std::optional<HistoryItem> item;
+        CleanupReason reason;
+        friend bool operator==(const Kept&, const Kept&) = default;
+    };
+    std::vector<HistoryItem> deleted;
+    std::vector<Kept> kept;
+
+    std::int64_t deletedBytes() const {
+        std::int64_t total = 0;
+        for (const auto& item : deleted)
+            total += item.bytes();
+        return total;
+    }
+    friend bool operator==(const TrashDeletionReport&, const TrashDeletionReport&) = default;
+};
+
+// Deletes for good what a cleanup moved to the Trash, only while the history shows it there and
+// the copy directly in one of the user's Trash folders is still the moved file.
+struct TrashEmptier {
+    HistoryStore& store;
+    TrashEraser& eraser;
+    FileIdentityReader reader;
+    TrashLocator locator;
+
+    static constexpr const char* historyRefused = "The history could not record the deletion.";
+
+    TrashDeletionReport deleteForGood(const std::vector<Uuid>& ids, double now);
+    bool isInTrash(const std::string& trashPath) const;
+
+private:
+    std::variant<HistoryItem, TrashDeletionReport::Kept> deleteOne(const Uuid& id, double now);
+};
+
+} // namespace kelvarin

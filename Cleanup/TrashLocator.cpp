@@ -1,0 +1,103 @@
+#include "Cleanup/TrashLocator.h"
+
+#include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/SystemTrash.h"
+#include "FileSystemPrimitives/UniqueFd.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace kelvarin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The path itself when something is there, else its nearest existing ancestor.
+fs::path nearestExisting(fs::path path) {
+    while (!TrashLocator::itemExists(path.string())) {
+        const fs::path parent = path.parent_path();
+        if (parent == path || parent.empty())
+            break;
+        path = parent;
+    }
+    return path;
+}
+
+struct CloseFolder {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+} // namespace
+
+std::vector<std::string> TrashLocator::trashFolders(const std::string& path) const {
+    if (trashFolderOverride)
+        return {*trashFolderOverride};
+    std::vector<std::string> folders;
+    for (const auto& folder : SystemTrash::trashFolders(nearestExisting(path), environment))
+        folders.push_back(folder.string());
+    return folders;
+}
+
+std::optional<std::string> TrashLocator::trashFolder(const std::string& path) const {
+    auto folders = trashFolders(path);
+    if (folders.empty())
+        return std::nullopt;
+    return std::move(folders.front());
+}
+
+bool TrashLocator::isMounted(const std::string& volumeUUID) const {
+    if (mountedOverride)
+        return mountedOverride(volumeUUID);
+    return VolumeIdentity::mountedVolumeUUIDs().contains(volumeUUID);
+}
+
+std::optional<std::string> TrashLocator::findInTrash(const FileIdentity& identity,
+                                                     const std::string& originalPath) const {
+    for (const auto& folder : trashFolders(originalPath)) {
+        UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd)
+            continue;
+        struct stat folderStat {};
+        if (::fstat(fd.get(), &folderStat) != 0)
+            continue;
+        // Entries on the folder's own device share its volume UUID, read once.
+        std::optional<std::string> folderUUID;
+        const int dirFd = fd.get();
+        std::unique_ptr<DIR, CloseFolder> stream(::fdopendir(dirFd));
+        if (!stream)
+            continue;
+        fd.release();
+        while (const dirent* entry = ::readdir(stream.get())) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            struct stat st {};
+            if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_ino != identity.inode)
+                continue;
+            const std::string entryPath = (fs::path(folder) / entry->d_name).string();
+            std::optional<std::string> uuid;
+            if (st.st_dev == folderStat.st_dev) {
+                if (!folderUUID)
+                    folderUUID = VolumeIdentity::uuidOfPath(folder);
+                uuid = folderUUID;
+            } else {
+                uuid = VolumeIdentity::uuidOfPath(entryPath);
+            }
+            if (uuid && *uuid == identity.volumeUUID)
+                return entryPath;
+        }
+    }
+    return std::nullopt;
+}
+
+bool TrashLocator::itemExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace kelvarin
