@@ -194,12 +194,13 @@ std::vector<ObjectAnchor> RuleMatcher::objectAnchors(const RuleSet& rules, const
         }
     }
     std::vector<ObjectAnchor> anchors;
+    // The first of a rule's paths that is present: a tool may keep its objects in one of two stores.
     for (const auto& rule : rules.objectRules) {
-        if (rule.paths.empty()) {
-            continue;
-        }
-        if (const auto at = found.find(rule.paths.front()); at != found.end()) {
-            anchors.push_back(ObjectAnchor{rule, at->second.first, at->second.second});
+        for (const auto& path : rule.paths) {
+            if (const auto at = found.find(path); at != found.end()) {
+                anchors.push_back(ObjectAnchor{rule, at->second.first, at->second.second});
+                break;
+            }
         }
     }
     return anchors;

@@ -15,6 +15,8 @@
 
 namespace kelvarin {
 
+struct XdgBases;
+
 // Every rule fitted to the running system, with the folders their patterns resolve against.
 // A value: replaced, never edited.
 struct RuleSet {
@@ -40,6 +42,13 @@ struct RuleSet {
     static RuleSet builtIn(std::string home, std::optional<std::string> temporary,
                            const SystemVersion& version = kRuleSystemVersion);
     static RuleSet empty() { return RuleSet{}; }
+    // The built-in tables with the Linux places, XDG bases read from this process's environment:
+    // the rule set the application and every section use.
+    static RuleSet builtInWithPlaces(std::string home, std::optional<std::string> temporary,
+                                     const SystemVersion& version = kRuleSystemVersion);
+    // This set with each rule's Linux places (Rules/LinuxPlaces.h) after its own paths, and the
+    // open-files requirement for every rule that names applications that must not run.
+    RuleSet withLinuxPlaces(const XdgBases& bases) const;
 
     // The set seen from one page: its cleanup and object rules; selection rules stay whole.
     RuleSet filtered(RuleModule module) const;

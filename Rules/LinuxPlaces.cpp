@@ -1,0 +1,236 @@
+#include "Rules/LinuxPlaces.h"
+
+#include "Rules/PathPattern.h"
+#include "Rules/RuleSet.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <utility>
+
+namespace kelvarin {
+namespace {
+
+using enum PlaceBase;
+
+// Each tool's own documented Linux default, or one checked on a Debian home. No prefix swap: Electron
+// apps keep their Chromium caches in their config folder, browsers in the XDG cache under their own
+// names. Only named cache leaves are listed, never the folder that also holds profiles or settings.
+constexpr std::array kPlaces{
+    // Local AI models: the install script's service store; the user's own `ollama serve` keeps ~/.ollama.
+    LinuxPlace{"llm.ollama-models", absolute, "/usr/share/ollama/.ollama/models"},
+    LinuxPlace{"llm.ollama-model", absolute, "/usr/share/ollama/.ollama/models"},
+
+    // Electron apps: userData is $XDG_CONFIG_HOME/<App>; User (settings, chats) stays outside.
+    LinuxPlace{"ai-coding.tool-data", config, "Antigravity/User"},
+    LinuxPlace{"ai-coding.cursor-caches", config, "Cursor/Cache"},
+    LinuxPlace{"ai-coding.cursor-caches", config, "Cursor/CachedData"},
+    LinuxPlace{"ai-coding.cursor-caches", config, "Cursor/Code Cache"},
+    LinuxPlace{"ai-coding.cursor-caches", config, "Cursor/GPUCache"},
+    LinuxPlace{"ai-coding.cursor-caches", config, "Cursor/DawnGraphiteCache"},
+    LinuxPlace{"ai-coding.cursor-caches", config, "Cursor/DawnWebGPUCache"},
+    LinuxPlace{"ai-coding.cursor-caches", config, "Cursor/CachedExtensionVSIXs"},
+    LinuxPlace{"ai-coding.cursor-caches", config, "Cursor/logs"},
+    LinuxPlace{"ai-coding.antigravity-caches", config, "Antigravity/Cache"},
+    LinuxPlace{"ai-coding.antigravity-caches", config, "Antigravity/CachedData"},
+    LinuxPlace{"ai-coding.antigravity-caches", config, "Antigravity/Code Cache"},
+    LinuxPlace{"ai-coding.antigravity-caches", config, "Antigravity/GPUCache"},
+    LinuxPlace{"ai-coding.antigravity-caches", config, "Antigravity/DawnGraphiteCache"},
+    LinuxPlace{"ai-coding.antigravity-caches", config, "Antigravity/DawnWebGPUCache"},
+    LinuxPlace{"ai-coding.antigravity-caches", config, "Antigravity/CachedExtensionVSIXs"},
+    LinuxPlace{"ai-coding.antigravity-caches", config, "Antigravity/logs"},
+
+    LinuxPlace{"android.unused-system-image", home, "Android/Sdk/system-images/*/*/*"},
+
+    // Docker Desktop's one virtual disk only: the Engine's /var/lib/docker has no disk image, so the
+    // rules' texts would be false there.
+    LinuxPlace{"docker.desktop-disk", home, ".docker/desktop/vms"},
+    LinuxPlace{"docker.stopped-container", home, ".docker/desktop/vms"},
+    LinuxPlace{"docker.unused-volume", home, ".docker/desktop/vms"},
+    LinuxPlace{"docker.unused-image", home, ".docker/desktop/vms"},
+    LinuxPlace{"docker.build-cache", home, ".docker/desktop/vms"},
+
+    LinuxPlace{"node.yarn-cache", cache, "yarn"},
+    LinuxPlace{"node.yarn-berry-cache", data, "yarn/berry/cache"},
+    // Never ~/.local/share/pnpm itself: as PNPM_HOME it holds pnpm and the global packages.
+    LinuxPlace{"node.pnpm-store", data, "pnpm/store"},
+
+    LinuxPlace{"homebrew.downloads", cache, "Homebrew"},
+    // The installer's prefix with sudo, else the home prefix.
+    LinuxPlace{"homebrew.old-versions", absolute, "/home/linuxbrew/.linuxbrew/Cellar"},
+    LinuxPlace{"homebrew.old-versions", home, ".linuxbrew/Cellar"},
+
+    LinuxPlace{"python.pip-cache", cache, "pip"},
+    LinuxPlace{"python.venv", data, "virtualenvs/*"},
+    LinuxPlace{"python.venv", cache, "pypoetry/virtualenvs/*"},
+
+    // Chromium keeps its disk cache in the XDG cache; profiles stay in the config folder.
+    LinuxPlace{"caches.chrome", cache, "google-chrome"},
+    LinuxPlace{"caches.firefox", cache, "mozilla/firefox"},
+    LinuxPlace{"caches.edge", cache, "microsoft-edge"},
+    LinuxPlace{"caches.brave", cache, "BraveSoftware/Brave-Browser"},
+    LinuxPlace{"caches.vscode", config, "Code/Cache"},
+    LinuxPlace{"caches.vscode", config, "Code/CachedData"},
+    LinuxPlace{"caches.vscode", config, "Code/Code Cache"},
+    LinuxPlace{"caches.vscode", config, "Code/GPUCache"},
+    LinuxPlace{"caches.vscode", config, "Code/CachedExtensionVSIXs"},
+
+    // Package files only; an AppImage is the application itself.
+    LinuxPlace{"installers.downloads", home, "Downloads/*.deb"},
+    LinuxPlace{"installers.downloads", home, "Downloads/*.rpm"},
+
+    // System Data.
+    LinuxPlace{"systemdata.app-data", config, ""},
+    LinuxPlace{"systemdata.app-data", data, ""},
+    LinuxPlace{"systemdata.app-data", state, ""},
+    LinuxPlace{"systemdata.app-data", home, ".var/app"},
+    LinuxPlace{"systemdata.virtual-machines", home, ".docker/desktop/vms"},
+    LinuxPlace{"systemdata.virtual-machines", data, "libvirt/images"},
+    LinuxPlace{"systemdata.virtual-machines", absolute, "/var/lib/libvirt/images"},
+    LinuxPlace{"systemdata.caches", cache, ""},
+    LinuxPlace{"systemdata.caches", absolute, "/var/cache"},
+    LinuxPlace{"systemdata.logs", absolute, "/var/log"},
+    LinuxPlace{"systemdata.logs", absolute, "/var/lib/systemd/coredump"},
+    LinuxPlace{"systemdata.logs", absolute, "/var/crash"},
+
+    // Categories.
+    LinuxPlace{"applications.folders", absolute, "/opt"},
+    LinuxPlace{"applications.folders", absolute, "/var/lib/flatpak"},
+    LinuxPlace{"applications.folders", data, "flatpak"},
+    LinuxPlace{"applications.folders", absolute, "/snap"},
+    LinuxPlace{"applications.folders", absolute, "/var/lib/snapd/snaps"},
+    LinuxPlace{"media.user-folders", home, "Videos"},
+    LinuxPlace{"developer.homebrew", absolute, "/home/linuxbrew/.linuxbrew"},
+    LinuxPlace{"developer.homebrew", home, ".linuxbrew"},
+    LinuxPlace{"developer.toolchains", home, "Android/Sdk"},
+    LinuxPlace{"appdata.user-library", config, ""},
+    LinuxPlace{"appdata.user-library", data, ""},
+    LinuxPlace{"appdata.user-library", state, ""},
+    LinuxPlace{"appdata.user-library", home, ".var/app"},
+    LinuxPlace{"appdata.user-library", home, "snap"},
+    LinuxPlace{"appdata.xdg-cache", cache, ""},
+    LinuxPlace{"appdata.ai-models", absolute, "/usr/share/ollama/.ollama"},
+    LinuxPlace{"appdata.shared-library", absolute, "/var/cache"},
+    LinuxPlace{"appdata.shared-library", absolute, "/var/lib"},
+    LinuxPlace{"system.macos", absolute, "/lib"},
+    LinuxPlace{"system.macos", absolute, "/lib64"},
+    LinuxPlace{"system.macos", absolute, "/boot"},
+    LinuxPlace{"system.macos", absolute, "/etc"},
+    LinuxPlace{"system.macos", absolute, "/var"},
+};
+
+// A base folder from the environment must read as plain names in the rule-path syntax: a star would
+// turn it into a wildcard, and "." or ".." components never meet a scanned path.
+bool isPlainFolder(std::string_view value) {
+    if (!value.starts_with('/')) {
+        return false;
+    }
+    for (const auto part : PathPattern::pathComponents(value)) {
+        if (part == "." || part == ".." || part.find('*') != std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string baseOr(const XdgBases::Lookup& lookup, const char* variable, std::string fallback) {
+    const char* value = lookup(variable);
+    if (value == nullptr || !isPlainFolder(value)) {
+        return fallback;
+    }
+    std::string folder(value);
+    while (folder.size() > 1 && folder.ends_with('/')) {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+void appendPlaces(const RuleSet& set, const XdgBases& bases, std::string_view id,
+                  std::vector<std::string>& paths) {
+    for (const auto& place : kPlaces) {
+        if (place.id != id) {
+            continue;
+        }
+        std::string text = bases.text(place.base, place.rest);
+        const auto parsed = set.pattern(text);
+        if (!parsed) {
+            continue;
+        }
+        // With the defaults some places are already the rule's own paths.
+        const bool known =
+            std::ranges::any_of(paths, [&](const std::string& path) { return set.pattern(path) == parsed; });
+        if (!known) {
+            paths.push_back(std::move(text));
+        }
+    }
+}
+
+} // namespace
+
+std::span<const LinuxPlace> linuxPlaces() {
+    return kPlaces;
+}
+
+XdgBases XdgBases::resolve(const Lookup& lookup) {
+    const XdgBases defaults;
+    return XdgBases{
+        .cache = baseOr(lookup, "XDG_CACHE_HOME", defaults.cache),
+        .config = baseOr(lookup, "XDG_CONFIG_HOME", defaults.config),
+        .data = baseOr(lookup, "XDG_DATA_HOME", defaults.data),
+        .state = baseOr(lookup, "XDG_STATE_HOME", defaults.state),
+    };
+}
+
+XdgBases XdgBases::fromEnvironment() {
+    return resolve([](const char* name) -> const char* { return std::getenv(name); });
+}
+
+std::string XdgBases::text(PlaceBase base, std::string_view rest) const {
+    const auto under = [rest](const std::string& folder) {
+        return rest.empty() ? folder : folder + "/" + std::string(rest);
+    };
+    switch (base) {
+    case PlaceBase::home:
+        return under("~");
+    case PlaceBase::cache:
+        return under(cache);
+    case PlaceBase::config:
+        return under(config);
+    case PlaceBase::data:
+        return under(data);
+    case PlaceBase::state:
+        return under(state);
+    case PlaceBase::absolute:
+        break;
+    }
+    return std::string(rest);
+}
+
+RuleSet RuleSet::withLinuxPlaces(const XdgBases& bases) const {
+    RuleSet set = *this;
+    for (auto* rules : {&set.cleanupRules, &set.selectionRules, &set.objectRules}) {
+        for (auto& rule : *rules) {
+            appendPlaces(set, bases, rule.id, rule.paths);
+            // Linux announces no application by bundle id, so the running-app guard never holds
+            // anything back here; an open file in the item still does.
+            if (!rule.notRunning.empty()) {
+                rule.requiresNotOpen = true;
+            }
+        }
+    }
+    for (auto& rule : set.categoryRules) {
+        appendPlaces(set, bases, rule.id, rule.paths);
+    }
+    for (auto& rule : set.systemDataRules) {
+        appendPlaces(set, bases, rule.id, rule.paths);
+    }
+    return set;
+}
+
+RuleSet RuleSet::builtInWithPlaces(std::string home, std::optional<std::string> temporary,
+                                   const SystemVersion& version) {
+    return builtIn(std::move(home), std::move(temporary), version)
+        .withLinuxPlaces(XdgBases::fromEnvironment());
+}
+
+} // namespace kelvarin
