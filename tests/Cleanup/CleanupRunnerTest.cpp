@@ -1,0 +1,329 @@
+#include "tests/Cleanup/CleanupFixture.h"
+
+#include "FileSystemPrimitives/SystemTrash.h"
+
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+namespace kelvarin {
+
+namespace fs = std::filesystem;
+using test::CleanupFixture;
+using Code = CleanupReason::Code;
+
+namespace {
+
+std::vector<RunningApplication> none() {
+    return {};
+}
+
+// Does something to the disk right before the real mover acts: the window between the last check
+// and the move.
+class InterferingMover final : public TrashMover {
+public:
+    InterferingMover(TrashEnvironment environment, std::function<void()> interfere)
+        : real_(std::move(environment)), interfere_(std::move(interfere)) {}
+    std::expected<std::optional<std::string>, FileManagerError>
+    move(const std::string& path, std::optional<std::uint64_t> inode) override {
+        interfere_();
+        return real_.move(path, inode);
+    }
+    std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
+                                              std::optional<std::uint64_t> inode) override {
+        return real_.putBack(from, to, inode);
+    }
+
+private:
+    SystemTrashMover real_;
+    std::function<void()> interfere_;
+};
+
+} // namespace
+
+class CleanupRunnerTest : public CleanupFixture {};
+
+TEST_F(CleanupRunnerTest, MovesEveryUnchangedItemAndRecordsIt) {
+    SystemTrashMover mover(environment());
+    std::vector<ReviewItem> items;
+    for (const char* name : {"docs/a.txt", "docs/b.txt", "cache/folder/x.bin"})
+        tree.text(name, name);
+    items.push_back(itemAt(tree.path("docs/a.txt")));
+    items.push_back(itemAt(tree.path("docs/b.txt")));
+    items.push_back(itemAt(tree.path("cache/folder")));
+    items.push_back(itemAt(tree.path("docs/a.txt")));
+    items.back().isSelected = false;
+    std::vector<CleanupProgress> seen;
+    const auto result = runner(mover).run(items, none, [&](const CleanupProgress& p) { seen.push_back(p); }, {});
+    const auto* finished = result.as<CleanupRunResult::Finished>();
+    ASSERT_NE(finished, nullptr);
+    const CleanupReport& report = finished->report;
+    EXPECT_FALSE(report.historyError);
+    EXPECT_TRUE(report.session.finishedAt);
+    ASSERT_EQ(report.results.size(), 3u);
+    EXPECT_EQ(report.count(ItemStatus::trashed), 3);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.back().completed, 3);
+    EXPECT_EQ(seen.back().total, 3);
+    for (const auto& r : report.results) {
+        SCOPED_TRACE(r.path);
+        EXPECT_FALSE(isPresent(r.path));
+        ASSERT_TRUE(r.trashPath);
+        EXPECT_TRUE(isPresent(*r.trashPath));
+        EXPECT_TRUE(isPresent(trashInfo() / (fs::path(*r.trashPath).filename().string() + ".trashinfo")));
+        const auto stored = store->item(*r.historyItemID);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->status, ItemStatus::trashed);
+        EXPECT_EQ(stored->trashPath, r.trashPath);
+    }
+}
+
+TEST_F(CleanupRunnerTest, AnyChangedItemStopsTheRunBeforeAnythingMoves) {
+    struct Case {
+        const char* name;
+        std::function<void(ReviewItem&, CleanupFixture&)> change;
+        Code expected;
+        std::optional<std::string> detail = std::nullopt;
+        std::vector<RunningApplication> running = {};
+    };
+    const auto path = [](const ReviewItem& item) { return fs::path(item.url.path); };
+    const Case cases[] = {
+        {.name = "deleted", .change = [&](ReviewItem& i, CleanupFixture&) { fs::remove(path(i)); },
+         .expected = Code::missing},
+        {.name = "grown by one byte",
+         .change = [&](ReviewItem& i, CleanupFixture&) { std::ofstream(path(i), std::ios::app) << "+"; },
+         .expected = Code::changedSize, .detail = "6 -> 7"},
+        {.name = "replaced by another file",
+         .change =
+             [&](ReviewItem& i, CleanupFixture&) {
+                 const fs::path other = path(i).string() + ".new";
+                 std::ofstream(other) << "other!";
+                 fs::rename(other, path(i));
+             },
+         .expected = Code::changedInode},
+        {.name = "touched half a second later",
+         .change =
+             [&](ReviewItem& i, CleanupFixture&) {
+                 struct stat st {};
+                 ::stat(path(i).c_str(), &st);
+                 const timeval times[2] = {{st.st_atim.tv_sec, 0}, {st.st_mtim.tv_sec + 1, 500000}};
+                 ::utimes(path(i).c_str(), times);
+             },
+         .expected = Code::changedModificationDate},
+        {.name = "protected", .change = [](ReviewItem& i, CleanupFixture&) { i.risk = Risk::protected_; },
+         .expected = Code::notCleanable},
+        {.name = "analysis only", .change = [](ReviewItem& i, CleanupFixture&) { i.action = RuleAction::analysisOnly; },
+         .expected = Code::notCleanable},
+        {.name = "a duplicate without its kept copy",
+         .change = [](ReviewItem& i, CleanupFixture&) { i.source = ModuleID::duplicates; },
+         .expected = Code::notCleanable},
+        {.name = "its application running",
+         .change = [](ReviewItem& i, CleanupFixture&) { i.requiresNotRunning = {"org.Example.Editor"}; },
+         .expected = Code::appRunning, .detail = "org.example.editor",
+         .running = {{"org.other", "Other"}, {"org.example.editor", "Editor"}}},
+        {.name = "a required file missing",
+         .change = [](ReviewItem& i, CleanupFixture&) { i.requiresContained = "marker"; },
+         .expected = Code::requiredFileMissing},
+        {.name = "its kept copy changed",
+         .change =
+             [&](ReviewItem& i, CleanupFixture& f) {
+                 const auto kept = f.tree.text("kept/" + path(i).filename().string(), "kept");
+                 i.keptCopy = KeptCopy{kept.string(), f.itemAt(kept).fileIdentity};
+                 std::ofstream(kept, std::ios::app) << "changed";
+             },
+         .expected = Code::keptCopyChanged},
+        {.name = "its kept copy the very same file",
+         .change = [&](ReviewItem& i, CleanupFixture&) { i.keptCopy = KeptCopy{i.url.path, i.fileIdentity}; },
+         .expected = Code::keptCopyChanged},
+        {.name = "its companion gone",
+         .change =
+             [&](ReviewItem& i, CleanupFixture& f) {
+                 const auto companion = f.tree.text("companion/" + path(i).filename().string(), "c");
+                 i.companion = KeptCopy{companion.string(), f.itemAt(companion).fileIdentity};
+                 fs::remove(companion);
+             },
+         .expected = Code::companionChanged},
+        {.name = "open in a process",
+         .change =
+             [&](ReviewItem& i, CleanupFixture& f) {
+                 i.usage = UsageGuard{std::nullopt, std::nullopt, true};
+                 f.openFiles = std::make_shared<const OpenFileSnapshot>(std::vector<std::string>{i.url.path});
+             },
+         .expected = Code::inUse},
+        {.name = "open files unknown",
+         .change =
+             [&](ReviewItem& i, CleanupFixture& f) {
+                 i.usage = UsageGuard{std::nullopt, std::nullopt, true};
+                 f.openFiles = nullptr;
+             },
+         .expected = Code::inUseUnknown},
+        {.name = "changed within its kept days",
+         .change =
+             [&](ReviewItem& i, CleanupFixture& f) {
+                 i.usage = UsageGuard{30, std::nullopt, false};
+                 f.clock = 0; // the item's dates lie far after "now" minus 30 days
+             },
+         .expected = Code::recentlyChanged},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openFiles = std::make_shared<const OpenFileSnapshot>();
+        clock = 1000;
+        const std::string folder = "round" + std::to_string(round++);
+        const auto good = tree.text(folder + "/good.txt", "good!!");
+        const auto bad = tree.text(folder + "/bad.txt", "bad!!!");
+        std::vector<ReviewItem> items{itemAt(good), itemAt(bad)};
+        c.change(items[1], *this);
+        SystemTrashMover mover(environment());
+        const auto result = runner(mover).run(items, [&] { return c.running; }, {}, {});
+        const auto* review = result.as<CleanupRunResult::NeedsReview>();
+        ASSERT_NE(review, nullptr);
+        ASSERT_EQ(review->checks.size(), 1u);
+        EXPECT_EQ(review->checks[0].item.id, items[1].id);
+        const auto reason = review->checks[0].result.reason();
+        ASSERT_TRUE(reason);
+        EXPECT_EQ(reason->code, c.expected) << reason->description();
+        if (c.detail)
+            EXPECT_EQ(reason->detail, c.detail);
+        EXPECT_TRUE(isPresent(good));
+        EXPECT_FALSE(isPresent(trashFiles() / "good.txt"));
+        EXPECT_TRUE(store->sessions()->empty());
+    }
+}
+
+TEST_F(CleanupRunnerTest, AnItemChangedAfterTheCheckIsRecordedForReviewAndTheRunGoesOn) {
+    const auto a = tree.text("docs/a.txt", "a");
+    const auto b = tree.text("docs/b.txt", "b");
+    const auto c = tree.text("docs/c.txt", "c");
+    std::vector<ReviewItem> items{itemAt(a), itemAt(b), itemAt(c)};
+    int calls = 0;
+    // The running list is read once for the check of all, then once before each item.
+    const auto running = [&] {
+        if (++calls == 3)
+            std::ofstream(b, std::ios::app) << "grown";
+        return std::vector<RunningApplication>{};
+    };
+    SystemTrashMover mover(environment());
+    const auto result = runner(mover).run(items, running, {}, {});
+    const auto* finished = result.as<CleanupRunResult::Finished>();
+    ASSERT_NE(finished, nullptr);
+    const auto& results = finished->report.results;
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].status, ItemStatus::trashed);
+    EXPECT_EQ(results[1].status, ItemStatus::needsReview);
+    EXPECT_EQ(results[1].reason, (CleanupReason{Code::changedSize, "1 -> 6"}));
+    EXPECT_FALSE(results[1].trashPath);
+    EXPECT_EQ(store->item(*results[1].historyItemID)->reason, "changedSize: 1 -> 6");
+    EXPECT_EQ(results[2].status, ItemStatus::trashed);
+    EXPECT_TRUE(isPresent(b));
+}
+
+TEST_F(CleanupRunnerTest, ALinkSwappedInAfterTheCheckIsNeverFollowed) {
+    struct Case {
+        const char* name;
+        std::function<void(CleanupFixture&)> swap;
+    };
+    const Case cases[] = {
+        {"the item's folder becomes a link to another folder",
+         [](CleanupFixture& f) {
+             fs::rename(f.tree.path("work/docs"), f.tree.path("work/docs-moved"));
+             fs::create_directory_symlink(f.tree.path("victim"), f.tree.path("work/docs"));
+         }},
+        {"the item becomes a link to another file",
+         [](CleanupFixture& f) {
+             fs::rename(f.tree.path("work/docs/a.txt"), f.tree.path("work/a-moved.txt"));
+             fs::create_symlink(f.tree.path("victim/a.txt"), f.tree.path("work/docs/a.txt"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(tree.path("work"));
+        fs::remove_all(tree.path("victim"));
+        const auto item = tree.text("work/docs/a.txt", "mine");
+        const auto victim = tree.text("victim/a.txt", "someone else's");
+        InterferingMover mover(environment(), [&] { c.swap(*this); });
+        const auto result = runner(mover).run({itemAt(item)}, none, {}, {});
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        ASSERT_NE(finished, nullptr);
+        ASSERT_EQ(finished->report.results.size(), 1u);
+        EXPECT_EQ(finished->report.results[0].status, ItemStatus::failed);
+        EXPECT_EQ(finished->report.results[0].reason->code, Code::trashFailed);
+        EXPECT_TRUE(isPresent(victim));
+        EXPECT_TRUE(isPresent(tree.path("work/docs/a.txt")));
+        EXPECT_FALSE(isPresent(trashFiles() / "a.txt"));
+    }
+}
+
+TEST_F(CleanupRunnerTest, CancellingRecordsTheRestAsSkippedAndClosesTheSession) {
+    std::vector<ReviewItem> items;
+    for (int i = 0; i < 5; ++i)
+        items.push_back(itemAt(tree.text("docs/" + std::to_string(i), "x")));
+    std::stop_source stop;
+    std::vector<std::int64_t> completed;
+    const auto progress = [&](const CleanupProgress& p) {
+        completed.push_back(p.completed);
+        if (p.completed == 3)
+            stop.request_stop();
+    };
+    SystemTrashMover mover(environment());
+    const auto result = runner(mover).run(items, none, progress, {}, stop.get_token());
+    const auto& report = result.as<CleanupRunResult::Finished>()->report;
+    EXPECT_EQ(completed, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(report.count(ItemStatus::trashed), 3);
+    EXPECT_EQ(report.count(ItemStatus::skipped), 2);
+    EXPECT_EQ(report.results[4].reason, (CleanupReason{Code::cancelled, std::nullopt}));
+    EXPECT_TRUE(isPresent(tree.path("docs/4")));
+    EXPECT_TRUE(report.session.finishedAt);
+    EXPECT_EQ(store->item(*report.results[3].historyItemID)->reason, "cancelled");
+}
+
+TEST_F(CleanupRunnerTest, NothingSelectedTouchesNothing) {
+    auto item = itemAt(tree.text("a", "a"));
+    item.isSelected = false;
+    bool asked = false;
+    SystemTrashMover mover(environment());
+    const auto result = runner(mover).run({item}, [&] { asked = true; return none(); }, {}, {});
+    EXPECT_NE(result.as<CleanupRunResult::NothingSelected>(), nullptr);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(store->sessions()->empty());
+}
+
+TEST(CleanupRunnerOrder, GuardedItemsByDepthKeptCopiesLastToolItemsByKind) {
+    const auto item = [](const char* path, RuleAction action = RuleAction::moveToTrash) {
+        ReviewItem i;
+        i.id = Uuid::random();
+        i.url = FileURL::fromPath(path);
+        i.action = action;
+        i.isSelected = true;
+        return i;
+    };
+    auto deep = item("/deep");
+    deep.project = ProjectGuard{"/a/b/c/d", "m", 0, 1, {}};
+    auto free = item("/free");
+    auto shallow = item("/shallow");
+    shallow.project = ProjectGuard{"/a/b/c", "m", 0, 1, {}};
+    auto duplicate = item("/duplicate");
+    duplicate.keptCopy = KeptCopy{"/kept", {}};
+    const auto tool = [&](const char* path, std::optional<ToolObjectKind> kind) {
+        auto i = item(path, RuleAction::toolCommand);
+        if (kind)
+            i.toolObject = ToolObject{*kind, "id", "name", std::nullopt, {}};
+        return i;
+    };
+    const auto image = tool("/image", ToolObjectKind::dockerImage);
+    const auto container = tool("/container", ToolObjectKind::dockerContainer);
+    const auto cache = tool("/cache", std::nullopt);
+    const auto formula = tool("/formula", ToolObjectKind::homebrewFormula);
+    const auto volume = tool("/volume", ToolObjectKind::dockerVolume);
+    const auto ordered = CleanupRunner::order({image, duplicate, deep, free, container, cache, shallow, formula, volume});
+    std::vector<std::string> paths;
+    for (const auto& i : ordered)
+        paths.push_back(i.url.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/shallow", "/free", "/deep", "/duplicate", "/container", "/volume",
+                                               "/image", "/cache", "/formula"}));
+}
+
+} // namespace kelvarin
