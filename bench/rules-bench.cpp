@@ -1,7 +1,9 @@
-// Scans PATH, then classifies the tree and matches the built-in cleanup rules over it, and prints
-// one JSON line with the timings, the per-category totals and the number of matches.
-//   rules-bench PATH [--home DIR] [--repeat N] [--stress]
-// The rules resolve "~" against --home (default $HOME); the scan's numbers do not depend on it.
+// Scans PATH, then classifies the tree and matches the built-in cleanup rules with their Linux places
+// over it, and prints one JSON line with the timings, the per-category totals, the number of matches
+// and the bytes of the outermost matches per rule.
+//   rules-bench PATH [--home DIR] [--repeat N] [--stress] [--no-places]
+// The rules resolve "~" against --home (default $HOME) and the XDG bases against this process's
+// environment; the scan's numbers do not depend on them. --no-places keeps the built-in paths only.
 // --stress adds "**" rules rooted at PATH, so the walk visits every folder of the tree, as it does in
 // a home full of projects: a category rule, a project rule (facts per project folder) and a plain one.
 
@@ -41,17 +43,23 @@ bool regularFileExists(std::string_view path) {
 int main(int argc, char** argv) {
     using namespace kelvarin;
     if (argc < 2) {
-        std::cerr << "usage: rules-bench PATH [--home DIR] [--repeat N] [--stress]\n";
+        std::cerr << "usage: rules-bench PATH [--home DIR] [--repeat N] [--stress] [--no-places]\n";
         return 2;
     }
     const std::string root = argv[1];
     std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/root";
     int repeat = 1;
     bool stress = false;
+    bool places = true;
     for (int i = 2; i < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--stress") {
             stress = true;
+            --i;
+            continue;
+        }
+        if (option == "--no-places") {
+            places = false;
             --i;
             continue;
         }
@@ -76,7 +84,8 @@ int main(int argc, char** argv) {
     const ScanTree& tree = scan.tree;
 
     // The temporary folder passes its shape check or is none, as in the program.
-    RuleSet rules = RuleSet::builtIn(home, FileSystemEnvironment::temporaryDirectory());
+    RuleSet rules = places ? RuleSet::builtInWithPlaces(home, FileSystemEnvironment::temporaryDirectory())
+                           : RuleSet::builtIn(home, FileSystemEnvironment::temporaryDirectory());
     if (stress) {
         const std::string base = tree.rootPath == "/" ? std::string() : tree.rootPath;
         rules.categoryRules.push_back(
@@ -122,6 +131,10 @@ int main(int argc, char** argv) {
     for (const auto& [category, bytes] : classification.totals.bytes) {
         totals[std::string(rawText(category))] = bytes;
     }
+    nlohmann::json ruleTotals = nlohmann::json::object();
+    for (const auto& match : RuleMatcher::outermost(matches, tree)) {
+        ruleTotals[match.rule.id] = ruleTotals.value(match.rule.id, std::int64_t{0}) + match.allocatedSize;
+    }
     const std::int64_t rootBytes = tree.allocatedSize(tree.root);
     nlohmann::json line{
         {"path", root},
@@ -137,6 +150,8 @@ int main(int argc, char** argv) {
         {"totals_equal_root", classification.totals.grandTotal() == rootBytes},
         {"classified_nodes", classification.categories.size()},
         {"matches", matches.size()},
+        {"places", places},
+        {"rule_totals", ruleTotals},
     };
     std::cout << line.dump() << std::endl;
     return classification.totals.grandTotal() == rootBytes ? 0 : 1;
