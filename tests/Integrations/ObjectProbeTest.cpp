@@ -1,0 +1,204 @@
+#include "Integrations/ObjectProbe.h"
+#include "Integrations/ProcessCommandRunner.h"
+
+#include "tests/Integrations/FakeRunner.h"
+#include "tests/Integrations/FakeTool.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace kelvarin {
+namespace {
+
+using test::finished;
+using Args = std::vector<std::string>;
+
+const std::string kStopped(12, 'a');
+const std::string kRunning(12, 'b');
+const std::string kReport = R"({"Containers": [{"ID": ")" + kStopped + R"(", "State": "exited"}, {"ID": ")" + kRunning +
+                            R"(", "State": "running"}], "Images": [], "Volumes": []})";
+
+class ObjectProbeTest : public ::testing::Test {
+protected:
+    ObjectProbeTest() : area(*ToolWorkArea::open(tree.path("work"))) {}
+
+    ObjectProbe probe(std::shared_ptr<CommandRunning> runner, std::string root = {}) const {
+        return ObjectProbe{.runner = std::move(runner),
+                           .locator = {.home = tree.path("home").string(),
+                                       .root = root.empty() ? tree.root().string() : root},
+                           .home = tree.path("home").string(),
+                           .workArea = area};
+    }
+    std::shared_ptr<test::FakeRunner> docker(CommandRun listing) {
+        test::fakeTool(tree, "usr/local/bin/docker", "exit 0");
+        return std::make_shared<test::FakeRunner>([listing](auto&, const Args& args) {
+            return args == Args{"--version"} ? finished(0, "Docker version 27.3.1, build ce12230") : listing;
+        });
+    }
+    const ObjectSpec& containers() const { return *ObjectCatalog::spec("docker.stopped-container"); }
+    // A fake Xcode with its simulator tool and version file, reached through a fake xcrun.
+    std::string xcode() {
+        const auto simctl = test::fakeTool(tree, "Applications/Xcode.app/Contents/Developer/usr/bin/simctl", "exit 0").string();
+        tree.text("Applications/Xcode.app/Contents/version.plist",
+                  R"(<?xml version="1.0"?><plist version="1.0"><dict><key>CFBundleShortVersionString</key><string>16.2</string></dict></plist>)");
+        test::fakeTool(tree, "usr/bin/xcrun", "exit 0");
+        return simctl;
+    }
+
+    test::TempTree tree;
+    ToolWorkArea area;
+};
+
+TEST_F(ObjectProbeTest, ListingOutcomes) {
+    struct Case {
+        const char* what;
+        CommandRun listing;
+        InventoryCheck::Kind kind;
+        std::string text = {};
+    };
+    const Case cases[] = {
+        {"not running", finished(1, "", "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?"),
+         InventoryCheck::Kind::notRunning},
+        {"other error", finished(1, "", "permission denied\nwhile listing\n"), InventoryCheck::Kind::failed, "while listing"},
+        {"timed out", CommandRun::timedOut(), InventoryCheck::Kind::failed, "It did not answer in time."},
+        {"unreadable", finished(0, "{\"Containers\": ["), InventoryCheck::Kind::failed, "The tool's answer could not be read."},
+        {"cut short", CommandRun::finished({.exitStatus = 0, .standardOutput = kReport, .truncated = true}),
+         InventoryCheck::Kind::failed, "The tool's answer could not be read."},
+        {"listed", finished(0, kReport), InventoryCheck::Kind::listed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = probe(docker(c.listing)).inventory(containers(), "");
+        EXPECT_EQ(result.kind, c.kind);
+        EXPECT_EQ(result.text, c.text);
+    }
+}
+
+TEST_F(ObjectProbeTest, VersionProblems) {
+    test::fakeTool(tree, "usr/local/bin/docker", "exit 0");
+    struct Case {
+        const char* what;
+        CommandRun version;
+        InventoryCheck expected;
+    };
+    const Case cases[] = {
+        {"too old", finished(0, "Docker version 23.0.6"), InventoryCheck::unsupported({23, 0, 6})},
+        {"too new", finished(0, "Docker version 30.0.0"), InventoryCheck::unsupported({30, 0, 0})},
+        {"no version", finished(0, "hello"), InventoryCheck::failed("hello")},
+        {"stopped", CommandRun::killed(), InventoryCheck::failed("It was stopped.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto runner = std::make_shared<test::FakeRunner>([&](auto&, auto&) { return c.version; });
+        EXPECT_EQ(probe(runner).inventory(containers(), ""), c.expected);
+        EXPECT_EQ(runner->calls().size(), 1u);
+    }
+    auto none = std::make_shared<test::FakeRunner>([](auto&, auto&) { return CommandRun::couldNotStart(); });
+    EXPECT_EQ(probe(none).inventory(*ObjectCatalog::spec("xcode.simulators"), ""), InventoryCheck::notFound());
+    EXPECT_EQ(probe(none).check(*ObjectCatalog::spec("xcode.simulators"), "", "0A1B2C3D-0A1B-0A1B-0A1B-0A1B2C3D4E5F",
+                                std::nullopt, std::nullopt),
+              ObjectCheck::unavailable(InventoryCheck::notFound()));
+    EXPECT_TRUE(none->calls().empty());
+}
+
+TEST_F(ObjectProbeTest, CheckBeforeDeleting) {
+    auto runner = docker(finished(0, kReport));
+    const auto p = probe(runner);
+    EXPECT_EQ(p.check(containers(), "", std::string(11, 'a'), std::nullopt, std::nullopt), ObjectCheck::invalidID());
+    EXPECT_TRUE(runner->calls().empty());
+    EXPECT_EQ(p.check(containers(), "", kRunning, std::nullopt, std::nullopt), ObjectCheck::blocked("running"));
+    EXPECT_EQ(p.check(containers(), "", std::string(12, 'c'), std::nullopt, std::nullopt), ObjectCheck::gone());
+    EXPECT_EQ(p.check(containers(), "", kStopped, std::string("abc"), std::nullopt), ObjectCheck::changed());
+    const auto ready = p.check(containers(), "", kStopped, std::nullopt, std::nullopt);
+    ASSERT_EQ(ready.kind, ObjectCheck::Kind::ready);
+    EXPECT_EQ(ready.object->id, kStopped);
+
+    EXPECT_EQ(p.deleteObject(containers(), *ready.object, *ready.inventory), ToolCleanRun::succeeded());
+    const auto calls = runner->calls();
+    EXPECT_EQ(calls.back().arguments, (Args{"container", "rm", kStopped}));
+    EXPECT_EQ(calls.back().context, ready.inventory->context);
+    EXPECT_EQ(calls.back().context.environment->at("DOCKER_CLI_HINTS"), "false");
+
+    auto wrongKind = *ready.object;
+    wrongKind.kind = ObjectKind::dockerImage;
+    const auto before = runner->calls().size();
+    EXPECT_EQ(p.deleteObject(containers(), wrongKind, *ready.inventory), ToolCleanRun::couldNotRun());
+    auto injected = *ready.object;
+    injected.id = "--all";
+    EXPECT_EQ(p.deleteObject(containers(), injected, *ready.inventory), ToolCleanRun::couldNotRun());
+    EXPECT_EQ(runner->calls().size(), before);
+}
+
+TEST_F(ObjectProbeTest, ObjectFolderPicksTheListedCopyInThatPlace) {
+    const ObjectSpec devices = *ObjectCatalog::spec("xcode.simulators");
+    const std::string udid = "0A1B2C3D-0A1B-0A1B-0A1B-0A1B2C3D4E5F";
+    const auto simctl = xcode();
+    const auto first = tree.folder("a/" + udid).string();
+    const auto second = tree.folder("b/" + udid).string();
+    tree.symlink(second, "link");
+    const auto answer = R"({"devices":{"r1":[{"udid":")" + udid + R"(","dataPath":")" + first +
+                        R"(/data","state":"Shutdown","name":"first"}],"r2":[{"udid":")" + udid + R"(","dataPath":")" + second +
+                        R"(/data","state":"Shutdown","name":"second"}]}})";
+    auto runner = std::make_shared<test::FakeRunner>([&](auto&, const Args& args) {
+        if (args == Args{"--find", "simctl"}) return finished(0, simctl + "\n");
+        if (args == Args{"simctl", "list", "devices", "-j"}) return finished(0, answer);
+        return finished(0, "");
+    });
+    const auto p = probe(runner);
+    const auto ready = p.check(devices, "", udid, std::nullopt, tree.path("link").string());
+    ASSERT_EQ(ready.kind, ObjectCheck::Kind::ready) << ready.reason;
+    EXPECT_EQ(ready.object->name, "second");
+    EXPECT_EQ(ready.inventory->version, (ToolVersion{16, 2, 0}));
+    EXPECT_EQ(p.check(devices, "", udid, std::nullopt, tree.folder("c/" + udid).string()), ObjectCheck::gone());
+
+    EXPECT_EQ(p.deleteObject(devices, *ready.object, *ready.inventory), ToolCleanRun::succeeded());
+    EXPECT_EQ(runner->calls().back().arguments, (Args{"simctl", "delete", udid}));
+    EXPECT_EQ(runner->calls().back().executable, tree.path("usr/bin/xcrun").string());
+}
+
+TEST_F(ObjectProbeTest, RuntimeQueriesRunInOrderAndStopAtTheFirstFailure) {
+    const auto simctl = xcode();
+    const ObjectSpec& spec = *ObjectCatalog::spec("xcode.unused-runtime");
+    const std::string runtimes = R"({"AAAAAAAA-0000-0000-0000-000000000001":{"runtimeIdentifier":"r.x","kind":"Disk Image","deletable":true,"state":"Ready"}})";
+    CommandRun deviceAnswer = finished(0, R"({"devices":{}})");
+    auto runner = std::make_shared<test::FakeRunner>([&](auto&, const Args& args) {
+        if (args == Args{"--find", "simctl"}) return finished(0, simctl);
+        if (args == Args{"simctl", "runtime", "list", "-j"}) return finished(0, runtimes);
+        return deviceAnswer;
+    });
+    // No test-device folder: its query is not run and reads as an empty device list.
+    const auto listed = probe(runner).inventory(spec, "");
+    ASSERT_EQ(listed.kind, InventoryCheck::Kind::listed);
+    ASSERT_EQ(listed.inventory->objects.size(), 1u);
+    EXPECT_EQ(listed.inventory->objects[0].facts.count(ObjectFact::blocked), 0u);
+    EXPECT_EQ(runner->calls().size(), 3u);
+
+    tree.folder("home/Library/Developer/XCTestDevices");
+    deviceAnswer = CommandRun::timedOut();
+    const auto before = runner->calls().size();
+    EXPECT_EQ(probe(runner).inventory(spec, ""), InventoryCheck::failed("It did not answer in time."));
+    EXPECT_EQ(runner->calls().size() - before, 3u); // version, runtimes, then the query that timed out
+}
+
+TEST_F(ObjectProbeTest, ContainerClientWithoutItsServiceIsNotRunning) {
+    // The machine's own client when it has one and no engine is listening; else a fake client.
+    std::string root;
+    const bool realClient = ::access("/var/run/docker.sock", F_OK) != 0 &&
+                            (isExecutableRegularFile("/usr/bin/docker") || isExecutableRegularFile("/usr/local/bin/docker"));
+    if (!realClient) {
+        test::fakeTool(tree, "fake/usr/bin/docker",
+                       "[ \"$1\" = --version ] && { echo 'Docker version 27.3.1, build ce12230'; exit 0; }\n"
+                       "echo 'Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?' >&2; exit 1");
+        root = tree.path("fake").string();
+    } else {
+        root = "/";
+    }
+    const auto result = probe(std::make_shared<ProcessCommandRunner>(), root).inventory(containers(), "");
+    if (result.kind == InventoryCheck::Kind::unsupported) GTEST_SKIP() << "this machine's client is outside the supported range";
+    EXPECT_EQ(result, InventoryCheck::notRunning());
+}
+
+} // namespace
+} // namespace kelvarin
