@@ -30,6 +30,15 @@ ReviewItem ReviewItem::make(ReviewItem fields, std::optional<bool> isSelected) {
     return fields;
 }
 
+bool ReviewItem::isInside(const ReviewItem& other) const {
+    if (toolObject || other.toolObject)
+        return false;
+    const std::string parent = other.path();
+    const std::string child = path();
+    const std::string prefix = parent == "/" ? parent : parent + "/";
+    return child.starts_with(prefix) && child != parent;
+}
+
 namespace {
 
 nlohmann::json keptCopyJson(const KeptCopy& copy) {

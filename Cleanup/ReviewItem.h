@@ -108,6 +108,9 @@ struct ReviewItem {
     bool runsToolCommand() const { return action == RuleAction::toolCommand; }
     // The path Review lists compare and nest by: the URL's path with one trailing "/" dropped.
     std::string path() const { return url.comparablePath(); }
+    // This item lies strictly inside `other`: its path starts with the other's path and "/".
+    // Tool objects never nest.
+    bool isInside(const ReviewItem& other) const;
 
     // One object keyed by field names; absent optional fields are left out, never null.
     nlohmann::json toJson() const;

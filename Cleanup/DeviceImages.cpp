@@ -1,0 +1,127 @@
+#include "Cleanup/DeviceImages.h"
+
+#include "FileSystemPrimitives/BulkDirectoryReader.h"
+#include "FileSystemPrimitives/WholeFile.h"
+#include "Rules/AndroidImages.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+namespace kelvarin::DeviceImages {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\n\v\f\r";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+// Line breaks: LF, VT, FF, CR, and NEL, LS, PS in UTF-8.
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> result;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t breakLength = 0;
+        if (c == '\n' || c == '\v' || c == '\f' || c == '\r')
+            breakLength = 1;
+        else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85)
+            breakLength = 2;
+        else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
+            breakLength = 3;
+        if (breakLength == 0) {
+            ++i;
+            continue;
+        }
+        result.push_back(text.substr(start, i - start));
+        i += breakLength;
+        start = i;
+    }
+    result.push_back(text.substr(start));
+    return result;
+}
+
+std::optional<std::string> readText(const std::string& path) {
+    return WholeFile::read(AT_FDCWD, path.c_str());
+}
+
+bool addImages(const std::string& configuration, std::set<std::string>& result) {
+    const auto text = readText(configuration);
+    if (!text)
+        return false;
+    const auto images = AndroidImages::imagesInUse(*text);
+    if (!images)
+        return false; // an image named outside any system-images folder: cannot tell which
+    result.insert(images->begin(), images->end());
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> settingValue(std::string_view key, std::string_view text) {
+    for (const auto line : lines(text)) {
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos || equals == 0 || equals + 1 >= line.size())
+            continue;
+        if (trimmed(line.substr(0, equals)) != key)
+            continue;
+        const auto value = trimmed(line.substr(equals + 1));
+        if (value.empty())
+            return std::nullopt;
+        return std::string(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::set<std::string>> imagesInUse(std::string_view devicesFolder) {
+    const std::string folder(devicesFolder);
+    struct stat info{};
+    if (::lstat(folder.c_str(), &info) != 0)
+        return errno == ENOENT ? std::optional<std::set<std::string>>(std::set<std::string>{}) : std::nullopt;
+    if (!S_ISDIR(info.st_mode))
+        return std::nullopt;
+    std::vector<std::string> names;
+    BulkDirectoryReader reader(BulkDirectoryReader::listingCapacity);
+    const auto listed = reader.read(folder, [] { return true; },
+                                    [&names](const DirectoryEntry&, std::string_view name) { names.emplace_back(name); });
+    if (!listed)
+        return std::nullopt;
+    std::set<std::string> result;
+    const auto joined = [&folder](std::string_view name) { return folder + "/" + std::string(name); };
+    for (const auto& name : names) {
+        if (!name.ends_with(".ini"))
+            continue;
+        const auto registration = readText(joined(name));
+        if (!registration)
+            return std::nullopt;
+        auto deviceFolder = settingValue("path", *registration);
+        if (!deviceFolder)
+            deviceFolder = joined(name.substr(0, name.size() - 4) + ".avd");
+        if (!addImages(*deviceFolder + "/config.ini", result))
+            return std::nullopt;
+    }
+    for (const auto& name : names) {
+        if (!name.ends_with(".avd"))
+            continue;
+        const std::string configuration = joined(name) + "/config.ini";
+        struct stat configInfo{};
+        if (::lstat(configuration.c_str(), &configInfo) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                continue;
+            return std::nullopt;
+        }
+        if (!addImages(configuration, result))
+            return std::nullopt;
+    }
+    return result;
+}
+
+} // namespace kelvarin::DeviceImages

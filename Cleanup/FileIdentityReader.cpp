@@ -1,0 +1,142 @@
+#include "Cleanup/FileIdentityReader.h"
+
+#include "Cleanup/ItemDate.h"
+#include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/BulkDirectoryReader.h"
+#include "FileSystemPrimitives/SystemErrorText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+
+namespace {
+
+struct Totals {
+    std::int64_t size = 0;
+    double newest = ItemDate::distantPast;
+    bool hardLinked = false;
+};
+
+struct Own {
+    struct statx info{};
+    double date = 0;
+};
+
+// lstat with nanosecond dates; ENOENT and ENOTDIR mean nothing is there.
+std::expected<std::optional<Own>, MeasurementError> readOwn(const std::string& path) {
+    Own own;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_NLINK, &own.info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return std::optional<Own>{};
+        return std::unexpected(MeasurementError{systemErrorText(error)});
+    }
+    own.date = ItemDate::fromTimespec(own.info.stx_mtime.tv_sec, own.info.stx_mtime.tv_nsec);
+    return std::optional<Own>(own);
+}
+
+std::string joined(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (!path.ends_with('/'))
+        path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+// Adds everything below `folder` to the totals; the first failure ends the walk.
+std::optional<MeasurementError> addFolder(const std::string& root, Totals& totals) {
+    BulkDirectoryReader reader(BulkDirectoryReader::listingCapacity);
+    std::vector<std::string> pending{root};
+    while (!pending.empty()) {
+        const std::string folder = std::move(pending.back());
+        pending.pop_back();
+        std::optional<MeasurementError> failure;
+        const auto listed = reader.read(
+            folder, [&failure] { return !failure; },
+            [&](const DirectoryEntry& entry, std::string_view name) {
+                if (failure)
+                    return;
+                const std::string path = joined(folder, name);
+                if (entry.errorCode != 0) {
+                    failure = MeasurementError{path + ": " + systemErrorText(entry.errorCode)};
+                    return;
+                }
+                totals.newest = std::max(totals.newest,
+                                         ItemDate::fromTimespec(entry.modificationTime, 0));
+                if (entry.kind == DirectoryEntry::Kind::file) {
+                    totals.size += entry.logicalSize;
+                    if (entry.linkCount >= 2)
+                        totals.hardLinked = true;
+                } else if (entry.kind == DirectoryEntry::Kind::directory && !entry.isMountPoint &&
+                           !entry.isDataless()) {
+                    pending.push_back(path);
+                }
+            });
+        if (failure)
+            return failure;
+        if (!listed) {
+            const auto& error = listed.error();
+            const int code = error.kind == DirectoryReadError::Kind::permissionDenied ? EACCES
+                             : error.kind == DirectoryReadError::Kind::notFound      ? ENOENT
+                             : error.kind == DirectoryReadError::Kind::notADirectory ? ENOTDIR
+                                                                                     : error.error;
+            return MeasurementError{folder + ": " + systemErrorText(code)};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::expected<std::optional<ItemMeasurement>, MeasurementError>
+FileIdentityReader::measure(std::string_view path) const {
+    const std::string text(path);
+    auto own = readOwn(text);
+    if (!own)
+        return std::unexpected(own.error());
+    if (!*own)
+        return std::optional<ItemMeasurement>{};
+    const auto& info = (*own)->info;
+    const auto volume = VolumeIdentity::uuidOfPath(text);
+    if (!volume || !(info.stx_mask & STATX_INO))
+        return std::unexpected(MeasurementError{noVolumeOrFileNumber});
+
+    Totals totals;
+    totals.newest = (*own)->date;
+    const bool isDirectory = S_ISDIR(info.stx_mode);
+    if (S_ISREG(info.stx_mode)) {
+        totals.size = static_cast<std::int64_t>(info.stx_size);
+        totals.hardLinked = info.stx_nlink >= 2;
+    }
+    if (isDirectory) {
+        if (auto failure = addFolder(text, totals))
+            return std::unexpected(std::move(*failure));
+    }
+    ItemMeasurement measurement;
+    measurement.identity = FileIdentity{*volume, info.stx_ino, totals.size, totals.newest};
+    measurement.isDirectory = isDirectory;
+    measurement.hasHardLinks = totals.hardLinked;
+    return std::optional<ItemMeasurement>(std::move(measurement));
+}
+
+std::expected<std::optional<FileIdentity>, MeasurementError>
+FileIdentityReader::identity(std::string_view path) const {
+    const std::string text(path);
+    auto own = readOwn(text);
+    if (!own)
+        return std::unexpected(own.error());
+    if (!*own)
+        return std::optional<FileIdentity>{};
+    const auto volume = VolumeIdentity::uuidOfPath(text);
+    if (!volume || !((*own)->info.stx_mask & STATX_INO))
+        return std::unexpected(MeasurementError{noVolumeOrFileNumber});
+    return std::optional<FileIdentity>(FileIdentity{*volume, (*own)->info.stx_ino, 0, (*own)->date});
+}
+
+} // namespace kelvarin

@@ -1,0 +1,112 @@
+#include "Cleanup/RejectedMatch.h"
+
+#include "Persistence/HashCombine.h"
+#include "Persistence/JsonFields.h"
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace kelvarin {
+
+namespace {
+
+using Kind = RejectedMatch::Reason::Kind;
+
+constexpr std::pair<Kind, std::string_view> kindNames[] = {
+    {Kind::removeDownloadNotSupported, "removeDownloadNotSupported"},
+    {Kind::analysisOnly, "analysisOnly"},
+    {Kind::protected_, "protected"},
+    {Kind::smallFilesGroup, "smallFilesGroup"},
+    {Kind::cloudItem, "cloudItem"},
+    {Kind::missing, "missing"},
+    {Kind::unreadable, "unreadable"},
+    {Kind::projectNotInactive, "projectNotInactive"},
+    {Kind::ignoredFolder, "ignoredFolder"},
+    {Kind::recentlyChanged, "recentlyChanged"},
+    {Kind::inUse, "inUse"},
+    {Kind::inUseUnknown, "inUseUnknown"},
+    {Kind::requiredFileMissing, "requiredFileMissing"},
+    {Kind::imageInUse, "imageInUse"},
+    {Kind::notThisRulesObject, "notThisRulesObject"},
+};
+
+} // namespace
+
+std::string_view rawText(Kind kind) {
+    for (const auto& [value, text] : kindNames)
+        if (value == kind)
+            return text;
+    return {};
+}
+
+template <> std::optional<Kind> fromRawText<Kind>(std::string_view text) {
+    for (const auto& [value, name] : kindNames)
+        if (name == text)
+            return value;
+    return std::nullopt;
+}
+
+nlohmann::json RejectedMatch::Reason::toJson() const {
+    nlohmann::json value = nlohmann::json::object();
+    if (kind == Kind::unreadable)
+        value["_0"] = detail;
+    return nlohmann::json{{std::string(rawText(kind)), std::move(value)}};
+}
+
+std::expected<RejectedMatch::Reason, JsonDecodeError> RejectedMatch::Reason::fromJson(const nlohmann::json& json) {
+    if (!json.is_object())
+        return std::unexpected(json::typeMismatch("reason"));
+    if (json.size() != 1)
+        return std::unexpected(JsonDecodeError{JsonDecodeError::Kind::dataCorrupted, oneKeyExpected});
+    const auto& [key, value] = *json.items().begin();
+    const auto kind = fromRawText<Kind>(key);
+    if (!kind)
+        return std::unexpected(JsonDecodeError{JsonDecodeError::Kind::dataCorrupted, key});
+    if (!value.is_object())
+        return std::unexpected(json::typeMismatch(key));
+    if (*kind != Kind::unreadable)
+        return Reason::of(*kind);
+    auto detail = json::text(value, "_0");
+    if (!detail)
+        return std::unexpected(detail.error());
+    return Reason::unreadable(std::move(*detail));
+}
+
+nlohmann::json RejectedMatch::toJson() const {
+    return nlohmann::json{{"ruleID", ruleID}, {"path", path}, {"reason", reason.toJson()}};
+}
+
+std::expected<RejectedMatch, JsonDecodeError> RejectedMatch::fromJson(const nlohmann::json& json) {
+    auto ruleID = json::text(json, "ruleID");
+    if (!ruleID)
+        return std::unexpected(ruleID.error());
+    auto path = json::text(json, "path");
+    if (!path)
+        return std::unexpected(path.error());
+    auto reasonJson = json::field(json, "reason");
+    if (!reasonJson)
+        return std::unexpected(reasonJson.error());
+    auto reason = Reason::fromJson(**reasonJson);
+    if (!reason)
+        return std::unexpected(reason.error());
+    return RejectedMatch{std::move(*ruleID), std::move(*path), std::move(*reason)};
+}
+
+} // namespace kelvarin
+
+std::size_t
+std::hash<kelvarin::RejectedMatch::Reason>::operator()(const kelvarin::RejectedMatch::Reason& reason) const noexcept {
+    std::size_t seed = 0;
+    kelvarin::hashCombine(seed, static_cast<int>(reason.kind));
+    kelvarin::hashCombine(seed, reason.detail);
+    return seed;
+}
+
+std::size_t std::hash<kelvarin::RejectedMatch>::operator()(const kelvarin::RejectedMatch& rejected) const noexcept {
+    std::size_t seed = 0;
+    kelvarin::hashCombine(seed, rejected.ruleID);
+    kelvarin::hashCombine(seed, rejected.path);
+    kelvarin::hashCombine(seed, rejected.reason);
+    return seed;
+}

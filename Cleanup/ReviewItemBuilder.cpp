@@ -1,0 +1,208 @@
+#include "Cleanup/ReviewItemBuilder.h"
+
+#include "Cleanup/DeviceImages.h"
+#include "Cleanup/ItemDate.h"
+#include "Cleanup/ProjectActivityReader.h"
+#include "Rules/AndroidImages.h"
+#include "Rules/RuleMatch.h"
+#include "StorageEngine/ScanTree.h"
+#include "StorageEngine/Utf8Repair.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace kelvarin {
+
+namespace {
+
+using Kind = RejectedMatch::Reason::Kind;
+
+// The path without the extension of its last component; a leading dot is a name, not an extension.
+std::string withoutExtension(std::string_view path) {
+    const auto slash = path.rfind('/');
+    const auto nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    const auto dot = path.rfind('.');
+    if (dot == std::string_view::npos || dot <= nameStart || dot + 1 == path.size())
+        return std::string(path);
+    return std::string(path.substr(0, dot));
+}
+
+RejectedMatch::Reason fromHold(const UsageHold& hold) {
+    switch (hold.kind) {
+    case UsageHold::Kind::recentlyChanged:
+        return RejectedMatch::Reason::of(Kind::recentlyChanged);
+    case UsageHold::Kind::inUse:
+        return RejectedMatch::Reason::of(Kind::inUse);
+    case UsageHold::Kind::inUseUnknown:
+        return RejectedMatch::Reason::of(Kind::inUseUnknown);
+    case UsageHold::Kind::unreadable:
+        break;
+    }
+    return RejectedMatch::Reason::unreadable(hold.text);
+}
+
+// The saved Review list is JSON: a text field that is not valid UTF-8 cannot be stored without
+// naming another file, so such an item is refused. The item's own path travels percent-encoded.
+bool storable(const ReviewItem& item) {
+    try {
+        (void)item.toJson().dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool ReviewItemBuilder::isRegularFile(std::string_view path) {
+    return ProjectActivityReader::isRegularFile(path);
+}
+
+std::optional<KeptCopy> ReviewItemBuilder::companionCopy(std::string_view itemPath, std::string_view suffix) const {
+    const std::string path = withoutExtension(itemPath) + std::string(suffix);
+    if (path == itemPath)
+        return std::nullopt;
+    const auto measured = reader.measure(path);
+    if (!measured || !*measured || (*measured)->isDirectory)
+        return std::nullopt;
+    return KeptCopy{path, (*measured)->identity};
+}
+
+std::expected<ReviewItem, RejectedMatch>
+ReviewItemBuilder::makeItem(const RuleMatch& match, const ScanTree& tree,
+                            const std::optional<OpenFilesAnswer>& openFiles) const {
+    const CleanupRule& rule = match.rule;
+    const std::string path = tree.rawPath(match.node);
+    const auto reject = [&](RejectedMatch::Reason reason) {
+        return std::unexpected(RejectedMatch{rule.id, path, std::move(reason)});
+    };
+
+    if (ignored.overlaps(path) || ignored.overlaps(repairUtf8(path)))
+        return reject(RejectedMatch::Reason::of(Kind::ignoredFolder));
+    if (rule.risk == Risk::protected_)
+        return reject(RejectedMatch::Reason::of(Kind::protected_));
+    if (rule.action == RuleAction::removeDownload)
+        return reject(RejectedMatch::Reason::of(Kind::removeDownloadNotSupported));
+    if (rule.action == RuleAction::analysisOnly)
+        return reject(RejectedMatch::Reason::of(Kind::analysisOnly));
+
+    std::optional<ProjectGuard> project;
+    if (rule.project) {
+        project = ProjectGuard::fromMatch(match);
+        if (!project)
+            return reject(RejectedMatch::Reason::of(Kind::projectNotInactive));
+        // The rules name the project by its display text; the guard must name the very folder.
+        project->path = tree.rawPath(match.project->folder);
+    }
+
+    const NodeFlags flags = tree.flags(match.node);
+    if (flags.contains(NodeFlags::aggregate))
+        return reject(RejectedMatch::Reason::of(Kind::smallFilesGroup));
+    if (flags.contains(NodeFlags::dataless))
+        return reject(RejectedMatch::Reason::of(Kind::cloudItem));
+
+    const auto usageGuard = UsageGuard::fromMatch(match);
+    if (usageGuard) {
+        if (rule.keepRecent) {
+            if (!match.retention || match.retention->state == RetentionState::unknown)
+                return reject(RejectedMatch::Reason::unreadable(path));
+            if (match.retention->state == RetentionState::recent)
+                return reject(RejectedMatch::Reason::of(Kind::recentlyChanged));
+        }
+        const double current = now();
+        if (usageGuard->keptForDays) {
+            const double cutoff = ItemDate::minusDays(current, *usageGuard->keptForDays);
+            const auto newest = usage.check(path, cutoff);
+            if (!newest)
+                return reject(fromHold(newest.error()));
+            if (!(*newest < cutoff))
+                return reject(RejectedMatch::Reason::of(Kind::recentlyChanged));
+        }
+        if (usageGuard->checksOpenFiles) {
+            const OpenFilesAnswer answer =
+                openFiles ? *openFiles : (usage.openFiles ? usage.openFiles() : OpenFilesAnswer{});
+            if (!answer)
+                return reject(RejectedMatch::Reason::of(Kind::inUseUnknown));
+            if (answer->contains(path))
+                return reject(RejectedMatch::Reason::of(Kind::inUse));
+        }
+    }
+
+    const FileURL url = FileURL::fromPath(path);
+    const auto measured = reader.measure(url.path);
+    if (!measured)
+        return reject(RejectedMatch::Reason::unreadable(measured.error().unreadable));
+    if (!*measured)
+        return reject(RejectedMatch::Reason::of(Kind::missing));
+    const ItemMeasurement& measurement = **measured;
+    if (measurement.cloudState.hasDatalessContent)
+        return reject(RejectedMatch::Reason::of(Kind::cloudItem));
+
+    if (rule.contains && !isRegularFile(path + "/" + *rule.contains))
+        return reject(RejectedMatch::Reason::of(Kind::requiredFileMissing));
+
+    if (rule.notUsedByAVDs) {
+        if (!match.devicesFolder)
+            return reject(RejectedMatch::Reason::of(Kind::imageInUse));
+        const auto inUse = DeviceImages::imagesInUse(*match.devicesFolder);
+        if (!inUse || AndroidImages::isInUse(path, inUse))
+            return reject(RejectedMatch::Reason::of(Kind::imageInUse));
+    }
+
+    ReviewItem item;
+    item.id = Uuid::random();
+    item.url = url;
+    item.fileIdentity = measurement.identity;
+    item.source = source;
+    item.ruleID = rule.id;
+    item.allocatedSize = match.allocatedSize;
+    if (flags.contains(NodeFlags::hardLinkDuplicate)) {
+        item.estimatedReclaim = 0;
+        item.mayFreeLess = true;
+    } else if (flags.contains(NodeFlags::mayShareBlocks) || measurement.hasHardLinks) {
+        item.mayFreeLess = true;
+    } else {
+        item.estimatedReclaim = match.allocatedSize;
+    }
+    item.risk = rule.risk;
+    item.confidence = rule.confidence;
+    item.cloudState = measurement.cloudState;
+    item.evidence = {rule.evidence};
+    item.impact = rule.impact;
+    item.action = rule.action;
+    item.requiresNotRunning = rule.notRunning;
+    item.scannedAt = scannedAt;
+    item.project = std::move(project);
+    item.usage = usageGuard;
+    item.requiresContained = rule.contains;
+    item.requiresUnusedByAVDs = match.devicesFolder;
+    if (rule.companion)
+        item.companion = companionCopy(path, *rule.companion);
+    item = ReviewItem::make(std::move(item));
+    if (!storable(item))
+        return reject(RejectedMatch::Reason::unreadable("The name is not valid UTF-8, so the item could not be kept "
+                                                        "in the Review list: " +
+                                                        repairUtf8(path)));
+    return item;
+}
+
+ReviewItemBuilder::Result ReviewItemBuilder::build(const std::vector<RuleMatch>& matches,
+                                                   const ScanTree& tree) const {
+    std::optional<OpenFilesAnswer> openFiles;
+    const bool needsOpenFiles =
+        std::any_of(matches.begin(), matches.end(), [](const RuleMatch& match) { return match.rule.requiresNotOpen; });
+    if (needsOpenFiles)
+        openFiles = usage.openFiles ? usage.openFiles() : OpenFilesAnswer{};
+    Result result;
+    for (const auto& match : matches) {
+        auto outcome = makeItem(match, tree, openFiles);
+        if (outcome)
+            result.items.push_back(std::move(*outcome));
+        else
+            result.rejected.push_back(std::move(outcome.error()));
+    }
+    return result;
+}
+
+} // namespace kelvarin
