@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -264,6 +266,20 @@ TEST(LinuxPlaces, FollowTheCacheVariable) {
     // With the default the category rule keeps its one path.
     EXPECT_EQ(byID(withPlaces().categoryRules, "appdata.xdg-cache").paths,
               std::vector<std::string>{"~/.cache"});
+}
+
+TEST(LinuxPlaces, TheApplicationsRuleSetReadsTheEnvironment) {
+    const char* const saved = std::getenv("XDG_CACHE_HOME");
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("XDG_CACHE_HOME", "/x", 1);
+    const auto set = RuleSet::builtInWithPlaces(kHome, std::nullopt);
+    if (previous) {
+        ::setenv("XDG_CACHE_HOME", previous->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CACHE_HOME");
+    }
+    EXPECT_EQ(set, RuleSet::builtIn(kHome, std::nullopt).withLinuxPlaces(XdgBases{.cache = "/x"}));
+    EXPECT_TRUE(set.ruleMatches(byID(set.cleanupRules, "python.pip-cache"), "/x/pip"));
 }
 
 TEST(LinuxPlaces, RulesThatWaitForTheirAppRequireClosedFiles) {
