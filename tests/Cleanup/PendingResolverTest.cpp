@@ -1,0 +1,202 @@
+#include "tests/Cleanup/CleanupFixture.h"
+
+#include "Cleanup/PendingResolver.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+
+namespace kelvarin {
+
+namespace fs = std::filesystem;
+using test::CleanupFixture;
+using Code = CleanupReason::Code;
+
+namespace {
+
+enum class KillPoint { afterSessionBegan, afterIntentBeforeMove, afterMoveBeforeOutcome, afterOutcome };
+
+// Kills the process at one point of the third item's turn.
+class KillingMover final : public TrashMover {
+public:
+    KillingMover(TrashEnvironment environment, KillPoint point) : real_(std::move(environment)), point_(point) {}
+    std::expected<std::optional<std::string>, FileManagerError>
+    move(const std::string& path, std::optional<std::uint64_t> inode) override {
+        const bool third = ++moves_ == 3;
+        if (third && point_ == KillPoint::afterIntentBeforeMove)
+            ::raise(SIGKILL);
+        auto moved = real_.move(path, inode);
+        if (third && point_ == KillPoint::afterMoveBeforeOutcome)
+            ::raise(SIGKILL);
+        return moved;
+    }
+    std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
+                                              std::optional<std::uint64_t> inode) override {
+        return real_.putBack(from, to, inode);
+    }
+
+private:
+    SystemTrashMover real_;
+    KillPoint point_;
+    int moves_ = 0;
+};
+
+} // namespace
+
+class PendingResolverTest : public CleanupFixture {
+public:
+    PendingResolver resolver() { return PendingResolver{*store, FileIdentityReader{}, locator()}; }
+};
+
+TEST_F(PendingResolverTest, ARunKilledAnywhereLosesAndDuplicatesNothing) {
+    struct Case {
+        const char* name;
+        KillPoint point;
+    };
+    const Case cases[] = {
+        {"right after the session began", KillPoint::afterSessionBegan},
+        {"after an item's intent was committed, before its move", KillPoint::afterIntentBeforeMove},
+        {"after an item's move, before its outcome", KillPoint::afterMoveBeforeOutcome},
+        {"after an item's outcome", KillPoint::afterOutcome},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "run" + std::to_string(round++);
+        std::vector<ReviewItem> items;
+        for (int i = 0; i < 5; ++i)
+            items.push_back(itemAt(tree.text(folder + "/item" + std::to_string(i), std::string(100 + i, 'x'))));
+        tree.text(folder + "/tree/inner/leaf", "leaf");
+        items.push_back(itemAt(tree.path(folder + "/tree")));
+
+        store.reset(); // the child owns the history while it runs
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            openStore();
+            KillingMover mover(environment(), c.point);
+            int runningCalls = 0;
+            const auto running = [&] {
+                if (++runningCalls == 2 && c.point == KillPoint::afterSessionBegan)
+                    ::raise(SIGKILL);
+                return std::vector<RunningApplication>{};
+            };
+            const auto progress = [&](const CleanupProgress& p) {
+                if (p.completed == 3 && c.point == KillPoint::afterOutcome)
+                    ::raise(SIGKILL);
+            };
+            (void)runner(mover).run(items, running, progress, {});
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        openStore();
+
+        const auto resolution = resolver().resolve(tick());
+        ASSERT_TRUE(resolution);
+        EXPECT_TRUE(resolution->unresolved.empty());
+        EXPECT_EQ(resolution->closedSessions.size(), 1u);
+        EXPECT_TRUE(store->pendingItems()->empty());
+        EXPECT_TRUE(store->unfinishedSessions()->empty());
+
+        // Every history row, by the file it stands for.
+        std::map<std::uint64_t, std::vector<HistoryItem>> rows;
+        const auto sessions = store->sessions();
+        ASSERT_TRUE(sessions);
+        for (const auto& session : *sessions) {
+            const auto sessionItems = store->items(session.id);
+            ASSERT_TRUE(sessionItems);
+            for (const auto& row : *sessionItems)
+                rows[row.identity.inode].push_back(row);
+        }
+        for (const auto& item : items) {
+            SCOPED_TRACE(item.url.path);
+            const bool inPlace = isPresent(item.url.path);
+            std::vector<fs::path> inTrash;
+            std::error_code noTrashYet;
+            for (const auto& entry : fs::directory_iterator(trashFiles(), noTrashYet)) {
+                struct stat st {};
+                if (::lstat(entry.path().c_str(), &st) == 0 && st.st_ino == item.fileIdentity.inode)
+                    inTrash.push_back(entry.path());
+            }
+            ASSERT_LE(inTrash.size(), 1u);
+            EXPECT_NE(inPlace, inTrash.size() == 1) << "lost or in two places";
+            const auto& itemRows = rows[item.fileIdentity.inode];
+            ASSERT_LE(itemRows.size(), 1u);
+            if (!inTrash.empty()) {
+                EXPECT_TRUE(isPresent(trashInfo() / (inTrash[0].filename().string() + ".trashinfo")));
+                ASSERT_EQ(itemRows.size(), 1u) << "moved without a history row";
+                EXPECT_TRUE(isRestorable(itemRows[0].status));
+                EXPECT_EQ(itemRows[0].trashPath, inTrash[0].string());
+            } else if (!itemRows.empty()) {
+                EXPECT_EQ(itemRows[0].status, ItemStatus::skipped);
+            }
+        }
+        // The settled item of the third turn says what happened to it.
+        if (c.point == KillPoint::afterIntentBeforeMove || c.point == KillPoint::afterMoveBeforeOutcome) {
+            ASSERT_EQ(resolution->resolved.size(), 1u);
+            const auto reason = CleanupReason::parse(resolution->resolved[0].reason.value_or(""));
+            ASSERT_TRUE(reason);
+            EXPECT_EQ(reason->code, c.point == KillPoint::afterIntentBeforeMove ? Code::interruptedNotMoved
+                                                                                : Code::interruptedFoundInTrash);
+        }
+        // A second settling finds nothing more to do.
+        const auto again = resolver().resolve(tick());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->resolved.size() + again->unresolved.size() + again->closedSessions.size(), 0u);
+    }
+}
+
+TEST_F(PendingResolverTest, AnInterruptedDeletionIsSettledFromTheTrash) {
+    SystemTrashMover mover(environment());
+    std::vector<ReviewItem> items{itemAt(tree.text("docs/kept", "kept")), itemAt(tree.text("docs/gone", "gone")),
+                                  itemAt(tree.text("docs/replaced", "replaced"))};
+    const auto result = runner(mover).run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
+    const auto& results = result.as<CleanupRunResult::Finished>()->report.results;
+    ASSERT_EQ(results.size(), 3u);
+    for (const auto& r : results)
+        ASSERT_TRUE(store->markDeleting(*r.historyItemID, tick()));
+    fs::remove(*results[1].trashPath);
+    fs::remove(*results[2].trashPath);
+    std::ofstream(*results[2].trashPath) << "another file";
+
+    const auto resolution = resolver().resolve(tick());
+    ASSERT_TRUE(resolution);
+    ASSERT_EQ(resolution->resolved.size(), 3u);
+    EXPECT_EQ(resolution->resolved[0].status, ItemStatus::trashed);
+    EXPECT_EQ(resolution->resolved[0].reason, "interruptedNotDeleted");
+    EXPECT_EQ(resolution->resolved[1].status, ItemStatus::deleted);
+    EXPECT_EQ(resolution->resolved[2].status, ItemStatus::deleted);
+}
+
+TEST_F(PendingResolverTest, AnItemOnAVolumeNotMountedKeepsItsSessionOpen) {
+    const auto session = store->beginSession("review", tick());
+    ASSERT_TRUE(session);
+    const auto item = itemAt(tree.text("docs/a", "a"));
+    ASSERT_TRUE(store->addItem(CleanupRunner::newHistoryItem(item), session->id, tick()));
+    const auto empty = store->beginSession("review", tick());
+    ASSERT_TRUE(empty);
+
+    PendingResolver unmounted{*store, FileIdentityReader{}, locator()};
+    unmounted.locator.mountedOverride = [](const std::string&) { return false; };
+    const auto first = unmounted.resolve(tick());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->unresolved.size(), 1u);
+    ASSERT_EQ(first->closedSessions.size(), 1u);
+    EXPECT_EQ(first->closedSessions[0].id, empty->id);
+    EXPECT_TRUE(first->closedSessions[0].interrupted);
+
+    const auto second = resolver().resolve(tick());
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->resolved.size(), 1u);
+    EXPECT_EQ(second->resolved[0].status, ItemStatus::skipped);
+    EXPECT_EQ(second->resolved[0].reason, "interruptedNotMoved");
+    ASSERT_EQ(second->closedSessions.size(), 1u);
+    EXPECT_EQ(second->closedSessions[0].id, session->id);
+}
+
+} // namespace kelvarin
