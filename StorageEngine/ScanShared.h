@@ -34,7 +34,11 @@ struct ScanShared {
     PreviewRecorder preview;
 
     bool cancelled() const { return isCancelled.load(std::memory_order_relaxed); }
-    void cancel() { isCancelled.store(true, std::memory_order_relaxed); }
+    // Also wakes every worker waiting for a job, so a stop is seen at once.
+    void cancel() {
+        isCancelled.store(true, std::memory_order_relaxed);
+        queue.requestStop();
+    }
 };
 
 } // namespace kelvarin

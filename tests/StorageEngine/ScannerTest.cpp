@@ -5,12 +5,14 @@
 #include "StorageEngine/ScanThread.h"
 #include "StorageEngine/ScanWorker.h"
 #include "tests/Support/TempTree.h"
+#include "tests/Support/Watchdog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -426,6 +428,38 @@ TEST(Scanner, AStopBeforeTheStartGivesAPartialRootOnly) {
     EXPECT_TRUE(result.isPartial);
     EXPECT_EQ(result.tree.nodeCount(), 1);
     EXPECT_EQ(result.tree.flags(result.tree.root).rawValue, 0x1 | 0x400 | 0x2000);
+}
+
+TEST(Scanner, ScansATinyTreeThousandsOfTimesOnSeveralThreadsWithoutHanging) {
+    // Many short scans at many widths pass often through the moment a worker waits on an empty
+    // queue; a lost wake-up there hangs the scan, and the watchdog fails the run.
+    TempTree tree;
+    for (int folder = 0; folder < 6; ++folder) {
+        for (int sub = 0; sub < 3; ++sub)
+            tree.file(std::to_string(folder) + "/" + std::to_string(sub) + "/f", 10);
+    }
+    test::Watchdog watchdog("tiny scans", std::chrono::seconds(55));
+    constexpr int threads = 4;
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr int scansPerThread = 50; // the sanitizers watch every access instead
+#else
+    constexpr int scansPerThread = 500;
+#endif
+    std::atomic<int> wrong{0};
+    {
+        std::vector<std::jthread> scanning;
+        for (int t = 0; t < threads; ++t) {
+            scanning.emplace_back([&, t] {
+                for (int i = 0; i < scansPerThread; ++i) {
+                    const ScanResult result =
+                        Scanner().scan(configurationFor(tree.root(), 2 + (t * scansPerThread + i) % 15));
+                    if (result.isPartial || result.directoryCount != 6 + 18 || result.fileCount != 18)
+                        wrong.fetch_add(1);
+                }
+            });
+        }
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(Scanner, CancellingAfterTheFirstListingLeavesQueuedFoldersInterrupted) {
