@@ -14,8 +14,15 @@ class PropertyList final {
 public:
     // Files over this size are refused rather than read whole.
     static constexpr std::size_t maximumFileSize = 16 * 1024 * 1024;
+    // Deeper nesting of arrays and dictionaries is refused before the parser sees it: the parser
+    // recurses once per level and a hostile file would exhaust the stack. No real bundle nears it.
+    static constexpr std::size_t maximumNesting = 256;
 
+    // None for bytes that are no property list or nest deeper than maximumNesting.
     static std::optional<PropertyList> parse(std::string_view bytes);
+    // Whether the arrays and dictionaries in `bytes` nest at most `limit` deep; bytes of a binary
+    // list whose structure cannot be followed count as too deep.
+    static bool nestsAtMost(std::string_view bytes, std::size_t limit);
     // Reads a file without following a symbolic link in its last component.
     static std::optional<PropertyList> readFile(const std::string& path);
 
