@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Rules/DaySpan.h"
 #include "Rules/IgnoredFolders.h"
 #include "Rules/InactivityPolicy.h"
 #include "Rules/ProjectRequirement.h"
@@ -22,18 +23,25 @@ concept RawTextEnumeration = std::is_enum_v<E> && requires(E value, std::string_
     { fromRawText<E>(text) } -> std::same_as<std::optional<E>>;
 };
 
-// Dates in the JSON forms are seconds since 2001-01-01 00:00:00 UTC.
+// Dates in the JSON forms are seconds since 2001-01-01 00:00:00 UTC. The ends of the clock's range
+// stand for "for ever" and "never" and are written as 4001-01-01 and 0001-01-01; dates beyond the
+// range read back as its ends instead of wrapping.
 namespace RuleJsonDate {
-inline constexpr std::int64_t referenceOffset = 978'307'200;  // 2001-01-01 in Unix seconds
+inline constexpr std::int64_t referenceOffset = 978'307'200;   // 2001-01-01 in Unix seconds
+inline constexpr double distantPast = -63'114'076'800.0;        // 0001-01-01
+inline constexpr double distantFuture = 63'113'904'000.0;       // 4001-01-01
 inline double encode(std::chrono::system_clock::time_point date) {
+    if (date == std::chrono::system_clock::time_point::max())
+        return distantFuture;
+    if (date == std::chrono::system_clock::time_point::min())
+        return distantPast;
     return std::chrono::duration<double>(date.time_since_epoch()).count() - static_cast<double>(referenceOffset);
 }
 inline std::chrono::system_clock::time_point decode(double seconds) {
     if (!std::isfinite(seconds)) {
         throw nlohmann::json::type_error::create(302, "date is not a finite number", nullptr);
     }
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::duration<double>(seconds + static_cast<double>(referenceOffset))));
+    return DaySpan::fromUnixSeconds(seconds + static_cast<double>(referenceOffset));
 }
 } // namespace RuleJsonDate
 
