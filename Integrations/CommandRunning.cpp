@@ -8,7 +8,8 @@ const CommandContext& CommandContext::inherited() {
 }
 
 std::optional<CommandOutput> CommandRunning::output(const std::string& executable,
-                                                    const std::vector<std::string>& arguments, Duration timeout) {
+                                                    const std::vector<std::string>& arguments,
+                                                    Duration timeout) {
     return execute(executable, arguments, CommandContext::inherited(), timeout).output();
 }
 
@@ -16,11 +17,14 @@ std::optional<CommandOutput> CommandRunning::output(const std::string& executabl
 
 namespace {
 
-void combine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+void combine(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
 
 } // namespace
 
-std::size_t std::hash<kelvarin::CommandContext>::operator()(const kelvarin::CommandContext& context) const noexcept {
+std::size_t
+std::hash<kelvarin::CommandContext>::operator()(const kelvarin::CommandContext& context) const noexcept {
     std::size_t seed = 0;
     combine(seed, context.environment.has_value());
     if (context.environment) {

@@ -43,10 +43,10 @@ struct CommandOutput {
 class CommandRun final {
 public:
     enum class Kind {
-        finished,       // exited by itself, with any exit status
-        couldNotStart,  // the program could not be launched
-        timedOut,       // the time-out passed before the result was in
-        killed,         // ended through a signal the runner did not send
+        finished,      // exited by itself, with any exit status
+        couldNotStart, // the program could not be launched
+        timedOut,      // the time-out passed before the result was in
+        killed,        // ended through a signal the runner did not send
     };
 
     static CommandRun finished(CommandOutput output) { return CommandRun(Kind::finished, std::move(output)); }
@@ -82,13 +82,12 @@ public:
 
     // The output of a finished run whatever its exit status, with our own environment and working
     // folder; absent when the run did not finish.
-    std::optional<CommandOutput> output(const std::string& executable, const std::vector<std::string>& arguments,
-                                        Duration timeout);
+    std::optional<CommandOutput> output(const std::string& executable,
+                                        const std::vector<std::string>& arguments, Duration timeout);
 };
 
 } // namespace kelvarin
 
-template <>
-struct std::hash<kelvarin::CommandContext> {
+template <> struct std::hash<kelvarin::CommandContext> {
     std::size_t operator()(const kelvarin::CommandContext& context) const noexcept;
 };

@@ -16,7 +16,8 @@ namespace LocalSnapshots {
 
 using Date = std::chrono::system_clock::time_point;
 
-std::optional<std::size_t> count(const std::string& volume, CommandRunning& runner, CommandRunning::Duration timeout);
+std::optional<std::size_t> count(const std::string& volume, CommandRunning& runner,
+                                 CommandRunning::Duration timeout);
 // Oldest first; names whose date part cannot be read are absent entries at the end.
 std::optional<std::vector<std::optional<Date>>> dates(const std::string& volume, CommandRunning& runner,
                                                       CommandRunning::Duration timeout);

@@ -11,21 +11,30 @@ namespace kelvarin {
 
 namespace {
 
-bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-bool isLowerAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-bool isUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool isAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+bool isLowerAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+bool isUpperHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
 
 // "[A-Za-z0-9][A-Za-z0-9_.-]*"
 bool isNameWord(std::string_view text) {
-    return !text.empty() && isAlnum(text.front()) &&
-           std::all_of(text.begin(), text.end(), [](char c) { return isAlnum(c) || c == '_' || c == '.' || c == '-'; });
+    return !text.empty() && isAlnum(text.front()) && std::all_of(text.begin(), text.end(), [](char c) {
+        return isAlnum(c) || c == '_' || c == '.' || c == '-';
+    });
 }
 
 bool isUpperUUID(std::string_view text) {
-    if (text.size() != 36) return false;
+    if (text.size() != 36)
+        return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !isUpperHex(text[i])) return false;
+        if (dash ? text[i] != '-' : !isUpperHex(text[i]))
+            return false;
     }
     return true;
 }
@@ -36,14 +45,18 @@ bool isModelName(std::string_view text) {
     if (const auto colon = text.find(':'); colon != std::string_view::npos) {
         tag = text.substr(colon + 1);
         text = text.substr(0, colon);
-        if (!isNameWord(tag)) return false;
+        if (!isNameWord(tag))
+            return false;
     }
     std::size_t parts = 0;
     for (std::size_t start = 0;;) {
         const auto slash = text.find('/', start);
-        const auto part = text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        if (!isNameWord(part) || ++parts > 3) return false;
-        if (slash == std::string_view::npos) return true;
+        const auto part =
+            text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (!isNameWord(part) || ++parts > 3)
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
         start = slash + 1;
     }
 }
@@ -60,9 +73,11 @@ bool fitsPattern(ObjectKind kind, std::string_view id) {
         return isUpperUUID(id);
     case ObjectKind::homebrewFormula:
         return isLowerAlnum(id.front()) &&
-               std::all_of(id.begin(), id.end(), [](char c) {
-                   return isLowerAlnum(c) || c == '+' || c == '_' || c == '.' || c == '@' || c == '-';
-               }) &&
+               std::all_of(id.begin(), id.end(),
+                           [](char c) {
+                               return isLowerAlnum(c) || c == '+' || c == '_' || c == '.' || c == '@' ||
+                                      c == '-';
+                           }) &&
                id.find("..") == std::string_view::npos;
     case ObjectKind::ollamaModel:
         return isModelName(id) && id.find("..") == std::string_view::npos;
@@ -74,8 +89,10 @@ bool fitsPattern(ObjectKind kind, std::string_view id) {
 }
 
 std::optional<std::string_view> fixedID(ObjectKind kind) {
-    if (kind == ObjectKind::dockerBuildCache) return "build-cache";
-    if (kind == ObjectKind::simulatorTestSet) return "testing";
+    if (kind == ObjectKind::dockerBuildCache)
+        return "build-cache";
+    if (kind == ObjectKind::simulatorTestSet)
+        return "testing";
     return std::nullopt;
 }
 
@@ -85,61 +102,90 @@ constexpr std::size_t idLimit = 200;
 
 std::string_view rawText(ObjectKind kind) {
     switch (kind) {
-    case ObjectKind::dockerContainer: return "dockerContainer";
-    case ObjectKind::dockerVolume: return "dockerVolume";
-    case ObjectKind::dockerImage: return "dockerImage";
-    case ObjectKind::dockerBuildCache: return "dockerBuildCache";
-    case ObjectKind::simulatorDevice: return "simulatorDevice";
-    case ObjectKind::simulatorTestSet: return "simulatorTestSet";
-    case ObjectKind::simulatorRuntime: return "simulatorRuntime";
-    case ObjectKind::homebrewFormula: return "homebrewFormula";
-    case ObjectKind::ollamaModel: return "ollamaModel";
+    case ObjectKind::dockerContainer:
+        return "dockerContainer";
+    case ObjectKind::dockerVolume:
+        return "dockerVolume";
+    case ObjectKind::dockerImage:
+        return "dockerImage";
+    case ObjectKind::dockerBuildCache:
+        return "dockerBuildCache";
+    case ObjectKind::simulatorDevice:
+        return "simulatorDevice";
+    case ObjectKind::simulatorTestSet:
+        return "simulatorTestSet";
+    case ObjectKind::simulatorRuntime:
+        return "simulatorRuntime";
+    case ObjectKind::homebrewFormula:
+        return "homebrewFormula";
+    case ObjectKind::ollamaModel:
+        return "ollamaModel";
     }
     return {};
 }
 
-template <>
-std::optional<ObjectKind> fromRawText<ObjectKind>(std::string_view text) {
+template <> std::optional<ObjectKind> fromRawText<ObjectKind>(std::string_view text) {
     for (const auto kind : allObjectKindCases) {
-        if (rawText(kind) == text) return kind;
+        if (rawText(kind) == text)
+            return kind;
     }
     return std::nullopt;
 }
 
-ObjectKind objectKind(ToolObjectKind kind) { return *fromRawText<ObjectKind>(rawText(kind)); }
-ToolObjectKind toolObjectKind(ObjectKind kind) { return *fromRawText<ToolObjectKind>(rawText(kind)); }
+ObjectKind objectKind(ToolObjectKind kind) {
+    return *fromRawText<ObjectKind>(rawText(kind));
+}
+ToolObjectKind toolObjectKind(ObjectKind kind) {
+    return *fromRawText<ToolObjectKind>(rawText(kind));
+}
 
 std::string_view rawText(ObjectFact fact) {
     switch (fact) {
-    case ObjectFact::image: return "image";
-    case ObjectFact::status: return "status";
-    case ObjectFact::created: return "created";
-    case ObjectFact::project: return "project";
-    case ObjectFact::tags: return "tags";
-    case ObjectFact::runtime: return "runtime";
-    case ObjectFact::deviceType: return "deviceType";
-    case ObjectFact::unavailable: return "unavailable";
-    case ObjectFact::versions: return "versions";
-    case ObjectFact::digest: return "digest";
-    case ObjectFact::totalBytes: return "totalBytes";
-    case ObjectFact::modified: return "modified";
-    case ObjectFact::blocked: return "blocked";
+    case ObjectFact::image:
+        return "image";
+    case ObjectFact::status:
+        return "status";
+    case ObjectFact::created:
+        return "created";
+    case ObjectFact::project:
+        return "project";
+    case ObjectFact::tags:
+        return "tags";
+    case ObjectFact::runtime:
+        return "runtime";
+    case ObjectFact::deviceType:
+        return "deviceType";
+    case ObjectFact::unavailable:
+        return "unavailable";
+    case ObjectFact::versions:
+        return "versions";
+    case ObjectFact::digest:
+        return "digest";
+    case ObjectFact::totalBytes:
+        return "totalBytes";
+    case ObjectFact::modified:
+        return "modified";
+    case ObjectFact::blocked:
+        return "blocked";
     }
     return {};
 }
 
-template <>
-std::optional<ObjectFact> fromRawText<ObjectFact>(std::string_view text) {
+template <> std::optional<ObjectFact> fromRawText<ObjectFact>(std::string_view text) {
     for (const auto fact : allObjectFactCases) {
-        if (rawText(fact) == text) return fact;
+        if (rawText(fact) == text)
+            return fact;
     }
     return std::nullopt;
 }
 
 bool isValidID(ObjectKind kind, std::string_view id) {
-    if (const auto fixed = fixedID(kind)) return id == *fixed;
-    if (id.empty() || id.size() > idLimit || !ToolText::isAscii(id)) return false;
-    if (!ToolObjectID::make(toolObjectKind(kind), id)) return false;
+    if (const auto fixed = fixedID(kind))
+        return id == *fixed;
+    if (id.empty() || id.size() > idLimit || !ToolText::isAscii(id))
+        return false;
+    if (!ToolObjectID::make(toolObjectKind(kind), id))
+        return false;
     return fitsPattern(kind, id);
 }
 
@@ -148,17 +194,20 @@ std::optional<std::int64_t> parseByteSize(std::string_view text) {
     std::size_t at = 0;
     const auto digits = [&] {
         const auto start = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
         return at > start;
     };
-    if (!digits()) return std::nullopt;
+    if (!digits())
+        return std::nullopt;
     if (at + 1 < text.size() && text[at] == '.' && text[at + 1] >= '0' && text[at + 1] <= '9') {
         ++at;
         digits();
     }
     const auto number = text.substr(0, at);
     // "\s?": one white-space character at most.
-    if (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    if (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
     int exponent = 0;
     if (at < text.size()) {
         static constexpr std::string_view units = "KMGTP";
@@ -173,45 +222,58 @@ std::optional<std::int64_t> parseByteSize(std::string_view text) {
         base = 1024;
         ++at;
     }
-    if (at >= text.size() || text[at] != 'B') return std::nullopt;
+    if (at >= text.size() || text[at] != 'B')
+        return std::nullopt;
     ++at;
     // "\b": the unit must not run on into a word character.
-    if (at < text.size() && (isAlnum(text[at]) || text[at] == '_')) return std::nullopt;
+    if (at < text.size() && (isAlnum(text[at]) || text[at] == '_'))
+        return std::nullopt;
 
     double value = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+    if (error != std::errc() || end != number.data() + number.size())
+        return std::nullopt;
     const double bytes = std::round(value * std::pow(base, exponent));
-    if (!std::isfinite(bytes) || bytes >= 9.2e18 || bytes < 0) return std::nullopt;
+    if (!std::isfinite(bytes) || bytes >= 9.2e18 || bytes < 0)
+        return std::nullopt;
     return static_cast<std::int64_t>(bytes);
 }
 
 std::optional<std::int64_t> checkedAdd(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
-    if (!a || !b) return std::nullopt;
+    if (!a || !b)
+        return std::nullopt;
     std::int64_t sum = 0;
-    if (__builtin_add_overflow(*a, *b, &sum)) return std::nullopt;
+    if (__builtin_add_overflow(*a, *b, &sum))
+        return std::nullopt;
     return sum;
 }
 
 std::string_view ObjectSpec::toolName() const {
     switch (tool) {
-    case ObjectTool::docker: return "Docker";
-    case ObjectTool::simctl: return "Xcode";
-    case ObjectTool::homebrew: return "Homebrew";
-    case ObjectTool::ollama: return "Ollama";
+    case ObjectTool::docker:
+        return "Docker";
+    case ObjectTool::simctl:
+        return "Xcode";
+    case ObjectTool::homebrew:
+        return "Homebrew";
+    case ObjectTool::ollama:
+        return "Ollama";
     }
     return {};
 }
 
 std::string ObjectSpec::displayCommand() const {
     std::string text(ObjectTools::executable(tool));
-    for (const auto& word : ObjectTools::commandPrefix(tool)) text += " " + word;
-    for (const auto& word : deleteTemplate) text += " " + word;
+    for (const auto& word : ObjectTools::commandPrefix(tool))
+        text += " " + word;
+    for (const auto& word : deleteTemplate)
+        text += " " + word;
     return text;
 }
 
 std::optional<std::vector<std::string>> ObjectSpec::deleteArguments(std::string_view id) const {
-    if (!isValidID(kind, id)) return std::nullopt;
+    if (!isValidID(kind, id))
+        return std::nullopt;
     auto arguments = ObjectTools::commandPrefix(tool);
     for (const auto& word : deleteTemplate) {
         const bool placeholder = word.size() >= 2 && word.front() == '<' && word.back() == '>';
@@ -228,17 +290,45 @@ std::span<const ObjectSpec> all() {
     const Args devices{"list", "devices", "-j"};
     const Args testDevices{"--set", "testing", "list", "devices", "-j"};
     static const std::vector<ObjectSpec> table{
-        {"docker.stopped-container", ObjectTool::docker, ObjectKind::dockerContainer, {dockerReport}, {"container", "rm", "<id>"}},
-        {"docker.unused-volume", ObjectTool::docker, ObjectKind::dockerVolume, {dockerReport}, {"volume", "rm", "<name>"}},
-        {"docker.unused-image", ObjectTool::docker, ObjectKind::dockerImage, {dockerReport}, {"image", "rm", "<id>"}},
-        {"docker.build-cache", ObjectTool::docker, ObjectKind::dockerBuildCache, {dockerReport},
+        {"docker.stopped-container",
+         ObjectTool::docker,
+         ObjectKind::dockerContainer,
+         {dockerReport},
+         {"container", "rm", "<id>"}},
+        {"docker.unused-volume",
+         ObjectTool::docker,
+         ObjectKind::dockerVolume,
+         {dockerReport},
+         {"volume", "rm", "<name>"}},
+        {"docker.unused-image",
+         ObjectTool::docker,
+         ObjectKind::dockerImage,
+         {dockerReport},
+         {"image", "rm", "<id>"}},
+        {"docker.build-cache",
+         ObjectTool::docker,
+         ObjectKind::dockerBuildCache,
+         {dockerReport},
          {"builder", "prune", "--all", "--force"}},
-        {"xcode.simulators", ObjectTool::simctl, ObjectKind::simulatorDevice, {devices}, {"delete", "<UDID>"}},
-        {"xcode.test-devices", ObjectTool::simctl, ObjectKind::simulatorTestSet, {testDevices},
+        {"xcode.simulators",
+         ObjectTool::simctl,
+         ObjectKind::simulatorDevice,
+         {devices},
+         {"delete", "<UDID>"}},
+        {"xcode.test-devices",
+         ObjectTool::simctl,
+         ObjectKind::simulatorTestSet,
+         {testDevices},
          {"--set", "testing", "delete", "all"}},
-        {"xcode.unused-runtime", ObjectTool::simctl, ObjectKind::simulatorRuntime,
-         {{"runtime", "list", "-j"}, devices, testDevices}, {"runtime", "delete", "<identifier>"}},
-        {"homebrew.old-versions", ObjectTool::homebrew, ObjectKind::homebrewFormula, {{"cleanup", "-n"}},
+        {"xcode.unused-runtime",
+         ObjectTool::simctl,
+         ObjectKind::simulatorRuntime,
+         {{"runtime", "list", "-j"}, devices, testDevices},
+         {"runtime", "delete", "<identifier>"}},
+        {"homebrew.old-versions",
+         ObjectTool::homebrew,
+         ObjectKind::homebrewFormula,
+         {{"cleanup", "-n"}},
          {"cleanup", "<formula>"}},
         {"llm.ollama-model", ObjectTool::ollama, ObjectKind::ollamaModel, {{"list"}}, {"rm", "<name>"}},
     };
@@ -247,7 +337,8 @@ std::span<const ObjectSpec> all() {
 
 const ObjectSpec* spec(std::string_view ruleID) {
     for (const auto& row : all()) {
-        if (row.ruleID == ruleID) return &row;
+        if (row.ruleID == ruleID)
+            return &row;
     }
     return nullptr;
 }

@@ -30,13 +30,12 @@ enum class ObjectKind {
 };
 
 inline constexpr std::array<ObjectKind, 9> allObjectKindCases{
-    ObjectKind::dockerContainer,  ObjectKind::dockerVolume,     ObjectKind::dockerImage,
-    ObjectKind::dockerBuildCache, ObjectKind::simulatorDevice,  ObjectKind::simulatorTestSet,
-    ObjectKind::simulatorRuntime, ObjectKind::homebrewFormula,  ObjectKind::ollamaModel};
+    ObjectKind::dockerContainer,  ObjectKind::dockerVolume,    ObjectKind::dockerImage,
+    ObjectKind::dockerBuildCache, ObjectKind::simulatorDevice, ObjectKind::simulatorTestSet,
+    ObjectKind::simulatorRuntime, ObjectKind::homebrewFormula, ObjectKind::ollamaModel};
 
 std::string_view rawText(ObjectKind kind);
-template <>
-std::optional<ObjectKind> fromRawText<ObjectKind>(std::string_view text);
+template <> std::optional<ObjectKind> fromRawText<ObjectKind>(std::string_view text);
 ObjectKind objectKind(ToolObjectKind kind);
 ToolObjectKind toolObjectKind(ObjectKind kind);
 
@@ -60,13 +59,13 @@ enum class ObjectFact {
 };
 
 inline constexpr std::array<ObjectFact, 13> allObjectFactCases{
-    ObjectFact::image,    ObjectFact::status,     ObjectFact::created,  ObjectFact::project, ObjectFact::tags,
-    ObjectFact::runtime,  ObjectFact::deviceType, ObjectFact::unavailable, ObjectFact::versions,
-    ObjectFact::digest,   ObjectFact::totalBytes, ObjectFact::modified, ObjectFact::blocked};
+    ObjectFact::image,    ObjectFact::status,  ObjectFact::created,    ObjectFact::project,
+    ObjectFact::tags,     ObjectFact::runtime, ObjectFact::deviceType, ObjectFact::unavailable,
+    ObjectFact::versions, ObjectFact::digest,  ObjectFact::totalBytes, ObjectFact::modified,
+    ObjectFact::blocked};
 
 std::string_view rawText(ObjectFact fact);
-template <>
-std::optional<ObjectFact> fromRawText<ObjectFact>(std::string_view text);
+template <> std::optional<ObjectFact> fromRawText<ObjectFact>(std::string_view text);
 
 struct InventoryObject {
     ObjectKind kind;

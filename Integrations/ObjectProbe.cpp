@@ -19,15 +19,17 @@ constexpr std::string_view noDevices = R"({"devices":{}})";
 template <typename Read>
 std::optional<std::vector<InventoryObject>> fromReport(const std::string& output, Read read) {
     const auto report = DockerInventory::report(output);
-    if (!report) return std::nullopt;
+    if (!report)
+        return std::nullopt;
     return read(*report);
 }
 
 } // namespace
 
-std::optional<std::vector<InventoryObject>> readObjects(ObjectKind kind, const std::vector<std::string>& outputs,
-                                                        const std::string& objectsFolder) {
-    if (outputs.empty()) return std::nullopt;
+std::optional<std::vector<InventoryObject>>
+readObjects(ObjectKind kind, const std::vector<std::string>& outputs, const std::string& objectsFolder) {
+    if (outputs.empty())
+        return std::nullopt;
     const auto& first = outputs.front();
     switch (kind) {
     case ObjectKind::dockerContainer:
@@ -45,11 +47,13 @@ std::optional<std::vector<InventoryObject>> readObjects(ObjectKind kind, const s
         return SimulatorInventory::deviceObjects(first);
     case ObjectKind::simulatorTestSet: {
         const auto set = SimulatorInventory::testSet(first, objectsFolder);
-        if (!set) return std::nullopt;
+        if (!set)
+            return std::nullopt;
         return std::vector<InventoryObject>{*set};
     }
     case ObjectKind::simulatorRuntime:
-        return SimulatorInventory::runtimes(first, std::vector<std::string_view>(outputs.begin() + 1, outputs.end()));
+        return SimulatorInventory::runtimes(
+            first, std::vector<std::string_view>(outputs.begin() + 1, outputs.end()));
     case ObjectKind::homebrewFormula:
         return HomebrewInventory::formulae(first, objectsFolder);
     case ObjectKind::ollamaModel:
@@ -61,30 +65,40 @@ std::optional<std::vector<InventoryObject>> readObjects(ObjectKind kind, const s
 InventoryCheck ObjectProbe::inventory(const ObjectSpec& spec, const std::string& objectsFolder) const {
     const auto launches = locator.candidates({std::string(ObjectTools::executable(spec.tool))},
                                              locator.objectPlaces(spec.tool), false);
-    if (launches.empty()) return InventoryCheck::notFound();
+    if (launches.empty())
+        return InventoryCheck::notFound();
     std::optional<InventoryCheck> first;
     for (const auto& launch : launches) {
         auto result = list(spec, launch, objectsFolder);
-        if (result.kind == InventoryCheck::Kind::listed) return result;
-        if (!first) first = std::move(result);
+        if (result.kind == InventoryCheck::Kind::listed)
+            return result;
+        if (!first)
+            first = std::move(result);
     }
     return *first;
 }
 
 InventoryCheck ObjectProbe::list(const ObjectSpec& spec, const ToolLaunch& launch,
                                  const std::string& objectsFolder) const {
-    const auto context = ToolEnvironment::context(launch, home, workArea, ObjectTools::environment(spec.tool));
-    if (!context) return InventoryCheck::failed(context.error());
+    const auto context =
+        ToolEnvironment::context(launch, home, workArea, ObjectTools::environment(spec.tool));
+    if (!context)
+        return InventoryCheck::failed(context.error());
 
-    const auto versionRun = runner->execute(launch.executable, ObjectTools::versionArguments(spec.tool), *context,
-                                            queryTimeout);
-    if (!versionRun.output()) return InventoryCheck::failed(std::string(runText(versionRun)));
+    const auto versionRun =
+        runner->execute(launch.executable, ObjectTools::versionArguments(spec.tool), *context, queryTimeout);
+    if (!versionRun.output())
+        return InventoryCheck::failed(std::string(runText(versionRun)));
     const auto& versionOutput = *versionRun.output();
-    if (versionOutput.exitStatus != 0) return InventoryCheck::failed(failureMessage(versionOutput));
-    const auto version = spec.tool == ObjectTool::simctl ? ObjectTools::xcodeVersion(versionOutput.standardOutput)
-                                                         : ObjectTools::version(spec.tool, versionOutput.standardOutput);
-    if (!version) return InventoryCheck::failed(failureMessage(versionOutput));
-    if (!ObjectTools::supports(spec.tool, *version)) return InventoryCheck::unsupported(*version);
+    if (versionOutput.exitStatus != 0)
+        return InventoryCheck::failed(failureMessage(versionOutput));
+    const auto version = spec.tool == ObjectTool::simctl
+                             ? ObjectTools::xcodeVersion(versionOutput.standardOutput)
+                             : ObjectTools::version(spec.tool, versionOutput.standardOutput);
+    if (!version)
+        return InventoryCheck::failed(failureMessage(versionOutput));
+    if (!ObjectTools::supports(spec.tool, *version))
+        return InventoryCheck::unsupported(*version);
 
     std::vector<std::string> outputs;
     for (const auto& query : spec.queries) {
@@ -97,17 +111,21 @@ InventoryCheck ObjectProbe::list(const ObjectSpec& spec, const ToolLaunch& launc
         auto arguments = ObjectTools::commandPrefix(spec.tool);
         arguments.insert(arguments.end(), query.begin(), query.end());
         const auto run = runner->execute(launch.executable, arguments, *context, queryTimeout);
-        if (!run.output()) return InventoryCheck::failed(std::string(runText(run)));
+        if (!run.output())
+            return InventoryCheck::failed(std::string(runText(run)));
         if (run.output()->exitStatus != 0) {
-            if (ObjectTools::isNotRunning(spec.tool, *run.output())) return InventoryCheck::notRunning();
+            if (ObjectTools::isNotRunning(spec.tool, *run.output()))
+                return InventoryCheck::notRunning();
             return InventoryCheck::failed(failureMessage(*run.output()));
         }
         // A cut answer could drop the very row that says an object is in use.
-        if (run.output()->truncated) return InventoryCheck::failed(std::string(unreadableAnswerText));
+        if (run.output()->truncated)
+            return InventoryCheck::failed(std::string(unreadableAnswerText));
         outputs.push_back(run.output()->standardOutput);
     }
     auto objects = readObjects(spec.kind, outputs, objectsFolder);
-    if (!objects) return InventoryCheck::failed(std::string(unreadableAnswerText));
+    if (!objects)
+        return InventoryCheck::failed(std::string(unreadableAnswerText));
     return InventoryCheck::listed(Inventory{.ruleID = spec.ruleID,
                                             .toolName = std::string(spec.toolName()),
                                             .executable = launch.executable,
@@ -119,20 +137,26 @@ InventoryCheck ObjectProbe::list(const ObjectSpec& spec, const ToolLaunch& launc
 ObjectCheck ObjectProbe::check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,
                                const std::optional<std::string>& expectedDigest,
                                const std::optional<std::string>& objectFolder) const {
-    if (!isValidID(spec.kind, id)) return ObjectCheck::invalidID();
+    if (!isValidID(spec.kind, id))
+        return ObjectCheck::invalidID();
     auto listing = inventory(spec, objectsFolder);
-    if (listing.kind != InventoryCheck::Kind::listed) return ObjectCheck::unavailable(std::move(listing));
+    if (listing.kind != InventoryCheck::Kind::listed)
+        return ObjectCheck::unavailable(std::move(listing));
     const auto& objects = listing.inventory->objects;
     const auto wanted = objectFolder ? std::optional(canonicalToolPath(*objectFolder)) : std::nullopt;
     const auto chosen = std::find_if(objects.begin(), objects.end(), [&](const InventoryObject& object) {
-        if (object.kind != spec.kind || object.id != id) return false;
-        if (!wanted) return true;
+        if (object.kind != spec.kind || object.id != id)
+            return false;
+        if (!wanted)
+            return true;
         return object.folder && canonicalToolPath(*object.folder) == *wanted;
     });
-    if (chosen == objects.end()) return ObjectCheck::gone();
+    if (chosen == objects.end())
+        return ObjectCheck::gone();
     if (expectedDigest) {
         const auto digest = chosen->facts.find(ObjectFact::digest);
-        if (digest == chosen->facts.end() || digest->second != *expectedDigest) return ObjectCheck::changed();
+        if (digest == chosen->facts.end() || digest->second != *expectedDigest)
+            return ObjectCheck::changed();
     }
     if (const auto blocked = chosen->facts.find(ObjectFact::blocked); blocked != chosen->facts.end())
         return ObjectCheck::blocked(blocked->second);
@@ -142,10 +166,13 @@ ObjectCheck ObjectProbe::check(const ObjectSpec& spec, const std::string& object
 
 ToolCleanRun ObjectProbe::deleteObject(const ObjectSpec& spec, const InventoryObject& object,
                                        const Inventory& inventory) const {
-    if (object.kind != spec.kind) return ToolCleanRun::couldNotRun();
+    if (object.kind != spec.kind)
+        return ToolCleanRun::couldNotRun();
     const auto arguments = spec.deleteArguments(object.id);
-    if (!arguments) return ToolCleanRun::couldNotRun();
-    return ToolCleanRun::from(runner->execute(inventory.executable, *arguments, inventory.context, cleanTimeout));
+    if (!arguments)
+        return ToolCleanRun::couldNotRun();
+    return ToolCleanRun::from(
+        runner->execute(inventory.executable, *arguments, inventory.context, cleanTimeout));
 }
 
 } // namespace kelvarin

@@ -34,8 +34,12 @@ struct InventoryCheck {
     std::string text = {};                   // failed
 
     static InventoryCheck listed(Inventory inventory) { return {Kind::listed, std::move(inventory)}; }
-    static InventoryCheck unsupported(ToolVersion version) { return {Kind::unsupported, std::nullopt, version}; }
-    static InventoryCheck failed(std::string why) { return {Kind::failed, std::nullopt, std::nullopt, std::move(why)}; }
+    static InventoryCheck unsupported(ToolVersion version) {
+        return {Kind::unsupported, std::nullopt, version};
+    }
+    static InventoryCheck failed(std::string why) {
+        return {Kind::failed, std::nullopt, std::nullopt, std::move(why)};
+    }
     static InventoryCheck notFound() { return {}; }
     static InventoryCheck notRunning() { return {Kind::notRunning}; }
 
@@ -45,10 +49,10 @@ struct InventoryCheck {
 struct ObjectCheck {
     enum class Kind { ready, unavailable, blocked, invalidID, gone, changed };
     Kind kind = Kind::gone;
-    std::optional<Inventory> inventory = {};      // ready
-    std::optional<InventoryObject> object = {};   // ready
-    std::optional<InventoryCheck> listing = {};   // unavailable: never `listed`
-    std::string reason = {};                      // blocked: the fact's text
+    std::optional<Inventory> inventory = {};    // ready
+    std::optional<InventoryObject> object = {}; // ready
+    std::optional<InventoryCheck> listing = {}; // unavailable: never `listed`
+    std::string reason = {};                    // blocked: the fact's text
 
     static ObjectCheck ready(Inventory inventory, InventoryObject object) {
         return {Kind::ready, std::move(inventory), std::move(object)};
@@ -68,8 +72,8 @@ struct ObjectCheck {
 
 // The objects of one rule read from the queries' outputs (in query order); nothing when the answer
 // cannot be read. `objectsFolder` is the folder the rule matched on the scanned disk.
-std::optional<std::vector<InventoryObject>> readObjects(ObjectKind kind, const std::vector<std::string>& outputs,
-                                                        const std::string& objectsFolder);
+std::optional<std::vector<InventoryObject>>
+readObjects(ObjectKind kind, const std::vector<std::string>& outputs, const std::string& objectsFolder);
 
 // Lists, re-checks and deletes the objects outside tools own, always through the tool itself.
 struct ObjectProbe {
@@ -86,10 +90,12 @@ struct ObjectProbe {
     ObjectCheck check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,
                       const std::optional<std::string>& expectedDigest,
                       const std::optional<std::string>& objectFolder) const;
-    ToolCleanRun deleteObject(const ObjectSpec& spec, const InventoryObject& object, const Inventory& inventory) const;
+    ToolCleanRun deleteObject(const ObjectSpec& spec, const InventoryObject& object,
+                              const Inventory& inventory) const;
 
 private:
-    InventoryCheck list(const ObjectSpec& spec, const ToolLaunch& launch, const std::string& objectsFolder) const;
+    InventoryCheck list(const ObjectSpec& spec, const ToolLaunch& launch,
+                        const std::string& objectsFolder) const;
 };
 
 } // namespace kelvarin

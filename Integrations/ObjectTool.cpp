@@ -21,10 +21,10 @@ std::string_view rawText(ObjectTool tool) {
     return {};
 }
 
-template <>
-std::optional<ObjectTool> fromRawText<ObjectTool>(std::string_view text) {
+template <> std::optional<ObjectTool> fromRawText<ObjectTool>(std::string_view text) {
     for (const auto tool : allObjectToolCases) {
-        if (rawText(tool) == text) return tool;
+        if (rawText(tool) == text)
+            return tool;
     }
     return std::nullopt;
 }
@@ -46,12 +46,14 @@ std::string_view executable(ObjectTool tool) {
 }
 
 std::vector<std::string> commandPrefix(ObjectTool tool) {
-    if (tool == ObjectTool::simctl) return {"simctl"};
+    if (tool == ObjectTool::simctl)
+        return {"simctl"};
     return {};
 }
 
 std::vector<std::string> versionArguments(ObjectTool tool) {
-    if (tool == ObjectTool::simctl) return {"--find", "simctl"};
+    if (tool == ObjectTool::simctl)
+        return {"--find", "simctl"};
     return {"--version"};
 }
 
@@ -76,27 +78,34 @@ std::optional<ToolVersion> version(ObjectTool tool, std::string_view standardOut
     const auto lines = ToolText::lines(standardOutput);
     std::optional<std::string_view> line;
     if (tool == ObjectTool::ollama) {
-        const auto found = std::find_if(lines.rbegin(), lines.rend(),
-                                        [](std::string_view l) { return l.find("version") != std::string_view::npos; });
-        if (found != lines.rend()) line = *found;
+        const auto found = std::find_if(lines.rbegin(), lines.rend(), [](std::string_view l) {
+            return l.find("version") != std::string_view::npos;
+        });
+        if (found != lines.rend())
+            line = *found;
     } else if (!lines.empty()) {
         line = lines.front();
     }
-    if (!line) return std::nullopt;
+    if (!line)
+        return std::nullopt;
     return ToolVersion::parse(*line);
 }
 
 std::optional<ToolVersion> xcodeVersion(std::string_view standardOutput) {
     const auto path = ToolText::trimWhitespace(standardOutput);
-    if (!path.starts_with('/')) return std::nullopt;
+    if (!path.starts_with('/'))
+        return std::nullopt;
     constexpr std::string_view marker = ".app/Contents/Developer/";
     const auto at = path.find(marker);
-    if (at == std::string_view::npos) return std::nullopt;
+    if (at == std::string_view::npos)
+        return std::nullopt;
     const auto file = std::string(path.substr(0, at)) + ".app/Contents/version.plist";
     const auto list = PropertyList::readFile(file);
-    if (!list || !list->isDictionary()) return std::nullopt;
+    if (!list || !list->isDictionary())
+        return std::nullopt;
     const auto text = list->string("CFBundleShortVersionString");
-    if (!text) return std::nullopt;
+    if (!text)
+        return std::nullopt;
     return ToolVersion::parse(*text);
 }
 

@@ -17,11 +17,10 @@ namespace kelvarin {
 enum class ObjectTool { docker, simctl, homebrew, ollama };
 
 inline constexpr std::array<ObjectTool, 4> allObjectToolCases{ObjectTool::docker, ObjectTool::simctl,
-                                                               ObjectTool::homebrew, ObjectTool::ollama};
+                                                              ObjectTool::homebrew, ObjectTool::ollama};
 
 std::string_view rawText(ObjectTool tool);
-template <>
-std::optional<ObjectTool> fromRawText<ObjectTool>(std::string_view text);
+template <> std::optional<ObjectTool> fromRawText<ObjectTool>(std::string_view text);
 
 namespace ObjectTools {
 

@@ -23,7 +23,8 @@ std::vector<std::string> allNames(const std::string& folder) {
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         names.push_back(it->path().filename().string());
-    if (error) return {};
+    if (error)
+        return {};
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -38,18 +39,22 @@ std::optional<std::string> sha256Hex(std::string_view bytes) {
 }
 
 void addBlob(Manifest& manifest, const nlohmann::json& entry) {
-    if (!entry.is_object()) return;
+    if (!entry.is_object())
+        return;
     const auto digest = entry.find("digest");
     const auto size = entry.find("size");
-    if (digest == entry.end() || !digest->is_string() || size == entry.end() || !size->is_number()) return;
+    if (digest == entry.end() || !digest->is_string() || size == entry.end() || !size->is_number())
+        return;
     std::int64_t bytes = 0;
     if (size->is_number_float()) {
         const double value = size->get<double>();
-        if (!(value >= -9.2e18 && value <= 9.2e18)) return;
+        if (!(value >= -9.2e18 && value <= 9.2e18))
+            return;
         bytes = static_cast<std::int64_t>(value);
     } else if (size->is_number_unsigned()) {
         const auto value = size->get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(INT64_MAX)) return;
+        if (value > static_cast<std::uint64_t>(INT64_MAX))
+            return;
         bytes = static_cast<std::int64_t>(value);
     } else {
         bytes = size->get<std::int64_t>();
@@ -57,7 +62,9 @@ void addBlob(Manifest& manifest, const nlohmann::json& entry) {
     manifest.blobs[digest->get<std::string>()] = bytes;
 }
 
-std::string sizeText(std::optional<std::int64_t> bytes) { return bytes ? std::to_string(*bytes) : std::string(); }
+std::string sizeText(std::optional<std::int64_t> bytes) {
+    return bytes ? std::to_string(*bytes) : std::string();
+}
 
 } // namespace
 
@@ -68,18 +75,24 @@ std::vector<std::string> entries(const std::string& folder) {
 }
 
 std::optional<Manifest> manifest(const std::string& path, std::string name) {
-    struct stat info{};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
     const auto bytes = WholeFile::read(AT_FDCWD, path.c_str());
-    if (!bytes) return std::nullopt;
+    if (!bytes)
+        return std::nullopt;
     const auto json = nlohmann::json::parse(*bytes, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    if (json.is_discarded() || !json.is_object())
+        return std::nullopt;
     const auto digest = sha256Hex(*bytes);
-    if (!digest) return std::nullopt;
+    if (!digest)
+        return std::nullopt;
     Manifest result{.name = std::move(name), .digest = *digest, .blobs = {}};
-    if (const auto config = json.find("config"); config != json.end()) addBlob(result, *config);
+    if (const auto config = json.find("config"); config != json.end())
+        addBlob(result, *config);
     if (const auto layers = json.find("layers"); layers != json.end() && layers->is_array()) {
-        for (const auto& layer : *layers) addBlob(result, layer);
+        for (const auto& layer : *layers)
+            addBlob(result, layer);
     }
     return result;
 }
@@ -93,7 +106,8 @@ std::vector<Manifest> manifests(const std::string& manifestsFolder) {
             for (const auto& model : entries(spaceFolder)) {
                 const auto modelFolder = joinPath(spaceFolder, model);
                 for (const auto& tag : entries(modelFolder)) {
-                    if (auto found = manifest(joinPath(modelFolder, tag), host + "/" + space + "/" + model + ":" + tag))
+                    if (auto found = manifest(joinPath(modelFolder, tag),
+                                              host + "/" + space + "/" + model + ":" + tag))
                         result.push_back(std::move(*found));
                 }
             }
@@ -105,44 +119,55 @@ std::vector<Manifest> manifests(const std::string& manifestsFolder) {
 std::string qualifiedName(std::string_view listedName) {
     std::string name(listedName);
     const auto pieces = ToolText::split(name, '/');
-    if (pieces.empty() || pieces.back().find(':') == std::string_view::npos) name += ":latest";
+    if (pieces.empty() || pieces.back().find(':') == std::string_view::npos)
+        name += ":latest";
     const auto count = ToolText::split(name, '/').size();
     const std::string host(defaultRegistryHost);
-    if (count == 1) return host + "/library/" + name;
-    if (count == 2) return host + "/" + name;
+    if (count == 1)
+        return host + "/library/" + name;
+    if (count == 2)
+        return host + "/" + name;
     return name;
 }
 
 std::vector<InventoryObject> models(std::string_view output, const std::string& modelsFolder) {
-    const auto found = modelsFolder.empty() ? std::vector<Manifest>{} : manifests(joinPath(modelsFolder, "manifests"));
+    const auto found =
+        modelsFolder.empty() ? std::vector<Manifest>{} : manifests(joinPath(modelsFolder, "manifests"));
     std::map<std::string, int> uses;
     for (const auto& m : found) {
-        for (const auto& [digest, size] : m.blobs) ++uses[digest];
+        for (const auto& [digest, size] : m.blobs)
+            ++uses[digest];
     }
     std::vector<InventoryObject> result;
     for (const auto line : ToolText::lines(output)) {
         const auto fields = ToolText::fields(line);
-        if (fields.size() < 2 || fields[0] == "NAME") continue;
+        if (fields.size() < 2 || fields[0] == "NAME")
+            continue;
         const std::string name(fields[0]);
         const std::string shortID(fields[1]);
-        if (!isValidID(ObjectKind::ollamaModel, name) || !ToolText::isLowerHex(shortID, 12, 64)) continue;
+        if (!isValidID(ObjectKind::ollamaModel, name) || !ToolText::isLowerHex(shortID, 12, 64))
+            continue;
         InventoryObject object{.kind = ObjectKind::ollamaModel, .id = name, .name = name};
         object.facts[ObjectFact::digest] = shortID;
         if (fields.size() > 4) {
             std::string modified;
-            for (std::size_t i = 4; i < fields.size(); ++i) modified += (i > 4 ? " " : "") + std::string(fields[i]);
+            for (std::size_t i = 4; i < fields.size(); ++i)
+                modified += (i > 4 ? " " : "") + std::string(fields[i]);
             object.facts[ObjectFact::modified] = modified;
         }
         const auto qualified = qualifiedName(name);
-        const auto match = std::find_if(found.begin(), found.end(), [&](const Manifest& m) { return m.name == qualified; });
+        const auto match =
+            std::find_if(found.begin(), found.end(), [&](const Manifest& m) { return m.name == qualified; });
         if (match != found.end() && match->digest.starts_with(shortID)) {
             std::optional<std::int64_t> total = 0;
             std::optional<std::int64_t> freed = 0;
             for (const auto& [digest, size] : match->blobs) {
                 total = checkedAdd(total, size);
-                if (uses[digest] == 1) freed = checkedAdd(freed, size);
+                if (uses[digest] == 1)
+                    freed = checkedAdd(freed, size);
             }
-            if (total) object.facts[ObjectFact::totalBytes] = sizeText(total);
+            if (total)
+                object.facts[ObjectFact::totalBytes] = sizeText(total);
             object.bytes = freed;
         } else {
             object.facts[ObjectFact::blocked] = "otherFolder";

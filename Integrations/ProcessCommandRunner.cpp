@@ -30,12 +30,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-UniqueFd openPidFd(pid_t pid) { return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); }
+UniqueFd openPidFd(pid_t pid) {
+    return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+}
 
 // Waits for the leader and removes it from the process table.
 void reap(int pidFd) {
     siginfo_t info{};
-    (void)retryOnInterrupt([&] { return ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidFd), &info, WEXITED); });
+    (void)retryOnInterrupt(
+        [&] { return ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidFd), &info, WEXITED); });
 }
 
 struct Pipe {
@@ -45,7 +48,8 @@ struct Pipe {
 
 std::optional<Pipe> makePipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return std::nullopt;
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
@@ -56,7 +60,8 @@ struct SpawnSetup {
     bool ready = false;
 
     SpawnSetup() {
-        if (::posix_spawn_file_actions_init(&actions) != 0) return;
+        if (::posix_spawn_file_actions_init(&actions) != 0)
+            return;
         if (::posix_spawnattr_init(&attributes) != 0) {
             ::posix_spawn_file_actions_destroy(&actions);
             return;
@@ -64,7 +69,8 @@ struct SpawnSetup {
         ready = true;
     }
     ~SpawnSetup() {
-        if (!ready) return;
+        if (!ready)
+            return;
         ::posix_spawnattr_destroy(&attributes);
         ::posix_spawn_file_actions_destroy(&actions);
     }
@@ -72,7 +78,9 @@ struct SpawnSetup {
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
-bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+bool holdsNul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
 
 // One stream of the child: bytes kept up to the cap, the rest read and dropped.
 struct Stream {
@@ -87,13 +95,15 @@ struct Stream {
         const auto got = retryOnInterrupt([&] { return ::read(fd.get(), buffer.data(), buffer.size()); });
         if (got <= 0) {
             // End of file, or an error that will not get better: stop watching this stream.
-            if (got == 0 || errno != EAGAIN) fd.reset();
+            if (got == 0 || errno != EAGAIN)
+                fd.reset();
             return;
         }
         const auto room = cap - std::min(cap, bytes.size());
         const auto keep = std::min(room, static_cast<std::size_t>(got));
         bytes.append(buffer.data(), keep);
-        if (keep < static_cast<std::size_t>(got)) truncated = true;
+        if (keep < static_cast<std::size_t>(got))
+            truncated = true;
     }
 };
 
@@ -103,7 +113,9 @@ struct Stream {
 // answer at the deadline and never waits out the grace period.
 class ProcessCommandRunner::Reaper {
 public:
-    Reaper() : thread_(startThread("Integrations.reaper", ScanConfiguration::Priority::utility, [this] { loop(); })) {}
+    Reaper()
+        : thread_(
+              startThread("Integrations.reaper", ScanConfiguration::Priority::utility, [this] { loop(); })) {}
 
     ~Reaper() {
         {
@@ -152,13 +164,15 @@ private:
                 lock.lock();
                 continue;
             }
-            if (stopping_) return;
+            if (stopping_)
+                return;
             if (pending_.empty()) {
                 wake_.wait(lock);
             } else {
-                const auto next = std::min_element(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
-                                      return a.killAt < b.killAt;
-                                  })->killAt;
+                const auto next =
+                    std::min_element(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
+                        return a.killAt < b.killAt;
+                    })->killAt;
                 wake_.wait_until(lock, next);
             }
         }
@@ -178,17 +192,20 @@ ProcessCommandRunner::ProcessCommandRunner(Limits limits)
 
 ProcessCommandRunner::~ProcessCommandRunner() = default;
 
-CommandRun ProcessCommandRunner::execute(const std::string& executable, const std::vector<std::string>& arguments,
+CommandRun ProcessCommandRunner::execute(const std::string& executable,
+                                         const std::vector<std::string>& arguments,
                                          const CommandContext& context, Duration timeout) {
     // Only absolute paths: posix_spawn would resolve a relative one against our working folder.
-    if (executable.empty() || executable.front() != '/' || holdsNul(executable)) return CommandRun::couldNotStart();
+    if (executable.empty() || executable.front() != '/' || holdsNul(executable))
+        return CommandRun::couldNotStart();
     if (std::any_of(arguments.begin(), arguments.end(), [](const auto& a) { return holdsNul(a); }))
         return CommandRun::couldNotStart();
 
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
     argv.push_back(const_cast<char*>(executable.c_str()));
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     std::vector<std::string> variables;
@@ -196,10 +213,12 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable, const st
     if (context.environment) {
         for (const auto& [name, value] : *context.environment) {
             // A name with "=" or a NUL anywhere cannot be passed faithfully: leave it out.
-            if (name.empty() || name.find('=') != std::string::npos || holdsNul(name) || holdsNul(value)) continue;
+            if (name.empty() || name.find('=') != std::string::npos || holdsNul(name) || holdsNul(value))
+                continue;
             variables.push_back(name + "=" + value);
         }
-        for (auto& variable : variables) envp.push_back(variable.data());
+        for (auto& variable : variables)
+            envp.push_back(variable.data());
         envp.push_back(nullptr);
     }
 
@@ -207,7 +226,8 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable, const st
     auto out = makePipe();
     auto err = makePipe();
     SpawnSetup setup;
-    if (!nullDevice || !out || !err || !setup.ready) return CommandRun::couldNotStart();
+    if (!nullDevice || !out || !err || !setup.ready)
+        return CommandRun::couldNotStart();
 
     auto& actions = setup.actions;
     bool prepared = ::posix_spawn_file_actions_adddup2(&actions, nullDevice.get(), STDIN_FILENO) == 0 &&
@@ -230,13 +250,15 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable, const st
                ::posix_spawnattr_setpgroup(&setup.attributes, 0) == 0 &&
                ::posix_spawnattr_setsigmask(&setup.attributes, &noSignals) == 0 &&
                ::posix_spawnattr_setsigdefault(&setup.attributes, &defaults) == 0;
-    if (!prepared) return CommandRun::couldNotStart();
+    if (!prepared)
+        return CommandRun::couldNotStart();
 
     pid_t pid = -1;
     // glibc reports a failed exec as the return value and reaps that child itself.
     const int spawnError = ::posix_spawn(&pid, executable.c_str(), &actions, &setup.attributes, argv.data(),
                                          context.environment ? envp.data() : environ);
-    if (spawnError != 0) return CommandRun::couldNotStart();
+    if (spawnError != 0)
+        return CommandRun::couldNotStart();
     const auto deadline = Clock::now() + timeout;
     out->write.reset();
     err->write.reset();
@@ -256,12 +278,14 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable, const st
     std::optional<siginfo_t> exit;
     while (streams[0].open() || streams[1].open() || !exit) {
         const auto left = deadline - Clock::now();
-        if (left <= Duration::zero()) break;
+        if (left <= Duration::zero())
+            break;
         pollfd fds[3];
         nfds_t count = 0;
         int slots[3];
         for (int i = 0; i < 2; ++i) {
-            if (!streams[i].open()) continue;
+            if (!streams[i].open())
+                continue;
             fds[count] = {streams[i].fd.get(), POLLIN, 0};
             slots[count++] = i;
         }
@@ -270,14 +294,17 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable, const st
             slots[count++] = 2;
         }
         const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        const timespec wait{static_cast<time_t>(nanos / 1'000'000'000), static_cast<long>(nanos % 1'000'000'000)};
+        const timespec wait{static_cast<time_t>(nanos / 1'000'000'000),
+                            static_cast<long>(nanos % 1'000'000'000)};
         const int ready = ::ppoll(fds, count, &wait, nullptr);
         if (ready < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
         for (nfds_t i = 0; i < count; ++i) {
-            if (fds[i].revents == 0) continue;
+            if (fds[i].revents == 0)
+                continue;
             if (slots[i] < 2) {
                 streams[slots[i]].drain(limits_.outputCap);
                 continue;
@@ -301,7 +328,8 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable, const st
     }
 
     reap(pidFd.get());
-    if (exit->si_code != CLD_EXITED) return CommandRun::killed();
+    if (exit->si_code != CLD_EXITED)
+        return CommandRun::killed();
     return CommandRun::finished(CommandOutput{
         .exitStatus = exit->si_status,
         .standardOutput = repairUtf8(streams[0].bytes),

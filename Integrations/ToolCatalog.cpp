@@ -9,33 +9,45 @@ namespace kelvarin {
 
 namespace {
 
-std::vector<std::string> joined(const std::vector<std::string>& prefix, const std::vector<std::string>& rest) {
+std::vector<std::string> joined(const std::vector<std::string>& prefix,
+                                const std::vector<std::string>& rest) {
     auto result = prefix;
     result.insert(result.end(), rest.begin(), rest.end());
     return result;
 }
 
 std::string withoutLastComponent(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return "";
+    if (slash == std::string::npos)
+        return "";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 } // namespace
 
-std::vector<std::string> ToolSpec::versionCommand() const { return joined(prefix, versionArguments); }
-std::vector<std::string> ToolSpec::locationCommand() const { return joined(prefix, locationArguments); }
-std::vector<std::string> ToolSpec::cleanCommand(const ToolVersion&) const { return joined(prefix, cleanArguments); }
+std::vector<std::string> ToolSpec::versionCommand() const {
+    return joined(prefix, versionArguments);
+}
+std::vector<std::string> ToolSpec::locationCommand() const {
+    return joined(prefix, locationArguments);
+}
+std::vector<std::string> ToolSpec::cleanCommand(const ToolVersion&) const {
+    return joined(prefix, cleanArguments);
+}
 
 bool ToolSpec::matchesFolder(std::string_view reported, std::string_view ruleFolder) const {
     auto text = ToolText::trimWhitespace(reported);
     while (!text.empty() && (text.front() == '"' || text.back() == '"')) {
-        if (text.front() == '"') text.remove_prefix(1);
-        if (!text.empty() && text.back() == '"') text.remove_suffix(1);
+        if (text.front() == '"')
+            text.remove_prefix(1);
+        if (!text.empty() && text.back() == '"')
+            text.remove_suffix(1);
         text = ToolText::trimWhitespace(text);
     }
-    if (!text.starts_with('/')) return false;
+    if (!text.starts_with('/'))
+        return false;
     std::string path(text);
     switch (match.kind) {
     case FolderMatch::Kind::same:
@@ -44,7 +56,8 @@ bool ToolSpec::matchesFolder(std::string_view reported, std::string_view ruleFol
         path = withoutLastComponent(path);
         break;
     case FolderMatch::Kind::appending:
-        if (path.back() != '/') path.push_back('/');
+        if (path.back() != '/')
+            path.push_back('/');
         path += match.component;
         break;
     }
@@ -52,12 +65,14 @@ bool ToolSpec::matchesFolder(std::string_view reported, std::string_view ruleFol
 }
 
 std::string canonicalToolPath(std::string_view text) {
-    if (text.empty()) return "";
+    if (text.empty())
+        return "";
     const auto normal = std::filesystem::path(text).lexically_normal();
     std::error_code error;
     auto resolved = normal.is_absolute() ? std::filesystem::weakly_canonical(normal, error) : normal;
     std::string result = error ? normal.string() : resolved.string();
-    if (result.size() >= 2 && result.back() == '/') result.pop_back();
+    if (result.size() >= 2 && result.back() == '/')
+        result.pop_back();
     return result;
 }
 
@@ -65,33 +80,70 @@ namespace ToolCatalog {
 
 std::span<const ToolSpec> specs() {
     static const std::vector<ToolSpec> table{
-        {.ruleID = "node.npm-cache", .name = "npm", .executables = {"npm"}, .needsNode = true,
-         .versionArguments = {"--version"}, .minimum = {5, 0, 0}, .below = {13, 0, 0},
-         .locationArguments = {"config", "get", "cache"}, .match = FolderMatch::appending("_cacache"),
-         .cleanArguments = {"cache", "clean", "--force"}, .displayCommand = "npm cache clean --force"},
-        {.ruleID = "node.yarn-cache", .name = "Yarn", .executables = {"yarn"}, .needsNode = true,
-         .versionArguments = {"--version"}, .minimum = {1, 0, 0}, .below = {2, 0, 0},
-         .locationArguments = {"cache", "dir"}, .match = FolderMatch::parent(),
-         .cleanArguments = {"cache", "clean"}, .displayCommand = "yarn cache clean"},
-        {.ruleID = "node.yarn-berry-cache", .name = "Yarn", .executables = {"yarn"}, .needsNode = true,
-         .versionArguments = {"--version"}, .minimum = {4, 0, 0}, .below = {5, 0, 0},
-         .locationArguments = {"config", "get", "globalFolder"}, .match = FolderMatch::appending("cache"),
-         .cleanArguments = {"cache", "clean", "--all"}, .displayCommand = "yarn cache clean --all"},
-        {.ruleID = "node.pnpm-store", .name = "pnpm", .executables = {"pnpm"}, .needsNode = false,
-         .versionArguments = {"--version"}, .minimum = {7, 0, 0}, .below = {13, 0, 0},
-         .locationArguments = {"store", "path"}, .match = FolderMatch::parent(),
-         .cleanArguments = {"store", "prune"}, .displayCommand = "pnpm store prune"},
-        {.ruleID = "python.pip-cache", .name = "pip", .executables = {"python3"}, .prefix = {"-m", "pip"},
-         .needsNode = false, .versionArguments = {"--version"}, .minimum = {20, 1, 0}, .below = {27, 0, 0},
-         .locationArguments = {"cache", "dir"}, .match = FolderMatch::same(),
-         .cleanArguments = {"cache", "purge"}, .displayCommand = "python3 -m pip cache purge"},
+        {.ruleID = "node.npm-cache",
+         .name = "npm",
+         .executables = {"npm"},
+         .needsNode = true,
+         .versionArguments = {"--version"},
+         .minimum = {5, 0, 0},
+         .below = {13, 0, 0},
+         .locationArguments = {"config", "get", "cache"},
+         .match = FolderMatch::appending("_cacache"),
+         .cleanArguments = {"cache", "clean", "--force"},
+         .displayCommand = "npm cache clean --force"},
+        {.ruleID = "node.yarn-cache",
+         .name = "Yarn",
+         .executables = {"yarn"},
+         .needsNode = true,
+         .versionArguments = {"--version"},
+         .minimum = {1, 0, 0},
+         .below = {2, 0, 0},
+         .locationArguments = {"cache", "dir"},
+         .match = FolderMatch::parent(),
+         .cleanArguments = {"cache", "clean"},
+         .displayCommand = "yarn cache clean"},
+        {.ruleID = "node.yarn-berry-cache",
+         .name = "Yarn",
+         .executables = {"yarn"},
+         .needsNode = true,
+         .versionArguments = {"--version"},
+         .minimum = {4, 0, 0},
+         .below = {5, 0, 0},
+         .locationArguments = {"config", "get", "globalFolder"},
+         .match = FolderMatch::appending("cache"),
+         .cleanArguments = {"cache", "clean", "--all"},
+         .displayCommand = "yarn cache clean --all"},
+        {.ruleID = "node.pnpm-store",
+         .name = "pnpm",
+         .executables = {"pnpm"},
+         .needsNode = false,
+         .versionArguments = {"--version"},
+         .minimum = {7, 0, 0},
+         .below = {13, 0, 0},
+         .locationArguments = {"store", "path"},
+         .match = FolderMatch::parent(),
+         .cleanArguments = {"store", "prune"},
+         .displayCommand = "pnpm store prune"},
+        {.ruleID = "python.pip-cache",
+         .name = "pip",
+         .executables = {"python3"},
+         .prefix = {"-m", "pip"},
+         .needsNode = false,
+         .versionArguments = {"--version"},
+         .minimum = {20, 1, 0},
+         .below = {27, 0, 0},
+         .locationArguments = {"cache", "dir"},
+         .match = FolderMatch::same(),
+         .cleanArguments = {"cache", "purge"},
+         .displayCommand = "python3 -m pip cache purge"},
     };
     return table;
 }
 
 const ToolSpec* spec(std::string_view ruleID) {
     for (const auto& row : specs()) {
-        if (row.ruleID == ruleID) return &row;
+        if (row.ruleID == ruleID)
+            return &row;
     }
     return nullptr;
 }

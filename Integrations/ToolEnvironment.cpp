@@ -13,31 +13,40 @@ namespace kelvarin {
 
 namespace {
 
-std::string errorText(int code) { return systemErrorText(code); }
+std::string errorText(int code) {
+    return systemErrorText(code);
+}
 
 std::optional<std::string> absoluteVariable(const char* name) {
     const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') return std::nullopt;
+    if (value == nullptr || value[0] != '/')
+        return std::nullopt;
     return std::string(value);
 }
 
 } // namespace
 
 std::filesystem::path ToolWorkArea::defaultRoot(const std::string& home) {
-    if (const auto runtime = absoluteVariable("XDG_RUNTIME_DIR")) return std::filesystem::path(*runtime) / "Bralvik-tools";
-    if (const auto cache = absoluteVariable("XDG_CACHE_HOME")) return std::filesystem::path(*cache) / "Bralvik-tools";
+    if (const auto runtime = absoluteVariable("XDG_RUNTIME_DIR"))
+        return std::filesystem::path(*runtime) / "Bralvik-tools";
+    if (const auto cache = absoluteVariable("XDG_CACHE_HOME"))
+        return std::filesystem::path(*cache) / "Bralvik-tools";
     return std::filesystem::path(home) / ".cache" / "Bralvik-tools";
 }
 
 std::expected<ToolWorkArea, std::string> ToolWorkArea::open(const std::filesystem::path& root) {
     std::error_code error;
     std::filesystem::create_directories(root.parent_path(), error);
-    if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errorText(errno));
-    struct stat info{};
-    if (::lstat(root.c_str(), &info) != 0) return std::unexpected(errorText(errno));
+    if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::unexpected(errorText(errno));
+    struct stat info {};
+    if (::lstat(root.c_str(), &info) != 0)
+        return std::unexpected(errorText(errno));
     // A link, someone else's folder or one others may enter could be swapped or seeded under us.
-    if (!S_ISDIR(info.st_mode)) return std::unexpected(errorText(ENOTDIR));
-    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) return std::unexpected(errorText(EPERM));
+    if (!S_ISDIR(info.st_mode))
+        return std::unexpected(errorText(ENOTDIR));
+    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+        return std::unexpected(errorText(EPERM));
     for (std::filesystem::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
         std::error_code ignored;
         std::filesystem::remove_all(it->path(), ignored);
@@ -47,7 +56,8 @@ std::expected<ToolWorkArea, std::string> ToolWorkArea::open(const std::filesyste
 
 std::expected<std::filesystem::path, std::string> ToolWorkArea::makeWorkFolder() const {
     std::string pattern = (root_ / "tool-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(errorText(errno));
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return std::unexpected(errorText(errno));
     return std::filesystem::path(pattern);
 }
 
@@ -75,8 +85,10 @@ std::map<std::string, std::string> variables(const ToolLaunch& launch, const std
     result["HOME"] = home;
     result["TMPDIR"] = area.root().string();
     result["PATH"] = launch.binDirectory + ":/usr/bin:/bin:/usr/sbin:/sbin";
-    for (const auto& [name, value] : launch.environment) result[name] = value;
-    for (const auto& [name, value] : extra) result[name] = value;
+    for (const auto& [name, value] : launch.environment)
+        result[name] = value;
+    for (const auto& [name, value] : extra)
+        result[name] = value;
     return result;
 }
 
@@ -84,7 +96,8 @@ std::expected<CommandContext, std::string> context(const ToolLaunch& launch, con
                                                    const ToolWorkArea& area,
                                                    const std::map<std::string, std::string>& extra) {
     auto folder = area.makeWorkFolder();
-    if (!folder) return std::unexpected(folder.error());
+    if (!folder)
+        return std::unexpected(folder.error());
     return CommandContext{.environment = variables(launch, home, area, extra), .currentDirectory = *folder};
 }
 

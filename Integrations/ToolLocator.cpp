@@ -32,8 +32,9 @@ std::vector<std::string> folderNames(const std::string& folder) {
 } // namespace
 
 bool isExecutableRegularFile(const std::string& path) {
-    struct stat info{};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
     return ::access(path.c_str(), X_OK) == 0;
 }
 
@@ -48,7 +49,8 @@ std::vector<ToolLocator::Place> ToolLocator::places(const ToolSpec& spec) const 
         result.push_back({root + "/usr/bin"});
         return result;
     }
-    if (const auto nvm = nvmBinDirectory()) result.push_back({*nvm});
+    if (const auto nvm = nvmBinDirectory())
+        result.push_back({*nvm});
     result.push_back({home + "/.volta/bin", {{"VOLTA_HOME", home + "/.volta"}}});
     if (contains(spec.executables, "pnpm")) {
         result.push_back({home + "/Library/pnpm"});
@@ -70,11 +72,13 @@ std::vector<ToolLocator::Place> ToolLocator::objectPlaces(ObjectTool tool) const
     switch (tool) {
     case ObjectTool::docker:
         // Linux: Debian's docker.io and Docker's own packages install /usr/bin/docker.
-        folders = {"/Applications/Docker.app/Contents/Resources/bin", "/usr/local/bin", "/opt/homebrew/bin", "/usr/bin"};
+        folders = {"/Applications/Docker.app/Contents/Resources/bin", "/usr/local/bin", "/opt/homebrew/bin",
+                   "/usr/bin"};
         break;
     case ObjectTool::simctl:
         // The simulator tool exists only with an Xcode application, which Linux never has.
-        if (hasXcodeSimulatorTool()) folders = {"/usr/bin"};
+        if (hasXcodeSimulatorTool())
+            folders = {"/usr/bin"};
         break;
     case ObjectTool::homebrew:
         // Linux: Homebrew's default Linux prefix.
@@ -82,11 +86,13 @@ std::vector<ToolLocator::Place> ToolLocator::objectPlaces(ObjectTool tool) const
         break;
     case ObjectTool::ollama:
         // Linux: ollama's install script puts it in /usr/local/bin, distribution packages in /usr/bin.
-        folders = {"/Applications/Ollama.app/Contents/Resources", "/usr/local/bin", "/opt/homebrew/bin", "/usr/bin"};
+        folders = {"/Applications/Ollama.app/Contents/Resources", "/usr/local/bin", "/opt/homebrew/bin",
+                   "/usr/bin"};
         break;
     }
     std::vector<Place> result;
-    for (const auto& folder : folders) result.push_back({root + folder});
+    for (const auto& folder : folders)
+        result.push_back({root + folder});
     return result;
 }
 
@@ -99,10 +105,14 @@ std::vector<ToolLaunch> ToolLocator::candidates(const std::vector<std::string>& 
             const auto path = joinPath(place.directory, name);
             std::error_code error;
             const auto resolved = std::filesystem::canonical(path, error);
-            if (error || !std::filesystem::is_regular_file(resolved, error) || error) continue;
-            if (::access(path.c_str(), X_OK) != 0) continue;
-            if (needsNode && !isExecutableRegularFile(joinPath(place.directory, "node"))) continue;
-            if (!taken.insert(resolved.string()).second) continue;
+            if (error || !std::filesystem::is_regular_file(resolved, error) || error)
+                continue;
+            if (::access(path.c_str(), X_OK) != 0)
+                continue;
+            if (needsNode && !isExecutableRegularFile(joinPath(place.directory, "node")))
+                continue;
+            if (!taken.insert(resolved.string()).second)
+                continue;
             result.push_back({path, place.directory, place.environment});
         }
     }
@@ -116,18 +126,24 @@ std::vector<ToolLaunch> ToolLocator::launches(const ToolSpec& spec) const {
 std::optional<std::string> ToolLocator::nvmBinDirectory() const {
     const auto versions = home + "/.nvm/versions/node";
     std::error_code error;
-    if (!std::filesystem::is_directory(versions, error)) return std::nullopt;
+    if (!std::filesystem::is_directory(versions, error))
+        return std::nullopt;
     std::vector<std::pair<ToolVersion, std::string>> kept;
     for (const auto& name : folderNames(versions)) {
-        if (!name.starts_with('v')) continue;
-        if (const auto version = ToolVersion::parse(name)) kept.emplace_back(*version, name);
+        if (!name.starts_with('v'))
+            continue;
+        if (const auto version = ToolVersion::parse(name))
+            kept.emplace_back(*version, name);
     }
-    if (kept.empty()) return std::nullopt;
-    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (kept.empty())
+        return std::nullopt;
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
 
     const auto file = WholeFile::read(AT_FDCWD, (home + "/.nvm/alias/default").c_str()).value_or("");
     std::string alias(ToolText::trimWhitespace(file));
-    if (alias.starts_with('v')) alias.erase(0, 1);
+    if (alias.starts_with('v'))
+        alias.erase(0, 1);
     std::string chosen = kept.front().second;
     if (!alias.empty() && alias.front() >= '0' && alias.front() <= '9') {
         const auto exact = "v" + alias;

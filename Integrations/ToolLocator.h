@@ -36,8 +36,8 @@ struct ToolLocator {
     std::vector<Place> places(const ToolSpec& spec) const;
     std::vector<Place> objectPlaces(ObjectTool tool) const;
     // Existing executable regular files in search order, one per resolved file.
-    std::vector<ToolLaunch> candidates(const std::vector<std::string>& names, const std::vector<Place>& places,
-                                       bool needsNode) const;
+    std::vector<ToolLaunch> candidates(const std::vector<std::string>& names,
+                                       const std::vector<Place>& places, bool needsNode) const;
     std::vector<ToolLaunch> launches(const ToolSpec& spec) const;
     // The "bin" folder of nvm's default Node.js version.
     std::optional<std::string> nvmBinDirectory() const;

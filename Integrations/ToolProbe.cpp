@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::size_t failureLineLimit = 200;
 
-bool isBlank(std::string_view line) { return ToolText::trimWhitespace(line).empty(); }
+bool isBlank(std::string_view line) {
+    return ToolText::trimWhitespace(line).empty();
+}
 
 } // namespace
 
@@ -31,15 +33,18 @@ std::string_view runText(const CommandRun& run) {
 std::string failureMessage(const CommandOutput& output) {
     const auto& text = output.standardError.empty() ? output.standardOutput : output.standardError;
     const auto lines = ToolText::lines(text);
-    const auto last = std::find_if(lines.rbegin(), lines.rend(), [](std::string_view l) { return !isBlank(l); });
-    if (last == lines.rend()) return {};
+    const auto last =
+        std::find_if(lines.rbegin(), lines.rend(), [](std::string_view l) { return !isBlank(l); });
+    if (last == lines.rend())
+        return {};
     return ToolText::prefixCharacters(ToolText::trimHorizontal(*last), failureLineLimit);
 }
 
 ToolCleanRun ToolCleanRun::from(const CommandRun& run) {
     switch (run.kind()) {
     case CommandRun::Kind::finished:
-        if (run.output()->exitStatus == 0) return succeeded();
+        if (run.output()->exitStatus == 0)
+            return succeeded();
         return failed(run.output()->exitStatus, failureMessage(*run.output()));
     case CommandRun::Kind::timedOut:
         return timedOut();
@@ -52,33 +57,47 @@ ToolCleanRun ToolCleanRun::from(const CommandRun& run) {
 
 ToolCheck ToolProbe::check(const ToolSpec& spec, std::string_view folder) const {
     const auto launches = locator.launches(spec);
-    if (launches.empty()) return ToolCheck::notFound();
+    if (launches.empty())
+        return ToolCheck::notFound();
     std::optional<ToolCheck> first;
     for (const auto& launch : launches) {
         auto result = checkCandidate(spec, launch, folder);
-        if (result.kind == ToolCheck::Kind::ready) return result;
-        if (!first) first = std::move(result);
+        if (result.kind == ToolCheck::Kind::ready)
+            return result;
+        if (!first)
+            first = std::move(result);
     }
     return *first;
 }
 
-ToolCheck ToolProbe::checkCandidate(const ToolSpec& spec, const ToolLaunch& launch, std::string_view folder) const {
+ToolCheck ToolProbe::checkCandidate(const ToolSpec& spec, const ToolLaunch& launch,
+                                    std::string_view folder) const {
     auto context = ToolEnvironment::context(launch, home, workArea, extraEnvironment);
-    if (!context) return ToolCheck::failed(context.error());
+    if (!context)
+        return ToolCheck::failed(context.error());
 
     const auto versionRun = runner->execute(launch.executable, spec.versionCommand(), *context, queryTimeout);
-    if (!versionRun.output()) return ToolCheck::failed(std::string(runText(versionRun)));
-    if (versionRun.output()->exitStatus != 0) return ToolCheck::failed(failureMessage(*versionRun.output()));
+    if (!versionRun.output())
+        return ToolCheck::failed(std::string(runText(versionRun)));
+    if (versionRun.output()->exitStatus != 0)
+        return ToolCheck::failed(failureMessage(*versionRun.output()));
     const auto version = ToolVersion::parse(versionRun.output()->standardOutput);
-    if (!version || versionRun.output()->truncated) return ToolCheck::failed(failureMessage(*versionRun.output()));
-    if (!spec.supports(*version)) return ToolCheck::unsupported(*version);
+    if (!version || versionRun.output()->truncated)
+        return ToolCheck::failed(failureMessage(*versionRun.output()));
+    if (!spec.supports(*version))
+        return ToolCheck::unsupported(*version);
 
-    const auto locationRun = runner->execute(launch.executable, spec.locationCommand(), *context, queryTimeout);
-    if (!locationRun.output()) return ToolCheck::failed(std::string(runText(locationRun)));
-    if (locationRun.output()->exitStatus != 0) return ToolCheck::failed(failureMessage(*locationRun.output()));
-    if (locationRun.output()->truncated) return ToolCheck::failed(std::string(unreadableAnswerText));
+    const auto locationRun =
+        runner->execute(launch.executable, spec.locationCommand(), *context, queryTimeout);
+    if (!locationRun.output())
+        return ToolCheck::failed(std::string(runText(locationRun)));
+    if (locationRun.output()->exitStatus != 0)
+        return ToolCheck::failed(failureMessage(*locationRun.output()));
+    if (locationRun.output()->truncated)
+        return ToolCheck::failed(std::string(unreadableAnswerText));
     const std::string reported(ToolText::trimWhitespace(locationRun.output()->standardOutput));
-    if (!spec.matchesFolder(reported, folder)) return ToolCheck::otherFolder(reported);
+    if (!spec.matchesFolder(reported, folder))
+        return ToolCheck::otherFolder(reported);
     return ToolCheck::ready(ToolInfo{.ruleID = spec.ruleID,
                                      .name = spec.name,
                                      .executable = launch.executable,
@@ -88,7 +107,8 @@ ToolCheck ToolProbe::checkCandidate(const ToolSpec& spec, const ToolLaunch& laun
 }
 
 ToolCleanRun ToolProbe::clean(const ToolSpec& spec, const ToolInfo& info) const {
-    return ToolCleanRun::from(runner->execute(info.executable, spec.cleanCommand(info.version), info.context, cleanTimeout));
+    return ToolCleanRun::from(
+        runner->execute(info.executable, spec.cleanCommand(info.version), info.context, cleanTimeout));
 }
 
 } // namespace kelvarin

@@ -29,14 +29,18 @@ struct ToolInfo {
 struct ToolCheck {
     enum class Kind { ready, unsupported, otherFolder, failed, notFound };
     Kind kind = Kind::notFound;
-    std::optional<ToolInfo> readyInfo = {};   // ready
-    std::optional<ToolVersion> version = {};  // unsupported
-    std::string text = {};                    // otherFolder: the reported folder; failed: why
+    std::optional<ToolInfo> readyInfo = {};  // ready
+    std::optional<ToolVersion> version = {}; // unsupported
+    std::string text = {};                   // otherFolder: the reported folder; failed: why
 
     static ToolCheck ready(ToolInfo info) { return {Kind::ready, std::move(info)}; }
     static ToolCheck unsupported(ToolVersion version) { return {Kind::unsupported, std::nullopt, version}; }
-    static ToolCheck otherFolder(std::string folder) { return {Kind::otherFolder, std::nullopt, std::nullopt, std::move(folder)}; }
-    static ToolCheck failed(std::string why) { return {Kind::failed, std::nullopt, std::nullopt, std::move(why)}; }
+    static ToolCheck otherFolder(std::string folder) {
+        return {Kind::otherFolder, std::nullopt, std::nullopt, std::move(folder)};
+    }
+    static ToolCheck failed(std::string why) {
+        return {Kind::failed, std::nullopt, std::nullopt, std::move(why)};
+    }
     static ToolCheck notFound() { return {}; }
 
     // The info of a ready check; absent otherwise.
@@ -53,7 +57,9 @@ struct ToolCleanRun {
     std::string message = {};    // failed: the failure line
 
     static ToolCleanRun succeeded() { return {Kind::succeeded}; }
-    static ToolCleanRun failed(std::int32_t status, std::string message) { return {Kind::failed, status, std::move(message)}; }
+    static ToolCleanRun failed(std::int32_t status, std::string message) {
+        return {Kind::failed, status, std::move(message)};
+    }
     static ToolCleanRun timedOut() { return {Kind::timedOut}; }
     static ToolCleanRun couldNotRun() { return {Kind::couldNotRun}; }
     // The answer of a finished, timed-out, unstartable or killed command.

@@ -6,18 +6,22 @@ namespace kelvarin {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::size_t digitsFrom(std::string_view text, std::size_t at) {
     std::size_t end = at;
-    while (end < text.size() && isDigit(text[end])) ++end;
+    while (end < text.size() && isDigit(text[end]))
+        ++end;
     return end;
 }
 
 std::optional<std::int64_t> number(std::string_view digits) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
     return value;
 }
 
@@ -25,14 +29,18 @@ std::optional<std::int64_t> number(std::string_view digits) {
 
 std::optional<ToolVersion> ToolVersion::parse(std::string_view text) {
     std::size_t start = 0;
-    while (start < text.size() && !isDigit(text[start])) ++start;
-    if (start == text.size()) return std::nullopt;
+    while (start < text.size() && !isDigit(text[start]))
+        ++start;
+    if (start == text.size())
+        return std::nullopt;
     std::size_t end = digitsFrom(text, start);
     const auto major = number(text.substr(start, end - start));
-    if (!major) return std::nullopt;
+    if (!major)
+        return std::nullopt;
     ToolVersion version{.major = *major};
     for (auto* part : {&version.minor, &version.patch}) {
-        if (end + 1 >= text.size() || text[end] != '.' || !isDigit(text[end + 1])) break;
+        if (end + 1 >= text.size() || text[end] != '.' || !isDigit(text[end + 1]))
+            break;
         const auto next = digitsFrom(text, end + 1);
         *part = number(text.substr(end + 1, next - end - 1)).value_or(0);
         end = next;

@@ -45,27 +45,43 @@ TEST(DockerInventory, ReadsOnlyOneObjectWithAKnownSection) {
 }
 
 TEST(DockerInventory, ContainersAreOfferedOnlyWhenPlainlyStopped) {
-    const auto objects = containersOf(R"({"Containers": [
-        {"ID": ")" + kID1 + R"(", "State": "Exited", "Names": "web,db", "Image": "nginx", "Size": "12kB", "Status": "Exited 0"},
-        {"ID": ")" + kID2 + R"(", "State": "running"},
+    const auto objects = containersOf(
+        R"({"Containers": [
+        {"ID": ")" +
+        kID1 +
+        R"(", "State": "Exited", "Names": "web,db", "Image": "nginx", "Size": "12kB", "Status": "Exited 0"},
+        {"ID": ")" +
+        kID2 + R"(", "State": "running"},
         {"ID": "cccccccccccc", "State": "paused"},
         {"ID": "dddddddddddd"},
         {"ID": "--all", "State": "exited"},
         {"State": "exited"}
     ]})");
     ASSERT_EQ(objects.size(), 4u);
-    EXPECT_EQ(objects[0], (InventoryObject{.kind = ObjectKind::dockerContainer, .id = kID1, .name = "web", .bytes = 12'000,
-                                           .facts = Facts{{ObjectFact::image, "nginx"}, {ObjectFact::status, "Exited 0"}}}));
+    EXPECT_EQ(objects[0], (InventoryObject{.kind = ObjectKind::dockerContainer,
+                                           .id = kID1,
+                                           .name = "web",
+                                           .bytes = 12'000,
+                                           .facts = Facts{{ObjectFact::image, "nginx"},
+                                                          {ObjectFact::status, "Exited 0"}}}));
     EXPECT_EQ(objects[1].name, kID2.substr(0, 12));
-    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(objects[i].facts.at(ObjectFact::blocked), "running");
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(objects[i].facts.at(ObjectFact::blocked), "running");
 }
 
 TEST(DockerInventory, ImagesGatherTheirTagsAndRefuseOnDoubt) {
-    const auto report = DockerInventory::report(R"({"Images": [
-        {"ID": "sha256:)" + kID2 + R"(", "Repository": "app", "Tag": "1.2", "Containers": "0", "UniqueSize": "0B", "Size": "1GB", "CreatedSince": "2 days ago"},
-        {"ID": "sha256:)" + kID2 + R"(", "Repository": "app", "Tag": "<none>", "Containers": "5", "Size": "9GB"},
-        {"ID": "sha256:)" + kID2 + R"(", "Repository": "<none>", "Tag": "<none>"},
-        {"ID": ")" + kID1 + R"(", "Repository": "solo", "Tag": "latest", "Containers": "0", "UniqueSize": "N/A", "Size": "2MB", "CreatedAt": "2024-01-01"},
+    const auto report = DockerInventory::report(
+        R"({"Images": [
+        {"ID": "sha256:)" +
+        kID2 +
+        R"(", "Repository": "app", "Tag": "1.2", "Containers": "0", "UniqueSize": "0B", "Size": "1GB", "CreatedSince": "2 days ago"},
+        {"ID": "sha256:)" +
+        kID2 + R"(", "Repository": "app", "Tag": "<none>", "Containers": "5", "Size": "9GB"},
+        {"ID": "sha256:)" +
+        kID2 + R"(", "Repository": "<none>", "Tag": "<none>"},
+        {"ID": ")" +
+        kID1 +
+        R"(", "Repository": "solo", "Tag": "latest", "Containers": "0", "UniqueSize": "N/A", "Size": "2MB", "CreatedAt": "2024-01-01"},
         {"ID": "cccccccccccc", "Containers": "1"},
         {"ID": "dddddddddddd"},
         {"ID": "eeeeeeeeeeee", "Containers": 0}
@@ -73,7 +89,10 @@ TEST(DockerInventory, ImagesGatherTheirTagsAndRefuseOnDoubt) {
     ASSERT_TRUE(report);
     const auto images = DockerInventory::images(*report);
     ASSERT_EQ(images.size(), 5u);
-    EXPECT_EQ(images[0], (InventoryObject{.kind = ObjectKind::dockerImage, .id = kID2, .name = "app:1.2", .bytes = 0,
+    EXPECT_EQ(images[0], (InventoryObject{.kind = ObjectKind::dockerImage,
+                                          .id = kID2,
+                                          .name = "app:1.2",
+                                          .bytes = 0,
                                           .facts = Facts{{ObjectFact::tags, "app:1.2, app"},
                                                          {ObjectFact::created, "2 days ago"},
                                                          {ObjectFact::blocked, "severalTags"}}}));
@@ -98,9 +117,13 @@ TEST(DockerInventory, VolumesNeedAPlainZeroLinkCount) {
     ASSERT_TRUE(report);
     const auto volumes = DockerInventory::volumes(*report);
     ASSERT_EQ(volumes.size(), 5u);
-    EXPECT_EQ(volumes[0], (InventoryObject{.kind = ObjectKind::dockerVolume, .id = "data", .name = "data",
-                                           .bytes = 1'500'000'000, .facts = Facts{{ObjectFact::project, "web"}}}));
-    for (std::size_t i = 1; i < volumes.size(); ++i) EXPECT_EQ(volumes[i].facts.at(ObjectFact::blocked), "inUse");
+    EXPECT_EQ(volumes[0], (InventoryObject{.kind = ObjectKind::dockerVolume,
+                                           .id = "data",
+                                           .name = "data",
+                                           .bytes = 1'500'000'000,
+                                           .facts = Facts{{ObjectFact::project, "web"}}}));
+    for (std::size_t i = 1; i < volumes.size(); ++i)
+        EXPECT_EQ(volumes[i].facts.at(ObjectFact::blocked), "inUse");
     EXPECT_EQ(DockerInventory::labels("a=b=c,a=d"), (std::map<std::string, std::string>{{"a", "d"}}));
 }
 
@@ -114,9 +137,12 @@ TEST(DockerInventory, BuildCacheCountsOnlyRecordsPlainlyNotInUse) {
         {"InUse": "false", "Size": "N/A"}
     ]})");
     ASSERT_TRUE(report);
-    EXPECT_EQ(DockerInventory::buildCache(*report),
-              (InventoryObject{.kind = ObjectKind::dockerBuildCache, .id = "build-cache", .name = "Build cache", .bytes = 11'000'000}));
-    const auto allInUse = DockerInventory::report(R"({"Images": [], "BuildCache": [{"InUse": "true", "Size": "1GB"}]})");
+    EXPECT_EQ(DockerInventory::buildCache(*report), (InventoryObject{.kind = ObjectKind::dockerBuildCache,
+                                                                     .id = "build-cache",
+                                                                     .name = "Build cache",
+                                                                     .bytes = 11'000'000}));
+    const auto allInUse =
+        DockerInventory::report(R"({"Images": [], "BuildCache": [{"InUse": "true", "Size": "1GB"}]})");
     EXPECT_EQ(DockerInventory::buildCache(*allInUse)->bytes, 0);
 }
 
@@ -124,23 +150,49 @@ TEST(HomebrewInventory, ReadsOldVersionsInsideTheCellar) {
     test::TempTree tree;
     const auto cellar = tree.folder("brew/Cellar").string();
     tree.symlink(cellar, "cellar-link");
-    const std::string output = "Would remove: " + cellar + "/openssl@3/3.1.0 (6,500 files, 28.5MB)\n"
-                               "Would remove: " + cellar + "/foo/1.0 (3 files, 10MB)\r\n"
-                               "Would remove: " + cellar + "/foo/1.1 (2 files, 5MB)\n"
-                               "Would remove: " + cellar + "/bar/2.0 (1 file)\n"
-                               "Would remove: " + cellar + "/bar/2.1 (1 file, 1MB)\n"
+    const std::string output = "Would remove: " + cellar +
+                               "/openssl@3/3.1.0 (6,500 files, 28.5MB)\n"
+                               "Would remove: " +
+                               cellar +
+                               "/foo/1.0 (3 files, 10MB)\r\n"
+                               "Would remove: " +
+                               cellar +
+                               "/foo/1.1 (2 files, 5MB)\n"
+                               "Would remove: " +
+                               cellar +
+                               "/bar/2.0 (1 file)\n"
+                               "Would remove: " +
+                               cellar +
+                               "/bar/2.1 (1 file, 1MB)\n"
                                "Would remove: /home/u/.cache/Homebrew/downloads/x.tar.gz (1MB)\n"
-                               "Would remove: " + cellar + "/single (1MB)\n"
-                               "Would remove: " + cellar + "/deep/1.0/bin (1MB)\n"
-                               "  Would remove: " + cellar + "/spaced/1.0 (1MB)\n"
-                               "Would remove: " + cellar + "/-x/1.0 (1MB)\n"
+                               "Would remove: " +
+                               cellar +
+                               "/single (1MB)\n"
+                               "Would remove: " +
+                               cellar +
+                               "/deep/1.0/bin (1MB)\n"
+                               "  Would remove: " +
+                               cellar +
+                               "/spaced/1.0 (1MB)\n"
+                               "Would remove: " +
+                               cellar +
+                               "/-x/1.0 (1MB)\n"
                                "==> This operation would free approximately 44MB of disk space.\n";
     const auto expected = std::vector<InventoryObject>{
-        {.kind = ObjectKind::homebrewFormula, .id = "openssl@3", .name = "openssl@3", .bytes = 28'500'000,
+        {.kind = ObjectKind::homebrewFormula,
+         .id = "openssl@3",
+         .name = "openssl@3",
+         .bytes = 28'500'000,
          .facts = Facts{{ObjectFact::versions, "3.1.0"}}},
-        {.kind = ObjectKind::homebrewFormula, .id = "foo", .name = "foo", .bytes = 15'000'000,
+        {.kind = ObjectKind::homebrewFormula,
+         .id = "foo",
+         .name = "foo",
+         .bytes = 15'000'000,
          .facts = Facts{{ObjectFact::versions, "1.0, 1.1"}}},
-        {.kind = ObjectKind::homebrewFormula, .id = "bar", .name = "bar", .bytes = std::nullopt,
+        {.kind = ObjectKind::homebrewFormula,
+         .id = "bar",
+         .name = "bar",
+         .bytes = std::nullopt,
          .facts = Facts{{ObjectFact::versions, "2.0, 2.1"}}},
     };
     EXPECT_EQ(HomebrewInventory::formulae(output, cellar), expected);

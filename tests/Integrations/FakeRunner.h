@@ -18,7 +18,8 @@ public:
         CommandContext context;
         Duration timeout;
     };
-    using Answer = std::function<CommandRun(const std::string& executable, const std::vector<std::string>& arguments)>;
+    using Answer =
+        std::function<CommandRun(const std::string& executable, const std::vector<std::string>& arguments)>;
 
     explicit FakeRunner(Answer answer) : answer_(std::move(answer)) {}
 
@@ -41,7 +42,8 @@ private:
 };
 
 inline CommandRun finished(int status, std::string out, std::string err = {}) {
-    return CommandRun::finished({.exitStatus = status, .standardOutput = std::move(out), .standardError = std::move(err)});
+    return CommandRun::finished(
+        {.exitStatus = status, .standardOutput = std::move(out), .standardError = std::move(err)});
 }
 
 } // namespace kelvarin::test

@@ -13,7 +13,8 @@ namespace kelvarin::test {
 
 bool waitForExit(pid_t pid, int limitMs) {
     const UniqueFd pidFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (!pidFd) return errno == ESRCH;
+    if (!pidFd)
+        return errno == ESRCH;
     pollfd fd{pidFd.get(), POLLIN, 0};
     return retryOnInterrupt([&] { return ::poll(&fd, 1, limitMs); }) == 1;
 }

@@ -29,7 +29,8 @@ TEST(LocalSnapshots, CountsAndDatesSnapshotLines) {
 }
 
 TEST(LocalSnapshots, NoUsableAnswerIsUnknown) {
-    for (const auto& run : {CommandRun::timedOut(), CommandRun::couldNotStart(), test::finished(1, "com.apple.TimeMachine.x")}) {
+    for (const auto& run : {CommandRun::timedOut(), CommandRun::couldNotStart(),
+                            test::finished(1, "com.apple.TimeMachine.x")}) {
         test::FakeRunner runner([&](auto&, auto&) { return run; });
         EXPECT_EQ(LocalSnapshots::count("/", runner, 3s), std::nullopt);
         EXPECT_EQ(LocalSnapshots::dates("/", runner, 3s), std::nullopt);

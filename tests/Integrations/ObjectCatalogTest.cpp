@@ -67,12 +67,14 @@ TEST(ObjectCatalog, DeleteArgumentsPlaceTheCheckedIdOnly) {
     EXPECT_EQ(container->deleteArguments(id), (std::vector<std::string>{"container", "rm", id}));
     EXPECT_EQ(device->deleteArguments("0A1B2C3D-0A1B-0A1B-0A1B-0A1B2C3D4E5F"),
               (std::vector<std::string>{"simctl", "delete", "0A1B2C3D-0A1B-0A1B-0A1B-0A1B2C3D4E5F"}));
-    EXPECT_EQ(cache->deleteArguments("build-cache"), (std::vector<std::string>{"builder", "prune", "--all", "--force"}));
+    EXPECT_EQ(cache->deleteArguments("build-cache"),
+              (std::vector<std::string>{"builder", "prune", "--all", "--force"}));
     EXPECT_EQ(testSet->deleteArguments("testing"),
               (std::vector<std::string>{"simctl", "--set", "testing", "delete", "all"}));
     for (const auto& spec : ObjectCatalog::all()) {
         SCOPED_TRACE(spec.ruleID);
-        for (const char* bad : {"", "--all", "all", "a b", "$(x)", "x\n"}) EXPECT_EQ(spec.deleteArguments(bad), std::nullopt);
+        for (const char* bad : {"", "--all", "all", "a b", "$(x)", "x\n"})
+            EXPECT_EQ(spec.deleteArguments(bad), std::nullopt);
     }
     EXPECT_EQ(device->displayCommand(), "xcrun simctl delete <UDID>");
     EXPECT_EQ(cache->displayCommand(), "docker builder prune --all --force");
@@ -84,7 +86,8 @@ TEST(ObjectCatalog, LooksUpRowsByExactRuleID) {
     EXPECT_EQ(ObjectCatalog::spec("docker.build-cache")->kind, ObjectKind::dockerBuildCache);
     for (const char* miss : {"Docker.build-cache", "docker.build-cache ", "docker.build-cach"})
         EXPECT_EQ(ObjectCatalog::spec(miss), nullptr);
-    for (const auto kind : allObjectKindCases) EXPECT_EQ(objectKind(toolObjectKind(kind)), kind);
+    for (const auto kind : allObjectKindCases)
+        EXPECT_EQ(objectKind(toolObjectKind(kind)), kind);
     EXPECT_EQ(fromRawText<ObjectFact>("blocked"), ObjectFact::blocked);
     EXPECT_EQ(fromRawText<ObjectFact>("Blocked"), std::nullopt);
 }
@@ -95,10 +98,19 @@ TEST(ObjectCatalog, SizeTextsReadAsByteCounts) {
         std::optional<std::int64_t> bytes;
     };
     const Case cases[] = {
-        {"1.5GB", 1'500'000'000},   {"512 MiB", 536'870'912}, {"12kB", 12'000},      {"0B", 0},
-        {"3.2 GB and more", 3'200'000'000}, {" 28.5MB", 28'500'000}, {"1.5 gB", std::nullopt},
-        {"5  MB", std::nullopt},    {"about 5MB", std::nullopt}, {"5MBs", std::nullopt}, {"N/A", std::nullopt},
-        {"99999999999999999999999PB", std::nullopt}, {"2.5B", 3},
+        {"1.5GB", 1'500'000'000},
+        {"512 MiB", 536'870'912},
+        {"12kB", 12'000},
+        {"0B", 0},
+        {"3.2 GB and more", 3'200'000'000},
+        {" 28.5MB", 28'500'000},
+        {"1.5 gB", std::nullopt},
+        {"5  MB", std::nullopt},
+        {"about 5MB", std::nullopt},
+        {"5MBs", std::nullopt},
+        {"N/A", std::nullopt},
+        {"99999999999999999999999PB", std::nullopt},
+        {"2.5B", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

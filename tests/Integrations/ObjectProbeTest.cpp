@@ -17,8 +17,8 @@ using Args = std::vector<std::string>;
 
 const std::string kStopped(12, 'a');
 const std::string kRunning(12, 'b');
-const std::string kReport = R"({"Containers": [{"ID": ")" + kStopped + R"(", "State": "exited"}, {"ID": ")" + kRunning +
-                            R"(", "State": "running"}], "Images": [], "Volumes": []})";
+const std::string kReport = R"({"Containers": [{"ID": ")" + kStopped + R"(", "State": "exited"}, {"ID": ")" +
+                            kRunning + R"(", "State": "running"}], "Images": [], "Volumes": []})";
 
 class ObjectProbeTest : public ::testing::Test {
 protected:
@@ -40,9 +40,12 @@ protected:
     const ObjectSpec& containers() const { return *ObjectCatalog::spec("docker.stopped-container"); }
     // A fake Xcode with its simulator tool and version file, reached through a fake xcrun.
     std::string xcode() {
-        const auto simctl = test::fakeTool(tree, "Applications/Xcode.app/Contents/Developer/usr/bin/simctl", "exit 0").string();
-        tree.text("Applications/Xcode.app/Contents/version.plist",
-                  R"(<?xml version="1.0"?><plist version="1.0"><dict><key>CFBundleShortVersionString</key><string>16.2</string></dict></plist>)");
+        const auto simctl =
+            test::fakeTool(tree, "Applications/Xcode.app/Contents/Developer/usr/bin/simctl", "exit 0")
+                .string();
+        tree.text(
+            "Applications/Xcode.app/Contents/version.plist",
+            R"(<?xml version="1.0"?><plist version="1.0"><dict><key>CFBundleShortVersionString</key><string>16.2</string></dict></plist>)");
         test::fakeTool(tree, "usr/bin/xcrun", "exit 0");
         return simctl;
     }
@@ -59,11 +62,16 @@ TEST_F(ObjectProbeTest, ListingOutcomes) {
         std::string text = {};
     };
     const Case cases[] = {
-        {"not running", finished(1, "", "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?"),
+        {"not running",
+         finished(1, "",
+                  "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon "
+                  "running?"),
          InventoryCheck::Kind::notRunning},
-        {"other error", finished(1, "", "permission denied\nwhile listing\n"), InventoryCheck::Kind::failed, "while listing"},
+        {"other error", finished(1, "", "permission denied\nwhile listing\n"), InventoryCheck::Kind::failed,
+         "while listing"},
         {"timed out", CommandRun::timedOut(), InventoryCheck::Kind::failed, "It did not answer in time."},
-        {"unreadable", finished(0, "{\"Containers\": ["), InventoryCheck::Kind::failed, "The tool's answer could not be read."},
+        {"unreadable", finished(0, "{\"Containers\": ["), InventoryCheck::Kind::failed,
+         "The tool's answer could not be read."},
         {"cut short", CommandRun::finished({.exitStatus = 0, .standardOutput = kReport, .truncated = true}),
          InventoryCheck::Kind::failed, "The tool's answer could not be read."},
         {"listed", finished(0, kReport), InventoryCheck::Kind::listed},
@@ -96,9 +104,10 @@ TEST_F(ObjectProbeTest, VersionProblems) {
         EXPECT_EQ(runner->calls().size(), 1u);
     }
     auto none = std::make_shared<test::FakeRunner>([](auto&, auto&) { return CommandRun::couldNotStart(); });
-    EXPECT_EQ(probe(none).inventory(*ObjectCatalog::spec("xcode.simulators"), ""), InventoryCheck::notFound());
-    EXPECT_EQ(probe(none).check(*ObjectCatalog::spec("xcode.simulators"), "", "0A1B2C3D-0A1B-0A1B-0A1B-0A1B2C3D4E5F",
-                                std::nullopt, std::nullopt),
+    EXPECT_EQ(probe(none).inventory(*ObjectCatalog::spec("xcode.simulators"), ""),
+              InventoryCheck::notFound());
+    EXPECT_EQ(probe(none).check(*ObjectCatalog::spec("xcode.simulators"), "",
+                                "0A1B2C3D-0A1B-0A1B-0A1B-0A1B2C3D4E5F", std::nullopt, std::nullopt),
               ObjectCheck::unavailable(InventoryCheck::notFound()));
     EXPECT_TRUE(none->calls().empty());
 }
@@ -106,10 +115,13 @@ TEST_F(ObjectProbeTest, VersionProblems) {
 TEST_F(ObjectProbeTest, CheckBeforeDeleting) {
     auto runner = docker(finished(0, kReport));
     const auto p = probe(runner);
-    EXPECT_EQ(p.check(containers(), "", std::string(11, 'a'), std::nullopt, std::nullopt), ObjectCheck::invalidID());
+    EXPECT_EQ(p.check(containers(), "", std::string(11, 'a'), std::nullopt, std::nullopt),
+              ObjectCheck::invalidID());
     EXPECT_TRUE(runner->calls().empty());
-    EXPECT_EQ(p.check(containers(), "", kRunning, std::nullopt, std::nullopt), ObjectCheck::blocked("running"));
-    EXPECT_EQ(p.check(containers(), "", std::string(12, 'c'), std::nullopt, std::nullopt), ObjectCheck::gone());
+    EXPECT_EQ(p.check(containers(), "", kRunning, std::nullopt, std::nullopt),
+              ObjectCheck::blocked("running"));
+    EXPECT_EQ(p.check(containers(), "", std::string(12, 'c'), std::nullopt, std::nullopt),
+              ObjectCheck::gone());
     EXPECT_EQ(p.check(containers(), "", kStopped, std::string("abc"), std::nullopt), ObjectCheck::changed());
     const auto ready = p.check(containers(), "", kStopped, std::nullopt, std::nullopt);
     ASSERT_EQ(ready.kind, ObjectCheck::Kind::ready);
@@ -139,11 +151,13 @@ TEST_F(ObjectProbeTest, ObjectFolderPicksTheListedCopyInThatPlace) {
     const auto second = tree.folder("b/" + udid).string();
     tree.symlink(second, "link");
     const auto answer = R"({"devices":{"r1":[{"udid":")" + udid + R"(","dataPath":")" + first +
-                        R"(/data","state":"Shutdown","name":"first"}],"r2":[{"udid":")" + udid + R"(","dataPath":")" + second +
-                        R"(/data","state":"Shutdown","name":"second"}]}})";
+                        R"(/data","state":"Shutdown","name":"first"}],"r2":[{"udid":")" + udid +
+                        R"(","dataPath":")" + second + R"(/data","state":"Shutdown","name":"second"}]}})";
     auto runner = std::make_shared<test::FakeRunner>([&](auto&, const Args& args) {
-        if (args == Args{"--find", "simctl"}) return finished(0, simctl + "\n");
-        if (args == Args{"simctl", "list", "devices", "-j"}) return finished(0, answer);
+        if (args == Args{"--find", "simctl"})
+            return finished(0, simctl + "\n");
+        if (args == Args{"simctl", "list", "devices", "-j"})
+            return finished(0, answer);
         return finished(0, "");
     });
     const auto p = probe(runner);
@@ -151,7 +165,8 @@ TEST_F(ObjectProbeTest, ObjectFolderPicksTheListedCopyInThatPlace) {
     ASSERT_EQ(ready.kind, ObjectCheck::Kind::ready) << ready.reason;
     EXPECT_EQ(ready.object->name, "second");
     EXPECT_EQ(ready.inventory->version, (ToolVersion{16, 2, 0}));
-    EXPECT_EQ(p.check(devices, "", udid, std::nullopt, tree.folder("c/" + udid).string()), ObjectCheck::gone());
+    EXPECT_EQ(p.check(devices, "", udid, std::nullopt, tree.folder("c/" + udid).string()),
+              ObjectCheck::gone());
 
     EXPECT_EQ(p.deleteObject(devices, *ready.object, *ready.inventory), ToolCleanRun::succeeded());
     EXPECT_EQ(runner->calls().back().arguments, (Args{"simctl", "delete", udid}));
@@ -161,11 +176,14 @@ TEST_F(ObjectProbeTest, ObjectFolderPicksTheListedCopyInThatPlace) {
 TEST_F(ObjectProbeTest, RuntimeQueriesRunInOrderAndStopAtTheFirstFailure) {
     const auto simctl = xcode();
     const ObjectSpec& spec = *ObjectCatalog::spec("xcode.unused-runtime");
-    const std::string runtimes = R"({"AAAAAAAA-0000-0000-0000-000000000001":{"runtimeIdentifier":"r.x","kind":"Disk Image","deletable":true,"state":"Ready"}})";
+    const std::string runtimes =
+        R"({"AAAAAAAA-0000-0000-0000-000000000001":{"runtimeIdentifier":"r.x","kind":"Disk Image","deletable":true,"state":"Ready"}})";
     CommandRun deviceAnswer = finished(0, R"({"devices":{}})");
     auto runner = std::make_shared<test::FakeRunner>([&](auto&, const Args& args) {
-        if (args == Args{"--find", "simctl"}) return finished(0, simctl);
-        if (args == Args{"simctl", "runtime", "list", "-j"}) return finished(0, runtimes);
+        if (args == Args{"--find", "simctl"})
+            return finished(0, simctl);
+        if (args == Args{"simctl", "runtime", "list", "-j"})
+            return finished(0, runtimes);
         return deviceAnswer;
     });
     // No test-device folder: its query is not run and reads as an empty device list.
@@ -185,18 +203,21 @@ TEST_F(ObjectProbeTest, RuntimeQueriesRunInOrderAndStopAtTheFirstFailure) {
 TEST_F(ObjectProbeTest, ContainerClientWithoutItsServiceIsNotRunning) {
     // The machine's own client when it has one and no engine is listening; else a fake client.
     std::string root;
-    const bool realClient = ::access("/var/run/docker.sock", F_OK) != 0 &&
-                            (isExecutableRegularFile("/usr/bin/docker") || isExecutableRegularFile("/usr/local/bin/docker"));
+    const bool realClient =
+        ::access("/var/run/docker.sock", F_OK) != 0 &&
+        (isExecutableRegularFile("/usr/bin/docker") || isExecutableRegularFile("/usr/local/bin/docker"));
     if (!realClient) {
         test::fakeTool(tree, "fake/usr/bin/docker",
                        "[ \"$1\" = --version ] && { echo 'Docker version 27.3.1, build ce12230'; exit 0; }\n"
-                       "echo 'Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?' >&2; exit 1");
+                       "echo 'Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the "
+                       "docker daemon running?' >&2; exit 1");
         root = tree.path("fake").string();
     } else {
         root = "/";
     }
     const auto result = probe(std::make_shared<ProcessCommandRunner>(), root).inventory(containers(), "");
-    if (result.kind == InventoryCheck::Kind::unsupported) GTEST_SKIP() << "this machine's client is outside the supported range";
+    if (result.kind == InventoryCheck::Kind::unsupported)
+        GTEST_SKIP() << "this machine's client is outside the supported range";
     EXPECT_EQ(result, InventoryCheck::notRunning());
 }
 

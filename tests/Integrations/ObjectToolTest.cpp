@@ -9,8 +9,10 @@ namespace {
 
 TEST(ObjectTool, BuildsOnlyFromItsOwnNames) {
     EXPECT_EQ(fromRawText<ObjectTool>("homebrew"), ObjectTool::homebrew);
-    for (const char* other : {"Docker", "brew", "xcrun", ""}) EXPECT_EQ(fromRawText<ObjectTool>(other), std::nullopt);
-    for (const auto tool : allObjectToolCases) EXPECT_EQ(fromRawText<ObjectTool>(rawText(tool)), tool);
+    for (const char* other : {"Docker", "brew", "xcrun", ""})
+        EXPECT_EQ(fromRawText<ObjectTool>(other), std::nullopt);
+    for (const auto tool : allObjectToolCases)
+        EXPECT_EQ(fromRawText<ObjectTool>(rawText(tool)), tool);
 }
 
 TEST(ObjectTool, ReadsVersionsFromTheProbe) {
@@ -23,8 +25,11 @@ TEST(ObjectTool, ReadsVersionsFromTheProbe) {
         {ObjectTool::docker, "Docker version 27.3.1, build ce12230", ToolVersion{27, 3, 1}},
         {ObjectTool::docker, "\n\nDocker version 26.1.4, build 5650f9b\n", ToolVersion{26, 1, 4}},
         {ObjectTool::docker, "", std::nullopt},
-        {ObjectTool::homebrew, "Homebrew 4.4.11\nHomebrew/homebrew-core (git revision 1)", ToolVersion{4, 4, 11}},
-        {ObjectTool::ollama, "ollama version is 0.5.7\nWarning: could not connect to a running Ollama instance", ToolVersion{0, 5, 7}},
+        {ObjectTool::homebrew, "Homebrew 4.4.11\nHomebrew/homebrew-core (git revision 1)",
+         ToolVersion{4, 4, 11}},
+        {ObjectTool::ollama,
+         "ollama version is 0.5.7\nWarning: could not connect to a running Ollama instance",
+         ToolVersion{0, 5, 7}},
         {ObjectTool::ollama, "Warning: client 0.1", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -40,12 +45,12 @@ TEST(ObjectTool, SupportedVersionsIncludeBothEnds) {
         bool supported;
     };
     const Case cases[] = {
-        {ObjectTool::docker, {23, 0, 6}, false}, {ObjectTool::docker, {24, 0, 0}, true},
-        {ObjectTool::docker, {29, 4, 1}, true},  {ObjectTool::docker, {30, 0, 0}, false},
+        {ObjectTool::docker, {23, 0, 6}, false},  {ObjectTool::docker, {24, 0, 0}, true},
+        {ObjectTool::docker, {29, 4, 1}, true},   {ObjectTool::docker, {30, 0, 0}, false},
         {ObjectTool::homebrew, {3, 6, 0}, false}, {ObjectTool::homebrew, {8, 0, 0}, false},
-        {ObjectTool::simctl, {14, 3, 1}, false}, {ObjectTool::simctl, {28, 0, 0}, false},
-        {ObjectTool::simctl, {16, 2, 0}, true},  {ObjectTool::ollama, {0, 1, 48}, false},
-        {ObjectTool::ollama, {0, 3, 0}, true},   {ObjectTool::ollama, {0, 12, 5}, true},
+        {ObjectTool::simctl, {14, 3, 1}, false},  {ObjectTool::simctl, {28, 0, 0}, false},
+        {ObjectTool::simctl, {16, 2, 0}, true},   {ObjectTool::ollama, {0, 1, 48}, false},
+        {ObjectTool::ollama, {0, 3, 0}, true},    {ObjectTool::ollama, {0, 12, 5}, true},
         {ObjectTool::ollama, {1, 0, 0}, false},
     };
     for (const auto& c : cases) {
@@ -55,21 +60,29 @@ TEST(ObjectTool, SupportedVersionsIncludeBothEnds) {
 }
 
 TEST(ObjectTool, RecognisesAServiceThatIsNotRunning) {
-    const CommandOutput docker{.exitStatus = 1, .standardError = "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?"};
+    const CommandOutput docker{.exitStatus = 1,
+                               .standardError = "Cannot connect to the Docker daemon at "
+                                                "unix:///var/run/docker.sock. Is the docker daemon running?"};
     EXPECT_TRUE(ObjectTools::isNotRunning(ObjectTool::docker, docker));
     EXPECT_FALSE(ObjectTools::isNotRunning(ObjectTool::homebrew, docker));
-    EXPECT_TRUE(ObjectTools::isNotRunning(ObjectTool::ollama, {.exitStatus = 1, .standardOutput = "Error: could not connect to ollama app"}));
-    EXPECT_FALSE(ObjectTools::isNotRunning(ObjectTool::docker, {.exitStatus = 1, .standardError = "permission denied"}));
+    EXPECT_TRUE(ObjectTools::isNotRunning(
+        ObjectTool::ollama, {.exitStatus = 1, .standardOutput = "Error: could not connect to ollama app"}));
+    EXPECT_FALSE(ObjectTools::isNotRunning(ObjectTool::docker,
+                                           {.exitStatus = 1, .standardError = "permission denied"}));
 }
 
 TEST(ObjectTool, XcodeVersionComesFromTheApplicationsVersionFile) {
     test::TempTree tree;
     const auto app = tree.folder("Applications/Xcode-beta.app").string();
-    tree.text("Applications/Xcode-beta.app/Contents/version.plist",
-              R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>CFBundleShortVersionString</key><string>16.2</string></dict></plist>)");
+    tree.text(
+        "Applications/Xcode-beta.app/Contents/version.plist",
+        R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>CFBundleShortVersionString</key><string>16.2</string></dict></plist>)");
     tree.text("Applications/Broken.app/Contents/version.plist", "not a list");
-    EXPECT_EQ(ObjectTools::xcodeVersion(app + "/Contents/Developer/usr/bin/simctl\n"), (ToolVersion{16, 2, 0}));
-    EXPECT_EQ(ObjectTools::xcodeVersion(tree.path("Applications/Broken.app").string() + "/Contents/Developer/usr/bin/simctl"), std::nullopt);
+    EXPECT_EQ(ObjectTools::xcodeVersion(app + "/Contents/Developer/usr/bin/simctl\n"),
+              (ToolVersion{16, 2, 0}));
+    EXPECT_EQ(ObjectTools::xcodeVersion(tree.path("Applications/Broken.app").string() +
+                                        "/Contents/Developer/usr/bin/simctl"),
+              std::nullopt);
     EXPECT_EQ(ObjectTools::xcodeVersion("simctl"), std::nullopt);
     EXPECT_EQ(ObjectTools::xcodeVersion("/Library/Developer/CommandLineTools/usr/bin/simctl"), std::nullopt);
 }

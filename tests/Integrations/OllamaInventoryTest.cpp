@@ -33,11 +33,15 @@ protected:
 TEST_F(OllamaInventoryTest, ModelInTheFolderFreesItsOwnBlobs) {
     tree.text("models/manifests/registry.ollama.ai/library/llama3/latest",
               manifestJson({{"sha256:big", 4'000'000'000}}));
-    tree.text("models/manifests/registry.ollama.ai/library/other/latest", manifestJson({{"sha256:small", 5}}));
+    tree.text("models/manifests/registry.ollama.ai/library/other/latest",
+              manifestJson({{"sha256:small", 5}}));
     const auto id = digestOf("library/llama3/latest").substr(0, 12);
-    const auto objects = OllamaInventory::models("NAME ID SIZE MODIFIED\nllama3:latest " + id + " 4.7 GB 2 weeks ago\n", models());
+    const auto objects = OllamaInventory::models(
+        "NAME ID SIZE MODIFIED\nllama3:latest " + id + " 4.7 GB 2 weeks ago\n", models());
     ASSERT_EQ(objects.size(), 1u);
-    EXPECT_EQ(objects[0], (InventoryObject{.kind = ObjectKind::ollamaModel, .id = "llama3:latest", .name = "llama3:latest",
+    EXPECT_EQ(objects[0], (InventoryObject{.kind = ObjectKind::ollamaModel,
+                                           .id = "llama3:latest",
+                                           .name = "llama3:latest",
                                            .bytes = 4'000'000'000,
                                            .facts = Facts{{ObjectFact::digest, id},
                                                           {ObjectFact::modified, "2 weeks ago"},

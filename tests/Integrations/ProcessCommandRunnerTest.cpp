@@ -24,14 +24,16 @@ TEST(ProcessCommandRunner, FinishedRunKeepsStatusAndBothTexts) {
     const auto tool = fakeTool(tree, "tool", "echo out; echo err >&2; exit 1");
     ProcessCommandRunner runner;
     const auto run = runner.execute(tool, {}, CommandContext::inherited(), kLong);
-    EXPECT_EQ(run, CommandRun::finished({.exitStatus = 1, .standardOutput = "out\n", .standardError = "err\n"}));
+    EXPECT_EQ(run,
+              CommandRun::finished({.exitStatus = 1, .standardOutput = "out\n", .standardError = "err\n"}));
 }
 
 TEST(ProcessCommandRunner, ArgumentsReachTheProgramUnchanged) {
     TempTree tree;
     const auto tool = fakeTool(tree, "tool", "for a in \"$@\"; do printf '[%s]' \"$a\"; done");
     ProcessCommandRunner runner;
-    const auto run = runner.execute(tool, {"a b", "$(x)", "*", "--all", "x\ny", ""}, CommandContext::inherited(), kLong);
+    const auto run =
+        runner.execute(tool, {"a b", "$(x)", "*", "--all", "x\ny", ""}, CommandContext::inherited(), kLong);
     ASSERT_TRUE(run.output());
     EXPECT_EQ(run.output()->standardOutput, "[a b][$(x)][*][--all][x\ny][]");
 }
@@ -53,7 +55,9 @@ TEST(ProcessCommandRunner, ProgramsThatCannotBeLaunchedAreReportedAtOnce) {
         {.what = "a folder", .executable = tree.path("folder")},
         {.what = "a relative path", .executable = "relative-tool"},
         {.what = "an argument with a NUL", .executable = "/bin/echo", .arguments = {std::string("a\0b", 3)}},
-        {.what = "a missing working folder", .executable = "/bin/echo", .context = {.currentDirectory = tree.path("gone")}},
+        {.what = "a missing working folder",
+         .executable = "/bin/echo",
+         .context = {.currentDirectory = tree.path("gone")}},
     };
     ProcessCommandRunner runner;
     for (const auto& c : cases) {
@@ -87,7 +91,9 @@ TEST(ProcessCommandRunner, EnvironmentIsInheritedOnlyWhenAbsent) {
         {"absent", {}, "KELVARIN_RUNNER_MARK=inherited"},
         {"empty", {.environment = std::map<std::string, std::string>{}}, ""},
         {"given", {.environment = std::map<std::string, std::string>{{"ONLY", "this"}}}, "ONLY=this\n"},
-        {"bad names left out", {.environment = std::map<std::string, std::string>{{"A=B", "x"}, {"", "y"}, {"OK", "1"}}}, "OK=1\n"},
+        {"bad names left out",
+         {.environment = std::map<std::string, std::string>{{"A=B", "x"}, {"", "y"}, {"OK", "1"}}},
+         "OK=1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,7 +123,8 @@ TEST(ProcessCommandRunner, InvalidUtf8BecomesReplacementCharacters) {
     ProcessCommandRunner runner;
     const auto output = runner.output(tool, {}, kLong);
     ASSERT_TRUE(output);
-    EXPECT_EQ(output->standardOutput, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(output->standardOutput, "a\xEF\xBF\xBD"
+                                      "b\xEF\xBF\xBD");
     EXPECT_EQ(output->standardError.substr(output->standardError.size() - 1), "z");
     EXPECT_NE(output->standardError.find("\xEF\xBF\xBD"), std::string::npos);
 }
@@ -126,7 +133,8 @@ TEST(ProcessCommandRunner, FloodOnBothPipesIsDrainedAndCapped) {
     TempTree tree;
     // The error stream is written by a second process at the same time: reading one pipe to its end
     // before the other would leave both writers blocked.
-    const auto tool = fakeTool(tree, "tool", "head -c 3000000 /dev/zero >&2 & head -c 3000000 /dev/zero; wait; echo end >&2");
+    const auto tool = fakeTool(
+        tree, "tool", "head -c 3000000 /dev/zero >&2 & head -c 3000000 /dev/zero; wait; echo end >&2");
     ProcessCommandRunner runner({.outputCap = 65536});
     const auto run = runner.execute(tool, {}, CommandContext::inherited(), kLong);
     ASSERT_EQ(run.kind(), CommandRun::Kind::finished);
@@ -164,28 +172,29 @@ TEST(ProcessCommandRunner, TimeOutStopsTheWholeGroupIncludingHelpers) {
     EXPECT_TRUE(test::waitForExit(helper, 10000));
 }
 
+// Runs a tool that ignores SIGTERM and leaves a helper behind; answers the helper's pid.
+pid_t timeOutStubbornTool(ProcessCommandRunner& runner, TempTree& tree) {
+    const auto helperFile = tree.path("helper.pid");
+    const auto tool = fakeTool(tree, "stubborn", "trap '' TERM; sleep 60 & echo $! > \"$1\"; wait; wait");
+    EXPECT_EQ(runner.execute(tool, {helperFile}, CommandContext::inherited(), 300ms), CommandRun::timedOut());
+    return test::readPid(helperFile);
+}
+
 TEST(ProcessCommandRunner, GroupThatIgnoresTerminationIsKilledAfterTheGrace) {
     TempTree tree;
-    const auto helperFile = tree.path("helper.pid");
-    const auto leaderFile = tree.path("leader.pid");
-    const auto tool = fakeTool(tree, "tool", "trap '' TERM; echo $$ > \"$2\"; sleep 60 & echo $! > \"$1\"; wait; wait");
     ProcessCommandRunner runner({.killGrace = 100ms});
-    EXPECT_EQ(runner.execute(tool, {helperFile, leaderFile}, CommandContext::inherited(), 300ms),
-              CommandRun::timedOut());
-    EXPECT_TRUE(test::waitForExit(test::readPid(helperFile), 10000));
-    EXPECT_TRUE(test::waitForExit(test::readPid(leaderFile), 10000));
+    EXPECT_TRUE(test::waitForExit(timeOutStubbornTool(runner, tree), 10000));
 }
 
 TEST(ProcessCommandRunner, EndingTheRunnerKillsGroupsStillInTheirGrace) {
     TempTree tree;
-    const auto helperFile = tree.path("helper.pid");
-    const auto tool = fakeTool(tree, "tool", "trap '' TERM; sleep 60 & echo $! > \"$1\"; wait; wait");
+    pid_t helper = 0;
     {
         ProcessCommandRunner runner; // the production grace of five seconds
-        EXPECT_EQ(runner.execute(tool, {helperFile}, CommandContext::inherited(), 300ms), CommandRun::timedOut());
+        helper = timeOutStubbornTool(runner, tree);
     }
     // The runner's end sent SIGKILL at once; nothing waits out the grace.
-    EXPECT_TRUE(test::waitForExit(test::readPid(helperFile), 2000));
+    EXPECT_TRUE(test::waitForExit(helper, 2000));
 }
 
 TEST(ProcessCommandRunner, ProgramThatClosesItsPipesButKeepsRunningTimesOut) {

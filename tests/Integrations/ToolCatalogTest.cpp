@@ -14,13 +14,13 @@ TEST(ToolCatalog, SupportedVersionsFollowTheTable) {
         bool supported;
     };
     const Case cases[] = {
-        {"python.pip-cache", {20, 0, 2}, false}, {"python.pip-cache", {20, 1, 0}, true},
-        {"python.pip-cache", {26, 9, 9}, true},  {"python.pip-cache", {27, 0, 0}, false},
-        {"node.npm-cache", {4, 6, 1}, false},    {"node.npm-cache", {5, 0, 0}, true},
-        {"node.npm-cache", {12, 9, 9}, true},    {"node.npm-cache", {13, 0, 0}, false},
-        {"node.pnpm-store", {6, 35, 1}, false},  {"node.pnpm-store", {7, 0, 0}, true},
-        {"node.pnpm-store", {12, 0, 0}, true},   {"node.yarn-cache", {1, 22, 19}, true},
-        {"node.yarn-cache", {3, 6, 0}, false},   {"node.yarn-berry-cache", {3, 6, 0}, false},
+        {"python.pip-cache", {20, 0, 2}, false},    {"python.pip-cache", {20, 1, 0}, true},
+        {"python.pip-cache", {26, 9, 9}, true},     {"python.pip-cache", {27, 0, 0}, false},
+        {"node.npm-cache", {4, 6, 1}, false},       {"node.npm-cache", {5, 0, 0}, true},
+        {"node.npm-cache", {12, 9, 9}, true},       {"node.npm-cache", {13, 0, 0}, false},
+        {"node.pnpm-store", {6, 35, 1}, false},     {"node.pnpm-store", {7, 0, 0}, true},
+        {"node.pnpm-store", {12, 0, 0}, true},      {"node.yarn-cache", {1, 22, 19}, true},
+        {"node.yarn-cache", {3, 6, 0}, false},      {"node.yarn-berry-cache", {3, 6, 0}, false},
         {"node.yarn-berry-cache", {4, 1, 0}, true}, {"node.yarn-berry-cache", {1, 22, 0}, false},
     };
     for (const auto& c : cases) {

@@ -26,7 +26,8 @@ TEST(ToolEnvironment, ToolsSeeOnlyTheFixedVariables) {
     EXPECT_EQ(variables.at("PATH"), "/usr/bin:/usr/bin:/bin:/usr/sbin:/sbin");
     EXPECT_EQ(variables.at("LANG"), "en_US.UTF-8");
 
-    const ToolLaunch volta{"/home/u/.volta/bin/npm", "/home/u/.volta/bin", {{"VOLTA_HOME", "/home/u/.volta"}}};
+    const ToolLaunch volta{
+        "/home/u/.volta/bin/npm", "/home/u/.volta/bin", {{"VOLTA_HOME", "/home/u/.volta"}}};
     EXPECT_EQ(ToolEnvironment::variables(volta, "/home/u", area, {}).size(), 13u);
     const auto extra = ToolEnvironment::variables(plain, "/home/u", area, {{"PATH", "/only"}, {"LANG", "C"}});
     EXPECT_EQ(extra.at("PATH"), "/only");
@@ -37,7 +38,7 @@ TEST(ToolWorkArea, WorkFoldersArePrivateFreshAndClearedAtStart) {
     test::TempTree tree;
     const auto root = tree.path("state/Bralvik-tools");
     const auto area = openArea(root);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(root.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 

@@ -67,7 +67,8 @@ TEST_F(ToolLocatorTest, VoltaCarriesItsHome) {
 }
 
 TEST_F(ToolLocatorTest, NvmFollowsItsDefaultAlias) {
-    for (const char* v : {"v18.19.0", "v20.11.1", "v21.6.0"}) tree.folder(std::string("home/.nvm/versions/node/") + v + "/bin");
+    for (const char* v : {"v18.19.0", "v20.11.1", "v21.6.0"})
+        tree.folder(std::string("home/.nvm/versions/node/") + v + "/bin");
     tree.folder("home/.nvm/versions/node/system");
     tree.folder("home/.nvm/versions/node/vnext");
     struct Case {
@@ -75,13 +76,14 @@ TEST_F(ToolLocatorTest, NvmFollowsItsDefaultAlias) {
         std::string chosen;
     };
     const Case cases[] = {
-        {"20\n", "v20.11.1"}, {"lts/iron", "v21.6.0"}, {"", "v21.6.0"},        {std::nullopt, "v21.6.0"},
-        {"v18.19.0", "v18.19.0"}, {"22", "v21.6.0"},   {"2", "v21.6.0"},
+        {"20\n", "v20.11.1"},     {"lts/iron", "v21.6.0"}, {"", "v21.6.0"},  {std::nullopt, "v21.6.0"},
+        {"v18.19.0", "v18.19.0"}, {"22", "v21.6.0"},       {"2", "v21.6.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.alias.value_or("(no file)"));
         std::filesystem::remove(tree.path("home/.nvm/alias/default"));
-        if (c.alias) tree.text("home/.nvm/alias/default", *c.alias);
+        if (c.alias)
+            tree.text("home/.nvm/alias/default", *c.alias);
         EXPECT_EQ(locator().nvmBinDirectory(), at("home/.nvm/versions/node/" + c.chosen + "/bin"));
     }
 }

@@ -1,5 +1,5 @@
-#include "Integrations/ProcessCommandRunner.h"
 #include "Integrations/ToolProbe.h"
+#include "Integrations/ProcessCommandRunner.h"
 
 #include "tests/Integrations/FakeRunner.h"
 #include "tests/Integrations/FakeTool.h"
@@ -31,8 +31,10 @@ protected:
 };
 
 TEST_F(ToolProbeTest, NoExecutableRunsNothing) {
-    auto runner = std::make_shared<test::FakeRunner>([](auto&, auto&) { return CommandRun::couldNotStart(); });
-    EXPECT_EQ(probe(runner).check(*ToolCatalog::spec("python.pip-cache"), pipFolder()), ToolCheck::notFound());
+    auto runner =
+        std::make_shared<test::FakeRunner>([](auto&, auto&) { return CommandRun::couldNotStart(); });
+    EXPECT_EQ(probe(runner).check(*ToolCatalog::spec("python.pip-cache"), pipFolder()),
+              ToolCheck::notFound());
     EXPECT_TRUE(runner->calls().empty());
 }
 
@@ -46,21 +48,26 @@ TEST_F(ToolProbeTest, ReadinessProblemsOfTheFirstCandidate) {
         ToolCheck expected;
     };
     const Case cases[] = {
-        {"too old", finished(0, "pip 20.0.2 from x"), finished(0, folder), ToolCheck::unsupported({20, 0, 2})},
+        {"too old", finished(0, "pip 20.0.2 from x"), finished(0, folder),
+         ToolCheck::unsupported({20, 0, 2})},
         {"too new", finished(0, "pip 27.0 from x"), finished(0, folder), ToolCheck::unsupported({27, 0, 0})},
-        {"version timed out", CommandRun::timedOut(), finished(0, folder), ToolCheck::failed("It did not answer in time.")},
-        {"location timed out", finished(0, "pip 24.0"), CommandRun::timedOut(), ToolCheck::failed("It did not answer in time.")},
-        {"could not start", CommandRun::couldNotStart(), finished(0, folder), ToolCheck::failed("It could not be started.")},
+        {"version timed out", CommandRun::timedOut(), finished(0, folder),
+         ToolCheck::failed("It did not answer in time.")},
+        {"location timed out", finished(0, "pip 24.0"), CommandRun::timedOut(),
+         ToolCheck::failed("It did not answer in time.")},
+        {"could not start", CommandRun::couldNotStart(), finished(0, folder),
+         ToolCheck::failed("It could not be started.")},
         {"stopped", CommandRun::killed(), finished(0, folder), ToolCheck::failed("It was stopped.")},
-        {"status 1 with a version", finished(1, "pip 24.0", "boom\n"), finished(0, folder), ToolCheck::failed("boom")},
+        {"status 1 with a version", finished(1, "pip 24.0", "boom\n"), finished(0, folder),
+         ToolCheck::failed("boom")},
         {"silent", finished(0, ""), finished(0, folder), ToolCheck::failed("")},
-        {"other folder", finished(0, "pip 24.0"), finished(0, "/elsewhere/pip \n"), ToolCheck::otherFolder("/elsewhere/pip")},
+        {"other folder", finished(0, "pip 24.0"), finished(0, "/elsewhere/pip \n"),
+         ToolCheck::otherFolder("/elsewhere/pip")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto runner = std::make_shared<test::FakeRunner>([&](auto&, const Args& args) {
-            return args.back() == "--version" ? c.version : c.location;
-        });
+        auto runner = std::make_shared<test::FakeRunner>(
+            [&](auto&, const Args& args) { return args.back() == "--version" ? c.version : c.location; });
         EXPECT_EQ(probe(runner).check(*ToolCatalog::spec("python.pip-cache"), folder), c.expected);
     }
 }
@@ -71,7 +78,8 @@ TEST_F(ToolProbeTest, LaterCandidateMayBeReadyButNeverReplacesTheFirstFailure) {
     const auto folder = pipFolder();
     const auto first = tree.path("opt/homebrew/bin/python3").string();
     auto runner = std::make_shared<test::FakeRunner>([&](const std::string& exe, const Args& args) {
-        if (exe == first) return CommandRun::couldNotStart();
+        if (exe == first)
+            return CommandRun::couldNotStart();
         return args.back() == "--version" ? finished(0, "pip 24.0 from x") : finished(0, folder + "\n  ");
     });
     const auto result = probe(runner).check(*ToolCatalog::spec("python.pip-cache"), folder);
@@ -84,20 +92,27 @@ TEST_F(ToolProbeTest, LaterCandidateMayBeReadyButNeverReplacesTheFirstFailure) {
     EXPECT_EQ(calls[1].arguments, (Args{"-m", "pip", "--version"}));
     EXPECT_EQ(calls[2].arguments, (Args{"-m", "pip", "cache", "dir"}));
     EXPECT_EQ(calls[2].context, result.info()->context);
-    EXPECT_EQ(calls[2].context.environment->at("PATH").substr(0, calls[2].context.environment->at("PATH").find(':')),
+    EXPECT_EQ(calls[2].context.environment->at("PATH").substr(
+                  0, calls[2].context.environment->at("PATH").find(':')),
               tree.path("usr/local/bin").string());
 
-    auto old = std::make_shared<test::FakeRunner>([&](const std::string& exe, const Args&) {
-        return finished(0, exe == first ? "1.2.3" : "2.0.0");
-    });
-    EXPECT_EQ(probe(old).check(*ToolCatalog::spec("python.pip-cache"), folder), ToolCheck::unsupported({1, 2, 3}));
+    auto old = std::make_shared<test::FakeRunner>(
+        [&](const std::string& exe, const Args&) { return finished(0, exe == first ? "1.2.3" : "2.0.0"); });
+    EXPECT_EQ(probe(old).check(*ToolCatalog::spec("python.pip-cache"), folder),
+              ToolCheck::unsupported({1, 2, 3}));
 }
 
 TEST_F(ToolProbeTest, CleanRunsTheCatalogCommandInTheCheckContext) {
-    auto runner = std::make_shared<test::FakeRunner>([](auto&, auto&) { return finished(1, "", "denied\n"); });
-    const ToolInfo info{.ruleID = "python.pip-cache", .name = "pip", .executable = "/usr/bin/python3",
-                        .version = {24, 0, 0}, .reportedFolder = "/x", .context = {.currentDirectory = "/w"}};
-    EXPECT_EQ(probe(runner).clean(*ToolCatalog::spec("python.pip-cache"), info), ToolCleanRun::failed(1, "denied"));
+    auto runner =
+        std::make_shared<test::FakeRunner>([](auto&, auto&) { return finished(1, "", "denied\n"); });
+    const ToolInfo info{.ruleID = "python.pip-cache",
+                        .name = "pip",
+                        .executable = "/usr/bin/python3",
+                        .version = {24, 0, 0},
+                        .reportedFolder = "/x",
+                        .context = {.currentDirectory = "/w"}};
+    EXPECT_EQ(probe(runner).clean(*ToolCatalog::spec("python.pip-cache"), info),
+              ToolCleanRun::failed(1, "denied"));
     const auto calls = runner->calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].arguments, (Args{"-m", "pip", "cache", "purge"}));
@@ -113,9 +128,11 @@ TEST_F(ToolProbeTest, FakeNpmAnswersThroughTheRealRunner) {
                    "case \"$1\" in --version) echo 10.8.2;; config) echo \"$HOME/.npm\";; "
                    "cache) [ \"$PWD\" != / ] && [ -z \"$KELVARIN_LEAK\" ] && exit 0; exit 3;; esac");
     ::setenv("KELVARIN_LEAK", "1", 1);
-    const auto result = probe(std::make_shared<ProcessCommandRunner>()).check(*ToolCatalog::spec("node.npm-cache"), cache);
+    const auto result =
+        probe(std::make_shared<ProcessCommandRunner>()).check(*ToolCatalog::spec("node.npm-cache"), cache);
     ASSERT_EQ(result.kind, ToolCheck::Kind::ready) << result.text;
-    EXPECT_EQ(probe(std::make_shared<ProcessCommandRunner>()).clean(*ToolCatalog::spec("node.npm-cache"), *result.info()),
+    EXPECT_EQ(probe(std::make_shared<ProcessCommandRunner>())
+                  .clean(*ToolCatalog::spec("node.npm-cache"), *result.info()),
               ToolCleanRun::succeeded());
     ::unsetenv("KELVARIN_LEAK");
 }

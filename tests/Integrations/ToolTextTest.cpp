@@ -1,5 +1,5 @@
-#include "Integrations/ToolProbe.h"
 #include "Integrations/ToolText.h"
+#include "Integrations/ToolProbe.h"
 #include "Integrations/ToolVersion.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,8 @@ namespace kelvarin {
 namespace {
 
 TEST(ToolText, SplitsAtEveryLineBreakAndDropsEmptyLines) {
-    const auto lines = ToolText::lines("a\r\nb\rc\vd\fe\xC2\x85" "f\xE2\x80\xA8g\xE2\x80\xA9h\n\n\ni");
+    const auto lines = ToolText::lines("a\r\nb\rc\vd\fe\xC2\x85"
+                                       "f\xE2\x80\xA8g\xE2\x80\xA9h\n\n\ni");
     const std::vector<std::string_view> expected{"a", "b", "c", "d", "e", "f", "g", "h", "i"};
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(ToolText::trimHorizontal("\t \xC2\xA0x y\xE2\x80\x83 "), "x y");
@@ -53,9 +54,15 @@ TEST(FailureMessage, TakesTheLastNonBlankLineOfTheRightStream) {
     };
     const std::string longLine(250, 'x');
     const Case cases[] = {
-        {"error output first", {.exitStatus = 2, .standardOutput = "out", .standardError = "first\n  the line \t\n\n\n"}, "the line"},
-        {"blank error output still wins", {.exitStatus = 1, .standardOutput = "out", .standardError = "\n"}, ""},
-        {"empty error output falls back", {.exitStatus = 1, .standardOutput = "a\nb\n", .standardError = ""}, "b"},
+        {"error output first",
+         {.exitStatus = 2, .standardOutput = "out", .standardError = "first\n  the line \t\n\n\n"},
+         "the line"},
+        {"blank error output still wins",
+         {.exitStatus = 1, .standardOutput = "out", .standardError = "\n"},
+         ""},
+        {"empty error output falls back",
+         {.exitStatus = 1, .standardOutput = "a\nb\n", .standardError = ""},
+         "b"},
         {"nothing at all", {.exitStatus = 1}, ""},
         {"cut at 200 characters", {.exitStatus = 1, .standardError = longLine}, std::string(200, 'x')},
     };
@@ -67,7 +74,8 @@ TEST(FailureMessage, TakesTheLastNonBlankLineOfTheRightStream) {
 
 TEST(ToolCleanRun, FollowsHowTheCommandEnded) {
     using test_run = CommandRun;
-    EXPECT_EQ(ToolCleanRun::from(test_run::finished({.exitStatus = 0, .standardOutput = "x"})), ToolCleanRun::succeeded());
+    EXPECT_EQ(ToolCleanRun::from(test_run::finished({.exitStatus = 0, .standardOutput = "x"})),
+              ToolCleanRun::succeeded());
     EXPECT_EQ(ToolCleanRun::from(test_run::finished({.exitStatus = 1, .standardError = "denied\n"})),
               ToolCleanRun::failed(1, "denied"));
     EXPECT_EQ(ToolCleanRun::from(test_run::timedOut()), ToolCleanRun::timedOut());
