@@ -15,6 +15,19 @@ QColor RampColors::step(int n) const {
     return steps_[n - 1];
 }
 
+QColor RampColors::faded(int n, qreal opacity) const {
+    QColor c = step(n);
+    c.setAlphaF(float(opacity));
+    return c;
+}
+
+QString HUDPalette::toneSymbol(const QString& tone) const {
+    const auto parsed = parse<StatusTone>(tone.toStdString());
+    if (!parsed) return {};
+    const auto name = symbol(*parsed);
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
 HUDPalette::HUDPalette(ColorScheme scheme, QObject* parent) : QObject(parent), scheme_(scheme) {
     for (std::size_t i = 0; i < Palette::all().size(); ++i) ramps_[i] = new RampColors(*Palette::all()[i], scheme, this);
 }

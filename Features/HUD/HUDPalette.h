@@ -34,6 +34,8 @@ public:
     QString name() const { return name_; }
     // Steps 1 to 12; any other step is a programming error and stops the program.
     Q_INVOKABLE QColor step(int n) const;
+    // A step with an opacity applied where it is used: `ramp.faded(9, 0.12)`.
+    Q_INVOKABLE QColor faded(int n, qreal opacity) const;
     QColor onSolid() const { return onSolid_; }
     QColor step1() const { return steps_[0]; }
     QColor step2() const { return steps_[1]; }
@@ -87,6 +89,8 @@ public:
     Q_INVOKABLE kelvarin::RampColors* ramp(const QString& name) const;
     // The ramp of a status tone ("protected" is neutral), or null for an unknown tone.
     Q_INVOKABLE kelvarin::RampColors* toneRamp(const QString& tone) const;
+    // The symbol of a status tone ("lock.fill" for "protected"), or empty.
+    Q_INVOKABLE QString toneSymbol(const QString& tone) const;
     // A category colour ("appData"); an unknown category is transparent.
     Q_INVOKABLE QColor category(const QString& name) const;
     QColor applications() const { return category(PaletteCategory::applications); }

@@ -1,0 +1,133 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Kelvarin.HUD
+
+// The frame the scan gate and the Full Disk Access card share, always dark: art, scan lines,
+// corner brackets, the title with its status line, the section's two views and the action
+// block at the bottom.
+Item {
+    id: frame
+
+    property string title
+    property real titleSize: 44
+    property real artTop: 0
+    property real artLeading: 0
+    property real artBottom: 0
+    property real artTrailing: 0
+    property Component art
+    property Component leading
+    property Component trailing
+    property real bottomPadding: 56
+    readonly property alias artItem: artLoader.item
+    readonly property alias artArea: artLoader
+    default property alias actions: actionSlot.data
+    property alias statusLine: statusSlot.data
+    property alias artOverlay: overlay.data
+
+    Scheme.forced: Scheme.Dark
+    implicitWidth: 1100
+    implicitHeight: 720
+
+    Item {
+        anchors.fill: parent
+        enabled: false
+        Accessible.ignored: true
+
+        Loader {
+            id: artLoader
+
+            anchors.fill: parent
+            anchors.topMargin: frame.artTop
+            anchors.leftMargin: frame.artLeading
+            anchors.bottomMargin: frame.artBottom
+            anchors.rightMargin: frame.artTrailing
+            sourceComponent: frame.art
+        }
+
+        Item {
+            id: overlay
+
+            anchors.fill: parent
+        }
+    }
+
+    Scanlines {
+        anchors.fill: parent
+    }
+
+    HUDCorners {
+        anchors.fill: parent
+        anchors.topMargin: 8
+        length: 56
+    }
+
+    Column {
+        id: head
+
+        anchors.top: parent.top
+        anchors.topMargin: 40
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 14
+
+        Text {
+            objectName: "title"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: frame.title
+            font: HUDType.display(frame.titleSize)
+            color: Scheme.palette.signal.step12
+            Accessible.role: Accessible.Heading
+            Accessible.name: frame.title
+            layer.enabled: !Theme.increasedContrast
+            layer.effect: DropShadow {
+                radius: 18
+                samples: 37
+                color: Scheme.palette.signal.faded(9, 0.5)
+                transparentBorder: true
+            }
+        }
+
+        Row {
+            id: statusSlot
+
+            objectName: "statusLine"
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 14
+        }
+    }
+
+    Item {
+        anchors.top: head.bottom
+        anchors.topMargin: 24
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 40
+        anchors.rightMargin: 40
+        height: Math.max(leadingLoader.height, trailingLoader.height)
+
+        Loader {
+            id: leadingLoader
+
+            anchors.left: parent.left
+            anchors.top: parent.top
+            sourceComponent: frame.leading
+        }
+
+        Loader {
+            id: trailingLoader
+
+            anchors.right: parent.right
+            anchors.top: parent.top
+            sourceComponent: frame.trailing
+        }
+    }
+
+    Column {
+        id: actionSlot
+
+        objectName: "actions"
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: frame.bottomPadding
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 14
+    }
+}

@@ -1,0 +1,52 @@
+#include "HUDGateModel.h"
+
+#include <QLocale>
+
+namespace kelvarin {
+
+std::optional<HUDGate::Phase> HUDGateModel::parsePhase(const QString& text) {
+    using HUDGate::Phase;
+    static const std::pair<Phase, const char*> table[] = {{Phase::idle, "idle"},       {Phase::scanning, "scanning"},
+                                                          {Phase::done, "done"},       {Phase::stopped, "stopped"},
+                                                          {Phase::failed, "failed"},   {Phase::updating, "updating"}};
+    for (const auto& [phase, name] : table)
+        if (text == QLatin1String(name)) return phase;
+    return std::nullopt;
+}
+
+void HUDGateModel::setPhase(const QString& phase) {
+    if (!parsePhase(phase)) qWarning("HUDGateModel: unknown scan phase %s", qPrintable(phase));
+    set(phase_, phase);
+}
+
+HUDGate::Input HUDGateModel::input() const {
+    HUDGate::Input in{.phase = parsePhase(phase_).value_or(HUDGate::Phase::idle),
+                      .countedBytes = countedBytes_,
+                      .isFinishing = isFinishing_,
+                      .canScan = canScan_};
+    if (hasVolume_) in.volume = HUDGate::Capacity{.total = total_, .free = free_, .purgeable = purgeable_};
+    return in;
+}
+
+QString HUDGateModel::status() const {
+    const auto name = HUDGate::name(HUDGate::status(input()).kind);
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+QString HUDGateModel::statusText() const {
+    const auto s = HUDGate::status(input());
+    switch (s.kind) {
+    case HUDGate::StatusKind::ready: return tr("Ready");
+    case HUDGate::StatusKind::disconnected: return tr("Disconnected");
+    case HUDGate::StatusKind::complete: return tr("Map complete");
+    case HUDGate::StatusKind::scanning: {
+        const QLocale locale;
+        return tr("Scanning %1").arg(locale.toString(s.percent) + locale.percent());
+    }
+    }
+    return {};
+}
+
+QString HUDGateModel::filesText() const { return QLocale().toString(countedFiles_); }
+
+}  // namespace kelvarin

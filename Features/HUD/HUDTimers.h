@@ -1,0 +1,126 @@
+#pragma once
+
+#include "DesignSystem/SleepingClockState.h"
+#include "InterfaceClock.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <vector>
+
+namespace kelvarin {
+
+// Raises `active` for 1.5 s when its session goes from scanning to done, so the screen plays
+// its finishing state (the gate's full bar) first:
+//   ScanFinishing { id: finishing; phase: session.phaseName }  HUDGate { isFinishing: finishing.active }
+// Two finishes within 1.5 s run two timers; the first to fire clears the flag.
+class ScanFinishing : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString phase READ phase WRITE setPhase NOTIFY phaseChanged)
+    Q_PROPERTY(bool active READ active NOTIFY activeChanged)
+public:
+    static constexpr double duration = 1.5;
+    using QObject::QObject;
+
+    QString phase() const { return phase_; }
+    void setPhase(const QString& phase);
+    bool active() const { return active_; }
+
+signals:
+    void phaseChanged();
+    void activeChanged();
+
+private:
+    void setActive(bool active);
+    QString phase_;
+    bool seen_ = false;
+    bool active_ = false;
+    std::vector<std::unique_ptr<ClockTimer>> timers_;
+};
+
+// The Elapsed readout's text, elapsed since `startedAt` (or 0 without it), ticking every second.
+class ElapsedClock : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QDateTime startedAt READ startedAt WRITE setStartedAt NOTIFY textChanged)
+    Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+public:
+    using QObject::QObject;
+
+    QDateTime startedAt() const { return startedAt_; }
+    void setStartedAt(const QDateTime& at);
+    bool running() const { return running_; }
+    void setRunning(bool running);
+    QString text() const { return text_; }
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void textChanged();
+    void runningChanged();
+
+private:
+    void tick();
+    void refresh();
+    QDateTime startedAt_;
+    bool running_ = true;
+    bool complete_ = false;
+    QString text_ = QStringLiteral("00:00");
+    std::unique_ptr<ClockTimer> timer_;
+};
+
+// Drives the idle art: it sways for 30 s after it is shown or woken, then rests in the pose it
+// reached; it never moves with reduce motion, pauses while its window is inactive, and stays
+// still when not live. Samples at most 12 times a second, and not at all while it rests.
+class SleepingClock : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(bool isLive READ isLive WRITE setIsLive NOTIFY environmentChanged)
+    Q_PROPERTY(bool windowActive READ windowActive WRITE setWindowActive NOTIFY environmentChanged)
+    Q_PROPERTY(double time READ time NOTIFY tickChanged)
+    Q_PROPERTY(bool moves READ moves NOTIFY tickChanged)
+    Q_PROPERTY(bool sways READ sways NOTIFY tickChanged)
+public:
+    explicit SleepingClock(QObject* parent = nullptr);
+
+    bool isLive() const { return isLive_; }
+    void setIsLive(bool live);
+    bool windowActive() const { return windowActive_; }
+    void setWindowActive(bool active);
+    double time() const { return tick_.time; }
+    bool moves() const { return tick_.moves; }
+    bool sways() const { return tick_.sways; }
+
+    // Pointer movement over the art, or the pointer leaving it.
+    Q_INVOKABLE void wake();
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void environmentChanged();
+    void tickChanged();
+
+private:
+    SleepingClockState::Environment environment() const;
+    void sample();
+    void schedule();
+    void armSettle();
+
+    SleepingClockState state_;
+    SleepingTick tick_;
+    bool isLive_ = true;
+    bool windowActive_ = true;
+    std::unique_ptr<ClockTimer> settleTimer_;
+    std::unique_ptr<ClockTimer> sampleTimer_;
+};
+
+}  // namespace kelvarin

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
+
+namespace kelvarin {
+
+// A pending call of an InterfaceClock; destroying it cancels the call.
+class ClockTimer {
+public:
+    virtual ~ClockTimer() = default;
+};
+
+// The time the HUD's short timers use (the 1.5 s finishing flag, the 1 s elapsed tick, the
+// 30 s sway): the monotonic clock for delays, the wall clock for elapsed texts. Injected so
+// tests and the screenshot harness drive it by hand.
+class InterfaceClock {
+public:
+    virtual ~InterfaceClock() = default;
+    virtual double monotonic() const = 0;  // seconds
+    virtual QDateTime wall() const = 0;
+    // Calls back once, on the main thread, after the delay, unless the handle is gone by then.
+    virtual std::unique_ptr<ClockTimer> after(double seconds, std::function<void()> callback) = 0;
+
+    // The clock every HUD timer reads; the system's unless one was set.
+    static InterfaceClock& current();
+    // Test entry point: null goes back to the system's clock.
+    static void setCurrent(InterfaceClock* clock);
+};
+
+}  // namespace kelvarin
