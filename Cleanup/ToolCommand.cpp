@@ -1,5 +1,7 @@
 #include "Cleanup/ToolCommand.h"
 
+#include "Integrations/ToolProbe.h"
+
 namespace kelvarin {
 
 CleanupReason ToolProblem::reason() const {
@@ -31,6 +33,32 @@ std::optional<std::string> ToolProblem::toolName() const {
     if (kind == Kind::noCommand)
         return std::nullopt;
     return tool;
+}
+
+ToolCleanOutcome cleanOutcome(const CommandRun& run) {
+    switch (run.kind()) {
+    case CommandRun::Kind::finished:
+        if (run.output()->exitStatus == 0)
+            return {ToolCleanOutcome::Kind::succeeded, {}};
+        return {ToolCleanOutcome::Kind::failed, failureMessage(*run.output())};
+    case CommandRun::Kind::timedOut:
+        return {ToolCleanOutcome::Kind::timedOut, {}};
+    case CommandRun::Kind::couldNotStart:
+    case CommandRun::Kind::killed:
+        break;
+    }
+    return {ToolCleanOutcome::Kind::couldNotRun, {}};
+}
+
+PreparedToolCommand commandThrough(std::shared_ptr<CommandRunning> runner, ToolDescription tool,
+                                   std::vector<std::string> arguments, CommandContext context,
+                                   CommandRunning::Duration timeout) {
+    std::string executable = tool.executable;
+    return PreparedToolCommand{
+        std::move(tool), [runner = std::move(runner), executable = std::move(executable),
+                          arguments = std::move(arguments), context = std::move(context), timeout] {
+            return cleanOutcome(runner->execute(executable, arguments, context, timeout));
+        }};
 }
 
 std::string withoutURLCredentials(std::string_view text) {

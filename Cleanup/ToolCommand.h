@@ -2,8 +2,10 @@
 
 #include "Cleanup/CleanupReason.h"
 #include "Cleanup/ToolObject.h"
+#include "Integrations/CommandRunning.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -74,6 +76,16 @@ public:
         return prepare(ruleID, folder);
     }
 };
+
+// How a run of a tool's command ended: exit status 0 succeeded, another status failed with the
+// tool's failure line, a time-out timedOut, anything else couldNotRun.
+ToolCleanOutcome cleanOutcome(const CommandRun& run);
+
+// A command that runs the tool's executable with `arguments` (an argument vector, never a shell
+// line) through the command runner, within `timeout`.
+PreparedToolCommand commandThrough(std::shared_ptr<CommandRunning> runner, ToolDescription tool,
+                                   std::vector<std::string> arguments, CommandContext context,
+                                   CommandRunning::Duration timeout);
 
 // A tool's failure text as the history keeps it: user names and passwords in URLs removed, since
 // tools echo the registry URLs they were configured with.

@@ -1,0 +1,125 @@
+#include "tests/Cleanup/CleanupFixture.h"
+
+#include "Cleanup/AvailabilityChecker.h"
+#include "Cleanup/RestoreRunner.h"
+
+#include <fstream>
+
+namespace kelvarin {
+
+namespace fs = std::filesystem;
+using test::CleanupFixture;
+using Code = CleanupReason::Code;
+
+class RestoreRunnerTest : public CleanupFixture {
+public:
+    // Cleans the items through the real runner and answers their results.
+    std::vector<ItemResult> clean(const std::vector<ReviewItem>& items) {
+        SystemTrashMover mover(environment());
+        const auto result = runner(mover).run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
+        return result.as<CleanupRunResult::Finished>()->report.results;
+    }
+    RestoreResult putBack(const ItemResult& r, std::optional<std::string> destination = std::nullopt) {
+        RestoreRunner restore{*store, mover, FileIdentityReader{}, locator()};
+        return restore.putBack(*r.historyItemID, destination, tick());
+    }
+    SystemTrashMover mover{environment()};
+};
+
+TEST_F(RestoreRunnerTest, PutsBackOntoAFreeNameWithItsCompanion) {
+    const auto photo = tree.text("photos/a.heic", "photo");
+    const auto sidecar = tree.text("photos/a.xmp", "sidecar");
+    auto item = itemAt(photo);
+    item.companion = KeptCopy{sidecar.string(), itemAt(sidecar).fileIdentity};
+    const auto results = clean({item});
+    ASSERT_EQ(results[0].status, ItemStatus::trashed);
+    ASSERT_FALSE(isPresent(sidecar));
+
+    const auto back = putBack(results[0]);
+    EXPECT_EQ(back, RestoreResult::restored(photo.string()));
+    EXPECT_TRUE(isPresent(photo));
+    EXPECT_TRUE(isPresent(sidecar));
+    EXPECT_TRUE(fs::is_empty(trashInfo()));
+    EXPECT_EQ(store->item(*results[0].historyItemID)->status, ItemStatus::restored);
+    EXPECT_EQ(store->companions(*results[0].historyItemID)->at(0).status, ItemStatus::restored);
+    EXPECT_EQ(putBack(results[0]), RestoreResult::notRestorable(ItemStatus::restored));
+}
+
+TEST_F(RestoreRunnerTest, NeverReplacesAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(CleanupFixture&, const fs::path& original)> occupy;
+        RestoreConflict::Kind conflict;
+    };
+    const Case cases[] = {
+        {"a new file took the name", [](CleanupFixture& f, const fs::path& p) { std::ofstream(p) << "new"; },
+         RestoreConflict::Kind::destinationExists},
+        {"a dangling link took the name",
+         [](CleanupFixture&, const fs::path& p) { fs::create_symlink("/nowhere", p); },
+         RestoreConflict::Kind::destinationExists},
+        {"its folder was removed", [](CleanupFixture&, const fs::path& p) { fs::remove_all(p.parent_path()); },
+         RestoreConflict::Kind::folderMissing},
+        {"its folder became a file",
+         [](CleanupFixture&, const fs::path& p) {
+             fs::remove_all(p.parent_path());
+             std::ofstream(p.parent_path()) << "file";
+         },
+         RestoreConflict::Kind::folderMissing},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto original = tree.text("r" + std::to_string(round++) + "/doc.txt", "mine");
+        const auto results = clean({itemAt(original)});
+        c.occupy(*this, original);
+        const auto back = putBack(results[0]);
+        EXPECT_EQ(back, RestoreResult::conflicted({c.conflict, original.string()}));
+        EXPECT_TRUE(isPresent(*results[0].trashPath));
+        EXPECT_EQ(store->item(*results[0].historyItemID)->status, ItemStatus::trashed);
+    }
+    // The user then chooses another place: it goes there.
+    const auto results = clean({itemAt(tree.text("elsewhere/doc.txt", "doc"))});
+    std::ofstream(tree.path("elsewhere/doc.txt")) << "taken";
+    const auto chosen = tree.folder("chosen") / "doc.txt";
+    EXPECT_EQ(putBack(results[0], chosen.string()), RestoreResult::restored(chosen.string()));
+    EXPECT_TRUE(isPresent(chosen));
+}
+
+TEST_F(RestoreRunnerTest, AReplacedTrashCopyIsUnavailable) {
+    const auto original = tree.text("docs/a.txt", "a");
+    const auto results = clean({itemAt(original)});
+    fs::remove(*results[0].trashPath);
+    std::ofstream(*results[0].trashPath) << "another file";
+    EXPECT_EQ(putBack(results[0]), RestoreResult::unavailable({Code::trashCopyChanged, std::nullopt}));
+    EXPECT_EQ(store->item(*results[0].historyItemID)->reason, "trashCopyChanged");
+    EXPECT_FALSE(isPresent(original));
+}
+
+TEST_F(RestoreRunnerTest, AVolumeNotConnectedIsNotTouched) {
+    const auto results = clean({itemAt(tree.text("docs/a.txt", "a"))});
+    RestoreRunner restore{*store, mover, FileIdentityReader{}, locator()};
+    restore.locator.mountedOverride = [](const std::string&) { return false; };
+    EXPECT_EQ(restore.putBack(*results[0].historyItemID, std::nullopt, tick()), RestoreResult::volumeNotConnected());
+    EXPECT_TRUE(isPresent(*results[0].trashPath));
+}
+
+TEST_F(RestoreRunnerTest, TheAvailabilityCheckFollowsItemsThatLeftTheTrashWithoutUs) {
+    const auto a = tree.text("docs/a.txt", "a");
+    const auto b = tree.text("docs/b.txt", "b");
+    const auto c = tree.text("docs/c.txt", "c");
+    const auto results = clean({itemAt(a), itemAt(b), itemAt(c)});
+    fs::rename(*results[0].trashPath, a); // the file manager's "Restore"
+    fs::remove(*results[1].trashPath);    // the Trash emptied
+    AvailabilityChecker checker{*store, FileIdentityReader{}, locator()};
+    const auto changes = checker.check(tick());
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(changes->restoredOutside.size(), 1u);
+    EXPECT_EQ(changes->restoredOutside[0].restoredPath, a.string());
+    ASSERT_EQ(changes->unavailable.size(), 1u);
+    EXPECT_EQ(changes->unavailable[0].reason, "trashCopyMissing");
+    EXPECT_EQ(store->item(*results[2].historyItemID)->status, ItemStatus::trashed);
+    const auto again = checker.check(tick());
+    EXPECT_TRUE(again->restoredOutside.empty() && again->unavailable.empty());
+}
+
+} // namespace kelvarin

@@ -1,0 +1,177 @@
+#include "tests/Cleanup/CleanupFixture.h"
+
+#include "Cleanup/ToolCommand.h"
+
+#include <map>
+
+namespace kelvarin {
+
+namespace fs = std::filesystem;
+using test::CleanupFixture;
+using Code = CleanupReason::Code;
+
+namespace {
+
+// Answers every run with what the test set, and remembers the argument vectors it was given.
+class FakeCommandRunner final : public CommandRunning {
+public:
+    explicit FakeCommandRunner(CommandRun answer, std::function<void()> effect = {})
+        : answer_(std::move(answer)), effect_(std::move(effect)) {}
+    CommandRun execute(const std::string& executable, const std::vector<std::string>& arguments,
+                       const CommandContext&, Duration) override {
+        calls.push_back({executable, arguments});
+        if (effect_)
+            effect_();
+        return answer_;
+    }
+    std::vector<std::pair<std::string, std::vector<std::string>>> calls;
+
+private:
+    CommandRun answer_;
+    std::function<void()> effect_;
+};
+
+// Ready with the fake runner's command, or unavailable with a problem per call.
+class FakeTools final : public ToolCommandPerforming {
+public:
+    std::shared_ptr<FakeCommandRunner> runner;
+    std::vector<std::optional<ToolProblem>> problems; // per call, in order; missing: ready
+    int calls = 0;
+
+    ToolReadiness prepare(const std::string&, const std::string& folder) override {
+        const std::size_t call = static_cast<std::size_t>(calls++);
+        if (call < problems.size() && problems[call])
+            return ToolReadiness::unavailable(*problems[call]);
+        return ToolReadiness::ready(commandThrough(runner, {"npm", "9.1.0", "/usr/bin/npm"},
+                                                   {"cache", "clean", "--force", folder}, {},
+                                                   std::chrono::seconds(300)));
+    }
+};
+
+} // namespace
+
+class ToolBranchTest : public CleanupFixture {
+public:
+    ReviewItem toolItem(const fs::path& folder) {
+        auto item = itemAt(folder);
+        item.action = RuleAction::toolCommand;
+        item.ruleID = "npm.cache";
+        return item;
+    }
+    CleanupRunResult runWith(FakeTools& tools, const std::vector<ReviewItem>& items) {
+        SystemTrashMover mover(environment());
+        CleanupRunner run = runner(mover);
+        run.tools = &tools;
+        return run.run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
+    }
+};
+
+TEST_F(ToolBranchTest, EachWayACommandEndsIsRecorded) {
+    struct Case {
+        const char* name;
+        CommandRun answer;
+        bool removesFolder = false;
+        ItemStatus status;
+        std::optional<CleanupReason> reason;
+        std::optional<std::string> storedReason;
+        bool freed = false;
+    };
+    const auto finished = [](int status, std::string error) {
+        return CommandRun::finished(CommandOutput{status, {}, std::move(error), false});
+    };
+    const Case cases[] = {
+        {.name = "succeeded", .answer = finished(0, ""), .removesFolder = true, .status = ItemStatus::cleanedByTool,
+         .freed = true},
+        {.name = "failed, with a registry password in its message",
+         .answer = finished(1, "npm ERR! 401 https://ann:s3cret@registry.example.com/pkg"),
+         .status = ItemStatus::failed,
+         .reason = CleanupReason{Code::toolFailed, "npm ERR! 401 https://registry.example.com/pkg"},
+         .storedReason = "toolFailed: npm ERR! 401 https://registry.example.com/pkg"},
+        {.name = "failed without a message", .answer = finished(1, ""), .status = ItemStatus::failed,
+         .reason = CleanupReason{Code::toolFailed, std::nullopt}, .storedReason = "toolFailed"},
+        {.name = "timed out", .answer = CommandRun::timedOut(), .status = ItemStatus::unknown,
+         .reason = CleanupReason{Code::toolTimedOut, std::nullopt}, .storedReason = "toolTimedOut"},
+        {.name = "could not start", .answer = CommandRun::couldNotStart(), .status = ItemStatus::failed,
+         .reason = CleanupReason{Code::toolCouldNotRun, std::nullopt}, .storedReason = "toolCouldNotRun"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = tree.path("npm" + std::to_string(round++) + "/_cacache");
+        tree.file((folder / "index").string().substr(tree.root().string().size() + 1), 3000);
+        FakeTools tools;
+        tools.runner = std::make_shared<FakeCommandRunner>(c.answer, [&] {
+            if (c.removesFolder)
+                fs::remove_all(folder);
+        });
+        const auto result = runWith(tools, {toolItem(folder)});
+        const auto* done = result.as<CleanupRunResult::Finished>();
+        ASSERT_NE(done, nullptr);
+        ASSERT_EQ(done->report.results.size(), 1u);
+        const ItemResult& r = done->report.results[0];
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.reason, c.reason);
+        EXPECT_FALSE(r.trashPath);
+        EXPECT_EQ(r.freedBytes, c.freed ? std::optional<std::int64_t>(3000) : std::nullopt);
+        EXPECT_EQ(store->item(*r.historyItemID)->reason, c.storedReason);
+        ASSERT_EQ(tools.runner->calls.size(), 1u);
+        EXPECT_EQ(tools.runner->calls[0].first, "/usr/bin/npm");
+        EXPECT_EQ(tools.runner->calls[0].second,
+                  (std::vector<std::string>{"cache", "clean", "--force", folder.string()}));
+    }
+}
+
+TEST_F(ToolBranchTest, AToolNotReadyStopsTheRunOrIsRecordedWhenItsTurnComes) {
+    const auto folder = tree.folder("npm/_cacache");
+    tree.text("npm/_cacache/index", "x");
+    {
+        FakeTools tools;
+        tools.runner = std::make_shared<FakeCommandRunner>(CommandRun::couldNotStart());
+        tools.problems = {ToolProblem{ToolProblem::Kind::notFound, "npm", {}}};
+        const auto result = runWith(tools, {toolItem(folder)});
+        const auto* review = result.as<CleanupRunResult::NeedsReview>();
+        ASSERT_NE(review, nullptr);
+        ASSERT_EQ(review->checks.size(), 1u);
+        EXPECT_EQ(review->checks[0].result.reason(), (CleanupReason{Code::toolNotFound, "npm"}));
+    }
+    {
+        auto noRule = toolItem(folder);
+        noRule.ruleID.reset();
+        FakeTools tools;
+        const auto result = runWith(tools, {noRule});
+        ASSERT_NE(result.as<CleanupRunResult::NeedsReview>(), nullptr);
+        EXPECT_EQ(result.as<CleanupRunResult::NeedsReview>()->checks[0].result.reason(),
+                  (CleanupReason{Code::notCleanable, std::nullopt}));
+        EXPECT_EQ(tools.calls, 0);
+    }
+    {
+        FakeTools tools;
+        tools.runner = std::make_shared<FakeCommandRunner>(CommandRun::couldNotStart());
+        tools.problems = {std::nullopt, ToolProblem{ToolProblem::Kind::objectGone, "docker", {}}};
+        const auto result = runWith(tools, {toolItem(folder)});
+        const auto& results = result.as<CleanupRunResult::Finished>()->report.results;
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].status, ItemStatus::needsReview);
+        EXPECT_EQ(results[0].reason, (CleanupReason{Code::toolObjectGone, "docker"}));
+        EXPECT_TRUE(tools.runner->calls.empty());
+    }
+}
+
+TEST(ToolText, CredentialsInURLsAreRemoved) {
+    struct Case {
+        const char* text;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"fetch https://user:pw@host.example/a failed", "fetch https://host.example/a failed"},
+        {"git+ssh://git@github.com/x.git and http://a@b@c/d", "git+ssh://github.com/x.git and http://c/d"},
+        {"no url here: user@example.com", "no url here: user@example.com"},
+        {"http://host/path?x=a@b", "http://host/path?x=a@b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(withoutURLCredentials(c.text), c.kept);
+    }
+}
+
+} // namespace kelvarin

@@ -1,0 +1,98 @@
+#include "tests/Cleanup/CleanupFixture.h"
+
+#include "Cleanup/TrashEmptier.h"
+
+#include <fstream>
+
+namespace kelvarin {
+
+namespace fs = std::filesystem;
+using test::CleanupFixture;
+using Code = CleanupReason::Code;
+
+namespace {
+
+class FailingEraser final : public TrashEraser {
+public:
+    std::expected<void, FileManagerError> erase(const std::string&) override {
+        return std::unexpected(FileManagerError::fromErrno(EACCES));
+    }
+};
+
+} // namespace
+
+class TrashEmptierTest : public CleanupFixture {
+public:
+    std::vector<ItemResult> clean(const std::vector<ReviewItem>& items) {
+        SystemTrashMover mover(environment());
+        const auto result = runner(mover).run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
+        return result.as<CleanupRunResult::Finished>()->report.results;
+    }
+    TrashEmptier emptier(TrashEraser& eraser) { return TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}; }
+};
+
+TEST_F(TrashEmptierTest, DeletesOnlyWhatWeMovedAndStillIsWhatWeMoved) {
+    auto withCompanion = itemAt(tree.text("docs/a.txt", "aaaa"));
+    const auto sidecar = tree.text("docs/a.xmp", "x");
+    withCompanion.companion = KeptCopy{sidecar.string(), itemAt(sidecar).fileIdentity};
+    const auto results = clean({withCompanion, itemAt(tree.text("docs/changed.txt", "c")),
+                                itemAt(tree.text("docs/moved-deeper.txt", "m"))});
+    ASSERT_EQ(results.size(), 3u);
+    fs::remove(*results[1].trashPath);
+    std::ofstream(*results[1].trashPath) << "someone else's";
+    fs::create_directory(trashFiles() / "sub");
+    const fs::path deeper = trashFiles() / "sub" / "moved-deeper.txt";
+    fs::rename(*results[2].trashPath, deeper);
+    // The history now says the copy lies in a subfolder of the Trash: it is not ours to remove.
+    ASSERT_TRUE(store->markUnavailable(*results[2].historyItemID, "x", tick()));
+
+    SystemTrashEraser eraser(environment());
+    const Uuid missing = Uuid::random();
+    const auto report = emptier(eraser).deleteForGood(
+        {*results[0].historyItemID, *results[1].historyItemID, *results[2].historyItemID, missing}, tick());
+    ASSERT_EQ(report.deleted.size(), 2u); // the item and its companion
+    EXPECT_EQ(report.deleted[0].status, ItemStatus::deleted);
+    EXPECT_EQ(report.deleted[1].companionOf, results[0].historyItemID);
+    EXPECT_FALSE(isPresent(*results[0].trashPath));
+    EXPECT_FALSE(isPresent(trashInfo() / "a.txt.trashinfo"));
+    EXPECT_FALSE(isPresent(trashInfo() / "a.xmp.trashinfo"));
+    ASSERT_EQ(report.kept.size(), 3u);
+    EXPECT_EQ(report.kept[0].reason, (CleanupReason{Code::trashCopyChanged, std::nullopt}));
+    EXPECT_TRUE(isPresent(*results[1].trashPath));
+    EXPECT_EQ(report.kept[1].reason.code, Code::notTrashed);
+    EXPECT_EQ(report.kept[2].reason, (CleanupReason{Code::notTrashed, std::nullopt}));
+    EXPECT_FALSE(report.kept[2].item);
+    EXPECT_EQ(report.deletedBytes(), report.deleted[0].bytes() + report.deleted[1].bytes());
+
+    const auto twice = emptier(eraser).deleteForGood({*results[0].historyItemID}, tick());
+    EXPECT_EQ(twice.kept.at(0).reason.code, Code::notTrashed);
+}
+
+TEST_F(TrashEmptierTest, ACopyOutsideTheTrashFolderIsNeverRemoved) {
+    const auto results = clean({itemAt(tree.text("docs/a.txt", "a"))});
+    const fs::path inside = trashFiles() / "sub";
+    fs::create_directory(inside);
+    const fs::path deeper = inside / "a.txt";
+    fs::rename(*results[0].trashPath, deeper);
+    SystemTrashEraser eraser(environment());
+    TrashEmptier e = emptier(eraser);
+    EXPECT_FALSE(e.isInTrash(deeper.string()));
+    EXPECT_FALSE(e.isInTrash((trashFiles() / ".." / "files" / "a.txt").string()));
+    EXPECT_FALSE(e.isInTrash(tree.path("docs/a.txt").string()));
+    fs::rename(deeper, *results[0].trashPath);
+    EXPECT_TRUE(e.isInTrash(*results[0].trashPath));
+}
+
+TEST_F(TrashEmptierTest, AFailedRemovalReturnsTheItemToTheTrashWithTheReason) {
+    const auto results = clean({itemAt(tree.text("docs/a.txt", "a"))});
+    FailingEraser eraser;
+    const auto report = emptier(eraser).deleteForGood({*results[0].historyItemID}, tick());
+    ASSERT_EQ(report.kept.size(), 1u);
+    EXPECT_EQ(report.kept[0].reason.code, Code::deleteFailed);
+    const auto stored = store->item(*results[0].historyItemID);
+    EXPECT_EQ(stored->status, ItemStatus::trashed);
+    EXPECT_EQ(stored->reason, "deleteFailed: Permission denied");
+    EXPECT_TRUE(isPresent(*results[0].trashPath));
+}
+
+} // namespace kelvarin
