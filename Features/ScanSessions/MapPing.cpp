@@ -1,0 +1,71 @@
+#include "Features/ScanSessions/MapPing.h"
+
+#include "Features/ScanSessions/PathNormalisation.h"
+#include "StorageEngine/ChangeSet.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <set>
+
+namespace kelvarin {
+
+std::string MapPing::identity() const {
+    // 978,307,200 s lie between 1970 and 2001.
+    const double seconds = std::chrono::duration<double>(at.time_since_epoch()).count() - 978'307'200.0;
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, seconds).ptr;
+    return path + "@" + std::string(buffer, end);
+}
+
+std::optional<NodeID> nodeAtPath(const ScanTree& tree, std::string_view path) {
+    if (path == tree.rootPath)
+        return tree.root;
+    if (!isWithin(path, tree.rootPath))
+        return std::nullopt;
+    std::string_view rest = path.substr(tree.rootPath == "/" ? 1 : tree.rootPath.size() + 1);
+    NodeID node = tree.root;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view name = rest.substr(0, slash);
+        const auto child = childNamed(tree, node, name);
+        if (!child)
+            return std::nullopt;
+        node = *child;
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return node;
+}
+
+std::vector<MapPing> MapPing::make(const ScanTree& oldTree, const ScanUpdate& update,
+                                   std::chrono::system_clock::time_point at) {
+    const ScanTree& tree = update.result.tree;
+    std::vector<MapPing> candidates;
+    std::set<std::string> taken;
+    for (const NodeID node : update.relistedRoots) {
+        std::string path = tree.path(node);
+        if (!taken.insert(path).second)
+            continue;
+        const auto old = nodeAtPath(oldTree, path);
+        const std::int64_t before = old ? oldTree.allocatedSize(*old) : 0;
+        const std::int64_t delta = tree.allocatedSize(node) - before;
+        if (delta >= threshold || delta <= -threshold)
+            candidates.push_back(MapPing{std::move(path), delta, at});
+    }
+    std::vector<MapPing> inner;
+    for (const MapPing& candidate : candidates) {
+        const bool holdsAnother = std::ranges::any_of(candidates, [&](const MapPing& other) {
+            return &other != &candidate && other.path != candidate.path &&
+                   isWithin(other.path, candidate.path);
+        });
+        if (!holdsAnother)
+            inner.push_back(candidate);
+    }
+    std::ranges::stable_sort(
+        inner, [](const MapPing& a, const MapPing& b) { return std::llabs(a.delta) > std::llabs(b.delta); });
+    if (inner.size() > limit)
+        inner.resize(limit);
+    return inner;
+}
+
+} // namespace kelvarin

@@ -1,0 +1,500 @@
+// The engine names a member `signals`, which Qt's keyword macro would rewrite; this file uses
+// Q_SIGNALS and Q_EMIT only.
+#undef signals
+
+#include "Features/ScanSessions/ScanSession.h"
+
+#include "Features/ScanSessions/PathNormalisation.h"
+#include "FileSystemPrimitives/Log.h"
+#include "FileSystemPrimitives/PathComponents.h"
+#include "Rules/RuleMatcher.h"
+#include "StorageEngine/IncrementalScanner.h"
+#include "StorageEngine/Scanner.h"
+#include "StorageEngine/TreeCompactor.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <mutex>
+
+namespace kelvarin {
+namespace {
+
+QDateTime toQDateTime(std::optional<std::chrono::system_clock::time_point> date) {
+    if (!date)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(date->time_since_epoch()).count());
+}
+
+bool isRegularFile(std::string_view path) {
+    struct stat facts {};
+    const std::string terminated(path);
+    return ::lstat(terminated.c_str(), &facts) == 0 && S_ISREG(facts.st_mode);
+}
+
+bool rootUnreadable(const ScanResult& result) {
+    return std::ranges::any_of(
+        result.inaccessible, [&](const InaccessibleItem& item) { return item.path == result.tree.rootPath; });
+}
+
+} // namespace
+
+// The newest unread progress report, classified off the main thread; older unread ones are replaced.
+struct ScanSession::ProgressBox {
+    std::mutex lock;
+    std::optional<ScanProgress> report;
+    Classification classification;
+    bool posted = false;
+};
+
+ScanSession::Dependencies ScanSession::Dependencies::production(const std::string& root,
+                                                                const RuleSet& rules) {
+    Dependencies deps;
+    deps.scan = [](const ScanConfiguration& configuration,
+                   const std::function<void(const ScanProgress&)>& progress,
+                   std::stop_token stop) { return Scanner().scan(configuration, progress, stop); };
+    deps.update = [](const ScanResult& base, const ChangeSet& changes, std::stop_token stop) {
+        return IncrementalScanner().update(base, changes, UpdateOptions{}, {}, stop);
+    };
+    deps.readCapacity = [](const std::string& path) -> std::optional<VolumeCapacity> {
+        auto capacity = VolumeCapacity::read(path);
+        return capacity ? std::optional(std::move(*capacity)) : std::nullopt;
+    };
+    auto classifier = std::make_shared<const Classifier>(rules);
+    deps.analyse = [classifier, rules](const ScanTree& tree) {
+        const RuleMatcher matcher(rules);
+        // Which Android images the virtual devices use is not read here: an unknown set counts
+        // every image as in use, so none is proposed on this account.
+        auto facts = matcher.matchTree(tree, isRegularFile, [](std::string_view) { return std::nullopt; });
+        return Analysis{classifier->classify(tree), std::move(facts)};
+    };
+    deps.classifyPreview = [classifier](const ScanPreview& preview) {
+        return classifier->classifyPreview(preview);
+    };
+    deps.quick = QuickRescan::make(root);
+    return deps;
+}
+
+ScanSession::ScanSession(std::string rootPath, RuleSet rules, InactivityPolicy policy, IgnoredFolders ignored,
+                         Dependencies dependencies, QObject* parent)
+    : QObject(parent), rootPath_(std::move(rootPath)), rules_(std::move(rules)),
+      deps_(std::move(dependencies)), quick_(std::move(deps_.quick)), projectPolicy_(std::move(policy)),
+      ignoredFolders_(std::move(ignored)) {
+    if (deps_.readCapacity)
+        volume_ = deps_.readCapacity(rootPath_);
+}
+
+ScanSession::~ScanSession() {
+    for (auto& [id, thread] : tasks_)
+        thread.request_stop();
+    // The jthreads join here; what they post afterwards is dropped with this object.
+    tasks_.clear();
+}
+
+template <class Work, class Done>
+ScanSession::Task ScanSession::launch(const char* threadName, Work work, Done done) {
+    const Task task = ++nextTask_;
+    tasks_.emplace(task, std::jthread([this, task, threadName, work = std::move(work),
+                                       done = std::move(done)](std::stop_token stop) mutable {
+                       ::pthread_setname_np(::pthread_self(), threadName);
+                       auto value = work(stop);
+                       // The session joins this thread before it goes, so it is alive here.
+                       QMetaObject::invokeMethod(
+                           this,
+                           [this, task, done = std::move(done), value = std::move(value)]() mutable {
+                               finish(task);
+                               done(std::move(value));
+                           },
+                           Qt::QueuedConnection);
+                   }));
+    return task;
+}
+
+void ScanSession::finish(Task task) {
+    if (scanTask_ == task)
+        scanTask_.reset();
+    if (updateTask_ == task)
+        updateTask_.reset();
+    tasks_.erase(task); // the thread has posted its last act: the join is immediate
+}
+
+void ScanSession::cancel(std::optional<Task>& task) {
+    if (!task)
+        return;
+    if (const auto found = tasks_.find(*task); found != tasks_.end())
+        found->second.request_stop();
+    task.reset();
+}
+
+void ScanSession::scan() {
+    if (phase_ == Phase::scanning || phase_ == Phase::updating)
+        return;
+    if (quick_ && result_ && !isDisconnected_ && quick_->canReplay()) {
+        const auto started = std::chrono::steady_clock::now();
+        update(ChangeSet(), UpdateKind::rescan, quick_->replayFunction(),
+               [this, started](std::optional<ScanUpdate> applied) {
+                   const auto elapsed =
+                       std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
+                   logInfo("quick-rescan", std::string(applied ? "quick rescan" : "no quick rescan") +
+                                               " after " + std::to_string(elapsed.count()) + " s");
+                   if (applied)
+                       quick_->commit();
+                   else if (!stopRequested_)
+                       startFullScan();
+               });
+        return;
+    }
+    startFullScan();
+}
+
+void ScanSession::startFullScan() {
+    if (phase_ == Phase::scanning)
+        return;
+    cancel(scanTask_);
+    cancel(updateTask_);
+    stopRequested_ = false;
+    setDisconnected(false);
+    startedAt_ = deps_.now();
+    setPhase(Phase::scanning);
+    Q_EMIT datesChanged();
+    if (result_) {
+        result_.reset();
+        Q_EMIT resultChanged();
+    }
+    if (!pings_.empty()) {
+        pings_.clear();
+        Q_EMIT pingsChanged();
+    }
+    projectFacts_ = ProjectFacts::empty();
+    setCounters(0, 0);
+    ++scanCount_;
+    Q_EMIT scanCountChanged();
+    readVolume();
+    if (quick_)
+        quick_->beginScan();
+    launchScan(
+        ScanConfiguration(rootPath_, 1'000'000, std::nullopt, ScanConfiguration::Priority::userInitiated));
+}
+
+void ScanSession::launchScan(const ScanConfiguration& configuration) {
+    const int run = ++run_;
+    auto box = std::make_shared<ProgressBox>();
+    QPointer<ScanSession> self(this);
+    auto classify = deps_.classifyPreview;
+    auto progress = [this, box, run, classify](const ScanProgress& report) {
+        Classification classified = classify ? classify(report.preview) : Classification::empty();
+        std::lock_guard hold(box->lock);
+        box->report = report;
+        box->classification = std::move(classified);
+        if (box->posted)
+            return;
+        box->posted = true;
+        QMetaObject::invokeMethod(
+            this, [this, box, run] { applyProgress(box, run); }, Qt::QueuedConnection);
+    };
+    scanTask_ = launch(
+        "Sessions.scan",
+        [scanFunction = deps_.scan, configuration, progress](std::stop_token stop) {
+            return scanFunction(configuration, progress, stop);
+        },
+        [this, run](ScanResult result) { applyResult(std::move(result), run, {}); });
+}
+
+void ScanSession::applyProgress(const std::shared_ptr<ProgressBox>& box, int run) {
+    std::optional<ScanProgress> report;
+    Classification classified;
+    {
+        std::lock_guard hold(box->lock);
+        report = std::move(box->report);
+        classified = std::move(box->classification);
+        box->report.reset();
+        box->posted = false;
+    }
+    if (!report || run != run_)
+        return;
+    if (phase_ == Phase::updating) {
+        setUpdatingBytes(report->allocatedBytes);
+        return;
+    }
+    setCounters(report->allocatedBytes, report->files);
+    if (phase_ != Phase::scanning)
+        return;
+    preview_ = std::move(report->preview);
+    previewIndex_.clear();
+    for (std::size_t i = 0; i < preview_.nodes.size(); ++i)
+        previewIndex_.emplace(preview_.nodes[i].node, i);
+    classification_ = std::move(classified);
+    Q_EMIT previewChanged();
+    Q_EMIT classificationChanged();
+    growRevision();
+}
+
+void ScanSession::applyResult(ScanResult result, int run, std::function<void(bool)> done, bool compact) {
+    const auto finishWith = [&done](bool applied) {
+        if (done)
+            done(applied);
+    };
+    if (run != run_)
+        return finishWith(false);
+    const bool unreadable = rootUnreadable(result);
+    if (phase_ == Phase::updating && (stopRequested_ || unreadable)) {
+        setPhase(phaseBeforeUpdate_);
+        setUpdatingBytes(0);
+        return finishWith(false);
+    }
+    const Phase phaseAtApply = phase_;
+    launch(
+        "Sessions.analyse",
+        [analyse = deps_.analyse, result = std::move(result), compact](std::stop_token) mutable {
+            if (compact)
+                result = TreeCompactor::compact(result, ScanConfiguration::Priority::utility);
+            Analysis analysis = analyse ? analyse(result.tree) : Analysis{};
+            return std::make_pair(std::move(result), std::move(analysis));
+        },
+        [this, run, unreadable, phaseAtApply, done](std::pair<ScanResult, Analysis> analysed) {
+            if (run != run_) {
+                if (done)
+                    done(false);
+                return;
+            }
+            auto& [applied, analysis] = analysed;
+            result_ = std::move(applied);
+            updatingBytes_ = 0;
+            if (phaseAtApply == Phase::updating) {
+                if (updateKind_ == UpdateKind::rescan) {
+                    ++scanCount_;
+                    Q_EMIT scanCountChanged();
+                }
+                updatedAt_ = deps_.now();
+            }
+            classification_ = std::move(analysis.classification);
+            projectFacts_ = std::move(analysis.facts);
+            countedBytes_ = result_->tree.allocatedSize(result_->tree.root);
+            countedFiles_ = result_->fileCount;
+            lastScan_ = phaseAtApply == Phase::updating && updateKind_ == UpdateKind::rescan
+                            ? updatedAt_
+                            : result_->startedAt;
+            setPhase(unreadable ? Phase::failed : stopRequested_ ? Phase::stopped : Phase::done);
+            preview_ = ScanPreview();
+            previewIndex_.clear();
+            Q_EMIT resultChanged();
+            Q_EMIT countersChanged();
+            Q_EMIT classificationChanged();
+            Q_EMIT previewChanged();
+            Q_EMIT datesChanged();
+            growRevision();
+            if (done)
+                done(true);
+        });
+}
+
+void ScanSession::update(const ChangeSet& changes, UpdateKind kind, UpdateFunction replacement,
+                         UpdateDone done) {
+    const auto give = [this](UpdateDone& callback, std::optional<ScanUpdate> value) {
+        if (callback)
+            QMetaObject::invokeMethod(
+                this,
+                [callback = std::move(callback), value = std::move(value)]() mutable {
+                    callback(std::move(value));
+                },
+                Qt::QueuedConnection);
+    };
+    if (!result_ || phase_ == Phase::scanning || phase_ == Phase::updating || isDisconnected_)
+        return give(done, std::nullopt);
+    cancel(scanTask_);
+    stopRequested_ = false;
+    phaseBeforeUpdate_ = phase_;
+    setPhase(Phase::updating);
+    updateKind_ = kind;
+    const int run = ++run_;
+    UpdateFunction function = replacement ? std::move(replacement) : deps_.update;
+    updateTask_ = launch(
+        "Sessions.update",
+        [function, base = *result_, changes](std::stop_token stop) { return function(base, changes, stop); },
+        [this, run, done = std::move(done)](ScanUpdateOutcome outcome) mutable {
+            if (run != run_) {
+                if (done)
+                    done(std::nullopt);
+                return;
+            }
+            ScanUpdate* updated = outcome.update();
+            if (!updated || stopRequested_) {
+                setPhase(phaseBeforeUpdate_);
+                setUpdatingBytes(0);
+                if (done)
+                    done(std::nullopt);
+                return;
+            }
+            readVolume();
+            auto pings = MapPing::make(result_->tree, *updated, deps_.now());
+            const bool compact = updated->shouldCompact;
+            ScanUpdate given = *updated;
+            applyResult(
+                std::move(updated->result), run,
+                [this, run, pings = std::move(pings), given = std::move(given),
+                 done = std::move(done)](bool applied) mutable {
+                    if (!applied || run != run_) {
+                        // A refused apply (the root became unreadable) is no applied update.
+                        if (done)
+                            done(std::nullopt);
+                        return;
+                    }
+                    if (pings != pings_) {
+                        pings_ = std::move(pings);
+                        Q_EMIT pingsChanged();
+                    }
+                    if (done)
+                        done(std::move(given));
+                },
+                compact);
+        });
+}
+
+void ScanSession::stop() {
+    if (phase_ != Phase::scanning && phase_ != Phase::updating)
+        return;
+    stopRequested_ = true;
+    if (scanTask_)
+        if (const auto found = tasks_.find(*scanTask_); found != tasks_.end())
+            found->second.request_stop();
+    if (updateTask_)
+        if (const auto found = tasks_.find(*updateTask_); found != tasks_.end())
+            found->second.request_stop();
+}
+
+void ScanSession::setProjectPolicy(const InactivityPolicy& policy) {
+    if (policy == projectPolicy_)
+        return;
+    projectPolicy_ = policy;
+    Q_EMIT policyChanged();
+    growRevision();
+}
+
+void ScanSession::setIgnoredFolders(const IgnoredFolders& folders) {
+    if (folders == ignoredFolders_)
+        return;
+    ignoredFolders_ = folders;
+    Q_EMIT policyChanged();
+    growRevision();
+}
+
+void ScanSession::markDisconnected() {
+    if (rootPath_ == "/")
+        return;
+    if (!isDisconnected_)
+        disconnectedAt_ = deps_.now();
+    isDisconnected_ = true;
+    Q_EMIT disconnectedChanged();
+    stop();
+}
+
+void ScanSession::setDisconnected(bool disconnected) {
+    if (disconnected) {
+        markDisconnected();
+        return;
+    }
+    if (!isDisconnected_ && !disconnectedAt_)
+        return;
+    isDisconnected_ = false;
+    disconnectedAt_.reset();
+    Q_EMIT disconnectedChanged();
+}
+
+void ScanSession::readVolume() {
+    if (!deps_.readCapacity)
+        return;
+    if (auto capacity = deps_.readCapacity(rootPath_); capacity && capacity != volume_) {
+        volume_ = std::move(capacity);
+        Q_EMIT volumeChanged();
+    }
+}
+
+void ScanSession::setPhase(Phase phase) {
+    if (phase == phase_)
+        return;
+    phase_ = phase;
+    Q_EMIT phaseChanged();
+}
+
+void ScanSession::setCounters(std::int64_t bytes, std::int64_t files) {
+    if (bytes == countedBytes_ && files == countedFiles_)
+        return;
+    countedBytes_ = bytes;
+    countedFiles_ = files;
+    Q_EMIT countersChanged();
+}
+
+void ScanSession::setUpdatingBytes(std::int64_t bytes) {
+    if (bytes == updatingBytes_)
+        return;
+    updatingBytes_ = bytes;
+    Q_EMIT countersChanged();
+}
+
+void ScanSession::growRevision() {
+    ++revision_;
+    Q_EMIT revisionChanged();
+}
+
+std::int64_t ScanSession::permissionDeniedCount() const {
+    if (!result_)
+        return 0;
+    return std::ranges::count_if(result_->inaccessible, [](const InaccessibleItem& item) {
+        return item.reason.kind == InaccessibleItem::Reason::Kind::permissionDenied;
+    });
+}
+
+MatchContext ScanSession::matchContext() const {
+    if (!lastScan_ || !result_)
+        return MatchContext::standard();
+    MatchContext context;
+    context.facts = projectFacts_;
+    context.policy = projectPolicy_;
+    context.asOf = *lastScan_;
+    context.ignored = ignoredFolders_;
+    return context;
+}
+
+std::optional<std::int64_t> ScanSession::uncountedBytes() const {
+    if (!volume_ || (phase_ != Phase::done && phase_ != Phase::stopped && phase_ != Phase::updating))
+        return std::nullopt;
+    return volume_->uncounted(countedBytes_);
+}
+
+std::string ScanSession::name(NodeID node) const {
+    if (result_)
+        return result_->tree.name(node);
+    const auto found = previewIndex_.find(node);
+    return found == previewIndex_.end() ? std::string() : preview_.nodes[found->second].name;
+}
+
+std::string ScanSession::path(NodeID node) const {
+    if (result_)
+        return result_->tree.path(node);
+    const auto found = previewIndex_.find(node);
+    if (found == previewIndex_.end())
+        return rootPath_;
+    std::vector<const std::string*> names;
+    const ScanPreview::Node* entry = &preview_.nodes[found->second];
+    while (entry->parent) {
+        names.push_back(&entry->name);
+        entry = &preview_.nodes[static_cast<std::size_t>(*entry->parent)];
+    }
+    std::string text = entry->name;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        text = joinPath(text, **it);
+    return text;
+}
+
+QDateTime ScanSession::disconnectedAtTime() const {
+    return toQDateTime(disconnectedAt_);
+}
+QDateTime ScanSession::lastScanTime() const {
+    return toQDateTime(lastScan_);
+}
+
+} // namespace kelvarin
