@@ -59,7 +59,9 @@ std::expected<RejectedMatch::Reason, JsonDecodeError> RejectedMatch::Reason::fro
         return std::unexpected(json::typeMismatch("reason"));
     if (json.size() != 1)
         return std::unexpected(JsonDecodeError{JsonDecodeError::Kind::dataCorrupted, oneKeyExpected});
-    const auto& [key, value] = *json.items().begin();
+    const auto member = json.begin();
+    const std::string key = member.key();
+    const nlohmann::json& value = member.value();
     const auto kind = fromRawText<Kind>(key);
     if (!kind)
         return std::unexpected(JsonDecodeError{JsonDecodeError::Kind::dataCorrupted, key});
