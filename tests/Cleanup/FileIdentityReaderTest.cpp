@@ -1,0 +1,74 @@
+#include "Cleanup/FileIdentityReader.h"
+
+#include "Cleanup/ItemDate.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace kelvarin {
+namespace {
+
+TEST(FileIdentityReader, MeasuresFilesFoldersAndLinksWithoutFollowingThem) {
+    test::TempTree disk;
+    disk.file("f/a", 10);
+    disk.file("f/sub/b", 5);
+    disk.folder("f/empty");
+    disk.setModificationTime("f/a", 1'000'000'000);
+    disk.setModificationTime("f/sub/b", 1'500'000'000);
+    disk.setModificationTime("f/sub", 1'100'000'000);
+    disk.setModificationTime("f/empty", 1'200'000'000);
+    disk.setModificationTime("f", 900'000'000);
+    disk.file("big", 1000);
+    disk.hardLink("big", "big2");
+    disk.symlink(disk.path("f").string(), "toFolder");
+
+    const FileIdentityReader reader;
+    const auto folder = reader.measure(disk.path("f").string());
+    ASSERT_TRUE(folder.has_value() && folder->has_value());
+    EXPECT_EQ((*folder)->identity.size, 15);
+    EXPECT_EQ((*folder)->identity.modificationDate, ItemDate::fromTimespec(1'500'000'000, 0));
+    EXPECT_TRUE((*folder)->isDirectory);
+    EXPECT_FALSE((*folder)->hasHardLinks);
+    EXPECT_FALSE((*folder)->cloudState.hasDatalessContent);
+
+    const auto file = reader.measure(disk.path("big").string());
+    EXPECT_EQ((*file)->identity.size, 1000);
+    EXPECT_TRUE((*file)->hasHardLinks);
+    struct stat info{};
+    ::lstat(disk.path("big").c_str(), &info);
+    EXPECT_EQ((*file)->identity.inode, info.st_ino);
+
+    const auto link = reader.measure(disk.path("toFolder").string());
+    EXPECT_FALSE((*link)->isDirectory);
+    EXPECT_EQ((*link)->identity.size, 0);
+
+    const auto own = reader.identity(disk.path("f").string());
+    EXPECT_EQ((*own)->size, 0);
+    EXPECT_EQ((*own)->modificationDate, ItemDate::fromTimespec(900'000'000, 0));
+    EXPECT_TRUE((*own)->isSameFile((*folder)->identity));
+
+    EXPECT_TRUE(reader.measure(disk.path("nothing").string()).value() == std::nullopt) << "nothing";
+    EXPECT_TRUE(reader.measure(disk.path("nothing/below").string()).value() == std::nullopt) << "nothing/below";
+    EXPECT_TRUE(reader.measure(disk.path("big/below").string()).value() == std::nullopt) << "big/below";
+}
+
+TEST(FileIdentityReader, AFolderThatCannotBeListedFailsWithItsPath) {
+    test::TempTree disk;
+    disk.file("f/ok", 1);
+    disk.folder("f/locked", 0700);
+    disk.file("f/locked/inside", 1);
+    const std::string locked = disk.path("f/locked").string();
+    const std::string top = disk.path("f").string();
+    const int status = test::runAsUnprivileged([&] {
+        const auto measured = FileIdentityReader().measure(top);
+        if (measured.has_value())
+            return 1;
+        return measured.error().unreadable.starts_with(locked + ": ") ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace
+} // namespace kelvarin
