@@ -276,6 +276,7 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable,
     streams[0].fd = std::move(out->read);
     streams[1].fd = std::move(err->read);
     std::optional<siginfo_t> exit;
+    bool reapedElsewhere = false;
     while (streams[0].open() || streams[1].open() || !exit) {
         const auto left = deadline - Clock::now();
         if (left <= Duration::zero())
@@ -311,13 +312,24 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable,
             }
             siginfo_t info{};
             // WNOWAIT: the zombie leader keeps the group id reserved until we are done with it.
-            if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidFd.get()), &info,
-                         WEXITED | WNOWAIT | WNOHANG) == 0 &&
-                info.si_pid != 0)
+            const int waited = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidFd.get()), &info,
+                                        WEXITED | WNOWAIT | WNOHANG);
+            if (waited == 0 && info.si_pid != 0) {
                 exit = info;
+            } else if (waited != 0 && errno != EINTR) {
+                // Reaped behind our back (SIGCHLD ignored, or a waitpid(-1) elsewhere): the status is
+                // gone, so the run cannot count as finished, and its group id may already be reused.
+                exit = siginfo_t{};
+                reapedElsewhere = true;
+            }
         }
     }
 
+    if (reapedElsewhere) {
+        // Never signal a group id we no longer hold.
+        return exit && !streams[0].open() && !streams[1].open() ? CommandRun::killed()
+                                                                : CommandRun::timedOut();
+    }
     if (streams[0].open() || streams[1].open() || !exit) {
         // Deadline passed: stop the whole group now, kill it later, answer at once.
         ::kill(-pid, SIGTERM);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -218,6 +220,23 @@ TEST(ProcessCommandRunner, HelperLeftRunningAfterAFinishedRunIsNotSignalled) {
     ASSERT_GT(helper, 0);
     EXPECT_FALSE(test::waitForExit(helper, 0));
     ::kill(helper, SIGKILL);
+}
+
+TEST(ProcessCommandRunner, StatusReapedElsewhereIsNeverAFinishedRun) {
+    // In a child process of its own: ignoring SIGCHLD makes the kernel reap every child at once. The
+    // lost status reads as stopped, at once rather than at the deadline.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGCHLD, SIG_IGN);
+        ProcessCommandRunner runner;
+        const auto run = runner.execute("/bin/true", {}, CommandContext::inherited(), kLong);
+        ::_exit(run.kind() == CommandRun::Kind::killed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
