@@ -285,53 +285,55 @@ std::optional<std::vector<std::string>> ObjectSpec::deleteArguments(std::string_
 namespace ObjectCatalog {
 
 std::span<const ObjectSpec> all() {
-    using Args = std::vector<std::string>;
-    const Args dockerReport{"system", "df", "-v", "--format", "{{json .}}"};
-    const Args devices{"list", "devices", "-j"};
-    const Args testDevices{"--set", "testing", "list", "devices", "-j"};
-    static const std::vector<ObjectSpec> table{
-        {"docker.stopped-container",
-         ObjectTool::docker,
-         ObjectKind::dockerContainer,
-         {dockerReport},
-         {"container", "rm", "<id>"}},
-        {"docker.unused-volume",
-         ObjectTool::docker,
-         ObjectKind::dockerVolume,
-         {dockerReport},
-         {"volume", "rm", "<name>"}},
-        {"docker.unused-image",
-         ObjectTool::docker,
-         ObjectKind::dockerImage,
-         {dockerReport},
-         {"image", "rm", "<id>"}},
-        {"docker.build-cache",
-         ObjectTool::docker,
-         ObjectKind::dockerBuildCache,
-         {dockerReport},
-         {"builder", "prune", "--all", "--force"}},
-        {"xcode.simulators",
-         ObjectTool::simctl,
-         ObjectKind::simulatorDevice,
-         {devices},
-         {"delete", "<UDID>"}},
-        {"xcode.test-devices",
-         ObjectTool::simctl,
-         ObjectKind::simulatorTestSet,
-         {testDevices},
-         {"--set", "testing", "delete", "all"}},
-        {"xcode.unused-runtime",
-         ObjectTool::simctl,
-         ObjectKind::simulatorRuntime,
-         {{"runtime", "list", "-j"}, devices, testDevices},
-         {"runtime", "delete", "<identifier>"}},
-        {"homebrew.old-versions",
-         ObjectTool::homebrew,
-         ObjectKind::homebrewFormula,
-         {{"cleanup", "-n"}},
-         {"cleanup", "<formula>"}},
-        {"llm.ollama-model", ObjectTool::ollama, ObjectKind::ollamaModel, {{"list"}}, {"rm", "<name>"}},
-    };
+    static const std::vector<ObjectSpec> table = [] {
+        using Args = std::vector<std::string>;
+        const Args dockerReport{"system", "df", "-v", "--format", "{{json .}}"};
+        const Args devices{"list", "devices", "-j"};
+        const Args testDevices{"--set", "testing", "list", "devices", "-j"};
+        return std::vector<ObjectSpec>{
+            {"docker.stopped-container",
+             ObjectTool::docker,
+             ObjectKind::dockerContainer,
+             {dockerReport},
+             {"container", "rm", "<id>"}},
+            {"docker.unused-volume",
+             ObjectTool::docker,
+             ObjectKind::dockerVolume,
+             {dockerReport},
+             {"volume", "rm", "<name>"}},
+            {"docker.unused-image",
+             ObjectTool::docker,
+             ObjectKind::dockerImage,
+             {dockerReport},
+             {"image", "rm", "<id>"}},
+            {"docker.build-cache",
+             ObjectTool::docker,
+             ObjectKind::dockerBuildCache,
+             {dockerReport},
+             {"builder", "prune", "--all", "--force"}},
+            {"xcode.simulators",
+             ObjectTool::simctl,
+             ObjectKind::simulatorDevice,
+             {devices},
+             {"delete", "<UDID>"}},
+            {"xcode.test-devices",
+             ObjectTool::simctl,
+             ObjectKind::simulatorTestSet,
+             {testDevices},
+             {"--set", "testing", "delete", "all"}},
+            {"xcode.unused-runtime",
+             ObjectTool::simctl,
+             ObjectKind::simulatorRuntime,
+             {{"runtime", "list", "-j"}, devices, testDevices},
+             {"runtime", "delete", "<identifier>"}},
+            {"homebrew.old-versions",
+             ObjectTool::homebrew,
+             ObjectKind::homebrewFormula,
+             {{"cleanup", "-n"}},
+             {"cleanup", "<formula>"}},
+            {"llm.ollama-model", ObjectTool::ollama, ObjectKind::ollamaModel, {{"list"}}, {"rm", "<name>"}},
+        };
+    }();
     return table;
 }
 
