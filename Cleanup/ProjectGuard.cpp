@@ -2,6 +2,7 @@
 
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/ItemJson.h"
+#include "Cleanup/ProjectActivityReader.h"
 #include "Persistence/HashCombine.h"
 #include "Rules/RuleMatch.h"
 
@@ -23,6 +24,23 @@ std::optional<ProjectGuard> ProjectGuard::fromMatch(const RuleMatch& match) {
         return std::nullopt;
     return ProjectGuard{facts.path, *facts.marker, ItemDate::fromTimePoint(*facts.lastActivity),
                         facts.inactiveAfterDays, standardExcludedNames()};
+}
+
+ProjectGuard::Condition ProjectGuard::check(double now, const ProjectActivityReader& reader) const {
+    std::string markerPath = path;
+    if (!markerPath.ends_with('/'))
+        markerPath.push_back('/');
+    markerPath.append(marker);
+    if (!ProjectActivityReader::isRegularFile(markerPath))
+        return Condition{Condition::Kind::changed, {}};
+    const double cutoff = ItemDate::minusDays(now, inactiveAfterDays);
+    const auto newest = reader.newestChange(path, excludedNames, cutoff);
+    if (!newest) {
+        if (newest.error().kind == ProjectActivityReader::Failure::Kind::notAFolder)
+            return Condition{Condition::Kind::changed, {}};
+        return Condition{Condition::Kind::unreadable, newest.error().text};
+    }
+    return Condition{*newest < cutoff ? Condition::Kind::stillInactive : Condition::Kind::changed, {}};
 }
 
 nlohmann::json ProjectGuard::toJson() const {

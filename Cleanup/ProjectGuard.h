@@ -15,6 +15,7 @@
 namespace kelvarin {
 
 struct RuleMatch;
+class ProjectActivityReader;
 
 // The project an item belongs to and how long it must have been left alone; checked again right
 // before the item is cleaned, so a project the user went back to is not touched.
@@ -31,6 +32,16 @@ struct ProjectGuard {
     // None unless the match's rule has a project requirement and the match carries an inactive
     // project with a known last activity and marker.
     static std::optional<ProjectGuard> fromMatch(const RuleMatch& match);
+
+    // The guard's condition as it is checked again right before cleaning.
+    struct Condition {
+        enum class Kind { stillInactive, changed, unreadable } kind = Kind::changed;
+        std::string text; // unreadable only: where the walk failed
+        friend bool operator==(const Condition&, const Condition&) = default;
+    };
+    // Changed when the marker is no longer a regular file, the folder is gone or not a folder, or
+    // anything outside the excluded folders changed within the inactive days.
+    Condition check(double now, const ProjectActivityReader& reader) const;
 
     // All keys required: "path", "marker", "lastActivity", "inactiveAfterDays", "excludedNames".
     nlohmann::json toJson() const;
