@@ -125,6 +125,34 @@ std::expected<UniqueFd, DirectoryReadError> BulkDirectoryReader::open(std::strin
     return std::unexpected(DirectoryReadError::fromErrno(error));
 }
 
+std::expected<UniqueFd, DirectoryReadError> BulkDirectoryReader::openAt(int parent, std::string_view name) {
+    // One component only: a slash, a NUL, "." or ".." would name some other folder.
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\0", 2)) !=
+                                                           std::string_view::npos) {
+        return std::unexpected(DirectoryReadError::system(EINVAL));
+    }
+    const std::string terminated(name);
+    UniqueFd folder(retryOnInterrupt([&] {
+        return ::openat(parent, terminated.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }));
+    if (!folder)
+        return std::unexpected(DirectoryReadError::fromErrno(errno));
+    return folder;
+}
+
+std::expected<void, DirectoryReadError> BulkDirectoryReader::readAt(int parent, std::string_view name,
+                                                                    std::string_view path, UniqueFd* opened,
+                                                                    const ShouldContinue& shouldContinue,
+                                                                    const OnEntry& onEntry) {
+    auto folder = parent >= 0 ? openAt(parent, name) : open(path);
+    if (!folder)
+        return std::unexpected(folder.error());
+    auto listed = list(folder->get(), shouldContinue, onEntry);
+    if (opened != nullptr)
+        *opened = std::move(*folder);
+    return listed;
+}
+
 std::expected<void, DirectoryReadError> BulkDirectoryReader::read(std::string_view path,
                                                                   const ShouldContinue& shouldContinue,
                                                                   const OnEntry& onEntry) {

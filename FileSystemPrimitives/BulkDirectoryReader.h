@@ -30,10 +30,15 @@ public:
 
     std::expected<void, DirectoryReadError> read(std::string_view path, const ShouldContinue& shouldContinue,
                                                  const OnEntry& onEntry) override;
+    std::expected<void, DirectoryReadError> readAt(int parent, std::string_view name, std::string_view path,
+                                                   UniqueFd* opened, const ShouldContinue& shouldContinue,
+                                                   const OnEntry& onEntry) override;
 
     // Opens a folder without following a symbolic link anywhere in the path. A path over the
     // system's limit is walked one component at a time with openat, so any depth can be listed.
     static std::expected<UniqueFd, DirectoryReadError> open(std::string_view path);
+    // Opens the folder `name`, one component, inside the open folder `parent`; a link is refused.
+    static std::expected<UniqueFd, DirectoryReadError> openAt(int parent, std::string_view name);
 
     std::size_t capacity() const { return capacity_; }
     bool requestsUserAccess() const { return requestsUserAccess_; }

@@ -6,6 +6,7 @@
 
 #include "FileSystemPrimitives/DirectoryEntry.h"
 #include "FileSystemPrimitives/DirectoryReadError.h"
+#include "FileSystemPrimitives/UniqueFd.h"
 
 namespace kelvarin {
 
@@ -26,6 +27,20 @@ public:
     // is no error.
     virtual std::expected<void, DirectoryReadError>
     read(std::string_view path, const ShouldContinue& shouldContinue, const OnEntry& onEntry) = 0;
+
+    // Lists the folder `name` inside the open folder `parent` instead of walking its full `path`
+    // again, so a deep tree costs one open per folder; with `parent` -1 the folder is opened by
+    // `path`. When `opened` is given, the folder's descriptor is handed back there for its own
+    // subfolders. A reader that works by path only lists `path` and hands back nothing.
+    virtual std::expected<void, DirectoryReadError> readAt(int parent, std::string_view name,
+                                                           std::string_view path, UniqueFd* opened,
+                                                           const ShouldContinue& shouldContinue,
+                                                           const OnEntry& onEntry) {
+        (void)parent;
+        (void)name;
+        (void)opened;
+        return read(path, shouldContinue, onEntry);
+    }
 };
 
 } // namespace kelvarin

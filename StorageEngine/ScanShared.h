@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace kelvarin {
 
@@ -22,6 +23,11 @@ struct ScanShared {
         : configuration(std::move(configuration_)), hooks(hooks_), queue(configuration.concurrency()),
           preview(previewDepth, hooks.effectivePreviewCapacity()) {}
 
+    // Folders kept open for their subfolders' jobs. Past the budget a job opens its folder by path
+    // instead, so a wide and deep tree cannot exhaust the process's descriptors.
+    static constexpr std::int64_t heldFolderBudget = 256;
+    std::atomic<std::int64_t> heldFolders{0};
+
     ScanConfiguration configuration;
     ScanHooks hooks;
     WorkQueue<DirectoryJob> queue;
@@ -32,6 +38,18 @@ struct ScanShared {
     std::atomic<std::int64_t> listings{0};
     HardLinkRegistry hardLinks;
     PreviewRecorder preview;
+
+    // Shares an open folder with its subfolders' jobs, or gives none when the budget is spent.
+    std::shared_ptr<const UniqueFd> holdFolder(UniqueFd folder) {
+        if (heldFolders.fetch_add(1, std::memory_order_relaxed) >= heldFolderBudget) {
+            heldFolders.fetch_sub(1, std::memory_order_relaxed);
+            return {};
+        }
+        return std::shared_ptr<const UniqueFd>(new UniqueFd(std::move(folder)), [this](const UniqueFd* held) {
+            delete held;
+            heldFolders.fetch_sub(1, std::memory_order_relaxed);
+        });
+    }
 
     bool cancelled() const { return isCancelled.load(std::memory_order_relaxed); }
     // Also wakes every worker waiting for a job, so a stop is seen at once.

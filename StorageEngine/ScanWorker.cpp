@@ -62,9 +62,15 @@ void ScanWorker::list(DirectoryJob& job) {
     update_.ownsSlot = job.ownsSlot;
     update_.outcome = PreviewOutcome::listed;
 
-    const auto result = reader_->read(
-        job.path, [this] { return !shared_.cancelled() && !accumulator_.full; },
+    // A job below the root opens its folder by name in its parent's descriptor: a walk of the
+    // full path would cost one open per level past PATH_MAX, and the square of the depth in all.
+    UniqueFd opened;
+    const std::string_view name = std::string_view(job.path).substr(job.path.rfind('/') + 1);
+    const auto result = reader_->readAt(
+        job.parent ? job.parent->get() : -1, name, job.path, &opened,
+        [this] { return !shared_.cancelled() && !accumulator_.full; },
         [this, &job](const DirectoryEntry& entry, std::string_view name) { visit(job, entry, name); });
+    job.parent.reset();
 
     NodeFlags linkFlags;
     if (!result) {
@@ -109,6 +115,12 @@ void ScanWorker::list(DirectoryJob& job) {
         const std::int64_t done = shared_.listings.fetch_add(1, std::memory_order_relaxed) + 1;
         if (done >= *shared_.hooks.cancelAfterListings)
             shared_.cancel();
+    }
+    if (opened && !newJobs_.empty()) {
+        if (auto folder = shared_.holdFolder(std::move(opened))) {
+            for (DirectoryJob& next : newJobs_)
+                next.parent = folder;
+        }
     }
     shared_.queue.push(std::move(newJobs_));
     newJobs_ = {};
@@ -158,7 +170,8 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
             }
             return;
         }
-        newJobs_.push_back(DirectoryJob{node, joinPath(job.path, name), job.depth + 1, job.slot, false});
+        newJobs_.push_back(DirectoryJob{.node = node, .path = joinPath(job.path, name), .depth = job.depth + 1,
+                                        .slot = job.slot, .ownsSlot = false});
         if (reportsFolders_) {
             update_.folders.push_back(PreviewFolder{repairUtf8(name), node, PreviewFolder::State::pending});
         }

@@ -114,7 +114,7 @@ Scanner::Run Scanner::run(ScanShared& shared) const {
     const NodeID root = fragments[0].append(NodeID::none(), NodeFlags::ofKind(NodeKind::directory), 0, 0, 0,
                                             modificationSeconds(rootPath), rootPath);
     shared.preview.nameRoot(rootPath, root);
-    shared.queue.push(DirectoryJob{root, rootPath, 0, 0, true});
+    shared.queue.push(DirectoryJob{.node = root, .path = rootPath, .depth = 0, .slot = 0, .ownsSlot = true});
 
     const auto concurrency = static_cast<std::size_t>(configuration.concurrency());
     std::vector<std::optional<WorkerOutput>> outputs(concurrency);

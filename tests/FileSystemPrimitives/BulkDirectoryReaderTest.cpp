@@ -254,48 +254,10 @@ TEST(BulkDirectoryReader, MarksMountPoints) {
     EXPECT_TRUE(root.entries.at("proc").isMountPoint);
 }
 
-// Builds `depth` nested folders below `parent` through descriptors, since the full path is over
-// PATH_MAX, and removes them again the same way.
-class DeepChain {
-public:
-    DeepChain(const std::filesystem::path& parent, int depth) : parent_(parent), depth_(depth) {
-        UniqueFd current(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        for (int i = 0; i < depth_ && current; ++i) {
-            ::mkdirat(current.get(), component().c_str(), 0755);
-            current =
-                UniqueFd(::openat(current.get(), component().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            path_ += "/" + component();
-        }
-        if (current)
-            ::close(::openat(current.get(), "leaf", O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
-    }
-    ~DeepChain() { remove(UniqueFd(::open(parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), 0); }
-
-    std::string component() const { return std::string(200, 'd'); }
-    std::string path() const { return parent_.string() + path_; }
-
-private:
-    void remove(UniqueFd folder, int level) {
-        if (!folder)
-            return;
-        if (level == depth_) {
-            ::unlinkat(folder.get(), "leaf", 0);
-            return;
-        }
-        remove(UniqueFd(::openat(folder.get(), component().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-               level + 1);
-        ::unlinkat(folder.get(), component().c_str(), AT_REMOVEDIR);
-    }
-
-    std::filesystem::path parent_;
-    int depth_;
-    std::string path_;
-};
-
 TEST(BulkDirectoryReader, ListsFoldersDeeperThanThePathLimit) {
     test::TempTree tree;
     tree.folder("deep");
-    DeepChain chain(tree.path("deep"), 30);
+    test::DeepChain chain(tree.path("deep"), 30);
     ASSERT_GT(chain.path().size(), static_cast<std::size_t>(PATH_MAX));
 
     BulkDirectoryReader reader;
@@ -311,6 +273,44 @@ TEST(BulkDirectoryReader, ListsFoldersDeeperThanThePathLimit) {
     EXPECT_EQ(listAll(reader, throughLink).result, std::unexpected(DirectoryReadError::notADirectory()));
     // Doubled slashes do no harm.
     EXPECT_TRUE(listAll(reader, "/" + chain.path() + "//").result.has_value());
+}
+
+TEST(BulkDirectoryReader, OpensAFolderByNameInItsOpenParentAndHandsItBack) {
+    test::TempTree tree;
+    tree.file("top/sub/inner", 1);
+    tree.symlink("top/sub", "top/hop");
+    tree.file("top/plain", 1);
+    BulkDirectoryReader reader;
+    auto parent = BulkDirectoryReader::open(tree.path("top").string());
+    ASSERT_TRUE(parent.has_value());
+
+    UniqueFd opened;
+    std::vector<std::string> listedNames;
+    const auto listed = reader.readAt(
+        parent->get(), "sub", "(not used)", &opened, [] { return true; },
+        [&](const DirectoryEntry&, std::string_view name) { listedNames.emplace_back(name); });
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listedNames, std::vector<std::string>{"inner"});
+    // The handed-back descriptor is the folder itself.
+    struct stat viaFd {};
+    struct stat viaPath {};
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(::fstat(opened.get(), &viaFd), 0);
+    ASSERT_EQ(::stat(tree.path("top/sub").c_str(), &viaPath), 0);
+    EXPECT_EQ(viaFd.st_ino, viaPath.st_ino);
+
+    // Only one real component is accepted, and a link or a file is no folder.
+    const std::string_view names[] = {"hop", "plain", "", ".", "..", "sub/..", std::string_view("s\0b", 3)};
+    for (const std::string_view name : names) {
+        SCOPED_TRACE(std::string(name));
+        EXPECT_FALSE(reader.readAt(parent->get(), name, "", nullptr, [] { return true; },
+                                   [](const DirectoryEntry&, std::string_view) {})
+                         .has_value());
+    }
+    // Without a parent the path is used.
+    EXPECT_TRUE(reader.readAt(-1, "", tree.path("top/sub").string(), nullptr, [] { return true; },
+                              [](const DirectoryEntry&, std::string_view) {})
+                    .has_value());
 }
 
 TEST(FakeDirectoryReader, ScriptsEntriesBatchesAndFailures) {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <climits>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -460,6 +461,59 @@ TEST(Scanner, ScansATinyTreeThousandsOfTimesOnSeveralThreadsWithoutHanging) {
         }
     }
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Lists through the real reader and counts how each folder was opened.
+class OpenCountingReader final : public DirectoryReading {
+public:
+    OpenCountingReader(std::atomic<std::int64_t>& byPath, std::atomic<std::int64_t>& byParent)
+        : byPath_(byPath), byParent_(byParent) {}
+
+    std::expected<void, DirectoryReadError> read(std::string_view path, const ShouldContinue& shouldContinue,
+                                                 const OnEntry& onEntry) override {
+        byPath_.fetch_add(1);
+        return inner_.read(path, shouldContinue, onEntry);
+    }
+    std::expected<void, DirectoryReadError> readAt(int parent, std::string_view name, std::string_view path,
+                                                   UniqueFd* opened, const ShouldContinue& shouldContinue,
+                                                   const OnEntry& onEntry) override {
+        (parent >= 0 ? byParent_ : byPath_).fetch_add(1);
+        return inner_.readAt(parent, name, path, opened, shouldContinue, onEntry);
+    }
+
+private:
+    BulkDirectoryReader inner_;
+    std::atomic<std::int64_t>& byPath_;
+    std::atomic<std::int64_t>& byParent_;
+};
+
+TEST(Scanner, OpensEachFolderOfADeepTreeFromItsParentSoDepthCostsLinearTime) {
+    // 4,000 levels of "d" put the deepest paths at twice PATH_MAX; opened by full path, each
+    // folder would walk every level above it again (bench/deep-scan-bench shows the times).
+    // In memory where there is a tmpfs: 8,000 folders made and removed on a busy disk are slow.
+    std::error_code noMemory;
+    TempTree tree(fs::is_directory("/dev/shm", noMemory) ? fs::path("/dev/shm") : fs::temp_directory_path());
+    constexpr int levels = 4000;
+    const test::DeepChain chain(tree.root(), levels, "d");
+    ASSERT_GT(chain.path().size(), static_cast<std::size_t>(PATH_MAX));
+    std::atomic<std::int64_t> byPath{0};
+    std::atomic<std::int64_t> byParent{0};
+    const Scanner scanner(ScanHooks{}, [&] { return std::make_unique<OpenCountingReader>(byPath, byParent); });
+
+    const ScanResult result = scanner.scan(configurationFor(tree.root(), 4));
+    EXPECT_FALSE(result.isPartial);
+    EXPECT_TRUE(result.inaccessible.empty());
+    EXPECT_EQ(result.directoryCount, levels);
+    EXPECT_EQ(result.fileCount, 1);
+    EXPECT_EQ(byPath.load(), 1); // the root
+    EXPECT_EQ(byParent.load(), levels);
+    NodeID folder = result.tree.root;
+    for (int level = 0; level < levels; ++level) {
+        const auto next = child(result.tree, folder, "d");
+        ASSERT_TRUE(next.has_value()) << "level " << level;
+        folder = *next;
+    }
+    EXPECT_EQ(result.tree.children(folder).size(), 1);
 }
 
 TEST(Scanner, CancellingAfterTheFirstListingLeavesQueuedFoldersInterrupted) {

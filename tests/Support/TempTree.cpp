@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -133,6 +135,56 @@ void TempTree::setModificationTime(std::string_view relative, std::int64_t unixS
     const auto full = path(relative);
     struct timespec times[2] = {{static_cast<time_t>(unixSeconds), 0}, {static_cast<time_t>(unixSeconds), 0}};
     if (::utimensat(AT_FDCWD, full.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) fail("utimensat " + full.string());
+}
+
+DeepChain::DeepChain(const fs::path& parent, int levels, std::string component)
+    : parent_(parent), levels_(levels), component_(std::move(component)) {
+    int current = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (current < 0) fail("open " + parent.string());
+    for (int i = 0; i < levels_; ++i) {
+        if (::mkdirat(current, component_.c_str(), 0755) != 0 && errno != EEXIST) fail("mkdirat");
+        const int next = ::openat(current, component_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(current);
+        if (next < 0) fail("openat");
+        current = next;
+    }
+    const int leaf = ::openat(current, "leaf", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (leaf >= 0) ::close(leaf);
+    ::close(current);
+}
+
+DeepChain::~DeepChain() {
+    // One descriptor every `stride` levels, with `stride` levels' relative path under PATH_MAX;
+    // each stretch is then removed from the bottom up by relative paths.
+    const std::size_t stride =
+        std::max<std::size_t>(1, (PATH_MAX - 16) / (component_.size() + 1));
+    const auto relative = [this](std::size_t count) {
+        std::string path;
+        for (std::size_t i = 0; i < count; ++i) path += (i == 0 ? "" : "/") + component_;
+        return path;
+    };
+    const auto levels = static_cast<std::size_t>(levels_);
+    std::vector<int> checkpoints{::open(parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (checkpoints.back() < 0) return;
+    while ((checkpoints.size()) * stride < levels) {
+        const int next = ::openat(checkpoints.back(), relative(stride).c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) break;
+        checkpoints.push_back(next);
+    }
+    for (std::size_t k = checkpoints.size(); k-- > 0;) {
+        const std::size_t below = std::min(stride, levels - k * stride);
+        if (k + 1 == checkpoints.size()) ::unlinkat(checkpoints[k], (relative(below) + "/leaf").c_str(), 0);
+        for (std::size_t n = below; n > 0; --n) ::unlinkat(checkpoints[k], relative(n).c_str(), AT_REMOVEDIR);
+        ::close(checkpoints[k]);
+    }
+}
+
+std::string DeepChain::path() const {
+    std::string path = parent_.string();
+    path.reserve(path.size() + static_cast<std::size_t>(levels_) * (component_.size() + 1));
+    for (int i = 0; i < levels_; ++i) path += "/" + component_;
+    return path;
 }
 
 uid_t unprivilegedUid() {

@@ -40,6 +40,26 @@ private:
     std::filesystem::path root_;
 };
 
+// `levels` nested folders named `component` below `parent`, with an empty file "leaf" at the
+// bottom, made through descriptors since the full path may pass PATH_MAX, and removed again
+// holding one descriptor per PATH_MAX of depth.
+class DeepChain final {
+public:
+    DeepChain(const std::filesystem::path& parent, int levels, std::string component = std::string(200, 'd'));
+    DeepChain(const DeepChain&) = delete;
+    DeepChain& operator=(const DeepChain&) = delete;
+    ~DeepChain();
+
+    const std::string& component() const { return component_; }
+    // The deepest folder's path.
+    std::string path() const;
+
+private:
+    std::filesystem::path parent_;
+    int levels_;
+    std::string component_;
+};
+
 // Runs `body` in a forked child that has dropped to an unprivileged user ("nobody") and returns
 // its exit status (or 128 + signal). Permission cases need it because tests run as root.
 int runAsUnprivileged(const std::function<int()>& body);
