@@ -1,0 +1,120 @@
+#include "Features/ScanSessions/MountedVolume.h"
+#include "Features/ScanSessions/PathNormalisation.h"
+#include "Features/ScanSessions/ScanSessions.h"
+#include "FileSystemPrimitives/PathComponents.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+TEST(PathNormalisation, NormalisesAndComparesPathTexts) {
+    struct Case {
+        const char* path;
+        const char* normal;
+    };
+    const Case cases[] = {{"", "/"},
+                          {".", "/"},
+                          {"/", "/"},
+                          {"//", "/"},
+                          {"./a", "/a"},
+                          {"a/b", "/a/b"},
+                          {"/a/./b//", "/a/b"},
+                          {"/a//b/./c/", "/a/b/c"},
+                          {"/a/../b", "/a/../b"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(normalizedPath(c.path), c.normal) << c.path;
+    EXPECT_TRUE(isWithin("/a", "/a"));
+    EXPECT_TRUE(isWithin("/x/y", "/"));
+    EXPECT_FALSE(isWithin("/ab", "/a"));
+    EXPECT_FALSE(isWithin("/media/Disk 2", "/media/Disk"));
+    EXPECT_TRUE(isWithin("/a/b", "/a"));
+    EXPECT_EQ(longestMountPoint("/media/Disk/x", {"/", "/media/Disk"}), "/media/Disk");
+    EXPECT_EQ(longestMountPoint("/media/Diskette", {"/", "/media/Disk"}), "/");
+    EXPECT_EQ(longestMountPoint("/x", {}), "/");
+    const auto none = [](std::string_view) { return std::optional<std::string>(); };
+    EXPECT_EQ(canonicalPath("//gone/./disk/", none), "/gone/disk");
+}
+
+TEST(ScopeCoverage, CoversOnlyTheSameFileSystemWithTheHomeJoinedToRoot) {
+    ScopeCoverage coverage;
+    coverage.resolve = [](std::string_view path) { return std::optional<std::string>(path); };
+    coverage.mountPoints = [] { return std::vector<std::string>{"/", "/home", "/media/Disk"}; };
+    coverage.firmlinks = {"/home"};
+    EXPECT_TRUE(coverage.covers("/home/ann/Documents", "/"));
+    EXPECT_FALSE(coverage.covers("/media/Disk/a", "/"));
+    EXPECT_TRUE(coverage.covers("/media/Disk/a", "/media/Disk"));
+    coverage.firmlinks.clear();
+    EXPECT_FALSE(coverage.covers("/home/ann", "/"));
+    coverage.resolve = [](std::string_view) { return std::optional<std::string>(); };
+    EXPECT_FALSE(coverage.covers("/a", "/"));
+}
+
+MountedVolume describe(const MountTable::Mount& mount) {
+    MountedVolume volume;
+    volume.path = normalizedPath(mount.mountPoint);
+    volume.id = mount.source == "/dev/sdc1" ? volume.path : "UUID-" + mount.source;
+    volume.name = std::string(lastComponent(mount.mountPoint));
+    volume.isLocal = mount.source != "/dev/nbd0";
+    return volume;
+}
+
+TEST(VolumeList, ListsLocalVolumesRootFirstWithoutPseudoFileSystemsOrTheJoinedHome) {
+    const MountTable table = MountTable::parse("30 22 8:17 / /media/Photos rw - ext4 /dev/sdb1 rw\n"
+                                               "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                               "23 22 8:2 / /home rw - ext4 /dev/sda2 rw\n"
+                                               "24 22 0:21 / /proc rw - proc proc rw\n"
+                                               "25 22 0:22 / /run rw - tmpfs tmpfs rw\n"
+                                               "31 22 8:17 / /srv/photos rw - ext4 /dev/sdb1 rw\n"
+                                               "32 22 8:33 / /media/stick rw - vfat /dev/sdc1 rw\n"
+                                               "33 22 43:0 / /media/net rw - ext4 /dev/nbd0 rw\n"
+                                               "34 22 0:40 / /mnt/share rw - nfs4 server:/x rw\n");
+    EXPECT_EQ(VolumeList::separateHome(table, "/home/ann"), std::optional<std::string>("/home"));
+    EXPECT_EQ(VolumeList::separateHome(table, "/root"), std::nullopt);
+    const auto volumes = VolumeList::fromMountTable(table, "/home/ann", describe);
+    std::vector<std::string> paths;
+    for (const auto& volume : volumes)
+        paths.push_back(volume.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/", "/media/Photos", "/media/stick"}));
+    // With the home on "/", its own mount point is an ordinary volume.
+    EXPECT_EQ(VolumeList::fromMountTable(table, "/root", describe).size(), 4u);
+    const auto holder = VolumeList::volume("/media/stick/DCIM", {"/"}, volumes);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->path, "/media/stick");
+    EXPECT_FALSE(VolumeList::volume("/hidden/x", {"/hidden"}, volumes));
+}
+
+TEST(VolumeEvent, DiffsListingsIntoMountsRenamesAndUnmounts) {
+    const MountedVolume root{.id = "R", .name = "", .path = "/"};
+    const MountedVolume photos{.id = "P", .name = "Photos", .path = "/media/Photos"};
+    const MountedVolume moved{.id = "P", .name = "Pictures", .path = "/media/Pictures"};
+    const MountedVolume relabelled{.id = "P", .name = "Pics", .path = "/media/Photos"};
+    using E = VolumeEvent;
+    EXPECT_EQ(E::diff({root, photos}, {root}), (std::vector<E>{{E::Unmounted{"/media/Photos"}}}));
+    EXPECT_EQ(E::diff({root}, {root, photos}), (std::vector<E>{{E::Mounted{"/media/Photos"}}}));
+    EXPECT_EQ(E::diff({root, photos}, {root, moved}),
+              (std::vector<E>{{E::Renamed{"/media/Photos", "/media/Pictures"}}}));
+    EXPECT_EQ(E::diff({root, photos}, {root, relabelled}), (std::vector<E>{{E::Mounted{"/media/Photos"}}}));
+    // Free space alone is no change.
+    MountedVolume fuller = photos;
+    fuller.capacity = VolumeCapacity("Photos", 100, 1, 1);
+    EXPECT_TRUE(E::diff({root, photos}, {root, fuller}).empty());
+}
+
+TEST(MountedVolume, IsTheSameVolumeByUUIDOrByNameAndSizeWithout) {
+    const MountedVolume a{.id = "U1", .name = "A", .path = "/media/a"};
+    EXPECT_TRUE(isSameVolume(a, MountedVolume{.id = "U1", .name = "B", .path = "/media/a"}));
+    EXPECT_FALSE(isSameVolume(a, MountedVolume{.id = "U2", .name = "A", .path = "/media/a"}));
+    MountedVolume pathOnly{.id = "/media/s", .name = "S", .path = "/media/s"};
+    pathOnly.capacity = VolumeCapacity("S", 1000, 10, 10);
+    MountedVolume sameSize = pathOnly;
+    EXPECT_TRUE(isSameVolume(pathOnly, sameSize));
+    sameSize.capacity = VolumeCapacity("S", 2000, 10, 10);
+    EXPECT_FALSE(isSameVolume(pathOnly, sameSize));
+    MountedVolume renamed = pathOnly;
+    renamed.name = "T";
+    EXPECT_FALSE(isSameVolume(pathOnly, renamed));
+}
+
+} // namespace
+} // namespace kelvarin
