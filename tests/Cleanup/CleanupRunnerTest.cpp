@@ -280,6 +280,23 @@ TEST_F(CleanupRunnerTest, CancellingRecordsTheRestAsSkippedAndClosesTheSession) 
     EXPECT_EQ(store->item(*report.results[3].historyItemID)->reason, "cancelled");
 }
 
+TEST_F(CleanupRunnerTest, ASessionThatCannotBeClosedIsReportedNotDropped) {
+    std::vector<ReviewItem> items{itemAt(tree.text("docs/a", "a")), itemAt(tree.text("docs/b", "b"))};
+    // Someone else closes the session before the run does: the run's own close then fails.
+    const auto progress = [&](const CleanupProgress& p) {
+        if (p.completed == p.total)
+            (void)store->finishSession(store->item(*p.last.historyItemID)->sessionID, tick(), true);
+    };
+    SystemTrashMover mover(environment());
+    const auto result = runner(mover).run(items, none, progress, {});
+    const auto* finished = result.as<CleanupRunResult::Finished>();
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->report.results.size(), 2u);
+    ASSERT_TRUE(finished->report.historyError);
+    EXPECT_EQ(*finished->report.historyError, "The cleanup session is already finished.");
+    EXPECT_FALSE(finished->report.session.finishedAt);
+}
+
 TEST_F(CleanupRunnerTest, NothingSelectedTouchesNothing) {
     auto item = itemAt(tree.text("a", "a"));
     item.isSelected = false;
