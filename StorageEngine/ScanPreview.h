@@ -13,6 +13,7 @@ namespace kelvarin {
 // always before their children.
 struct ScanPreview {
     struct Node {
+        // Exact bytes as listed (the root's full path for the root); display text is made later.
         std::string name;
         NodeID node;
         std::optional<std::int64_t> parent;

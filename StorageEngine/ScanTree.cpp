@@ -43,6 +43,14 @@ std::string ScanTree::name(NodeID node) const {
 }
 
 std::string ScanTree::path(NodeID node) const {
+    return joinedPath(node, true);
+}
+
+std::string ScanTree::rawPath(NodeID node) const {
+    return joinedPath(node, false);
+}
+
+std::string ScanTree::joinedPath(NodeID node, bool repairNames) const {
     if (node == root)
         return rootPath;
     std::vector<std::string_view> names;
@@ -59,7 +67,10 @@ std::string ScanTree::path(NodeID node) const {
     std::string result = rootPath == "/" ? std::string() : rootPath;
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         result.push_back('/');
-        result.append(repairUtf8(*it));
+        if (repairNames)
+            result.append(repairUtf8(*it));
+        else
+            result.append(*it);
     }
     return result;
 }

@@ -57,6 +57,8 @@ public:
     // The root path for the root; else the name decoded as UTF-8 with U+FFFD for invalid bytes.
     std::string name(NodeID node) const;
     std::string path(NodeID node) const;
+    // The path as exact bytes (names not repaired): what reveals, opens and moves must use.
+    std::string rawPath(NodeID node) const;
     bool isLive(NodeID node) const { return node == root || parent(node).has_value(); }
 
     std::int64_t nodeCount() const;
@@ -74,6 +76,8 @@ public:
     friend bool operator==(const ScanTree& a, const ScanTree& b);
 
 private:
+    std::string joinedPath(NodeID node, bool repairNames) const;
+
     std::shared_ptr<std::vector<TreeFragment>> fragments_;
 };
 

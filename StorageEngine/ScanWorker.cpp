@@ -149,7 +149,7 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
             ++acc.folders;
             if (reportsFolders_) {
                 update_.folders.push_back(
-                    PreviewFolder{repairUtf8(name), node, PreviewFolder::State::unreadable});
+                    PreviewFolder{std::string(name), node, PreviewFolder::State::unreadable});
             }
         } else {
             ++acc.files;
@@ -166,14 +166,14 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
                 output_.mountPoints.push_back(repairUtf8(joinPath(job.path, name)));
             if (reportsFolders_) {
                 update_.folders.push_back(
-                    PreviewFolder{repairUtf8(name), node, PreviewFolder::State::skipped});
+                    PreviewFolder{std::string(name), node, PreviewFolder::State::skipped});
             }
             return;
         }
         newJobs_.push_back(DirectoryJob{.node = node, .path = joinPath(job.path, name), .depth = job.depth + 1,
                                         .slot = job.slot, .ownsSlot = false});
         if (reportsFolders_) {
-            update_.folders.push_back(PreviewFolder{repairUtf8(name), node, PreviewFolder::State::pending});
+            update_.folders.push_back(PreviewFolder{std::string(name), node, PreviewFolder::State::pending});
         }
         return;
     }

@@ -1,0 +1,95 @@
+#include "Features/LargeFiles/LargeFileKind.h"
+
+#include "Rules/PackageExtensions.h"
+
+#include <algorithm>
+#include <string>
+
+namespace kelvarin {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kInstallerExtensions{"dmg", "pkg", "mpkg", "iso", "sparseimage"};
+constexpr std::array<std::string_view, 3> kBackupExtensions{"bak", "backup", "ipsw"};
+constexpr std::array<std::string_view, 2> kOtherExtensions{"raw", "bin"};
+
+bool holds(const auto& set, std::string_view value) {
+    return std::find(set.begin(), set.end(), value) != set.end();
+}
+
+std::string lowerCased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+} // namespace
+
+std::string_view rawText(LargeFileKind value) {
+    switch (value) {
+    case LargeFileKind::video:
+        return "video";
+    case LargeFileKind::image:
+        return "image";
+    case LargeFileKind::document:
+        return "document";
+    case LargeFileKind::archive:
+        return "archive";
+    case LargeFileKind::installer:
+        return "installer";
+    case LargeFileKind::backup:
+        return "backup";
+    case LargeFileKind::package:
+        return "package";
+    case LargeFileKind::other:
+        return "other";
+    }
+    return {};
+}
+
+template <>
+std::optional<LargeFileKind> fromRawText<LargeFileKind>(std::string_view text) {
+    for (const auto value : allLargeFileKindCases) {
+        if (rawText(value) == text)
+            return value;
+    }
+    return std::nullopt;
+}
+
+LargeFileKind largeFileKindForPath(std::string_view path, const FileTypeLookup& types) {
+    const std::string lower = lowerCased(path);
+    const auto slash = lower.rfind('/');
+    const std::string extension =
+        PackageExtensions::extension(slash == std::string::npos ? std::string_view(lower)
+                                                                : std::string_view(lower).substr(slash + 1));
+    if (holds(kInstallerExtensions, extension))
+        return LargeFileKind::installer;
+    // The word wins over the extension: "Backup of Report.pdf" is a backup.
+    if (lower.find("backup") != std::string::npos || holds(kBackupExtensions, extension))
+        return LargeFileKind::backup;
+    if (extension.empty() || holds(kOtherExtensions, extension))
+        return LargeFileKind::other;
+    const auto type = types.typeClass(extension);
+    if (!type)
+        return LargeFileKind::other;
+    switch (*type) {
+    case FileTypeLookup::TypeClass::diskImage:
+        return LargeFileKind::installer;
+    case FileTypeLookup::TypeClass::archive:
+        return LargeFileKind::archive;
+    case FileTypeLookup::TypeClass::video:
+        return LargeFileKind::video;
+    case FileTypeLookup::TypeClass::image:
+        return LargeFileKind::image;
+    case FileTypeLookup::TypeClass::document:
+        return LargeFileKind::document;
+    case FileTypeLookup::TypeClass::data:
+        return LargeFileKind::other;
+    }
+    return LargeFileKind::other;
+}
+
+} // namespace kelvarin

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Rules/RawText.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace kelvarin {
+
+// What a large file is, from its name: stored and logged as its case name.
+enum class LargeFileKind { video, image, document, archive, installer, backup, package, other };
+
+inline constexpr std::array<LargeFileKind, 8> allLargeFileKindCases{
+    LargeFileKind::video,     LargeFileKind::image,  LargeFileKind::document, LargeFileKind::archive,
+    LargeFileKind::installer, LargeFileKind::backup, LargeFileKind::package,  LargeFileKind::other};
+
+std::string_view rawText(LargeFileKind value);
+template <>
+std::optional<LargeFileKind> fromRawText<LargeFileKind>(std::string_view text);
+
+// The system's file-type database, asked about one file-name extension. The program answers
+// from the desktop's shared MIME database; tests pass a table.
+class FileTypeLookup {
+public:
+    // The broad class of an extension's type, the first that applies in this order.
+    enum class TypeClass { diskImage, archive, video, image, document, data };
+
+    virtual ~FileTypeLookup() = default;
+    // None when the database knows no type for the lower-cased extension.
+    virtual std::optional<TypeClass> typeClass(std::string_view lowerCasedExtension) const = 0;
+};
+
+// The kind of a file from its name or path: fixed extension sets first, then the word "backup",
+// then the type database. Never `package`: bundles get that kind from the report.
+LargeFileKind largeFileKindForPath(std::string_view path, const FileTypeLookup& types);
+
+} // namespace kelvarin
