@@ -92,23 +92,34 @@ std::optional<MeasurementError> addFolder(const std::string& root, Totals& total
     return std::nullopt;
 }
 
+// The item's own facts and its volume; none when nothing is there.
+std::expected<std::optional<std::pair<Own, std::string>>, MeasurementError> readItem(const std::string& path) {
+    auto own = readOwn(path);
+    if (!own)
+        return std::unexpected(own.error());
+    if (!*own)
+        return std::optional<std::pair<Own, std::string>>{};
+    auto volume = VolumeIdentity::uuidOfPath(path);
+    if (!volume || !((*own)->info.stx_mask & STATX_INO))
+        return std::unexpected(MeasurementError{FileIdentityReader::noVolumeOrFileNumber});
+    return std::optional<std::pair<Own, std::string>>(std::pair{**own, std::move(*volume)});
+}
+
 } // namespace
 
 std::expected<std::optional<ItemMeasurement>, MeasurementError>
 FileIdentityReader::measure(std::string_view path) const {
     const std::string text(path);
-    auto own = readOwn(text);
-    if (!own)
-        return std::unexpected(own.error());
-    if (!*own)
+    const auto read = readItem(text);
+    if (!read)
+        return std::unexpected(read.error());
+    if (!*read)
         return std::optional<ItemMeasurement>{};
-    const auto& info = (*own)->info;
-    const auto volume = VolumeIdentity::uuidOfPath(text);
-    if (!volume || !(info.stx_mask & STATX_INO))
-        return std::unexpected(MeasurementError{noVolumeOrFileNumber});
+    const auto& [own, volume] = **read;
+    const auto& info = own.info;
 
     Totals totals;
-    totals.newest = (*own)->date;
+    totals.newest = own.date;
     const bool isDirectory = S_ISDIR(info.stx_mode);
     if (S_ISREG(info.stx_mode)) {
         totals.size = static_cast<std::int64_t>(info.stx_size);
@@ -119,7 +130,7 @@ FileIdentityReader::measure(std::string_view path) const {
             return std::unexpected(std::move(*failure));
     }
     ItemMeasurement measurement;
-    measurement.identity = FileIdentity{*volume, info.stx_ino, totals.size, totals.newest};
+    measurement.identity = FileIdentity{volume, info.stx_ino, totals.size, totals.newest};
     measurement.isDirectory = isDirectory;
     measurement.hasHardLinks = totals.hardLinked;
     return std::optional<ItemMeasurement>(std::move(measurement));
@@ -127,16 +138,13 @@ FileIdentityReader::measure(std::string_view path) const {
 
 std::expected<std::optional<FileIdentity>, MeasurementError>
 FileIdentityReader::identity(std::string_view path) const {
-    const std::string text(path);
-    auto own = readOwn(text);
-    if (!own)
-        return std::unexpected(own.error());
-    if (!*own)
+    const auto read = readItem(std::string(path));
+    if (!read)
+        return std::unexpected(read.error());
+    if (!*read)
         return std::optional<FileIdentity>{};
-    const auto volume = VolumeIdentity::uuidOfPath(text);
-    if (!volume || !((*own)->info.stx_mask & STATX_INO))
-        return std::unexpected(MeasurementError{noVolumeOrFileNumber});
-    return std::optional<FileIdentity>(FileIdentity{*volume, (*own)->info.stx_ino, 0, (*own)->date});
+    const auto& [own, volume] = **read;
+    return std::optional<FileIdentity>(FileIdentity{volume, own.info.stx_ino, 0, own.date});
 }
 
 } // namespace kelvarin

@@ -2,6 +2,7 @@
 
 #include "Cleanup/ItemJson.h"
 #include "Persistence/HashCombine.h"
+#include "Rules/CleanupRule.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,15 @@ ReviewItem ReviewItem::make(ReviewItem fields, std::optional<bool> isSelected) {
         isSelected.value_or(isSelectedByDefault(fields.risk, fields.confidence, fields.action));
     fields.isSelected = requested && canBeSelected(fields.risk, fields.action);
     return fields;
+}
+
+void ReviewItem::takeJudgement(const CleanupRule& rule) {
+    risk = rule.risk;
+    confidence = rule.confidence;
+    action = rule.action;
+    evidence = {rule.evidence};
+    impact = rule.impact;
+    requiresNotRunning = rule.notRunning;
 }
 
 bool ReviewItem::isInside(const ReviewItem& other) const {

@@ -24,6 +24,8 @@
 
 namespace kelvarin {
 
+struct CleanupRule;
+
 // The code of the section that proposed an item. Any text is a code; the program uses seven.
 struct ModuleID {
     std::string rawValue;
@@ -99,6 +101,9 @@ struct ReviewItem {
     static ReviewItem make(ReviewItem fields, std::optional<bool> isSelected = std::nullopt);
 
     bool canBeSelected() const { return canBeSelected(risk, action); }
+    // Takes the rule's present judgement: risk, confidence, action, its one evidence text, impact
+    // and the applications that must not run. Selection is left to the caller.
+    void takeJudgement(const CleanupRule& rule);
     // Stores the request only where the item may be selected at all.
     void select(bool requested) { isSelected = requested && canBeSelected(); }
 

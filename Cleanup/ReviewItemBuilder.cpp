@@ -165,13 +165,8 @@ ReviewItemBuilder::makeItem(const RuleMatch& match, const ScanTree& tree,
     } else {
         item.estimatedReclaim = match.allocatedSize;
     }
-    item.risk = rule.risk;
-    item.confidence = rule.confidence;
+    item.takeJudgement(rule);
     item.cloudState = measurement.cloudState;
-    item.evidence = {rule.evidence};
-    item.impact = rule.impact;
-    item.action = rule.action;
-    item.requiresNotRunning = rule.notRunning;
     item.scannedAt = scannedAt;
     item.project = std::move(project);
     item.usage = usageGuard;

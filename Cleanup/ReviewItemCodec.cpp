@@ -120,12 +120,7 @@ std::optional<ReviewItem> refresh(const ReviewItem& item, const ReviewRuleCatalo
         return std::nullopt;
     }
     ReviewItem refreshed = item;
-    refreshed.risk = rule.risk;
-    refreshed.confidence = rule.confidence;
-    refreshed.action = rule.action;
-    refreshed.evidence = {rule.evidence};
-    refreshed.impact = rule.impact;
-    refreshed.requiresNotRunning = rule.notRunning;
+    refreshed.takeJudgement(rule);
     refreshed.usage = usageFromRule(rule, item);
     const bool judgementKept = rule.risk == item.risk && rule.confidence == item.confidence && rule.action == item.action;
     return ReviewItem::make(std::move(refreshed), judgementKept ? std::optional<bool>(item.isSelected) : std::nullopt);
