@@ -258,6 +258,42 @@ TEST(ReviewItemBuilder, NameThatIsNotUtf8NamesThatVeryFolderOrIsRefused) {
     EXPECT_NE(refused.error().reason.detail.find("not valid UTF-8"), std::string::npos);
 }
 
+TEST(ReviewItemBuilder, ProjectGuardAndUnusedImagesReachTheItem) {
+    Fixture f;
+    f.disk.text("p/package.json", "{}");
+    f.oldFolder("p/out");
+    f.oldFolder("sdk/system-images/android-34/google_apis");
+    f.disk.text("avd/Phone.avd/config.ini", "image.sysdir.1=system-images/android-33/default/\n");
+    test::RulesTreeFixture fixture(f.disk.root().string());
+    fixture.folder("p/out").folder("sdk/system-images/android-34/google_apis");
+    const ScanTree tree = fixture.build();
+
+    CleanupRule projectRule = safeRule();
+    projectRule.project = ProjectRequirement{{"package.json"}};
+    RuleMatch projectMatch{projectRule, test::RulesTreeFixture::find(tree, "p/out"), 1, {}, {}, {}};
+    projectMatch.project = ProjectMatch{test::RulesTreeFixture::find(tree, "p"), "p", "package.json",
+                                        Clock::now() - std::chrono::hours(24 * 100), 30, std::nullopt,
+                                        ProjectUsage::inactive};
+    const auto guarded = f.builder().makeItem(projectMatch, tree, std::nullopt);
+    ASSERT_TRUE(guarded.has_value());
+    EXPECT_EQ(guarded->project->path, f.disk.path("p").string());
+    EXPECT_EQ(guarded->project->marker, "package.json");
+    EXPECT_EQ(guarded->project->excludedNames, ProjectGuard::standardExcludedNames());
+
+    CleanupRule imageRule = safeRule();
+    imageRule.notUsedByAVDs = "~/.android/avd";
+    RuleMatch imageMatch{imageRule, test::RulesTreeFixture::find(tree, "sdk/system-images/android-34/google_apis"), 1,
+                         {}, {}, f.disk.path("avd").string()};
+    const auto unused = f.builder().makeItem(imageMatch, tree, std::nullopt);
+    ASSERT_TRUE(unused.has_value());
+    EXPECT_EQ(unused->requiresUnusedByAVDs, f.disk.path("avd").string());
+
+    f.disk.text("avd/Tablet.avd/config.ini", "image.sysdir.1=system-images/android-34/google_apis/\n");
+    const auto used = f.builder().makeItem(imageMatch, tree, std::nullopt);
+    ASSERT_FALSE(used.has_value());
+    EXPECT_EQ(used.error().reason.kind, Kind::imageInUse);
+}
+
 TEST(RejectedMatch, JsonHasOneKeyPerReason) {
     const RejectedMatch rejected{"r", "/p", RejectedMatch::Reason::unreadable("why")};
     EXPECT_EQ(rejected.toJson()["reason"], nlohmann::json::parse(R"({"unreadable":{"_0":"why"}})"));
