@@ -1,0 +1,136 @@
+#include "Features/HUD/HUDLockModel.h"
+#include "Features/HUD/HUDTimers.h"
+#include "Features/HUD/Theme.h"
+#include "tests/Features/HUD/ManualClock.h"
+#include "tests/QtSupport/QtTestApp.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+TEST(ScanFinishing, RaisesTheFlagForOneAndAHalfSecondsAfterAFinishedScan) {
+    test::testApplication();
+    test::ManualClock clock;
+    ScanFinishing finishing;
+    finishing.setPhase("scanning");  // the phase present at first is no transition
+    EXPECT_FALSE(finishing.active());
+    finishing.setPhase("done");
+    EXPECT_TRUE(finishing.active());
+    clock.advance(1.4);
+    EXPECT_TRUE(finishing.active());
+    clock.advance(0.1);
+    EXPECT_FALSE(finishing.active());
+}
+
+TEST(ScanFinishing, OtherTransitionsLeaveTheFlagAlone) {
+    test::testApplication();
+    test::ManualClock clock;
+    const std::pair<const char*, const char*> transitions[] = {
+        {"scanning", "stopped"}, {"scanning", "failed"}, {"updating", "done"}, {"idle", "scanning"}, {"done", "done"}};
+    for (const auto& [from, to] : transitions) {
+        SCOPED_TRACE(std::string(from) + " to " + to);
+        ScanFinishing finishing;
+        finishing.setPhase(from);
+        finishing.setPhase(to);
+        EXPECT_FALSE(finishing.active());
+    }
+    // Done straight away on first sight is not a finish either.
+    ScanFinishing shown;
+    shown.setPhase("done");
+    EXPECT_FALSE(shown.active());
+}
+
+TEST(ScanFinishing, TwoFinishesRunTwoTimersAndTheFirstClears) {
+    test::testApplication();
+    test::ManualClock clock;
+    ScanFinishing finishing;
+    finishing.setPhase("scanning");
+    finishing.setPhase("done");
+    clock.advance(1.0);
+    finishing.setPhase("scanning");
+    finishing.setPhase("done");
+    clock.advance(0.5);
+    EXPECT_FALSE(finishing.active());
+}
+
+TEST(ElapsedClock, TicksEverySecondFromTheStart) {
+    test::testApplication();
+    test::ManualClock clock;
+    ElapsedClock elapsed;
+    elapsed.componentComplete();
+    EXPECT_EQ(elapsed.text(), "00:00");  // no start: 0
+    elapsed.setStartedAt(clock.wall().addSecs(-3598));
+    EXPECT_EQ(elapsed.text(), "59:58");
+    clock.advance(1);
+    EXPECT_EQ(elapsed.text(), "59:59");
+    clock.advance(1);
+    EXPECT_EQ(elapsed.text(), "1:00:00");
+    elapsed.setRunning(false);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST(SleepingClock, SwaysThenRestsAndWakes) {
+    test::testApplication();
+    test::ManualClock clock;
+    SleepingClock art;
+    art.componentComplete();
+    EXPECT_TRUE(art.sways());
+    clock.advance(10);
+    EXPECT_NEAR(art.time(), 10, 0.1);
+    clock.advance(25);
+    EXPECT_FALSE(art.sways());
+    EXPECT_DOUBLE_EQ(art.time(), 30);
+    EXPECT_EQ(clock.pendingCount(), 0u);  // a resting drawing costs nothing
+    art.wake();
+    clock.advance(5);
+    EXPECT_TRUE(art.sways());
+    EXPECT_NEAR(art.time(), 35, 0.1);
+}
+
+TEST(SleepingClock, ReduceMotionAndInactiveWindowsStopIt) {
+    test::testApplication();
+    test::ManualClock clock;
+    SleepingClock art;
+    art.componentComplete();
+    art.setWindowActive(false);
+    EXPECT_FALSE(art.sways());
+    EXPECT_TRUE(art.moves());
+    Theme::instance().setReduceMotion(true);
+    EXPECT_FALSE(art.moves());
+    Theme::instance().setReduceMotion(false);
+}
+
+TEST(HUDLockModel, FollowsTheProbeAndTheSettingsButtons) {
+    test::testApplication();
+    bool access = false;
+    HUDLockModel lock;
+    lock.setProbe([&] { return access; });
+    QSignalSpy retries(&lock, &HUDLockModel::retryRequested);
+    lock.componentComplete();
+    EXPECT_EQ(lock.phase(), "locked");
+    EXPECT_TRUE(lock.pressReturn());  // Return unlocks; with no link nothing opens, the card waits
+    EXPECT_EQ(lock.phase(), "waiting");
+    EXPECT_FALSE(lock.pressReturn());  // Return does nothing while waiting
+    lock.recheck();                    // back without turning it on
+    EXPECT_EQ(lock.phase(), "waiting");
+    access = true;
+    lock.recheck();
+    EXPECT_EQ(lock.phase(), "granted");
+    EXPECT_TRUE(lock.pressReturn());
+    EXPECT_EQ(retries.count(), 1);
+    access = false;
+    lock.recheck();
+    EXPECT_EQ(lock.phase(), "waiting");
+}
+
+TEST(HUDLockModel, OnLinuxTheDefaultProbeAnswersGranted) {
+    test::testApplication();
+    HUDLockModel lock;
+    lock.componentComplete();
+    EXPECT_EQ(lock.phase(), "granted");
+}
+
+}  // namespace
+}  // namespace kelvarin

@@ -1,0 +1,182 @@
+#include "Features/HUD/HUDLockModel.h"
+#include "Features/HUD/Theme.h"
+#include "tests/QtSupport/QtTestApp.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+QColor hex(unsigned rgb) { return QColor::fromRgb(QRgb(rgb)); }
+
+// Repeater delegates are visual children only, so search both trees.
+QObject* child(QObject* root, const char* name) {
+    const QString wanted = QString::fromLatin1(name);
+    if (QObject* found = root->findChild<QObject*>(wanted)) return found;
+    if (auto* item = qobject_cast<QQuickItem*>(root))
+        for (QQuickItem* c : item->childItems()) {
+            if (c->objectName() == wanted) return c;
+            if (QObject* found = child(c, name)) return found;
+        }
+    return nullptr;
+}
+
+// Each piece, built from fixtures, loads without a single warning in either scheme.
+TEST(HUDViews, EveryPieceLoadsWithoutWarnings) {
+    const char* pieces[] = {
+        "HUDButton { text: \"Scan\"; size: 24 }",
+        "HUDButton { text: \"Unlock\"; tone: \"warning\"; size: 12; enabled: false }",
+        "KeyCap { text: \"Return\"; tone: \"warning\" }",
+        "HUDCorners { width: 300; height: 200 }",
+        "Scanlines { width: 300; height: 7 }",
+        "SegmentBar { width: 520; fraction: 0.25; count: 40 }",
+        "StatusBadge { tone: \"protected\"; title: \"Protected\" }",
+        "StatusBadge { tone: \"success\"; title: \"Done\"; symbol: \"trash.fill\" }",
+        "Symbol { name: \"no.such.symbol\" }",
+        "ChamferShape { width: 80; height: 30; cut: 10; fillColor: \"red\" }",
+        "HUDFact { title: \"Free\"; value: \"12 GB\"; isWarning: true }",
+        "HUDFact { title: \"Free\" }",
+        "HUDReadoutList { title: \"Largest\"; listWidth: 260; rows: [] }",
+        "HUDReadoutList { title: \"Largest\"; rows: [{ id: \"a\", title: \"Movies\", value: \"4 GB\", share: 0.25, "
+        "swatch: \"#ff0000\", isLocked: false }, { id: \"b\", title: \"Mail\", share: 1.7, isLocked: true }] }",
+        "HUDActionRow { keyText: \"Space\"; HUDButton { text: \"Scan\" } }",
+        "IsoFace { points: [Qt.point(0, 0), Qt.point(10, 0), Qt.point(5, 8), Qt.point(0, 0)]; highlighted: true }",
+        "HUDGate { width: 1100; height: 720; title: \"Large Files\"; detail: \"Macintosh HD\"; phase: \"scanning\"; "
+        "hasVolume: true; volumeTotal: 1000; volumeFree: 500; countedBytes: 250; countedFiles: 12345 }",
+        "HUDFailure { width: 1100; height: 720; title: \"Large Files\"; detail: \"This disk could not be read\"; "
+        "retryTitle: \"Scan again\" }",
+    };
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Theme::instance().forceScheme(scheme);
+        for (const char* piece : pieces) {
+            SCOPED_TRACE(piece);
+            auto loaded = test::loadQmlText(QByteArray("import QtQuick\nimport Kelvarin.HUD\n") + piece);
+            ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+            EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+        }
+    }
+    Theme::instance().forceScheme(std::nullopt);
+}
+
+TEST(HUDViews, SchemeOverrideReachesEveryItemBelowIt) {
+    Theme::instance().forceScheme(ColorScheme::light);
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.HUD
+        Item {
+            property alias forcedOuter: outer.mode
+            Text { objectName: "plain"; color: Scheme.palette.signal.step1 }
+            Item {
+                id: outer
+                property int mode: Scheme.Dark
+                Scheme.forced: mode
+                Item { Text { objectName: "deep"; color: Scheme.palette.signal.step1 } }
+                Item { Scheme.forced: Scheme.Light; Text { objectName: "relit"; color: Scheme.palette.signal.step1 } }
+            }
+        })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* root = loaded.object.get();
+    EXPECT_EQ(child(root, "plain")->property("color").value<QColor>(), hex(0xF7FFFE));
+    EXPECT_EQ(child(root, "deep")->property("color").value<QColor>(), hex(0x151E1D));
+    EXPECT_EQ(child(root, "relit")->property("color").value<QColor>(), hex(0xF7FFFE));
+    // Lifting the override and switching the theme recolour what is there; nothing is rebuilt.
+    QObject* deep = child(root, "deep");
+    root->setProperty("forcedOuter", 0);
+    EXPECT_EQ(deep->property("color").value<QColor>(), hex(0xF7FFFE));
+    Theme::instance().forceScheme(ColorScheme::dark);
+    EXPECT_EQ(deep->property("color").value<QColor>(), hex(0x151E1D));
+    EXPECT_EQ(child(root, "relit")->property("color").value<QColor>(), hex(0xF7FFFE));
+    Theme::instance().forceScheme(std::nullopt);
+}
+
+TEST(HUDViews, GateAndCardDrawDarkInBothSchemes) {
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Theme::instance().forceScheme(scheme);
+        for (const char* view : {"HUDGate { title: \"Developer\" }", "HUDFailure { title: \"Developer\" }"}) {
+            SCOPED_TRACE(view);
+            auto loaded = test::loadQmlText(QByteArray("import QtQuick\nimport Kelvarin.HUD\n") + view);
+            ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+            QObject* title = child(loaded.object.get(), "title");
+            ASSERT_TRUE(title);
+            EXPECT_EQ(title->property("color").value<QColor>(), hex(0xCEF4F2));  // signal 12, dark
+        }
+    }
+    Theme::instance().forceScheme(std::nullopt);
+}
+
+TEST(HUDViews, GateStatusFollowsTheSession) {
+    struct Case {
+        const char* name;
+        const char* properties;
+        const char* word;
+        bool scanRow;
+    };
+    const Case cases[] = {
+        {"ready", "phase: \"idle\"", "Ready", true},
+        {"disconnected", "phase: \"idle\"; canScan: false", "Disconnected", true},
+        {"scanning with no capacity", "phase: \"scanning\"", "Scanning 0%", false},
+        {"scanning", "phase: \"scanning\"; hasVolume: true; volumeTotal: 1000; volumeFree: 0; countedBytes: 423.7",
+         "Scanning 42%", false},
+        {"finishing", "phase: \"scanning\"; isFinishing: true", "Scanning 100%", false},
+        {"stopped", "phase: \"stopped\"", "Map complete", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto loaded = test::loadQmlText(QByteArray("import QtQuick\nimport Kelvarin.HUD\nHUDGate { ") +
+                                        c.properties + " }");
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+        EXPECT_EQ(child(loaded.object.get(), "statusWord")->property("text").toString(), c.word);
+        EXPECT_EQ(child(loaded.object.get(), "scanButton")->property("visible").toBool(), c.scanRow);
+    }
+}
+
+TEST(HUDViews, CardShowsEachPhasesWords) {
+    auto loaded = test::loadQmlText(
+        "import QtQuick\nimport Kelvarin.HUD\nHUDFailure { detail: \"This disk could not be read\" }");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* card = loaded.object.get();
+    auto* lock = card->property("lock").value<HUDLockModel*>();
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->phase(), "granted");  // Linux: access is never missing
+    EXPECT_EQ(child(card, "detail")->property("text").toString(), "Ready to read it again");
+    lock->setProbe([] { return false; });
+    lock->recheck();
+    EXPECT_EQ(child(card, "phaseWord")->property("text").toString(), "Locked");
+    EXPECT_EQ(child(card, "detail")->property("text").toString(), "This disk could not be read");
+    lock->openSettings();
+    EXPECT_EQ(child(card, "phaseWord")->property("text").toString(), "Waiting for access");
+    EXPECT_EQ(child(card, "detail")->property("text").toString(), "Turn on KELVARIN in Full Disk Access");
+    EXPECT_EQ(child(card, "waitingBar")->property("lit").toInt(), 14);
+}
+
+TEST(HUDViews, ReadoutRowsShowValuesLocksAndClampedBars) {
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.HUD
+        HUDReadoutList {
+            listWidth: 200
+            rows: [{ id: "a", title: "Movies", value: "4 GB", share: 0.25, isLocked: false },
+                   { id: "b", title: "Mail", share: -0.5, isLocked: false },
+                   { id: "c", title: "Photos", value: "1 GB", share: 1.7, isLocked: true }]
+        })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    struct Case {
+        const char* row;
+        const char* value;
+        double fill;
+    };
+    const Case cases[] = {{"readout-a", "4 GB", 50}, {"readout-b", "--", 0}, {"readout-c", "Locked", 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        QObject* row = child(loaded.object.get(), c.row);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(child(row, "value")->property("text").toString(), c.value);
+        EXPECT_DOUBLE_EQ(child(row, "fill")->property("width").toDouble(), c.fill);
+    }
+}
+
+}  // namespace
+}  // namespace kelvarin

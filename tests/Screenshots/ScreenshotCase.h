@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QObject;
+
+namespace kelvarin::shots {
+
+// One picture of a view: inline QML built from fixtures, rendered light and dark into
+// build/screenshots/<view>/<name>-light.png and -dark.png.
+struct ScreenshotCase {
+    QString view;                          // folder, e.g. "HUD" or "Review"
+    QString name;                          // file stem, e.g. "gate-scanning"
+    QSize size{1100, 720};                 // fixed window size
+    QByteArray qml;                        // the whole QML document, imports included
+    std::function<void(QObject*)> prepare;  // optional: hand fixture models to the root object
+};
+
+class ScreenshotRegistry {
+public:
+    static bool add(ScreenshotCase shot);
+    static const std::vector<ScreenshotCase>& all();
+};
+
+}  // namespace kelvarin::shots
+
+#define KELVARIN_SHOT_CONCAT2(a, b) a##b
+#define KELVARIN_SHOT_CONCAT(a, b) KELVARIN_SHOT_CONCAT2(a, b)
+// Registers a case from any file of tests/Screenshots/ (one file per area, e.g. ReviewShots.cpp):
+//   KELVARIN_SCREENSHOT({.view = "Review", .name = "tray-empty", .size = {420, 640},
+//                        .qml = "import QtQuick\nimport Kelvarin.Review\nReviewTray { }",
+//                        .prepare = [](QObject* root) { ... }});
+#define KELVARIN_SCREENSHOT(...)                                                                         \
+    [[maybe_unused]] static const bool KELVARIN_SHOT_CONCAT(kelvarinShot_, __LINE__) =                   \
+        ::kelvarin::shots::ScreenshotRegistry::add(::kelvarin::shots::ScreenshotCase __VA_ARGS__)

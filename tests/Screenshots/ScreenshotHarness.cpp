@@ -1,0 +1,147 @@
+// Renders every registered screenshot case in light and dark with a fixed size, fonts, locale
+// and clock. Exit status 1 when any case fails to load or the engine prints any warning.
+//   KelvarinShots [--list] [--out DIR] [View | View/case ...]
+#include "Features/HUD/Theme.h"
+#include "tests/Features/HUD/ManualClock.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/Screenshots/ScreenshotCase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTest>
+
+#include <cstdio>
+
+namespace kelvarin::shots {
+
+bool ScreenshotRegistry::add(ScreenshotCase shot) {
+    const_cast<std::vector<ScreenshotCase>&>(all()).push_back(std::move(shot));
+    return true;
+}
+
+const std::vector<ScreenshotCase>& ScreenshotRegistry::all() {
+    static std::vector<ScreenshotCase> cases;
+    return cases;
+}
+
+namespace {
+
+QStringList collected;
+
+void collectQmlMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const QString file = QString::fromUtf8(context.file ? context.file : "");
+    const QString category = QString::fromUtf8(context.category ? context.category : "");
+    if (type >= QtWarningMsg &&
+        (file.endsWith(QLatin1String(".qml")) || category.startsWith(QLatin1String("qml")) ||
+         category.startsWith(QLatin1String("js")) || message.contains(QLatin1String(".qml:"))))
+        collected << message;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+bool selected(const ScreenshotCase& shot, const QStringList& names) {
+    if (names.isEmpty()) return true;
+    return names.contains(shot.view) || names.contains(shot.view + QLatin1Char('/') + shot.name);
+}
+
+bool render(const ScreenshotCase& shot, ColorScheme scheme, const QDir& out) {
+    Theme::instance().forceScheme(scheme);
+    QQmlEngine engine;
+    test::prepareEngine(engine);
+    QObject::connect(&engine, &QQmlEngine::warnings, [](const QList<QQmlError>& errors) {
+        for (const auto& e : errors) collected << e.toString();
+    });
+    QQmlComponent component(&engine);
+    component.setData(shot.qml, QUrl(QStringLiteral("qrc:/shots/%1/%2.qml").arg(shot.view, shot.name)));
+    if (!component.isReady()) {
+        for (const auto& e : component.errors()) collected << e.toString();
+        return false;
+    }
+    QQuickWindow window;
+    window.resize(shot.size);
+    const HUDPalette* palette = Theme::instance().paletteFor(scheme);
+    window.setColor(palette->neutral()->step1());
+    std::unique_ptr<QObject> root(component.beginCreate(engine.rootContext()));
+    if (!root) {
+        for (const auto& e : component.errors()) collected << e.toString();
+        return false;
+    }
+    auto* item = qobject_cast<QQuickItem*>(root.get());
+    if (item) item->setParentItem(window.contentItem());
+    component.completeCreate();
+    if (item) item->setSize(QSizeF(shot.size));
+    if (shot.prepare) shot.prepare(root.get());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    QCoreApplication::processEvents();
+    const QImage image = window.grabWindow();
+    const QString dir = out.filePath(shot.view);
+    QDir().mkpath(dir);
+    const QString file = QStringLiteral("%1/%2-%3.png").arg(dir, shot.name,
+                                                             scheme == ColorScheme::dark ? "dark" : "light");
+    if (!image.save(file)) {
+        collected << QStringLiteral("could not write %1").arg(file);
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
+}  // namespace
+
+}  // namespace kelvarin::shots
+
+int main(int argc, char** argv) {
+    using namespace kelvarin;
+    qputenv("QSG_RENDER_LOOP", "basic");
+    qputenv("QT_SCALE_FACTOR", "1");
+    QApplication::setApplicationName(QStringLiteral("Bralvik"));
+    QApplication app(argc, argv);
+    // Plain offscreen has no OpenGL; everywhere else the app's backend draws the shader effects.
+    QQuickWindow::setGraphicsApi(QGuiApplication::platformName() == QLatin1String("offscreen")
+                                     ? QSGRendererInterface::Software
+                                     : QSGRendererInterface::OpenGL);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    test::ManualClock clock;  // never advanced: timers stay put, the art rests at its first pose
+    qInstallMessageHandler(shots::collectQmlMessages);
+
+    QStringList args = app.arguments().mid(1);
+    QDir out(QStringLiteral("build/screenshots"));
+    bool list = false;
+    QStringList names;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--list")) list = true;
+        else if (args[i] == QLatin1String("--out") && i + 1 < args.size()) out = QDir(args[++i]);
+        else names << args[i];
+    }
+    int failed = 0, rendered = 0;
+    for (const auto& shot : shots::ScreenshotRegistry::all()) {
+        if (!shots::selected(shot, names)) continue;
+        if (list) {
+            std::printf("%s/%s\n", qPrintable(shot.view), qPrintable(shot.name));
+            continue;
+        }
+        for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+            shots::collected.clear();
+            const bool ok = shots::render(shot, scheme, out);
+            ++rendered;
+            if (!ok || !shots::collected.isEmpty()) {
+                ++failed;
+                std::fprintf(stderr, "FAILED %s/%s (%s)\n", qPrintable(shot.view), qPrintable(shot.name),
+                             scheme == ColorScheme::dark ? "dark" : "light");
+                for (const auto& line : shots::collected) std::fprintf(stderr, "  %s\n", qPrintable(line));
+            }
+        }
+    }
+    if (!list) std::printf("%d pictures, %d failed (%s)\n", rendered, failed, qPrintable(QGuiApplication::platformName()));
+    if (!list && rendered == 0 && !names.isEmpty()) {
+        std::fprintf(stderr, "no case matches %s\n", qPrintable(names.join(' ')));
+        return 2;
+    }
+    return failed ? 1 : 0;
+}
