@@ -1,7 +1,9 @@
 #include "Rules/UnicodeText.h"
 
+#include "StorageEngine/CanonicalText.h"
+#include "StorageEngine/Utf8Repair.h"
+
 #include <unicode/brkiter.h>
-#include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include <memory>
@@ -11,16 +13,10 @@ namespace kelvarin::UnicodeText {
 
 namespace {
 
-const icu::Normalizer2& nfcNormalizer() {
-    UErrorCode status = U_ZERO_ERROR;
-    static const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-    return *normalizer;
-}
-
 // Byte offsets (into the UTF-8 NFC text) of every grapheme boundary, 0 and the end included.
 std::vector<std::size_t> boundaries(const std::string& text) {
     std::vector<std::size_t> offsets;
-    if (isPlainAscii(text)) {
+    if (isPlainAscii(text) || !isValidUtf8(text)) {
         offsets.reserve(text.size() + 1);
         for (std::size_t i = 0; i <= text.size(); ++i) {
             offsets.push_back(i);
@@ -76,32 +72,9 @@ bool isPlainAscii(std::string_view text) {
     return true;
 }
 
-std::string nfc(std::string_view text) {
-    if (isPlainAscii(text)) {
-        return std::string(text);
-    }
-    // fromUTF8 replaces invalid sequences with U+FFFD.
-    const auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    const auto normal = nfcNormalizer().normalize(unicode, status);
-    std::string out;
-    if (U_FAILURE(status)) {
-        unicode.toUTF8String(out);
-        return out;
-    }
-    normal.toUTF8String(out);
-    return out;
-}
+std::string nfc(std::string_view text) { return CanonicalText::key(text); }
 
-bool equivalent(std::string_view a, std::string_view b) {
-    if (a == b) {
-        return true;
-    }
-    if (isPlainAscii(a) && isPlainAscii(b)) {
-        return false;
-    }
-    return nfc(a) == nfc(b);
-}
+bool equivalent(std::string_view a, std::string_view b) { return CanonicalText::equivalent(a, b); }
 
 std::size_t characterCount(std::string_view text) {
     if (isPlainAscii(text)) {

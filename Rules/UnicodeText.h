@@ -6,13 +6,14 @@
 
 namespace kelvarin {
 
-// Name comparisons of the rules: texts compare under canonical equivalence, and lengths count
-// user-perceived characters (grapheme clusters). Names are UTF-8 bytes; invalid sequences count
-// as U+FFFD. ASCII names without a carriage return take a fast path.
+// Name comparisons of the rules, built on CanonicalText: texts compare under canonical
+// equivalence, and lengths count user-perceived characters (grapheme clusters). A name that is
+// not valid UTF-8 is compared as its exact bytes and counts one character per byte. ASCII names
+// without a carriage return take a fast path.
 namespace UnicodeText {
 
 bool isPlainAscii(std::string_view text);
-// The NFC form, with invalid sequences replaced by U+FFFD.
+// The NFC form (CanonicalText::key): bytes that are not valid UTF-8 stay as they are.
 std::string nfc(std::string_view text);
 bool equivalent(std::string_view a, std::string_view b);
 std::size_t characterCount(std::string_view text);

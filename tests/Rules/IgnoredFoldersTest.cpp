@@ -45,6 +45,14 @@ TEST(IgnoredFolders, ComposedAndDecomposedSpellingsAreOneFolder) {
     EXPECT_FALSE(decomposed.overlaps("/Users/Rene"));
 }
 
+TEST(IgnoredFolders, AFolderNamedWithABadByteCoversOnlyThatByte) {
+    const IgnoredFolders ignored({"/data/x\xFF"});
+    EXPECT_TRUE(ignored.contains("/data/x\xFF/inside"));
+    EXPECT_FALSE(ignored.contains("/data/x\xFE"));
+    EXPECT_FALSE(ignored.contains("/data/x\xEF\xBF\xBD"));
+    EXPECT_EQ(IgnoredFolders({"/data/x\xFF", "/data/x\xFE"}).paths.size(), 2u);
+}
+
 TEST(IgnoredFolders, RootCoversEverythingAndNoneNothing) {
     const IgnoredFolders root({"/"});
     EXPECT_TRUE(root.contains("/anything/at/all"));
