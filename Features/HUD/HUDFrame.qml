@@ -28,6 +28,12 @@ Item {
     implicitWidth: 1100
     implicitHeight: 720
 
+    // Dark colours on a light window would be unreadable: the frame brings its own dark ground.
+    Rectangle {
+        anchors.fill: parent
+        color: Scheme.palette.neutral.step1
+    }
+
     Item {
         anchors.fill: parent
         enabled: false

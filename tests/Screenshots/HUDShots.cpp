@@ -7,8 +7,8 @@ namespace {
 
 // A small stack of blocks, as the sections' idle art draws them.
 #define BLOCKS_ART                                                                                     \
-    "Component { id: blocks; Item { property real fraction: 0; property string phase: \"\"\n"          \
-    "  IsoProjector { id: iso; cell: 34; anchor: Qt.point(width / 2, height / 2 + 40); angle: 0.12 }\n" \
+    "Component { id: blocks; Item { id: artRoot; property real fraction: 0; property string phase: \"\"\n" \
+    "  IsoProjector { id: iso; cell: 34; anchor: Qt.point(artRoot.width / 2, artRoot.height / 2 + 40); angle: 0.12 }\n" \
     "  Repeater { model: [[-2,-1,0,1,0,60],[0,-1,2,1,0,100],[-1,1,1,3,0,40],[-0.5,-0.5,0.5,0.5,100,50]]\n" \
     "    Item { id: block; required property var modelData; required property int index; anchors.fill: parent\n"  \
     "      Repeater { model: iso.box(modelData[0], modelData[1], modelData[2], modelData[3], modelData[4], modelData[5])\n" \
