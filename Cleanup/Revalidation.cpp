@@ -5,13 +5,13 @@ namespace kelvarin {
 std::optional<Revalidation::Change> Revalidation::Change::between(const FileIdentity& reviewed,
                                                                   const FileIdentity& now) {
     if (reviewed.volumeUUID != now.volumeUUID)
-        return Change{Kind::volume};
+        return Change::of(Kind::volume);
     if (reviewed.inode != now.inode)
-        return Change{Kind::inode};
+        return Change::of(Kind::inode);
     if (reviewed.size != now.size)
         return Change{Kind::size, reviewed.size, now.size, {}};
     if (reviewed.modificationDate != now.modificationDate)
-        return Change{Kind::modificationDate};
+        return Change::of(Kind::modificationDate);
     return std::nullopt;
 }
 

@@ -28,6 +28,7 @@ struct Revalidation {
 
         // The first difference in the order volume, file number, size, date; dates compared exactly.
         static std::optional<Change> between(const FileIdentity& reviewed, const FileIdentity& now);
+        static Change of(Kind kind) { return {kind, 0, 0, {}}; }
         static Change unreadable(std::string text) { return {Kind::unreadable, 0, 0, std::move(text)}; }
 
         friend bool operator==(const Change&, const Change&) = default;

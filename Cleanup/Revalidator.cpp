@@ -31,7 +31,7 @@ std::optional<Revalidation> fromHold(const UsageHold& hold) {
     case UsageHold::Kind::unreadable:
         return Revalidation::changed(Change::unreadable(hold.text));
     case UsageHold::Kind::recentlyChanged:
-        return Revalidation::changed(Change{Change::Kind::recentlyChanged});
+        return Revalidation::changed(Change::of(Change::Kind::recentlyChanged));
     case UsageHold::Kind::inUse:
         return Revalidation::of(Kind::inUse);
     case UsageHold::Kind::inUseUnknown:
@@ -58,17 +58,17 @@ std::optional<RunningApplication> Revalidator::blockingApplication(const ReviewI
 
 std::optional<Change> Revalidator::projectChange(const ProjectGuard& guard) const {
     if (!ProjectActivityReader::isRegularFile(guard.path + "/" + guard.marker))
-        return Change{Change::Kind::project};
+        return Change::of(Change::Kind::project);
     const double cutoff = now() - static_cast<double>(guard.inactiveAfterDays) * secondsPerDay;
     const auto newest = projects.newestChange(guard.path, guard.excludedNames, cutoff);
     if (!newest) {
         if (newest.error().kind == ProjectActivityReader::Failure::Kind::notAFolder)
-            return Change{Change::Kind::project};
+            return Change::of(Change::Kind::project);
         return Change::unreadable(newest.error().text);
     }
     if (*newest < cutoff)
         return std::nullopt;
-    return Change{Change::Kind::project};
+    return Change::of(Change::Kind::project);
 }
 
 bool Revalidator::isIntact(const KeptCopy& copy) const {
@@ -102,9 +102,9 @@ Revalidation Revalidator::check(const ReviewItem& item, const std::vector<Runnin
         if (!*quick)
             return Revalidation::of(Kind::missing);
         if ((*quick)->volumeUUID != item.fileIdentity.volumeUUID)
-            return Revalidation::changed(Change{Change::Kind::volume});
+            return Revalidation::changed(Change::of(Change::Kind::volume));
         if ((*quick)->inode != item.fileIdentity.inode)
-            return Revalidation::changed(Change{Change::Kind::inode});
+            return Revalidation::changed(Change::of(Change::Kind::inode));
         return runningCheck();
     }
 
@@ -116,14 +116,14 @@ Revalidation Revalidator::check(const ReviewItem& item, const std::vector<Runnin
     const ItemMeasurement& now_ = **measured;
     if (item.action == RuleAction::toolCommand) {
         if (now_.identity.volumeUUID != item.fileIdentity.volumeUUID)
-            return Revalidation::changed(Change{Change::Kind::volume});
+            return Revalidation::changed(Change::of(Change::Kind::volume));
         if (now_.identity.inode != item.fileIdentity.inode)
-            return Revalidation::changed(Change{Change::Kind::inode});
+            return Revalidation::changed(Change::of(Change::Kind::inode));
     } else if (auto change = Change::between(item.fileIdentity, now_.identity)) {
         return Revalidation::changed(std::move(*change));
     }
     if (!sameCloudState(item.cloudState, now_.cloudState))
-        return Revalidation::changed(Change{Change::Kind::cloudState});
+        return Revalidation::changed(Change::of(Change::Kind::cloudState));
     if (item.project) {
         if (auto change = projectChange(*item.project))
             return Revalidation::changed(std::move(*change));
@@ -134,7 +134,7 @@ Revalidation Revalidator::check(const ReviewItem& item, const std::vector<Runnin
         if (!newest)
             return *fromHold(newest.error());
         if (*newest >= cutoff)
-            return Revalidation::changed(Change{Change::Kind::recentlyChanged});
+            return Revalidation::changed(Change::of(Change::Kind::recentlyChanged));
     }
     if (item.usage && item.usage->checksOpenFiles) {
         const OpenFilesAnswer snapshot = usage.openFiles ? usage.openFiles() : nullptr;

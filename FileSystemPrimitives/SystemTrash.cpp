@@ -425,16 +425,6 @@ std::unique_ptr<char, decltype(&::free)> realPath(const fs::path& path) {
     return {::realpath(path.c_str(), nullptr), &::free};
 }
 
-// The Trash of this user on `device` whose folder is `folder`, when there is one.
-std::optional<OpenedTrash> trashWithFolder(const FolderIdentity& folder, const fs::path& real,
-                                           const TrashEnvironment& environment) {
-    for (auto& trash : existingTrashes(folder.device, real, environment)) {
-        if (identityOf(trash.folder.get()) == folder)
-            return std::move(trash);
-    }
-    return std::nullopt;
-}
-
 // A Trash's own folders, and whatever lies in info/, are not items: moving them would cost every
 // other item in that Trash its trash info.
 bool isTrashMachinery(const Item& item, const TrashEnvironment& environment) {
@@ -565,53 +555,55 @@ std::optional<fs::path> trashFolder(const fs::path& onVolume, const TrashEnviron
     return std::move(folders.front());
 }
 
-bool isDirectlyInTrash(const fs::path& item, const TrashEnvironment& environment) {
+namespace {
+
+struct TrashEntry {
+    OpenedTrash trash;
+    std::string name;
+    dev_t device = 0;
+};
+
+// The Trash of this user whose files/ folder holds `item` directly, by the folder's identity.
+std::optional<TrashEntry> trashEntry(const fs::path& item, const TrashEnvironment& environment) {
     const fs::path path = withoutTrailingSeparator(item);
     const fs::path files = path.parent_path();
-    const std::string name = path.filename().string();
+    std::string name = path.filename().string();
     if (name.empty() || name == "." || name == ".." || files.filename() != "files")
-        return false;
+        return std::nullopt;
     const auto real = realPath(files);
     if (!real)
-        return false;
+        return std::nullopt;
     UniqueFd folder = openResolvedFolder(real.get());
     const auto identity = folder ? identityOf(folder.get()) : std::nullopt;
     if (!identity)
-        return false;
-    for (const auto& trash : existingTrashes(identity->device, real.get(), environment)) {
+        return std::nullopt;
+    for (auto& trash : existingTrashes(identity->device, real.get(), environment)) {
         if (identityAt(trash.folder.get(), "files") == identity)
-            return true;
+            return TrashEntry{std::move(trash), std::move(name), identity->device};
     }
-    return false;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool isDirectlyInTrash(const fs::path& item, const TrashEnvironment& environment) {
+    return trashEntry(item, environment).has_value();
 }
 
 bool removeTrashInfo(const fs::path& trashedItem, const TrashEnvironment& environment) {
-    const fs::path path = withoutTrailingSeparator(trashedItem);
-    const fs::path files = path.parent_path();
-    const std::string name = path.filename().string();
-    if (name.empty() || name == "." || name == ".." || files.filename() != "files")
+    const auto entry = trashEntry(trashedItem, environment);
+    if (!entry)
         return false;
-    const fs::path trashPath = files.parent_path();
-    const auto real = realPath(trashPath);
-    if (!real)
+    UniqueFd info = openFolderAt(entry->trash.folder.get(), "info", O_PATH);
+    if (!info || !ownedFolderOn(info.get(), environment.uid, entry->device))
         return false;
-    UniqueFd folder = openResolvedFolder(real.get());
-    const auto identity = folder ? identityOf(folder.get()) : std::nullopt;
-    if (!identity)
-        return false;
-    const auto trash = trashWithFolder(*identity, real.get(), environment);
-    if (!trash)
-        return false;
-    UniqueFd info = openFolderAt(trash->folder.get(), "info", O_PATH);
-    if (!info || !ownedFolderOn(info.get(), environment.uid, identity->device))
-        return false;
-    const std::string infoName = name + std::string(infoSuffix);
+    const std::string infoName = entry->name + std::string(infoSuffix);
     struct stat st {};
     if (::fstatat(info.get(), infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return false;
     if (::unlinkat(info.get(), infoName.c_str(), 0) != 0) {
-        logError(logCategory,
-                 "cannot remove " + (trashPath / "info" / infoName).string() + ": " + systemErrorText(errno));
+        logError(logCategory, "cannot remove " + (entry->trash.path / "info" / infoName).string() + ": " +
+                                  systemErrorText(errno));
         return false;
     }
     return true;

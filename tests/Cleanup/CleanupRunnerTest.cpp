@@ -186,8 +186,9 @@ TEST_F(CleanupRunnerTest, AnyChangedItemStopsTheRunBeforeAnythingMoves) {
         const auto reason = review->checks[0].result.reason();
         ASSERT_TRUE(reason);
         EXPECT_EQ(reason->code, c.expected) << reason->description();
-        if (c.detail)
+        if (c.detail) {
             EXPECT_EQ(reason->detail, c.detail);
+        }
         EXPECT_TRUE(isPresent(good));
         EXPECT_FALSE(isPresent(trashFiles() / "good.txt"));
         EXPECT_TRUE(store->sessions()->empty());

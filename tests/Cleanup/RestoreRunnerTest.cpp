@@ -52,7 +52,7 @@ TEST_F(RestoreRunnerTest, NeverReplacesAndSaysWhy) {
         RestoreConflict::Kind conflict;
     };
     const Case cases[] = {
-        {"a new file took the name", [](CleanupFixture& f, const fs::path& p) { std::ofstream(p) << "new"; },
+        {"a new file took the name", [](CleanupFixture&, const fs::path& p) { std::ofstream(p) << "new"; },
          RestoreConflict::Kind::destinationExists},
         {"a dangling link took the name",
          [](CleanupFixture&, const fs::path& p) { fs::create_symlink("/nowhere", p); },
