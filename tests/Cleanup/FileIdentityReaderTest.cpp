@@ -4,6 +4,7 @@
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
@@ -68,6 +69,15 @@ TEST(FileIdentityReader, AFolderThatCannotBeListedFailsWithItsPath) {
         return measured.error().unreadable.starts_with(locked + ": ") ? 0 : 2;
     });
     EXPECT_EQ(status, 0);
+}
+
+TEST(ItemMeasurement, JsonKeysAreRequiredAndTheDownloadStatusOnlyWhenPresent) {
+    EXPECT_EQ(CloudState{}.toJson(), nlohmann::json::parse(R"({"hasDatalessContent":false})"));
+    const ItemMeasurement measured{FileIdentity{"V", (1ULL << 63) + 5, 7, 1.5}, true, true, CloudState{false, "current"}};
+    EXPECT_EQ(ItemMeasurement::fromJson(nlohmann::json::parse(measured.toJson().dump())), measured);
+    auto json = measured.toJson();
+    json.erase("hasHardLinks");
+    EXPECT_FALSE(ItemMeasurement::fromJson(json).has_value());
 }
 
 } // namespace
