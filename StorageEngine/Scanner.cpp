@@ -11,8 +11,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 namespace kelvarin {
@@ -50,42 +48,31 @@ std::int64_t Scanner::modificationSeconds(std::string_view path) {
 ScanResult Scanner::scan(const ScanConfiguration& configuration, const Progress& progress,
                          std::stop_token stop) const {
     ScanShared shared(configuration, hooks);
-    const auto start = std::chrono::steady_clock::now();
+    MonotonicClock& clock = *clock_;
+    const auto start = clock.now();
     const auto startedAt = std::chrono::system_clock::now();
 
-    std::mutex doneLock;
-    std::condition_variable doneChanged;
-    bool done = false;
     std::optional<Run> outcome;
+    // Requested by the coordinator once `outcome` is set; it ends the progress waits.
+    std::stop_source finished;
 
     // A stop requested before the scan starts runs the callback at once.
     std::stop_callback onStop(stop, [&shared] { shared.cancel(); });
 
     std::jthread coordinator = startThread("StorageEngine.scan", configuration.priority, [&] {
-        Run result = run(shared);
-        std::lock_guard guard(doneLock);
-        outcome = std::move(result);
-        done = true;
-        doneChanged.notify_all();
+        outcome = run(shared);
+        finished.request_stop();
     });
 
     // The calling thread serves as the progress task: each deadline is taken after the previous
     // report, so reports are at least one interval apart.
-    {
-        std::unique_lock guard(doneLock);
-        while (!done) {
-            const auto deadline = std::chrono::steady_clock::now() + hooks.progressInterval;
-            if (doneChanged.wait_until(guard, deadline, [&] { return done; }))
-                break;
-            guard.unlock();
-            if (progress)
-                progress(makeProgress(shared, std::chrono::steady_clock::now() - start));
-            guard.lock();
-        }
+    while (clock.sleepUntil(clock.now() + hooks.progressInterval, finished.get_token())) {
+        if (progress)
+            progress(makeProgress(shared, clock.now() - start));
     }
     coordinator.join();
 
-    const auto duration = std::chrono::steady_clock::now() - start;
+    const auto duration = clock.now() - start;
     if (progress)
         progress(makeProgress(shared, duration));
 

@@ -3,6 +3,7 @@
 #include "FileSystemPrimitives/DirectoryReading.h"
 #include "StorageEngine/HardLinkIndex.h"
 #include "StorageEngine/InaccessibleItem.h"
+#include "StorageEngine/MonotonicClock.h"
 #include "StorageEngine/ScanConfiguration.h"
 #include "StorageEngine/ScanHooks.h"
 #include "StorageEngine/ScanProgress.h"
@@ -39,8 +40,10 @@ public:
 
     Scanner() = default;
     explicit Scanner(ScanHooks hooks_) : hooks(hooks_) {}
-    // Tests list through a scripted reader; the program always uses the bulk reader.
-    Scanner(ScanHooks hooks_, ReaderFactory readers) : hooks(hooks_), readers_(std::move(readers)) {}
+    // Tests list through a scripted reader and time with a clock they move; the program always
+    // uses the bulk reader and the system clock.
+    Scanner(ScanHooks hooks_, ReaderFactory readers, MonotonicClock& clock = MonotonicClock::system())
+        : hooks(hooks_), readers_(std::move(readers)), clock_(&clock) {}
 
     ScanHooks hooks;
 
@@ -58,6 +61,7 @@ private:
     Run run(ScanShared& shared) const;
 
     ReaderFactory readers_;
+    MonotonicClock* clock_ = &MonotonicClock::system();
 };
 
 } // namespace kelvarin

@@ -4,6 +4,7 @@
 #include "FileSystemPrimitives/FakeDirectoryReader.h"
 #include "StorageEngine/ScanThread.h"
 #include "StorageEngine/ScanWorker.h"
+#include "tests/Support/ManualClock.h"
 #include "tests/Support/TempTree.h"
 #include "tests/Support/Watchdog.h"
 
@@ -423,9 +424,12 @@ TEST(Scanner, AStopBeforeTheStartGivesAPartialRootOnly) {
     std::stop_source stop;
     stop.request_stop();
     int reports = 0;
-    const ScanResult result = Scanner().scan(
+    // The clock stands still, so the only report is the final one however slow the machine.
+    test::ManualClock clock;
+    const ScanResult result = Scanner(ScanHooks{}, {}, clock).scan(
         configurationFor(tree.root()), [&](const ScanProgress&) { ++reports; }, stop.get_token());
     EXPECT_EQ(reports, 1);
+    EXPECT_EQ(result.duration, std::chrono::nanoseconds(0));
     EXPECT_TRUE(result.isPartial);
     EXPECT_EQ(result.tree.nodeCount(), 1);
     EXPECT_EQ(result.tree.flags(result.tree.root).rawValue, 0x1 | 0x400 | 0x2000);

@@ -2,6 +2,7 @@
 
 #include "StorageEngine/EventSource.h"
 #include "StorageEngine/MonotonicClock.h"
+#include "tests/Support/ManualClock.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -58,38 +59,6 @@ private:
     Script script_;
 };
 
-// A clock that moves only when the test moves it.
-class ManualClock final : public MonotonicClock {
-public:
-    time_point now() const override {
-        std::lock_guard lock(mutex_);
-        return now_;
-    }
-    bool sleepUntil(time_point deadline, std::stop_token stop) override {
-        std::unique_lock lock(mutex_);
-        ++sleepers_;
-        changed_.notify_all();
-        const bool reached = changed_.wait(lock, stop, [&] { return now_ >= deadline; });
-        --sleepers_;
-        return reached;
-    }
-    void advance(duration by) {
-        std::lock_guard lock(mutex_);
-        now_ += by;
-        changed_.notify_all();
-    }
-    // Returns once some thread waits on this clock.
-    void waitForSleeper() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return sleepers_ > 0; });
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable_any changed_;
-    time_point now_{std::chrono::hours(1)};
-    int sleepers_ = 0;
-};
 
 inline EventBatch historyDone(std::int64_t tag, std::uint64_t id = 1) {
     return EventBatch::make(tag, {RawEvent{"", EventFlags::historyDone, id}});
