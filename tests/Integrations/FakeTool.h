@@ -8,6 +8,12 @@
 
 namespace kelvarin::test {
 
+// Where trees holding fake tools live: the test's working folder, in the build tree, because a
+// shared temporary folder may be mounted noexec.
+inline std::filesystem::path toolFolder() {
+    return std::filesystem::current_path();
+}
+
 // A small executable shell script standing in for an outside tool.
 inline std::filesystem::path fakeTool(TempTree& tree, std::string_view relative, std::string_view body) {
     const auto path = tree.text(relative, "#!/bin/sh\n" + std::string(body) + "\n");

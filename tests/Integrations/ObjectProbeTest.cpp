@@ -50,7 +50,7 @@ protected:
         return simctl;
     }
 
-    test::TempTree tree;
+    test::TempTree tree{test::toolFolder()};
     ToolWorkArea area;
 };
 

@@ -22,7 +22,7 @@ using test::TempTree;
 constexpr auto kLong = std::chrono::seconds(20);
 
 TEST(ProcessCommandRunner, FinishedRunKeepsStatusAndBothTexts) {
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     const auto tool = fakeTool(tree, "tool", "echo out; echo err >&2; exit 1");
     ProcessCommandRunner runner;
     const auto run = runner.execute(tool, {}, CommandContext::inherited(), kLong);
@@ -31,7 +31,7 @@ TEST(ProcessCommandRunner, FinishedRunKeepsStatusAndBothTexts) {
 }
 
 TEST(ProcessCommandRunner, ArgumentsReachTheProgramUnchanged) {
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     const auto tool = fakeTool(tree, "tool", "for a in \"$@\"; do printf '[%s]' \"$a\"; done");
     ProcessCommandRunner runner;
     const auto run =
@@ -41,7 +41,7 @@ TEST(ProcessCommandRunner, ArgumentsReachTheProgramUnchanged) {
 }
 
 TEST(ProcessCommandRunner, ProgramsThatCannotBeLaunchedAreReportedAtOnce) {
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     const auto plain = tree.text("plain", "#!/bin/sh\necho hi\n");
     tree.folder("folder");
     fakeTool(tree, "relative-tool", "echo hi");
@@ -72,7 +72,7 @@ TEST(ProcessCommandRunner, ProgramsThatCannotBeLaunchedAreReportedAtOnce) {
 }
 
 TEST(ProcessCommandRunner, StandardInputIsEmpty) {
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     const auto tool = fakeTool(tree, "tool", "cat; echo done");
     ProcessCommandRunner runner;
     const auto output = runner.output(tool, {}, kLong);
@@ -82,7 +82,7 @@ TEST(ProcessCommandRunner, StandardInputIsEmpty) {
 
 TEST(ProcessCommandRunner, EnvironmentIsInheritedOnlyWhenAbsent) {
     ::setenv("KELVARIN_RUNNER_MARK", "inherited", 1);
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     ProcessCommandRunner runner;
     struct Case {
         const char* what;
@@ -111,7 +111,7 @@ TEST(ProcessCommandRunner, EnvironmentIsInheritedOnlyWhenAbsent) {
 }
 
 TEST(ProcessCommandRunner, RunsInTheGivenWorkingFolder) {
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     const auto folder = tree.folder("work");
     ProcessCommandRunner runner;
     const auto run = runner.execute("/bin/pwd", {"-P"}, {.currentDirectory = folder}, kLong);
@@ -120,7 +120,7 @@ TEST(ProcessCommandRunner, RunsInTheGivenWorkingFolder) {
 }
 
 TEST(ProcessCommandRunner, InvalidUtf8BecomesReplacementCharacters) {
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     const auto tool = fakeTool(tree, "tool", R"(printf 'a\377b\300'; printf '\355\240\200z' >&2)");
     ProcessCommandRunner runner;
     const auto output = runner.output(tool, {}, kLong);
@@ -132,7 +132,7 @@ TEST(ProcessCommandRunner, InvalidUtf8BecomesReplacementCharacters) {
 }
 
 TEST(ProcessCommandRunner, FloodOnBothPipesIsDrainedAndCapped) {
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     // The error stream is written by a second process at the same time: reading one pipe to its end
     // before the other would leave both writers blocked.
     const auto tool = fakeTool(
@@ -147,7 +147,7 @@ TEST(ProcessCommandRunner, FloodOnBothPipesIsDrainedAndCapped) {
 }
 
 TEST(ProcessCommandRunner, OutputBelowTheCapIsWholeAndNotTruncated) {
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     const auto tool = fakeTool(tree, "tool", "head -c 100000 /dev/zero");
     ProcessCommandRunner runner;
     const auto output = runner.output(tool, {}, kLong);
@@ -157,14 +157,14 @@ TEST(ProcessCommandRunner, OutputBelowTheCapIsWholeAndNotTruncated) {
 }
 
 TEST(ProcessCommandRunner, DeathByAnOutsideSignalIsKilled) {
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     const auto tool = fakeTool(tree, "tool", "echo partial; kill -KILL $$");
     ProcessCommandRunner runner;
     EXPECT_EQ(runner.execute(tool, {}, CommandContext::inherited(), kLong), CommandRun::killed());
 }
 
 TEST(ProcessCommandRunner, TimeOutStopsTheWholeGroupIncludingHelpers) {
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     const auto helperFile = tree.path("helper.pid");
     const auto tool = fakeTool(tree, "tool", "sleep 60 & echo $! > \"$1\"; wait");
     ProcessCommandRunner runner;
@@ -183,13 +183,13 @@ pid_t timeOutStubbornTool(ProcessCommandRunner& runner, TempTree& tree) {
 }
 
 TEST(ProcessCommandRunner, GroupThatIgnoresTerminationIsKilledAfterTheGrace) {
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     ProcessCommandRunner runner({.killGrace = 100ms});
     EXPECT_TRUE(test::waitForExit(timeOutStubbornTool(runner, tree), 10000));
 }
 
 TEST(ProcessCommandRunner, EndingTheRunnerKillsGroupsStillInTheirGrace) {
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     pid_t helper = 0;
     {
         ProcessCommandRunner runner; // the production grace of five seconds
@@ -200,7 +200,7 @@ TEST(ProcessCommandRunner, EndingTheRunnerKillsGroupsStillInTheirGrace) {
 }
 
 TEST(ProcessCommandRunner, ProgramThatClosesItsPipesButKeepsRunningTimesOut) {
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     const auto leaderFile = tree.path("leader.pid");
     const auto tool = fakeTool(tree, "tool", "echo $$ > \"$1\"; exec >/dev/null 2>&1; exec sleep 60");
     ProcessCommandRunner runner;
@@ -209,7 +209,7 @@ TEST(ProcessCommandRunner, ProgramThatClosesItsPipesButKeepsRunningTimesOut) {
 }
 
 TEST(ProcessCommandRunner, HelperLeftRunningAfterAFinishedRunIsNotSignalled) {
-    TempTree tree;
+    TempTree tree{test::toolFolder()};
     const auto helperFile = tree.path("helper.pid");
     const auto tool = fakeTool(tree, "tool", "sleep 60 >/dev/null 2>&1 & echo $! > \"$1\"; echo ok");
     ProcessCommandRunner runner;

@@ -14,7 +14,7 @@ protected:
     void tool(const std::string& relative) { test::fakeTool(tree, relative, "exit 0"); }
     std::string at(const std::string& relative) const { return tree.path(relative).string(); }
 
-    test::TempTree tree;
+    test::TempTree tree{test::toolFolder()};
 };
 
 TEST_F(ToolLocatorTest, NodeToolsNeedNodeBesideThem) {

@@ -26,7 +26,7 @@ protected:
     }
     std::string pipFolder() { return tree.folder("home/.cache/pip").string(); }
 
-    test::TempTree tree;
+    test::TempTree tree{test::toolFolder()};
     ToolWorkArea area;
 };
 
