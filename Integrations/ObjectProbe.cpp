@@ -65,17 +65,10 @@ readObjects(ObjectKind kind, const std::vector<std::string>& outputs, const std:
 InventoryCheck ObjectProbe::inventory(const ObjectSpec& spec, const std::string& objectsFolder) const {
     const auto launches = locator.candidates({std::string(ObjectTools::executable(spec.tool))},
                                              locator.objectPlaces(spec.tool), false);
-    if (launches.empty())
-        return InventoryCheck::notFound();
-    std::optional<InventoryCheck> first;
-    for (const auto& launch : launches) {
-        auto result = list(spec, launch, objectsFolder);
-        if (result.kind == InventoryCheck::Kind::listed)
-            return result;
-        if (!first)
-            first = std::move(result);
-    }
-    return *first;
+    return firstSuccessfulCandidate(
+        launches, InventoryCheck::notFound(),
+        [&](const ToolLaunch& launch) { return list(spec, launch, objectsFolder); },
+        [](const InventoryCheck& result) { return result.kind == InventoryCheck::Kind::listed; });
 }
 
 InventoryCheck ObjectProbe::list(const ObjectSpec& spec, const ToolLaunch& launch,

@@ -47,6 +47,22 @@ struct ToolLocator {
     friend bool operator==(const ToolLocator&, const ToolLocator&) = default;
 };
 
+// Tries the candidates in order: the first answer `succeeded` accepts wins; when none does, the
+// first candidate's answer stands (a later one never replaces it). `none` when there is no candidate.
+template <typename Result, typename Try, typename Succeeded>
+Result firstSuccessfulCandidate(const std::vector<ToolLaunch>& launches, Result none, Try tryOne,
+                                Succeeded succeeded) {
+    std::optional<Result> first;
+    for (const auto& launch : launches) {
+        auto result = tryOne(launch);
+        if (succeeded(result))
+            return result;
+        if (!first)
+            first = std::move(result);
+    }
+    return first ? std::move(*first) : std::move(none);
+}
+
 // Links followed: a regular file we may execute.
 bool isExecutableRegularFile(const std::string& path);
 

@@ -56,18 +56,10 @@ ToolCleanRun ToolCleanRun::from(const CommandRun& run) {
 }
 
 ToolCheck ToolProbe::check(const ToolSpec& spec, std::string_view folder) const {
-    const auto launches = locator.launches(spec);
-    if (launches.empty())
-        return ToolCheck::notFound();
-    std::optional<ToolCheck> first;
-    for (const auto& launch : launches) {
-        auto result = checkCandidate(spec, launch, folder);
-        if (result.kind == ToolCheck::Kind::ready)
-            return result;
-        if (!first)
-            first = std::move(result);
-    }
-    return *first;
+    return firstSuccessfulCandidate(
+        locator.launches(spec), ToolCheck::notFound(),
+        [&](const ToolLaunch& launch) { return checkCandidate(spec, launch, folder); },
+        [](const ToolCheck& result) { return result.kind == ToolCheck::Kind::ready; });
 }
 
 ToolCheck ToolProbe::checkCandidate(const ToolSpec& spec, const ToolLaunch& launch,
