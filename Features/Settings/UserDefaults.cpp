@@ -131,6 +131,8 @@ QSettings::Format jsonFormat() {
 }
 
 std::unique_ptr<QSettings> open(const QString& path) {
+    // QSettings writes through a file beside the target, which needs the folder to exist.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     auto settings = std::make_unique<QSettings>(path, jsonFormat());
     // QSettings writes through a temporary file and a rename, so the file is never half written.
     settings->setAtomicSyncRequired(true);
