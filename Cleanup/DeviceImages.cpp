@@ -35,7 +35,8 @@ std::vector<std::string_view> lines(std::string_view text) {
         else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85)
             breakLength = 2;
         else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
+                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                  static_cast<unsigned char>(text[i + 2]) == 0xA9))
             breakLength = 3;
         if (breakLength == 0) {
             ++i;
@@ -83,15 +84,16 @@ std::optional<std::string> settingValue(std::string_view key, std::string_view t
 
 std::optional<std::set<std::string>> imagesInUse(std::string_view devicesFolder) {
     const std::string folder(devicesFolder);
-    struct stat info{};
+    struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0)
         return errno == ENOENT ? std::optional<std::set<std::string>>(std::set<std::string>{}) : std::nullopt;
     if (!S_ISDIR(info.st_mode))
         return std::nullopt;
     std::vector<std::string> names;
     BulkDirectoryReader reader(BulkDirectoryReader::listingCapacity);
-    const auto listed = reader.read(folder, [] { return true; },
-                                    [&names](const DirectoryEntry&, std::string_view name) { names.emplace_back(name); });
+    const auto listed = reader.read(
+        folder, [] { return true; },
+        [&names](const DirectoryEntry&, std::string_view name) { names.emplace_back(name); });
     if (!listed)
         return std::nullopt;
     std::set<std::string> result;
@@ -112,7 +114,7 @@ std::optional<std::set<std::string>> imagesInUse(std::string_view devicesFolder)
         if (!name.ends_with(".avd"))
             continue;
         const std::string configuration = joined(name) + "/config.ini";
-        struct stat configInfo{};
+        struct stat configInfo {};
         if (::lstat(configuration.c_str(), &configInfo) != 0) {
             if (errno == ENOENT || errno == ENOTDIR)
                 continue;

@@ -23,7 +23,7 @@ struct Totals {
 };
 
 struct Own {
-    struct statx info{};
+    struct statx info {};
     double date = 0;
 };
 
@@ -31,7 +31,8 @@ struct Own {
 std::expected<std::optional<Own>, MeasurementError> readOwn(const std::string& path) {
     Own own;
     if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_NLINK, &own.info) != 0) {
+                STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_NLINK,
+                &own.info) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             return std::optional<Own>{};
@@ -67,8 +68,7 @@ std::optional<MeasurementError> addFolder(const std::string& root, Totals& total
                     failure = MeasurementError{path + ": " + systemErrorText(entry.errorCode)};
                     return;
                 }
-                totals.newest = std::max(totals.newest,
-                                         ItemDate::fromTimespec(entry.modificationTime, 0));
+                totals.newest = std::max(totals.newest, ItemDate::fromTimespec(entry.modificationTime, 0));
                 if (entry.kind == DirectoryEntry::Kind::file) {
                     totals.size += entry.logicalSize;
                     if (entry.linkCount >= 2)
@@ -83,9 +83,9 @@ std::optional<MeasurementError> addFolder(const std::string& root, Totals& total
         if (!listed) {
             const auto& error = listed.error();
             const int code = error.kind == DirectoryReadError::Kind::permissionDenied ? EACCES
-                             : error.kind == DirectoryReadError::Kind::notFound      ? ENOENT
-                             : error.kind == DirectoryReadError::Kind::notADirectory ? ENOTDIR
-                                                                                     : error.error;
+                             : error.kind == DirectoryReadError::Kind::notFound       ? ENOENT
+                             : error.kind == DirectoryReadError::Kind::notADirectory  ? ENOTDIR
+                                                                                      : error.error;
             return MeasurementError{folder + ": " + systemErrorText(code)};
         }
     }
@@ -93,7 +93,8 @@ std::optional<MeasurementError> addFolder(const std::string& root, Totals& total
 }
 
 // The item's own facts and its volume; none when nothing is there.
-std::expected<std::optional<std::pair<Own, std::string>>, MeasurementError> readItem(const std::string& path) {
+std::expected<std::optional<std::pair<Own, std::string>>, MeasurementError>
+readItem(const std::string& path) {
     auto own = readOwn(path);
     if (!own)
         return std::unexpected(own.error());

@@ -20,7 +20,8 @@ public:
     // The item's volume, inode and own date without looking inside it; size is always 0.
     std::expected<std::optional<FileIdentity>, MeasurementError> identity(std::string_view path) const;
 
-    static constexpr const char* noVolumeOrFileNumber = "The volume or file number of the item is not available.";
+    static constexpr const char* noVolumeOrFileNumber =
+        "The volume or file number of the item is not available.";
     static constexpr const char* folderNotListed = "The folder could not be listed.";
 };
 

@@ -8,7 +8,7 @@ namespace kelvarin {
 // stores them: a double keeps the fraction and survives a JSON round trip unchanged.
 namespace ItemDate {
 
-inline constexpr double referenceOffset = 978'307'200.0; // 2001-01-01 in Unix seconds
+inline constexpr double referenceOffset = 978'307'200.0;  // 2001-01-01 in Unix seconds
 inline constexpr double distantPast = -63'114'076'800.0;  // 0001-01-01
 inline constexpr double distantFuture = 63'113'904'000.0; // 4001-01-01
 

@@ -56,8 +56,8 @@ std::size_t std::hash<kelvarin::CloudState>::operator()(const kelvarin::CloudSta
     return seed;
 }
 
-std::size_t
-std::hash<kelvarin::ItemMeasurement>::operator()(const kelvarin::ItemMeasurement& measurement) const noexcept {
+std::size_t std::hash<kelvarin::ItemMeasurement>::operator()(
+    const kelvarin::ItemMeasurement& measurement) const noexcept {
     std::size_t seed = 0;
     kelvarin::hashCombine(seed, measurement.identity);
     kelvarin::hashCombine(seed, measurement.isDirectory);

@@ -32,8 +32,9 @@ std::expected<double, ProjectActivityReader::Failure>
 ProjectActivityReader::newestChange(std::string_view path, const std::vector<std::string>& excludedNames,
                                     double stopDate) const {
     const std::string start(path);
-    struct statx info{};
-    if (::statx(AT_FDCWD, start.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MTIME, &info) != 0 ||
+    struct statx info {};
+    if (::statx(AT_FDCWD, start.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MTIME,
+                &info) != 0 ||
         !S_ISDIR(info.stx_mode) || !(info.stx_mask & STATX_MTIME))
         return std::unexpected(Failure{Failure::Kind::notAFolder, {}});
     double newest = ItemDate::fromTimespec(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec);
@@ -69,14 +70,15 @@ ProjectActivityReader::newestChange(std::string_view path, const std::vector<std
         if (failure)
             return std::unexpected(std::move(*failure));
         if (!listed)
-            return std::unexpected(Failure{Failure::Kind::unreadable, folder + ": " + readFailureName(listed.error())});
+            return std::unexpected(
+                Failure{Failure::Kind::unreadable, folder + ": " + readFailureName(listed.error())});
     }
     return newest;
 }
 
 bool ProjectActivityReader::isRegularFile(std::string_view path) {
     const std::string text(path);
-    struct statx info{};
+    struct statx info {};
     return ::statx(AT_FDCWD, text.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &info) == 0 &&
            S_ISREG(info.stx_mode);
 }

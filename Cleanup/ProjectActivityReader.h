@@ -20,8 +20,8 @@ public:
         friend bool operator==(const Failure&, const Failure&) = default;
     };
 
-    std::expected<double, Failure> newestChange(std::string_view path, const std::vector<std::string>& excludedNames,
-                                                double stopDate) const;
+    std::expected<double, Failure>
+    newestChange(std::string_view path, const std::vector<std::string>& excludedNames, double stopDate) const;
     // True only for a regular file, not following a final symbolic link; any error gives false.
     static bool isRegularFile(std::string_view path);
 };

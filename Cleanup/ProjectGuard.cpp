@@ -11,7 +11,7 @@
 namespace kelvarin {
 
 const std::vector<std::string>& ProjectGuard::standardExcludedNames() {
-    static const std::vector<std::string> names{"node_modules", ".git", "target", "build",
+    static const std::vector<std::string> names{"node_modules", ".git",  "target", "build",
                                                 ".gradle",      ".venv", "venv"};
     return names;
 }
@@ -72,7 +72,8 @@ std::expected<ProjectGuard, JsonDecodeError> ProjectGuard::fromJson(const nlohma
 
 } // namespace kelvarin
 
-std::size_t std::hash<kelvarin::ProjectGuard>::operator()(const kelvarin::ProjectGuard& guard) const noexcept {
+std::size_t
+std::hash<kelvarin::ProjectGuard>::operator()(const kelvarin::ProjectGuard& guard) const noexcept {
     std::size_t seed = 0;
     kelvarin::hashCombine(seed, guard.path);
     kelvarin::hashCombine(seed, guard.marker);

@@ -20,8 +20,8 @@ class ProjectActivityReader;
 // The project an item belongs to and how long it must have been left alone; checked again right
 // before the item is cleaned, so a project the user went back to is not touched.
 struct ProjectGuard {
-    std::string path;   // the project folder
-    std::string marker; // the marker file's name inside `path`
+    std::string path;        // the project folder
+    std::string marker;      // the marker file's name inside `path`
     double lastActivity = 0; // seconds since 2001-01-01 00:00:00 UTC
     std::int64_t inactiveAfterDays = 0;
     std::vector<std::string> excludedNames;

@@ -54,7 +54,8 @@ nlohmann::json RejectedMatch::Reason::toJson() const {
     return nlohmann::json{{std::string(rawText(kind)), std::move(value)}};
 }
 
-std::expected<RejectedMatch::Reason, JsonDecodeError> RejectedMatch::Reason::fromJson(const nlohmann::json& json) {
+std::expected<RejectedMatch::Reason, JsonDecodeError>
+RejectedMatch::Reason::fromJson(const nlohmann::json& json) {
     if (!json.is_object())
         return std::unexpected(json::typeMismatch("reason"));
     if (json.size() != 1)
@@ -97,15 +98,16 @@ std::expected<RejectedMatch, JsonDecodeError> RejectedMatch::fromJson(const nloh
 
 } // namespace kelvarin
 
-std::size_t
-std::hash<kelvarin::RejectedMatch::Reason>::operator()(const kelvarin::RejectedMatch::Reason& reason) const noexcept {
+std::size_t std::hash<kelvarin::RejectedMatch::Reason>::operator()(
+    const kelvarin::RejectedMatch::Reason& reason) const noexcept {
     std::size_t seed = 0;
     kelvarin::hashCombine(seed, static_cast<int>(reason.kind));
     kelvarin::hashCombine(seed, reason.detail);
     return seed;
 }
 
-std::size_t std::hash<kelvarin::RejectedMatch>::operator()(const kelvarin::RejectedMatch& rejected) const noexcept {
+std::size_t
+std::hash<kelvarin::RejectedMatch>::operator()(const kelvarin::RejectedMatch& rejected) const noexcept {
     std::size_t seed = 0;
     kelvarin::hashCombine(seed, rejected.ruleID);
     kelvarin::hashCombine(seed, rejected.path);

@@ -58,7 +58,8 @@ struct RejectedMatch {
 };
 
 std::string_view rawText(RejectedMatch::Reason::Kind kind);
-template <> std::optional<RejectedMatch::Reason::Kind> fromRawText<RejectedMatch::Reason::Kind>(std::string_view text);
+template <>
+std::optional<RejectedMatch::Reason::Kind> fromRawText<RejectedMatch::Reason::Kind>(std::string_view text);
 
 // Text of the single-key form's failure, shared by every one-key enumeration object.
 inline constexpr const char* oneKeyExpected = "Invalid number of keys found, expected one.";

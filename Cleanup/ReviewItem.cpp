@@ -21,7 +21,8 @@ bool ReviewItem::isSelectedByDefault(Risk risk, Confidence confidence, RuleActio
 }
 
 bool ReviewItem::canBeSelected(Risk risk, RuleAction action) {
-    return risk != Risk::protected_ && (action == RuleAction::moveToTrash || action == RuleAction::toolCommand);
+    return risk != Risk::protected_ &&
+           (action == RuleAction::moveToTrash || action == RuleAction::toolCommand);
 }
 
 ReviewItem ReviewItem::make(ReviewItem fields, std::optional<bool> isSelected) {
@@ -132,8 +133,8 @@ nlohmann::json ReviewItem::toJson() const {
     if (usage)
         result["usage"] = usage->toJson();
     if (requiresAbsentApp)
-        result["requiresAbsentApp"] =
-            nlohmann::json{{"identifier", requiresAbsentApp->identifier}, {"appGroups", requiresAbsentApp->appGroups}};
+        result["requiresAbsentApp"] = nlohmann::json{{"identifier", requiresAbsentApp->identifier},
+                                                     {"appGroups", requiresAbsentApp->appGroups}};
     if (keptCopy)
         result["keptCopy"] = keptCopyJson(*keptCopy);
     if (requiresContained)

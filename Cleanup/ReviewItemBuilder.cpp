@@ -59,7 +59,8 @@ bool ReviewItemBuilder::isRegularFile(std::string_view path) {
     return ProjectActivityReader::isRegularFile(path);
 }
 
-std::optional<KeptCopy> ReviewItemBuilder::companionCopy(std::string_view itemPath, std::string_view suffix) const {
+std::optional<KeptCopy> ReviewItemBuilder::companionCopy(std::string_view itemPath,
+                                                         std::string_view suffix) const {
     const std::string path = withoutExtension(itemPath) + std::string(suffix);
     if (path == itemPath)
         return std::nullopt;
@@ -176,17 +177,18 @@ ReviewItemBuilder::makeItem(const RuleMatch& match, const ScanTree& tree,
         item.companion = companionCopy(path, *rule.companion);
     item = ReviewItem::make(std::move(item));
     if (!storable(item))
-        return reject(RejectedMatch::Reason::unreadable("The name is not valid UTF-8, so the item could not be kept "
-                                                        "in the Review list: " +
-                                                        repairUtf8(path)));
+        return reject(
+            RejectedMatch::Reason::unreadable("The name is not valid UTF-8, so the item could not be kept "
+                                              "in the Review list: " +
+                                              repairUtf8(path)));
     return item;
 }
 
 ReviewItemBuilder::Result ReviewItemBuilder::build(const std::vector<RuleMatch>& matches,
                                                    const ScanTree& tree) const {
     std::optional<OpenFilesAnswer> openFiles;
-    const bool needsOpenFiles =
-        std::any_of(matches.begin(), matches.end(), [](const RuleMatch& match) { return match.rule.requiresNotOpen; });
+    const bool needsOpenFiles = std::any_of(
+        matches.begin(), matches.end(), [](const RuleMatch& match) { return match.rule.requiresNotOpen; });
     if (needsOpenFiles)
         openFiles = usage.openFiles ? usage.openFiles() : OpenFilesAnswer{};
     Result result;

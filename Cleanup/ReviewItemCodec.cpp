@@ -16,7 +16,8 @@ namespace {
 constexpr std::string_view logCategory = "review";
 
 void noteDropped(const ReviewItem& item, std::string_view why) {
-    logInfo(logCategory, "Dropped a saved Review item (" + repairUtf8(item.path()) + "): " + std::string(why));
+    logInfo(logCategory,
+            "Dropped a saved Review item (" + repairUtf8(item.path()) + "): " + std::string(why));
 }
 
 int riskRank(Risk risk) {
@@ -29,7 +30,8 @@ int riskRank(Risk risk) {
 bool fitsPatterns(const CleanupRule& rule, const std::string& path, const RuleSet& rules) {
     if (rule.matchesWholePath(path, rules))
         return true;
-    for (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0; slash = path.rfind('/', slash - 1)) {
+    for (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = path.rfind('/', slash - 1)) {
         if (rule.matchesWholePath(path, rules.rooted(path.substr(0, slash))))
             return true;
     }
@@ -101,7 +103,8 @@ std::optional<ReviewItem> refresh(const ReviewItem& item, const ReviewRuleCatalo
         const Risk ruleRisk = footprint->second.risk;
         const bool riskKept = riskRank(item.risk) >= riskRank(ruleRisk);
         refreshed.risk = riskKept ? item.risk : ruleRisk;
-        return ReviewItem::make(std::move(refreshed), riskKept ? std::optional<bool>(item.isSelected) : std::nullopt);
+        return ReviewItem::make(std::move(refreshed),
+                                riskKept ? std::optional<bool>(item.isSelected) : std::nullopt);
     }
     const auto found = catalog.cleanup.find(*item.ruleID);
     if (found == catalog.cleanup.end())
@@ -122,8 +125,10 @@ std::optional<ReviewItem> refresh(const ReviewItem& item, const ReviewRuleCatalo
     ReviewItem refreshed = item;
     refreshed.takeJudgement(rule);
     refreshed.usage = usageFromRule(rule, item);
-    const bool judgementKept = rule.risk == item.risk && rule.confidence == item.confidence && rule.action == item.action;
-    return ReviewItem::make(std::move(refreshed), judgementKept ? std::optional<bool>(item.isSelected) : std::nullopt);
+    const bool judgementKept =
+        rule.risk == item.risk && rule.confidence == item.confidence && rule.action == item.action;
+    return ReviewItem::make(std::move(refreshed),
+                            judgementKept ? std::optional<bool>(item.isSelected) : std::nullopt);
 }
 
 std::optional<ReviewItem> decode(const SavedReviewItem& row, const ReviewRuleCatalog& catalog) {

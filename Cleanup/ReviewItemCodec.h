@@ -23,8 +23,8 @@ struct ReviewRuleCatalog {
     RuleSet rules;
 
     ReviewRuleCatalog() = default;
-    ReviewRuleCatalog(const std::vector<CleanupRule>& cleanupRules, const std::vector<FootprintRule>& footprintRules,
-                      RuleSet rules = RuleSet::empty());
+    ReviewRuleCatalog(const std::vector<CleanupRule>& cleanupRules,
+                      const std::vector<FootprintRule>& footprintRules, RuleSet rules = RuleSet::empty());
     // Cleanup, then selection, then object rules of the set, and its footprint rules.
     static ReviewRuleCatalog fromRuleSet(const RuleSet& rules);
     // The built-in rules for the home folder, with no temporary folder.

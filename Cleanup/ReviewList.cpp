@@ -13,12 +13,14 @@ namespace kelvarin {
 
 bool ReviewList::sameItem(const ReviewItem& a, const ReviewItem& b) {
     if (a.toolObject && b.toolObject)
-        return a.ruleID == b.ruleID && a.toolObject->kind == b.toolObject->kind && a.toolObject->id == b.toolObject->id;
+        return a.ruleID == b.ruleID && a.toolObject->kind == b.toolObject->kind &&
+               a.toolObject->id == b.toolObject->id;
     if (a.toolObject || b.toolObject)
         return false;
     if (a.path() == b.path())
         return true;
-    return a.fileIdentity.volumeUUID == b.fileIdentity.volumeUUID && a.fileIdentity.inode == b.fileIdentity.inode;
+    return a.fileIdentity.volumeUUID == b.fileIdentity.volumeUUID &&
+           a.fileIdentity.inode == b.fileIdentity.inode;
 }
 
 ReviewList::AddResult ReviewList::add(const std::vector<ReviewItem>& incoming) {
@@ -62,7 +64,8 @@ ReviewList::AddResult ReviewList::add(const std::vector<ReviewItem>& incoming) {
 }
 
 std::optional<ReviewItem> ReviewList::remove(const Uuid& id) {
-    const auto first = std::find_if(items.begin(), items.end(), [&id](const ReviewItem& item) { return item.id == id; });
+    const auto first =
+        std::find_if(items.begin(), items.end(), [&id](const ReviewItem& item) { return item.id == id; });
     if (first == items.end())
         return std::nullopt;
     ReviewItem removed = *first;
@@ -71,7 +74,8 @@ std::optional<ReviewItem> ReviewList::remove(const Uuid& id) {
 }
 
 bool ReviewList::setSelected(bool selected, const Uuid& id) {
-    const auto found = std::find_if(items.begin(), items.end(), [&id](const ReviewItem& item) { return item.id == id; });
+    const auto found =
+        std::find_if(items.begin(), items.end(), [&id](const ReviewItem& item) { return item.id == id; });
     if (found == items.end())
         return false;
     found->select(selected);
@@ -118,7 +122,8 @@ std::expected<ReviewList::Merge::Reason, JsonDecodeError> mergeReasonFromJson(co
 }
 
 nlohmann::json ReviewList::Merge::toJson() const {
-    return nlohmann::json{{"dropped", dropped.toJson()}, {"keptID", keptID.text()}, {"reason", kelvarin::toJson(reason)}};
+    return nlohmann::json{
+        {"dropped", dropped.toJson()}, {"keptID", keptID.text()}, {"reason", kelvarin::toJson(reason)}};
 }
 
 std::expected<ReviewList::Merge, JsonDecodeError> ReviewList::Merge::fromJson(const nlohmann::json& json) {
@@ -155,7 +160,8 @@ nlohmann::json ReviewList::AddResult::toJson() const {
     nlohmann::json merges = nlohmann::json::array();
     for (const auto& merge : merged)
         merges.push_back(merge.toJson());
-    return nlohmann::json{{"added", itemArray(added)}, {"merged", std::move(merges)}, {"refused", itemArray(refused)}};
+    return nlohmann::json{
+        {"added", itemArray(added)}, {"merged", std::move(merges)}, {"refused", itemArray(refused)}};
 }
 
 nlohmann::json ReviewList::Totals::toJson() const {
@@ -168,9 +174,10 @@ nlohmann::json ReviewList::Totals::toJson() const {
 
 std::expected<ReviewList::Totals, JsonDecodeError> ReviewList::Totals::fromJson(const nlohmann::json& json) {
     Totals totals;
-    for (auto [key, target] : {std::pair{"itemCount", &totals.itemCount}, std::pair{"selectedCount", &totals.selectedCount},
-                               std::pair{"selectedBytes", &totals.selectedBytes},
-                               std::pair{"estimatedReclaim", &totals.estimatedReclaim}}) {
+    for (auto [key, target] :
+         {std::pair{"itemCount", &totals.itemCount}, std::pair{"selectedCount", &totals.selectedCount},
+          std::pair{"selectedBytes", &totals.selectedBytes},
+          std::pair{"estimatedReclaim", &totals.estimatedReclaim}}) {
         auto value = json::integer(json, key);
         if (!value)
             return std::unexpected(value.error());
@@ -183,7 +190,9 @@ std::expected<ReviewList::Totals, JsonDecodeError> ReviewList::Totals::fromJson(
     return totals;
 }
 
-nlohmann::json ReviewList::toJson() const { return nlohmann::json{{"items", itemArray(items)}}; }
+nlohmann::json ReviewList::toJson() const {
+    return nlohmann::json{{"items", itemArray(items)}};
+}
 
 std::expected<ReviewList, JsonDecodeError> ReviewList::fromJson(const nlohmann::json& json) {
     auto array = json::field(json, "items");
@@ -203,7 +212,8 @@ std::expected<ReviewList, JsonDecodeError> ReviewList::fromJson(const nlohmann::
 
 } // namespace kelvarin
 
-std::size_t std::hash<kelvarin::ReviewList::Totals>::operator()(const kelvarin::ReviewList::Totals& totals) const noexcept {
+std::size_t std::hash<kelvarin::ReviewList::Totals>::operator()(
+    const kelvarin::ReviewList::Totals& totals) const noexcept {
     std::size_t seed = 0;
     kelvarin::hashCombine(seed, totals.itemCount);
     kelvarin::hashCombine(seed, totals.selectedCount);

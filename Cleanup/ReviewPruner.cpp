@@ -15,7 +15,7 @@ std::set<std::string> ReviewPruner::mountedVolumeUUIDs() {
 
 bool ReviewPruner::pathIsMissing(std::string_view path) {
     const std::string text(path);
-    struct stat info{};
+    struct stat info {};
     if (::fstatat(AT_FDCWD, text.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         return false;
     return errno == ENOENT || errno == ENOTDIR;

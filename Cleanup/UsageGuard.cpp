@@ -29,14 +29,15 @@ std::optional<UsageGuard> UsageGuard::fromMatch(const RuleMatch& match) {
 
 std::expected<double, UsageHold> UsageReader::check(std::string_view path, double cutoff) const {
     const std::string text(path);
-    struct statx info{};
+    struct statx info {};
     if (::statx(AT_FDCWD, text.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                 STATX_TYPE | STATX_MTIME | STATX_CTIME | STATX_BTIME, &info) != 0)
         return std::unexpected(UsageHold::unreadable(text));
     std::optional<double> own;
     const auto consider = [&own](unsigned mask, unsigned bit, const struct statx_timestamp& date) {
         if (mask & bit)
-            own = std::max(own.value_or(ItemDate::distantPast), ItemDate::fromTimespec(date.tv_sec, date.tv_nsec));
+            own = std::max(own.value_or(ItemDate::distantPast),
+                           ItemDate::fromTimespec(date.tv_sec, date.tv_nsec));
     };
     consider(info.stx_mask, STATX_MTIME, info.stx_mtime);
     consider(info.stx_mask, STATX_CTIME, info.stx_ctime);

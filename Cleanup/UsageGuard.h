@@ -11,9 +11,9 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <string_view>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kelvarin {
 
@@ -56,7 +56,8 @@ struct UsageGuard {
 
     // The first hold that applies, or none: recent change first, then open files. `openFiles` is the
     // answer the caller already holds for many items; none: ask the reader now.
-    std::optional<UsageHold> check(std::string_view path, double now, const std::optional<OpenFilesAnswer>& openFiles,
+    std::optional<UsageHold> check(std::string_view path, double now,
+                                   const std::optional<OpenFilesAnswer>& openFiles,
                                    const UsageReader& reader) const;
 
     // "keptForDays" and "lastChange" only when present; "checksOpenFiles" always.

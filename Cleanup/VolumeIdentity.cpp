@@ -27,11 +27,12 @@ std::optional<std::string> byUuid(dev_t device) {
     if (error)
         return std::nullopt;
     for (const auto& link : links) {
-        struct stat target{};
+        struct stat target {};
         if (::stat(link.path().c_str(), &target) != 0 || !S_ISBLK(target.st_mode) || target.st_rdev != device)
             continue;
         std::string name = link.path().filename().string();
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
         return name;
     }
     return std::nullopt;
@@ -54,7 +55,7 @@ std::string derived(const struct statfs& fs, dev_t device) {
 std::optional<std::string> uuidOf(int fd, dev_t device) {
     if (auto named = byUuid(device))
         return named;
-    struct statfs fs{};
+    struct statfs fs {};
     if (::fstatfs(fd, &fs) != 0)
         return std::nullopt;
     return derived(fs, device);
@@ -65,7 +66,7 @@ std::optional<std::string> uuidOf(int fd, dev_t device) {
 std::optional<std::string> uuidOfPath(std::string_view path) {
     const std::string text(path);
     const UniqueFd fd(::open(text.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info{};
+    struct stat info {};
     if (!fd || ::fstat(fd.get(), &info) != 0)
         return std::nullopt;
     return uuidOf(fd.get(), info.st_dev);
@@ -83,7 +84,7 @@ std::set<std::string> mountedVolumeUUIDs() {
             continue;
         const std::string point = MountInfo::unescapeField(mountPoint);
         const UniqueFd fd(::open(point.c_str(), O_PATH | O_CLOEXEC));
-        struct stat info{};
+        struct stat info {};
         if (!fd || ::fstat(fd.get(), &info) != 0)
             continue;
         if (auto uuid = uuidOf(fd.get(), info.st_dev))

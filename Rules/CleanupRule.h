@@ -54,7 +54,8 @@ struct CleanupRule {
     }
     // Matching needs facts beyond the path; `companion` does not count.
     bool hasConditions() const {
-        return project.has_value() || keepRecent.has_value() || contains.has_value() || notUsedByAVDs.has_value();
+        return project.has_value() || keepRecent.has_value() || contains.has_value() ||
+               notUsedByAVDs.has_value();
     }
     bool isSelectionRule() const { return selection.has_value(); }
     bool isObjectRule() const { return objects.has_value() && !selection.has_value(); }

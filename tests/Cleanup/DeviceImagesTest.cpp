@@ -44,7 +44,7 @@ TEST(DeviceImages, SettingValueTakesTheFirstMatchingLine) {
     const Case cases[] = {
         {"path=/a\npath=/b", "/a"},
         {"  path  =  /a b  \r\n", "/a b"},
-        {"path=\npath=/b", "/b"},         // nothing after "=": not a setting line, the next one decides
+        {"path=\npath=/b", "/b"},            // nothing after "=": not a setting line, the next one decides
         {"path=   \npath=/b", std::nullopt}, // blanks after "=": this line decides, and it is empty
         {"paths=/x\u2028path=/y", "/y"},
         {"other=1", std::nullopt},

@@ -37,7 +37,7 @@ TEST(FileIdentityReader, MeasuresFilesFoldersAndLinksWithoutFollowingThem) {
     const auto file = reader.measure(disk.path("big").string());
     EXPECT_EQ((*file)->identity.size, 1000);
     EXPECT_TRUE((*file)->hasHardLinks);
-    struct stat info{};
+    struct stat info {};
     ::lstat(disk.path("big").c_str(), &info);
     EXPECT_EQ((*file)->identity.inode, info.st_ino);
 
@@ -51,7 +51,8 @@ TEST(FileIdentityReader, MeasuresFilesFoldersAndLinksWithoutFollowingThem) {
     EXPECT_TRUE((*own)->isSameFile((*folder)->identity));
 
     EXPECT_TRUE(reader.measure(disk.path("nothing").string()).value() == std::nullopt) << "nothing";
-    EXPECT_TRUE(reader.measure(disk.path("nothing/below").string()).value() == std::nullopt) << "nothing/below";
+    EXPECT_TRUE(reader.measure(disk.path("nothing/below").string()).value() == std::nullopt)
+        << "nothing/below";
     EXPECT_TRUE(reader.measure(disk.path("big/below").string()).value() == std::nullopt) << "big/below";
 }
 
@@ -73,7 +74,8 @@ TEST(FileIdentityReader, AFolderThatCannotBeListedFailsWithItsPath) {
 
 TEST(ItemMeasurement, JsonKeysAreRequiredAndTheDownloadStatusOnlyWhenPresent) {
     EXPECT_EQ(CloudState{}.toJson(), nlohmann::json::parse(R"({"hasDatalessContent":false})"));
-    const ItemMeasurement measured{FileIdentity{"V", (1ULL << 63) + 5, 7, 1.5}, true, true, CloudState{false, "current"}};
+    const ItemMeasurement measured{FileIdentity{"V", (1ULL << 63) + 5, 7, 1.5}, true, true,
+                                   CloudState{false, "current"}};
     EXPECT_EQ(ItemMeasurement::fromJson(nlohmann::json::parse(measured.toJson().dump())), measured);
     auto json = measured.toJson();
     json.erase("hasHardLinks");

@@ -32,8 +32,9 @@ CleanupRule safeRule() {
 // A disk tree and the scan tree of the same names; every item is old unless a case touches it.
 struct Fixture {
     test::TempTree disk;
-    std::int64_t old = std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count() -
-                       40 * 86'400;
+    std::int64_t old =
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count() -
+        40 * 86'400;
     int openFileReads = 0;
     OpenFilesAnswer openFiles = std::make_shared<OpenFileSnapshot>(std::vector<std::string>{});
 
@@ -68,8 +69,8 @@ struct Case {
 
 TEST(ReviewItemBuilder, RejectsWithTheFirstReasonInCheckOrder) {
     Fixture f;
-    for (const char* name : {"items/plain", "ignored/x", "items/cached", "items/agg", "items/cloud", "items/proj/out",
-                             "items/open"})
+    for (const char* name : {"items/plain", "ignored/x", "items/cached", "items/agg", "items/cloud",
+                             "items/proj/out", "items/open"})
         f.oldFolder(name);
     f.disk.text("items/proj/package.json", "{}");
     f.disk.setModificationTime("items/proj/package.json", f.old);
@@ -84,41 +85,63 @@ TEST(ReviewItemBuilder, RejectsWithTheFirstReasonInCheckOrder) {
                                      RetentionState::old};
     };
     const Case cases[] = {
-        {.name = "ignored before protected", .node = "ignored/x",
-         .rule = [](CleanupRule& r) { r.risk = Risk::protected_; }, .reason = Kind::ignoredFolder},
+        {.name = "ignored before protected",
+         .node = "ignored/x",
+         .rule = [](CleanupRule& r) { r.risk = Risk::protected_; },
+         .reason = Kind::ignoredFolder},
         {.name = "protected before analysis only",
-         .rule = [](CleanupRule& r) {
-             r.risk = Risk::protected_;
-             r.action = RuleAction::analysisOnly;
-         },
+         .rule =
+             [](CleanupRule& r) {
+                 r.risk = Risk::protected_;
+                 r.action = RuleAction::analysisOnly;
+             },
          .reason = Kind::protected_},
-        {.name = "remove download", .rule = [](CleanupRule& r) { r.action = RuleAction::removeDownload; },
+        {.name = "remove download",
+         .rule = [](CleanupRule& r) { r.action = RuleAction::removeDownload; },
          .reason = Kind::removeDownloadNotSupported},
-        {.name = "analysis only", .rule = [](CleanupRule& r) { r.action = RuleAction::analysisOnly; },
+        {.name = "analysis only",
+         .rule = [](CleanupRule& r) { r.action = RuleAction::analysisOnly; },
          .reason = Kind::analysisOnly},
-        {.name = "active project before small files", .node = "items/proj/out",
-         .rule = [](CleanupRule& r) { r.project = ProjectRequirement{{"package.json"}}; }, .match = activeProject,
-         .flags = NodeFlags::aggregate, .reason = Kind::projectNotInactive},
-        {.name = "small files group", .node = "items/agg", .flags = NodeFlags::aggregate,
+        {.name = "active project before small files",
+         .node = "items/proj/out",
+         .rule = [](CleanupRule& r) { r.project = ProjectRequirement{{"package.json"}}; },
+         .match = activeProject,
+         .flags = NodeFlags::aggregate,
+         .reason = Kind::projectNotInactive},
+        {.name = "small files group",
+         .node = "items/agg",
+         .flags = NodeFlags::aggregate,
          .reason = Kind::smallFilesGroup},
-        {.name = "cloud-only node", .node = "items/cloud", .flags = NodeFlags::dataless, .reason = Kind::cloudItem},
-        {.name = "retention without facts", .rule = [](CleanupRule& r) { r.keepRecent = RetentionClass::logs; },
+        {.name = "cloud-only node",
+         .node = "items/cloud",
+         .flags = NodeFlags::dataless,
+         .reason = Kind::cloudItem},
+        {.name = "retention without facts",
+         .rule = [](CleanupRule& r) { r.keepRecent = RetentionClass::logs; },
          .reason = Kind::unreadable},
-        {.name = "retention recent", .rule = [](CleanupRule& r) { r.keepRecent = RetentionClass::logs; },
-         .match = [](RuleMatch& m, NodeID) {
-             m.retention = RetentionMatch{RetentionClass::logs, Clock::now(), 7, RetentionState::recent};
-         },
+        {.name = "retention recent",
+         .rule = [](CleanupRule& r) { r.keepRecent = RetentionClass::logs; },
+         .match =
+             [](RuleMatch& m, NodeID) {
+                 m.retention = RetentionMatch{RetentionClass::logs, Clock::now(), 7, RetentionState::recent};
+             },
          .reason = Kind::recentlyChanged},
-        {.name = "changed on disk since the scan", .node = "items/recent",
-         .rule = [](CleanupRule& r) { r.keepRecent = RetentionClass::logs; }, .match = oldRetention,
+        {.name = "changed on disk since the scan",
+         .node = "items/recent",
+         .rule = [](CleanupRule& r) { r.keepRecent = RetentionClass::logs; },
+         .match = oldRetention,
          .reason = Kind::recentlyChanged},
-        {.name = "open in a process", .node = "items/open", .rule = [](CleanupRule& r) { r.requiresNotOpen = true; },
+        {.name = "open in a process",
+         .node = "items/open",
+         .rule = [](CleanupRule& r) { r.requiresNotOpen = true; },
          .reason = Kind::inUse},
         {.name = "gone since the scan", .node = "items/vanished", .reason = Kind::missing},
-        {.name = "required file missing", .rule = [](CleanupRule& r) { r.contains = "CACHEDIR.TAG"; },
+        {.name = "required file missing",
+         .rule = [](CleanupRule& r) { r.contains = "CACHEDIR.TAG"; },
          .reason = Kind::requiredFileMissing},
         {.name = "image rule without devices folder",
-         .rule = [](CleanupRule& r) { r.notUsedByAVDs = "~/.android/avd"; }, .reason = Kind::imageInUse},
+         .rule = [](CleanupRule& r) { r.notUsedByAVDs = "~/.android/avd"; },
+         .reason = Kind::imageInUse},
         {.name = "image named outside system-images counts as in use",
          .rule = [](CleanupRule& r) { r.notUsedByAVDs = "~/.android/avd"; },
          .match = [&f](RuleMatch& m, NodeID) { m.devicesFolder = f.disk.path("no-avd").string(); },
@@ -133,7 +156,8 @@ TEST(ReviewItemBuilder, RejectsWithTheFirstReasonInCheckOrder) {
         RuleMatch match{safeRule(), test::RulesTreeFixture::find(tree, c.node), 4096, {}, {}, {}};
         c.rule(match.rule);
         c.match(match, test::RulesTreeFixture::find(tree, "items/proj"));
-        f.openFiles = std::make_shared<OpenFileSnapshot>(std::vector<std::string>{f.disk.path("items/open/f").string()});
+        f.openFiles = std::make_shared<OpenFileSnapshot>(
+            std::vector<std::string>{f.disk.path("items/open/f").string()});
         const auto outcome = f.builder().makeItem(match, tree, std::nullopt);
         if (!c.reason) {
             EXPECT_TRUE(outcome.has_value());
@@ -185,8 +209,8 @@ TEST(ReviewItemBuilder, FillsTheItemFromRuleMatchAndMeasurement) {
     rule.notRunning = {"org.example.App"};
 
     const auto builder = f.builder();
-    const auto linked = builder.makeItem({rule, test::RulesTreeFixture::find(tree, "c/data.bin"), 4096, {}, {}, {}},
-                                         tree, std::nullopt);
+    const auto linked = builder.makeItem(
+        {rule, test::RulesTreeFixture::find(tree, "c/data.bin"), 4096, {}, {}, {}}, tree, std::nullopt);
     ASSERT_TRUE(linked.has_value());
     EXPECT_EQ(linked->fileIdentity.size, 1000);
     EXPECT_FALSE(linked->estimatedReclaim.has_value()); // hard links: what is freed is unknown
@@ -198,18 +222,18 @@ TEST(ReviewItemBuilder, FillsTheItemFromRuleMatchAndMeasurement) {
     EXPECT_EQ(linked->scannedAt, 77.5);
     EXPECT_TRUE(linked->isSelected);
 
-    const auto again = builder.makeItem({rule, test::RulesTreeFixture::find(tree, "c/data.bin"), 4096, {}, {}, {}},
-                                        tree, std::nullopt);
+    const auto again = builder.makeItem(
+        {rule, test::RulesTreeFixture::find(tree, "c/data.bin"), 4096, {}, {}, {}}, tree, std::nullopt);
     EXPECT_NE(again->id, linked->id);
 
-    const auto duplicate =
-        builder.makeItem({safeRule(), test::RulesTreeFixture::find(tree, "dup"), 300, {}, {}, {}}, tree, std::nullopt);
+    const auto duplicate = builder.makeItem(
+        {safeRule(), test::RulesTreeFixture::find(tree, "dup"), 300, {}, {}, {}}, tree, std::nullopt);
     ASSERT_TRUE(duplicate.has_value());
     EXPECT_EQ(duplicate->estimatedReclaim, 0);
     EXPECT_TRUE(duplicate->mayFreeLess);
 
-    const auto plain =
-        builder.makeItem({safeRule(), test::RulesTreeFixture::find(tree, "plain"), 300, {}, {}, {}}, tree, std::nullopt);
+    const auto plain = builder.makeItem(
+        {safeRule(), test::RulesTreeFixture::find(tree, "plain"), 300, {}, {}, {}}, tree, std::nullopt);
     ASSERT_TRUE(plain.has_value());
     EXPECT_EQ(plain->estimatedReclaim, 300);
     EXPECT_FALSE(plain->mayFreeLess);
@@ -231,7 +255,8 @@ TEST(ReviewItemBuilder, NameThatIsNotUtf8NamesThatVeryFolderOrIsRefused) {
 
     const auto item = f.builder().makeItem({safeRule(), node, 1, {}, {}, {}}, tree, std::nullopt);
     ASSERT_TRUE(item.has_value());
-    struct stat expected{}, named{};
+    struct stat expected {
+    }, named{};
     ASSERT_EQ(::lstat(folder.c_str(), &expected), 0);
     ASSERT_EQ(::lstat(item->url.path.c_str(), &named), 0);
     EXPECT_EQ(named.st_dev, expected.st_dev);
@@ -250,8 +275,12 @@ TEST(ReviewItemBuilder, NameThatIsNotUtf8NamesThatVeryFolderOrIsRefused) {
     rule.project = ProjectRequirement{{"package.json"}};
     RuleMatch match{rule, test::RulesTreeFixture::find(withProject, "items/" + name + "/out"), 1, {}, {}, {}};
     match.project = ProjectMatch{test::RulesTreeFixture::find(withProject, "items/" + name),
-                                 "items/caf\xEF\xBF\xBD", "package.json", Clock::now() - std::chrono::hours(24 * 100),
-                                 30, std::nullopt, ProjectUsage::inactive};
+                                 "items/caf\xEF\xBF\xBD",
+                                 "package.json",
+                                 Clock::now() - std::chrono::hours(24 * 100),
+                                 30,
+                                 std::nullopt,
+                                 ProjectUsage::inactive};
     const auto refused = f.builder().makeItem(match, withProject, std::nullopt);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().reason.kind, Kind::unreadable);
@@ -271,8 +300,12 @@ TEST(ReviewItemBuilder, ProjectGuardAndUnusedImagesReachTheItem) {
     CleanupRule projectRule = safeRule();
     projectRule.project = ProjectRequirement{{"package.json"}};
     RuleMatch projectMatch{projectRule, test::RulesTreeFixture::find(tree, "p/out"), 1, {}, {}, {}};
-    projectMatch.project = ProjectMatch{test::RulesTreeFixture::find(tree, "p"), "p", "package.json",
-                                        Clock::now() - std::chrono::hours(24 * 100), 30, std::nullopt,
+    projectMatch.project = ProjectMatch{test::RulesTreeFixture::find(tree, "p"),
+                                        "p",
+                                        "package.json",
+                                        Clock::now() - std::chrono::hours(24 * 100),
+                                        30,
+                                        std::nullopt,
                                         ProjectUsage::inactive};
     const auto guarded = f.builder().makeItem(projectMatch, tree, std::nullopt);
     ASSERT_TRUE(guarded.has_value());
@@ -282,8 +315,10 @@ TEST(ReviewItemBuilder, ProjectGuardAndUnusedImagesReachTheItem) {
 
     CleanupRule imageRule = safeRule();
     imageRule.notUsedByAVDs = "~/.android/avd";
-    RuleMatch imageMatch{imageRule, test::RulesTreeFixture::find(tree, "sdk/system-images/android-34/google_apis"), 1,
-                         {}, {}, f.disk.path("avd").string()};
+    RuleMatch imageMatch{
+        imageRule, test::RulesTreeFixture::find(tree, "sdk/system-images/android-34/google_apis"),
+        1,         {},
+        {},        f.disk.path("avd").string()};
     const auto unused = f.builder().makeItem(imageMatch, tree, std::nullopt);
     ASSERT_TRUE(unused.has_value());
     EXPECT_EQ(unused->requiresUnusedByAVDs, f.disk.path("avd").string());
@@ -300,7 +335,8 @@ TEST(RejectedMatch, JsonHasOneKeyPerReason) {
     EXPECT_EQ(RejectedMatch::fromJson(rejected.toJson()), rejected);
     const RejectedMatch plain{"r", "/p", RejectedMatch::Reason::of(Kind::protected_)};
     EXPECT_EQ(plain.toJson()["reason"], nlohmann::json::parse(R"({"protected":{}})"));
-    const auto twoKeys = RejectedMatch::Reason::fromJson(nlohmann::json::parse(R"({"inUse":{},"missing":{}})"));
+    const auto twoKeys =
+        RejectedMatch::Reason::fromJson(nlohmann::json::parse(R"({"inUse":{},"missing":{}})"));
     ASSERT_FALSE(twoKeys.has_value());
     EXPECT_EQ(twoKeys.error().text, "Invalid number of keys found, expected one.");
     EXPECT_FALSE(RejectedMatch::Reason::fromJson(nlohmann::json::object()).has_value());

@@ -23,15 +23,16 @@ CleanupRule cacheRule() {
 }
 
 FootprintRule footprint(Risk risk) {
-    return FootprintRule("fp.caches", FootprintGroup::caches, "~/Caches/{bundleID}", FootprintMatch::bundleID, risk,
-                         true, "App cache.");
+    return FootprintRule("fp.caches", FootprintGroup::caches, "~/Caches/{bundleID}", FootprintMatch::bundleID,
+                         risk, true, "App cache.");
 }
 
 struct Catalog {
     std::vector<CleanupRule> cleanup{cacheRule()};
     std::vector<FootprintRule> footprints{footprint(Risk::low)};
     ReviewRuleCatalog make() const {
-        auto rules = RuleSet::make(cleanup, {}, footprints, {}, "/home/ann", std::nullopt, kRuleSystemVersion);
+        auto rules =
+            RuleSet::make(cleanup, {}, footprints, {}, "/home/ann", std::nullopt, kRuleSystemVersion);
         return ReviewRuleCatalog(cleanup, footprints, rules);
     }
 };
@@ -88,7 +89,8 @@ TEST(ReviewItemCodec, TamperedPayloadsAreDropped) {
     EXPECT_FALSE(tampered([](auto& j) { j["url"] = "file:///home/ann/Caches/app/../../Documents"; }));
     // A tool object whose id would read as an option.
     EXPECT_FALSE(tampered([](auto& j) {
-        j["toolObject"] = {{"kind", "simulatorDevice"}, {"id", "--all"}, {"name", "x"}, {"facts", nlohmann::json::object()}};
+        j["toolObject"] = {
+            {"kind", "simulatorDevice"}, {"id", "--all"}, {"name", "x"}, {"facts", nlohmann::json::object()}};
     }));
     // Still fits: restored.
     EXPECT_TRUE(tampered([](auto& j) { j["url"] = "file:///home/ann/Caches/other"; }));
@@ -104,15 +106,17 @@ TEST(ReviewItemCodec, RefreshFollowsThePresentRules) {
         Risk risk = Risk::low;
     };
     const Case cases[] = {
-        {"unchanged rule keeps a deselection", [](Catalog&) {}, [](ReviewItem& i) { i.isSelected = false; }, true,
-         false},
+        {"unchanged rule keeps a deselection", [](Catalog&) {}, [](ReviewItem& i) { i.isSelected = false; },
+         true, false},
         {"confidence lowered drops the selection",
          [](Catalog& c) { c.cleanup[0].confidence = Confidence::medium; }, [](ReviewItem&) {}, true, false},
-        {"rule now protected", [](Catalog& c) { c.cleanup[0].risk = Risk::protected_; }, [](ReviewItem&) {}, false},
+        {"rule now protected", [](Catalog& c) { c.cleanup[0].risk = Risk::protected_; }, [](ReviewItem&) {},
+         false},
         {"rule now analysis only", [](Catalog& c) { c.cleanup[0].action = RuleAction::analysisOnly; },
          [](ReviewItem&) {}, false},
         {"rule gone", [](Catalog& c) { c.cleanup[0].id = "other"; }, [](ReviewItem&) {}, false},
-        {"no rule id restores unchanged", [](Catalog&) {}, [](ReviewItem& i) { i.ruleID.reset(); }, true, true},
+        {"no rule id restores unchanged", [](Catalog&) {}, [](ReviewItem& i) { i.ruleID.reset(); }, true,
+         true},
         {"no rule id but protected", [](Catalog&) {},
          [](ReviewItem& i) {
              i.ruleID.reset();
@@ -142,16 +146,22 @@ TEST(ReviewItemCodec, RefreshFollowsThePresentRules) {
          true, true},
         {"object rule with another kind",
          [](Catalog& c) { c.cleanup[0].objects = ToolObjectKind::dockerImage; },
-         [](ReviewItem& i) { i.toolObject = ToolObject{ToolObjectKind::dockerVolume, "v1", "x", {}, {}}; }, false},
+         [](ReviewItem& i) {
+             i.toolObject = ToolObject{ToolObjectKind::dockerVolume, "v1", "x", {}, {}};
+         },
+         false},
         {"object rule without object", [](Catalog& c) { c.cleanup[0].objects = ToolObjectKind::dockerImage; },
          [](ReviewItem&) {}, false},
         {"plain rule with a simulator device", [](Catalog&) {},
          [](ReviewItem& i) {
-             i.toolObject = ToolObject{ToolObjectKind::simulatorDevice, "0A1B2C3D-0000-4000-8000-000000000001", "x", {}, {}};
+             i.toolObject = ToolObject{
+                 ToolObjectKind::simulatorDevice, "0A1B2C3D-0000-4000-8000-000000000001", "x", {}, {}};
          },
          true, true},
         {"plain rule with a container", [](Catalog&) {},
-         [](ReviewItem& i) { i.toolObject = ToolObject{ToolObjectKind::dockerContainer, "abc123", "x", {}, {}}; },
+         [](ReviewItem& i) {
+             i.toolObject = ToolObject{ToolObjectKind::dockerContainer, "abc123", "x", {}, {}};
+         },
          false},
     };
     for (const auto& c : cases) {

@@ -23,12 +23,18 @@ TEST(ReviewItem, SelectionAtConstructionFollowsRiskConfidenceAndAction) {
         {.name = "safe item by default", .selected = true},
         {.name = "safe item asked off", .requested = false, .selected = false},
         {.name = "tool command by default", .action = RuleAction::toolCommand, .selected = false},
-        {.name = "tool command asked on", .action = RuleAction::toolCommand, .requested = true, .selected = true},
+        {.name = "tool command asked on",
+         .action = RuleAction::toolCommand,
+         .requested = true,
+         .selected = true},
         {.name = "protected asked on", .risk = Risk::protected_, .requested = true, .selected = false},
         {.name = "remove download asked on", .action = RuleAction::removeDownload, .requested = true},
         {.name = "analysis only asked on", .action = RuleAction::analysisOnly, .requested = true},
-        {.name = "review medium asked on", .risk = Risk::review, .confidence = Confidence::medium,
-         .requested = true, .selected = true},
+        {.name = "review medium asked on",
+         .risk = Risk::review,
+         .confidence = Confidence::medium,
+         .requested = true,
+         .selected = true},
         {.name = "review medium by default", .risk = Risk::review, .confidence = Confidence::medium},
     };
     for (const auto& c : cases) {
@@ -112,9 +118,16 @@ TEST(ReviewItem, ReadingFollowsTheRulesForKeysTypesAndCases) {
         {"negative inode", [](auto& j) { j["fileIdentity"]["inode"] = -1; }, false},
         {"evidence with a number", [](auto& j) { j["evidence"] = {1}; }, false},
         {"tool object of unknown kind",
-         [](auto& j) { j["toolObject"] = {{"kind", "vm"}, {"id", "x"}, {"name", "x"}, {"facts", nlohmann::json::object()}}; },
+         [](auto& j) {
+             j["toolObject"] = {
+                 {"kind", "vm"}, {"id", "x"}, {"name", "x"}, {"facts", nlohmann::json::object()}};
+         },
          false},
-        {"usage without checksOpenFiles", [](auto& j) { j["usage"] = {{"keptForDays", 3}}; }, false},
+        {"usage without checksOpenFiles",
+         [](auto& j) {
+             j["usage"] = {{"keptForDays", 3}};
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,7 +44,8 @@ TEST(ReviewList, MergesDuplicatesAndNestedItems) {
     EXPECT_EQ(added.merged[0], (ReviewList::Merge{file, folder.id, Reason::insideParent}));
 
     // Same path spelled with a trailing "/", and same volume and inode elsewhere: duplicates.
-    added = list.add({itemAt("/home/a/cache", 40), itemAt("/elsewhere", 2), itemAt("/home/a/cache/deep/x", 41)});
+    added =
+        list.add({itemAt("/home/a/cache", 40), itemAt("/elsewhere", 2), itemAt("/home/a/cache/deep/x", 41)});
     EXPECT_TRUE(added.added.empty());
     ASSERT_EQ(added.merged.size(), 3u);
     EXPECT_EQ(added.merged[0].keptID, folder.id);
@@ -68,12 +69,13 @@ TEST(ReviewList, ItemsAbsorbedInTheSameCallAreNotAddedAndRootTakesEverything) {
 TEST(ReviewList, ToolObjectsMergeOnlyWithTheSameObjectAndNeverNest) {
     ReviewList list;
     const auto image = toolItem("sha256:1", "/v/a");
-    const auto result = list.add({image, toolItem("sha256:1"), toolItem("sha256:2"), itemAt("/v/a", 5),
-                                  itemAt("/v/a/b", 6)});
+    const auto result =
+        list.add({image, toolItem("sha256:1"), toolItem("sha256:2"), itemAt("/v/a", 5), itemAt("/v/a/b", 6)});
     ASSERT_EQ(result.merged.size(), 2u);
     EXPECT_EQ(result.merged[0].reason, Reason::duplicate);
     EXPECT_EQ(result.merged[0].keptID, image.id);
-    EXPECT_EQ(result.merged[1].reason, Reason::insideParent); // the file inside the file item, not the tool item
+    EXPECT_EQ(result.merged[1].reason,
+              Reason::insideParent); // the file inside the file item, not the tool item
     EXPECT_EQ(list.items.size(), 3u);
 }
 

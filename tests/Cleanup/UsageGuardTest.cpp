@@ -15,12 +15,15 @@ namespace {
 using Hold = UsageHold::Kind;
 
 std::int64_t daysAgo(int days) {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
                .count() -
            days * 86'400;
 }
 
-double now() { return ItemDate::fromTimePoint(std::chrono::system_clock::now()); }
+double now() {
+    return ItemDate::fromTimePoint(std::chrono::system_clock::now());
+}
 
 TEST(UsageGuard, RecentChangeIsReadFromTheDiskAndOpenFilesAfterIt) {
     test::TempTree disk;
@@ -81,7 +84,8 @@ TEST(UsageGuard, ChangeTimeStandsInForTheDateAddedToAFolder) {
     disk.file("moved", 1);
     disk.setModificationTime("moved", daysAgo(400)); // an old file, just put here: its change time is now
     UsageReader reader;
-    const auto hold = UsageGuard{30, {}, false}.check(disk.path("moved").string(), now(), std::nullopt, reader);
+    const auto hold =
+        UsageGuard{30, {}, false}.check(disk.path("moved").string(), now(), std::nullopt, reader);
     ASSERT_TRUE(hold.has_value());
     EXPECT_EQ(hold->kind, Hold::recentlyChanged);
 }
