@@ -69,7 +69,7 @@ ReviewRuleCatalog ReviewRuleCatalog::fromRuleSet(const RuleSet& rules) {
 }
 
 ReviewRuleCatalog ReviewRuleCatalog::builtIn(std::string home) {
-    return fromRuleSet(RuleSet::builtIn(std::move(home), std::nullopt));
+    return fromRuleSet(RuleSet::builtInWithPlaces(std::move(home), std::nullopt));
 }
 
 namespace ReviewItemCodec {

@@ -27,7 +27,7 @@ struct ReviewRuleCatalog {
                       const std::vector<FootprintRule>& footprintRules, RuleSet rules = RuleSet::empty());
     // Cleanup, then selection, then object rules of the set, and its footprint rules.
     static ReviewRuleCatalog fromRuleSet(const RuleSet& rules);
-    // The built-in rules for the home folder, with no temporary folder.
+    // The built-in rules with this platform's places for the home folder, with no temporary folder.
     static ReviewRuleCatalog builtIn(std::string home);
 };
 
