@@ -1,0 +1,95 @@
+#include "Features/ScanSessions/QuickRescan.h"
+#include "StorageEngine/IncrementalScanner.h"
+#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+using Phase = ScanSession::Phase;
+using test::runUntil;
+using test::settled;
+
+// A history whose catch-up answer the test chooses.
+struct ScriptedHistory final : RescanHistory {
+    std::uint64_t event = 10;
+    CatchUp answer = CatchUp::needsFullRescan(WatchRescanReason::historyUnavailable());
+    HistoryMark mark() override { return HistoryMark{std::nullopt, event++}; }
+    CatchUp catchUp(const HistoryMark&, std::stop_token) override { return answer; }
+};
+
+std::unique_ptr<QuickRescan> scripted(const std::shared_ptr<ScriptedHistory>& history) {
+    return std::make_unique<QuickRescan>(
+        [history] { return history; },
+        [](const ScanResult& base, const ChangeSet& changes, std::stop_token stop) {
+            return IncrementalScanner().update(base, changes, UpdateOptions{}, {}, stop);
+        });
+}
+
+TEST(QuickRescan, ReplaysFromTheLiveMarkOfTheLastFullScan) {
+    test::testApplication();
+    test::TempTree tree;
+    tree.file("docs/a", 4000);
+    const std::string root = tree.root().string();
+    auto session = test::makeSession(
+        root, [&](ScanSession::Dependencies& deps) { deps.quick = QuickRescan::make(root); });
+    ASSERT_TRUE(session->quick()) << "the temporary folder lies on the root file system";
+    EXPECT_FALSE(session->quick()->canReplay());
+    session->scan();
+    runUntil([&] { return settled(*session); });
+    ASSERT_EQ(session->phase(), Phase::done);
+    ASSERT_TRUE(session->quick()->canReplay());
+    const auto mark = session->quick()->mark();
+
+    tree.file("docs/b", 3'000'000);
+    session->scan(); // a replay: the phase turns to updating, the old result stays on screen
+    EXPECT_EQ(session->phase(), Phase::updating);
+    EXPECT_TRUE(session->hasResult());
+    runUntil([&] { return settled(*session); });
+    EXPECT_EQ(session->phase(), Phase::done);
+    EXPECT_EQ(session->scanCount(), 2);
+    EXPECT_GE(session->countedBytes(), 3'000'000);
+    EXPECT_EQ(session->lastScan(), session->updatedAt());
+    EXPECT_NE(session->quick()->mark(), mark); // committed
+}
+
+TEST(QuickRescan, FallsBackToAFullScanWhenTheHistoryCannotTell) {
+    test::testApplication();
+    test::TempTree tree;
+    auto history = std::make_shared<ScriptedHistory>();
+    auto session = test::makeSession(
+        tree.root().string(), [&](ScanSession::Dependencies& deps) { deps.quick = scripted(history); });
+    session->scan();
+    runUntil([&] { return settled(*session); });
+    const auto mark = session->quick()->mark();
+    ASSERT_TRUE(mark);
+    session->scan();
+    // The refused replay starts a full scan, which takes a new mark.
+    runUntil([&] { return session->phase() == Phase::scanning; });
+    runUntil([&] { return settled(*session); });
+    EXPECT_EQ(session->phase(), Phase::done);
+    EXPECT_EQ(session->scanCount(), 2);
+    EXPECT_NE(session->quick()->mark(), mark);
+}
+
+TEST(QuickRescan, AReplayWithNoChangedFolderStillAdvancesTheMark) {
+    test::testApplication();
+    test::TempTree tree;
+    auto history = std::make_shared<ScriptedHistory>();
+    history->answer = CatchUp::changes(FolderChanges{});
+    auto session = test::makeSession(
+        tree.root().string(), [&](ScanSession::Dependencies& deps) { deps.quick = scripted(history); });
+    session->scan();
+    runUntil([&] { return settled(*session); });
+    const auto mark = session->quick()->mark();
+    session->scan();
+    runUntil([&] { return settled(*session); });
+    EXPECT_EQ(session->scanCount(), 2);
+    ASSERT_TRUE(session->quick()->mark());
+    EXPECT_GT(session->quick()->mark()->eventID, mark->eventID);
+}
+
+} // namespace
+} // namespace kelvarin
