@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::array<std::string_view, 15> systemPrefixes{
     "/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/opt", "/etc",
-    "/var", "/snap", "/nix", "/gnu", "/app", "/boot"};
+    "/var/lib", "/snap", "/nix", "/gnu", "/app", "/boot"};
 
 bool isPrivateTo(const struct stat& facts, uid_t user) {
     return facts.st_uid == user && (facts.st_mode & (S_IWGRP | S_IWOTH)) == 0;
@@ -106,7 +106,8 @@ std::expected<void, int> StagedUpdate::install(const std::filesystem::path& prog
     struct stat current {};
     if (::lstat(path_.c_str(), &staged) != 0 || ::lstat(program.c_str(), &current) != 0)
         return std::unexpected(errno);
-    if (!S_ISREG(staged.st_mode) || staged.st_uid != user || staged.st_dev != current.st_dev)
+    // Made by this process, beside the program: one rename on one file system.
+    if (!S_ISREG(staged.st_mode) || staged.st_uid != ::geteuid() || staged.st_dev != current.st_dev)
         return std::unexpected(EXDEV);
     if (::chmod(path_.c_str(), (current.st_mode & 07777 & ~(S_IWGRP | S_IWOTH)) | S_IRUSR | S_IXUSR) != 0)
         return std::unexpected(errno);
