@@ -10,7 +10,7 @@
 
 namespace kelvarin {
 
-// Lists one folder in bulk. BulkDirectoryReader is the real one; FakeDirectoryReader stands in
+// Lists one folder in bulk. BulkDirectoryReader is the real one; FakeDirectoryReader (tests/Support) stands in
 // for tests that need entries Linux never produces (dataless, firmlinks, purgeable, ...).
 class DirectoryReading {
 public:

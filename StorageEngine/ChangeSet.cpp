@@ -53,8 +53,10 @@ std::optional<NodeID> childNamed(const ScanTree& tree, NodeID parent, std::strin
 std::vector<NodeID> interruptedFolders(const ScanTree& tree) {
     std::vector<NodeID> found;
     std::vector<NodeID> stack{tree.root};
-    constexpr std::uint16_t mask = 0x2003;
-    constexpr std::uint16_t incompleteFolder = 0x2001;
+    // A folder (kind bits exactly "directory") whose subtree is incomplete.
+    constexpr NodeFlags mask = NodeFlags::subtreeIncomplete | NodeFlags::ofKind(NodeKind::directory) |
+                               NodeFlags::ofKind(NodeKind::other);
+    constexpr NodeFlags incompleteFolder = NodeFlags::subtreeIncomplete | NodeFlags::ofKind(NodeKind::directory);
     while (!stack.empty()) {
         const NodeID node = stack.back();
         stack.pop_back();
@@ -63,7 +65,7 @@ std::vector<NodeID> interruptedFolders(const ScanTree& tree) {
             continue;
         }
         for (const NodeID child : tree.children(node)) {
-            if ((tree.flags(child).rawValue & mask) == incompleteFolder)
+            if ((tree.flags(child) & mask) == incompleteFolder)
                 stack.push_back(child);
         }
     }

@@ -20,11 +20,13 @@ namespace kelvarin {
 
 namespace {
 
-constexpr std::uint16_t natureBits = 0x320;    // mountPoint, firmlink, dataless
-constexpr std::uint16_t keptOnRefresh = 0x323; // kind and nature
-constexpr std::uint16_t adoptedBits = 0x2490;  // subtreeIncomplete, interrupted, unreadable, mayShareBlocks
-constexpr std::uint16_t spreadBits = 0x2010;   // subtreeIncomplete, mayShareBlocks
-constexpr std::uint16_t ownBits = 0xDFEF;      // everything but the spread bits
+constexpr NodeFlags natureBits = NodeFlags::mountPoint | NodeFlags::firmlink | NodeFlags::dataless;
+constexpr NodeFlags keptOnRefresh = NodeFlags::ofKind(NodeKind::directory) | NodeFlags::ofKind(NodeKind::other) |
+                                    natureBits; // the two kind bits and the nature
+constexpr NodeFlags adoptedBits =
+    NodeFlags::subtreeIncomplete | NodeFlags::interrupted | NodeFlags::unreadable | NodeFlags::mayShareBlocks;
+constexpr NodeFlags spreadBits = NodeFlags::subtreeIncomplete | NodeFlags::mayShareBlocks;
+constexpr NodeFlags ownBits = NodeFlags(std::uint16_t{0xFFFF}) - spreadBits; // everything but the spread bits
 constexpr std::int64_t highestFragment = 31;
 
 std::uint32_t clampSeconds(std::int64_t seconds) {
@@ -227,7 +229,7 @@ std::vector<UpdateWork> TreeUpdater::makeWork(const std::vector<PlannedJob>& job
     std::vector<UpdateWork> items;
     auto listJob = [&](const PlannedJob& job, std::size_t position) {
         return ListJob{job.node, job.path, job.depth == ChangeSet::Depth::deep,
-                       static_cast<std::int32_t>(position), flagsOf(job.node) & NodeFlags(natureBits)};
+                       static_cast<std::int32_t>(position), flagsOf(job.node) & natureBits};
     };
     for (std::size_t k = 0; k < jobs.size(); ++k) {
         if (jobs[k].probe)
@@ -417,7 +419,7 @@ void TreeUpdater::refreshAttributes(NodeID folder, const std::optional<Directory
         f.flags[i] = NodeFlags::ofKind(NodeKind::directory);
         f.modified[i] = clampSeconds(Scanner::modificationSeconds(base.tree.rootPath));
     } else {
-        f.flags[i] = f.flags[i] & NodeFlags(keptOnRefresh);
+        f.flags[i] = f.flags[i] & keptOnRefresh;
     }
     f.childStart[i] = NodeID::none();
     f.childCount[i] = 0;
@@ -479,7 +481,7 @@ std::vector<bool> TreeUpdater::matchChildren(const PlannedJob& job, const Listin
 }
 
 TreeUpdater::Reuse TreeUpdater::reuseDecision(NodeID old, NodeID fresh, bool isListable) {
-    const bool natureChanged = ((flagsOf(old) ^ flagsOf(fresh)) & NodeFlags(natureBits)).rawValue != 0;
+    const bool natureChanged = ((flagsOf(old) ^ flagsOf(fresh)) & natureBits).rawValue != 0;
     if (const auto waiting = pending.find(old); waiting != pending.end()) {
         const ChangeSet::Depth depth = waiting->second;
         pending.erase(waiting);
@@ -518,7 +520,7 @@ void TreeUpdater::adopt(NodeID fresh, NodeID old) {
     n.allocated[ni] = o.allocated[oi];
     n.logical[ni] = o.logical[oi];
     n.itemCount[ni] = o.itemCount[oi];
-    n.flags[ni] |= o.flags[oi] & NodeFlags(adoptedBits);
+    n.flags[ni] |= o.flags[oi] & adoptedBits;
     const NodeID start = o.childStart[oi];
     const std::uint32_t count = o.childCount[oi];
     for (std::uint32_t g = 0; g < count; ++g)
@@ -804,7 +806,7 @@ void TreeUpdater::rollUp() {
             }
         }
         const std::uint16_t own = f.flags[i].rawValue;
-        std::uint16_t flags = static_cast<std::uint16_t>((below & spreadBits) | (own & ownBits));
+        std::uint16_t flags = static_cast<std::uint16_t>((below & spreadBits.rawValue) | (own & ownBits.rawValue));
         if ((own & (NodeFlags::unreadable | NodeFlags::interrupted).rawValue) != 0) {
             flags |= NodeFlags::subtreeIncomplete.rawValue;
         }

@@ -1,5 +1,5 @@
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
-#include "FileSystemPrimitives/FakeDirectoryReader.h"
+#include "tests/Support/FakeDirectoryReader.h"
 #include "tests/Support/TempTree.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "StorageEngine/FolderListing.h"
 
-#include "FileSystemPrimitives/FakeDirectoryReader.h"
+#include "tests/Support/FakeDirectoryReader.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>

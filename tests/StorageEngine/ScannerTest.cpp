@@ -1,7 +1,7 @@
 #include "StorageEngine/Scanner.h"
 
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
-#include "FileSystemPrimitives/FakeDirectoryReader.h"
+#include "tests/Support/FakeDirectoryReader.h"
 #include "StorageEngine/ScanThread.h"
 #include "StorageEngine/ScanWorker.h"
 #include "tests/Support/ManualClock.h"

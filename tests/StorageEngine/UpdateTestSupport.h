@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileSystemPrimitives/FakeDirectoryReader.h"
+#include "tests/Support/FakeDirectoryReader.h"
 #include "StorageEngine/ChangeSet.h"
 #include "StorageEngine/IncrementalScanner.h"
 #include "StorageEngine/ScanResult.h"

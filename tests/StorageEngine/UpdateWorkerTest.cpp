@@ -1,6 +1,6 @@
 #include "StorageEngine/UpdateWorker.h"
 
-#include "FileSystemPrimitives/FakeDirectoryReader.h"
+#include "tests/Support/FakeDirectoryReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FileSystemPrimitives/FakeDirectoryReader.h"
+#include "tests/Support/FakeDirectoryReader.h"
 
 #include <algorithm>
 
