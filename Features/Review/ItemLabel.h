@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Cleanup/ReviewItem.h"
+#include "Rules/CleanupRule.h"
+#include "Rules/DataCategory.h"
+#include "Rules/FootprintGroup.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace kelvarin {
+
+class FileTypeLookup;
+struct FootprintRule;
+
+using RulesByID = std::unordered_map<std::string, CleanupRule>;
+
+// What labels read from the disk and the type database; the real ones by default, tables in tests.
+struct LabelFacts {
+    const FileTypeLookup* types = nullptr;                      // none: every file kind is "other"
+    std::function<bool(const std::string& path)> isDirectory;   // none: isDirectoryPath
+    const std::unordered_map<std::string, FootprintRule>* footprintRules = nullptr; // none: built-in
+};
+
+// The name, icon and tint of an item or group. Titles are English keys except file and object
+// names and titles made from ids (isTitleVerbatim).
+struct ItemLabel {
+    std::string title;
+    std::optional<std::string> ecosystem;
+    std::string symbol;
+    std::optional<DataCategory> category;
+    std::optional<ItemOwner> owner;
+    bool isTitleVerbatim = true;
+
+    static ItemLabel make(const std::optional<std::string>& ruleID, const RulesByID& rules, const std::string& path,
+                          const std::optional<ItemOwner>& owner, const std::optional<std::string>& toolObjectName,
+                          const LabelFacts& facts = {});
+    static ItemLabel of(const ReviewItem& item, const RulesByID& rules, const LabelFacts& facts = {});
+
+    // Every built-in cleanup, object and selection rule by id, for callers without store rules.
+    static const RulesByID& builtInRules();
+    static const std::unordered_map<std::string, FootprintRule>& footprintRules();
+
+    friend bool operator==(const ItemLabel&, const ItemLabel&) = default;
+};
+
+// The title of an application data group (English key).
+std::string_view appDataGroupTitle(FootprintGroup group);
+// True when the file system says the path is a folder; false when not or unreadable.
+bool isDirectoryPath(const std::string& path);
+
+} // namespace kelvarin

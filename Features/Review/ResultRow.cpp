@@ -1,0 +1,96 @@
+#include "Features/Review/ResultRow.h"
+
+#include "Features/Review/ReviewGroup.h"
+
+#include <unordered_map>
+
+namespace kelvarin {
+
+std::string_view name(ResultRow::Outcome outcome) {
+    switch (outcome) {
+    case ResultRow::Outcome::moved: return "moved";
+    case ResultRow::Outcome::freed: return "freed";
+    case ResultRow::Outcome::changed: return "changed";
+    case ResultRow::Outcome::failed: return "failed";
+    case ResultRow::Outcome::skipped: return "skipped";
+    case ResultRow::Outcome::unknown: return "unknown";
+    }
+    return "unknown";
+}
+
+ResultRow::Outcome ResultRow::outcome(ItemStatus status) {
+    switch (status) {
+    case ItemStatus::trashed:
+    case ItemStatus::restored:
+    case ItemStatus::deleting:
+    case ItemStatus::deleted: return Outcome::moved;
+    case ItemStatus::cleanedByTool: return Outcome::freed;
+    case ItemStatus::needsReview: return Outcome::changed;
+    case ItemStatus::failed: return Outcome::failed;
+    case ItemStatus::skipped: return Outcome::skipped;
+    case ItemStatus::pending:
+    case ItemStatus::unavailable:
+    case ItemStatus::unknown: return Outcome::unknown;
+    }
+    return Outcome::unknown;
+}
+
+std::vector<ResultRow> ResultRow::rows(const CleanupReport& report, const std::vector<ReviewItem>& lastRun,
+                                       const RulesByID& rules, const LabelFacts& facts) {
+    std::unordered_map<Uuid, const ReviewItem*> byID;
+    for (const ReviewItem& item : lastRun)
+        byID.try_emplace(item.id, &item);
+
+    struct Key {
+        Outcome outcome;
+        std::vector<const ReviewItem*> items;
+        std::optional<CleanupReason::Code> reason;
+        std::optional<std::int64_t> freed;
+    };
+    std::vector<std::string> order;
+    std::unordered_map<std::string, Key> keys;
+    for (const ItemResult& result : report.results) {
+        const auto found = byID.find(result.reviewItemID);
+        if (found == byID.end())
+            continue;
+        const ReviewItem& item = *found->second;
+        const Outcome out = outcome(result.status);
+        std::string key = ReviewGroup::groupID(item, rules) + "|" + std::string(name(out));
+        auto [slot, inserted] = keys.try_emplace(key, Key{out, {}, std::nullopt, std::nullopt});
+        if (inserted)
+            order.push_back(std::move(key));
+        Key& k = slot->second;
+        k.items.push_back(&item);
+        if (!k.reason && result.reason)
+            k.reason = result.reason->code;
+        if (result.freedBytes)
+            k.freed = k.freed.value_or(0) + *result.freedBytes;
+    }
+
+    std::vector<ResultRow> made;
+    made.reserve(order.size());
+    for (const std::string& id : order) {
+        const Key& k = keys.at(id);
+        const ReviewItem& first = *k.items.front();
+        ResultRow row{id, ItemLabel::of(first, rules, facts), k.outcome, 0, {}, k.reason};
+        std::int64_t sizes = 0;
+        for (const ReviewItem* item : k.items) {
+            row.reviewItemIDs.push_back(item->id);
+            sizes += item->bytes();
+        }
+        row.bytes = k.freed.value_or(sizes);
+        made.push_back(std::move(row));
+    }
+    std::vector<ResultRow> out;
+    out.reserve(made.size());
+    for (const Outcome part : {Outcome::moved, Outcome::freed})
+        for (const ResultRow& row : made)
+            if (row.outcome == part)
+                out.push_back(row);
+    for (const ResultRow& row : made)
+        if (row.outcome != Outcome::moved && row.outcome != Outcome::freed)
+            out.push_back(row);
+    return out;
+}
+
+} // namespace kelvarin

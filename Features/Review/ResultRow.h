@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Cleanup/CleanupReason.h"
+#include "Cleanup/CleanupResult.h"
+#include "Features/Review/ItemLabel.h"
+#include "Persistence/ItemStatus.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvarin {
+
+// A finished run's results folded by tray group and outcome: one row for the three caches of a
+// browser that were moved, one for a container whose tool was not running.
+struct ResultRow {
+    enum class Outcome { moved, freed, changed, failed, skipped, unknown };
+
+    std::string id;
+    ItemLabel label;
+    Outcome outcome = Outcome::unknown;
+    std::int64_t bytes = 0;
+    std::vector<Uuid> reviewItemIDs;
+    std::optional<CleanupReason::Code> reason;
+
+    static Outcome outcome(ItemStatus status);
+    // Moved rows first, then freed rows, then the rest, each in order of appearance.
+    static std::vector<ResultRow> rows(const CleanupReport& report, const std::vector<ReviewItem>& lastRun,
+                                       const RulesByID& rules, const LabelFacts& facts = {});
+
+    friend bool operator==(const ResultRow&, const ResultRow&) = default;
+};
+
+std::string_view name(ResultRow::Outcome outcome);
+
+} // namespace kelvarin

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Cleanup/ReviewItem.h"
+#include "Persistence/SavedReviewItem.h"
+
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelvarin {
+
+// Reads and writes the saved Review rows; both callable from any thread.
+struct ReviewKeeper {
+    std::function<std::expected<std::vector<SavedReviewItem>, std::string>()> load;
+    std::function<std::expected<void, std::string>(const std::vector<SavedReviewItem>&)> write;
+};
+
+// Writes the Review list after each change in the background, one writer at a time. While a write
+// runs, further changes only replace the snapshot waiting, so the newest list always ends up
+// written and an older list is never written after a newer one. Main thread only.
+class ReviewSaver final {
+public:
+    using Write = std::function<std::expected<void, std::string>(const std::vector<SavedReviewItem>&)>;
+    // Runs a function on the main thread later; the saver's background writes report back through it.
+    using Post = std::function<void(std::function<void()>)>;
+    using Clock = std::function<double()>;
+
+    ReviewSaver(Write write, std::function<void(bool)> onResult, Post post, Clock now);
+    ~ReviewSaver(); // waits for a write under way
+    ReviewSaver(const ReviewSaver&) = delete;
+    ReviewSaver& operator=(const ReviewSaver&) = delete;
+
+    void save(std::vector<ReviewItem> items, std::map<Uuid, double> addedAt);
+    // Writes the newest snapshot at once on this thread, after any background write under way.
+    void flush();
+
+    bool isWriting() const { return running_; }
+    std::int64_t generation() const { return generation_; }
+
+private:
+    struct Snapshot {
+        std::int64_t generation = 0;
+        std::vector<ReviewItem> items;
+        std::map<Uuid, double> addedAt;
+    };
+    struct Written {
+        std::mutex lock; // held across the write
+        std::int64_t last = 0;
+    };
+    static bool writeSnapshot(const Snapshot& snapshot, const Write& write, Written& written, const Clock& now);
+    void writeNext();
+
+    Write write_;
+    std::function<void(bool)> onResult_;
+    Post post_;
+    Clock now_;
+    std::shared_ptr<Written> written_ = std::make_shared<Written>();
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::int64_t generation_ = 0;
+    std::shared_ptr<const Snapshot> latest_;
+    std::shared_ptr<const Snapshot> pending_;
+    bool running_ = false;
+    std::jthread writer_;
+};
+
+} // namespace kelvarin

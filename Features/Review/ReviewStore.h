@@ -1,0 +1,365 @@
+#pragma once
+
+#include "Cleanup/CleanupResult.h"
+#include "Cleanup/ReviewItem.h"
+#include "Cleanup/ReviewList.h"
+#include "Cleanup/Revalidation.h"
+#include "Cleanup/ToolCommand.h"
+#include "FileSystemPrimitives/TrashEnvironment.h"
+#include "Features/Review/HistoryQueue.h"
+#include "Features/Review/ReviewSaver.h"
+#include "Rules/CleanupRule.h"
+#include "Rules/IgnoredFolders.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace kelvarin {
+
+struct DiskChange;
+struct ResultRow;
+struct RestoredReview;
+struct ReviewGroup;
+struct ReviewMeterModel;
+class HistoryProvider;
+
+// The deletion an outside tool is doing right now during a clean run.
+struct Freeing {
+    Uuid itemID;
+    std::string groupID;
+    std::int64_t bytes = 0;
+    std::int64_t total = 0;
+    std::optional<std::string> tool;
+    friend bool operator==(const Freeing&, const Freeing&) = default;
+};
+
+// Where the clean run stands; the tray draws itself from it.
+struct ReviewPhase {
+    struct Editing {
+        friend bool operator==(const Editing&, const Editing&) = default;
+    };
+    struct Checking {
+        friend bool operator==(const Checking&, const Checking&) = default;
+    };
+    struct Running {
+        std::int64_t completed = 0;
+        std::int64_t total = 0;
+        friend bool operator==(const Running&, const Running&) = default;
+    };
+    struct Changed {
+        std::vector<ItemCheck> checks;
+        friend bool operator==(const Changed&, const Changed&) = default;
+    };
+    struct Finished {
+        CleanupReport report;
+        friend bool operator==(const Finished&, const Finished&) = default;
+    };
+    struct Failed {
+        std::string message;
+        friend bool operator==(const Failed&, const Failed&) = default;
+    };
+    std::variant<Editing, Checking, Running, Changed, Finished, Failed> value;
+
+    template <class Case> const Case* as() const { return std::get_if<Case>(&value); }
+    bool isBusy() const { return as<Checking>() || as<Running>(); }
+    // "editing", "checking", "running", "changed", "finished", "failed".
+    std::string name() const;
+    friend bool operator==(const ReviewPhase&, const ReviewPhase&) = default;
+};
+
+// The one Review model of the window. Every section proposes its items here; the tray, the detail
+// sheet and the section screens read it; the clean run is started from it and writes its progress
+// and results back. Main thread only; setters notify only on a change.
+//
+// QML reads presentation values (groups, tray entries, meter, result rows) as lists of maps that are
+// rebuilt once per change of the list or of the phase.
+class ReviewStore final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    // The list and its totals.
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY listChanged)
+    Q_PROPERTY(int groupCount READ groupCount NOTIFY listChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY listChanged)
+    Q_PROPERTY(double selectedBytes READ selectedBytes NOTIFY listChanged)
+    Q_PROPERTY(double totalBytes READ totalBytes NOTIFY listChanged)
+    Q_PROPERTY(double estimatedReclaim READ estimatedReclaim NOTIFY listChanged)
+    Q_PROPERTY(bool mayFreeLess READ mayFreeLess NOTIFY listChanged)
+    // Selected items removed by their tool's own command (the hold-to-clean count).
+    Q_PROPERTY(int oneWaySelectedCount READ oneWaySelectedCount NOTIFY listChanged)
+    // One map per item: id, path, title, bytes, isSelected, canBeSelected, safety, groupID, action.
+    Q_PROPERTY(QVariantList items READ items NOTIFY listChanged)
+    // One map per group: id, title, ecosystem, symbol, category, ownerName, ownerPath, itemIDs,
+    // itemCount, bytes, selectedCount, selectedBytes, safety ("safe"/"oneWay"/"checkFirst"),
+    // safetyTitle, safetyDetail, requiresNotRunning, note ("" / "close" / "changed"), noteText,
+    // canReviewAgain.
+    Q_PROPERTY(QVariantList groups READ groups NOTIFY presentationChanged)
+    // One map per tray entry: kind ("owner"/"safety"/"row"), id; owner: ownerName, ownerPath, bytes,
+    // selectedBytes, groupCount; safety: safety, safetyTitle, isInsideApp; row: group (a group map).
+    Q_PROPERTY(QVariantList entries READ entries NOTIFY presentationChanged)
+    // One map per meter segment: id, safety, bytes, selectedBytes, isOpen, burned.
+    Q_PROPERTY(QVariantList meterSegments READ meterSegments NOTIFY presentationChanged)
+
+    // The clean run.
+    Q_PROPERTY(QString phase READ phaseName NOTIFY phaseChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY phaseChanged)
+    Q_PROPERTY(int completed READ completedCount NOTIFY phaseChanged)
+    Q_PROPERTY(int total READ totalCount NOTIFY phaseChanged)
+    Q_PROPERTY(QString failureText READ failureText NOTIFY phaseChanged)
+    // After a finished run: one map per result row: id, title, ecosystem, symbol, category, ownerName,
+    // ownerPath, outcome, bytes, reviewItemIDs, reason (code name or ""), reasonTitle.
+    Q_PROPERTY(QVariantList resultRows READ resultRows NOTIFY presentationChanged)
+    // Counts of a finished run: moved, freed, failed, skipped, changed, unknown; freedBytes; historyError.
+    Q_PROPERTY(QVariantMap runSummary READ runSummary NOTIFY phaseChanged)
+    // The tool deletion under way: itemID, groupID, bytes, total, fraction, tool; empty when none.
+    Q_PROPERTY(QVariantMap freeing READ freeingMap NOTIFY freeingChanged)
+    Q_PROPERTY(bool isFreeing READ isFreeing NOTIFY freeingChanged)
+
+    // The tray.
+    Q_PROPERTY(bool isTrayOpen READ isTrayOpen WRITE setTrayOpen NOTIFY trayOpenChanged)
+    Q_PROPERTY(QString detailGroupID READ detailGroupIDText WRITE setDetailGroupIDText NOTIFY detailGroupIDChanged)
+    Q_PROPERTY(QString policyNote READ policyNoteText NOTIFY policyNoteChanged)
+    Q_PROPERTY(QString launchNote READ launchNoteText NOTIFY launchNoteChanged)
+    Q_PROPERTY(QDateTime keptSince READ keptSinceTime NOTIFY keptSinceChanged)
+    Q_PROPERTY(bool isNotSaved READ isNotSaved NOTIFY isNotSavedChanged)
+    Q_PROPERTY(bool isAdding READ isAdding NOTIFY addingChanged)
+
+public:
+    using Clock = std::function<double()>; // seconds since 2001-01-01 UTC
+    using ProgressCallback = std::function<void(const CleanupProgress&)>;
+    using FreeingCallback = std::function<void(const Uuid&, std::int64_t)>;
+    using RunningApps = std::function<std::vector<RunningApplication>()>;
+    // Performs one clean run; called on a worker thread. The callbacks may be called from any thread.
+    using CleanupFunction = std::function<CleanupRunResult(
+        const std::vector<ReviewItem>&, const RunningApps&, const ProgressCallback&, const FreeingCallback&,
+        std::stop_token)>;
+    // Measures items anew for review again; called on a worker thread.
+    using Measure = std::function<std::optional<ReviewItem>(const ReviewItem&)>;
+
+    struct Collaborators {
+        std::shared_ptr<HistoryProvider> history;
+        HistoryQueue* queue = nullptr;
+        std::optional<ReviewKeeper> keeper;   // absent: nothing is saved
+        CleanupFunction cleanup;             // absent: built over the history provider
+        RunningApps runningApps;             // absent: runningApplications()
+        Measure measure;                     // absent: FileIdentityReader
+        Clock now;                           // absent: the system clock
+        std::function<std::set<std::string>()> mountedVolumes; // absent: the mounted volumes
+        std::string home;                                     // empty: $HOME
+    };
+
+    explicit ReviewStore(Collaborators collaborators, QObject* parent = nullptr);
+
+    // The clean run over the cleanup runner: the history from the provider, the Trash of `trash`,
+    // the tools through `tools` (none: tool items cannot be cleaned), the open-files table read at
+    // most every 2 s. What the store runs by default, with the user's own Trash.
+    static CleanupFunction runnerCleanup(std::shared_ptr<HistoryProvider> history,
+                                         std::shared_ptr<ToolCommandPerforming> tools, Clock now,
+                                         TrashEnvironment trash, std::function<bool(const AbsentApp&)> isInstalled);
+    // Whether an application that must be absent is there: any candidate installed, any doubt yes.
+    static bool applicationIsInstalled(const AbsentApp& app);
+    ~ReviewStore() override;
+
+    // The one store of the process, made on first use over HistoryProvider::shared() and
+    // HistoryQueue::shared().
+    static ReviewStore& shared();
+    static ReviewStore* create(QQmlEngine*, QJSEngine*);
+
+    // ---- Operations for the sections (C++) ----
+    ReviewList::AddResult add(const std::vector<ReviewItem>& items, const std::vector<CleanupRule>& rules);
+    void remove(const std::vector<Uuid>& ids);
+    void setSelected(bool selected, const std::vector<Uuid>& ids);
+    bool contains(const std::string& path) const;
+    bool containsToolObject(const ToolObject& object, const std::string& ruleID) const;
+    void forgetMovedPaths(const std::set<std::string>& paths);
+    void setIgnoredFolders(IgnoredFolders folders);
+    void setRunning(std::vector<RunningApplication> running);
+    void setMovedPaths(std::set<std::string> paths);
+    void setOnDiskChange(std::function<void(const DiskChange&)> handler);
+    void setPolicyNote(std::optional<std::string> note);
+    void setLaunchNote(std::optional<std::string> note);
+    void setKeptSince(std::optional<double> date);
+    void setDetailGroupID(std::optional<std::string> id);
+    void setPhase(ReviewPhase phase);
+    void setAdding(std::set<std::string> ruleIDs);
+    void setFreeing(std::optional<Freeing> freeing);
+
+    // Starts a run of the selected items; the run's task, or none when refused.
+    std::shared_ptr<QueuedTask> startClean();
+    void noteProgress(const CleanupProgress& progress);
+    void noteFreeing(const Uuid& itemID, std::int64_t bytes);
+    void applyRunResult(const CleanupRunResult& result);
+    // Measures the items off the main thread and puts them back; `done` runs on the main thread after.
+    void reviewAgain(const std::vector<Uuid>& ids, std::function<void()> done = {});
+
+    // ---- QML operations ----
+    Q_INVOKABLE void remove(const QStringList& ids);
+    Q_INVOKABLE void removeGroup(const QString& groupID);
+    Q_INVOKABLE void setSelected(bool selected, const QStringList& ids);
+    Q_INVOKABLE void selectGroup(const QString& groupID, bool selected);
+    Q_INVOKABLE bool isSelected(const QString& itemID) const;
+    Q_INVOKABLE bool contains(const QString& path) const;
+    // Starts the clean run; false when refused (nothing selected or a run under way).
+    Q_INVOKABLE bool clean();
+    // The tray's stop action: cancels the run's task while checking or running.
+    Q_INVOKABLE void cancel();
+    Q_INVOKABLE void reviewAgain(const QStringList& ids);
+    Q_INVOKABLE void reviewAgainGroup(const QString& groupID);
+    // The result panel's "Done": back to editing; closes the tray when the list is empty.
+    Q_INVOKABLE void done();
+    Q_INVOKABLE void toggleTray() { setTrayOpen(!isTrayOpen_); }
+    Q_INVOKABLE void openDetail(const QString& groupID) { setDetailGroupIDText(groupID); }
+    Q_INVOKABLE void closeDetail() { setDetailGroupID(std::nullopt); }
+    // The item maps (as in `items`) of one group, in list order; empty when no such group.
+    Q_INVOKABLE QVariantList groupItems(const QString& groupID) const;
+    // The group map of one group; empty when none.
+    Q_INVOKABLE QVariantMap group(const QString& groupID) const;
+    // Reads the running applications again (the tray asks when it shows).
+    Q_INVOKABLE void refreshRunning();
+    Q_INVOKABLE QString reasonTitle(const QString& code) const;
+    // The meter's segment widths for a bar of `width` points.
+    Q_INVOKABLE QVariantList meterWidths(double width, double spacing = 2, double minimum = 4) const;
+
+    // Loads the saved list once per launch and merges it in; `done` runs on the main thread after.
+    Q_INVOKABLE void restore();
+    void restore(std::function<void()> done);
+    // Writes the pending list now and waits for the saver; for quitting.
+    Q_INVOKABLE void flush();
+
+    // ---- Reads ----
+    const ReviewList& list() const { return list_; }
+    const ReviewPhase& phaseValue() const { return phase_; }
+    const std::unordered_map<std::string, CleanupRule>& rules() const { return rules_; }
+    const std::vector<ReviewItem>& lastRun() const { return lastRun_; }
+    const std::set<std::string>& movedPaths() const { return movedPaths_; }
+    const std::optional<Freeing>& freeingValue() const { return freeing_; }
+    const std::vector<RunningApplication>& running() const;
+    const std::optional<std::string>& policyNote() const { return policyNote_; }
+    const std::optional<std::string>& launchNote() const { return launchNote_; }
+    const std::optional<double>& keptSince() const { return keptSince_; }
+    const std::optional<std::string>& detailGroupID() const { return detailGroupID_; }
+    const IgnoredFolders& ignoredFolders() const { return ignoredFolders_; }
+    const std::map<Uuid, double>& addedAt() const { return addedAt_; }
+    const std::set<std::string>& adding() const { return adding_; }
+    bool isRestored() const { return isRestored_; }
+    const std::shared_ptr<QueuedTask>& task() const { return task_; }
+    // The presentation values the QML lists are made of, up to date.
+    const std::vector<ReviewGroup>& groupValues() const;
+    const std::vector<ResultRow>& resultRowValues() const;
+    const ReviewMeterModel& meter() const;
+
+    int itemCount() const { return static_cast<int>(list_.items.size()); }
+    int groupCount() const;
+    int selectedCount() const;
+    double selectedBytes() const;
+    double totalBytes() const;
+    double estimatedReclaim() const;
+    bool mayFreeLess() const;
+    int oneWaySelectedCount() const;
+    QVariantList items() const;
+    QVariantList groups() const;
+    QVariantList entries() const;
+    QVariantList meterSegments() const;
+    QString phaseName() const;
+    bool isBusy() const { return phase_.isBusy(); }
+    int completedCount() const;
+    int totalCount() const;
+    QString failureText() const;
+    QVariantList resultRows() const;
+    QVariantMap runSummary() const;
+    QVariantMap freeingMap() const;
+    bool isFreeing() const { return freeing_.has_value(); }
+    bool isTrayOpen() const { return isTrayOpen_; }
+    void setTrayOpen(bool open);
+    QString detailGroupIDText() const;
+    void setDetailGroupIDText(const QString& id);
+    QString policyNoteText() const;
+    QString launchNoteText() const;
+    QDateTime keptSinceTime() const;
+    bool isNotSaved() const { return isNotSaved_; }
+    void setNotSaved(bool notSaved);
+    bool isAdding() const { return !adding_.empty(); }
+
+signals:
+    void listChanged();
+    void presentationChanged();
+    void phaseChanged();
+    void freeingChanged();
+    void trayOpenChanged();
+    void detailGroupIDChanged();
+    void policyNoteChanged();
+    void launchNoteChanged();
+    void keptSinceChanged();
+    void isNotSavedChanged();
+    void addingChanged();
+    void rulesChanged();
+    void lastRunChanged();
+    void movedPathsChanged();
+    void runningChanged();
+    void ignoredFoldersChanged();
+    // A restore finished (also when it failed).
+    void restored();
+    // A run touched tool objects: the Developer section lists them again.
+    void toolObjectsCleaned();
+
+private:
+    struct Private;
+    void listDidChange();
+    void checkDetailGroup();
+    void dropIgnored();
+    std::vector<ReviewItem> itemsOutsideIgnored(const std::vector<ReviewItem>& items) const;
+    void dropChecks(const std::vector<Uuid>& ids);
+    void presentationDidChange();
+    void refreshPresentation() const;
+    QVariantMap groupMap(const ReviewGroup& group, const std::vector<ItemCheck>& checks) const;
+    QVariantMap itemMap(const ReviewItem& item) const;
+    void runOperation(const std::vector<ReviewItem>& items, const std::shared_ptr<QueuedTask>& task,
+                      std::function<void()> finished);
+    void putBackMeasured(const std::vector<std::pair<ReviewItem, std::optional<ReviewItem>>>& pairs,
+                         const std::vector<Uuid>& ids);
+    void mergeRestored(const std::optional<RestoredReview>& loaded);
+    std::optional<std::string> toolName(const std::string& ruleID) const;
+
+    std::unique_ptr<Private> d_;
+    ReviewList list_;
+    ReviewPhase phase_;
+    bool isTrayOpen_ = false;
+    std::set<std::string> adding_;
+    std::unordered_map<std::string, CleanupRule> rules_;
+    std::vector<ReviewItem> lastRun_;
+    std::set<std::string> movedPaths_;
+    std::function<void(const DiskChange&)> onDiskChange_;
+    std::optional<Freeing> freeing_;
+    std::optional<std::string> policyNote_;
+    std::optional<std::string> detailGroupID_;
+    std::optional<std::string> launchNote_;
+    std::optional<double> keptSince_;
+    bool isNotSaved_ = false;
+    IgnoredFolders ignoredFolders_;
+    std::map<Uuid, double> addedAt_;
+    bool isRestored_ = false;
+    bool restoreStarted_ = false;
+    std::shared_ptr<QueuedTask> task_;
+};
+
+} // namespace kelvarin

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Features/Review/ReviewGroup.h"
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kelvarin {
+
+// One line of the tray: an application header, a safety heading, or a group row.
+struct ReviewTrayEntry {
+    struct Owner {
+        ItemOwner owner;
+        std::vector<ReviewGroup> groups;
+        friend bool operator==(const Owner&, const Owner&) = default;
+    };
+    struct SafetyHeading {
+        Safety safety = Safety::safe;
+        std::optional<ItemOwner> owner;
+        friend bool operator==(const SafetyHeading&, const SafetyHeading&) = default;
+    };
+    struct Row {
+        ReviewGroup group;
+        friend bool operator==(const Row&, const Row&) = default;
+    };
+    std::variant<Owner, SafetyHeading, Row> value;
+
+    template <class Case> const Case* as() const { return std::get_if<Case>(&value); }
+    std::string id() const;
+
+    // Owners in order of first appearance (no owner counts as one), each split by safety class.
+    static std::vector<ReviewTrayEntry> entries(const std::vector<ReviewGroup>& groups);
+
+    friend bool operator==(const ReviewTrayEntry&, const ReviewTrayEntry&) = default;
+};
+
+} // namespace kelvarin

@@ -1,0 +1,153 @@
+#include "Features/Review/ToolCommandBridge.h"
+
+#include "Integrations/ObjectCatalog.h"
+#include "Integrations/ProcessCommandRunner.h"
+#include "Integrations/ToolCatalog.h"
+
+namespace kelvarin {
+namespace {
+
+ToolProblem problem(ToolProblem::Kind kind, std::string tool, std::string text = {}) {
+    return {kind, std::move(tool), std::move(text)};
+}
+
+std::optional<std::string> lastComponent(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const auto slash = path.rfind('/');
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.empty())
+        return std::nullopt;
+    return last;
+}
+
+} // namespace
+
+ToolCleanOutcome outcomeOf(const ToolCleanRun& run) {
+    switch (run.kind) {
+    case ToolCleanRun::Kind::succeeded: return {ToolCleanOutcome::Kind::succeeded, {}};
+    case ToolCleanRun::Kind::failed: return {ToolCleanOutcome::Kind::failed, run.message};
+    case ToolCleanRun::Kind::timedOut: return {ToolCleanOutcome::Kind::timedOut, {}};
+    case ToolCleanRun::Kind::couldNotRun: return {ToolCleanOutcome::Kind::couldNotRun, {}};
+    }
+    return {ToolCleanOutcome::Kind::couldNotRun, {}};
+}
+
+ToolCommandBridge::ToolCommandBridge(ToolProbe probe, ObjectProbe objects)
+    : probe_(std::move(probe)), objects_(std::move(objects)) {}
+
+std::shared_ptr<ToolCommandBridge> ToolCommandBridge::standard(const std::string& home) {
+    // Opening removes work folders of earlier runs, so it happens once per process.
+    static const std::expected<ToolWorkArea, std::string> area = ToolWorkArea::open(ToolWorkArea::defaultRoot(home));
+    if (!area)
+        return nullptr;
+    static const std::shared_ptr<CommandRunning> runner = std::make_shared<ProcessCommandRunner>();
+    ToolLocator locator{home};
+    ToolProbe probe{runner, locator, home, *area, {}, std::chrono::seconds(10), std::chrono::seconds(300)};
+    ObjectProbe objects{runner, locator, home, *area, std::chrono::seconds(10), std::chrono::seconds(300)};
+    return std::make_shared<ToolCommandBridge>(std::move(probe), std::move(objects));
+}
+
+ToolReadiness ToolCommandBridge::prepare(const std::string& ruleID, const std::string& folder) {
+    return prepare(ruleID, folder, std::nullopt);
+}
+
+ToolReadiness ToolCommandBridge::prepare(const std::string& ruleID, const std::string& folder,
+                                         const std::optional<ToolObject>& object) {
+    if (const ObjectSpec* spec = ObjectCatalog::spec(ruleID))
+        return prepareObject(*spec, folder, object);
+    if (object)
+        return ToolReadiness::unavailable(ToolProblem::noCommand());
+    const ToolSpec* spec = ToolCatalog::spec(ruleID);
+    if (!spec)
+        return ToolReadiness::unavailable(ToolProblem::noCommand());
+    const ToolCheck check = probe_.check(*spec, folder);
+    const std::string& name = spec->name;
+    switch (check.kind) {
+    case ToolCheck::Kind::ready: {
+        const ToolInfo info = *check.info();
+        ToolSpec specCopy = *spec;
+        ToolProbe probe = probe_;
+        return ToolReadiness::ready(PreparedToolCommand{
+            {info.name, info.version.description(), info.executable},
+            [probe, specCopy, info] { return outcomeOf(probe.clean(specCopy, info)); }});
+    }
+    case ToolCheck::Kind::unsupported:
+        return ToolReadiness::unavailable(
+            problem(ToolProblem::Kind::unsupported, name, check.version ? check.version->description() : ""));
+    case ToolCheck::Kind::otherFolder:
+        return ToolReadiness::unavailable(problem(ToolProblem::Kind::otherFolder, name, check.text));
+    case ToolCheck::Kind::failed:
+        return ToolReadiness::unavailable(problem(ToolProblem::Kind::failed, name, check.text));
+    case ToolCheck::Kind::notFound: return ToolReadiness::unavailable(problem(ToolProblem::Kind::notFound, name));
+    }
+    return ToolReadiness::unavailable(ToolProblem::noCommand());
+}
+
+ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std::string& folder,
+                                               const std::optional<ToolObject>& object) {
+    std::string id;
+    std::optional<std::string> digest;
+    std::optional<std::string> expectedFolder;
+    if (spec.kind == ObjectKind::simulatorTestSet) {
+        id = "testing";
+        expectedFolder = folder;
+    } else if (spec.kind == ObjectKind::simulatorDevice) {
+        const auto last = lastComponent(folder);
+        if (!last || (object && object->id != *last))
+            return ToolReadiness::unavailable(ToolProblem::noCommand());
+        id = *last;
+        expectedFolder = folder;
+    } else {
+        if (!object || rawText(object->kind) != rawText(spec.kind))
+            return ToolReadiness::unavailable(ToolProblem::noCommand());
+        id = object->id;
+        if (const auto found = object->facts.find("digest"); found != object->facts.end())
+            digest = found->second;
+    }
+    const ObjectCheck check = objects_.check(spec, folder, id, digest, expectedFolder);
+    const std::string name(spec.toolName());
+    switch (check.kind) {
+    case ObjectCheck::Kind::ready: {
+        const Inventory inventory = *check.inventory;
+        const InventoryObject found = *check.object;
+        ObjectProbe probe = objects_;
+        ObjectSpec specCopy = spec;
+        return ToolReadiness::ready(PreparedToolCommand{
+            {inventory.toolName, inventory.version.description(), inventory.executable},
+            [probe, specCopy, found, inventory] { return outcomeOf(probe.deleteObject(specCopy, found, inventory)); }});
+    }
+    case ObjectCheck::Kind::unavailable: {
+        const InventoryCheck listing = check.listing.value_or(InventoryCheck::notFound());
+        switch (listing.kind) {
+        case InventoryCheck::Kind::unsupported:
+            return ToolReadiness::unavailable(problem(ToolProblem::Kind::unsupported, name,
+                                                      listing.version ? listing.version->description() : ""));
+        case InventoryCheck::Kind::failed:
+            return ToolReadiness::unavailable(problem(ToolProblem::Kind::failed, name, listing.text));
+        case InventoryCheck::Kind::notRunning:
+            return ToolReadiness::unavailable(problem(ToolProblem::Kind::notRunning, name));
+        case InventoryCheck::Kind::notFound:
+        case InventoryCheck::Kind::listed: return ToolReadiness::unavailable(problem(ToolProblem::Kind::notFound, name));
+        }
+        break;
+    }
+    case ObjectCheck::Kind::blocked:
+        return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectBlocked, name, check.reason));
+    case ObjectCheck::Kind::invalidID: return ToolReadiness::unavailable(ToolProblem::noCommand());
+    case ObjectCheck::Kind::gone: return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectGone, name));
+    case ObjectCheck::Kind::changed:
+        return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectChanged, name));
+    }
+    return ToolReadiness::unavailable(ToolProblem::noCommand());
+}
+
+std::optional<std::string> ToolCommandBridge::toolName(const std::string& ruleID) {
+    if (const ToolSpec* spec = ToolCatalog::spec(ruleID))
+        return spec->name;
+    if (const ObjectSpec* spec = ObjectCatalog::spec(ruleID))
+        return std::string(spec->toolName());
+    return std::nullopt;
+}
+
+} // namespace kelvarin

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Cleanup/ToolCommand.h"
+#include "Integrations/ObjectProbe.h"
+#include "Integrations/ToolProbe.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kelvarin {
+
+// The Review tray's way to outside tools: translates the cleanup's tool vocabulary to the probes of
+// the tool integrations. Holds no state of its own.
+class ToolCommandBridge final : public ToolCommandPerforming {
+public:
+    ToolCommandBridge(ToolProbe probe, ObjectProbe objects);
+
+    // One process command runner, the private work area opened once, 10 s queries, 300 s cleans.
+    // None when the work area cannot be opened: no tool is then asked at all.
+    static std::shared_ptr<ToolCommandBridge> standard(const std::string& home);
+
+    ToolReadiness prepare(const std::string& ruleID, const std::string& folder) override;
+    ToolReadiness prepare(const std::string& ruleID, const std::string& folder,
+                          const std::optional<ToolObject>& object) override;
+
+    // The tool that cleans a rule's items: the cache tool's name, else the object tool's.
+    static std::optional<std::string> toolName(const std::string& ruleID);
+
+    const ToolProbe& probe() const { return probe_; }
+    const ObjectProbe& objects() const { return objects_; }
+
+private:
+    ToolReadiness prepareObject(const ObjectSpec& spec, const std::string& folder,
+                                const std::optional<ToolObject>& object);
+
+    ToolProbe probe_;
+    ObjectProbe objects_;
+};
+
+// A tool's clean or delete run as the cleanup reads it.
+ToolCleanOutcome outcomeOf(const ToolCleanRun& run);
+
+} // namespace kelvarin
