@@ -1,0 +1,85 @@
+import QtQuick
+import Kelvarin.HUD
+import Kelvarin.Review
+
+// Press and keep pressed for the hold time to clean a selection with one-way items. Return does
+// the same while the control has focus; the accessibility press asks for a confirmation instead.
+FocusScope {
+    id: control
+
+    property alias oneWayCount: hold.oneWayCount
+    property alias totalCount: hold.totalCount
+    property alias isEnabled: hold.isEnabled
+    readonly property alias hold: hold
+    signal clean()
+
+    implicitHeight: 36
+    implicitWidth: 280
+    opacity: isEnabled ? 1 : 0.45
+    activeFocusOnTab: isEnabled
+
+    HoldToClean { id: hold; onClean: control.clean() }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Hold to clean")
+    Accessible.description: hold.hint
+    Accessible.onPressAction: hold.requestConfirmation()
+
+    Rectangle {
+        id: track
+        anchors.fill: parent
+        radius: 10
+        color: Scheme.palette.danger.step3
+        clip: true
+        EmberBar {
+            id: fire
+            height: parent.height
+            burned: 0
+            isLit: true
+            width: parent.width * fill
+            property real fill: hold.holding ? 1 : 0
+            Behavior on fill {
+                enabled: !Theme.reduceMotion
+                NumberAnimation { duration: hold.holding ? hold.holdDuration * 1000 : 200; easing.type: hold.holding ? Easing.Linear : Easing.OutQuad }
+            }
+        }
+    }
+    Row {
+        anchors.centerIn: parent
+        spacing: 8
+        Symbol { name: "flame.fill"; size: 15; color: Scheme.palette.danger.step12; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            text: hold.labelText
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: Scheme.palette.danger.step12
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: "transparent"
+        border.width: control.activeFocus ? 2 : 1
+        border.color: control.activeFocus ? Scheme.palette.accent.step9 : Scheme.palette.danger.step7
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: control.isEnabled
+        property point origin
+        onPressed: mouse => { origin = Qt.point(mouse.x, mouse.y); control.forceActiveFocus(); hold.pointerPressed() }
+        onPositionChanged: mouse => hold.pointerMoved(mouse.x - origin.x, mouse.y - origin.y)
+        onReleased: hold.pointerReleased()
+        onCanceled: hold.pointerReleased()
+    }
+    // Return reaches the focused control only when no claim of the window takes it.
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+            event.accepted = hold.keyPressed(event.isAutoRepeat)
+    }
+    Keys.onReleased: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+            event.accepted = hold.keyReleased(event.isAutoRepeat)
+    }
+}

@@ -1,0 +1,116 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Kelvarin.HUD
+import Kelvarin.Settings
+import Kelvarin.Review
+
+// The tray's meter: one segment per group in proportion to its size, filled as far as it is
+// selected, and a legend of the three classes.
+Column {
+    id: meter
+
+    property var segments: []
+    property var widths: []      // from ReviewStore.meterWidths(width)
+    property var freed: undefined // bytes freed by a tool right now, when any
+    readonly property var totals: {
+        var t = { safe: 0, oneWay: 0, checkFirst: 0, selected: 0 }
+        for (var i = 0; i < segments.length; ++i) {
+            t[segments[i].safety] += segments[i].bytes
+            t.selected += segments[i].selectedBytes
+        }
+        return t
+    }
+
+    spacing: 8
+    Accessible.role: Accessible.Indicator
+    Accessible.name: qsTr("Review by size")
+    Accessible.description: qsTr("%1 safe to clean, %2 one way, %3 check first, %4 selected")
+        .arg(ByteUnitsStore.format(totals.safe)).arg(ByteUnitsStore.format(totals.oneWay))
+        .arg(ByteUnitsStore.format(totals.checkFirst)).arg(ByteUnitsStore.format(totals.selected))
+
+    Row {
+        id: bar
+        width: meter.width
+        height: 10
+        spacing: 2
+        Repeater {
+            model: meter.segments
+            Item {
+                id: segment
+                required property var modelData
+                required property int index
+                readonly property real fraction: modelData.bytes < 1 ? 0 : Math.min(modelData.selectedBytes / modelData.bytes, 1)
+                width: meter.widths[index] !== undefined ? meter.widths[index] : 0
+                height: bar.height
+                EmberBar {
+                    anchors.fill: parent
+                    visible: segment.modelData.safety === "oneWay"
+                    burned: segment.modelData.burned || 0
+                    isLit: segment.modelData.selectedBytes > 0
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    visible: segment.modelData.safety !== "oneWay"
+                    radius: height / 2
+                    color: segment.modelData.safety === "safe" ? Scheme.palette.success.step5 : "transparent"
+                    border.width: segment.modelData.safety === "checkFirst" ? 1.5 : 0
+                    border.color: Scheme.palette.warning.step7
+                    clip: true
+                    Rectangle {
+                        width: parent.width * segment.fraction
+                        height: parent.height
+                        radius: height / 2
+                        color: segment.modelData.safety === "safe" ? Scheme.palette.success.step9 : Scheme.palette.warning.step9
+                    }
+                }
+                Rectangle {
+                    visible: !!segment.modelData.isOpen
+                    anchors.fill: parent
+                    anchors.margins: -3
+                    radius: height / 2
+                    color: "transparent"
+                    border.width: 1.5
+                    border.color: Scheme.palette.neutral.step12
+                }
+            }
+        }
+    }
+    Row {
+        width: meter.width
+        spacing: 0
+        readonly property bool showsOneWay: meter.totals.oneWay >= 1
+        Repeater {
+            model: parent.showsOneWay ? ["safe", "oneWay", "checkFirst"] : ["safe", "checkFirst"]
+            Item {
+                required property string modelData
+                required property int index
+                readonly property int count: parent.showsOneWay ? 3 : 2
+                width: meter.width / count
+                height: entry.implicitHeight
+                Row {
+                    id: entry
+                    spacing: 6
+                    anchors.left: index === 0 ? parent.left : undefined
+                    anchors.right: index === count - 1 ? parent.right : undefined
+                    anchors.horizontalCenter: index > 0 && index < count - 1 ? parent.horizontalCenter : undefined
+                    readonly property real amount: modelData === "oneWay" && meter.freed !== undefined ? meter.freed : meter.totals[modelData]
+                    opacity: modelData !== "oneWay" && amount < 1 ? 0.4 : 1
+                    SafetyMark { safety: modelData; side: 8; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        text: ByteUnitsStore.format(entry.amount)
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        color: Scheme.palette.neutral.step12
+                    }
+                    Text {
+                        text: modelData === "safe" ? qsTr("safe")
+                            : modelData === "checkFirst" ? qsTr("check first")
+                            : meter.freed !== undefined ? qsTr("freed") : qsTr("one way")
+                        font.pixelSize: 11
+                        color: Scheme.palette.neutral.step11
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,72 @@
+#include "Features/Review/ReviewResultLine.h"
+
+namespace kelvarin {
+
+QString ReviewResultLine::statusLine(const QString& outcome, const QString& reasonTitle) {
+    if (outcome == u"moved")
+        return {};
+    if (outcome == u"freed")
+        return tr("Freed by its tool");
+    if (outcome == u"skipped")
+        return tr("Stopped before this one");
+    if (!reasonTitle.isEmpty())
+        return reasonTitle;
+    if (outcome == u"changed")
+        return tr("Changed since the scan");
+    if (outcome == u"failed")
+        return tr("Could not be moved");
+    // An unknown outcome with a reason (a tool that timed out) says why; a file never told to look
+    // in the Trash for something a tool deleted.
+    return tr("Check the Trash");
+}
+
+QString ReviewResultLine::symbol(const QString& outcome) {
+    if (outcome == u"moved")
+        return QStringLiteral("checkmark.circle");
+    if (outcome == u"freed")
+        return QStringLiteral("flame.fill");
+    return QStringLiteral("exclamationmark.circle");
+}
+
+QString ReviewResultLine::tone(const QString& outcome) {
+    if (outcome == u"moved")
+        return QStringLiteral("success");
+    if (outcome == u"freed")
+        return QStringLiteral("neutral");
+    return QStringLiteral("warning");
+}
+
+QString ReviewResultLine::symbolLabel(const QString& outcome) {
+    if (outcome == u"moved")
+        return tr("Moved");
+    if (outcome == u"freed")
+        return tr("Cleaned for good");
+    return tr("Not moved");
+}
+
+QVariantMap ReviewResultLine::panel(const QVariantList& rows, const QVariantMap& summary) {
+    const qint64 trashedCount = summary.value(QStringLiteral("moved")).toLongLong();
+    const qint64 toolCount = summary.value(QStringLiteral("freed")).toLongLong();
+    qint64 trashedBytes = 0;
+    for (const QVariant& row : rows) {
+        const QVariantMap map = row.toMap();
+        if (map.value(QStringLiteral("outcome")).toString() == u"moved")
+            trashedBytes += map.value(QStringLiteral("bytes")).toLongLong();
+    }
+    const QString historyError = summary.value(QStringLiteral("historyError")).toString();
+    QVariantMap panel;
+    // A run whose history could not be written is not shown as a success.
+    panel[QStringLiteral("nothingMoved")] = (trashedCount == 0 && toolCount == 0) || !historyError.isEmpty();
+    panel[QStringLiteral("trashedBytes")] = double(trashedBytes);
+    panel[QStringLiteral("freedBytes")] = summary.value(QStringLiteral("freedBytes")).toDouble();
+    panel[QStringLiteral("showsTrash")] = trashedCount > 0 || toolCount == 0;
+    panel[QStringLiteral("showsTools")] = toolCount > 0;
+    panel[QStringLiteral("trashLabel")] = trashedCount > 0 ? tr("in the Trash") : tr("Nothing was moved");
+    panel[QStringLiteral("toolsLabel")] = tr("freed by their tools");
+    panel[QStringLiteral("showsCaption")] = trashedCount > 0;
+    panel[QStringLiteral("warning")] =
+        historyError.isEmpty() ? QString() : tr("The run stopped early: the history could not be written.");
+    return panel;
+}
+
+}  // namespace kelvarin

@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls
+import Kelvarin.HUD
+import Kelvarin.Settings
+import Kelvarin.Review
+
+// What a finished run did: a badge, the sums, one row per result, Recovery and Done.
+Item {
+    id: panel
+
+    property var rows: []
+    property var summary: ({})
+    readonly property var facts: ReviewResultLine.panel(rows, summary)
+    signal openRecovery()
+    signal done()
+    signal reviewAgain(var ids)
+
+    Column {
+        id: header
+        width: parent.width
+        topPadding: 18
+        spacing: 10
+        Accessible.role: Accessible.StaticText
+        Accessible.name: trashSum.visible ? trashBytes.text + " " + trashLabel.text : toolBytes.text + " " + toolLabel.text
+
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 64; height: 64; radius: 32
+            readonly property var ramp: panel.facts.nothingMoved ? Scheme.palette.warning : Scheme.palette.success
+            color: ramp.step3
+            Accessible.ignored: true
+            Symbol {
+                anchors.centerIn: parent
+                name: panel.facts.nothingMoved ? "exclamationmark" : "checkmark"
+                size: 28
+                color: parent.ramp.step11
+            }
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 28
+            Column {
+                id: trashSum
+                visible: !!panel.facts.showsTrash
+                spacing: 4
+                Text { id: trashBytes; anchors.horizontalCenter: parent.horizontalCenter; text: ByteUnitsStore.format(panel.facts.trashedBytes || 0); font.pixelSize: 34; font.weight: Font.DemiBold; color: Scheme.palette.neutral.step12 }
+                Text { id: trashLabel; anchors.horizontalCenter: parent.horizontalCenter; text: panel.facts.trashLabel || ""; font.pixelSize: 12; color: Scheme.palette.neutral.step11 }
+            }
+            Column {
+                visible: !!panel.facts.showsTools
+                spacing: 4
+                Text { id: toolBytes; anchors.horizontalCenter: parent.horizontalCenter; text: ByteUnitsStore.format(panel.facts.freedBytes || 0); font.pixelSize: 34; font.weight: Font.DemiBold; color: Scheme.palette.neutral.step12 }
+                Text { id: toolLabel; anchors.horizontalCenter: parent.horizontalCenter; text: panel.facts.toolsLabel || ""; font.pixelSize: 12; color: Scheme.palette.neutral.step11 }
+            }
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: (panel.facts.warning || "") !== ""
+            spacing: 6
+            Symbol { name: "exclamationmark.triangle"; size: 13; color: Scheme.palette.warning.step11; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: panel.facts.warning || ""; font.pixelSize: 12; color: Scheme.palette.warning.step11; wrapMode: Text.WordWrap; width: Math.min(implicitWidth, panel.width - 40) }
+        }
+    }
+
+    ListView {
+        id: list
+        anchors.top: header.bottom
+        anchors.topMargin: 18
+        anchors.bottom: footer.top
+        anchors.bottomMargin: 18
+        width: parent.width
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { }
+        model: panel.rows
+        delegate: Column {
+            required property var modelData
+            width: list.width
+            Rectangle { width: parent.width; height: 1; color: Scheme.palette.neutral.step5 }
+            ReviewResultRow { width: parent.width; row: modelData; onReviewAgain: panel.reviewAgain(modelData.reviewItemIDs) }
+        }
+    }
+
+    Column {
+        id: footer
+        anchors.bottom: parent.bottom
+        width: parent.width
+        spacing: 12
+        Row {
+            width: parent.width
+            spacing: 10
+            ReviewTextButton { width: (parent.width - 10) / 2; text: qsTr("Recovery"); onClicked: panel.openRecovery() }
+            ReviewTextButton { width: (parent.width - 10) / 2; text: qsTr("Done"); kind: "prominent"; onClicked: panel.done() }
+        }
+        Text {
+            visible: !!panel.facts.showsCaption
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("Freed when you empty the Trash")
+            font.pixelSize: 11
+            color: Scheme.palette.neutral.step11
+        }
+    }
+}

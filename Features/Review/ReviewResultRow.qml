@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import Kelvarin.HUD
+import Kelvarin.Settings
+import Kelvarin.Review
+
+// One line of a finished run's report: what happened to one group's items.
+Item {
+    id: row
+
+    property var row: ({})
+    signal reviewAgain()
+
+    readonly property string outcome: row.outcome || "unknown"
+    readonly property string status: ReviewResultLine.statusLine(outcome, row.reasonTitle || "")
+
+    implicitHeight: content.implicitHeight + 20
+    implicitWidth: 380
+    Accessible.role: Accessible.StaticText
+    Accessible.name: [row.title || "", status, ReviewResultLine.symbolLabel(outcome)].filter(t => t !== "").join(", ")
+
+    Row {
+        id: content
+        width: parent.width
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+        ItemIcon { side: 32; symbol: row.row.symbol || ""; ownerName: row.row.ownerName || ""; anchors.verticalCenter: parent.verticalCenter }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 3
+            width: content.width - 32 - trailing.width - 12 * 2 - 8
+            Text {
+                width: parent.width
+                text: row.row.title || ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Scheme.palette.neutral.step12
+            }
+            Text {
+                width: parent.width
+                visible: row.status !== ""
+                text: row.status
+                elide: Text.ElideRight
+                font.pixelSize: 11
+                color: Scheme.palette.neutral.step11
+            }
+        }
+        Row {
+            id: trailing
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+            ReviewTextButton {
+                visible: row.outcome === "changed"
+                kind: "link"
+                text: qsTr("Review again")
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: row.reviewAgain()
+            }
+            Text {
+                visible: row.outcome !== "changed"
+                text: ByteUnitsStore.format(row.row.bytes || 0)
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Scheme.palette.neutral.step12
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: ReviewResultLine.symbol(row.outcome)
+                size: 15
+                color: Scheme.palette.ramp(ReviewResultLine.tone(row.outcome)).step11
+                HoverHandler { id: hover }
+                ToolTip.visible: hover.hovered
+                ToolTip.text: ReviewResultLine.symbolLabel(row.outcome)
+            }
+        }
+    }
+}

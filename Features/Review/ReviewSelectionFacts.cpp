@@ -1,0 +1,37 @@
+#include "Features/Review/ReviewSelectionFacts.h"
+
+#include <algorithm>
+
+namespace kelvarin {
+
+QVariantMap ReviewSelectionFacts::of(const QVariantList& items) {
+    qint64 oneWayBytes = 0;
+    qint64 backBytes = 0;
+    int oneWayCount = 0;
+    int selectedCount = 0;
+    for (const QVariant& value : items) {
+        const QVariantMap item = value.toMap();
+        if (!item.value(QStringLiteral("isSelected")).toBool())
+            continue;
+        ++selectedCount;
+        const qint64 bytes = item.value(QStringLiteral("bytes")).toLongLong();
+        if (item.value(QStringLiteral("action")).toString() == u"toolCommand") {
+            ++oneWayCount;
+            oneWayBytes += bytes;
+        } else {
+            backBytes += bytes;
+        }
+    }
+    return {{QStringLiteral("oneWayCount"), oneWayCount},
+            {QStringLiteral("oneWayBytes"), double(oneWayBytes)},
+            {QStringLiteral("backBytes"), double(backBytes)},
+            {QStringLiteral("selectedCount"), selectedCount}};
+}
+
+double ReviewSelectionFacts::freeingFraction(double bytes, double total) {
+    if (!(total >= 1))
+        return 0;
+    return std::min(bytes / total, 1.0);
+}
+
+}  // namespace kelvarin

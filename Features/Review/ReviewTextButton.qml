@@ -1,0 +1,46 @@
+import QtQuick
+import Kelvarin.HUD
+
+// A plain text button of the tray: bordered, prominent (filled) or link style.
+Rectangle {
+    id: button
+
+    property string text: ""
+    property string kind: "bordered" // "prominent", "link", "destructive"
+    property bool busy: false
+    signal clicked()
+
+    readonly property var palette: Scheme.palette
+    implicitWidth: kind === "link" ? label.implicitWidth : label.implicitWidth + 28
+    implicitHeight: kind === "link" ? label.implicitHeight : label.implicitHeight + 12
+    radius: 7
+    opacity: enabled ? 1 : 0.45
+    color: kind === "prominent" ? palette.accent.step9
+         : kind === "destructive" ? palette.danger.step9
+         : kind === "link" ? "transparent"
+         : (tap.pressed ? palette.neutral.step5 : palette.neutral.step3)
+    border.width: kind === "bordered" ? 1 : 0
+    border.color: palette.neutral.step7
+    activeFocusOnTab: enabled
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        visible: !button.busy
+        text: button.text
+        font.pixelSize: 13
+        font.weight: button.kind === "link" ? Font.Medium : Font.DemiBold
+        color: button.kind === "prominent" ? button.palette.accent.onSolid
+             : button.kind === "destructive" ? button.palette.danger.onSolid
+             : button.kind === "link" ? button.palette.accent.step11
+             : button.palette.neutral.step12
+        Accessible.ignored: true
+    }
+    BusyDots { anchors.centerIn: parent; visible: button.busy; color: label.color }
+    TapHandler { id: tap; onTapped: button.clicked() }
+    Keys.onSpacePressed: button.clicked()
+}

@@ -1,0 +1,279 @@
+import QtQuick
+import QtQuick.Controls
+import Kelvarin.HUD
+import Kelvarin.Settings
+import Kelvarin.Review
+
+// The Review tray: what the sections proposed, the selection, a group's detail (beside the list in
+// a wide window, in its place in a narrow one), the clean controls and, after a run, its report.
+// The window places it over its top trailing corner while ReviewStore.isTrayOpen is true.
+Item {
+    id: tray
+
+    property bool isWide: false
+    signal openRecovery()
+
+    readonly property bool finished: ReviewStore.phase === "finished"
+    readonly property string openGroupID: {
+        if (finished || ReviewStore.detailGroupID === "")
+            return ""
+        var groups = ReviewStore.groups
+        for (var i = 0; i < groups.length; ++i)
+            if (groups[i].id === ReviewStore.detailGroupID)
+                return groups[i].id
+        return ""
+    }
+    readonly property bool inlineDetail: openGroupID !== "" && !isWide
+    readonly property bool sideDetail: openGroupID !== "" && isWide
+    readonly property real columnWidth: 420
+    readonly property real detailWidth: 440
+    readonly property bool controlsEnabled: !ReviewStore.isBusy
+
+    implicitWidth: panel.width
+    implicitHeight: 640
+
+    // Linux announces no application launch or quit: read the running ones while the tray shows.
+    Timer {
+        interval: 2000
+        repeat: true
+        triggeredOnStart: true
+        running: tray.visible
+        onTriggered: ReviewStore.refreshRunning()
+    }
+
+    KeyClaim {
+        layer: KeyClaim.ReviewTray
+        priority: 2
+        keys: KeyClaim.Escape
+        enabled: tray.visible && tray.openGroupID !== "" && !confirm.visible
+        onEscapePressed: ReviewStore.closeDetail()
+    }
+    KeyClaim {
+        layer: KeyClaim.ReviewTray
+        priority: 1
+        keys: KeyClaim.Return
+        enabled: tray.visible && tray.finished && !confirm.visible
+        onReturnPressed: ReviewStore.done()
+    }
+    KeyClaim {
+        layer: KeyClaim.ReviewTray
+        keys: KeyClaim.Escape
+        enabled: tray.visible && tray.openGroupID === "" && !confirm.visible
+        onEscapePressed: ReviewStore.isTrayOpen = false
+    }
+
+    // Glass: a translucent neutral fill with a border; opaque when transparency is reduced.
+    Rectangle {
+        id: panel
+        width: tray.columnWidth + (tray.sideDetail ? 1 + tray.detailWidth : 0)
+        height: tray.height
+        anchors.right: parent.right
+        radius: 16
+        color: Theme.reduceTransparency ? Scheme.palette.neutral.step2 : Scheme.palette.neutral.faded(2, 0.92)
+        border.width: 1
+        border.color: Scheme.palette.neutral.step6
+        clip: true
+        Behavior on width { enabled: !Theme.reduceMotion; NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+
+        Item {
+            id: column
+            width: tray.columnWidth
+            height: parent.height
+
+            // Title row: "Review" or the back button, and the close button.
+            Item {
+                id: titleRow
+                visible: !tray.finished
+                x: 20; y: 16
+                width: parent.width - 40
+                height: 28
+                Text {
+                    visible: !tray.inlineDetail
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Review")
+                    font.pixelSize: 17
+                    font.weight: Font.Bold
+                    color: Scheme.palette.neutral.step12
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Rectangle {
+                    id: back
+                    visible: tray.inlineDetail
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: backRow.implicitWidth + 20
+                    height: backRow.implicitHeight + 10
+                    radius: height / 2
+                    color: Scheme.palette.neutral.step4
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("Review")
+                    Accessible.onPressAction: ReviewStore.closeDetail()
+                    Row {
+                        id: backRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        Symbol { name: "chevron.backward"; size: 12; color: Scheme.palette.neutral.step12; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: qsTr("Review"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Scheme.palette.neutral.step12 }
+                    }
+                    TapHandler { onTapped: ReviewStore.closeDetail() }
+                }
+                ReviewIconButton {
+                    objectName: "closeTray"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "xmark"
+                    label: qsTr("Close")
+                    onClicked: ReviewStore.isTrayOpen = false
+                }
+            }
+
+            ReviewTrayHeader {
+                id: header
+                visible: !tray.finished && !tray.inlineDetail
+                x: 20
+                anchors.top: titleRow.bottom
+                anchors.topMargin: 14
+                width: parent.width - 40
+            }
+
+            ListView {
+                id: list
+                objectName: "trayList"
+                visible: !tray.finished && !tray.inlineDetail
+                x: 14
+                width: parent.width - 28
+                anchors.top: header.bottom
+                anchors.topMargin: 8
+                anchors.bottom: footer.top
+                anchors.bottomMargin: 12
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { }
+                model: ReviewStore.entries
+                delegate: Loader {
+                    required property var modelData
+                    width: list.width
+                    sourceComponent: modelData.kind === "owner" ? ownerLine : modelData.kind === "safety" ? safetyLine : rowLine
+                    property var entry: modelData
+                }
+            }
+
+            ReviewDetail {
+                visible: tray.inlineDetail
+                x: 20
+                anchors.top: titleRow.bottom
+                anchors.topMargin: 10
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 20
+                width: parent.width - 40
+                groupID: tray.inlineDetail ? tray.openGroupID : ""
+                showsClose: false
+            }
+
+            ReviewTrayFooter {
+                id: footer
+                visible: !tray.finished && !tray.inlineDetail
+                x: 20
+                width: parent.width - 40
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 20
+            }
+
+            ReviewResultPanel {
+                visible: tray.finished
+                x: 20; y: 0
+                width: parent.width - 40
+                height: parent.height - 20
+                rows: ReviewStore.resultRows
+                summary: ReviewStore.runSummary
+                onOpenRecovery: { ReviewStore.isTrayOpen = false; tray.openRecovery() }
+                onDone: ReviewStore.done()
+                onReviewAgain: ids => ReviewStore.reviewAgain(ids)
+            }
+        }
+
+        Rectangle {
+            visible: tray.sideDetail
+            x: tray.columnWidth
+            y: 22
+            width: 1
+            height: parent.height - 44
+            color: Scheme.palette.neutral.step6
+        }
+        ReviewDetail {
+            visible: tray.sideDetail
+            x: tray.columnWidth + 1 + 20
+            y: 20
+            width: tray.detailWidth - 40
+            height: parent.height - 40
+            groupID: tray.sideDetail ? tray.openGroupID : ""
+            showsClose: true
+            onClose: ReviewStore.closeDetail()
+        }
+
+        // The confirmation the accessibility press of the hold opens.
+        Rectangle {
+            id: confirm
+            readonly property var hold: footer.holdControl
+            visible: hold !== null && hold.confirming
+            anchors.fill: parent
+            color: Scheme.palette.neutral.faded(1, 0.85)
+            TapHandler { }
+            KeyClaim {
+                layer: KeyClaim.ModalDialog
+                keys: KeyClaim.Escape
+                enabled: confirm.visible
+                onEscapePressed: confirm.hold.dismissConfirmation()
+            }
+            Column {
+                anchors.centerIn: parent
+                width: 300
+                spacing: 12
+                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: confirm.hold ? confirm.hold.confirmationTitle : ""; font.pixelSize: 15; font.weight: Font.Bold; color: Scheme.palette.neutral.step12 }
+                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; text: confirm.hold ? confirm.hold.hint : ""; font.pixelSize: 12; color: Scheme.palette.neutral.step11 }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 10
+                    ReviewTextButton { objectName: "confirmClean"; text: qsTr("Clean"); kind: "destructive"; onClicked: confirm.hold.confirm() }
+                    ReviewTextButton { objectName: "confirmCancel"; text: qsTr("Cancel"); onClicked: confirm.hold.dismissConfirmation() }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: ownerLine
+        ReviewOwnerHeader {
+            ownerName: parent.entry.ownerName || ""
+            ownerPath: parent.entry.ownerPath || ""
+            bytes: parent.entry.bytes || 0
+            selectedBytes: parent.entry.selectedBytes || 0
+        }
+    }
+    Component {
+        id: safetyLine
+        SafetyLabel {
+            safety: parent.entry.safety
+            title: parent.entry.safetyTitle || ""
+            detail: parent.entry.safetyDetail || ""
+            isInsideApp: !!parent.entry.isInsideApp
+        }
+    }
+    Component {
+        id: rowLine
+        Column {
+            readonly property var group: parent.entry.group
+            Rectangle { width: list.width; height: 1; color: Scheme.palette.neutral.step5 }
+            ReviewTrayRow {
+                width: list.width
+                group: parent.group
+                isEnabled: tray.controlsEnabled
+                isOpen: parent.group.id === tray.openGroupID
+                onOpen: ReviewStore.detailGroupID = isOpen ? "" : group.id
+                onSelectAll: selected => ReviewStore.selectGroup(group.id, selected)
+                onReviewAgain: ReviewStore.reviewAgainGroup(group.id)
+                onRemoveRequested: ReviewStore.removeGroup(group.id)
+            }
+        }
+    }
+}

@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import Kelvarin.HUD
+import Kelvarin.Settings
+import Kelvarin.Review
+
+// The clean controls: "Move to the Trash", or the hold when a one-way item is selected; progress and
+// Stop during a run; whether the cleanup can be undone.
+Column {
+    id: footer
+    spacing: 12
+
+    readonly property var facts: ReviewSelectionFacts.of(ReviewStore.items)
+    readonly property bool running: ReviewStore.phase === "running"
+    readonly property bool checking: ReviewStore.phase === "checking"
+    readonly property bool holds: facts.oneWayCount > 0 && !checking && !running
+    readonly property var holdControl: holdButton.hold
+
+    Column {
+        width: footer.width
+        spacing: 12
+        visible: footer.running
+        ReviewFreeingLine {
+            width: parent.width
+            visible: ReviewStore.isFreeing
+            freeing: ReviewStore.freeing
+        }
+        ProgressBar {
+            width: parent.width
+            visible: !ReviewStore.isFreeing
+            from: 0
+            to: Math.max(ReviewStore.total, 1)
+            value: ReviewStore.completed
+        }
+        ReviewTextButton {
+            width: parent.width
+            text: qsTr("Stop")
+            onClicked: ReviewStore.cancel()
+        }
+    }
+    ReviewTextButton {
+        objectName: "moveToTrash"
+        width: footer.width
+        visible: !footer.running && !footer.holds
+        kind: "prominent"
+        text: qsTr("Move to the Trash")
+        busy: footer.checking
+        enabled: ReviewStore.selectedCount > 0 && !ReviewStore.isBusy
+        onClicked: ReviewStore.clean()
+    }
+    HoldToCleanButton {
+        id: holdButton
+        objectName: "holdToClean"
+        width: footer.width
+        visible: !footer.running && footer.holds
+        oneWayCount: footer.facts.oneWayCount
+        totalCount: footer.facts.selectedCount
+        isEnabled: !ReviewStore.isBusy
+        onClean: ReviewStore.clean()
+    }
+    ReviewOneWayFacts {
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: footer.facts.oneWayCount > 0
+        oneWayBytes: footer.facts.oneWayBytes
+        backBytes: footer.facts.backBytes
+    }
+    Row {
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: footer.facts.oneWayCount === 0
+        spacing: 5
+        Symbol { name: "arrow.uturn.backward"; size: 12; color: Scheme.palette.neutral.step11; anchors.verticalCenter: parent.verticalCenter }
+        Text { text: qsTr("You can put it back anytime"); font.pixelSize: 11; color: Scheme.palette.neutral.step11 }
+    }
+}

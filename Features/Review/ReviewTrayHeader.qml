@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import Kelvarin.HUD
+import Kelvarin.Settings
+import Kelvarin.Review
+
+// The tray's sizes, meter, age, notes and failures.
+Column {
+    id: header
+    spacing: 14
+
+    Column {
+        width: header.width
+        spacing: 10
+        Row {
+            spacing: 10
+            Accessible.role: Accessible.StaticText
+            Accessible.name: selected.text + " " + ofTotal.text
+            Text {
+                id: selected
+                text: ByteUnitsStore.format(ReviewStore.selectedBytes)
+                font.pixelSize: 40
+                font.weight: Font.DemiBold
+                color: Scheme.palette.neutral.step12
+            }
+            Symbol {
+                visible: ReviewStore.mayFreeLess
+                anchors.baseline: undefined
+                anchors.bottom: selected.baseline
+                name: "square.on.square"
+                size: 13
+                color: Scheme.palette.neutral.step11
+                Accessible.name: qsTr("May free less")
+                HoverHandler { id: lessHover }
+                ToolTip.visible: lessHover.hovered
+                ToolTip.text: qsTr("Estimated. Some items share space with a copy or a hard link, so moving them may free less")
+            }
+            Text {
+                id: ofTotal
+                anchors.baseline: selected.baseline
+                text: qsTr("of %1").arg(ByteUnitsStore.format(ReviewStore.totalBytes))
+                font.pixelSize: 12
+                color: Scheme.palette.neutral.step11
+            }
+        }
+        ReviewMeter {
+            width: header.width
+            segments: ReviewStore.meterSegments
+            widths: ReviewStore.meterWidths(width)
+            freed: ReviewStore.isFreeing ? ReviewStore.freeing.bytes : undefined
+        }
+    }
+    Text {
+        visible: !isNaN(ReviewStore.keptSince.getTime())
+        text: visible ? qsTr("Kept from %1").arg(Qt.locale().toString(ReviewStore.keptSince, "dddd d MMM")) : ""
+        font.pixelSize: 11
+        color: Scheme.palette.neutral.step11
+    }
+    Repeater {
+        model: [ReviewStore.launchNote, ReviewStore.policyNote].filter(n => n !== "")
+        NoteLine { required property string modelData; width: header.width; text: modelData; symbol: "info.circle"; tone: Scheme.palette.neutral }
+    }
+    NoteLine {
+        visible: ReviewStore.isNotSaved
+        width: header.width
+        text: qsTr("Review could not be saved. It stays until you quit.")
+    }
+    NoteLine {
+        visible: ReviewStore.phase === "failed"
+        width: header.width
+        text: qsTr("Nothing was moved. The history could not be opened.")
+    }
+
+    component NoteLine: Row {
+        id: note
+        property string text
+        property string symbol: "exclamationmark.triangle"
+        property var tone: Scheme.palette.warning
+        spacing: 6
+        Symbol { name: note.symbol; size: 13; color: note.tone.step11; anchors.verticalCenter: parent.verticalCenter }
+        Text { text: note.text; textFormat: Text.PlainText; width: note.width - 19; wrapMode: Text.WordWrap; font.pixelSize: 12; color: note.tone.step11 }
+    }
+}
