@@ -1,0 +1,487 @@
+#include "Features/Overview/OverviewModel.h"
+
+#include "Features/Overview/BreakdownIndex.h"
+#include "Features/Overview/BreakdownTexts.h"
+#include "Features/Overview/OverviewTexts.h"
+#include "Features/Overview/PreviewBreakdownTree.h"
+#include "Features/Overview/StorageBreakdownBuilding.h"
+#include "Features/Settings/SizeTexts.h"
+#include "Features/Settings/Texts.h"
+
+#include <QMetaObject>
+
+#include <utility>
+
+namespace kelvarin {
+
+namespace {
+
+using Phase = ScanSession::Phase;
+
+std::optional<std::int64_t> usedBytes(const ScanSession& session) {
+    const auto& volume = session.volume();
+    if (!volume)
+        return std::nullopt;
+    return volume->total - volume->purgeable - volume->free;
+}
+
+StorageBreakdown treeBreakdown(const ScanTree& tree, const Classification& classification, const RuleSet& rules,
+                               std::optional<std::int64_t> used, StorageBreakdown::State state) {
+    if (state.kind == StorageBreakdown::State::Kind::none)
+        return StorageBreakdown::empty();
+    const BreakdownIndex<ScanBreakdownTree> index(ScanBreakdownTree(tree), classification, rules);
+    return buildStorageBreakdown(index, rules, used, state);
+}
+
+StorageBreakdown previewBreakdown(ScanPreview preview, const Classification& classification, const RuleSet& rules,
+                                  std::optional<std::int64_t> used, StorageBreakdown::State state) {
+    if (state.kind == StorageBreakdown::State::Kind::none)
+        return StorageBreakdown::empty();
+    auto tree = PreviewBreakdownTree::make(std::move(preview));
+    if (!tree)
+        return StorageBreakdown::zero(used, state);
+    auto pending = tree->ruleMatchedNodes(rules);
+    const BreakdownIndex<PreviewBreakdownTree> index(std::move(*tree), classification, rules, std::move(pending));
+    return buildStorageBreakdown(index, rules, used, state);
+}
+
+const char* groupKey(BreakdownGroup group) {
+    switch (group) {
+    case BreakdownGroup::applications: return "applications";
+    case BreakdownGroup::appData: return "appData";
+    case BreakdownGroup::documents: return "documents";
+    case BreakdownGroup::media: return "media";
+    case BreakdownGroup::developer: return "developer";
+    case BreakdownGroup::system: return "system";
+    case BreakdownGroup::other: return "other";
+    }
+    return "other";
+}
+
+} // namespace
+
+OverviewModel::OverviewModel(ScanSessions& sessions, Dependencies dependencies, QObject* parent)
+    : QObject(parent), sessions_(sessions), deps_(std::move(dependencies)), scene_(new CityScene(this)) {
+    follow(sessions_.selected());
+    watchSelected();
+    QPointer<OverviewModel> self(this);
+    sessions_.selectHandlers.push_back([self] {
+        if (self)
+            self->selectionDidChange();
+    });
+    connect(&sessions_, &ScanSessions::selectedChanged, this, [this] {
+        watchSelected();
+        requestRefresh();
+    });
+}
+
+// Stops and joins every build; their results are never applied.
+OverviewModel::~OverviewModel() {
+    for (auto& [task, thread] : tasks_)
+        thread.request_stop();
+    tasks_.clear();
+}
+
+const CityOptions& OverviewModel::cityOptions() {
+    static const CityOptions options{};
+    return options;
+}
+
+StorageBreakdown::State OverviewModel::breakdownState(ScanSession::Phase phase,
+                                                      std::optional<std::chrono::system_clock::time_point> lastScan) {
+    switch (phase) {
+    case Phase::scanning:
+        return StorageBreakdown::State::counting();
+    case Phase::stopped:
+        return lastScan ? StorageBreakdown::State::stopped(*lastScan) : StorageBreakdown::State::none();
+    case Phase::done:
+    case Phase::updating:
+        return lastScan ? StorageBreakdown::State::finished(*lastScan) : StorageBreakdown::State::none();
+    case Phase::idle:
+    case Phase::failed:
+        return StorageBreakdown::State::none();
+    }
+    return StorageBreakdown::State::none();
+}
+
+template <class Work, class Apply> void OverviewModel::launch(Work work, Apply apply) {
+    const Task task = nextTask_++;
+    tasks_.emplace(task, std::jthread([this, task, work = std::move(work),
+                                       apply = std::move(apply)](std::stop_token stop) mutable {
+        auto value = work();
+        if (stop.stop_requested())
+            return;
+        // Queued on the model: dropped with it when the model goes first.
+        QMetaObject::invokeMethod(
+            this,
+            [this, task, value = std::move(value), apply = std::move(apply)]() mutable {
+                if (auto done = tasks_.find(task); done != tasks_.end()) {
+                    done->second.join();
+                    tasks_.erase(done);
+                }
+                apply(std::move(value));
+            },
+            Qt::QueuedConnection);
+    }));
+}
+
+ScanID OverviewModel::idOf(const ScanSession& session) const {
+    return {&session, session.scanCount(), session.revision()};
+}
+
+void OverviewModel::watchSelected() {
+    disconnect(revisionConnection_);
+    for (auto& connection : stateConnections_)
+        disconnect(connection);
+    ScanSession* session = sessions_.selectedSession();
+    if (!session)
+        return;
+    revisionConnection_ = connect(session, &ScanSession::revisionChanged, this, &OverviewModel::requestRefresh);
+    const auto changed = [this] { Q_EMIT presentationChanged(); };
+    stateConnections_[0] = connect(session, &ScanSession::phaseChanged, this, [this] {
+        Q_EMIT presentationChanged();
+        Q_EMIT breakdownChanged();
+    });
+    stateConnections_[1] = connect(session, &ScanSession::countersChanged, this, changed);
+    stateConnections_[2] = connect(session, &ScanSession::volumeChanged, this, changed);
+    stateConnections_[3] = connect(session, &ScanSession::resultChanged, this, changed);
+    stateConnections_[4] = connect(session, &ScanSession::disconnectedChanged, this, changed);
+    stateConnections_[5] = connect(session, &ScanSession::datesChanged, this, changed);
+    Q_EMIT presentationChanged();
+}
+
+void OverviewModel::setRunning(bool running) {
+    if (running == running_)
+        return;
+    running_ = running;
+    Q_EMIT runningChanged();
+    if (running_)
+        requestRefresh();
+}
+
+void OverviewModel::follow(const std::shared_ptr<ScanSession>& session) {
+    followed_ = session;
+    inherited_ = idOf(*session);
+    shown_ = session->revision() == 0 ? std::optional(inherited_) : std::nullopt;
+    risenScan_ = 0;
+    shownUpdate_ = session->updatedAt();
+}
+
+void OverviewModel::selectionDidChange() {
+    const auto& selected = sessions_.selected();
+    if (followed_.lock() == selected)
+        return;
+    setCard(std::nullopt);
+    setLens(std::nullopt);
+    ++breakdownGeneration_;
+    setBreakdown(StorageBreakdown::empty());
+    deps_.reports->clearReclaim();
+    deps_.reports->clearSystemData();
+    scene_->focusDistrict(0);
+    scene_->setCity(City{}, false);
+    follow(selected);
+}
+
+// Serial: a change during a refresh gives exactly one more refresh after it.
+void OverviewModel::requestRefresh() {
+    if (!running_)
+        return;
+    if (refreshing_) {
+        pending_ = true;
+        return;
+    }
+    refresh();
+}
+
+void OverviewModel::finishRefresh() {
+    refreshing_ = false;
+    if (pending_ && running_) {
+        pending_ = false;
+        refresh();
+    }
+}
+
+void OverviewModel::refresh() {
+    refreshing_ = true;
+    ++refreshCount_;
+    selectionDidChange();
+    const std::shared_ptr<ScanSession> s = sessions_.selected();
+    const ScanID id = idOf(*s);
+    if (shown_ == id) {
+        finishRefresh();
+        return;
+    }
+    // One copy of the classification per refresh, shared by the city and breakdown builds.
+    auto classification = std::make_shared<const Classification>(s->classification());
+    auto rules = std::make_shared<const RuleSet>(s->rules());
+    const auto used = usedBytes(*s);
+    const auto state = breakdownState(s->phase(), s->lastScan());
+    const std::weak_ptr<ScanSession> weak = s;
+    auto builder = deps_.cityBuilder;
+
+    if (!s->result()) {
+        const int count = s->scanCount();
+        auto preview = std::make_shared<const ScanPreview>(s->preview());
+        launch(
+            [builder, preview, classification] {
+                return builder->buildFromPreview(*preview, cityCategories(*classification), cityOptions());
+            },
+            [this, weak, count, id, preview, classification, rules, used, state](City city) {
+                const auto s = weak.lock();
+                if (!s || followed_.lock() != s || s->result() || s->scanCount() != count) {
+                    finishRefresh();
+                    return;
+                }
+                deps_.reports->clearReclaim();
+                deps_.reports->clearSystemData();
+                if (!city.districts.empty()) {
+                    scene_->setCity(std::move(city), risenScan_ != count);
+                    risenScan_ = count;
+                }
+                rebuildBreakdown([preview, classification, rules, used, state] {
+                    return previewBreakdown(*preview, *classification, *rules, used, state);
+                });
+                shown_ = id;
+                finishRefresh();
+            });
+        return;
+    }
+
+    auto tree = std::make_shared<const ScanTree>(s->result()->tree);
+    launch([builder, tree, classification] { return builder->build(*tree, cityCategories(*classification), cityOptions()); },
+           [this, weak, id, tree, classification, rules, used, state](City city) {
+               const auto s = weak.lock();
+               if (!s || followed_.lock() != s) {
+                   finishRefresh();
+                   return;
+               }
+               const bool grow = s->updatedAt() == shownUpdate_ && !(id == inherited_) && s->phase() != Phase::stopped;
+               shownUpdate_ = s->updatedAt();
+               scene_->setCity(std::move(city), grow);
+               rebuildBreakdown([tree, classification, rules, used, state] {
+                   return treeBreakdown(*tree, *classification, *rules, used, state);
+               });
+               if (sessions_.selected() == sessions_.startup())
+                   deps_.reports->refreshReclaim(*tree, s->matchContext(), s->phase() == Phase::stopped);
+               else
+                   deps_.reports->clearReclaim();
+               if (sessions_.selected() == sessions_.startup())
+                   deps_.reports->refreshSystemData(*tree, s->result()->inaccessible, used.value_or(0));
+               else
+                   deps_.reports->clearSystemData();
+               shown_ = id;
+               finishRefresh();
+           });
+}
+
+// The newest build wins: an older one finishing later is dropped, as is one after a selection change.
+void OverviewModel::rebuildBreakdown(std::function<StorageBreakdown()> build) {
+    const std::uint64_t generation = ++breakdownGeneration_;
+    launch(std::move(build), [this, generation](StorageBreakdown breakdown) {
+        if (generation == breakdownGeneration_)
+            setBreakdown(std::move(breakdown));
+    });
+}
+
+void OverviewModel::setBreakdown(StorageBreakdown breakdown) {
+    if (breakdown == breakdown_)
+        return;
+    breakdown_ = std::move(breakdown);
+    Q_EMIT breakdownChanged();
+    Q_EMIT presentationChanged();
+}
+
+const StorageBreakdown& OverviewModel::shownBreakdown() const {
+    const bool scanning = sessions_.selected()->phase() == Phase::scanning;
+    if (scanning && breakdown_.state.kind != StorageBreakdown::State::Kind::counting)
+        return StorageBreakdown::empty();
+    return breakdown_;
+}
+
+bool OverviewModel::isSorting() const {
+    return breakdown_.state.kind == StorageBreakdown::State::Kind::counting &&
+           sessions_.selected()->phase() != Phase::scanning;
+}
+
+void OverviewModel::setMode(Mode mode) {
+    if (mode == mode_)
+        return;
+    mode_ = mode;
+    scene_->setMap(mode_ == Mode::map);
+    Q_EMIT modeChanged();
+}
+
+void OverviewModel::setCard(std::optional<BreakdownCardContent> card) {
+    if (card == card_)
+        return;
+    card_ = std::move(card);
+    Q_EMIT cardChanged();
+    if (card_)
+        setLens(std::nullopt);
+}
+
+void OverviewModel::selectCard(int group) {
+    if (scene_->focus() != 0)
+        scene_->focusDistrict(0);
+    if (group < 0 || group >= static_cast<int>(allBreakdownGroupCases.size()))
+        setCard(BreakdownCardContent::largest());
+    else
+        setCard(BreakdownCardContent::of(static_cast<BreakdownGroup>(group)));
+}
+
+void OverviewModel::setLens(std::optional<OverviewLens> lens) {
+    if (lens == lens_)
+        return;
+    lens_ = lens;
+    applyLens();
+    Q_EMIT lensChanged();
+}
+
+void OverviewModel::applyLens() {
+    scene_->setMarkTint(lens_ == OverviewLens::systemData ? CityScene::MarkTint::system : CityScene::MarkTint::white);
+    scene_->setMarking(lens_.has_value());
+}
+
+ReclaimReport OverviewModel::shownReclaim() const {
+    if (sessions_.selected()->phase() == Phase::scanning)
+        return {};
+    return deps_.reports->reclaim();
+}
+
+SystemDataReport OverviewModel::shownSystemData() const {
+    if (sessions_.selected()->phase() == Phase::scanning || sessions_.selected() != sessions_.startup())
+        return {};
+    return deps_.reports->systemData();
+}
+
+bool OverviewModel::isNotScanned() const {
+    const auto& s = *sessions_.selected();
+    return sessions_.selected() != sessions_.startup() && s.phase() == Phase::idle && !s.isDisconnected();
+}
+
+bool OverviewModel::isUnreadable() const {
+    const auto& s = *sessions_.selected();
+    return s.phase() == Phase::failed && !s.isDisconnected();
+}
+
+bool OverviewModel::isDisconnected() const { return sessions_.selected()->isDisconnected(); }
+
+bool OverviewModel::showsHUD() const {
+    const auto& s = *sessions_.selected();
+    return s.phase() == Phase::scanning || (s.phase() == Phase::idle && !s.isDisconnected());
+}
+
+QVariantMap OverviewModel::noteValues() const {
+    const auto& s = *sessions_.selected();
+    std::optional<QString> scope;
+    if (s.phase() != Phase::idle && s.phase() != Phase::scanning) {
+        const auto mounted = sessions_.mountedVolume(s);
+        const std::string root = normalizedPath(s.rootPath());
+        scope = OverviewTexts::scopeText(root, mounted && mounted->path == root, mounted.has_value());
+    }
+    const bool notScanned = isNotScanned();
+    return {{"name", QString::fromStdString(sessions_.displayName(s))},
+            {"isNotScanned", notScanned},
+            {"isDisconnected", s.isDisconnected()},
+            {"scope", scope.value_or(QString())},
+            {"hasScope", scope.has_value()},
+            {"isShown", notScanned || s.isDisconnected() || scope.has_value()}};
+}
+
+QVariantMap OverviewModel::caption() const {
+    const auto& s = *sessions_.selected();
+    const auto note = noteValues();
+    const auto line = OverviewTexts::headline(s.phase() == Phase::scanning, s.countedBytes(), s.countedFiles(),
+                                              s.volume(), note.value("name").toString());
+    QString scanned;
+    if (s.phase() != Phase::scanning && s.volume() && s.lastScan())
+        scanned = OverviewTexts::scannedText(*s.lastScan(), deps_.now());
+    return {{"form", static_cast<int>(line.form)},
+            {"isCounting", line.form == OverviewTexts::Headline::Form::counting},
+            {"title", line.title},
+            {"value", line.value},
+            {"extra", line.extra},
+            {"detail", line.detail},
+            {"scanned", scanned}};
+}
+
+QVariantList OverviewModel::legend() const {
+    QVariantList entries;
+    const StorageBreakdown& shown = shownBreakdown();
+    for (const auto& entry : BreakdownTexts::legendEntries(shown)) {
+        entries.append(QVariantMap{{"group", entry.group ? static_cast<int>(*entry.group) : -2},
+                                   {"key", entry.group ? QString::fromLatin1(groupKey(*entry.group)) : QString()},
+                                   {"title", entry.title},
+                                   {"size", entry.size},
+                                   {"isMuted", entry.isMuted}});
+    }
+    return entries;
+}
+
+QVariantList OverviewModel::facts() const {
+    const auto& s = *sessions_.selected();
+    QVariantList facts;
+    if (const auto& volume = s.volume()) {
+        facts.append(QVariantMap{{"kind", "used"},
+                                 {"title", Texts::text("Used")},
+                                 {"value", formatBytes(volume->total - volume->purgeable - volume->free)}});
+        if (volume->purgeable >= 1)
+            facts.append(QVariantMap{{"kind", "purgeable"},
+                                     {"title", Texts::text("Purgeable")},
+                                     {"value", formatBytes(volume->purgeable)}});
+    }
+    if (const auto uncounted = s.uncountedBytes()) {
+        const bool canOpen = s.result() && !s.result()->inaccessible.empty();
+        facts.append(QVariantMap{{"kind", "notScanned"},
+                                 {"title", Texts::text("Not scanned")},
+                                 {"symbol", "lock.fill"},
+                                 {"value", OverviewTexts::notScannedValue(*uncounted, s.permissionDeniedCount())},
+                                 {"enabled", canOpen},
+                                 {"showsAccessLink", s.permissionDeniedCount() >= 1}});
+    }
+    const StorageBreakdown& shown = shownBreakdown();
+    if (!shown.largest.empty())
+        facts.append(QVariantMap{{"kind", "largest"},
+                                 {"title", Texts::text("Largest")},
+                                 {"value", BreakdownTexts::itemTitle(shown.largest.front())}});
+    return facts;
+}
+
+QVariantMap OverviewModel::unreadable() const {
+    const auto& s = *sessions_.selected();
+    QVariantList rows;
+    std::int64_t count = 0;
+    bool permission = false;
+    if (s.result()) {
+        const auto& items = s.result()->inaccessible;
+        count = static_cast<std::int64_t>(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            permission = permission || items[i].reason.kind == InaccessibleItem::Reason::Kind::permissionDenied;
+            if (i < OverviewTexts::unreadableRowLimit)
+                rows.append(QVariantMap{{"path", BreakdownTexts::displayText(items[i].path)},
+                                        {"reason", OverviewTexts::reasonText(items[i].reason, s.isDisconnected())}});
+        }
+    }
+    return {{"title", Texts::text("Could not be read")},
+            {"header", OverviewTexts::unreadableHeader(count)},
+            {"count", static_cast<qint64>(count)},
+            {"rows", rows},
+            {"showsAccessLink", permission}};
+}
+
+QVariantMap OverviewModel::disconnectedValues() const {
+    const auto& s = *sessions_.selected();
+    return {{"name", QString::fromStdString(sessions_.displayName(s))},
+            {"ejectedAt", s.disconnectedAtTime()},
+            {"hasEjectedAt", s.disconnectedAt().has_value()},
+            {"showsResult", s.phase() != Phase::idle},
+            {"isPartial", s.phase() == Phase::stopped || (s.result() && s.result()->isPartial)},
+            {"startupName", QString::fromStdString(sessions_.displayName(*sessions_.startup()))},
+            {"offersStartup", sessions_.selected() != sessions_.startup()}};
+}
+
+void OverviewModel::showStartup() { sessions_.select(sessions_.startup()->rootPath(), true); }
+
+void OverviewModel::startScan() { sessions_.open(sessions_.selected()->rootPath()); }
+
+} // namespace kelvarin

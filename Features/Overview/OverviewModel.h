@@ -1,0 +1,174 @@
+#pragma once
+
+#include "Features/Overview/OverviewCity.h"
+#include "Features/Overview/OverviewReports.h"
+#include "Features/Overview/StorageBreakdown.h"
+#include "Features/ScanSessions/ScanSessions.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace kelvarin {
+
+// One state of a session's data: which session, which scan, which revision.
+struct ScanID {
+    const ScanSession* session = nullptr;
+    int count = 0;
+    int revision = 0;
+    friend bool operator==(const ScanID&, const ScanID&) = default;
+};
+
+enum class OverviewLens { reclaim, systemData };
+
+// The Overview section's model: follows the selected scan session and keeps the city and the
+// used space by category of its latest scan current, with what the screen has open. Main thread
+// only. Builds run on threads the model owns, over copies that share the tree's fragments; a
+// result is applied only when it is still the newest for the same session and scan. The
+// destructor stops and joins every build.
+class OverviewModel final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the window")
+    Q_PROPERTY(kelvarin::ScanSessions* sessions READ sessionsObject CONSTANT)
+    Q_PROPERTY(kelvarin::CityScene* scene READ scene CONSTANT)
+    Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(bool running READ isRunning WRITE setRunning NOTIFY runningChanged)
+    Q_PROPERTY(bool hasCard READ hasCard NOTIFY cardChanged)
+    Q_PROPERTY(int cardGroup READ cardGroup NOTIFY cardChanged)
+    Q_PROPERTY(bool isSorting READ isSorting NOTIFY breakdownChanged)
+    // The caption, facts and notes as the screen draws them.
+    Q_PROPERTY(QVariantMap caption READ caption NOTIFY presentationChanged)
+    Q_PROPERTY(QVariantList legend READ legend NOTIFY presentationChanged)
+    Q_PROPERTY(QVariantList facts READ facts NOTIFY presentationChanged)
+    Q_PROPERTY(QVariantMap unreadable READ unreadable NOTIFY presentationChanged)
+    Q_PROPERTY(QVariantMap note READ noteValues NOTIFY presentationChanged)
+    Q_PROPERTY(QVariantMap disconnected READ disconnectedValues NOTIFY presentationChanged)
+    Q_PROPERTY(bool isUnreadable READ isUnreadable NOTIFY presentationChanged)
+    Q_PROPERTY(bool isDisconnected READ isDisconnected NOTIFY presentationChanged)
+    Q_PROPERTY(bool showsHUD READ showsHUD NOTIFY presentationChanged)
+
+public:
+    enum class Mode { city = 0, map = 1, list = 2 };
+    Q_ENUM(Mode)
+
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    struct Dependencies {
+        std::shared_ptr<const CityBuilder> cityBuilder = std::make_shared<CityBuilder>();
+        std::shared_ptr<OverviewReports> reports = std::make_shared<OverviewReports>();
+        Clock now = [] { return std::chrono::system_clock::now(); };
+    };
+
+    OverviewModel(ScanSessions& sessions, Dependencies dependencies, QObject* parent = nullptr);
+    explicit OverviewModel(ScanSessions& sessions, QObject* parent = nullptr)
+        : OverviewModel(sessions, Dependencies{}, parent) {}
+    ~OverviewModel() override;
+
+    static const CityOptions& cityOptions();
+    static StorageBreakdown::State breakdownState(ScanSession::Phase phase,
+                                                  std::optional<std::chrono::system_clock::time_point> lastScan);
+
+    ScanSessions& sessions() const { return sessions_; }
+    ScanSessions* sessionsObject() const { return &sessions_; }
+    CityScene* scene() const { return scene_; }
+
+    // The follow loop runs while the screen is shown; starting it catches up with one refresh.
+    bool isRunning() const { return running_; }
+    void setRunning(bool running);
+
+    const StorageBreakdown& breakdown() const { return breakdown_; }
+    const StorageBreakdown& shownBreakdown() const;
+    bool isSorting() const;
+    Mode mode() const { return mode_; }
+    void setMode(Mode mode);
+    const std::optional<BreakdownCardContent>& card() const { return card_; }
+    void setCard(std::optional<BreakdownCardContent> card);
+    bool hasCard() const { return card_.has_value(); }
+    int cardGroup() const { return card_ && card_->group ? static_cast<int>(*card_->group) : -1; }
+    Q_INVOKABLE void selectCard(int group);  // -1: the largest items
+    Q_INVOKABLE void closeCard() { setCard(std::nullopt); }
+    const std::optional<OverviewLens>& lens() const { return lens_; }
+    void setLens(std::optional<OverviewLens> lens);
+    ReclaimReport shownReclaim() const;
+    SystemDataReport shownSystemData() const;
+
+    bool isNotScanned() const;
+    bool isUnreadable() const;
+    bool isDisconnected() const;
+    bool showsHUD() const;
+
+    QVariantMap caption() const;
+    QVariantList legend() const;
+    QVariantList facts() const;
+    QVariantMap unreadable() const;
+    QVariantMap noteValues() const;
+    QVariantMap disconnectedValues() const;
+    Q_INVOKABLE void showStartup();
+    Q_INVOKABLE void startScan();
+    // The "Scanned …" line is relative to now; the screen asks again once a minute.
+    Q_INVOKABLE void tick() { Q_EMIT presentationChanged(); }
+
+    // For tests and the screen: how many refreshes have run and whether one is under way.
+    int refreshCount() const { return refreshCount_; }
+    bool isRefreshing() const { return refreshing_; }
+    bool isBuilding() const { return !tasks_.empty(); }
+
+Q_SIGNALS:
+    void modeChanged();
+    void runningChanged();
+    void cardChanged();
+    void lensChanged();
+    void breakdownChanged();
+    void presentationChanged();
+
+private:
+    using Task = std::uint64_t;
+    template <class Work, class Apply> void launch(Work work, Apply apply);
+
+    void follow(const std::shared_ptr<ScanSession>& session);
+    void watchSelected();
+    void selectionDidChange();
+    void requestRefresh();
+    void refresh();
+    void finishRefresh();
+    void rebuildBreakdown(std::function<StorageBreakdown()> build);
+    void setBreakdown(StorageBreakdown breakdown);
+    void applyLens();
+    ScanID idOf(const ScanSession& session) const;
+
+    ScanSessions& sessions_;
+    Dependencies deps_;
+    CityScene* scene_;
+    StorageBreakdown breakdown_ = StorageBreakdown::empty();
+    Mode mode_ = Mode::city;
+    std::optional<BreakdownCardContent> card_;
+    std::optional<OverviewLens> lens_;
+
+    std::weak_ptr<ScanSession> followed_;
+    std::optional<ScanID> shown_;
+    ScanID inherited_;
+    int risenScan_ = 0;
+    std::optional<std::chrono::system_clock::time_point> shownUpdate_;
+    std::uint64_t breakdownGeneration_ = 0;
+
+    bool running_ = false;
+    bool refreshing_ = false;
+    bool pending_ = false;
+    int refreshCount_ = 0;
+    QMetaObject::Connection revisionConnection_;
+    QMetaObject::Connection stateConnections_[6];
+
+    Task nextTask_ = 0;
+    std::map<Task, std::jthread> tasks_;
+};
+
+} // namespace kelvarin

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "StorageEngine/InaccessibleItem.h"
+#include "StorageEngine/VolumeCapacity.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kelvarin::OverviewTexts {
+
+// A past moment said relative to now: "now", "5 minutes ago", "yesterday", "3 weeks ago".
+QString relativeDate(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now);
+// "Scanned yesterday".
+QString scannedText(std::chrono::system_clock::time_point lastScan, std::chrono::system_clock::time_point now);
+
+// The caption's headline, by the first form that fits: counting during a scan, the volume's free
+// space, or nothing when neither applies.
+struct Headline {
+    enum class Form { empty, counting, volume };
+    Form form = Form::empty;
+    QString title;   // "Counting" or the disk's name
+    QString value;   // the large figure
+    QString extra;   // "+ <reclaimable>", only with the reclaim lens on
+    QString detail;  // the file count or "free of <total>"
+    friend bool operator==(const Headline&, const Headline&) = default;
+};
+Headline headline(bool isScanning, std::int64_t countedBytes, std::int64_t countedFiles,
+                  const std::optional<VolumeCapacity>& volume, const QString& noteName,
+                  const std::optional<QString>& reclaimable = std::nullopt);
+
+// The value of the "Not scanned" fact.
+QString notScannedValue(std::int64_t uncounted, std::int64_t permissionDenied);
+// Why one folder could not be read; EIO and ENXIO read as a lost disk only while it is gone.
+QString reasonText(const InaccessibleItem::Reason& reason, bool isDisconnected);
+// "800 folders; their size is unknown."
+QString unreadableHeader(std::int64_t count);
+// "Only Projects was scanned", or none for a whole volume or a root without a mounted volume.
+std::optional<QString> scopeText(const std::string& root, bool isMountPoint, bool hasMountedVolume);
+
+// Rows of the unreadable list are capped; the header still counts them all.
+inline constexpr std::size_t unreadableRowLimit = 500;
+
+} // namespace kelvarin::OverviewTexts
