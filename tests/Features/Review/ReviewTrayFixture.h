@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Cleanup/ReviewItem.h"
+#include "Features/Review/ReviewStore.h"
+#include "Rules/CleanupRule.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace kelvarin::test {
+
+// Fills the process's Review store with a small list: three caches that go to the Trash and one
+// container removed by its tool's own command. The store saves nothing (preview mode) and its
+// history lives in a temporary folder.
+inline ReviewStore& fixtureReviewStore() {
+    static const bool isolated = [] {
+        const auto home = std::filesystem::temp_directory_path() / "kelvarin-review-views";
+        std::filesystem::create_directories(home);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        setenv("XCODE_RUNNING_FOR_PREVIEWS", "1", 1);
+        return true;
+    }();
+    (void)isolated;
+    ReviewStore& store = ReviewStore::shared();
+    std::vector<Uuid> ids;
+    for (const ReviewItem& item : store.list().items)
+        ids.push_back(item.id);
+    store.remove(ids);
+    store.setPhase(ReviewPhase{ReviewPhase::Editing{}});
+
+    CleanupRule cache;
+    cache.id = "fixture.cache";
+    cache.risk = Risk::low;
+    cache.action = RuleAction::moveToTrash;
+    CleanupRule tool;
+    tool.id = "fixture.tool";
+    tool.risk = Risk::review;
+    tool.action = RuleAction::toolCommand;
+
+    const auto item = [](const char* path, std::int64_t bytes, const CleanupRule& rule) {
+        ReviewItem i;
+        i.id = Uuid::random();
+        i.url = FileURL::fromPath(path);
+        i.ruleID = rule.id;
+        i.allocatedSize = bytes;
+        i.risk = rule.risk;
+        i.confidence = Confidence::high;
+        i.action = rule.action;
+        return ReviewItem::make(i, true);
+    };
+    store.add({item("/home/u/.cache/a", 3'200'000'000, cache), item("/home/u/.cache/b", 900'000'000, cache),
+               item("/home/u/.cache/c", 40'000, cache), item("/var/lib/docker/x", 1'500'000'000, tool)},
+              {cache, tool});
+    return store;
+}
+
+}  // namespace kelvarin::test
