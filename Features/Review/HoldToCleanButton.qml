@@ -7,10 +7,10 @@ import Kelvarin.Review
 FocusScope {
     id: control
 
-    property alias oneWayCount: hold.oneWayCount
-    property alias totalCount: hold.totalCount
-    property alias isEnabled: hold.isEnabled
-    readonly property alias hold: hold
+    property alias oneWayCount: holdModel.oneWayCount
+    property alias totalCount: holdModel.totalCount
+    property alias isEnabled: holdModel.isEnabled
+    readonly property alias hold: holdModel
     signal clean()
 
     implicitHeight: 36
@@ -18,12 +18,12 @@ FocusScope {
     opacity: isEnabled ? 1 : 0.45
     activeFocusOnTab: isEnabled
 
-    HoldToClean { id: hold; onClean: control.clean() }
+    HoldToClean { id: holdModel; onClean: control.clean() }
 
     Accessible.role: Accessible.Button
     Accessible.name: qsTr("Hold to clean")
-    Accessible.description: hold.hint
-    Accessible.onPressAction: hold.requestConfirmation()
+    Accessible.description: holdModel.hint
+    Accessible.onPressAction: holdModel.requestConfirmation()
 
     Rectangle {
         id: track
@@ -37,10 +37,10 @@ FocusScope {
             burned: 0
             isLit: true
             width: parent.width * fill
-            property real fill: hold.holding ? 1 : 0
+            property real fill: holdModel.holding ? 1 : 0
             Behavior on fill {
                 enabled: !Theme.reduceMotion
-                NumberAnimation { duration: hold.holding ? hold.holdDuration * 1000 : 200; easing.type: hold.holding ? Easing.Linear : Easing.OutQuad }
+                NumberAnimation { duration: holdModel.holding ? holdModel.holdDuration * 1000 : 200; easing.type: holdModel.holding ? Easing.Linear : Easing.OutQuad }
             }
         }
     }
@@ -49,7 +49,7 @@ FocusScope {
         spacing: 8
         Symbol { name: "flame.fill"; size: 15; color: Scheme.palette.danger.step12; anchors.verticalCenter: parent.verticalCenter }
         Text {
-            text: hold.labelText
+            text: holdModel.labelText
             font.pixelSize: 14
             font.weight: Font.DemiBold
             color: Scheme.palette.danger.step12
@@ -68,18 +68,18 @@ FocusScope {
         anchors.fill: parent
         enabled: control.isEnabled
         property point origin
-        onPressed: mouse => { origin = Qt.point(mouse.x, mouse.y); control.forceActiveFocus(); hold.pointerPressed() }
-        onPositionChanged: mouse => hold.pointerMoved(mouse.x - origin.x, mouse.y - origin.y)
-        onReleased: hold.pointerReleased()
-        onCanceled: hold.pointerReleased()
+        onPressed: mouse => { origin = Qt.point(mouse.x, mouse.y); control.forceActiveFocus(); holdModel.pointerPressed() }
+        onPositionChanged: mouse => holdModel.pointerMoved(mouse.x - origin.x, mouse.y - origin.y)
+        onReleased: holdModel.pointerReleased()
+        onCanceled: holdModel.pointerReleased()
     }
     // Return reaches the focused control only when no claim of the window takes it.
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-            event.accepted = hold.keyPressed(event.isAutoRepeat)
+            event.accepted = holdModel.keyPressed(event.isAutoRepeat)
     }
     Keys.onReleased: event => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-            event.accepted = hold.keyReleased(event.isAutoRepeat)
+            event.accepted = holdModel.keyReleased(event.isAutoRepeat)
     }
 }

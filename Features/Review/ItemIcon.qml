@@ -29,6 +29,7 @@ Item {
         radius: width / 2
         color: Scheme.palette.neutral.step4
         Symbol {
+            id: glyph
             anchors.centerIn: parent
             name: icon.symbol !== "" ? icon.symbol : "doc"
             size: icon.side * 0.46
@@ -37,7 +38,7 @@ Item {
         }
         Text {
             anchors.centerIn: parent
-            visible: !parent.children[0].known
+            visible: !glyph.known
             text: (icon.ownerName !== "" ? icon.ownerName : "?").charAt(0).toUpperCase()
             font.pixelSize: icon.side * 0.46
             font.weight: Font.DemiBold

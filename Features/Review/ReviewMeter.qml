@@ -84,7 +84,7 @@ Column {
             Item {
                 required property string modelData
                 required property int index
-                readonly property int count: parent.showsOneWay ? 3 : 2
+                readonly property int count: meter.totals.oneWay >= 1 ? 3 : 2
                 width: meter.width / count
                 height: entry.implicitHeight
                 Row {

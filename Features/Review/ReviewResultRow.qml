@@ -6,32 +6,32 @@ import Kelvarin.Review
 
 // One line of a finished run's report: what happened to one group's items.
 Item {
-    id: row
+    id: line
 
     property var row: ({})
     signal reviewAgain()
 
-    readonly property string outcome: row.outcome || "unknown"
-    readonly property string status: ReviewResultLine.statusLine(outcome, row.reasonTitle || "")
+    readonly property string outcome: line.row.outcome || "unknown"
+    readonly property string status: ReviewResultLine.statusLine(outcome, line.row.reasonTitle || "")
 
     implicitHeight: content.implicitHeight + 20
     implicitWidth: 380
     Accessible.role: Accessible.StaticText
-    Accessible.name: [row.title || "", status, ReviewResultLine.symbolLabel(outcome)].filter(t => t !== "").join(", ")
+    Accessible.name: [line.row.title || "", status, ReviewResultLine.symbolLabel(outcome)].filter(t => t !== "").join(", ")
 
     Row {
         id: content
         width: parent.width
         anchors.verticalCenter: parent.verticalCenter
         spacing: 12
-        ItemIcon { side: 32; symbol: row.row.symbol || ""; ownerName: row.row.ownerName || ""; anchors.verticalCenter: parent.verticalCenter }
+        ItemIcon { side: 32; symbol: line.row.symbol || ""; ownerName: line.row.ownerName || ""; anchors.verticalCenter: parent.verticalCenter }
         Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
             width: content.width - 32 - trailing.width - 12 * 2 - 8
             Text {
                 width: parent.width
-                text: row.row.title || ""
+                text: line.row.title || ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 13
@@ -40,8 +40,8 @@ Item {
             }
             Text {
                 width: parent.width
-                visible: row.status !== ""
-                text: row.status
+                visible: line.status !== ""
+                text: line.status
                 elide: Text.ElideRight
                 font.pixelSize: 11
                 color: Scheme.palette.neutral.step11
@@ -52,15 +52,15 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
             ReviewTextButton {
-                visible: row.outcome === "changed"
+                visible: line.outcome === "changed"
                 kind: "link"
                 text: qsTr("Review again")
                 anchors.verticalCenter: parent.verticalCenter
-                onClicked: row.reviewAgain()
+                onClicked: line.reviewAgain()
             }
             Text {
-                visible: row.outcome !== "changed"
-                text: ByteUnitsStore.format(row.row.bytes || 0)
+                visible: line.outcome !== "changed"
+                text: ByteUnitsStore.format(line.row.bytes || 0)
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: Scheme.palette.neutral.step12
@@ -68,12 +68,12 @@ Item {
             }
             Symbol {
                 anchors.verticalCenter: parent.verticalCenter
-                name: ReviewResultLine.symbol(row.outcome)
+                name: ReviewResultLine.symbol(line.outcome)
                 size: 15
-                color: Scheme.palette.ramp(ReviewResultLine.tone(row.outcome)).step11
+                color: Scheme.palette.ramp(ReviewResultLine.tone(line.outcome)).step11
                 HoverHandler { id: hover }
                 ToolTip.visible: hover.hovered
-                ToolTip.text: ReviewResultLine.symbolLabel(row.outcome)
+                ToolTip.text: ReviewResultLine.symbolLabel(line.outcome)
             }
         }
     }

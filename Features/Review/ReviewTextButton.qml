@@ -10,17 +10,17 @@ Rectangle {
     property bool busy: false
     signal clicked()
 
-    readonly property var palette: Scheme.palette
+    readonly property var ramps: Scheme.palette
     implicitWidth: kind === "link" ? label.implicitWidth : label.implicitWidth + 28
     implicitHeight: kind === "link" ? label.implicitHeight : label.implicitHeight + 12
     radius: 7
     opacity: enabled ? 1 : 0.45
-    color: kind === "prominent" ? palette.accent.step9
-         : kind === "destructive" ? palette.danger.step9
+    color: kind === "prominent" ? ramps.accent.step9
+         : kind === "destructive" ? ramps.danger.step9
          : kind === "link" ? "transparent"
-         : (tap.pressed ? palette.neutral.step5 : palette.neutral.step3)
+         : (tap.pressed ? ramps.neutral.step5 : ramps.neutral.step3)
     border.width: kind === "bordered" ? 1 : 0
-    border.color: palette.neutral.step7
+    border.color: ramps.neutral.step7
     activeFocusOnTab: enabled
 
     Accessible.role: Accessible.Button
@@ -34,10 +34,10 @@ Rectangle {
         text: button.text
         font.pixelSize: 13
         font.weight: button.kind === "link" ? Font.Medium : Font.DemiBold
-        color: button.kind === "prominent" ? button.palette.accent.onSolid
-             : button.kind === "destructive" ? button.palette.danger.onSolid
-             : button.kind === "link" ? button.palette.accent.step11
-             : button.palette.neutral.step12
+        color: button.kind === "prominent" ? button.ramps.accent.onSolid
+             : button.kind === "destructive" ? button.ramps.danger.onSolid
+             : button.kind === "link" ? button.ramps.accent.step11
+             : button.ramps.neutral.step12
         Accessible.ignored: true
     }
     BusyDots { anchors.centerIn: parent; visible: button.busy; color: label.color }

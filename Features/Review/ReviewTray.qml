@@ -186,7 +186,7 @@ Item {
                 height: parent.height - 20
                 rows: ReviewStore.resultRows
                 summary: ReviewStore.runSummary
-                onOpenRecovery: { ReviewStore.isTrayOpen = false; tray.openRecovery() }
+                onOpenRecovery: { tray.openRecovery(); ReviewStore.isTrayOpen = false }
                 onDone: ReviewStore.done()
                 onReviewAgain: ids => ReviewStore.reviewAgain(ids)
             }

@@ -25,7 +25,6 @@ Column {
             }
             Symbol {
                 visible: ReviewStore.mayFreeLess
-                anchors.baseline: undefined
                 anchors.bottom: selected.baseline
                 name: "square.on.square"
                 size: 13

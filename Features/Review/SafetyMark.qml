@@ -9,7 +9,7 @@ Item {
 
     property string safety: "safe"
     property real side: 8
-    readonly property var palette: Scheme.palette
+    readonly property var ramps: Scheme.palette
 
     implicitWidth: safety === "oneWay" ? side * 1.4 : side
     implicitHeight: implicitWidth
@@ -20,9 +20,9 @@ Item {
         visible: mark.safety === "safe"
         anchors.fill: parent
         radius: width / 2
-        color: mark.palette.success.step9
+        color: mark.ramps.success.step9
         layer.enabled: visible && !Theme.increasedContrast
-        layer.effect: Glow { radius: mark.side * 0.5; samples: 9; color: mark.palette.success.faded(9, 0.7); transparentBorder: true }
+        layer.effect: Glow { radius: mark.side * 0.5; samples: 9; color: mark.ramps.success.faded(9, 0.7); transparentBorder: true }
     }
 
     Item {
@@ -33,7 +33,7 @@ Item {
             anchors.centerIn: parent
             name: "flame.fill"
             size: mark.side * 1.35
-            color: mark.palette.danger.step9
+            color: mark.ramps.danger.step9
             visible: false
         }
         LinearGradient {
@@ -50,7 +50,7 @@ Item {
         anchors.fill: parent
         radius: width / 2
         color: "transparent"
-        border.color: mark.palette.warning.step9
+        border.color: mark.ramps.warning.step9
         border.width: Math.max(mark.side / 5, 1.5)
     }
 }
