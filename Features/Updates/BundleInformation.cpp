@@ -34,4 +34,10 @@ std::optional<QString> text(const QVariantMap& info, const QString& key) {
     return value.toString();
 }
 
+std::optional<bool> flag(const QVariant& value) {
+    if (value.typeId() != QMetaType::Bool)
+        return std::nullopt;
+    return value.toBool();
+}
+
 }  // namespace kelvarin::BundleInformation

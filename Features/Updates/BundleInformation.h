@@ -26,6 +26,10 @@ const QVariantMap& dictionary();
 // The text under `key`, when it is text.
 std::optional<QString> text(const QVariantMap& info, const QString& key);
 
+// A value read as a flag only when it is a boolean (the bundle information and the typed
+// defaults alike): 1 or "true" are not flags.
+std::optional<bool> flag(const QVariant& value);
+
 }  // namespace BundleInformation
 
 }  // namespace kelvarin

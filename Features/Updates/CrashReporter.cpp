@@ -26,8 +26,7 @@ void DefaultsPendingStore::removePending() { defaults_.remove(CrashReporter::pen
 namespace {
 
 bool storedFlag(const QSettings& defaults, const QString& key) {
-    const QVariant value = defaults.value(key);
-    return value.typeId() == QMetaType::Bool && value.toBool();
+    return BundleInformation::flag(defaults.value(key)).value_or(false);
 }
 
 RunningBundle runningBundle() {

@@ -9,9 +9,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
-#include <QSysInfo>
 
 #include <spawn.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <span>
@@ -42,12 +42,13 @@ std::span<const std::uint8_t> bytes(const QByteArray& data) {
 }
 
 std::optional<bool> storedFlag(const QSettings* defaults, const QString& key) {
-    if (defaults == nullptr)
-        return std::nullopt;
-    const QVariant value = defaults->value(key);
-    if (value.typeId() != QMetaType::Bool)
-        return std::nullopt;
-    return value.toBool();
+    return defaults == nullptr ? std::nullopt : BundleInformation::flag(defaults->value(key));
+}
+
+// The kernel's name for the machine ("x86_64", "aarch64"), as releases and crash reports name it.
+QString machineName() {
+    struct utsname system {};
+    return ::uname(&system) == 0 ? QString::fromLatin1(system.machine) : QString();
 }
 
 std::filesystem::path runningProgram() {
@@ -66,9 +67,7 @@ UpdateComponentFactory LinuxUpdateComponent::factory() {
             .publicKey = configuration.keyBytes(),
             .program = runningProgram(),
             .user = ::geteuid(),
-            .architecture = QSysInfo::currentCpuArchitecture() == QLatin1String("x86_64")
-                                ? QStringLiteral("x86_64")
-                                : QSysInfo::buildCpuArchitecture(),
+            .architecture = machineName(),
             .build = BundleInformation::text(info, BundleInformation::versionKey).value_or(QString()).toLongLong(),
             .version = BundleInformation::text(info, BundleInformation::shortVersionKey).value_or(QString()),
             .defaults = &UserDefaults::standard(),

@@ -9,27 +9,19 @@ namespace kelvarin {
 const QString UpdateConfiguration::builtInFeed = QStringLiteral("https://updates.kelvarin.app/appcast.xml");
 const QString UpdateConfiguration::builtInPublicKey = QStringLiteral("n9S7cR2vF0q8X1yLkW3mZt5uHj6pBd4eGa0sQiOoVcE=");
 
-namespace {
-
-bool flag(const QVariantMap& info, const QString& key) {
-    const QVariant value = info.value(key);
-    return value.typeId() == QMetaType::Bool && value.toBool();
-}
-
-}  // namespace
-
 UpdateConfiguration UpdateConfiguration::load() { return fromInfo(BundleInformation::dictionary()); }
 
 UpdateConfiguration UpdateConfiguration::fromInfo(const QVariantMap& info) {
     using namespace BundleInformation;
+    const auto flag = [&](const QString& key) { return BundleInformation::flag(info.value(key)).value_or(false); };
     return {
         .feed = text(info, updateFeedKey).value_or(QString()),
         .publicKey = text(info, updatePublicKeyKey).value_or(QString()),
-        .checksAutomatically = flag(info, checksAutomaticallyKey),
-        .sendsSystemProfile = flag(info, sendsSystemProfileKey),
-        .downloadsAutomatically = flag(info, downloadsAutomaticallyKey),
-        .allowsAutomaticUpdates = flag(info, allowsAutomaticUpdatesKey),
-        .verifiesBeforeExtraction = flag(info, verifiesBeforeExtractionKey),
+        .checksAutomatically = flag(checksAutomaticallyKey),
+        .sendsSystemProfile = flag(sendsSystemProfileKey),
+        .downloadsAutomatically = flag(downloadsAutomaticallyKey),
+        .allowsAutomaticUpdates = flag(allowsAutomaticUpdatesKey),
+        .verifiesBeforeExtraction = flag(verifiesBeforeExtractionKey),
     };
 }
 

@@ -1,5 +1,6 @@
 #include "CrashReports/CrashConsent.h"
 #include "CrashReports/CrashQueue.h"
+#include "CrashReportFixtures.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,21 +21,10 @@ struct MemoryStore final : CrashPendingStore {
 const Clock::time_point now = Clock::time_point(std::chrono::seconds(1'800'000'000));
 
 CrashReport report(const std::string& id, Clock::time_point receivedAt = now) {
-    CrashReport r;
-    r.id = id;
-    r.build = "7";
-    r.os = "Linux";
-    r.arch = "x86_64";
-    r.receivedAt = receivedAt;
-    return r;
+    return test::crashReport(id, receivedAt);
 }
 
-std::vector<std::string> ids(const std::vector<CrashReport>& reports) {
-    std::vector<std::string> result;
-    for (const auto& r : reports)
-        result.push_back(r.id);
-    return result;
-}
+std::vector<std::string> ids(const std::vector<CrashReport>& reports) { return test::reportIds(reports); }
 
 TEST(CrashQueue, KeepsTheTenNewestAndOneReportPerId) {
     MemoryStore store;

@@ -1,6 +1,7 @@
 #include "CrashReports/CrashRecorder.h"
 #include "Features/Updates/CrashReporter.h"
 #include "LocalHttpServer.h"
+#include "tests/CrashReports/CrashReportFixtures.h"
 #include "tests/Features/Settings/SettingsTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
 
@@ -61,22 +62,10 @@ struct HeldTransport final : CrashTransport {
 const Clock::time_point now = Clock::time_point(std::chrono::seconds(1'800'000'000));
 
 CrashReport report(const std::string& id, Clock::time_point receivedAt = now) {
-    CrashReport r;
-    r.id = id;
-    r.build = "7";
-    r.os = "Linux 6.1";
-    r.arch = "x86_64";
-    r.signal = 11;
-    r.receivedAt = receivedAt;
-    return r;
+    return test::crashReport(id, receivedAt);
 }
 
-std::vector<std::string> ids(const std::vector<CrashReport>& reports) {
-    std::vector<std::string> result;
-    for (const auto& r : reports)
-        result.push_back(r.id);
-    return result;
-}
+std::vector<std::string> ids(const std::vector<CrashReport>& reports) { return test::reportIds(reports); }
 
 struct Fixture {
     Fixture() { test::testApplication(); }
