@@ -22,7 +22,7 @@ std::optional<std::int64_t> usedBytes(const ScanSession& session) {
     const auto& volume = session.volume();
     if (!volume)
         return std::nullopt;
-    return volume->total - volume->purgeable - volume->free;
+    return volume->used();
 }
 
 StorageBreakdown treeBreakdown(const ScanTree& tree, const Classification& classification, const RuleSet& rules,
@@ -422,26 +422,26 @@ QVariantList OverviewModel::facts() const {
     const auto& s = *sessions_.selected();
     QVariantList facts;
     if (const auto& volume = s.volume()) {
-        facts.append(QVariantMap{{"kind", "used"},
+        facts.append(QVariantMap{{"kind", QStringLiteral("used")},
                                  {"title", Texts::text("Used")},
-                                 {"value", formatBytes(volume->total - volume->purgeable - volume->free)}});
+                                 {"value", SizeTexts::formatBytes(volume->used())}});
         if (volume->purgeable >= 1)
-            facts.append(QVariantMap{{"kind", "purgeable"},
+            facts.append(QVariantMap{{"kind", QStringLiteral("purgeable")},
                                      {"title", Texts::text("Purgeable")},
-                                     {"value", formatBytes(volume->purgeable)}});
+                                     {"value", SizeTexts::formatBytes(volume->purgeable)}});
     }
     if (const auto uncounted = s.uncountedBytes()) {
         const bool canOpen = s.result() && !s.result()->inaccessible.empty();
-        facts.append(QVariantMap{{"kind", "notScanned"},
+        facts.append(QVariantMap{{"kind", QStringLiteral("notScanned")},
                                  {"title", Texts::text("Not scanned")},
-                                 {"symbol", "lock.fill"},
+                                 {"symbol", QStringLiteral("lock.fill")},
                                  {"value", OverviewTexts::notScannedValue(*uncounted, s.permissionDeniedCount())},
                                  {"enabled", canOpen},
                                  {"showsAccessLink", s.permissionDeniedCount() >= 1}});
     }
     const StorageBreakdown& shown = shownBreakdown();
     if (!shown.largest.empty())
-        facts.append(QVariantMap{{"kind", "largest"},
+        facts.append(QVariantMap{{"kind", QStringLiteral("largest")},
                                  {"title", Texts::text("Largest")},
                                  {"value", BreakdownTexts::itemTitle(shown.largest.front())}});
     return facts;

@@ -42,23 +42,23 @@ Headline headline(bool isScanning, std::int64_t countedBytes, std::int64_t count
     if (isScanning)
         return {.form = Headline::Form::counting,
                 .title = Texts::text("Counting"),
-                .value = formatBytes(countedBytes),
+                .value = SizeTexts::formatBytes(countedBytes),
                 .extra = {},
-                .detail = fileCountText(countedFiles)};
+                .detail = SizeTexts::fileCountText(countedFiles)};
     if (!volume)
         return {};
     return {.form = Headline::Form::volume,
             .title = noteName.isEmpty() ? BreakdownTexts::displayText(volume->name) : noteName,
-            .value = formatBytes(volume->free),
+            .value = SizeTexts::formatBytes(volume->free),
             .extra = reclaimable ? Texts::filled("+%@", *reclaimable) : QString(),
-            .detail = Texts::filled("free of %@", formatBytes(volume->total))};
+            .detail = Texts::filled("free of %@", SizeTexts::formatBytes(volume->total))};
 }
 
 QString notScannedValue(std::int64_t uncounted, std::int64_t permissionDenied) {
     if (uncounted > 0)
-        return formatBytes(uncounted);
+        return SizeTexts::formatBytes(uncounted);
     if (permissionDenied > 0)
-        return folderCountText(permissionDenied);
+        return SizeTexts::folderCountText(permissionDenied);
     return Texts::text("None");
 }
 
@@ -80,7 +80,7 @@ QString reasonText(const InaccessibleItem::Reason& reason, bool isDisconnected) 
 }
 
 QString unreadableHeader(std::int64_t count) {
-    return Texts::filled("%@; their size is unknown.", folderCountText(count));
+    return Texts::filled("%@; their size is unknown.", SizeTexts::folderCountText(count));
 }
 
 std::optional<QString> scopeText(const std::string& root, bool isMountPoint, bool hasMountedVolume) {
