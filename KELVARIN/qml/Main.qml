@@ -1,32 +1,40 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
+import Kelvarin.HUD
+import Kelvarin.Shell
+import Kelvarin.Updates
 
 ApplicationWindow {
     id: mainWindow
     objectName: "mainWindow"
     visible: true
-    width: 1200
-    height: 780
-    minimumWidth: 900
-    minimumHeight: 600
+    width: 1280
+    height: 800
+    // Taller while an update is offered, for the rail's pill; no minimum width.
+    minimumWidth: 0
+    minimumHeight: updater && updater.hasOffer ? 732 : 682
     title: bralvikApp.displayName
 
-    // The standard items plus the two the application adds: About and "Check for Updates…".
+    // The application entry and the root of the shared models, handed in when the window loads.
+    required property var bralvikApp
+    required property var rootView
+    // The process's updater; window tests hand in their own.
+    property var updater: AppUpdater
+    // The Review store, when its area is built in.
+    readonly property var reviewStore: reviewStoreLoader.store
+
+    // The standard items plus the two the application adds: About and "Check for Updates…",
+    // the latter only while the updater runs.
     menuBar: MenuBar {
         objectName: "menuBar"
         Menu {
+            id: applicationMenu
             objectName: "applicationMenu"
             title: bralvikApp.displayName
             Action {
                 objectName: "aboutAction"
                 text: qsTr("About %1").arg(bralvikApp.displayName)
                 onTriggered: aboutDialog.open()
-            }
-            Action {
-                objectName: "checkForUpdatesAction"
-                text: qsTr("Check for Updates…")
-                enabled: false
             }
             MenuSeparator {}
             Action {
@@ -45,6 +53,17 @@ ApplicationWindow {
         }
     }
 
+    Instantiator {
+        model: mainWindow.updater && mainWindow.updater.isRunning ? 1 : 0
+        delegate: Action {
+            objectName: "checkForUpdatesAction"
+            text: qsTr("Check for Updates…")
+            onTriggered: mainWindow.updater.checkForUpdates()
+        }
+        onObjectAdded: (index, action) => applicationMenu.insertAction(1, action)
+        onObjectRemoved: (index, action) => applicationMenu.removeAction(action)
+    }
+
     // Settings opened from the menu or from the rail is always this one window.
     function openSettings() {
         settingsWindow.show()
@@ -52,33 +71,40 @@ ApplicationWindow {
         settingsWindow.requestActivate()
     }
 
+    KeyDispatcher {
+        window: mainWindow
+    }
+
+    QtObject {
+        id: reviewStoreLoader
+        readonly property var store: {
+            try {
+                return Qt.createQmlObject("import QtQuick; import Kelvarin.Review; QtObject { readonly property var store: ReviewStore }",
+                                          reviewStoreLoader, "reviewStore").store
+            } catch (e) {
+                return null
+            }
+        }
+    }
+
     SettingsWindow {
         id: settingsWindow
         objectName: "settingsWindow"
     }
 
-    Dialog {
+    AboutDialog {
         id: aboutDialog
-        objectName: "aboutDialog"
-        anchors.centerIn: parent
-        modal: true
-        title: bralvikApp.displayName
-        standardButtons: Dialog.Ok
-        Label {
-            text: qsTr("Version %1").arg(bralvikApp.version)
-        }
+        displayName: bralvikApp.displayName
+        version: bralvikApp.version
     }
 
-    Rectangle {
+    ShellFrame {
         objectName: "rootView"
         anchors.fill: parent
-        color: palette.window
-        Label {
-            anchors.centerIn: parent
-            text: bralvikApp.displayName
-            font.pixelSize: 28
-            font.weight: Font.DemiBold
-            opacity: 0.6
-        }
+        rootView: mainWindow.rootView
+        updater: mainWindow.updater
+        crashReporter: CrashReporter
+        reviewStore: mainWindow.reviewStore
+        onOpenSettings: mainWindow.openSettings()
     }
 }

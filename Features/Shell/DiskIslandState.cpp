@@ -1,0 +1,34 @@
+#include "Features/Shell/DiskIslandState.h"
+
+#include "Features/Settings/SizeTexts.h"
+
+#include <QObject>
+
+#include <algorithm>
+
+namespace kelvarin {
+
+QString capacityText(qint64 free, qint64 total) {
+    return QObject::tr("%1 free of %2").arg(SizeTexts::formatBytes(free), SizeTexts::formatBytes(total));
+}
+
+QString DiskIslandState::summary() const {
+    if (isDisconnected)
+        return QObject::tr("%1, Disconnected").arg(name);
+    if (!capacity)
+        return name;
+    return QObject::tr("%1, %2").arg(name, capacityText(capacity->free, capacity->total));
+}
+
+double DiskIslandState::usedShare() const {
+    if (!capacity || capacity->total <= 0)
+        return 0;
+    const double used = double(capacity->total - capacity->purgeable - capacity->free) / double(capacity->total);
+    return std::clamp(used, 0.0, 1.0);
+}
+
+bool DiskIslandState::isLow() const {
+    return capacity && capacity->total > 0 && double(capacity->free) / double(capacity->total) < 0.1;
+}
+
+} // namespace kelvarin

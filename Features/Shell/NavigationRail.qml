@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import Kelvarin.HUD
+import Kelvarin.Shell
+
+// The narrow dark column of sections, Ctrl+1…9 in rail order, the update pill while an update is
+// on offer, and Settings at the bottom.
+Item {
+    id: rail
+    objectName: "navigationRail"
+
+    property var navigator: null
+    property bool hasOffer: false
+    property string offerVersion
+    property bool offerIsDownloaded: false
+    readonly property var sections: navigator ? navigator.sections : []
+    signal openSettings
+    signal checkForUpdates
+
+    width: 72
+    Accessible.role: Accessible.Pane
+    Accessible.name: qsTr("Sections")
+
+    function select(section) {
+        if (navigator && navigator.selection !== section) navigator.selection = section
+    }
+
+    // Backdrop: solid on its leading part, fading out towards the content.
+    Rectangle {
+        x: -8
+        width: 104
+        height: parent.height
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: Theme.darkPalette.neutral.faded(1, Theme.reduceTransparency ? 1 : 0.62) }
+            GradientStop { position: Theme.increasedContrast ? 1 : 0.62; color: Theme.darkPalette.neutral.faded(1, Theme.reduceTransparency ? 1 : 0.62) }
+            GradientStop { position: 1; color: Theme.increasedContrast ? Theme.darkPalette.neutral.faded(1, 0.62) : "transparent" }
+        }
+    }
+
+    Column {
+        id: items
+        y: 12
+        spacing: 4
+        Repeater {
+            model: rail.sections
+            RailItem {
+                required property string modelData
+                required property int index
+                objectName: "railItem_" + modelData
+                target: modelData
+                title: rail.navigator ? rail.navigator.title(modelData) : ""
+                isSelected: rail.navigator ? rail.navigator.selection === modelData : false
+                tooltip: ShellTexts.railTooltip(title, index + 1)
+                onActivated: rail.select(modelData)
+
+                Shortcut {
+                    sequence: "Ctrl+" + (index + 1)
+                    context: Qt.WindowShortcut
+                    onActivated: rail.select(modelData)
+                }
+            }
+        }
+    }
+
+    Column {
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 14
+        spacing: 4
+        RailUpdatePill {
+            visible: rail.hasOffer
+            version: rail.offerVersion
+            isDownloaded: rail.offerIsDownloaded
+            onActivated: rail.checkForUpdates()
+        }
+        RailItem {
+            objectName: "railItem_settings"
+            target: "settings"
+            title: qsTr("Settings")
+            tooltip: ShellTexts.settingsTooltip()
+            onActivated: rail.openSettings()
+        }
+    }
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import Kelvarin.HUD
+import Kelvarin.Shell
+
+// A rail item's little isometric building, asleep, woken by hover or lit when selected.
+Canvas {
+    id: view
+
+    property string target
+    property string state: "asleep"
+    readonly property var building: ShellTexts.railBuilding(target)
+    readonly property var palette: Theme.darkPalette
+    property real pulse: 1
+
+    width: 44
+    height: 51
+    onStateChanged: requestPaint()
+    onPulseChanged: requestPaint()
+
+    SequentialAnimation on pulse {
+        running: view.state === "selected" && !Theme.reduceMotion
+        loops: Animation.Infinite
+        NumberAnimation { from: 1; to: 0.84; duration: 2500; easing.type: Easing.InOutSine }
+        NumberAnimation { from: 0.84; to: 1; duration: 2500; easing.type: Easing.InOutSine }
+    }
+
+    function mix(p, q, t) { return Qt.rgba(p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, 1) }
+    function scaled(c, k) { return Qt.rgba(c.r, c.g, c.b, c.a * k) }
+    function path(ctx, points, closed) {
+        ctx.beginPath()
+        ctx.moveTo(points[0][0], points[0][1])
+        for (let i = 1; i < points.length; ++i) ctx.lineTo(points[i][0], points[i][1])
+        if (closed) ctx.closePath()
+    }
+
+    onPaint: {
+        const ctx = getContext("2d")
+        ctx.reset()
+        if (!building.faces) return
+        const base = palette.signal.step1, edge = palette.signal.step9, high = palette.signal.step12
+        const glows = !Theme.increasedContrast
+        const s = Math.min(width / 48, height / 56)
+        ctx.translate((width - 48 * s) / 2, (height - 56 * s) / 2)
+        ctx.scale(s, s)
+        ctx.translate(0, 8)
+        ctx.lineJoin = "round"
+        path(ctx, building.plate, true)
+        ctx.fillStyle = scaled(base, 0.4); ctx.fill()
+        ctx.strokeStyle = scaled(edge, 0.35); ctx.lineWidth = 1; ctx.stroke()
+        for (const face of building.faces) {
+            let fill, outline
+            if (state === "selected") {
+                fill = face.isTop ? mix(edge, high, 0.35) : mix(base, edge, 0.2 + 0.45 * face.shade)
+                outline = high
+            } else if (state === "hover") {
+                fill = face.isTop ? mix(base, edge, 0.134) : mix(base, edge, 0.064 + 0.025 * face.shade)
+                outline = scaled(face.isTop ? high : edge, 0.86)
+            } else {
+                fill = scaled(face.isTop ? mix(base, edge, 0.07) : mix(base, edge, 0.025 * face.shade), 0.85)
+                outline = scaled(face.isTop ? high : edge, 0.425)
+            }
+            path(ctx, face.points, true)
+            ctx.fillStyle = fill; ctx.fill()
+            if (glows) {
+                ctx.lineWidth = 4
+                ctx.strokeStyle = state === "selected" ? scaled(edge, 0.35 * pulse) : scaled(outline, state === "hover" ? 0.264 : 0.102)
+                ctx.stroke()
+            }
+            ctx.lineWidth = 1; ctx.strokeStyle = outline; ctx.stroke()
+        }
+        ctx.strokeStyle = scaled(edge, state === "asleep" ? 0.45 : 0.85)
+        for (const line of building.details) { path(ctx, line, false); ctx.stroke() }
+        if (state === "selected") {
+            ctx.fillStyle = palette.warning.step11
+            for (const w of building.windows) ctx.fillRect(w[0] - 1, w[1] - 1.2, 2, 2.4)
+        }
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "StorageEngine/VolumeCapacity.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace kelvarin {
+
+// What the scan island's ring shows for one session at one moment.
+struct ScanRing {
+    enum class Kind { scanning, fresh, old, unavailable };
+
+    // What the ring is computed from: the session's observable state, copied.
+    struct Input {
+        QString phase; // ScanSession phase name: idle, scanning, done, stopped, failed, updating
+        bool isDisconnected = false;
+        QDateTime lastScan; // invalid when the disk was never scanned
+        std::optional<VolumeCapacity> volume;
+        std::int64_t progressBytes = 0; // updating bytes while updating, counted bytes otherwise
+    };
+
+    Kind kind = Kind::unavailable;
+    double progress = 0; // 0…0.99, only while scanning
+    QDateTime lastScan;
+
+    static constexpr double freshSeconds = 86'400;
+
+    static ScanRing of(const Input& input, const QDateTime& now);
+    // Tooltip and accessibility value.
+    QString label(const QDateTime& now) const;
+
+    bool operator==(const ScanRing&) const = default;
+};
+
+QString name(ScanRing::Kind kind);
+// "today", "yesterday", "3 days ago", "in 2 hours": the relative date with named days.
+QString relativeDate(const QDateTime& date, const QDateTime& now);
+
+} // namespace kelvarin

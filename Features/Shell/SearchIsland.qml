@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls
+import Kelvarin.HUD
+import Kelvarin.Shell
+
+// The search control: a magnifying glass that opens into a field on click or Ctrl+F.
+Item {
+    id: search
+    objectName: "searchIsland"
+
+    property string text
+    property bool isOpen: false
+    readonly property bool showsField: isOpen || text.length > 0
+    readonly property var palette: Theme.darkPalette
+    readonly property alias field: field
+
+    implicitWidth: showsField ? fieldRow.implicitWidth + 20 : 36
+    implicitHeight: 30
+
+    function open() {
+        isOpen = true
+        field.forceActiveFocus()
+    }
+
+    Shortcut {
+        sequence: "Ctrl+F"
+        enabled: search.visible
+        onActivated: search.open()
+    }
+
+    IslandIcon {
+        visible: !search.showsField
+        symbol: "magnifyingglass"
+        isHovered: iconArea.containsMouse
+        MouseArea { id: iconArea; anchors.fill: parent; hoverEnabled: true; onClicked: search.open() }
+        ShellToolTip { visible: iconArea.containsMouse; text: qsTr("Search names and paths") }
+    }
+
+    Rectangle {
+        visible: search.showsField
+        anchors.fill: parent
+        radius: height / 2
+        color: search.palette.neutral.faded(12, 0.08)
+        Row {
+            id: fieldRow
+            x: 10
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            Symbol { anchors.verticalCenter: parent.verticalCenter; name: "magnifyingglass"; size: 12; color: search.palette.signal.step11 }
+            TextField {
+                id: field
+                objectName: "searchField"
+                width: 210
+                anchors.verticalCenter: parent.verticalCenter
+                background: null
+                font.pixelSize: 13
+                color: search.palette.neutral.step12
+                placeholderText: qsTr("Search names and paths")
+                placeholderTextColor: search.palette.neutral.step11
+                Accessible.name: qsTr("Search names and paths")
+                text: search.text
+                onTextEdited: search.text = text
+                Keys.onEscapePressed: { search.text = ""; search.isOpen = false; field.focus = false }
+                onActiveFocusChanged: if (!activeFocus && search.text.length === 0) search.isOpen = false
+            }
+            Symbol {
+                visible: search.text.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                name: "xmark.circle.fill"; size: 12; color: search.palette.neutral.step11
+                MouseArea { anchors.fill: parent; onClicked: search.text = "" }
+                Accessible.name: qsTr("Clear search")
+            }
+        }
+    }
+}

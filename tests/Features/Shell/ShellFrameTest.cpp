@@ -1,0 +1,124 @@
+#include "tests/QtSupport/QtTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+
+namespace kelvarin {
+namespace {
+
+// The frame over plain fixture models: a navigator, an onboarding flow and a crash reporter that
+// asks its question; no sessions.
+const QByteArray frameQml = R"(
+import QtQuick
+import Kelvarin.Shell
+Item {
+    width: 1280; height: 800
+    property alias frame: frame
+    property alias nav: nav
+    property alias onboarding: onboarding
+    property alias reporter: reporter
+    QtObject { id: nav; property string selection: "overview"; property int writes: 0
+        property var sections: ["overview","explorer","applications","leftovers","largeFiles","duplicates","cleanup","developer","recovery"]
+        property string cleanupPage: "system"; property bool showsBackChip: false; property string tripOrigin: ""
+        onSelectionChanged: writes++
+        function title(s) { return s === "largeFiles" ? "Large Files" : s } function back() { selection = "overview" } }
+    QtObject { id: onboarding; property string step: "boot"; property string access: "locked"
+        readonly property bool isDone: step === "done"
+        function start() { step = "unlock" } function finish() { step = "done" } function requestAccess() { access = "waiting" }
+        function recheckAccess() {} }
+    QtObject { id: reporter; property bool question: true; property string answer: ""
+        function answerSend() { answer += "send;"; question = false }
+        function answerAlwaysSend() { answer += "always;"; question = false }
+        function answerDontSend() { answer += "dontSend;"; question = false } }
+    QtObject { id: root; property var navigator: nav; property var onboarding: onboarding; property var sessions: null; property bool isWide: true }
+    ShellFrame { id: frame; anchors.fill: parent; rootView: root; crashReporter: reporter }
+}
+)";
+
+class ShellFrameView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::testApplication();
+        loaded = test::loadQmlText(frameQml);
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        root = loaded.object.get();
+    }
+    QObject* child(const char* name) const { return root->findChild<QObject*>(name); }
+    QObject* prop(const char* name) const { return root->property(name).value<QObject*>(); }
+    bool visible(const char* name) const { return child(name) && child(name)->property("visible").toBool(); }
+
+    test::LoadedQml loaded;
+    QObject* root = nullptr;
+};
+
+TEST_F(ShellFrameView, OnboardingThenMainContentWithoutWarnings) {
+    EXPECT_TRUE(visible("onboardingView"));
+    EXPECT_FALSE(visible("mainContent"));
+    EXPECT_EQ(child("onboardingTitle")->property("text").toString(), "Map your disk");
+    // No capacity yet: every readout shows "--".
+    for (const char* readout : {"capacityReadout", "freeReadout", "unmappedReadout"})
+        EXPECT_TRUE(child(readout)) << readout;
+    QMetaObject::invokeMethod(prop("onboarding"), "start");
+    EXPECT_EQ(child("onboardingTitle")->property("text").toString(), "4 zones locked");
+    EXPECT_FALSE(visible("capacityRow"));
+    QMetaObject::invokeMethod(prop("onboarding"), "finish");
+    EXPECT_FALSE(visible("onboardingView"));
+    EXPECT_TRUE(visible("mainContent"));
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+TEST_F(ShellFrameView, CrashQuestionNeverOverOnboarding) {
+    EXPECT_FALSE(visible("crashReportQuestion"));
+    prop("onboarding")->setProperty("step", "done");
+    EXPECT_TRUE(visible("crashReportQuestion"));
+    QObject* question = child("crashReportQuestion");
+    // A button answers once, even though the dialog then closes.
+    QMetaObject::invokeMethod(question, "answer", Q_ARG(QVariant, QVariant("send")));
+    QMetaObject::invokeMethod(question, "close");
+    EXPECT_EQ(prop("reporter")->property("answer").toString(), "send;");
+}
+
+TEST_F(ShellFrameView, ClosingTheQuestionAnswersDontSend) {
+    prop("onboarding")->setProperty("step", "done");
+    QMetaObject::invokeMethod(child("crashReportQuestion"), "close");
+    EXPECT_EQ(prop("reporter")->property("answer").toString(), "dontSend;");
+}
+
+TEST_F(ShellFrameView, SectionTitleAndBackChipFollowTheNavigator) {
+    prop("onboarding")->setProperty("step", "done");
+    QObject* nav = prop("nav");
+    nav->setProperty("selection", "largeFiles");
+    QObject* gate = child("sectionGate");
+    ASSERT_TRUE(gate);
+    EXPECT_EQ(gate->property("title").toString(), "Large Files");
+    EXPECT_FALSE(visible("backChip"));
+    nav->setProperty("showsBackChip", true);
+    nav->setProperty("tripOrigin", "Largest folders");
+    EXPECT_TRUE(visible("backChip"));
+    EXPECT_EQ(child("backChip")->property("origin").toString(), "Largest folders");
+    nav->setProperty("selection", "recovery");
+    EXPECT_FALSE(visible("sectionGate"));
+    EXPECT_TRUE(visible("sectionFrame"));
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+TEST_F(ShellFrameView, RailItemsSelectAndTheSameSectionWritesNothing) {
+    prop("onboarding")->setProperty("step", "done");
+    QObject* nav = prop("nav");
+    QObject* rail = child("navigationRail");
+    ASSERT_TRUE(rail);
+    QMetaObject::invokeMethod(rail, "select", Q_ARG(QVariant, QVariant("duplicates")));
+    EXPECT_EQ(nav->property("selection").toString(), "duplicates");
+    const int writes = nav->property("writes").toInt();
+    QMetaObject::invokeMethod(rail, "select", Q_ARG(QVariant, QVariant("duplicates")));
+    EXPECT_EQ(nav->property("writes").toInt(), writes);
+    QObject* item = child("railItem_largeFiles");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->property("tooltip").toString(), "Large Files (Ctrl+5)");
+    EXPECT_EQ(child("railItem_settings")->property("tooltip").toString(), "Settings (Ctrl+,)");
+    EXPECT_FALSE(child("railItem_settings")->property("isSelected").toBool());
+}
+
+} // namespace
+} // namespace kelvarin
