@@ -87,6 +87,7 @@ void CrashReporter::start() {
         return;
     // The records are read off the main thread; their reports arrive through receive().
     reader_ = std::jthread([this, folder = recordFolder_, bundle = runningBundle()] {
+        CrashRecorder::prepareThread();
         std::vector<CrashReport> reports;
         for (const CrashDiagnostic& diagnostic : CrashRecordReader::collect(folder))
             reports.push_back(CrashReport::make(diagnostic, bundle, Clock::now()));
