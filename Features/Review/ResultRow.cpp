@@ -18,7 +18,7 @@ std::string_view name(ResultRow::Outcome outcome) {
     return "unknown";
 }
 
-ResultRow::Outcome ResultRow::outcome(ItemStatus status) {
+ResultRow::Outcome ResultRow::outcomeOf(ItemStatus status) {
     switch (status) {
     case ItemStatus::trashed:
     case ItemStatus::restored:
@@ -54,7 +54,7 @@ std::vector<ResultRow> ResultRow::rows(const CleanupReport& report, const std::v
         if (found == byID.end())
             continue;
         const ReviewItem& item = *found->second;
-        const Outcome out = outcome(result.status);
+        const Outcome out = outcomeOf(result.status);
         std::string key = ReviewGroup::groupID(item, rules) + "|" + std::string(name(out));
         auto [slot, inserted] = keys.try_emplace(key, Key{out, {}, std::nullopt, std::nullopt});
         if (inserted)

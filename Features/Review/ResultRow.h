@@ -25,7 +25,7 @@ struct ResultRow {
     std::vector<Uuid> reviewItemIDs;
     std::optional<CleanupReason::Code> reason;
 
-    static Outcome outcome(ItemStatus status);
+    static Outcome outcomeOf(ItemStatus status);
     // Moved rows first, then freed rows, then the rest, each in order of appearance.
     static std::vector<ResultRow> rows(const CleanupReport& report, const std::vector<ReviewItem>& lastRun,
                                        const RulesByID& rules, const LabelFacts& facts = {});

@@ -190,7 +190,7 @@ ReviewStore::ReviewStore(Collaborators collaborators, QObject* parent)
     if (c.home.empty())
         c.home = homeFolder();
     if (!c.runningApps)
-        c.runningApps = runningApplications;
+        c.runningApps = [] { return runningApplications(); };
     if (!c.measure)
         c.measure = measureAgain;
     if (!c.queue)
@@ -824,7 +824,7 @@ void ReviewStore::refreshPresentation() const {
         map["bytes"] = static_cast<double>(row.bytes);
         map["reviewItemIDs"] = idTexts(row.reviewItemIDs);
         map["reason"] = row.reason ? qs(std::string(name(*row.reason))) : QString();
-        map["reasonTitle"] = row.reason ? Texts::text(std::string(reasonTitle(*row.reason)).c_str()) : QString();
+        map["reasonTitle"] = row.reason ? Texts::text(std::string(kelvarin::reasonTitle(*row.reason)).c_str()) : QString();
         d.resultMaps.push_back(map);
     }
 }
@@ -856,7 +856,7 @@ QVariantMap ReviewStore::groupMap(const ReviewGroup& group, const std::vector<It
         map["canReviewAgain"] = false;
     } else {
         map["note"] = "changed";
-        map["noteText"] = Texts::text(std::string(reasonTitle(note->as<ReviewNote::Changed>()->code)).c_str());
+        map["noteText"] = Texts::text(std::string(kelvarin::reasonTitle(note->as<ReviewNote::Changed>()->code)).c_str());
         map["canReviewAgain"] = note->canReviewAgain();
     }
     return map;
@@ -966,7 +966,7 @@ QVariantMap ReviewStore::runSummary() const {
     std::int64_t counts[6] = {};
     std::int64_t freed = 0;
     for (const ItemResult& result : finished->report.results) {
-        ++counts[static_cast<int>(ResultRow::outcome(result.status))];
+        ++counts[static_cast<int>(ResultRow::outcomeOf(result.status))];
         if (result.freedBytes)
             freed += *result.freedBytes;
     }
