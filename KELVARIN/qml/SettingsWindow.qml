@@ -1,16 +1,20 @@
 import QtQuick
 import QtQuick.Controls
+import Kelvarin.Settings
 
 ApplicationWindow {
+    id: window
     objectName: "settingsWindowRoot"
     visible: false
-    width: 640
-    height: 460
-    title: qsTr("Settings")
+    width: settingsView.idealWidth
+    height: settingsView.idealHeight
+    minimumWidth: settingsView.minimumWidth
+    minimumHeight: settingsView.minimumHeight
+    title: settingsView.model.paneTitle
 
-    Rectangle {
+    SettingsView {
+        id: settingsView
         objectName: "settingsView"
         anchors.fill: parent
-        color: palette.window
     }
 }

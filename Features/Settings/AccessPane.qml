@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kelvarin.HUD
+
+// Whether the scan can read everything. Checked as the pane comes on screen and at each activation.
+SettingsForm {
+    id: pane
+
+    required property SettingsModel model
+    property AccessProbe probe: AccessProbe {}
+
+    readonly property var protectedPlaces: [
+        { title: qsTr("Mail"), symbol: "envelope.fill", tint: "category.applications" },
+        { title: qsTr("Messages"), symbol: "message.fill", tint: "success.11" },
+        { title: qsTr("Safari"), symbol: "safari.fill", tint: "category.applications" },
+        { title: qsTr("Time Machine"), symbol: "clock.arrow.circlepath", tint: "accent.11" }
+    ]
+
+    Component.onCompleted: pane.probe.check()
+
+    SettingsHero { model: pane.model; pane: "access" }
+
+    SettingsSection {
+        RowLayout {
+            SettingsRowLabel {
+                objectName: "accessLabel"
+                title: qsTr("Full Disk Access")
+                detail: pane.probe.checked && pane.probe.granted
+                        ? qsTr("Every folder can be scanned.")
+                        : qsTr("Lets the scan read Mail, Messages and other protected folders.")
+                symbol: "lock.shield.fill"
+                tintName: "category.applications"
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                spacing: 10
+                RowLayout {
+                    objectName: "accessStatus"
+                    visible: pane.probe.checked
+                    spacing: 5
+                    Rectangle {
+                        width: 8; height: 8; radius: 4
+                        color: pane.probe.granted ? Theme.palette.success.step9 : Theme.palette.warning.step9
+                    }
+                    Text {
+                        objectName: "accessWord"
+                        text: pane.probe.granted ? qsTr("On") : qsTr("Off")
+                        color: Theme.palette.neutral.step11
+                        font.pixelSize: 13
+                    }
+                }
+                Button {
+                    objectName: "accessButton"
+                    text: pane.probe.checked && pane.probe.granted ? qsTr("Open System Settings…") : qsTr("Turn On…")
+                    // There is no settings page to open on Linux.
+                    enabled: pane.probe.canOpenSettings
+                }
+            }
+        }
+    }
+
+    SettingsSection {
+        objectName: "protectedPlaces"
+        visible: pane.probe.checked && !pane.probe.granted
+        header: qsTr("Not scanned without it")
+        footer: qsTr("KELVARIN only reads these folders and never moves anything without Review.")
+
+        Repeater {
+            model: pane.protectedPlaces
+            RowLayout {
+                required property var modelData
+                SettingsRowLabel {
+                    title: modelData.title
+                    symbol: modelData.symbol
+                    tintName: modelData.tint
+                    Layout.fillWidth: true
+                }
+                Symbol { name: "lock.fill"; size: 11; color: Theme.palette.neutral.step11 }
+                Text { text: qsTr("Locked"); color: Theme.palette.neutral.step11; font.pixelSize: 13 }
+            }
+        }
+    }
+}

@@ -1,0 +1,18 @@
+import QtQuick
+import QtQuick.Dialogs
+
+// The Linux form of the folder chooser: the toolkit's folder dialog, one folder per dialog.
+// Any object with `choose()` and a `chosen(list of urls)` signal can stand in for it.
+Item {
+    id: chooser
+
+    signal chosen(var folders)
+
+    function choose() { dialog.open() }
+
+    FolderDialog {
+        id: dialog
+        acceptLabel: qsTr("Add")
+        onAccepted: chooser.chosen([dialog.selectedFolder])
+    }
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kelvarin.HUD
+
+// A list of folders with a remove button per row and "Add Folder…". It shows the rows it is given
+// and reports choices through `add` (the chosen folder URLs) and `remove` (a row index).
+SettingsSection {
+    id: section
+
+    property var rows: []
+    // Tests and previews pass their own; the folder dialog otherwise.
+    property QtObject chooser: null
+    readonly property QtObject effectiveChooser: chooser ? chooser : defaultChooser
+
+    signal add(var folders)
+    signal remove(int row)
+
+    FolderChooser { id: defaultChooser }
+
+    Connections {
+        target: section.effectiveChooser
+        function onChosen(folders) { section.add(folders) }
+    }
+
+    Text {
+        objectName: "noFolders"
+        visible: section.rows.length === 0
+        text: qsTr("No folders")
+        color: Theme.palette.neutral.step11
+        font.pixelSize: 13
+        Layout.fillWidth: true
+    }
+
+    Repeater {
+        model: section.rows
+
+        RowLayout {
+            required property var modelData
+            required property int index
+            objectName: "folderRow"
+            Layout.fillWidth: true
+
+            SettingsRowLabel {
+                title: modelData.title
+                detail: modelData.detail
+                symbol: "folder.fill"
+                tintName: "category.documents"
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "removeFolder"
+                flat: true
+                ToolTip.text: qsTr("Remove")
+                ToolTip.visible: hovered
+                Accessible.name: qsTr("Remove %1").arg(modelData.title)
+                contentItem: Symbol { name: "minus.circle.fill"; size: 16; color: Theme.palette.neutral.step11 }
+                onClicked: section.remove(index)
+            }
+        }
+    }
+
+    RowLayout {
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "addFolder"
+            text: qsTr("Add Folder…")
+            onClicked: section.effectiveChooser.choose()
+        }
+    }
+}

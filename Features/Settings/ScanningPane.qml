@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kelvarin.HUD
+
+// Which disk is selected at launch, and the folders nothing is ever suggested in.
+SettingsForm {
+    id: pane
+
+    required property SettingsModel model
+    property QtObject chooser: null
+
+    SettingsHero { model: pane.model; pane: "scanning" }
+
+    SettingsSection {
+        footer: qsTr("Only selected: nothing is scanned until you press Scan.")
+
+        RowLayout {
+            SettingsRowLabel {
+                objectName: "launchDiskLabel"
+                title: qsTr("Disk at launch")
+                detail: { pane.model.store.launchesLastUsedDisk; return pane.model.launchDiskDetail() }
+                symbol: "externaldrive"
+                tintName: "category.documents"
+                Layout.fillWidth: true
+            }
+            ComboBox {
+                objectName: "launchDiskPicker"
+                model: [qsTr("Startup disk"), qsTr("Last used disk")]
+                currentIndex: pane.model.store.launchesLastUsedDisk ? 1 : 0
+                onActivated: index => pane.model.chooseLaunchDisk(index === 1)
+            }
+        }
+    }
+
+    FolderListSection {
+        objectName: "ignoredFolders"
+        header: qsTr("Ignored folders")
+        footer: qsTr("Still scanned and counted, but nothing in them is suggested or can be added to Review.")
+        rows: { pane.model.store.ignoredFolders; return pane.model.ignoredFolderRows() }
+        chooser: pane.chooser
+        onAdd: folders => pane.model.addIgnoredFolders(folders)
+        onRemove: row => pane.model.removeIgnoredFolderAt(row)
+    }
+}

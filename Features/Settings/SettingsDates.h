@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kelvarin::SettingsDates {
+
+// Seconds since 2001-01-01 00:00:00 UTC, the history's dates, to seconds since 1970.
+inline constexpr double referenceOffset = 978'307'200.0;
+
+// The day, abbreviated month and year in the locale's own order ("Mar 4, 2026" in en_US), in the
+// given time zone (the system's when absent). Empty when ICU cannot format.
+std::string abbreviatedDate(double secondsSince1970, const char* locale,
+                            const std::optional<std::string>& timeZone = std::nullopt);
+
+// "yesterday", "3 hours ago": `then` relative to `now`, both seconds since 1970.
+std::string relativeDate(double then, double now, const char* locale);
+
+} // namespace kelvarin::SettingsDates

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Layouts
+import Kelvarin.HUD
+
+// A settings row's label: a 24-point tile, the title and, only when given, a second line.
+RowLayout {
+    id: label
+
+    property string title
+    property string detail
+    property string symbol
+    property color tint
+    property string tintName
+
+    spacing: 10
+
+    SettingsTile {
+        symbol: label.symbol
+        tintName: label.tintName
+        tint: label.tintName.length > 0 ? resolve(label.tintName) : label.tint
+        side: 24
+        Layout.alignment: Qt.AlignVCenter
+    }
+
+    ColumnLayout {
+        spacing: 2
+        Layout.fillWidth: true
+
+        Text {
+            objectName: "rowTitle"
+            text: label.title
+            color: Theme.palette.neutral.step12
+            font.pixelSize: 13
+            elide: Text.ElideMiddle
+            Layout.fillWidth: true
+        }
+        Text {
+            objectName: "rowDetail"
+            visible: label.detail.length > 0
+            text: label.detail
+            color: Theme.palette.neutral.step11
+            font.pixelSize: 11
+            elide: Text.ElideMiddle
+            Layout.fillWidth: true
+        }
+    }
+}

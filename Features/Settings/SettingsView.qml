@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kelvarin.HUD
+
+// The Settings window's content: the searchable pane list beside the selected pane.
+Rectangle {
+    id: view
+
+    property SettingsModel model: SettingsModel {}
+    property string query: ""
+    // Tests hand the folder lists a chooser of their own.
+    property QtObject chooser: null
+
+    // The window's frame: never narrower or lower than these, ideally the larger pair.
+    readonly property int minimumWidth: 780
+    readonly property int minimumHeight: 560
+    readonly property int idealWidth: 840
+    readonly property int idealHeight: 620
+
+    readonly property var listed: view.model.panesMatching(view.query)
+
+    color: Theme.palette.neutral.step1
+    onQueryChanged: view.model.followQuery(view.query)
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "sidebar"
+            color: Theme.palette.neutral.step2
+            Layout.fillHeight: true
+            Layout.minimumWidth: 220
+            Layout.preferredWidth: 250
+            Layout.maximumWidth: 320
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 10
+                spacing: 8
+
+                TextField {
+                    objectName: "searchField"
+                    placeholderText: qsTr("Search")
+                    text: view.query
+                    Layout.fillWidth: true
+                    onTextChanged: view.query = text
+                }
+
+                ListView {
+                    objectName: "paneList"
+                    model: view.listed
+                    spacing: 2
+                    interactive: false
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+
+                    delegate: ItemDelegate {
+                        required property string modelData
+                        objectName: "paneRow_" + modelData
+                        width: ListView.view.width
+                        topPadding: 2 + 4
+                        bottomPadding: 2 + 4
+                        highlighted: view.model.pane === modelData
+                        onClicked: view.model.pane = modelData
+                        contentItem: RowLayout {
+                            spacing: 8
+                            SettingsTile {
+                                symbol: view.model.symbolOf(modelData)
+                                tintName: view.model.tintOf(modelData)
+                                side: 22
+                            }
+                            Text {
+                                text: view.model.titleOf(modelData)
+                                color: Theme.palette.neutral.step12
+                                font.pixelSize: 13
+                                Layout.fillWidth: true
+                            }
+                        }
+                        background: Rectangle {
+                            radius: 6
+                            color: parent.highlighted ? Theme.palette.accent.step5 : "transparent"
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle { color: Theme.palette.neutral.step5; width: 1; Layout.fillHeight: true }
+
+        Loader {
+            id: detail
+            objectName: "paneDetail"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            // Each selection builds the pane anew, so its confirmations and answers start fresh.
+            sourceComponent: ({ general: generalPane, scanning: scanningPane, history: historyPane,
+                                access: accessPane, developer: developerPane })[view.model.pane]
+        }
+    }
+
+    Component { id: generalPane; GeneralPane { objectName: "generalPane"; model: view.model } }
+    Component { id: scanningPane; ScanningPane { objectName: "scanningPane"; model: view.model; chooser: view.chooser } }
+    Component { id: historyPane; HistoryPane { objectName: "historyPane"; model: view.model } }
+    Component { id: accessPane; AccessPane { objectName: "accessPane"; model: view.model } }
+    Component { id: developerPane; DeveloperPane { objectName: "developerPane"; model: view.model; chooser: view.chooser } }
+}

@@ -1,0 +1,9 @@
+import QtQuick
+import Kelvarin.HUD
+
+// A row's value: digits of equal width so numbers do not jitter.
+Text {
+    color: Theme.palette.neutral.step12
+    font.pixelSize: 13
+    font.features: { "tnum": 1 }
+}

@@ -1,0 +1,301 @@
+#include "Features/HUD/Theme.h"
+#include "Features/Settings/AccessProbe.h"
+#include "Features/Settings/ByteUnitsStore.h"
+#include "Features/Settings/SettingsModel.h"
+#include "Features/Settings/SettingsStore.h"
+#include "Features/Settings/UserDefaults.h"
+#include "tests/Features/Settings/SettingsTestSupport.h"
+#include "tests/QtSupport/QtTestApp.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kelvarin {
+namespace {
+
+// Repeater and Loader children are visual children only, so search both trees.
+QObject* child(QObject* root, const QString& wanted) {
+    if (auto* window = qobject_cast<QQuickWindow*>(root)) root = window->contentItem();
+    if (QObject* found = root->findChild<QObject*>(wanted)) return found;
+    if (auto* item = qobject_cast<QQuickItem*>(root))
+        for (QQuickItem* c : item->childItems()) {
+            if (c->objectName() == wanted) return c;
+            if (QObject* found = child(c, wanted)) return found;
+        }
+    return nullptr;
+}
+
+QList<QObject*> children(QObject* root, const QString& wanted) {
+    QList<QObject*> found;
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (auto* window = qobject_cast<QQuickWindow*>(root)) item = window->contentItem();
+    if (!item) return found;
+    for (QQuickItem* c : item->childItems()) {
+        if (c->objectName() == wanted) found << c;
+        found << children(c, wanted);
+    }
+    return found;
+}
+
+QString text(QObject* root, const char* name, const char* property = "text") {
+    QObject* found = child(root, QString::fromLatin1(name));
+    return found ? found->property(property).toString() : QStringLiteral("<missing %1>").arg(name);
+}
+
+const QByteArray windowText = R"(
+import QtQuick
+import QtQuick.Window
+import Kelvarin.Settings
+Window {
+    id: window
+    required property SettingsModel settingsModel
+    property QtObject chooser: null
+    width: view.idealWidth
+    height: view.idealHeight
+    minimumWidth: view.minimumWidth
+    minimumHeight: view.minimumHeight
+    title: settingsModel.paneTitle
+    SettingsView { id: view; objectName: "settingsView"; anchors.fill: parent; model: window.settingsModel; chooser: window.chooser }
+}
+)";
+
+// A chooser that answers with the folders the test put in it.
+const QByteArray chooserText = R"(
+import QtQuick
+QtObject {
+    property var answer: []
+    property int asked: 0
+    signal chosen(var folders)
+    function choose() { asked += 1; if (answer.length > 0) chosen(answer) }
+}
+)";
+
+class SettingsWindowView : public ::testing::Test {
+protected:
+    void SetUp() override { test::testApplication(); }
+
+    std::unique_ptr<SettingsModel> makeModel() {
+        SettingsServices services{
+            .enqueue = [](SettingsServices::Operation operation) { operation([] {}); },
+            .openHistory = [this]() -> std::expected<std::shared_ptr<HistoryStore>, std::string> {
+                if (!history) return std::unexpected(std::string("no history here"));
+                return history;
+            },
+            .resetCrashReports = [] {},
+        };
+        return std::make_unique<SettingsModel>(*defaultsFile.defaults, sizes, services);
+    }
+
+    test::LoadedQml open(SettingsModel& model, QObject* chooser = nullptr) {
+        QVariantMap properties{{QStringLiteral("settingsModel"), QVariant::fromValue(&model)}};
+        auto loaded = test::loadQmlText(windowText, properties);
+        if (chooser && loaded.object) loaded.object->setProperty("chooser", QVariant::fromValue(chooser));
+        return loaded;
+    }
+
+    void settle(const std::function<bool()>& done) {
+        while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    test::DefaultsFile defaultsFile;
+    ByteUnitsStore sizes;
+    std::shared_ptr<HistoryStore> history;
+};
+
+TEST_F(SettingsWindowView, FirstOpeningShowsHistoryAndAStoredPaneReopens) {
+    auto model = makeModel();
+    {
+        auto loaded = open(*model);
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        EXPECT_EQ(loaded.object->property("title").toString(), "History");
+        EXPECT_NE(child(loaded.object.get(), "historyPane"), nullptr);
+        EXPECT_EQ(children(loaded.object.get(), "heroTitle").value(0)->property("text").toString(), "History");
+        model->setPaneName("developer");
+        EXPECT_NE(child(loaded.object.get(), "developerPane"), nullptr);
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+    auto reopened = makeModel();
+    auto loaded = open(*reopened);
+    ASSERT_TRUE(loaded.object);
+    EXPECT_EQ(loaded.object->property("title").toString(), "Developer");
+    EXPECT_NE(child(loaded.object.get(), "developerPane"), nullptr);
+}
+
+TEST_F(SettingsWindowView, NeverBelowTheMinimumSize) {
+    auto model = makeModel();
+    auto loaded = open(*model);
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->width(), 840);
+    EXPECT_EQ(window->height(), 620);
+    EXPECT_EQ(window->minimumSize(), QSize(780, 560));
+    window->show();
+    window->resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_GE(window->width(), 780);
+    EXPECT_GE(window->height(), 560);
+    auto* sidebar = qobject_cast<QQuickItem*>(child(window, "sidebar"));
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_GE(sidebar->width(), 220);
+    EXPECT_LE(sidebar->width(), 320);
+}
+
+TEST_F(SettingsWindowView, SearchNarrowsTheListAndFollowsIt) {
+    auto model = makeModel();
+    model->setPane(SettingsPane::general);
+    auto loaded = open(*model);
+    ASSERT_TRUE(loaded.object);
+    QObject* field = child(loaded.object.get(), "searchField");
+    ASSERT_NE(field, nullptr);
+    field->setProperty("text", "trash");
+    EXPECT_EQ(model->pane(), SettingsPane::history);
+    EXPECT_EQ(loaded.object->property("title").toString(), "History");
+    EXPECT_EQ(child(loaded.object.get(), "paneList")->property("count").toInt(), 1);
+    field->setProperty("text", "zzz");
+    EXPECT_EQ(child(loaded.object.get(), "paneList")->property("count").toInt(), 0);
+    EXPECT_EQ(model->pane(), SettingsPane::history);
+    field->setProperty("text", "");
+    EXPECT_EQ(child(loaded.object.get(), "paneList")->property("count").toInt(), 5);
+    EXPECT_EQ(model->pane(), SettingsPane::history);
+}
+
+TEST_F(SettingsWindowView, HistoryPaneFromPlaceholdersToAZeroSummary) {
+    test::TempTree databases;
+    auto opened = HistoryStore::open(databases.path("history.sqlite"));
+    ASSERT_TRUE(opened.has_value());
+    history = std::shared_ptr<HistoryStore>(std::move(*opened));
+    auto model = makeModel();
+    auto loaded = open(*model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* root = loaded.object.get();
+    // The refresh is on its way: the clear button waits for it.
+    EXPECT_FALSE(child(root, "clearButton")->property("enabled").toBool());
+    settle([&] { return model->hasSummary() || model->hasFailure(); });
+    EXPECT_EQ(text(root, "cleanupsValue"), "0");
+    EXPECT_EQ(text(root, "oldestValue"), "None yet");
+    EXPECT_EQ(text(root, "restorableValue"), sizes.format(0));
+    EXPECT_FALSE(child(root, "clearButton")->property("enabled").toBool());
+    EXPECT_FALSE(child(root, "failureLabel")->property("visible").toBool());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+TEST_F(SettingsWindowView, HistoryPaneShowsAFailureUnderTheClearButton) {
+    auto model = makeModel();
+    auto loaded = open(*model);
+    ASSERT_TRUE(loaded.object);
+    settle([&] { return model->hasFailure(); });
+    auto* label = child(loaded.object.get(), "failureLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->property("visible").toBool());
+}
+
+TEST_F(SettingsWindowView, RetentionPickerShowsForeverForMinusOne) {
+    defaultsFile.defaults->setValue(SettingsKeys::retentionDays, -1);
+    auto model = makeModel();
+    auto loaded = open(*model);
+    ASSERT_TRUE(loaded.object);
+    EXPECT_EQ(text(loaded.object.get(), "retentionPicker", "currentText"), "Forever");
+}
+
+TEST_F(SettingsWindowView, DeveloperPaneOffersAStoredLengthAsASixthChoice) {
+    auto model = makeModel();
+    model->store().setInactiveDays(45);
+    model->setPane(SettingsPane::developer);
+    auto loaded = open(*model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* picker = child(loaded.object.get(), "inactivityPicker");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->property("count").toInt(), 6);
+    EXPECT_EQ(picker->property("currentText").toString(), "45 days");
+    model->chooseInactiveDays(90);
+    EXPECT_EQ(picker->property("count").toInt(), 5);
+    EXPECT_EQ(picker->property("currentText").toString(), "90 days");
+    EXPECT_TRUE(child(loaded.object.get(), "noFolders")->property("visible").toBool());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+TEST_F(SettingsWindowView, ScanningPaneStoresTheTargetOfAChosenLink) {
+    test::TempTree tree;
+    tree.folder("real/target");
+    std::filesystem::create_directory_symlink(tree.path("real/target"), tree.path("link"));
+    auto model = makeModel();
+    model->setPane(SettingsPane::scanning);
+    auto chooser = test::loadQmlText(chooserText);
+    ASSERT_TRUE(chooser.object);
+    chooser.object->setProperty(
+        "answer", QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(tree.path("link").string()))}));
+    auto loaded = open(*model, chooser.object.get());
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* add = children(loaded.object.get(), "addFolder").value(0);
+    ASSERT_NE(add, nullptr);
+    QMetaObject::invokeMethod(add, "clicked");
+    EXPECT_EQ(chooser.object->property("asked").toInt(), 1);
+    const std::string target = std::filesystem::canonical(tree.path("real/target")).string();
+    EXPECT_EQ(model->store().ignoredFolders().paths, std::vector<std::string>{target});
+    EXPECT_EQ(children(loaded.object.get(), "folderRow").size(), 1);
+    EXPECT_EQ(text(loaded.object.get(), "launchDiskLabel", "detail"), "The disk your Mac starts from.");
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+TEST_F(SettingsWindowView, AccessPaneAnswersAndRechecksOnActivation) {
+    auto model = makeModel();
+    model->setPane(SettingsPane::access);
+    auto loaded = open(*model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* root = loaded.object.get();
+    // On Linux the probe answers granted and there is no page to open.
+    EXPECT_EQ(text(root, "accessWord"), "On");
+    EXPECT_EQ(text(root, "accessButton"), QString::fromUtf8("Open System Settings…"));
+    EXPECT_FALSE(child(root, "accessButton")->property("enabled").toBool());
+    EXPECT_FALSE(child(root, "protectedPlaces")->property("visible").toBool());
+
+    auto* probe = qobject_cast<AccessProbe*>(child(root, "accessPane")->property("probe").value<QObject*>());
+    ASSERT_NE(probe, nullptr);
+    probe->setAccess(FullDiskAccess{.canRead = [] { return false; }});
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(text(root, "accessWord"), "Off");
+    EXPECT_EQ(text(root, "accessButton"), QString::fromUtf8("Turn On…"));
+    EXPECT_EQ(text(root, "accessLabel", "detail"), "Lets the scan read Mail, Messages and other protected folders.");
+    EXPECT_TRUE(child(root, "protectedPlaces")->property("visible").toBool());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+TEST_F(SettingsWindowView, GeneralPaneSizesAndReset) {
+    auto model = makeModel();
+    model->setPane(SettingsPane::general);
+    auto loaded = open(*model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* root = loaded.object.get();
+    EXPECT_EQ(text(root, "sizesLabel", "detail"), "1 GB is 1,000 MB.");
+    model->chooseUnits(true);
+    EXPECT_EQ(UserDefaults::string(*defaultsFile.defaults, SettingsKeys::sizeUnits), "binary");
+    EXPECT_EQ(text(root, "sizesLabel", "detail"), "1 GiB is 1,024 MiB.");
+    EXPECT_TRUE(children(root, "heroDetail").value(0)->property("text").toString().startsWith("Version "));
+    model->resetSettings();
+    EXPECT_EQ(loaded.object->property("title").toString(), "History");
+    EXPECT_EQ(sizes.value(), ByteUnits::decimal);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+TEST_F(SettingsWindowView, EveryPaneLoadsWithoutWarningsInBothSchemes) {
+    auto model = makeModel();
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Theme::instance().forceScheme(scheme);
+        for (const char* pane : {"general", "scanning", "history", "access", "developer"}) {
+            SCOPED_TRACE(pane);
+            model->setPaneName(pane);
+            auto loaded = open(*model);
+            ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+            EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+        }
+    }
+    Theme::instance().forceScheme(std::nullopt);
+}
+
+} // namespace
+} // namespace kelvarin
