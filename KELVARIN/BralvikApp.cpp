@@ -1,5 +1,10 @@
 #include "KELVARIN/BralvikApp.h"
 
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
+#include "Features/Settings/SettingsServices.h"
+#include "Features/Updates/CrashReporter.h"
+
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -29,7 +34,21 @@ int BralvikApp::run(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Bralvik"));
     QApplication::setApplicationDisplayName(QStringLiteral("KELVARIN"));
     QApplication::setDesktopFileName(QStringLiteral("com.vostrel.Bralvik"));
+    QApplication::setApplicationVersion(QStringLiteral(KELVARIN_VERSION));
     QApplication app(argc, argv);
+    // The Settings window's history work joins the one queue of history operations.
+    SettingsServices::installShared({
+        .enqueue =
+            [](SettingsServices::Operation operation) {
+                HistoryQueue::shared().enqueue(
+                    [operation = std::move(operation)](const std::shared_ptr<QueuedTask>&,
+                                                       HistoryQueue::Finished finished) {
+                        operation(std::move(finished));
+                    });
+            },
+        .openHistory = [] { return HistoryProvider::shared()->store(); },
+        .resetCrashReports = [] { CrashReporter::shared().reset(); },
+    });
 
     BralvikApp entry;
     QQmlApplicationEngine engine;
