@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Features/ScanSessions/DiskChangeFollower.h"
+#include "Features/ScanSessions/ScanSessions.h"
+#include "Features/Settings/FullDiskAccess.h"
+#include "Features/Settings/SettingsStore.h"
+#include "Features/Shell/OnboardingModel.h"
+#include "Features/Shell/RootReview.h"
+#include "Features/Shell/SectionNavigator.h"
+
+#include <QObject>
+#include <QSettings>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+namespace kelvarin {
+
+// The main window's root: builds every shared model once, in a fixed order, before the window's
+// QML loads, and keeps them in step while the window lives. No scan starts here; scans start only
+// from the user. Sections whose models are not built yet hold empty slots in their place.
+class RootView final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application before the window loads")
+    Q_PROPERTY(kelvarin::ScanSessions* sessions READ sessionsObject CONSTANT)
+    Q_PROPERTY(kelvarin::SectionNavigator* navigator READ navigatorObject CONSTANT)
+    Q_PROPERTY(kelvarin::OnboardingModel* onboarding READ onboardingObject CONSTANT)
+    Q_PROPERTY(bool isWide READ isWide WRITE setWide NOTIFY isWideChanged)
+    Q_PROPERTY(int toolTipDelay READ toolTipDelay CONSTANT)
+
+public:
+    // What the root is built from. `production()` takes the process-wide instances; tests give
+    // their own sessions, defaults and Review store.
+    struct Services {
+        QSettings* defaults = nullptr;
+        SettingsStore* settings = nullptr;
+        std::function<std::unique_ptr<ScanSessions>(const SettingsStore&)> makeSessions;
+        std::function<void()> startUpdates;
+        std::function<void()> startCrashReports;
+        FullDiskAccess fullDiskAccess;
+        std::function<void()> openAccessSettings = openFullDiskAccessSettings;
+        // The Review store and the tool caches, while their subsystems are not built: none.
+        RootReview* review = nullptr;
+        std::function<void()> clearToolChecks;
+        std::function<void()> resetToolInventories;
+
+        static Services production();
+    };
+
+    inline static const QString toolTipDelayKey = QStringLiteral("NSInitialToolTipDelay");
+    static constexpr int registeredToolTipDelay = 350;
+
+    explicit RootView(Services services, QObject* parent = nullptr);
+    ~RootView() override;
+
+    // The window's first appearance: attaches the reactions and starts the launch tasks, once.
+    // Onboarding may still be showing; they run all the same.
+    void appear();
+    // The program is about to end: the pending Review list is written at once.
+    void willTerminate();
+
+    ScanSessions& sessions() const { return *sessions_; }
+    SectionNavigator& navigator() const { return *navigator_; }
+    OnboardingModel& onboarding() const { return *onboarding_; }
+    RootReview* review() const { return services_.review; }
+
+    ScanSessions* sessionsObject() const { return sessions_.get(); }
+    SectionNavigator* navigatorObject() const { return navigator_.get(); }
+    OnboardingModel* onboardingObject() const { return onboarding_.get(); }
+    bool isWide() const { return isWide_; }
+    void setWide(bool wide);
+    // The stored value wins over the registered one; the registered one is never written.
+    int toolTipDelay() const;
+
+Q_SIGNALS:
+    void isWideChanged();
+
+private:
+    void startupScanBegan();
+
+    Services services_;
+    // The models, in the order the window holds them.
+    std::unique_ptr<ScanSessions> sessions_;
+    // center (Review store, Recovery and Trash models): the Review subsystem's slot.
+    // largeFiles, applications, explorer, overview, developer, systemCleanup, leftovers, duplicates:
+    // each section's slot, filled when its model lands.
+    std::unique_ptr<SectionNavigator> navigator_;
+    std::unique_ptr<OnboardingModel> onboarding_;
+    bool isWide_ = true;
+
+    std::unique_ptr<DiskChangeFollower> follower_;
+    bool appeared_ = false;
+};
+
+} // namespace kelvarin

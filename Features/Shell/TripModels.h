@@ -1,0 +1,130 @@
+#pragma once
+
+#include "Features/Shell/Sections.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace kelvarin {
+
+// What a trip from an Overview link needs of the three section models it prepares and watches.
+// The section models implement these; until one lands the navigator holds none for it, and a trip
+// there never settles. Each model tells its change signals to `SectionNavigator::refreshFingerprint`.
+
+// The Explorer's scope model and model. Scopes, focus, filter and order are passed as texts that are
+// equal for equal values and differ whenever any field differs (an absent focus included).
+class ExplorerTripModel {
+public:
+    virtual ~ExplorerTripModel() = default;
+    virtual std::string scope() const = 0;
+    virtual std::string scopeForReveal(const std::string& path) const = 0;
+    virtual void choose(const std::string& scope, bool scan) = 0;
+    virtual std::optional<std::string> pendingReveal() const = 0;
+    virtual void setPendingReveal(std::optional<std::string> path) = 0;
+    virtual void applyPendingReveal() = 0;
+    virtual std::string focus() const = 0;
+    virtual std::string searchText() const = 0;
+    virtual std::string filter() const = 0;
+    virtual std::string order() const = 0;
+    virtual std::int64_t checkedCount() const = 0;
+};
+
+enum class ApplicationsFilter { all, running, applications, user, system };
+
+inline constexpr std::array<std::pair<ApplicationsFilter, std::string_view>, 5> applicationsFilterNames{{
+    {ApplicationsFilter::all, "all"},
+    {ApplicationsFilter::running, "running"},
+    {ApplicationsFilter::applications, "applications"},
+    {ApplicationsFilter::user, "user"},
+    {ApplicationsFilter::system, "system"},
+}};
+
+class ApplicationsTripModel {
+public:
+    virtual ~ApplicationsTripModel() = default;
+    virtual std::optional<std::string> selection() const = 0;
+    // Notifies only when the value differs.
+    virtual void setSelection(std::optional<std::string> path) = 0;
+    virtual ApplicationsFilter filter() const = 0;
+    virtual std::string search() const = 0;
+};
+
+enum class DeveloperFilter { all, safe, check, keep };
+enum class DeveloperAge { any, month, quarter, halfYear };
+enum class DeveloperUsage { all, inactive, inUse };
+
+inline constexpr std::array<std::pair<DeveloperFilter, std::string_view>, 4> developerFilterNames{{
+    {DeveloperFilter::all, "all"},
+    {DeveloperFilter::safe, "safe"},
+    {DeveloperFilter::check, "check"},
+    {DeveloperFilter::keep, "keep"},
+}};
+inline constexpr std::array<std::pair<DeveloperAge, std::string_view>, 4> developerAgeNames{{
+    {DeveloperAge::any, "any"},
+    {DeveloperAge::month, "month"},
+    {DeveloperAge::quarter, "quarter"},
+    {DeveloperAge::halfYear, "halfYear"},
+}};
+inline constexpr std::array<std::pair<DeveloperUsage, std::string_view>, 3> developerUsageNames{{
+    {DeveloperUsage::all, "all"},
+    {DeveloperUsage::inactive, "inactive"},
+    {DeveloperUsage::inUse, "inUse"},
+}};
+
+// Every setter notifies only when the value differs.
+class DeveloperTripModel {
+public:
+    virtual ~DeveloperTripModel() = default;
+    virtual DeveloperFilter filter() const = 0;
+    virtual void setFilter(DeveloperFilter filter) = 0;
+    virtual DeveloperAge age() const = 0;
+    virtual void setAge(DeveloperAge age) = 0;
+    virtual DeveloperUsage usage() const = 0;
+    virtual void setUsage(DeveloperUsage usage) = 0;
+    virtual std::optional<std::string> project() const = 0;
+    virtual void setProject(std::optional<std::string> project) = 0;
+    virtual std::optional<std::string> selection() const = 0;
+    virtual void setSelection(std::optional<std::string> selection) = 0;
+    virtual std::optional<std::string> arrival() const = 0;
+    virtual void setArrival(std::optional<std::string> arrival) = 0;
+};
+
+inline std::string_view name(ApplicationsFilter v) { return nameIn(applicationsFilterNames, v); }
+inline std::string_view name(DeveloperFilter v) { return nameIn(developerFilterNames, v); }
+inline std::string_view name(DeveloperAge v) { return nameIn(developerAgeNames, v); }
+inline std::string_view name(DeveloperUsage v) { return nameIn(developerUsageNames, v); }
+template <>
+inline std::optional<DeveloperFilter> parse<DeveloperFilter>(std::string_view text) {
+    return parseIn(developerFilterNames, text);
+}
+
+// Where an Overview link leads, and the origin text the back chip shows.
+struct ExplorerDestination {
+    std::string path;
+    friend bool operator==(const ExplorerDestination&, const ExplorerDestination&) = default;
+};
+struct ApplicationsDestination {
+    std::optional<std::string> path;
+    friend bool operator==(const ApplicationsDestination&, const ApplicationsDestination&) = default;
+};
+struct DeveloperDestination {
+    std::optional<std::string> tool;
+    std::optional<DeveloperFilter> filter;
+    friend bool operator==(const DeveloperDestination&, const DeveloperDestination&) = default;
+};
+struct CleanupDestination {
+    std::optional<std::string> group;
+    friend bool operator==(const CleanupDestination&, const CleanupDestination&) = default;
+};
+using OverviewDestination =
+    std::variant<ExplorerDestination, ApplicationsDestination, DeveloperDestination, CleanupDestination>;
+
+struct OverviewLink {
+    OverviewDestination destination;
+    std::string origin;
+    friend bool operator==(const OverviewLink&, const OverviewLink&) = default;
+};
+
+} // namespace kelvarin
