@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
 
 class QQmlApplicationEngine;
 
@@ -9,20 +12,28 @@ namespace kelvarin {
 
 // The application entry: declares the main window and the one Settings window and the two
 // menu commands the application adds to the standard ones. It keeps no state of its own.
-class BralvikApp final : public QObject {
+class RootView;
+class OrderlyQuit;
+
+class BralvikApp : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application entry")
     Q_PROPERTY(QString displayName READ displayName CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
 
 public:
     explicit BralvikApp(QObject* parent = nullptr);
+    ~BralvikApp() override;
 
     QString displayName() const;
     QString version() const;
 
-    // Builds the main window scene (which declares the one Settings window) in `engine`.
-    // Returns false when the scene could not be built.
-    bool loadScenes(QQmlApplicationEngine& engine);
+    // Builds the main window scene (which declares the one Settings window) in `engine`, handing
+    // it `rootView` (built before the window loads, once per main window) and this entry as its
+    // required properties. The root's launch tasks start as the window first shows. Returns false
+    // when the scene could not be built.
+    bool loadScenes(QQmlApplicationEngine& engine, RootView& rootView);
 
     // Runs the whole program: builds the scenes, enters the event loop, returns its exit code.
     static int run(int argc, char** argv);

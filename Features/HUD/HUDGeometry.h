@@ -11,7 +11,7 @@ class QJSEngine;
 namespace kelvarin {
 
 // The HUD's shapes for QML paths (PathPolyline, PathMultiline), computed where tests reach them.
-class HUDGeometry final : public QObject {
+class HUDGeometry : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

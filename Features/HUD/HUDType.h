@@ -14,7 +14,7 @@ namespace kelvarin {
 // pixels (one design point each). QML's font has no width in Qt 6.4, so the expanded display
 // font, its tracking and its upper case are made here:
 //   Text { font: HUDType.display(24) }   Text { font: HUDType.label }
-class HUDType final : public QObject {
+class HUDType : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

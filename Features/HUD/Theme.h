@@ -19,7 +19,7 @@ namespace kelvarin {
 // The scheme comes from the settings portal ("color-scheme": 1 dark, 2 light, 0 no preference),
 // else from the platform theme's palette (a window darker than its text is dark), else light.
 // Tests and the screenshot harness force a scheme and set the accessibility flags.
-class Theme final : public QObject {
+class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

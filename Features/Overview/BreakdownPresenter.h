@@ -12,7 +12,7 @@ namespace kelvarin {
 // What the summary views (bar, legend, largest fact) draw of one breakdown, every number and text
 // worked out here. The Overview model hands it each new breakdown; the views report the user's
 // choice through the two signals.
-class BreakdownPresenter final : public QObject {
+class BreakdownPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // [{fill: "group" | "notScanned" | "uncounted", category: "media" | "other" | "", bytes}]

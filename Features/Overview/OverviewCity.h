@@ -69,7 +69,7 @@ public:
 
 // The scene the city view draws: the installed city, the focused district and the lens marks.
 // Main thread only.
-class CityScene final : public QObject {
+class CityScene : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the Overview model")

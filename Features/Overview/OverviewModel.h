@@ -34,7 +34,7 @@ enum class OverviewLens { reclaim, systemData };
 // only. Builds run on threads the model owns, over copies that share the tree's fragments; a
 // result is applied only when it is still the newest for the same session and scan. The
 // destructor stops and joins every build.
-class OverviewModel final : public QObject {
+class OverviewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the window")

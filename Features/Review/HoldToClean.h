@@ -14,7 +14,7 @@ class ClockTimer;
 // pointer and Return key events; only a hold that lasts `holdDuration` emits `clean`. The timer runs
 // on the HUD's InterfaceClock, so tests drive it by hand. Assistive technologies cannot hold: their
 // press action asks for confirmation, and only the confirmation's "Clean" emits `clean`.
-class HoldToClean final : public QObject {
+class HoldToClean : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int oneWayCount READ oneWayCount WRITE setOneWayCount NOTIFY countsChanged)

@@ -10,7 +10,7 @@ namespace kelvarin {
 
 // What a result row and the result panel say about a finished run: the status line, symbol, tone and
 // label of each outcome, and the panel's badge and sums.
-class ReviewResultLine final : public QObject {
+class ReviewResultLine : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -9,7 +9,7 @@ namespace kelvarin {
 
 // Shows items in the desktop's file manager: the freedesktop FileManager1 service selects them; without
 // it, the first item's folder opens.
-class ReviewReveal final : public QObject {
+class ReviewReveal : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

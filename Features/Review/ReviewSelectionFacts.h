@@ -9,7 +9,7 @@ namespace kelvarin {
 
 // The sums the tray's footer shows about the selection: how much comes back from the Trash and how
 // much a tool's own command removes for good.
-class ReviewSelectionFacts final : public QObject {
+class ReviewSelectionFacts : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -92,7 +92,7 @@ struct ReviewPhase {
 //
 // QML reads presentation values (groups, tray entries, meter, result rows) as lists of maps that are
 // rebuilt once per change of the list or of the phase.
-class ReviewStore final : public QObject {
+class ReviewStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

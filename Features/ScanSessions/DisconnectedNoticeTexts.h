@@ -11,7 +11,7 @@ class QQmlEngine;
 namespace kelvarin {
 
 // The texts of the notice shown over a screen whose disk was ejected.
-class DisconnectedNoticeTexts final : public QObject {
+class DisconnectedNoticeTexts : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

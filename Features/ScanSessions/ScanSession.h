@@ -38,7 +38,7 @@ namespace kelvarin {
 // with the classification and project facts of what it shows. Lives on the main thread; engine
 // work runs on std::jthreads and its results are applied only while they belong to the latest
 // run. Destroying a session stops its work and joins its threads.
-class ScanSession final : public QObject {
+class ScanSession : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Sessions are made by ScanSessions")

@@ -36,7 +36,7 @@ struct ScopeCoverage {
 // The window's one registry of scan sessions: the startup disk's, the last one opened for
 // another root, and the one the screens show; volumes coming and going drive their connected
 // state. Main thread only.
-class ScanSessions final : public QObject {
+class ScanSessions : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the window")

@@ -15,7 +15,7 @@ namespace kelvarin {
 // flags it with POLLPRI on every mount change); the main thread then lists the volumes again,
 // diffs the two listings into events and hands each to `onEvent`. Linux tells of an unmount only
 // after the fact, so there is no will-unmount event.
-class VolumeMonitor final : public QObject {
+class VolumeMonitor : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by ScanSessions")

@@ -16,7 +16,7 @@ namespace kelvarin {
 // The size units in force for the whole process. Readable and settable from any thread; the
 // change signal is emitted by the thread that made the change and reaches views queued.
 // The store never writes "sizes.units": whoever changes the units writes the key, then sets value.
-class ByteUnitsStore final : public QObject {
+class ByteUnitsStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -20,7 +20,7 @@ namespace kelvarin {
 // The settings the whole application reads: the folders excluded from proposals, the disk
 // selected at launch and the developer inactivity policy. Main thread only. The field setters
 // notify only on a change and never write; the operations below write what they change.
-class SettingsStore final : public QObject {
+class SettingsStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

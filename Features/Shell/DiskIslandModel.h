@@ -16,7 +16,7 @@ namespace kelvarin {
 // The disk island of a section: the chosen disk (or, for sections fixed to it, the startup
 // disk), its ring and the menu of disks. Hovering lists the mounted volumes again on a worker
 // thread, so a dead network mount cannot freeze the window; the list is applied on this thread.
-class DiskIslandModel final : public QObject {
+class DiskIslandModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(kelvarin::ScanSessions* sessions READ sessions WRITE setSessions NOTIFY sessionsChanged)

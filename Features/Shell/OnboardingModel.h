@@ -17,7 +17,7 @@ namespace kelvarin {
 
 // The first-run flow: the step reached (kept in the defaults so an interrupted onboarding resumes
 // and a finished one never shows again) and what is known of read access. Main thread only.
-class OnboardingModel final : public QObject {
+class OnboardingModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the root view")

@@ -8,7 +8,7 @@
 namespace kelvarin {
 
 // The Review island's look from the Review store's numbers, which QML binds in.
-class ReviewIslandState final : public QObject {
+class ReviewIslandState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int groupCount READ groupCount WRITE setGroupCount NOTIFY changed)

@@ -20,7 +20,7 @@ namespace kelvarin {
 // The main window's root: builds every shared model once, in a fixed order, before the window's
 // QML loads, and keeps them in step while the window lives. No scan starts here; scans start only
 // from the user. Sections whose models are not built yet hold empty slots in their place.
-class RootView final : public QObject {
+class RootView : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the application before the window loads")

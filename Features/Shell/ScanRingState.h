@@ -14,7 +14,7 @@ namespace kelvarin {
 
 // The scan island's ring for one session: re-read on every session change and once a minute, so
 // a last scan crossing the one-day mark dims without any session change.
-class ScanRingState final : public QObject {
+class ScanRingState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(kelvarin::ScanSession* session READ session WRITE setSession NOTIFY sessionChanged)

@@ -17,7 +17,7 @@ namespace kelvarin {
 // The window's navigation: the shown section, the Cleanup page, the trip started from an Overview
 // link and the Cleanup group to reveal on arrival. The section and the page survive a relaunch
 // through the defaults; nothing is written until the user changes one. Main thread only.
-class SectionNavigator final : public QObject {
+class SectionNavigator : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the root view")

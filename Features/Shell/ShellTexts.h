@@ -9,7 +9,7 @@ namespace kelvarin {
 
 // The shell's own texts and drawings handed to QML: rail tooltips, the update pill's hint, the
 // About credits and the rail buildings.
-class ShellTexts final : public QObject {
+class ShellTexts : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -49,7 +49,7 @@ private:
 // The application's one object for software updates: starts the component when the
 // configuration allows it and turns its events into the state the rail's pill, the update
 // command and the Updates section read. Main thread only.
-class AppUpdater final : public QObject {
+class AppUpdater : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

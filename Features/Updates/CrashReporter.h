@@ -33,7 +33,7 @@ private:
 
 // Consent, the crash question and delivery. Nothing is sent without consent: the user answered
 // Send or Always Send, or turned sending on in Settings. Main thread only.
-class CrashReporter final : public QObject {
+class CrashReporter : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

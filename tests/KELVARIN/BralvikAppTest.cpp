@@ -1,10 +1,18 @@
 #include "KELVARIN/BralvikApp.h"
 
+#include "Features/Settings/UserDefaults.h"
+#include "Features/Shell/RootView.h"
+#include "tests/Support/TempTree.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickWindow>
+
+#include <memory>
 
 namespace kelvarin {
 namespace {
@@ -20,14 +28,34 @@ QApplication& application() {
     return *app;
 }
 
+// The root over defaults in a temporary folder, an empty mount table and no update or crash services.
+RootView::Services windowServices(QSettings& defaults, SettingsStore& settings) {
+    RootView::Services services;
+    services.defaults = &defaults;
+    services.settings = &settings;
+    services.makeSessions = [](const SettingsStore& s) {
+        auto startup = std::make_shared<ScanSession>("/", RuleSet::empty(), s.developerPolicy(), s.ignoredFolders(),
+                                                     ScanSession::Dependencies::production("/", RuleSet::empty()));
+        return std::make_unique<ScanSessions>(
+            startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+            ScopeCoverage{}, ScanSessions::defaultFactory(startup));
+    };
+    return services;
+}
+
 class BralvikAppScenes : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(entry.loadScenes(engine));
+        ASSERT_TRUE(entry.loadScenes(engine, rootView));
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         ASSERT_NE(window, nullptr);
     }
     QApplication& app = application();  // first: the engine needs the application object
+    test::TempTree tree;
+    std::unique_ptr<QSettings> defaults =
+        UserDefaults::open(QString::fromStdString((tree.root() / "defaults.json").string()));
+    SettingsStore settings{*defaults};
+    RootView rootView{windowServices(*defaults, settings)};
     BralvikApp entry;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
@@ -37,20 +65,47 @@ TEST_F(BralvikAppScenes, MainWindowOpensWithRootView) {
     EXPECT_EQ(window->objectName(), "mainWindow");
     EXPECT_TRUE(window->isVisible());
     EXPECT_NE(window->findChild<QObject*>("rootView"), nullptr);
+    // No minimum width; the minimum height leaves room for the rail.
+    EXPECT_EQ(window->minimumWidth(), 0);
+    EXPECT_EQ(window->minimumHeight(), 682);
+    // The window holds the root built before it loaded.
+    EXPECT_EQ(window->property("rootView").value<QObject*>(), &rootView);
+    EXPECT_EQ(window->property("title").toString(), "KELVARIN");
 }
 
-TEST_F(BralvikAppScenes, ApplicationMenuAddsOnlyAboutAndCheckForUpdates) {
-    QObject* menu = window->findChild<QObject*>("applicationMenu");
-    ASSERT_NE(menu, nullptr);
-    QStringList texts;
-    for (QObject* action : window->findChildren<QObject*>()) {
-        const QString name = action->objectName();
-        if (name.endsWith("Action")) texts << action->property("text").toString();
+// "Check for Updates…" exists only while the updater runs.
+TEST_F(BralvikAppScenes, ApplicationMenuAddsAboutAndCheckForUpdatesWhileUpdatesRun) {
+    struct Case {
+        bool isRunning;
+        bool listsCheck;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        QQmlComponent fake(&engine);
+        fake.setData(QByteArray("import QtQml\nQtObject { property bool isRunning: ") + (c.isRunning ? "true" : "false") +
+                         "; property bool hasOffer: false; property string offerVersion: \"\"; "
+                         "property bool offerIsDownloaded: false; function checkForUpdates() {} }",
+                     QUrl());
+        std::unique_ptr<QObject> updater(fake.create());
+        ASSERT_TRUE(updater) << fake.errorString().toStdString();
+        window->setProperty("updater", QVariant::fromValue(updater.get()));
+        QStringList texts;
+        for (QObject* action : window->findChildren<QObject*>()) {
+            const QString name = action->objectName();
+            if (name.endsWith("Action")) texts << action->property("text").toString();
+        }
+        QObject* menu = window->findChild<QObject*>("applicationMenu");
+        ASSERT_NE(menu, nullptr);
+        QStringList inMenu;
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+            if (item) inMenu << item->property("text").toString();
+        }
+        EXPECT_TRUE(inMenu.contains("About KELVARIN")) << inMenu.join(", ").toStdString();
+        EXPECT_EQ(inMenu.contains(QString::fromUtf8("Check for Updates…")), c.listsCheck) << inMenu.join(", ").toStdString();
+        window->setProperty("updater", QVariant());
     }
-    // The standard items (Settings, Quit) plus exactly the two the application adds.
-    EXPECT_TRUE(texts.contains("About KELVARIN"));
-    EXPECT_TRUE(texts.contains(QString::fromUtf8("Check for Updates…")));
-    EXPECT_EQ(texts.size(), 4) << texts.join(", ").toStdString();
 }
 
 TEST_F(BralvikAppScenes, SettingsOpenedTwiceIsOneWindow) {

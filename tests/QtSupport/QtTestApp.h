@@ -10,7 +10,7 @@
 #include <memory>
 
 class QApplication;
-class QQmlEngine;
+#include <QQmlEngine>
 
 namespace kelvarin::test {
 

@@ -1,5 +1,7 @@
 #include "tests/QtSupport/QtTestApp.h"
 
+#include <QQmlEngine>
+
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
