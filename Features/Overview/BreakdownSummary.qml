@@ -1,3 +1,4 @@
+import Kelvarin.Overview
 import QtQuick
 import Kelvarin.HUD
 

@@ -1,3 +1,4 @@
+import Kelvarin.Review
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD

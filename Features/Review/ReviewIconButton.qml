@@ -1,3 +1,4 @@
+import Kelvarin.Review
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD

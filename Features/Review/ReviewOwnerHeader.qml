@@ -1,3 +1,4 @@
+import Kelvarin.Review
 import QtQuick
 import Kelvarin.HUD
 import Kelvarin.Settings

@@ -1,3 +1,4 @@
+import Kelvarin.Settings
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts

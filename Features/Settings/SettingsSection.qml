@@ -1,3 +1,4 @@
+import Kelvarin.Settings
 import QtQuick
 import QtQuick.Layouts
 import Kelvarin.HUD

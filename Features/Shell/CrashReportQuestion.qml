@@ -1,3 +1,4 @@
+import Kelvarin.Shell
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD

@@ -1,3 +1,4 @@
+import Kelvarin.Shell
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
