@@ -96,7 +96,6 @@ Rectangle {
                     text: screen.caption.value
                     font.pixelSize: 44
                     font.weight: Font.DemiBold
-                    font.features: { "tnum": 1 }
                     color: Scheme.palette.neutral.step12
                 }
                 Text {
@@ -151,7 +150,6 @@ Rectangle {
                             Text {
                                 text: modelData.size
                                 font.pixelSize: 13
-                                font.features: { "tnum": 1 }
                                 color: Scheme.palette.neutral.step11
                             }
                         }
@@ -244,7 +242,6 @@ Rectangle {
                             elide: Text.ElideMiddle
                             font.pixelSize: 22
                             font.weight: Font.DemiBold
-                            font.features: { "tnum": 1 }
                             color: Scheme.palette.neutral.step12
                         }
                         Text {

@@ -20,7 +20,7 @@ SettingsSection {
         : AppUpdater.checksAutomatically ? "upToDate" : "notChecking"
     readonly property string checkedLine: section.model.checkedText(AppUpdater.lastCheck)
 
-    readonly property var rows: ({
+    readonly property var statusRows: ({
         ready: { title: qsTr("KELVARIN %1 is ready").arg(AppUpdater.offerVersion), detail: qsTr("Installs when you quit"),
                  symbol: "arrow.down.circle.fill", tint: "accent.11", button: qsTr("Update…") },
         available: { title: qsTr("KELVARIN %1 is available").arg(AppUpdater.offerVersion), detail: "",
@@ -34,7 +34,7 @@ SettingsSection {
         notChecking: { title: qsTr("Not checking"), detail: section.checkedLine,
                        symbol: "pause.circle", tint: "neutral.11", button: qsTr("Check Now") }
     })
-    readonly property var row: rows[status]
+    readonly property var row: statusRows[status]
 
     header: qsTr("Updates")
     footer: qsTr("Only the app's version is sent. Nothing about your files.")

@@ -6,5 +6,4 @@ import Kelvarin.HUD
 Text {
     color: Theme.palette.neutral.step12
     font.pixelSize: 13
-    font.features: { "tnum": 1 }
 }
