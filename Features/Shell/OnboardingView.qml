@@ -188,7 +188,7 @@ Rectangle {
                 spacing: 8
                 Text { text: qsTr("Skip"); font: HUDType.label; color: view.palette.signal.step9 }
                 KeyCap { text: "esc" }
-                MouseArea { anchors.fill: parent; onClicked: view.model.finish() }
+                TapHandler { onTapped: view.model.finish() }
             }
         }
         Text {

@@ -23,6 +23,7 @@ public:
     virtual void choose(const std::string& scope, bool scan) = 0;
     virtual std::optional<std::string> pendingReveal() const = 0;
     virtual void setPendingReveal(std::optional<std::string> path) = 0;
+    // Focuses the revealed row first and clears the pending reveal last.
     virtual void applyPendingReveal() = 0;
     virtual std::string focus() const = 0;
     virtual std::string searchText() const = 0;

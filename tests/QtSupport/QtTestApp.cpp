@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <QSet>
 
 #include <functional>
 
@@ -37,8 +41,26 @@ LoadedQml create(const std::function<void(QQmlComponent&)>& setData, const QVari
         *loaded.errors += component.errors();
         return loaded;
     }
-    loaded.object.reset(component.createWithInitialProperties(properties));
+    QObject* object = component.beginCreate(loaded.engine->rootContext());
+    if (!object) {
+        *loaded.errors += component.errors();
+        return loaded;
+    }
+    component.setInitialProperties(object, properties);
+    if (auto* item = qobject_cast<QQuickItem*>(object)) {
+        loaded.window = std::make_unique<QQuickWindow>();
+        item->setParentItem(loaded.window->contentItem());
+    }
+    component.completeCreate();
+    loaded.object.reset(object);
     *loaded.errors += component.errors();
+    if (loaded.window) {
+        auto* item = static_cast<QQuickItem*>(object);
+        const auto side = [](qreal value, int fallback) { return value > 0 ? int(value) : fallback; };
+        loaded.window->resize(side(item->width(), 1280), side(item->height(), 800));
+        loaded.window->show();
+        loaded.settle();
+    }
     return loaded;
 }
 
@@ -50,6 +72,13 @@ QString LoadedQml::warningText() const {
     return lines.join(QLatin1Char('\n'));
 }
 
+void LoadedQml::settle() const {
+    QCoreApplication::processEvents();
+    // Grabbing runs the window's polish pass, which offscreen windows otherwise wait for.
+    if (window) (void)window->grabWindow();
+    QCoreApplication::processEvents();
+}
+
 LoadedQml loadQml(const QUrl& url, const QVariantMap& properties) {
     return create([&](QQmlComponent& c) { c.loadUrl(url); }, properties);
 }
@@ -57,6 +86,45 @@ LoadedQml loadQml(const QUrl& url, const QVariantMap& properties) {
 LoadedQml loadQmlText(const QByteArray& text, const QVariantMap& properties) {
     return create([&](QQmlComponent& c) { c.setData(text, QUrl(QStringLiteral("qrc:/inline.qml"))); },
                   properties);
+}
+
+namespace {
+
+void visit(QObject* object, QSet<QObject*>& seen, const std::function<bool(QObject*)>& each) {
+    if (!object || seen.contains(object)) return;
+    seen.insert(object);
+    if (!each(object)) return;
+    if (auto* window = qobject_cast<QQuickWindow*>(object)) visit(window->contentItem(), seen, each);
+    if (auto* item = qobject_cast<QQuickItem*>(object))
+        for (QQuickItem* child : item->childItems()) visit(child, seen, each);
+    for (QObject* child : object->children()) visit(child, seen, each);
+}
+
+}  // namespace
+
+QObject* findNamed(QObject* root, const QString& name) {
+    QObject* found = nullptr;
+    QSet<QObject*> seen;
+    visit(root, seen, [&](QObject* object) {
+        if (!found && object != root && object->objectName() == name) found = object;
+        return !found;
+    });
+    return found;
+}
+
+std::vector<QQuickItem*> itemsWhere(QObject* root, const std::function<bool(QQuickItem*)>& keep) {
+    std::vector<QQuickItem*> found;
+    QSet<QObject*> seen;
+    visit(root, seen, [&](QObject* object) {
+        auto* item = qobject_cast<QQuickItem*>(object);
+        if (item && object != root && keep(item)) found.push_back(item);
+        return true;
+    });
+    return found;
+}
+
+std::vector<QQuickItem*> itemsNamed(QObject* root, const QString& name) {
+    return itemsWhere(root, [&](QQuickItem* item) { return item->objectName() == name; });
 }
 
 }  // namespace kelvarin::test

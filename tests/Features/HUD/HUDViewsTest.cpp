@@ -11,17 +11,7 @@ namespace {
 
 QColor hex(unsigned rgb) { return QColor::fromRgb(QRgb(rgb)); }
 
-// Repeater delegates are visual children only, so search both trees.
-QObject* child(QObject* root, const char* name) {
-    const QString wanted = QString::fromLatin1(name);
-    if (QObject* found = root->findChild<QObject*>(wanted)) return found;
-    if (auto* item = qobject_cast<QQuickItem*>(root))
-        for (QQuickItem* c : item->childItems()) {
-            if (c->objectName() == wanted) return c;
-            if (QObject* found = child(c, name)) return found;
-        }
-    return nullptr;
-}
+QObject* child(QObject* root, const char* name) { return test::findNamed(root, QString::fromLatin1(name)); }
 
 // Each piece, built from fixtures, loads without a single warning in either scheme.
 TEST(HUDViews, EveryPieceLoadsWithoutWarnings) {

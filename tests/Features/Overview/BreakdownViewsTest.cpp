@@ -27,12 +27,9 @@ StorageBreakdown fixtureBreakdown() {
 }
 
 std::vector<QQuickItem*> named(QObject* root, const QString& prefix) {
-    std::vector<QQuickItem*> found;
-    for (QQuickItem* item : root->findChildren<QQuickItem*>()) {
-        if (item->objectName().startsWith(prefix) && item->isVisible())
-            found.push_back(item);
-    }
-    return found;
+    return test::itemsWhere(root, [&](QQuickItem* item) {
+        return item->objectName().startsWith(prefix) && item->isVisible();
+    });
 }
 
 class BreakdownViews : public ::testing::Test {
@@ -67,10 +64,8 @@ TEST_F(BreakdownViews, SummaryDrawsTheSegmentsAndTheLegend) {
     EXPECT_EQ(entries[3]->objectName(), "legend-notScanned");
     // A group with unreadable folders shows its size with "+".
     bool plus = false;
-    for (QQuickItem* item : entries[1]->findChildren<QQuickItem*>()) {
-        if (item->objectName() == "size")
-            plus = item->property("text").toString().endsWith("+");
-    }
+    for (QQuickItem* item : test::itemsNamed(entries[1], "size"))
+        plus = item->property("text").toString().endsWith("+");
     EXPECT_TRUE(plus);
 }
 

@@ -28,7 +28,7 @@ test::LoadedQml loadTray(bool wide) {
 }
 
 QQuickItem* find(QObject* root, const char* name) {
-    return root->findChild<QQuickItem*>(QString::fromLatin1(name));
+    return qobject_cast<QQuickItem*>(test::findNamed(root, QString::fromLatin1(name)));
 }
 
 TEST(ReviewTrayView, LoadsWithoutWarningsNarrowAndWide) {

@@ -18,27 +18,11 @@
 namespace kelvarin {
 namespace {
 
-// Repeater and Loader children are visual children only, so search both trees.
-QObject* child(QObject* root, const QString& wanted) {
-    if (auto* window = qobject_cast<QQuickWindow*>(root)) root = window->contentItem();
-    if (QObject* found = root->findChild<QObject*>(wanted)) return found;
-    if (auto* item = qobject_cast<QQuickItem*>(root))
-        for (QQuickItem* c : item->childItems()) {
-            if (c->objectName() == wanted) return c;
-            if (QObject* found = child(c, wanted)) return found;
-        }
-    return nullptr;
-}
+QObject* child(QObject* root, const QString& wanted) { return test::findNamed(root, wanted); }
 
 QList<QObject*> children(QObject* root, const QString& wanted) {
     QList<QObject*> found;
-    auto* item = qobject_cast<QQuickItem*>(root);
-    if (auto* window = qobject_cast<QQuickWindow*>(root)) item = window->contentItem();
-    if (!item) return found;
-    for (QQuickItem* c : item->childItems()) {
-        if (c->objectName() == wanted) found << c;
-        found << children(c, wanted);
-    }
+    for (QQuickItem* item : test::itemsNamed(root, wanted)) found << item;
     return found;
 }
 

@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
         root = loaded.object.get();
     }
-    QObject* child(const char* name) const { return root->findChild<QObject*>(name); }
+    QObject* child(const char* name) const { return test::findNamed(root, QString::fromLatin1(name)); }
     QObject* prop(const char* name) const { return root->property(name).value<QObject*>(); }
     bool visible(const char* name) const { return child(name) && child(name)->property("visible").toBool(); }
 

@@ -44,9 +44,10 @@ struct FakeExplorer final : ExplorerTripModel, FakeChanges {
     void applyPendingReveal() override {
         if (!pending || std::ranges::find(tree, *pending) == tree.end())
             return;
-        const std::string path = *pending;
+        // As the explorer does: the row is focused before the reveal stops pending, so the trip's
+        // baseline is taken once, with the revealed row.
+        set(focus_, pending);
         set(pending, std::optional<std::string>());
-        set(focus_, std::optional<std::string>(path));
     }
     std::string focus() const override { return focus_ ? "row:" + *focus_ : "none"; }
     std::string searchText() const override { return search; }
