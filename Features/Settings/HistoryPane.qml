@@ -72,7 +72,8 @@ SettingsForm {
                     { text: qsTr("1 year"), days: 365 },
                     { text: qsTr("Forever"), days: -1 }
                 ]
-                currentIndex: indexOfValue(pane.model.retentionDays)
+                // Computed from the list itself: indexOfValue is not re-evaluated once the model arrives.
+                currentIndex: model.findIndex(choice => choice.days === pane.model.retentionDays)
                 onActivated: pane.model.chooseRetention(currentValue)
             }
         }

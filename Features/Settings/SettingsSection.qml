@@ -9,7 +9,7 @@ ColumnLayout {
 
     property string header
     property string footer
-    default property alias rows: body.data
+    default property alias content: body.data
     property alias footerItems: footerColumn.data
 
     spacing: 6

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -74,8 +75,13 @@ QString LoadedQml::warningText() const {
 
 void LoadedQml::settle() const {
     QCoreApplication::processEvents();
+    // A window's incubation controller builds delegates a slice at a time; finish them now.
+    if (QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr)
+        for (int slice = 0; slice < 1000 && incubation->incubatingObjectCount() > 0; ++slice)
+            incubation->incubateFor(50);
     // Grabbing runs the window's polish pass, which offscreen windows otherwise wait for.
-    if (window) (void)window->grabWindow();
+    QQuickWindow* host = window ? window.get() : qobject_cast<QQuickWindow*>(object.get());
+    if (host && host->isVisible()) (void)host->grabWindow();
     QCoreApplication::processEvents();
 }
 

@@ -38,7 +38,8 @@ struct LoadedQml {
 
     QList<QQmlError> warnings() const { return *errors; }
     QString warningText() const;  // every warning on its own line, for a test's failure message
-    // Runs pending events and lays out every item whose layout is pending (delegates of views).
+    // Runs pending events and lays out every item whose layout is pending (delegates of views) in
+    // the host window, or in the loaded window once it is shown.
     void settle() const;
 };
 LoadedQml loadQml(const QUrl& url, const QVariantMap& properties = {});
