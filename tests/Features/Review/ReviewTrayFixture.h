@@ -39,8 +39,12 @@ inline ReviewStore& fixtureReviewStore() {
     tool.risk = Risk::review;
     tool.action = RuleAction::toolCommand;
 
-    const auto item = [](const char* path, std::int64_t bytes, const CleanupRule& rule) {
+    // Each item its own file: the list takes equal identities for one file under two names.
+    std::uint64_t inode = 100;
+    const auto item = [&inode](const char* path, std::int64_t bytes, const CleanupRule& rule) {
         ReviewItem i;
+        i.fileIdentity.volumeUUID = "fixture-volume";
+        i.fileIdentity.inode = ++inode;
         i.id = Uuid::random();
         i.url = FileURL::fromPath(path);
         i.ruleID = rule.id;
