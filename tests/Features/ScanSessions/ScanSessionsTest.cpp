@@ -35,13 +35,7 @@ struct Registry : ::testing::Test {
                 points.push_back(v.path);
             return points;
         };
-        std::shared_ptr<ScanSession> startup = test::makeSession("/", [](ScanSession::Dependencies& deps) {
-            deps.scan = [](const ScanConfiguration& c, const auto&, std::stop_token) {
-                ScanResult result;
-                result.tree = ScanTree(c.rootPath, NodeID::make(0, 0), {}, 0);
-                return result;
-            };
-        });
+        std::shared_ptr<ScanSession> startup = test::makeSession("/", test::scanEmptyFolders);
         sessions = std::make_unique<ScanSessions>(
             startup, std::move(monitor), coverage,
             [](const std::string& root) { return std::shared_ptr<ScanSession>(test::makeSession(root)); });

@@ -27,19 +27,10 @@ namespace {
 using test::runUntil;
 using test::settled;
 
-// A scan that ends at once with an empty tree.
-void quickScan(ScanSession::Dependencies& deps) {
-    deps.scan = [](const ScanConfiguration& c, const auto&, std::stop_token) {
-        ScanResult result;
-        result.tree = ScanTree(c.rootPath, NodeID::make(0, 0), {}, 0);
-        return result;
-    };
-}
-
 std::shared_ptr<ScanSession> session(const std::string& root, const SettingsStore* settings = nullptr) {
     ScanSession::Dependencies deps = ScanSession::Dependencies::production(root, RuleSet::empty());
     deps.quick.reset();
-    quickScan(deps);
+    test::scanEmptyFolders(deps);
     return std::make_shared<ScanSession>(root, RuleSet::empty(),
                                          settings ? settings->developerPolicy() : InactivityPolicy{},
                                          settings ? settings->ignoredFolders() : IgnoredFolders{}, std::move(deps));
@@ -208,12 +199,12 @@ TEST(RootReactions, PolicyAndIgnoredFoldersReachSessionsAndTheReviewStore) {
     r.root->appear();
     auto other = r.root->sessions().open(r.diskB);
     runUntil([&] { return settled(*other); });
-    const auto otherPolicy = other->projectPolicy();
     r.review.calls.clear();
 
+    // Every live session shares the policy, so another disk's Developer screen never judges by the old one.
     r.settings->setInactiveDays(30);
     EXPECT_EQ(r.root->sessions().startup()->projectPolicy().days, 30);
-    EXPECT_EQ(other->projectPolicy(), otherPolicy);
+    EXPECT_EQ(other->projectPolicy().days, 30);
     ASSERT_TRUE(r.review.policy);
     EXPECT_EQ(r.review.policy->days, 30);
 
