@@ -177,10 +177,11 @@ TEST_F(Overview, AChangeDuringARefreshGivesExactlyOneMoreRefresh) {
     scanStartup(*model);
     const int before = model->refreshCount();
     builder->hold();
-    sessions->startup()->setIgnoredFolders(IgnoredFolders{});  // grows the revision
+    // Each different value grows the revision.
+    sessions->startup()->setIgnoredFolders(IgnoredFolders({"/a"}));
     runUntil([&] { return builder->waiting == 1; });
-    sessions->startup()->setIgnoredFolders(IgnoredFolders{});
-    sessions->startup()->setIgnoredFolders(IgnoredFolders{});
+    sessions->startup()->setIgnoredFolders(IgnoredFolders({"/b"}));
+    sessions->startup()->setIgnoredFolders(IgnoredFolders({"/c"}));
     builder->release();
     settle(*model, *sessions->startup());
     EXPECT_EQ(model->refreshCount(), before + 2);
@@ -194,10 +195,12 @@ TEST_F(Overview, ASelectionChangeClosesCardsAndDropsTheLateCity) {
     const int versions = model->scene()->cityVersion();
 
     builder->hold();
-    sessions->startup()->setIgnoredFolders(IgnoredFolders{});
+    sessions->startup()->setIgnoredFolders(IgnoredFolders({"/a"}));
     runUntil([&] { return builder->waiting == 1; });
     reports->calls.clear();
-    auto other = sessions->open(otherRoot);  // selects the other disk and scans it
+    auto other = sessions->open(otherRoot);  // scans the other disk
+    sessions->select(otherRoot, true);
+    ASSERT_EQ(sessions->selected(), other);
     EXPECT_FALSE(model->hasCard());
     EXPECT_EQ(model->breakdown(), StorageBreakdown::empty());
     EXPECT_EQ(model->scene()->districtCount(), 0);

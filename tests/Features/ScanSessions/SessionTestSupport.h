@@ -6,18 +6,22 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace kelvarin::test {
 
-// Runs the main thread's events until `done` holds. Nothing sleeps: each round blocks until the
-// next event arrives from an engine thread.
+// Runs the event loop until `done` holds; it also looks between events, since a worker may change
+// what it waits for without posting an event.
 inline void runUntil(const std::function<bool()>& done) {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
-// A session over the real engine, without rules, quick rescans or capacity unless given.
 // A finished scan of an empty folder: the root and nothing under it.
 inline ScanResult emptyFolderScan(const std::string& rootPath) {
     TreeFragment fragment(0);
@@ -32,6 +36,7 @@ inline void scanEmptyFolders(ScanSession::Dependencies& deps) {
     deps.scan = [](const ScanConfiguration& c, const auto&, std::stop_token) { return emptyFolderScan(c.rootPath); };
 }
 
+// A session over the real engine, without rules, quick rescans or capacity unless given.
 inline std::unique_ptr<ScanSession> makeSession(const std::string& root,
                                                 std::function<void(ScanSession::Dependencies&)> adjust = {}) {
     ScanSession::Dependencies deps = ScanSession::Dependencies::production(root, RuleSet::empty());
