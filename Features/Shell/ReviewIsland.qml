@@ -56,7 +56,7 @@ IslandBackground {
         anchors.fill: parent
         hoverEnabled: true
         enabled: !counts.isDisabled && island.store !== null
-        onClicked: island.store.setTrayOpen(!island.store.isTrayOpen)
+        onClicked: island.store.toggleTray()
     }
     ShellToolTip {
         visible: area.containsMouse

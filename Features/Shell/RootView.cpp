@@ -1,6 +1,8 @@
 #include "Features/Shell/RootView.h"
 
+#include "Features/Review/ReviewStore.h"
 #include "Features/Settings/UserDefaults.h"
+#include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Updates/AppUpdater.h"
 #include "Features/Updates/CrashReporter.h"
 #include "Features/Updates/UpdateConfiguration.h"
@@ -31,6 +33,8 @@ RootView::Services RootView::Services::production() {
     };
     services.startUpdates = [] { AppUpdater::shared().start(UpdateConfiguration::load()); };
     services.startCrashReports = [] { CrashReporter::shared().start(); };
+    static ReviewStoreLink review(ReviewStore::shared());
+    services.review = &review;
     return services;
 }
 
@@ -62,6 +66,7 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
 
     // Large files, Explorer scope and Explorer, Applications, Developer, Overview, System Cleanup,
     // Leftovers and Duplicates: each section's slot, in this order, filled when its model lands.
+    overview_ = std::make_unique<OverviewModel>(*sessions_);
 
     navigator_ = std::make_unique<SectionNavigator>(nullptr, nullptr, nullptr, defaults);
 }

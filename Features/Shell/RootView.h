@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Overview/OverviewModel.h"
 #include "Features/ScanSessions/DiskChangeFollower.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "Features/Settings/FullDiskAccess.h"
@@ -27,6 +28,7 @@ class RootView : public QObject {
     Q_PROPERTY(kelvarin::ScanSessions* sessions READ sessionsObject CONSTANT)
     Q_PROPERTY(kelvarin::SectionNavigator* navigator READ navigatorObject CONSTANT)
     Q_PROPERTY(kelvarin::OnboardingModel* onboarding READ onboardingObject CONSTANT)
+    Q_PROPERTY(kelvarin::OverviewModel* overview READ overviewObject CONSTANT)
     Q_PROPERTY(bool isWide READ isWide WRITE setWide NOTIFY isWideChanged)
     Q_PROPERTY(int toolTipDelay READ toolTipDelay CONSTANT)
 
@@ -41,7 +43,7 @@ public:
         std::function<void()> startCrashReports;
         FullDiskAccess fullDiskAccess;
         std::function<void()> openAccessSettings = openFullDiskAccessSettings;
-        // The Review store and the tool caches, while their subsystems are not built: none.
+        // The Review store and the tool caches; tests give fakes or none.
         RootReview* review = nullptr;
         std::function<void()> clearToolChecks;
         std::function<void()> resetToolInventories;
@@ -69,6 +71,7 @@ public:
     ScanSessions* sessionsObject() const { return sessions_.get(); }
     SectionNavigator* navigatorObject() const { return navigator_.get(); }
     OnboardingModel* onboardingObject() const { return onboarding_.get(); }
+    OverviewModel* overviewObject() const { return overview_.get(); }
     bool isWide() const { return isWide_; }
     void setWide(bool wide);
     // The stored value wins over the registered one; the registered one is never written.
@@ -84,8 +87,9 @@ private:
     // The models, in the order the window holds them.
     std::unique_ptr<ScanSessions> sessions_;
     // center (Review store, Recovery and Trash models): the Review subsystem's slot.
-    // largeFiles, applications, explorer, overview, developer, systemCleanup, leftovers, duplicates:
-    // each section's slot, filled when its model lands.
+    // largeFiles, applications, explorer, developer, systemCleanup, leftovers, duplicates: each
+    // section's slot, filled when its model lands.
+    std::unique_ptr<OverviewModel> overview_;
     std::unique_ptr<SectionNavigator> navigator_;
     std::unique_ptr<OnboardingModel> onboarding_;
     bool isWide_ = true;

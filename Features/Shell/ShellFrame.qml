@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
 import Kelvarin.Shell
+import Kelvarin.Overview
 
 // What the main window shows: the first-run screen until onboarding is done, then the rail, the
 // selected section under its toolbar, the Review tray over it and the crash-report question.
@@ -89,12 +90,28 @@ Item {
                 onBack: frame.navigator.back()
             }
 
-            SectionPlaceholder {
-                objectName: "section_" + frame.selection
-                anchors { left: parent.left; right: parent.right; top: toolbar.bottom; bottom: parent.bottom }
-                title: frame.navigator ? frame.navigator.title(frame.selection) : ""
-                session: frame.session
-                scans: frame.spec.scans
+            // The Overview draws under the floating toolbar; the sections without a model yet keep
+            // their placeholder below it.
+            readonly property var overview: frame.rootView && frame.rootView.overview ? frame.rootView.overview : null
+            Loader {
+                id: section
+                objectName: "sectionSlot"
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                anchors.top: item && item.objectName === "overviewScreen" ? parent.top : toolbar.bottom
+                sourceComponent: frame.selection === "overview" && sectionArea.overview ? overviewSection : placeholderSection
+            }
+            Component {
+                id: overviewSection
+                OverviewScreen { objectName: "overviewScreen"; model: sectionArea.overview }
+            }
+            Component {
+                id: placeholderSection
+                SectionPlaceholder {
+                    objectName: "section_" + frame.selection
+                    title: frame.navigator ? frame.navigator.title(frame.selection) : ""
+                    session: frame.session
+                    scans: frame.spec.scans
+                }
             }
 
             // The Review tray floats over the section, top-trailing.
@@ -113,7 +130,7 @@ Item {
                     target: tray.item
                     ignoreUnknownSignals: true
                     function onOpenRecovery() {
-                        frame.reviewStore.setTrayOpen(false)
+                        frame.reviewStore.isTrayOpen = false
                         frame.navigator.selection = "recovery"
                     }
                 }

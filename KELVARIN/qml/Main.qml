@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
+import Kelvarin.Review
 import Kelvarin.Shell
 import Kelvarin.Updates
 
@@ -20,8 +21,8 @@ ApplicationWindow {
     required property var rootView
     // The process's updater; window tests hand in their own.
     property var updater: AppUpdater
-    // The Review store, when its area is built in.
-    readonly property var reviewStore: reviewStoreLoader.store
+    // The process's one Review store; window tests hand in their own.
+    property var reviewStore: ReviewStore
 
     // The standard items plus the two the application adds: About and "Check for Updates…",
     // the latter only while the updater runs.
@@ -73,18 +74,6 @@ ApplicationWindow {
 
     KeyDispatcher {
         window: mainWindow
-    }
-
-    QtObject {
-        id: reviewStoreLoader
-        readonly property var store: {
-            try {
-                return Qt.createQmlObject("import QtQuick; import Kelvarin.Review; QtObject { readonly property var store: ReviewStore }",
-                                          reviewStoreLoader, "reviewStore").store
-            } catch (e) {
-                return null
-            }
-        }
     }
 
     SettingsWindow {
