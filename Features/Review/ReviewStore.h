@@ -10,6 +10,7 @@
 #include "Features/Review/ReviewSaver.h"
 #include "Rules/CleanupRule.h"
 #include "Rules/IgnoredFolders.h"
+#include "Rules/InactivityPolicy.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -197,6 +198,10 @@ public:
     void setMovedPaths(std::set<std::string> paths);
     void setOnDiskChange(std::function<void(const DiskChange&)> handler);
     void setPolicyNote(std::optional<std::string> note);
+    // Takes out of Review the project items the policy no longer counts as left alone as of `asOf`
+    // (ignored, kept active or used since the cutoff), gives the rest the policy's days and notes
+    // what left; nothing while a run or its check is under way. Gives back the items that left.
+    std::vector<ReviewItem> applyProjectPolicy(const InactivityPolicy& policy, std::chrono::system_clock::time_point asOf);
     void setLaunchNote(std::optional<std::string> note);
     void setKeptSince(std::optional<double> date);
     void setDetailGroupID(std::optional<std::string> id);
