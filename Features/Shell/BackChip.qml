@@ -12,33 +12,36 @@ IslandBackground {
     readonly property var palette: Theme.darkPalette
     signal back
 
-    implicitWidth: row.implicitWidth + 28
-    width: Math.min(implicitWidth, 320)
+    // Widths come from the texts' natural widths only, so the origin elides without a layout loop.
+    readonly property real fixedWidth: 14 + chevron.width + 6 + overview.implicitWidth + 14
+    implicitWidth: Math.min(fixedWidth + (origin.length > 0 ? 6 + originText.implicitWidth : 0), 320)
+    width: implicitWidth
 
-    Row {
-        id: row
+    Symbol {
+        id: chevron
         x: 14
-        width: chip.width - 28
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 6
-        Symbol { anchors.verticalCenter: parent.verticalCenter; name: "chevron.left"; size: 11; color: chip.palette.neutral.step12 }
-        Text {
-            id: overview
-            anchors.verticalCenter: parent.verticalCenter
-            text: qsTr("Overview")
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
-            color: chip.palette.neutral.step12
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, row.width - overview.width - 23)
-            visible: chip.origin.length > 0
-            text: chip.origin
-            elide: Text.ElideRight
-            font.pixelSize: 13
-            color: chip.palette.neutral.step11
-        }
+        name: "chevron.left"; size: 11; color: chip.palette.neutral.step12
+    }
+    Text {
+        id: overview
+        x: chevron.x + chevron.width + 6
+        anchors.verticalCenter: parent.verticalCenter
+        text: qsTr("Overview")
+        font.pixelSize: 13
+        font.weight: Font.DemiBold
+        color: chip.palette.neutral.step12
+    }
+    Text {
+        id: originText
+        x: overview.x + overview.implicitWidth + 6
+        width: Math.max(0, chip.width - chip.fixedWidth - 6)
+        anchors.verticalCenter: parent.verticalCenter
+        visible: chip.origin.length > 0
+        text: chip.origin
+        elide: Text.ElideRight
+        font.pixelSize: 13
+        color: chip.palette.neutral.step11
     }
     MouseArea {
         id: area
