@@ -10,6 +10,14 @@ namespace kelvarin::EntryFlags {
 // The node flags a listed entry gives, shared by the full scan and the incremental update so both
 // build the same tree from the same listing.
 
+// A mount point the scan enters (ScanConfiguration::firmlinks) is no mount point to it: the entry
+// loses that mark and carries the firmlink flag, so it is listed and counted like any folder.
+inline DirectoryEntry asFirmlink(DirectoryEntry entry) {
+    entry.isMountPoint = false;
+    entry.flags |= DirectoryEntry::firmlinkFlag;
+    return entry;
+}
+
 // What a folder's entry says about the folder itself: mount point, firmlink, dataless.
 inline NodeFlags folderNature(const DirectoryEntry& entry) {
     NodeFlags nature;

@@ -13,6 +13,10 @@ ScanConfiguration::ScanConfiguration(std::string rootPath_, std::int64_t smallFi
       concurrency_(
           clampConcurrency(concurrency ? *concurrency : defaultConcurrency(activeProcessorCount()))) {}
 
+bool ScanConfiguration::entersMountPoint(std::string_view path) const {
+    return std::ranges::find(firmlinks, path) != firmlinks.end();
+}
+
 std::int64_t ScanConfiguration::clampConcurrency(std::int64_t value) {
     return std::clamp(value, minimumConcurrency, maximumConcurrency);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvarin {
 
@@ -26,6 +27,13 @@ public:
     // Entries that are not folders and whose larger size is below this share their folder's aggregate.
     std::int64_t smallFileThreshold = 1'000'000;
     Priority priority = Priority::userInitiated;
+    // Mount points entered as part of the scanned disk, as canonical paths: on Linux the separate
+    // home file system joined to "/". A scan stops at every other mount point.
+    std::vector<std::string> firmlinks;
+
+    // Whether the folder at `path` (its bytes as the scan builds them), found to be a mount
+    // point, is entered and listed as a firmlink.
+    bool entersMountPoint(std::string_view path) const;
 
     std::int64_t concurrency() const { return concurrency_; }
     void setConcurrency(std::int64_t value) { concurrency_ = clampConcurrency(value); }

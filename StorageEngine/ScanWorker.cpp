@@ -158,7 +158,9 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
     }
 
     if (isFolder) {
-        const NodeFlags flags = EntryFlags::ofFolder(entry);
+        const bool entered =
+            entry.isMountPoint && shared_.configuration.entersMountPoint(joinPath(job.path, name));
+        const NodeFlags flags = EntryFlags::ofFolder(entered ? EntryFlags::asFirmlink(entry) : entry);
         const NodeID node = fragment.append(acc.folder, flags, 0, 0, 0, entry.modificationTime, name);
         ++acc.folders;
         if (flags.intersects(NodeFlags::mountPoint | NodeFlags::dataless)) {

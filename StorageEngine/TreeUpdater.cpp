@@ -259,10 +259,10 @@ std::vector<UpdateOutput> TreeUpdater::runWorkers(const std::vector<PlannedJob>&
     const std::int64_t threads = threadCount(jobs);
     WorkQueue<UpdateWork> queue(threads);
     queue.push(makeWork(jobs));
-    const std::int64_t threshold = base.configuration.smallFileThreshold;
     std::vector<UpdateOutput> outputs;
     if (threads < 2) {
-        UpdateWorker worker(queue, *signals, threshold, readers_(), static_cast<std::uint32_t>(firstScratch));
+        UpdateWorker worker(queue, *signals, base.configuration, readers_(),
+                            static_cast<std::uint32_t>(firstScratch));
         worker.run();
         outputs.push_back(std::move(worker.output()));
         return outputs;
@@ -278,7 +278,7 @@ std::vector<UpdateOutput> TreeUpdater::runWorkers(const std::vector<PlannedJob>&
             running.push_back(
                 startThread("StorageEngine.update." + std::to_string(i), options.priority, [&, i] {
                     const auto place = static_cast<std::size_t>(i);
-                    UpdateWorker worker(queue, *signals, threshold, std::move(readers[place]),
+                    UpdateWorker worker(queue, *signals, base.configuration, std::move(readers[place]),
                                         static_cast<std::uint32_t>(firstScratch + i));
                     worker.run();
                     std::lock_guard guard(placesLock);

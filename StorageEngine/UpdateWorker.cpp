@@ -81,10 +81,16 @@ std::optional<std::vector<std::optional<DirectoryEntry>>> lookUpMembers(std::str
 
 NodeFlags UpdateWorker::natureOf(const DirectoryEntry& entry) { return EntryFlags::folderNature(entry); }
 
+DirectoryEntry UpdateWorker::asScanned(const DirectoryEntry& entry, std::string_view path) const {
+    if (entry.isMountPoint && configuration_.entersMountPoint(path))
+        return EntryFlags::asFirmlink(entry);
+    return entry;
+}
+
 UpdateWorker::UpdateWorker(WorkQueue<UpdateWork>& queue, UpdateSignals& signals,
-                           std::int64_t smallFileThreshold, std::unique_ptr<DirectoryReading> reader,
+                           const ScanConfiguration& configuration, std::unique_ptr<DirectoryReading> reader,
                            std::uint32_t scratchFragment)
-    : queue_(queue), signals_(signals), smallFileThreshold_(smallFileThreshold), reader_(std::move(reader)) {
+    : queue_(queue), signals_(signals), configuration_(configuration), reader_(std::move(reader)) {
     output_.fragment = TreeFragment(static_cast<std::int32_t>(scratchFragment));
 }
 
@@ -177,7 +183,8 @@ void UpdateWorker::visit(const DirectoryEntry& entry, std::string_view name) {
     }
 
     if (isFolder) {
-        const NodeFlags flags = EntryFlags::ofFolder(entry);
+        const NodeFlags flags = EntryFlags::ofFolder(
+            entry.isMountPoint ? asScanned(entry, ScanWorker::joinPath(job.path, name)) : entry);
         const NodeID node = fragment.append(acc.folder, flags, 0, 0, 0, entry.modificationTime, name);
         if (flags.intersects(NodeFlags::mountPoint | NodeFlags::dataless)) {
             if (flags.contains(NodeFlags::mountPoint)) {
@@ -197,7 +204,7 @@ void UpdateWorker::visit(const DirectoryEntry& entry, std::string_view name) {
     NodeFlags flags = EntryFlags::ofNonFolder(entry);
     std::int64_t allocated = entry.allocatedSize;
     std::int64_t logical = entry.logicalSize;
-    const bool small = std::max(allocated, logical) < smallFileThreshold_;
+    const bool small = std::max(allocated, logical) < configuration_.smallFileThreshold;
     if (small && acc.aggregate.isFull()) {
         output_.outOfRoom = true;
         return;
@@ -238,6 +245,10 @@ void UpdateWorker::probe(std::string_view parentPath, const std::vector<ListJob>
             });
         if (!result)
             std::fill(entries.begin(), entries.end(), std::nullopt);
+    }
+    for (std::size_t k = 0; k < members.size(); ++k) {
+        if (entries[k])
+            entries[k] = asScanned(*entries[k], members[k].path);
     }
 
     bool confirmed = true;

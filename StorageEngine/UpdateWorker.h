@@ -3,6 +3,7 @@
 #include "FileSystemPrimitives/DirectoryEntry.h"
 #include "FileSystemPrimitives/DirectoryReading.h"
 #include "StorageEngine/ListJob.h"
+#include "StorageEngine/ScanConfiguration.h"
 #include "StorageEngine/SmallFileAggregate.h"
 #include "StorageEngine/UpdateOutput.h"
 #include "StorageEngine/UpdateSignals.h"
@@ -22,7 +23,8 @@ namespace kelvarin {
 // touches the tree; the updater merges its output after the round.
 class UpdateWorker final {
 public:
-    UpdateWorker(WorkQueue<UpdateWork>& queue, UpdateSignals& signals, std::int64_t smallFileThreshold,
+    // `configuration` is the base scan's: its small-file threshold and the mount points it enters.
+    UpdateWorker(WorkQueue<UpdateWork>& queue, UpdateSignals& signals, const ScanConfiguration& configuration,
                  std::unique_ptr<DirectoryReading> reader, std::uint32_t scratchFragment);
 
     void run();
@@ -44,10 +46,12 @@ private:
     };
 
     void visit(const DirectoryEntry& entry, std::string_view name);
+    // The entry as the scan that made the tree saw it: a mount point it entered is a firmlink.
+    DirectoryEntry asScanned(const DirectoryEntry& entry, std::string_view path) const;
 
     WorkQueue<UpdateWork>& queue_;
     UpdateSignals& signals_;
-    std::int64_t smallFileThreshold_;
+    ScanConfiguration configuration_;
     std::unique_ptr<DirectoryReading> reader_;
     UpdateOutput output_;
     Listing listing_;

@@ -176,8 +176,10 @@ void ScanSession::startFullScan() {
     readVolume();
     if (quick_)
         quick_->beginScan();
-    launchScan(
-        ScanConfiguration(rootPath_, 1'000'000, std::nullopt, ScanConfiguration::Priority::userInitiated));
+    ScanConfiguration configuration(rootPath_, 1'000'000, std::nullopt,
+                                    ScanConfiguration::Priority::userInitiated);
+    configuration.firmlinks = deps_.firmlinks;
+    launchScan(configuration);
 }
 
 void ScanSession::launchScan(const ScanConfiguration& configuration) {

@@ -84,6 +84,8 @@ public:
         PreviewClassifier classifyPreview;
         std::unique_ptr<QuickRescan> quick;
         Clock now = [] { return std::chrono::system_clock::now(); };
+        // Mount points a full scan enters as part of the root's disk: the startup disk's separate home.
+        std::vector<std::string> firmlinks;
 
         static Dependencies production(const std::string& root, const RuleSet& rules);
     };

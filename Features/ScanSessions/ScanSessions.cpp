@@ -69,12 +69,15 @@ std::unique_ptr<ScanSessions> ScanSessions::makeDefault(const IgnoredFolders& ig
                                                         const InactivityPolicy& policy) {
     const char* home = std::getenv("HOME");
     RuleSet rules = RuleSet::builtIn(home ? home : "/", FileSystemEnvironment::temporaryDirectory());
+    ScopeCoverage coverage = ScopeCoverage::system();
     auto deps = ScanSession::Dependencies::production("/", rules);
+    // The separate home is part of the startup disk: its scans enter it.
+    deps.firmlinks = coverage.firmlinks;
     auto startup = std::make_shared<ScanSession>("/", std::move(rules), policy, ignored, std::move(deps));
     auto factory = defaultFactory(startup);
     return std::make_unique<ScanSessions>(std::move(startup),
                                           std::make_unique<VolumeMonitor>(VolumeList::mounted, true),
-                                          ScopeCoverage::system(), std::move(factory));
+                                          std::move(coverage), std::move(factory));
 }
 
 std::shared_ptr<ScanSession> ScanSessions::registered(std::shared_ptr<ScanSession> session) {

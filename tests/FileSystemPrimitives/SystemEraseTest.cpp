@@ -3,8 +3,6 @@
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -144,32 +142,20 @@ TEST_F(SystemEraseTest, TreesDeeperThanTheDescriptorLimitAreRemovedWhole) {
 TEST_F(SystemEraseTest, StopsAtAFileSystemMountedInside) {
     const auto mountPoint = tree.folder("item/mounted");
     tree.text("item/before", "x");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A private mount namespace, so the mount dies with the child whatever happens.
-        if (::unshare(CLONE_NEWNS) != 0)
-            ::_exit(77);
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(77);
-        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0)
-            ::_exit(77);
+    const int status = test::runWithTmpfsAt(mountPoint, [&] {
         { std::ofstream(mountPoint / "on-the-other-volume") << "kept"; }
         const auto removed = SystemErase::removeItem(tree.path("item"), TrashEnvironment{});
         if (removed)
-            ::_exit(1);
+            return 1;
         if (removed.error().kind != FileManagerError::Kind::otherVolume)
-            ::_exit(2);
+            return 2;
         if (!isPresent(mountPoint / "on-the-other-volume"))
-            ::_exit(3);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
+            return 3;
+        return 0;
+    });
+    if (status == test::cannotMount)
         GTEST_SKIP() << "no permission to mount a file system in a private namespace";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace kelvarin

@@ -270,6 +270,53 @@ TEST(IncrementalScanner, AnInterruptedScanIsCompletedByItsUpdate) {
               FullRescanReason::rootChanged());
 }
 
+// A separate home file system below the root, joined to the disk: scanned and updated as a part
+// of it through the real reader, while without the join it stays a mount point. The mount lives
+// in a private namespace of a child; the child's answer names the first check that failed.
+TEST(IncrementalScanner, AJoinedFileSystemIsScannedAndUpdatedAsPartOfTheDisk) {
+    TempTree tree;
+    tree.file("top", 8000);
+    const fs::path homePath = tree.folder("home");
+    const std::string root = fs::canonical(tree.root()).string();
+    const std::string home = root + "/home";
+    const int status = test::runWithTmpfsAt(homePath, [&] {
+        tree.file("home/ann/mail", 9000);
+        ScanConfiguration joined = test::fixtureConfiguration(root);
+        joined.firmlinks = {home};
+        const ScanResult base = Scanner{}.scan(joined);
+        const ScanResult apart = Scanner{}.scan(test::fixtureConfiguration(root));
+        if (apart.mountPoints != std::vector<std::string>{home} || apart.fileCount != 1)
+            return 10;
+        if (!base.mountPoints.empty() || base.fileCount != 2 || base.directoryCount != 2)
+            return 11;
+        bool sawFirmlink = false;
+        for (const NodeID node : base.tree.children(base.tree.root))
+            sawFirmlink |=
+                base.tree.nameBytes(node) == "home" && base.tree.flags(node).contains(NodeFlags::firmlink);
+        if (!sawFirmlink)
+            return 12;
+
+        tree.file("home/letter", 7000);
+        ChangeSet changes;
+        changes.insert(home, Depth::shallow);
+        const auto outcome = IncrementalScanner{}.update(base, changes, test::fixtureOptions());
+        if (!outcome.isUpdated())
+            return 13;
+        const ScanResult& updated = outcome.update()->result;
+        // Confirmed through its parent as the same firmlinked folder, then listed once.
+        if (outcome.update()->statistics.foldersListed != 1)
+            return 14;
+        const ScanResult fresh = Scanner{}.scan(joined);
+        if (test::describeTree(updated.tree) != test::describeTree(fresh.tree) || updated.fileCount != 3 ||
+            !updated.mountPoints.empty())
+            return 15;
+        return 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no permission to mount a file system in a private namespace";
+    EXPECT_EQ(status, 0);
+}
+
 // Holds every listing back until the first progress report arrived, so the report is known to
 // come from inside a running update.
 class ReaderWaitingForProgress final : public DirectoryReading {

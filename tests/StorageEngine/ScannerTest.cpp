@@ -373,6 +373,53 @@ TEST(Scanner, EntryErrorsMountPointsAndCloudFoldersGetTheirFlags) {
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/fake/volume"), 0);
 }
 
+TEST(Scanner, EntersOnlyTheMountPointsItsConfigurationJoins) {
+    FakeDirectoryReader fake;
+    fake.addFolder("/fake",
+                   {folderEntry("home", 0, true), folderEntry("media", 0, true), folderEntry("plain")});
+    fake.addFolder("/fake/home", {fileEntry("mail", 5'000'000)});
+    fake.addFolder("/fake/media", {fileEntry("film", 3'000'000)});
+    fake.addFolder("/fake/plain", {});
+    struct Case {
+        const char* name;
+        std::vector<std::string> firmlinks;
+        bool entersHome;
+    };
+    const Case cases[] = {
+        {.name = "no firmlinks", .firmlinks = {}, .entersHome = false},
+        {.name = "the home joined", .firmlinks = {"/fake/home"}, .entersHome = true},
+        {.name = "a prefix of the path is no match", .firmlinks = {"/fake/hom"}, .entersHome = false},
+        {.name = "a plain folder in the list changes nothing",
+         .firmlinks = {"/fake/plain"},
+         .entersHome = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanConfiguration configuration("/fake", threshold, 2);
+        configuration.firmlinks = c.firmlinks;
+        const ScanResult result = fakeScanner(fake).scan(configuration);
+        const ScanTree& tree = result.tree;
+        const NodeID home = at(tree, {"home"});
+        EXPECT_EQ(tree.flags(home), NodeFlags::ofKind(NodeKind::directory) |
+                                        (c.entersHome ? NodeFlags::firmlink : NodeFlags::mountPoint));
+        EXPECT_EQ(tree.allocatedSize(home), c.entersHome ? 5'000'000 : 0);
+        EXPECT_EQ(tree.allocatedSize(tree.root), c.entersHome ? 5'000'000 : 0);
+        EXPECT_EQ(result.fileCount, c.entersHome ? 1 : 0);
+        EXPECT_EQ(tree.flags(at(tree, {"media"})),
+                  NodeFlags::ofKind(NodeKind::directory) | NodeFlags::mountPoint);
+        EXPECT_TRUE(tree.children(at(tree, {"media"})).empty());
+        EXPECT_EQ(tree.flags(at(tree, {"plain"})), NodeFlags::ofKind(NodeKind::directory));
+        const std::vector<std::string> stoppedAt =
+            c.entersHome ? std::vector<std::string>{"/fake/media"}
+                         : std::vector<std::string>{"/fake/home", "/fake/media"};
+        EXPECT_EQ(result.mountPoints, stoppedAt);
+        EXPECT_EQ(result.configuration.firmlinks, c.firmlinks);
+    }
+    const auto paths = fake.readPaths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/fake/media"), 0);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/fake/home"), 1);
+}
+
 TEST(Scanner, RecordsAnUnreadableFolderAndGoesOn) {
     TempTree tree;
     ::chmod(tree.root().c_str(), 0755);

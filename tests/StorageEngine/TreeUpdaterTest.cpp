@@ -280,6 +280,64 @@ TEST(TreeUpdaterMerge, AFormerMountPointThatIsNowAFolderIsScannedInDepth) {
     test::expectSameAsFreshScan(outcome.update()->result, Scanner(ScanHooks{}, test::fakeReaders(disk)));
 }
 
+// The separate home joined to the disk: a mount point the scan entered stays entered, whichever
+// way an update reaches it.
+TEST(TreeUpdaterMerge, AJoinedMountPointStaysAFirmlinkThroughUpdates) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeDirectoryReader&)> change;
+        std::pair<std::string, Depth> changed;
+        std::int64_t foldersListed;
+    };
+    const Case cases[] = {
+        {.name = "a file added in the home, confirmed through its parent",
+         .change =
+             [](FakeDirectoryReader& d) {
+                 d.addFolder("/r/a/home", {fileEntry("mail", 9000, 21), fileEntry("new", 7000, 22)});
+             },
+         .changed = {"/r/a/home", Depth::shallow},
+         .foldersListed = 1},
+        {.name = "its parent listed again keeps the home",
+         .change =
+             [](FakeDirectoryReader& d) {
+                 d.addFolder("/r/a", {folderEntry("home", 20, true), folderEntry("media", 30, true),
+                                      fileEntry("g", 9500, 12)});
+             },
+         .changed = {"/r/a", Depth::shallow},
+         .foldersListed = 1},
+        {.name = "its parent scanned again enters the home",
+         .change = [](FakeDirectoryReader& d) { d.addFolder("/r/a/home", {fileEntry("other", 8000, 23)}); },
+         .changed = {"/r/a", Depth::deep},
+         .foldersListed = 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto disk = std::make_shared<FakeDirectoryReader>();
+        disk->addFolder("/r", {folderEntry("a", 1), fileEntry("f1", 9000, 3)});
+        disk->addFolder("/r/a", {folderEntry("home", 20, true), folderEntry("media", 30, true)});
+        disk->addFolder("/r/a/home", {fileEntry("mail", 9000, 21)});
+        disk->addFolder("/r/a/media", {fileEntry("film", 9000, 31)});
+        ScanConfiguration configuration = test::fixtureConfiguration("/r");
+        configuration.firmlinks = {"/r/a/home"};
+        const ScanResult base = Scanner(ScanHooks{}, test::fakeReaders(disk)).scan(configuration);
+        ASSERT_EQ(base.mountPoints, std::vector<std::string>{"/r/a/media"});
+        c.change(*disk);
+        ChangeSet changes;
+        changes.insert(c.changed.first, c.changed.second);
+        const auto outcome =
+            IncrementalScanner(0, test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
+        ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
+        const ScanUpdate& update = *outcome.update();
+        EXPECT_EQ(update.statistics.foldersListed, c.foldersListed);
+        const auto home = nodeAt(update.result.tree, "a/home");
+        ASSERT_TRUE(home);
+        EXPECT_TRUE(update.result.tree.flags(*home).contains(NodeFlags::firmlink));
+        EXPECT_FALSE(update.result.tree.flags(*home).contains(NodeFlags::mountPoint));
+        EXPECT_EQ(update.result.mountPoints, std::vector<std::string>{"/r/a/media"});
+        test::expectSameAsFreshScan(update.result, Scanner(ScanHooks{}, test::fakeReaders(disk)));
+    }
+}
+
 TEST(TreeUpdaterMerge, AKeptSubfolderIsAdoptedWithoutTouchingItsSubtree) {
     auto disk = std::make_shared<FakeDirectoryReader>();
     buildFakeBase(*disk);

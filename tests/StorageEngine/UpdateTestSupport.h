@@ -99,7 +99,9 @@ inline std::vector<std::string> inaccessiblePaths(const ScanResult& result) {
 
 // The updated result must describe the disk exactly as a fresh full scan (by `scanner`) does.
 inline void expectSameAsFreshScan(const ScanResult& updated, const Scanner& scanner = Scanner{}) {
-    const ScanResult fresh = scanner.scan(fixtureConfiguration(updated.tree.rootPath));
+    ScanConfiguration configuration = fixtureConfiguration(updated.tree.rootPath);
+    configuration.firmlinks = updated.configuration.firmlinks;
+    const ScanResult fresh = scanner.scan(configuration);
     std::set<std::string> unsized = linkHolders(updated);
     unsized.merge(linkHolders(fresh));
     EXPECT_EQ(describeTree(updated.tree, unsized), describeTree(fresh.tree, unsized));

@@ -40,7 +40,8 @@ UpdateOutput runWorker(const FakeDirectoryReader& disk, std::vector<UpdateWork> 
                        UpdateSignals& signals) {
     WorkQueue<UpdateWork> queue(1);
     queue.push(std::move(items));
-    UpdateWorker worker(queue, signals, 1'000'000, std::make_unique<FakeDirectoryReader>(disk), scratch);
+    UpdateWorker worker(queue, signals, ScanConfiguration("/", 1'000'000, 1),
+                        std::make_unique<FakeDirectoryReader>(disk), scratch);
     worker.run();
     return std::move(worker.output());
 }

@@ -1,9 +1,11 @@
 #include "tests/Support/TempTree.h"
 
 #include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,15 +199,15 @@ gid_t unprivilegedGid() {
     return 65534;
 }
 
-int runAsUnprivileged(const std::function<int()>& body) {
-    const uid_t uid = unprivilegedUid();
-    const gid_t gid = unprivilegedGid();
+namespace {
+
+// Forks; the child runs `prepare` (a non-zero answer is its exit status) and then `body`.
+int runInChild(const std::function<int()>& prepare, const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid < 0) fail("fork");
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 && ::geteuid() == 0) ::_exit(120);
-        if (::setresgid(gid, gid, gid) != 0) ::_exit(121);
-        if (::setresuid(uid, uid, uid) != 0) ::_exit(122);
+        if (const int refused = prepare(); refused != 0)
+            ::_exit(refused);
         int status = 123;
         try {
             status = body();
@@ -221,6 +223,36 @@ int runAsUnprivileged(const std::function<int()>& body) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+} // namespace
+
+int runAsUnprivileged(const std::function<int()>& body) {
+    const uid_t uid = unprivilegedUid();
+    const gid_t gid = unprivilegedGid();
+    return runInChild(
+        [&] {
+            if (::setgroups(0, nullptr) != 0 && ::geteuid() == 0)
+                return 120;
+            if (::setresgid(gid, gid, gid) != 0)
+                return 121;
+            if (::setresuid(uid, uid, uid) != 0)
+                return 122;
+            return 0;
+        },
+        body);
+}
+
+int runWithTmpfsAt(const std::filesystem::path& mountPoint, const std::function<int()>& body) {
+    return runInChild(
+        [&] {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4m") != 0)
+                return cannotMount;
+            return 0;
+        },
+        body);
 }
 
 }  // namespace kelvarin::test

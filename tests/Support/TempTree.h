@@ -64,6 +64,12 @@ private:
 // its exit status (or 128 + signal). Permission cases need it because tests run as root.
 int runAsUnprivileged(const std::function<int()>& body);
 
+// Runs `body` in a forked child with a private mount namespace and a small tmpfs mounted on
+// `mountPoint` (an existing folder); the mount dies with the child. Returns the child's exit
+// status as runAsUnprivileged does, or `cannotMount` when the system refuses the mount.
+inline constexpr int cannotMount = 77;
+int runWithTmpfsAt(const std::filesystem::path& mountPoint, const std::function<int()>& body);
+
 // The unprivileged user and group ids runAsUnprivileged switches to.
 uid_t unprivilegedUid();
 gid_t unprivilegedGid();

@@ -61,6 +61,22 @@ TEST_F(ScanSessionTest, ScansUpdatesAndPublishesWithOneRevisionEach) {
     EXPECT_TRUE(session->updatedAt());
 }
 
+TEST_F(ScanSessionTest, FullScansEnterTheMountPointsTheSessionJoins) {
+    TempTree tree;
+    const std::string root = tree.root().string();
+    std::optional<std::vector<std::string>> entered;
+    auto session = test::makeSession(root, [&](ScanSession::Dependencies& deps) {
+        deps.firmlinks = {root + "/home"};
+        deps.scan = [&entered](const ScanConfiguration& configuration, const auto&, std::stop_token) {
+            entered = configuration.firmlinks;
+            return test::emptyFolderScan(configuration.rootPath);
+        };
+    });
+    session->startFullScan();
+    runUntil([&] { return settled(*session); });
+    EXPECT_EQ(entered, std::vector<std::string>{root + "/home"});
+}
+
 TEST_F(ScanSessionTest, RefusesUpdatesWhileBusyOrWithoutAResult) {
     TempTree tree;
     auto session = test::makeSession(tree.root().string());
