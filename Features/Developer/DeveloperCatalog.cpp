@@ -1,5 +1,7 @@
 #include "Features/Developer/DeveloperCatalog.h"
 
+#include "Features/Developer/SystemCleanupLabels.h"
+
 #include <algorithm>
 #include <array>
 
@@ -118,6 +120,8 @@ Tool tool(std::string_view ecosystemID) {
         if (row.id == ecosystemID)
             return {std::string(row.name), std::string(row.summary), std::string(row.symbol), row.bundleIDs,
                     Tint{Tint::Kind::rules, std::nullopt}, row.plain};
+    if (auto group = systemCleanupGroupLabel(ecosystemID))
+        return std::move(*group);
     return {capitalised(dashesToSpaces(std::string(ecosystemID))), "Developer data", "shippingbox.fill", {},
             Tint{Tint::Kind::rules, std::nullopt}, true};
 }
@@ -126,6 +130,8 @@ Item item(std::string_view ruleID) {
     for (const ItemRow& row : itemRows())
         if (row.ruleID == ruleID)
             return {std::string(row.title), std::string(row.symbol), row.noun, opt(row.app), opt(row.bundleID), false};
+    if (auto label = systemCleanupRuleLabel(ruleID))
+        return std::move(*label);
     // Made up: the parts after the ecosystem, joined with spaces.
     std::vector<std::string> parts;
     std::size_t start = 0;

@@ -42,9 +42,11 @@ struct Item {
     bool isTitleMadeUp = false; // made from the rule id: not translated
 };
 
-// The tool row of an ecosystem id (compared exactly); otherwise one made from the id.
+// The tool row of an ecosystem id (compared exactly); else the System Cleanup group's; otherwise
+// one made from the id.
 Tool tool(std::string_view ecosystemID);
-// The item row of a cleanup rule id (compared exactly); otherwise one made from the id.
+// The item row of a cleanup rule id (compared exactly); else the System Cleanup rule's; otherwise
+// one made from the id.
 Item item(std::string_view ruleID);
 // The nine known tool ids and the 37 item rule ids, in table order.
 const std::vector<std::string_view>& toolIDs();

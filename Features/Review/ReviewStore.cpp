@@ -4,6 +4,7 @@
 #include "Cleanup/FileIdentityReader.h"
 #include "Cleanup/ReviewItemCodec.h"
 #include "Cleanup/ReviewPruner.h"
+#include "Cleanup/ToolObjectAttachment.h"
 #include "Cleanup/TrashLocator.h"
 #include "FileSystemPrimitives/AppRegistry.h"
 #include "FileSystemPrimitives/OpenFiles.h"
@@ -30,6 +31,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -177,7 +179,21 @@ struct ReviewStore::Private {
     std::uint64_t runNumber = 0;
     std::uint64_t activeRun = 0;
     std::jthread worker;
-    std::vector<std::jthread> helpers; // restore and review-again measuring
+    // Restore, matches and review-again measuring; finished ones are joined when the next starts.
+    struct Helper {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Helper> helpers;
+    void spawn(std::function<void()> work) {
+        std::erase_if(helpers, [](const Helper& helper) { return helper.done->load(); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        helpers.push_back({std::jthread([work = std::move(work), done] {
+                               work();
+                               done->store(true);
+                           }),
+                           done});
+    }
     std::vector<std::function<void()>> restoreWaiters;
 };
 
@@ -199,9 +215,11 @@ ReviewStore::ReviewStore(Collaborators collaborators, QObject* parent)
         c.history = HistoryProvider::shared();
     if (!c.mountedVolumes)
         c.mountedVolumes = ReviewPruner::mountedVolumeUUIDs;
+    if (!c.openFiles)
+        c.openFiles = [] { return OpenFiles::read(); };
     if (!c.cleanup)
         c.cleanup = runnerCleanup(c.history, ToolCommandBridge::standard(c.home), c.now, TrashEnvironment::current(),
-                                  applicationIsInstalled);
+                                  c.isInstalled ? c.isInstalled : applicationIsInstalled);
     d_->catalog = ReviewRuleCatalog::fromRuleSet(RuleSet::builtInWithPlaces(c.home, std::nullopt));
     if (c.keeper)
         d_->saver = std::make_unique<ReviewSaver>(
@@ -290,6 +308,61 @@ ReviewList::AddResult ReviewStore::add(const std::vector<ReviewItem>& items, con
     ReviewList::AddResult result = list_.add(itemsOutsideIgnored(items));
     listDidChange();
     return result;
+}
+
+void ReviewStore::addMatches(std::vector<RuleMatch> matches, ScanTree tree, double scannedAt, ModuleID source,
+                             std::map<std::string, ToolObject> toolObjects,
+                             std::function<void(const ReviewItemBuilder::Result&)> done) {
+    std::set<std::string> ruleIDs;
+    for (const RuleMatch& match : matches)
+        ruleIDs.insert(match.rule.id);
+    std::set<std::string> adding = adding_;
+    adding.insert(ruleIDs.begin(), ruleIDs.end());
+    setAdding(std::move(adding));
+    for (const RuleMatch& match : matches) {
+        rules_.insert_or_assign(match.rule.id, match.rule);
+        emit rulesChanged();
+    }
+    // One open-files cache per call: the builder reads the process table at most every 2 s.
+    auto openFiles = std::make_shared<RecentOpenFiles>(d_->c.openFiles, 2.0);
+    ReviewItemBuilder builder{std::move(source),
+                              scannedAt,
+                              ignoredFolders_,
+                              FileIdentityReader{},
+                              UsageReader{ProjectActivityReader{},
+                                          [openFiles] { return openFiles->current(RecentOpenFiles::Clock::now()); }},
+                              d_->c.now};
+    QPointer<ReviewStore> guard(this);
+    d_->spawn([guard, builder = std::move(builder), matches = std::move(matches), tree = std::move(tree),
+               toolObjects = std::move(toolObjects), ruleIDs = std::move(ruleIDs), done = std::move(done)] {
+        ReviewItemBuilder::Result result = builder.build(matches, tree);
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, result = std::move(result), toolObjects, ruleIDs, done] {
+                if (!guard)
+                    return;
+                std::vector<ReviewItem> items;
+                items.reserve(result.items.size());
+                for (const ReviewItem& item : result.items) {
+                    const auto object = toolObjects.find(item.path());
+                    auto attached = object != toolObjects.end() ? attachingToolObject(item, object->second)
+                                                                : std::nullopt;
+                    items.push_back(attached ? std::move(*attached) : item);
+                }
+                // The builder already refused the matches under ignored folders, with their reason.
+                guard->list_.add(items);
+                guard->listDidChange();
+                std::set<std::string> adding = guard->adding_;
+                for (const std::string& id : ruleIDs)
+                    adding.erase(id);
+                guard->setAdding(std::move(adding));
+                if (done)
+                    done(result);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ReviewStore::remove(const std::vector<Uuid>& ids) {
@@ -614,8 +687,7 @@ void ReviewStore::reviewAgain(const std::vector<Uuid>& ids, std::function<void()
         if (std::ranges::find(ids, item.id) != ids.end())
             items.push_back(item);
     QPointer<ReviewStore> guard(this);
-    std::erase_if(d_->helpers, [](std::jthread& t) { return !t.joinable(); });
-    d_->helpers.emplace_back([guard, items, ids, measure = d_->c.measure, done = std::move(done)] {
+    d_->spawn([guard, items, ids, measure = d_->c.measure, done = std::move(done)] {
         std::vector<std::pair<ReviewItem, std::optional<ReviewItem>>> pairs;
         pairs.reserve(items.size());
         for (const ReviewItem& item : items)
@@ -686,7 +758,7 @@ void ReviewStore::restore(std::function<void()> done) {
     }
     QPointer<ReviewStore> guard(this);
     ReviewPruner pruner{d_->c.mountedVolumes};
-    d_->helpers.emplace_back([guard, keeper = *d_->c.keeper, catalog = d_->catalog, pruner] {
+    d_->spawn([guard, keeper = *d_->c.keeper, catalog = d_->catalog, pruner] {
         std::optional<RestoredReview> loaded = RestoredReview::load(keeper, catalog, pruner);
         if (!guard)
             return;

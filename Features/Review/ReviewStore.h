@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cleanup/CleanupResult.h"
+#include "Cleanup/ReviewItemBuilder.h"
 #include "Cleanup/ReviewItem.h"
 #include "Cleanup/ReviewList.h"
 #include "Cleanup/Revalidation.h"
@@ -8,9 +9,12 @@
 #include "FileSystemPrimitives/TrashEnvironment.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewSaver.h"
+#include "FileSystemPrimitives/OpenFileSnapshot.h"
 #include "Rules/CleanupRule.h"
 #include "Rules/IgnoredFolders.h"
 #include "Rules/InactivityPolicy.h"
+#include "Rules/RuleMatch.h"
+#include "StorageEngine/ScanTree.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -146,7 +150,7 @@ class ReviewStore : public QObject {
     Q_PROPERTY(bool isAdding READ isAdding NOTIFY addingChanged)
 
 public:
-    using Clock = std::function<double()>; // seconds since 2001-01-01 UTC
+    using Clock = std::function<double()>; // seconds since 2001-01-01 UTC; callable from any thread
     using ProgressCallback = std::function<void(const CleanupProgress&)>;
     using FreeingCallback = std::function<void(const Uuid&, std::int64_t)>;
     using RunningApps = std::function<std::vector<RunningApplication>()>;
@@ -166,6 +170,10 @@ public:
         Measure measure;                     // absent: FileIdentityReader
         Clock now;                           // absent: the system clock
         std::function<std::set<std::string>()> mountedVolumes; // absent: the mounted volumes
+        std::function<std::optional<OpenFileSnapshot>()> openFiles; // absent: the processes' open files
+        // Whether an application that must be absent is there; any thread. Absent:
+        // applicationIsInstalled. Used only when `cleanup` is absent.
+        std::function<bool(const AbsentApp&)> isInstalled;
         std::string home;                                     // empty: $HOME
     };
 
@@ -188,6 +196,13 @@ public:
 
     // ---- Operations for the sections (C++) ----
     ReviewList::AddResult add(const std::vector<ReviewItem>& items, const std::vector<CleanupRule>& rules);
+    // Builds Review items from a scan's rule matches off the main thread and adds them; `adding`
+    // holds the matches' rule ids meanwhile. A built item whose path `toolObjects` names takes that
+    // object when it fits. `done` gets the builder's result (items as built, and the rejected
+    // matches with their reasons) on the main thread.
+    void addMatches(std::vector<RuleMatch> matches, ScanTree tree, double scannedAt, ModuleID source,
+                    std::map<std::string, ToolObject> toolObjects,
+                    std::function<void(const ReviewItemBuilder::Result&)> done = {});
     void remove(const std::vector<Uuid>& ids);
     void setSelected(bool selected, const std::vector<Uuid>& ids);
     bool contains(const std::string& path) const;

@@ -127,8 +127,8 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
             return ToolReadiness::unavailable(problem(ToolProblem::Kind::failed, name, listing.text));
         case InventoryCheck::Kind::notRunning:
             return ToolReadiness::unavailable(problem(ToolProblem::Kind::notRunning, name));
-        case InventoryCheck::Kind::notFound:
-        case InventoryCheck::Kind::listed: return ToolReadiness::unavailable(problem(ToolProblem::Kind::notFound, name));
+        case InventoryCheck::Kind::notFound: return ToolReadiness::unavailable(problem(ToolProblem::Kind::notFound, name));
+        case InventoryCheck::Kind::listed: return ToolReadiness::unavailable(ToolProblem::noCommand());
         }
         break;
     }

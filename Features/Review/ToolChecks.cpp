@@ -1,0 +1,173 @@
+#include "Features/Review/ToolChecks.h"
+
+#include "Features/Review/ToolCommandBridge.h"
+
+#include <QJSEngine>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <cstdlib>
+
+namespace kelvarin {
+namespace {
+
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : "/";
+}
+
+// The object of a QML line: a map with "kind" and "id" (and, for the digest test, "facts").
+std::optional<ToolObject> objectOf(const QVariantMap& map) {
+    if (map.isEmpty())
+        return std::nullopt;
+    const auto kind = fromRawText<ToolObjectKind>(map.value("kind").toString().toStdString());
+    if (!kind)
+        return std::nullopt;
+    ToolObject object;
+    object.kind = *kind;
+    object.id = map.value("id").toString().toStdString();
+    object.name = map.value("name").toString().toStdString();
+    const QVariantMap facts = map.value("facts").toMap();
+    for (auto fact = facts.begin(); fact != facts.end(); ++fact)
+        object.facts.emplace(fact.key().toStdString(), fact.value().toString().toStdString());
+    return object;
+}
+
+} // namespace
+
+std::string_view name(ToolProblem::Kind kind) {
+    switch (kind) {
+    case ToolProblem::Kind::notFound: return "notFound";
+    case ToolProblem::Kind::unsupported: return "unsupported";
+    case ToolProblem::Kind::otherFolder: return "otherFolder";
+    case ToolProblem::Kind::failed: return "failed";
+    case ToolProblem::Kind::noCommand: return "noCommand";
+    case ToolProblem::Kind::notRunning: return "notRunning";
+    case ToolProblem::Kind::objectGone: return "objectGone";
+    case ToolProblem::Kind::objectBlocked: return "objectBlocked";
+    case ToolProblem::Kind::objectChanged: return "objectChanged";
+    }
+    return "noCommand";
+}
+
+std::optional<ToolCheckState> ToolCheckState::combined(const std::vector<std::optional<ToolCheckState>>& states) {
+    if (states.empty())
+        return std::nullopt;
+    for (const auto& state : states)
+        if (!state || state->isChecking())
+            return checking();
+    for (const auto& state : states)
+        if (state->tool())
+            return state;
+    return states.front();
+}
+
+ToolChecks::ToolChecks(std::shared_ptr<ToolCommandPerforming> tools, QObject* parent)
+    : QObject(parent), tools_(std::move(tools)) {}
+
+ToolChecks::~ToolChecks() {
+    workers_.clear(); // joins; their answers find no receiver
+}
+
+ToolChecks& ToolChecks::shared() {
+    static ToolChecks* const checks = new ToolChecks(ToolCommandBridge::standard(homeFolder()));
+    return *checks;
+}
+
+ToolChecks* ToolChecks::create(QQmlEngine*, QJSEngine*) {
+    ToolChecks* checks = &shared();
+    QJSEngine::setObjectOwnership(checks, QJSEngine::CppOwnership);
+    return checks;
+}
+
+std::string ToolChecks::key(const std::string& ruleID, const std::string& folder,
+                            const std::optional<ToolObject>& object) {
+    std::string out = ruleID + "|" + folder;
+    if (object)
+        out += "|" + std::string(rawText(object->kind)) + ":" + object->id;
+    return out;
+}
+
+std::optional<ToolCheckState> ToolChecks::state(const std::string& ruleID, const std::string& folder,
+                                                const std::optional<ToolObject>& object) const {
+    const auto found = states_.find(key(ruleID, folder, object));
+    if (found == states_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void ToolChecks::setStates(States states) {
+    if (states == states_)
+        return;
+    states_ = std::move(states);
+    ++revision_;
+    emit statesChanged();
+}
+
+void ToolChecks::check(const std::string& ruleID, const std::string& folder, const std::optional<ToolObject>& object) {
+    std::string lineKey = key(ruleID, folder, object);
+    if (states_.contains(lineKey))
+        return;
+    states_.emplace(lineKey, ToolCheckState::checking());
+    ++revision_;
+    emit statesChanged();
+    std::erase_if(workers_, [](const Worker& worker) { return worker.done->load(); });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    ++underWay_;
+    QPointer<ToolChecks> guard(this);
+    // Without a bridge no tool can be asked: every line has no command.
+    std::jthread thread([guard, tools = tools_, ruleID, folder, object, lineKey = std::move(lineKey), done] {
+        ToolReadiness readiness =
+            tools ? tools->prepare(ruleID, folder, object) : ToolReadiness::unavailable(ToolProblem::noCommand());
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, lineKey, readiness = std::move(readiness)]() mutable {
+                if (guard)
+                    guard->answer(lineKey, std::move(readiness));
+            },
+            Qt::QueuedConnection);
+        done->store(true);
+    });
+    workers_.push_back({std::move(thread), std::move(done)});
+}
+
+void ToolChecks::answer(const std::string& key, ToolReadiness readiness) {
+    --underWay_;
+    const auto found = states_.find(key);
+    // After a reset, or once another answer is in, this one is late.
+    if (found == states_.end() || !found->second.isChecking())
+        return;
+    if (const auto* command = std::get_if<PreparedToolCommand>(&readiness.value))
+        found->second = ToolCheckState::ready(command->tool);
+    else
+        found->second = ToolCheckState::unavailable(std::get<ToolProblem>(readiness.value));
+    ++revision_;
+    emit statesChanged();
+}
+
+void ToolChecks::check(const QString& ruleID, const QString& folder, const QVariantMap& object) {
+    check(ruleID.toStdString(), folder.toStdString(), objectOf(object));
+}
+
+QVariantMap ToolChecks::stateOf(const QString& ruleID, const QString& folder, const QVariantMap& object) const {
+    QVariantMap map;
+    const auto found = state(ruleID.toStdString(), folder.toStdString(), objectOf(object));
+    if (!found) {
+        map["state"] = QString();
+    } else if (const ToolDescription* tool = found->tool()) {
+        map["state"] = "ready";
+        map["name"] = QString::fromStdString(tool->name);
+        map["version"] = QString::fromStdString(tool->version);
+        map["executable"] = QString::fromStdString(tool->executable);
+    } else if (const ToolProblem* problem = found->problem()) {
+        map["state"] = "unavailable";
+        map["problem"] = QString::fromStdString(std::string(name(problem->kind)));
+        map["tool"] = QString::fromStdString(problem->tool);
+        map["text"] = QString::fromStdString(problem->text);
+    } else {
+        map["state"] = "checking";
+    }
+    return map;
+}
+
+} // namespace kelvarin

@@ -1,0 +1,356 @@
+#include "Features/Review/ReasonTitle.h"
+#include "Features/Review/ResultRow.h"
+#include "Features/Review/ReviewGroup.h"
+#include "Features/Review/ReviewMeterModel.h"
+#include "Features/Review/ReviewNote.h"
+#include "Features/Review/ReviewTrayEntry.h"
+#include "Features/Review/Safety.h"
+#include "Features/LargeFiles/LargeFileKind.h"
+#include "Rules/FootprintRule.h"
+#include "tests/Cleanup/ReviewItemFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace kelvarin {
+namespace {
+
+using test::itemAt;
+
+ReviewItem item(std::string path, std::optional<std::string> rule, std::int64_t bytes = 100) {
+    ReviewItem i = itemAt(std::move(path), static_cast<std::uint64_t>(Uuid::random().bytes()[0]) + 1, bytes);
+    i.ruleID = std::move(rule);
+    return i;
+}
+
+CleanupRule rule(std::string id, std::string ecosystem) {
+    CleanupRule r;
+    r.id = std::move(id);
+    r.ecosystem = std::move(ecosystem);
+    r.category = DataCategory::developer;
+    return r;
+}
+
+RulesByID rulesOf(std::vector<CleanupRule> rules) {
+    RulesByID out;
+    for (CleanupRule& r : rules)
+        out.emplace(r.id, std::move(r));
+    return out;
+}
+
+class TableTypes final : public FileTypeLookup {
+public:
+    std::optional<TypeClass> typeClass(std::string_view extension) const override {
+        if (extension == "mp4")
+            return TypeClass::video;
+        return std::nullopt;
+    }
+};
+
+const TableTypes types;
+LabelFacts facts(bool directories = false) {
+    return {&types, [directories](const std::string&) { return directories; }, nullptr};
+}
+
+TEST(Safety, ClassOfOneItem) {
+    struct Case {
+        RuleAction action;
+        Risk risk;
+        Confidence confidence;
+        Safety safety;
+    };
+    const Case cases[] = {
+        {.action = RuleAction::toolCommand, .risk = Risk::protected_, .confidence = Confidence::unknown, .safety = Safety::oneWay},
+        {.action = RuleAction::moveToTrash, .risk = Risk::low, .confidence = Confidence::high, .safety = Safety::safe},
+        {.action = RuleAction::analysisOnly, .risk = Risk::low, .confidence = Confidence::high, .safety = Safety::safe},
+        {.action = RuleAction::moveToTrash, .risk = Risk::low, .confidence = Confidence::medium, .safety = Safety::checkFirst},
+        {.action = RuleAction::moveToTrash, .risk = Risk::low, .confidence = Confidence::unknown, .safety = Safety::checkFirst},
+        {.action = RuleAction::moveToTrash, .risk = Risk::review, .confidence = Confidence::high, .safety = Safety::checkFirst},
+    };
+    for (const Case& c : cases) {
+        ReviewItem i;
+        i.action = c.action;
+        i.risk = c.risk;
+        i.confidence = c.confidence;
+        EXPECT_EQ(safetyOf(i), c.safety) << name(c.safety);
+    }
+    EXPECT_EQ(title(Safety::oneWay), "One way");
+}
+
+TEST(ReviewGroup, IdsByObjectOwnerRuleAndProject) {
+    const RulesByID rules = rulesOf({rule("caches.chrome", "caches"), rule("installers.dmg", "installers"),
+                                     rule("logs.app-logs", "logs"), rule("rust.project-target", "rust")});
+    ReviewItem object = item("/d/img", "docker.unused-image");
+    object.toolObject = ToolObject{ToolObjectKind::dockerImage, "sha256:1", "web", std::nullopt, {}};
+    ReviewItem owned = item("/h/Library/Caches/app", "app.caches");
+    owned.owner = ItemOwner{"App", "/Applications/App.app"};
+    ReviewItem ownedNoRule = item("/h/x/file", std::nullopt);
+    ownedNoRule.owner = ItemOwner{"App", "/Applications/App.app"};
+    ReviewItem inProject = item("/p/shop/target", "rust.project-target");
+    inProject.project = ProjectGuard{"/p/shop", "Cargo.toml", 0, 90, {}};
+    struct Case {
+        ReviewItem item;
+        std::string id;
+    };
+    const Case cases[] = {
+        {.item = object, .id = "docker.unused-image|dockerImage:sha256:1"},
+        {.item = owned, .id = "/Applications/App.app|app.caches"},
+        {.item = ownedNoRule, .id = "/Applications/App.app|/h/x/file"},
+        {.item = item("/c/chrome", "caches.chrome"), .id = "caches.chrome"},
+        {.item = item("/dl/a.dmg", "installers.dmg"), .id = "/dl/a.dmg"},
+        {.item = item("/l/app.log", "logs.app-logs"), .id = "/l/app.log"},
+        {.item = item("/x/unknown", "nobody.knows"), .id = "/x/unknown"},
+        {.item = inProject, .id = "rust.project-target|/p/shop"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReviewGroup::groupID(c.item, rules), c.id);
+}
+
+TEST(ReviewGroup, GroupsInFirstAppearanceOrderWithTotals) {
+    const RulesByID rules = rulesOf({rule("caches.chrome", "caches")});
+    ReviewItem a = item("/c/one", "caches.chrome", 100);
+    ReviewItem b = item("/x/file", std::nullopt, 7);
+    ReviewItem c = item("/c/two", "caches.chrome", 50);
+    c.select(false);
+    const auto groups = ReviewGroup::groups({a, b, c}, rules, facts());
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].id, "caches.chrome");
+    EXPECT_EQ(groups[0].itemIDs, (std::vector<Uuid>{a.id, c.id}));
+    EXPECT_EQ(groups[0].bytes, 150);
+    EXPECT_EQ(groups[0].selectedCount, 1);
+    EXPECT_EQ(groups[0].selectedBytes, 100);
+    EXPECT_EQ(groups[1].label.title, "file");
+}
+
+TEST(ReviewGroup, MixedGroupTakesTheMostCautiousClass) {
+    const RulesByID rules = rulesOf({rule("caches.chrome", "caches")});
+    ReviewItem safe = item("/c/one", "caches.chrome");
+    ReviewItem check = item("/c/two", "caches.chrome");
+    check.risk = Risk::review;
+    ReviewItem tool = item("/c/three", "caches.chrome");
+    tool.action = RuleAction::toolCommand;
+    struct Case {
+        std::vector<ReviewItem> items;
+        Safety safety;
+    };
+    const Case cases[] = {
+        {.items = {safe, safe}, .safety = Safety::safe},
+        {.items = {safe, check}, .safety = Safety::checkFirst},
+        {.items = {check, safe}, .safety = Safety::checkFirst},
+        {.items = {safe, tool, check}, .safety = Safety::oneWay},
+        {.items = {tool, safe}, .safety = Safety::oneWay},
+    };
+    for (const Case& c : cases) {
+        std::vector<ReviewItem> items;
+        for (ReviewItem i : c.items) {
+            i.id = Uuid::random();
+            items.push_back(i);
+        }
+        const auto groups = ReviewGroup::groups(items, rules, facts());
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups[0].safety, c.safety);
+    }
+}
+
+TEST(ItemLabel, FromCatalogRulesFootprintsAndFiles) {
+    CleanupRule project = rule("rust.project-target", "rust");
+    project.project = ProjectRequirement{};
+    CleanupRule picked = rule("files.user-picked", "files");
+    picked.selection = RuleSelection{};
+    const RulesByID rules = rulesOf({rule("node.npm-cache", "node"), project, picked, rule("installers.any", "installers")});
+    const std::string footprintID = FootprintRule::builtIn().front().id;
+    const ItemOwner owner{"App", "/Applications/App.app"};
+    struct Case {
+        std::optional<std::string> rule;
+        std::string path;
+        std::optional<std::string> object;
+        bool directory;
+        std::string title;
+        std::optional<std::string> ecosystem;
+        std::string symbol;
+        bool keepsOwner;
+    };
+    const Case cases[] = {
+        {.rule = std::nullopt, .path = "/a/b/notes.txt", .object = std::nullopt, .directory = false, .title = "notes.txt",
+         .ecosystem = std::nullopt, .symbol = "folder.fill", .keepsOwner = false},
+        {.rule = "node.npm-cache", .path = "/h/.npm/_cacache", .object = std::nullopt, .directory = true,
+         .title = "npm cache", .ecosystem = "node", .symbol = "shippingbox.fill", .keepsOwner = false},
+        {.rule = "node.npm-cache", .path = "/h/.npm", .object = "redis", .directory = true, .title = "redis",
+         .ecosystem = "node", .symbol = "shippingbox.fill", .keepsOwner = false},
+        {.rule = "rust.project-target", .path = "/p/shop/target", .object = std::nullopt, .directory = true,
+         .title = "shop", .ecosystem = "rust", .symbol = "folder.fill", .keepsOwner = false},
+        {.rule = "installers.any", .path = "/dl/setup.dmg", .object = std::nullopt, .directory = false,
+         .title = "setup.dmg", .ecosystem = "installers", .symbol = "folder.fill", .keepsOwner = false},
+        {.rule = "files.user-picked", .path = "/m/film.mp4", .object = std::nullopt, .directory = false,
+         .title = "film.mp4", .ecosystem = std::nullopt, .symbol = "film", .keepsOwner = false},
+        {.rule = "files.user-picked", .path = "/m/gone", .object = std::nullopt, .directory = false, .title = "gone",
+         .ecosystem = std::nullopt, .symbol = "doc", .keepsOwner = false},
+        {.rule = "files.user-picked", .path = "/m/folder", .object = std::nullopt, .directory = true,
+         .title = "folder", .ecosystem = std::nullopt, .symbol = "folder.fill", .keepsOwner = false},
+        {.rule = "pyx.thing", .path = "/x/thing", .object = std::nullopt, .directory = false, .title = "thing",
+         .ecosystem = "pyx", .symbol = "folder.fill", .keepsOwner = false},
+        {.rule = footprintID, .path = "/h/Library/x", .object = std::nullopt, .directory = true,
+         .title = std::string(appDataGroupTitle(FootprintRule::builtIn().front().group)), .ecosystem = std::nullopt,
+         .symbol = "folder.fill", .keepsOwner = true},
+    };
+    for (const Case& c : cases) {
+        const ItemLabel label = ItemLabel::make(c.rule, rules, c.path, owner, c.object, facts(c.directory));
+        EXPECT_EQ(label.title, c.title) << c.path;
+        EXPECT_EQ(label.ecosystem, c.ecosystem) << c.path;
+        EXPECT_EQ(label.symbol, c.symbol) << c.path;
+        EXPECT_EQ(label.owner.has_value(), c.keepsOwner) << c.path;
+    }
+}
+
+TEST(ReviewTrayEntry, OwnersInFirstAppearanceSplitBySafety) {
+    auto group = [](std::string id, std::optional<ItemOwner> owner, Safety safety) {
+        ReviewGroup g;
+        g.id = std::move(id);
+        g.label.owner = std::move(owner);
+        g.safety = safety;
+        return g;
+    };
+    const ItemOwner a{"A", "/Applications/A.app"};
+    const ItemOwner b{"B", "/Applications/B.app"};
+    const std::vector<ReviewGroup> groups{group("a1", a, Safety::checkFirst), group("n1", std::nullopt, Safety::safe),
+                                          group("a2", a, Safety::safe), group("b1", b, Safety::oneWay)};
+    std::vector<std::string> ids;
+    for (const ReviewTrayEntry& entry : ReviewTrayEntry::entries(groups))
+        ids.push_back(entry.id());
+    EXPECT_EQ(ids, (std::vector<std::string>{
+                       "owner:/Applications/A.app", "safety:safe:/Applications/A.app", "row:a2",
+                       "safety:checkFirst:/Applications/A.app", "row:a1", "safety:safe:", "row:n1",
+                       "owner:/Applications/B.app", "safety:oneWay:/Applications/B.app", "row:b1"}));
+}
+
+TEST(ReviewNote, ForGroupAndReviewAgain) {
+    ReviewGroup group;
+    const ReviewItem first = item("/c/one", "caches.chrome");
+    const ReviewItem second = item("/c/two", "caches.chrome");
+    group.itemIDs = {first.id, second.id};
+    group.requiresNotRunning = {"com.app"};
+    const RunningApplication browser{"com.app", "Browser"};
+    auto check = [](const ReviewItem& i, Revalidation r) { return ItemCheck{i, std::move(r)}; };
+    const ItemCheck running = check(first, Revalidation::appRunning(browser));
+    const ItemCheck missing = check(second, Revalidation::of(Revalidation::Kind::missing));
+    const ItemCheck project = check(second, Revalidation::changed(Revalidation::Change::of(Revalidation::Change::Kind::project)));
+    const ItemCheck other = check(item("/x", std::nullopt), Revalidation::of(Revalidation::Kind::missing));
+
+    EXPECT_EQ(ReviewNote::forGroup(group, {missing, running}, {}), (ReviewNote{ReviewNote::Close{"Browser"}}));
+    EXPECT_EQ(ReviewNote::forGroup(group, {missing}, {}), (ReviewNote{ReviewNote::Changed{CleanupReason::Code::missing}}));
+    EXPECT_EQ(ReviewNote::forGroup(group, {missing, project}, {}),
+              (ReviewNote{ReviewNote::Changed{CleanupReason::Code::projectChanged}}));
+    EXPECT_EQ(ReviewNote::forGroup(group, {other}, {browser}), (ReviewNote{ReviewNote::Close{"Browser"}}));
+    EXPECT_EQ(ReviewNote::forGroup(group, {other}, {}), std::nullopt);
+
+    EXPECT_TRUE((ReviewNote{ReviewNote::Changed{CleanupReason::Code::missing}}).canReviewAgain());
+    EXPECT_FALSE((ReviewNote{ReviewNote::Changed{CleanupReason::Code::projectChanged}}).canReviewAgain());
+    EXPECT_FALSE((ReviewNote{ReviewNote::Changed{CleanupReason::Code::appInstalled}}).canReviewAgain());
+    EXPECT_FALSE((ReviewNote{ReviewNote::Close{"Browser"}}).canReviewAgain());
+}
+
+TEST(ResultRow, FoldsByGroupAndOutcomeMovedFirst) {
+    const RulesByID rules = rulesOf({rule("caches.chrome", "caches")});
+    const ReviewItem a = item("/c/one", "caches.chrome", 10);
+    const ReviewItem b = item("/c/two", "caches.chrome", 20);
+    const ReviewItem c = item("/c/three", "caches.chrome", 40);
+    ReviewItem tool = item("/t/cache", "homebrew.downloads", 1000);
+    tool.action = RuleAction::toolCommand;
+    auto result = [](const ReviewItem& i, ItemStatus status, std::optional<CleanupReason::Code> reason = {},
+                     std::optional<std::int64_t> freed = {}) {
+        ItemResult r;
+        r.reviewItemID = i.id;
+        r.path = i.path();
+        r.status = status;
+        if (reason)
+            r.reason = CleanupReason{*reason, std::nullopt};
+        r.freedBytes = freed;
+        return r;
+    };
+    CleanupReport report;
+    report.results = {result(c, ItemStatus::failed), result(a, ItemStatus::trashed),
+                      result(b, ItemStatus::trashed),
+                      result(tool, ItemStatus::cleanedByTool, std::nullopt, 300),
+                      result(item("/elsewhere", std::nullopt), ItemStatus::trashed),
+                      result(c, ItemStatus::failed, CleanupReason::Code::trashFailed)};
+    const auto rows = ResultRow::rows(report, {a, b, c, tool}, rules, facts());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].id, "caches.chrome|moved");
+    EXPECT_EQ(rows[0].reviewItemIDs, (std::vector<Uuid>{a.id, b.id}));
+    EXPECT_EQ(rows[0].bytes, 30);
+    EXPECT_EQ(rows[1].outcome, ResultRow::Outcome::freed);
+    EXPECT_EQ(rows[1].bytes, 300); // measured, not the item's size
+    EXPECT_EQ(rows[2].id, "caches.chrome|failed");
+    EXPECT_EQ(rows[2].reason, CleanupReason::Code::trashFailed);
+
+    struct Case {
+        ItemStatus status;
+        ResultRow::Outcome outcome;
+    };
+    const Case outcomes[] = {{ItemStatus::needsReview, ResultRow::Outcome::changed},
+                             {ItemStatus::pending, ResultRow::Outcome::unknown},
+                             {ItemStatus::unavailable, ResultRow::Outcome::unknown},
+                             {ItemStatus::deleted, ResultRow::Outcome::moved},
+                             {ItemStatus::skipped, ResultRow::Outcome::skipped}};
+    for (const Case& o : outcomes)
+        EXPECT_EQ(ResultRow::outcomeOf(o.status), o.outcome);
+    EXPECT_TRUE(ResultRow::rows(report, {}, rules, facts()).empty());
+}
+
+TEST(ReasonTitle, EveryCodeHasATitleAndSharedOnesMatch) {
+    for (CleanupReason::Code code : allCleanupReasonCodes)
+        EXPECT_FALSE(reasonTitle(code).empty()) << name(code);
+    using enum CleanupReason::Code;
+    EXPECT_EQ(reasonTitle(changedInode), "Changed since the scan");
+    EXPECT_EQ(reasonTitle(changedModificationDate), "Changed since the scan");
+    EXPECT_EQ(reasonTitle(trashLocationUnknown), "Check the Trash");
+    EXPECT_EQ(reasonTitle(interruptedNotDeleted), "Could not be moved");
+    EXPECT_EQ(reasonTitle(toolObjectChanged), "Its tool has another one by that name now");
+    EXPECT_EQ(reasonTitle(cancelled), "Stopped before this one");
+}
+
+TEST(ReviewMeterModel, OrderOpenBurningAndWidths) {
+    auto group = [](std::string id, Safety safety, std::int64_t bytes) {
+        ReviewGroup g;
+        g.id = std::move(id);
+        g.safety = safety;
+        g.bytes = bytes;
+        return g;
+    };
+    const ReviewMeterModel model({group("check", Safety::checkFirst, 5), group("safe", Safety::safe, 10),
+                                  group("tool", Safety::oneWay, 7)},
+                                 std::string("safe"), std::pair<std::string, double>{"tool", 0.25});
+    ASSERT_EQ(model.segments.size(), 3u);
+    EXPECT_EQ(model.segments[0].id, "safe");
+    EXPECT_TRUE(model.segments[0].isOpen);
+    EXPECT_EQ(model.segments[1].burned, 0.25);
+    EXPECT_EQ(model.segments[2].id, "check");
+    EXPECT_EQ(model.segments[2].burned, 0);
+    EXPECT_EQ(model.bytes(Safety::oneWay), 7);
+
+    struct Case {
+        std::vector<std::int64_t> sizes;
+        double width;
+        std::vector<double> widths;
+    };
+    const Case cases[] = {
+        {.sizes = {}, .width = 200, .widths = {}},
+        {.sizes = {0, 0}, .width = 200, .widths = {0, 0}},
+        {.sizes = {1'000'000'000, 1}, .width = 200, .widths = {194, 4}},
+        {.sizes = {1, 1}, .width = 102, .widths = {50, 50}},
+        {.sizes = {5}, .width = 1, .widths = {1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ReviewGroup> groups;
+        for (std::int64_t size : c.sizes)
+            groups.push_back(group("g" + std::to_string(groups.size()), Safety::safe, size));
+        const auto widths = ReviewMeterModel(groups, std::nullopt, std::nullopt).widths(c.width, 2, 4);
+        ASSERT_EQ(widths.size(), c.widths.size());
+        for (std::size_t i = 0; i < widths.size(); ++i)
+            EXPECT_NEAR(widths[i], c.widths[i], 1e-6) << i;
+    }
+}
+
+} // namespace
+} // namespace kelvarin

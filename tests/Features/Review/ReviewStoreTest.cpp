@@ -1,0 +1,583 @@
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
+#include "Features/Review/RestoredReview.h"
+#include "Features/Review/ResultRow.h"
+#include "Features/Review/ReviewSaver.h"
+#include "Features/Review/ReviewStore.h"
+#include "Features/ScanSessions/DiskChange.h"
+#include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/ReviewItemCodec.h"
+#include "Cleanup/VolumeIdentity.h"
+#include "Rules/RuleMatch.h"
+#include "tests/Cleanup/ReviewItemFixture.h"
+#include "tests/Rules/RulesTreeFixture.h"
+#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/TempTree.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace kelvarin {
+namespace {
+
+using test::TempTree;
+using test::testApplication;
+
+std::shared_ptr<HistoryProvider> providerAt(std::filesystem::path path) {
+    return std::make_shared<HistoryProvider>(
+        [path]() -> std::expected<std::filesystem::path, std::string> { return path; });
+}
+
+ReviewItem measuredItem(const std::filesystem::path& path) {
+    const auto measured = FileIdentityReader{}.measure(path.string());
+    if (!measured || !*measured)
+        throw std::runtime_error("cannot measure " + path.string());
+    ReviewItem item;
+    item.id = Uuid::random();
+    item.url = FileURL::fromPath(path.string());
+    item.fileIdentity = (*measured)->identity;
+    item.allocatedSize = (*measured)->identity.size;
+    item.source = ModuleID::largeFiles;
+    item.risk = Risk::low;
+    item.confidence = Confidence::high;
+    item.action = RuleAction::moveToTrash;
+    return ReviewItem::make(std::move(item), true);
+}
+
+class ReviewStoreTest : public ::testing::Test {
+protected:
+    ReviewStoreTest() { testApplication(); }
+
+    ReviewStore::Collaborators collaborators() {
+        ReviewStore::Collaborators c;
+        c.history = provider;
+        c.queue = &queue;
+        c.runningApps = [] { return std::vector<RunningApplication>{}; };
+        c.now = [this] { return clock.fetch_add(1) + 1; };
+        c.home = tree.path("home").string();
+        c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
+        return c;
+    }
+
+    TrashEnvironment trash() const { return {tree.path("data"), {"/"}, ::getuid()}; }
+
+    TempTree tree;
+    std::shared_ptr<HistoryProvider> provider = providerAt(tree.path("history/history.sqlite"));
+    HistoryQueue queue;
+    std::atomic<double> clock = 1000;
+};
+
+TEST_F(ReviewStoreTest, CleanRunWithTheRealRunnerTrashesRecordsAndReports) {
+    const auto one = tree.file("work/one.bin", 4096);
+    const auto two = tree.file("work/sub/two.bin", 100);
+    const auto kept = tree.file("work/kept.bin", 10);
+    auto c = collaborators();
+    c.cleanup = ReviewStore::runnerCleanup(provider, nullptr, c.now, trash(), [](const AbsentApp&) { return true; });
+    ReviewStore store(c);
+    std::vector<DiskChange> changes;
+    store.setOnDiskChange([&](const DiskChange& change) { changes.push_back(change); });
+    ReviewItem unselected = measuredItem(kept);
+    unselected.select(false);
+    store.add({measuredItem(one), measuredItem(two), unselected}, {});
+    ASSERT_EQ(store.selectedCount(), 2);
+
+    ASSERT_TRUE(store.clean());
+    EXPECT_EQ(store.phaseName(), "checking");
+    EXPECT_FALSE(store.clean()); // one run at a time
+    test::runUntil([&] { return store.phaseName() == "finished"; });
+
+    EXPECT_FALSE(std::filesystem::exists(one));
+    EXPECT_FALSE(std::filesystem::exists(two));
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_TRUE(std::filesystem::exists(tree.path("data/Trash/files/one.bin")));
+    EXPECT_TRUE(std::filesystem::exists(tree.path("data/Trash/files/two.bin")));
+    ASSERT_EQ(store.list().items.size(), 1u);
+    EXPECT_EQ(store.list().items[0].path(), kept.string());
+    EXPECT_EQ(store.movedPaths(), (std::set<std::string>{one.string(), two.string()}));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(changes[0].settled.contains(one.string()));
+    EXPECT_TRUE(changes[0].settled.contains(two.string()));
+
+    const auto* finished = store.phaseValue().as<ReviewPhase::Finished>();
+    ASSERT_NE(finished, nullptr);
+    const auto history = provider->store();
+    ASSERT_TRUE(history.has_value());
+    const auto rows = (*history)->items(finished->report.session.id);
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 2u);
+    for (const HistoryItem& row : *rows)
+        EXPECT_EQ(row.status, ItemStatus::trashed);
+    EXPECT_EQ(store.resultRowValues().size(), 2u); // two hand-picked files: one group each
+    EXPECT_TRUE(store.runSummary()["succeeded"].toBool());
+    EXPECT_TRUE(queue.isIdle());
+}
+
+TEST_F(ReviewStoreTest, RunWithoutHistoryFailsAndTouchesNothing) {
+    const auto file = tree.file("work/one.bin", 10);
+    tree.file("blocked", 1); // a file where the history folder should be
+    auto c = collaborators();
+    c.history = providerAt(tree.path("blocked/history.sqlite"));
+    c.cleanup = ReviewStore::runnerCleanup(c.history, nullptr, c.now, trash(), [](const AbsentApp&) { return true; });
+    ReviewStore store(c);
+    store.add({measuredItem(file)}, {});
+    ASSERT_TRUE(store.clean());
+    test::runUntil([&] { return !store.isBusy(); });
+    EXPECT_EQ(store.phaseName(), "failed");
+    EXPECT_FALSE(store.failureText().isEmpty());
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(store.list().items.size(), 1u);
+}
+
+// A cleanup that reports progress and freeing from its own thread, then returns what it is told.
+struct FakeCleanup {
+    CleanupRunResult result;
+    bool reportProgress = true;
+    std::shared_ptr<std::atomic<bool>> sawStop = std::make_shared<std::atomic<bool>>(false);
+
+    ReviewStore::CleanupFunction function() const {
+        return [*this](const std::vector<ReviewItem>& items, const ReviewStore::RunningApps&,
+                       const ReviewStore::ProgressCallback& progress, const ReviewStore::FreeingCallback& freeing,
+                       std::stop_token stop) {
+            if (reportProgress && !items.empty()) {
+                freeing(items.front().id, 5);
+                progress(CleanupProgress{1, static_cast<std::int64_t>(items.size()), ItemResult{.reviewItemID = items.front().id}});
+            }
+            *sawStop = stop.stop_requested();
+            return result;
+        };
+    }
+};
+
+ItemResult resultFor(const ReviewItem& item, ItemStatus status) {
+    return ItemResult{.reviewItemID = item.id, .path = item.path(), .status = status};
+}
+
+TEST_F(ReviewStoreTest, RunResultsMoveThePhaseAndTheList) {
+    const ReviewItem a = test::itemAt("/v/a", 1);
+    const ReviewItem b = test::itemAt("/v/b", 2);
+    const ReviewItem c3 = test::itemAt("/v/c", 3);
+    CleanupReport report;
+    report.results = {resultFor(a, ItemStatus::trashed), resultFor(b, ItemStatus::failed),
+                      resultFor(c3, ItemStatus::skipped)};
+    struct Case {
+        std::string name;
+        CleanupRunResult result;
+        std::string phase;
+        std::size_t listed;
+    };
+    const Case cases[] = {
+        {.name = "finished", .result = {CleanupRunResult::Finished{report}}, .phase = "finished", .listed = 2},
+        {.name = "changed",
+         .result = {CleanupRunResult::NeedsReview{{ItemCheck{b, Revalidation::of(Revalidation::Kind::missing)}}}},
+         .phase = "changed", .listed = 3},
+        {.name = "history", .result = {CleanupRunResult::HistoryUnavailable{"no history"}}, .phase = "failed", .listed = 3},
+        {.name = "nothing", .result = {CleanupRunResult::NothingSelected{}}, .phase = "editing", .listed = 3},
+    };
+    for (const Case& test : cases) {
+        auto c = collaborators();
+        c.cleanup = FakeCleanup{test.result}.function();
+        ReviewStore store(c);
+        store.add({a, b, c3}, {});
+        int progressSeen = 0;
+        QObject::connect(&store, &ReviewStore::phaseChanged, [&] { progressSeen += store.phaseName() == "running"; });
+        ASSERT_TRUE(store.clean()) << test.name;
+        test::runUntil([&] { return !store.isBusy(); });
+        EXPECT_EQ(store.phaseName().toStdString(), test.phase) << test.name;
+        EXPECT_EQ(store.list().items.size(), test.listed) << test.name;
+        EXPECT_EQ(progressSeen, 1) << test.name;
+        EXPECT_FALSE(store.isFreeing()) << test.name; // cleared when the result is applied
+        if (test.name == "finished")
+            EXPECT_EQ(store.movedPaths(), (std::set<std::string>{"/v/a"}));
+        // Late progress is dropped once the result is in.
+        store.noteProgress(CleanupProgress{3, 3, {}});
+        EXPECT_EQ(store.phaseName().toStdString(), test.phase) << test.name;
+    }
+}
+
+TEST_F(ReviewStoreTest, HistoryWriteFailureReadsAsFailure) {
+    const ReviewItem a = test::itemAt("/v/a", 1);
+    CleanupReport report;
+    report.results = {resultFor(a, ItemStatus::trashed)};
+    report.historyError = "The history could not be written.";
+    auto c = collaborators();
+    c.cleanup = FakeCleanup{{CleanupRunResult::Finished{report}}}.function();
+    ReviewStore store(c);
+    store.add({a}, {});
+    ASSERT_TRUE(store.clean());
+    test::runUntil([&] { return !store.isBusy(); });
+    EXPECT_FALSE(store.runSummary()["succeeded"].toBool());
+    EXPECT_EQ(store.failureText(), "The history could not be written.");
+}
+
+TEST_F(ReviewStoreTest, CancelStopsTheRunThroughItsTask) {
+    const ReviewItem a = test::itemAt("/v/a", 1);
+    // Hold the queue with a first operation, so the run waits its turn and sees the stop when it starts.
+    HistoryQueue::Finished release;
+    queue.enqueue([&](const std::shared_ptr<QueuedTask>&, HistoryQueue::Finished finished) { release = finished; });
+    auto c = collaborators();
+    FakeCleanup fake{{CleanupRunResult::NothingSelected{}}, false};
+    c.cleanup = fake.function();
+    ReviewStore store(c);
+    store.add({a}, {});
+    ASSERT_TRUE(store.clean());
+    store.cancel();
+    release();
+    test::runUntil([&] { return !store.isBusy(); });
+    EXPECT_TRUE(*fake.sawStop);
+}
+
+TEST(HistoryQueue, RunsInOrderAndACancelledOneStillRunsInTurn) {
+    HistoryQueue queue;
+    std::vector<std::string> log;
+    HistoryQueue::Finished finishFirst;
+    queue.enqueue([&](const std::shared_ptr<QueuedTask>&, HistoryQueue::Finished finished) {
+        log.push_back("first started");
+        finishFirst = finished;
+    });
+    auto second = queue.enqueue([&](const std::shared_ptr<QueuedTask>& task, HistoryQueue::Finished finished) {
+        log.push_back(task->isCancelled() ? "second cancelled" : "second");
+        finished();
+    });
+    queue.enqueue([&](const std::shared_ptr<QueuedTask>& task, HistoryQueue::Finished finished) {
+        log.push_back(task->isCancelled() ? "third cancelled" : "third");
+        finished();
+    });
+    second->cancel();
+    EXPECT_EQ(log, (std::vector<std::string>{"first started"}));
+    finishFirst();
+    finishFirst(); // a second call changes nothing
+    EXPECT_EQ(log, (std::vector<std::string>{"first started", "second cancelled", "third"}));
+    EXPECT_TRUE(queue.isIdle());
+}
+
+TEST(HistoryProvider, ConcurrentFirstCallsOpenOneStoreAndFailuresAreNotRemembered) {
+    TempTree tree;
+    std::atomic<int> asked = 0;
+    std::filesystem::path where = tree.path("blocked/history.sqlite");
+    tree.file("blocked", 1);
+    std::mutex lock;
+    HistoryProvider provider([&]() -> std::expected<std::filesystem::path, std::string> {
+        ++asked;
+        std::lock_guard guard(lock);
+        return where;
+    });
+    EXPECT_FALSE(provider.store().has_value());
+    {
+        std::lock_guard guard(lock);
+        where = tree.path("history/history.sqlite");
+    }
+    std::vector<std::shared_ptr<HistoryStore>> stores(4);
+    {
+        std::vector<std::jthread> threads;
+        for (auto& slot : stores)
+            threads.emplace_back([&provider, &slot] { slot = provider.store().value_or(nullptr); });
+    }
+    for (const auto& store : stores) {
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store, stores.front());
+    }
+    EXPECT_EQ(asked.load(), 2); // once failing, once opening
+}
+
+// Posted main-thread work collected by the test, which plays the main thread.
+struct MainQueue {
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<std::function<void()>> work;
+
+    ReviewSaver::Post post() {
+        return [this](std::function<void()> f) {
+            std::lock_guard guard(lock);
+            work.push_back(std::move(f));
+            ready.notify_all();
+        };
+    }
+    void runOne() {
+        std::unique_lock guard(lock);
+        ready.wait(guard, [this] { return !work.empty(); });
+        auto f = std::move(work.front());
+        work.pop_front();
+        guard.unlock();
+        f();
+    }
+};
+
+TEST(ReviewSaver, TenChangesDuringASlowWriteGiveOneMoreWriteOfTheNewest) {
+    MainQueue main;
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    std::mutex lock;
+    std::vector<std::size_t> written;
+    std::vector<bool> results;
+    ReviewSaver saver(
+        [&](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
+            open.wait();
+            std::lock_guard guard(lock);
+            written.push_back(rows.size());
+            return {};
+        },
+        [&](bool ok) { results.push_back(ok); }, main.post(), [] { return 5.0; });
+    std::vector<ReviewItem> items;
+    items.push_back(test::itemAt("/v/0", 1));
+    saver.save(items, {});
+    for (int change = 1; change <= 10; ++change) {
+        items.push_back(test::itemAt("/v/" + std::to_string(change), static_cast<std::uint64_t>(change) + 1));
+        saver.save(items, {});
+    }
+    gate.set_value();
+    main.runOne(); // the first write's result starts the next write
+    main.runOne();
+    EXPECT_FALSE(saver.isWriting());
+    EXPECT_EQ(written, (std::vector<std::size_t>{1, 11}));
+    EXPECT_EQ(results, (std::vector<bool>{true, true}));
+    saver.flush(); // already written: nothing more
+    EXPECT_EQ(written.size(), 2u);
+}
+
+TEST(ReviewSaver, FailedWriteReportsAndANewerListIsNeverOverwrittenByAnOlder) {
+    MainQueue main;
+    std::vector<std::size_t> written;
+    bool fail = true;
+    std::vector<bool> results;
+    ReviewSaver saver(
+        [&](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
+            if (fail)
+                return std::unexpected(std::string("disk full"));
+            written.push_back(rows.size());
+            return {};
+        },
+        [&](bool ok) { results.push_back(ok); }, main.post(), [] { return 5.0; });
+    saver.save({test::itemAt("/v/a", 1)}, {});
+    main.runOne();
+    EXPECT_EQ(results, (std::vector<bool>{false}));
+    fail = false;
+    saver.save({test::itemAt("/v/a", 1), test::itemAt("/v/b", 2)}, {});
+    saver.flush(); // writes the newest on the spot, after the background write
+    main.runOne();
+    EXPECT_EQ(written, (std::vector<std::size_t>{2}));
+}
+
+TEST_F(ReviewStoreTest, RestoreMergesSavedItemsFirstAndDropsTheGone) {
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 5; ++i)
+        files.push_back(tree.file("saved/f" + std::to_string(i), 10));
+    std::vector<ReviewItem> saved;
+    for (const auto& file : files)
+        saved.push_back(measuredItem(file));
+    ReviewItem offline = test::itemAt("/media/offline/disk/file", 77); // volume "VOL" is not mounted
+    std::vector<SavedReviewItem> rows;
+    double date = 500;
+    for (const ReviewItem& item : saved)
+        rows.push_back(*ReviewItemCodec::encode(item, date += 10));
+    rows.push_back(*ReviewItemCodec::encode(offline, 400));
+    rows.push_back(SavedReviewItem{Uuid::random(), 99, {'{', '}'}, 1, "/x", "VOL"}); // another format
+    ASSERT_TRUE((*provider->store())->saveReviewItems(rows).has_value());
+    std::filesystem::remove(files[1]);
+    std::filesystem::remove(files[3]);
+
+    auto c = collaborators();
+    std::weak_ptr<HistoryProvider> weak = provider;
+    c.keeper = ReviewKeeper{[weak]() -> std::expected<std::vector<SavedReviewItem>, std::string> {
+                                auto rows = (*weak.lock()->store())->loadReviewItems();
+                                if (!rows)
+                                    return std::unexpected(std::string("unreadable"));
+                                return *rows;
+                            },
+                            [weak](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
+                                if (!(*weak.lock()->store())->saveReviewItems(rows))
+                                    return std::unexpected(std::string("unwritable"));
+                                return {};
+                            }};
+    const std::string volume = saved[0].fileIdentity.volumeUUID;
+    c.mountedVolumes = [volume] { return std::set<std::string>{volume}; };
+    ReviewStore store(c);
+    const auto early = tree.file("early", 3);
+    store.add({measuredItem(early), saved[0]}, {}); // one new, one that duplicates a saved item
+    bool done = false;
+    store.restore([&] { done = true; });
+    store.restore(); // a second call does nothing
+    test::runUntil([&] { return done; });
+
+    std::vector<std::string> paths;
+    for (const ReviewItem& item : store.list().items)
+        paths.push_back(item.path());
+    EXPECT_EQ(paths, (std::vector<std::string>{files[0].string(), files[2].string(), files[4].string(),
+                                               offline.path(), early.string()}));
+    EXPECT_EQ(store.launchNoteText().toStdString(), "2 items are gone from their folders, so they left Review.");
+    EXPECT_EQ(store.keptSince(), 400);
+    EXPECT_TRUE(store.isRestored());
+    EXPECT_FALSE(store.isNotSaved());
+    store.flush();
+    const auto savedNow = (*provider->store())->loadReviewItems();
+    ASSERT_TRUE(savedNow.has_value());
+    ASSERT_EQ(savedNow->size(), 5u);
+    EXPECT_EQ((*savedNow)[0].path, files[0].string());
+    EXPECT_EQ((*savedNow)[4].path, early.string());
+}
+
+TEST_F(ReviewStoreTest, RestoreCountsAnItemItMayNotExamineAsPresent) {
+    tree.folder("locked", 0700);
+    const auto inside = tree.file("locked/item", 10);
+    const auto gone = tree.file("gone", 10);
+    std::vector<SavedReviewItem> rows{*ReviewItemCodec::encode(measuredItem(inside), 10),
+                                      *ReviewItemCodec::encode(measuredItem(gone), 20)};
+    std::filesystem::remove(gone);
+    ASSERT_TRUE((*provider->store())->saveReviewItems(rows).has_value());
+    const auto saved = (*provider->store())->loadReviewItems();
+    ASSERT_TRUE(saved.has_value());
+    const ReviewRuleCatalog catalog = ReviewRuleCatalog::builtIn(tree.path("home").string());
+    const std::string volume = *VolumeIdentity::uuidOfPath(inside.string());
+    const int status = test::runAsUnprivileged([&] {
+        // Read back as a user who may not search the locked folder: its item cannot be told gone.
+        const ReviewKeeper keeper{[&]() -> std::expected<std::vector<SavedReviewItem>, std::string> { return *saved; },
+                                  {}};
+        const auto restored =
+            RestoredReview::load(keeper, catalog, ReviewPruner{[&] { return std::set<std::string>{volume}; }});
+        return restored && restored->items.size() == 1 && restored->items[0].path() == inside.string() &&
+                       restored->goneCount == 1
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(ReviewStoreTest, AddMatchesBuildsOffTheMainThreadAndAttachesToolObjects) {
+    tree.file("scan/cache/a", 10);
+    tree.file("scan/ignored/b", 10);
+    tree.folder("scan/devices/ABC-1");
+    test::RulesTreeFixture fixture(tree.path("scan").string());
+    fixture.file("cache/a", 10).file("ignored/b", 10).folder("devices/ABC-1");
+    const ScanTree scan = fixture.build();
+    CleanupRule cache;
+    cache.id = "test.cache";
+    cache.ecosystem = "test";
+    cache.risk = Risk::low;
+    cache.confidence = Confidence::high;
+    cache.action = RuleAction::moveToTrash;
+    cache.evidence = "A cache.";
+    CleanupRule devices = cache;
+    devices.id = "test.devices";
+    devices.action = RuleAction::toolCommand;
+    auto match = [&](const CleanupRule& rule, std::string_view relative) {
+        return RuleMatch{rule, test::RulesTreeFixture::find(scan, relative), 10, {}, {}, {}};
+    };
+    const std::string devicePath = tree.path("scan/devices/ABC-1").string();
+    const ToolObject device{ToolObjectKind::simulatorDevice, "ABC-1", "iPhone", std::nullopt, {}};
+
+    ReviewStore store(collaborators());
+    store.setIgnoredFolders(IgnoredFolders({tree.path("scan/ignored").string()}));
+    std::optional<ReviewItemBuilder::Result> built;
+    store.addMatches({match(cache, "cache/a"), match(cache, "ignored/b"), match(devices, "devices/ABC-1")}, scan,
+                     77.5, ModuleID::developer, {{devicePath, device}},
+                     [&](const ReviewItemBuilder::Result& result) { built = result; });
+    // The rules are known, and being added, before the build ends.
+    EXPECT_EQ(store.adding(), (std::set<std::string>{"test.cache", "test.devices"}));
+    EXPECT_TRUE(store.rules().contains("test.devices"));
+    EXPECT_TRUE(store.list().items.empty());
+    test::runUntil([&] { return built.has_value(); });
+
+    EXPECT_TRUE(store.adding().empty());
+    ASSERT_EQ(built->items.size(), 2u);
+    ASSERT_EQ(built->rejected.size(), 1u);
+    EXPECT_EQ(built->rejected[0].path, tree.path("scan/ignored/b").string());
+    EXPECT_FALSE(built->items[1].toolObject.has_value()); // the result holds the items as built
+    ASSERT_EQ(store.list().items.size(), 2u);
+    EXPECT_EQ(store.list().items[0].path(), tree.path("scan/cache/a").string());
+    EXPECT_EQ(store.list().items[0].source, ModuleID::developer);
+    EXPECT_EQ(store.list().items[1].toolObject, device);
+    EXPECT_TRUE(store.contains(devicePath)); // a simulator device still counts as its folder
+}
+
+TEST_F(ReviewStoreTest, RestoreThatCannotReadKeepsSavingOff) {
+    auto c = collaborators();
+    int writes = 0;
+    c.keeper = ReviewKeeper{[]() -> std::expected<std::vector<SavedReviewItem>, std::string> {
+                                return std::unexpected(std::string("locked"));
+                            },
+                            [&](const std::vector<SavedReviewItem>&) -> std::expected<void, std::string> {
+                                ++writes;
+                                return {};
+                            }};
+    ReviewStore store(c);
+    bool done = false;
+    store.restore([&] { done = true; });
+    test::runUntil([&] { return done; });
+    EXPECT_TRUE(store.isNotSaved());
+    store.add({test::itemAt("/v/a", 1)}, {});
+    store.flush();
+    EXPECT_EQ(writes, 0);
+}
+
+TEST_F(ReviewStoreTest, ListBookkeepingAndTray) {
+    ReviewStore store(collaborators());
+    const ReviewItem a = test::itemAt("/v/a", 1);
+    const ReviewItem b = test::itemAt("/v/b", 2);
+    store.add({a, b}, {});
+    EXPECT_EQ(store.addedAt().at(a.id), store.addedAt().at(b.id)); // one change, one date
+    store.add({test::itemAt("/ignored/x", 3)}, {});
+    store.setIgnoredFolders(IgnoredFolders({"/ignored"}));
+    EXPECT_EQ(store.list().items.size(), 2u);
+    EXPECT_EQ(store.addedAt().size(), 2u);
+    store.add({test::itemAt("/ignored/y", 4)}, {});
+    EXPECT_EQ(store.list().items.size(), 2u); // dropped silently
+
+    store.openDetail(QString::fromStdString(a.path()));
+    EXPECT_EQ(store.detailGroupIDText().toStdString(), a.path());
+    store.remove({a.id});
+    EXPECT_TRUE(store.detailGroupIDText().isEmpty()); // its group emptied
+
+    store.setTrayOpen(true);
+    store.setPolicyNote("note");
+    int notes = 0;
+    QObject::connect(&store, &ReviewStore::policyNoteChanged, [&] { ++notes; });
+    store.setTrayOpen(false);
+    store.setTrayOpen(false);
+    EXPECT_EQ(notes, 1);
+    EXPECT_TRUE(store.policyNoteText().isEmpty());
+
+    store.setMovedPaths({"/v/a"});
+    int moved = 0;
+    QObject::connect(&store, &ReviewStore::movedPathsChanged, [&] { ++moved; });
+    store.forgetMovedPaths({"/elsewhere"});
+    EXPECT_EQ(moved, 0);
+    store.forgetMovedPaths({"/v/a", "/elsewhere"});
+    EXPECT_EQ(moved, 1);
+    EXPECT_TRUE(store.movedPaths().empty());
+}
+
+TEST_F(ReviewStoreTest, ReviewAgainMeasuresOffTheMainThreadAndPutsBack) {
+    const auto file = tree.file("work/grown.bin", 10);
+    ReviewItem item = measuredItem(file);
+    ReviewItem gone = test::itemAt(tree.path("work/gone.bin").string(), 9);
+    ReviewItem copy = measuredItem(tree.file("work/copy.bin", 1));
+    copy.keptCopy = KeptCopy{"/elsewhere", {}};
+    tree.file("work/grown.bin", 500);
+    auto c = collaborators();
+    ReviewStore store(c);
+    store.add({item, gone, copy}, {});
+    store.setPhase({ReviewPhase::Changed{{ItemCheck{item, Revalidation::of(Revalidation::Kind::missing)},
+                                          ItemCheck{gone, Revalidation::of(Revalidation::Kind::missing)}}}});
+    bool done = false;
+    store.reviewAgain({item.id, gone.id, copy.id}, [&] { done = true; });
+    test::runUntil([&] { return done; });
+    ASSERT_EQ(store.list().items.size(), 1u);
+    EXPECT_EQ(store.list().items[0].id, item.id);
+    EXPECT_EQ(store.list().items[0].fileIdentity.size, 500);
+    EXPECT_TRUE(store.list().items[0].isSelected);
+    EXPECT_EQ(store.phaseName(), "editing");
+    EXPECT_EQ(store.policyNoteText().toStdString(),
+              "1 copy changed, so they left Review. Find duplicates again to compare them.");
+}
+
+} // namespace
+} // namespace kelvarin
