@@ -18,7 +18,7 @@ constexpr std::chrono::milliseconds progressInterval{100};
 ScanUpdateOutcome IncrementalScanner::update(const ScanResult& base, const ChangeSet& changes,
                                              const UpdateOptions& options, const Progress& progress,
                                              std::stop_token stop) const {
-    auto signals = std::make_shared<UpdateSignals>(cancelAfterListings);
+    auto signals = std::make_shared<UpdateSignals>();
     const auto start = std::chrono::steady_clock::now();
 
     // The progress activity runs at the update's priority and ends before the outcome is returned.
@@ -79,8 +79,10 @@ ScanUpdateOutcome IncrementalScanner::drive(const ScanResult& base, const Change
     auto updater = TreeUpdater::make(base, *base.hardLinks, options, signals, readers_);
     if (!updater)
         return ScanUpdateOutcome::needsFullRescan(FullRescanReason::noRoomForChanges());
-    updater->statistics.pathsIgnored = planned.pathsIgnored;
-    return updater->run(planned.pending, planned.shallowAncestors);
+    ScanUpdateOutcome outcome = updater->run(planned.pending, planned.shallowAncestors);
+    if (auto* done = outcome.update())
+        done->statistics.pathsIgnored = planned.pathsIgnored;
+    return outcome;
 }
 
 } // namespace kelvarin

@@ -21,11 +21,8 @@ public:
     using Progress = std::function<void(const UpdateProgress&)>;
 
     IncrementalScanner() = default;
-    explicit IncrementalScanner(std::int64_t cancelAfter, TreeUpdater::ReaderFactory readers = {})
-        : cancelAfterListings(cancelAfter), readers_(std::move(readers)) {}
-
-    // When positive, the update cancels itself once this many folders were listed.
-    std::int64_t cancelAfterListings = 0;
+    // Tests list through readers of their own; the program always uses the bulk reader.
+    explicit IncrementalScanner(TreeUpdater::ReaderFactory readers) : readers_(std::move(readers)) {}
 
     // Blocks the calling thread. `progress` is called from a background thread every 0.1 s while
     // the update runs and never after it returns. A stop request gives `cancelled`.

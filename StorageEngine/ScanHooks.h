@@ -7,12 +7,9 @@
 namespace kelvarin {
 
 // The knobs of a Scanner besides its configuration; every caller in the program uses the defaults.
+// Tests that stop a scan part way or slow it down wrap its directory readers instead.
 struct ScanHooks {
     std::chrono::nanoseconds progressInterval = std::chrono::milliseconds(100);
-    // The scan cancels itself once this many folder listings have completed.
-    std::optional<std::int64_t> cancelAfterListings;
-    // Every worker sleeps this long after each listing.
-    std::optional<std::chrono::nanoseconds> delayPerListing;
     // Most entries of the live preview; none means 4096, values below 1 count as 1.
     std::optional<std::int64_t> previewCapacity;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StorageEngine/CancelFlag.h"
 #include "StorageEngine/DirectoryJob.h"
 #include "StorageEngine/HardLinkRegistry.h"
 #include "StorageEngine/PreviewRecorder.h"
@@ -31,11 +32,10 @@ struct ScanShared {
     ScanConfiguration configuration;
     ScanHooks hooks;
     WorkQueue<DirectoryJob> queue;
-    std::atomic<bool> isCancelled{false};
+    CancelFlag cancelFlag;
     alignas(64) std::atomic<std::int64_t> files{0};
     std::atomic<std::int64_t> directories{0};
     std::atomic<std::int64_t> allocatedBytes{0};
-    std::atomic<std::int64_t> listings{0};
     HardLinkRegistry hardLinks;
     PreviewRecorder preview;
 
@@ -51,10 +51,10 @@ struct ScanShared {
         });
     }
 
-    bool cancelled() const { return isCancelled.load(std::memory_order_relaxed); }
+    bool cancelled() const { return cancelFlag.isSet(); }
     // Also wakes every worker waiting for a job, so a stop is seen at once.
     void cancel() {
-        isCancelled.store(true, std::memory_order_relaxed);
+        cancelFlag.set();
         queue.requestStop();
     }
 };

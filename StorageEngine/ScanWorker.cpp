@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 namespace kelvarin {
 
@@ -109,13 +108,6 @@ void ScanWorker::list(DirectoryJob& job) {
         }
     }
 
-    if (shared_.hooks.delayPerListing)
-        std::this_thread::sleep_for(*shared_.hooks.delayPerListing);
-    if (shared_.hooks.cancelAfterListings) {
-        const std::int64_t done = shared_.listings.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (done >= *shared_.hooks.cancelAfterListings)
-            shared_.cancel();
-    }
     if (opened && !newJobs_.empty()) {
         if (auto folder = shared_.holdFolder(std::move(opened))) {
             for (DirectoryJob& next : newJobs_)

@@ -82,23 +82,23 @@ std::optional<TreeUpdater> TreeUpdater::make(const ScanResult& base, HardLinkInd
         return std::nullopt;
 
     TreeUpdater updater;
-    updater.fragments = copyFragments(base.tree.fragments(), options.priority);
+    updater.fragments_ = copyFragments(base.tree.fragments(), options.priority);
     if (fragmentCount == delta)
-        updater.fragments.emplace_back(static_cast<std::int32_t>(delta));
-    updater.base = base;
-    updater.options = options;
-    updater.signals = std::move(signals);
-    updater.root = base.tree.root;
-    updater.delta = delta;
-    updater.firstScratch = firstScratch;
-    updater.workers =
+        updater.fragments_.emplace_back(static_cast<std::int32_t>(delta));
+    updater.base_ = base;
+    updater.options_ = options;
+    updater.signals_ = std::move(signals);
+    updater.root_ = base.tree.root;
+    updater.delta_ = delta;
+    updater.firstScratch_ = firstScratch;
+    updater.workers_ =
         std::max<std::int64_t>(1, std::min(highestFragment - delta, options.concurrency.value_or(c)));
-    updater.deltaStart = updater.fragments[static_cast<std::size_t>(delta)].nodeCount();
-    updater.index = std::move(index);
+    updater.deltaStart_ = updater.fragments_[static_cast<std::size_t>(delta)].nodeCount();
+    updater.index_ = std::move(index);
     // Whole seconds, rounded down, so a file written in the scan's first second counts as rewritten.
-    updater.scannedSince =
+    updater.scannedSince_ =
         std::chrono::floor<std::chrono::seconds>(base.startedAt.time_since_epoch()).count();
-    updater.tracksLists = !base.inaccessible.empty() || !base.mountPoints.empty();
+    updater.tracksLists_ = !base.inaccessible.empty() || !base.mountPoints.empty();
     updater.readers_ = readers ? std::move(readers) : ReaderFactory([] {
         return std::make_unique<BulkDirectoryReader>(BulkDirectoryReader::scanCapacity, true);
     });
@@ -106,20 +106,20 @@ std::optional<TreeUpdater> TreeUpdater::make(const ScanResult& base, HardLinkInd
 }
 
 void TreeUpdater::fail(FullRescanReason reason) {
-    if (!failure)
-        failure = reason;
+    if (!failure_)
+        failure_ = reason;
 }
 
 std::string TreeUpdater::path(NodeID node) const {
     std::vector<std::string_view> names;
-    for (NodeID current = node; current != root;) {
+    for (NodeID current = node; current != root_;) {
         const NodeID up = parentOf(current);
         if (up.isNone())
             break;
         names.push_back(nameOf(current));
         current = up;
     }
-    std::string result = base.tree.rootPath;
+    std::string result = base_.tree.rootPath;
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         if (!result.empty() && result.back() != '/')
             result.push_back('/');
@@ -129,39 +129,40 @@ std::string TreeUpdater::path(NodeID node) const {
 }
 
 bool TreeUpdater::isLive(NodeID node) const {
-    return node == root || !parentOf(node).isNone();
+    return node == root_ || !parentOf(node).isNone();
 }
 
 PlannedJob TreeUpdater::plannedJob(NodeID node, ChangeSet::Depth depth, bool probe) const {
-    return PlannedJob{node, path(node), depth, probe && node != root, childStartOf(node), childCountOf(node)};
+    return PlannedJob{
+        node, path(node), depth, probe && node != root_, childStartOf(node), childCountOf(node)};
 }
 
 ScanUpdateOutcome TreeUpdater::run(const std::map<NodeID, ChangeSet::Depth>& plannedFolders,
                                    const std::map<NodeID, NodeID>& shallowAncestors) {
-    pending.insert(plannedFolders.begin(), plannedFolders.end());
+    pending_.insert(plannedFolders.begin(), plannedFolders.end());
     for (const auto& [waiting, ancestor] : shallowAncestors)
-        dependents[ancestor].push_back(waiting);
+        dependents_[ancestor].push_back(waiting);
     std::vector<PlannedJob> jobs;
     for (const auto& [node, depth] : plannedFolders) {
         if (shallowAncestors.contains(node))
             continue;
-        pending.erase(node);
+        pending_.erase(node);
         jobs.push_back(plannedJob(node, depth, true));
     }
     runRounds(std::move(jobs));
-    changedFolderSightings = sightings.size();
+    changedFolderSightings_ = sightings_.size();
 
     for (;;) {
-        if (failure) {
-            if (signals->cancelled())
+        if (failure_) {
+            if (signals_->cancelled())
                 return ScanUpdateOutcome::cancelled();
-            return ScanUpdateOutcome::needsFullRescan(*failure);
+            return ScanUpdateOutcome::needsFullRescan(*failure_);
         }
-        if (signals->cancelled())
+        if (signals_->cancelled())
             return ScanUpdateOutcome::cancelled();
         HardLinkPlan plan = planHardLinks();
         if (auto* relist = std::get_if<HardLinkPlan::Relist>(&plan.value)) {
-            statistics.foldersListedForHardLinks += static_cast<std::int64_t>(relist->folders.size());
+            statistics_.foldersListedForHardLinks += static_cast<std::int64_t>(relist->folders.size());
             std::vector<PlannedJob> again;
             for (const NodeID folder : relist->folders)
                 again.push_back(plannedJob(folder, ChangeSet::Depth::shallow, false));
@@ -179,10 +180,10 @@ ScanUpdateOutcome TreeUpdater::run(const std::map<NodeID, ChangeSet::Depth>& pla
 }
 
 void TreeUpdater::runRounds(std::vector<PlannedJob> jobs) {
-    while (!jobs.empty() && !failure && !signals->cancelled()) {
+    while (!jobs.empty() && !failure_ && !signals_->cancelled()) {
         const std::vector<PlannedJob> round = holdBackNested(jobs);
         std::vector<UpdateOutput> outputs = runWorkers(round);
-        if (signals->cancelled())
+        if (signals_->cancelled())
             return;
         auto merge = appendOutputs(outputs);
         if (!merge) {
@@ -201,11 +202,11 @@ std::vector<PlannedJob> TreeUpdater::holdBackNested(const std::vector<PlannedJob
         nodes.insert(job.node);
     std::vector<PlannedJob> kept;
     for (const PlannedJob& job : jobs) {
-        const NodeID up = job.node == root ? NodeID::none() : parentOf(job.node);
+        const NodeID up = job.node == root_ ? NodeID::none() : parentOf(job.node);
         if (!up.isNone() && nodes.contains(up)) {
             // Comes back when the parent's listing is merged.
-            pending[job.node] = job.depth;
-            dependents[up].push_back(job.node);
+            pending_[job.node] = job.depth;
+            dependents_[up].push_back(job.node);
             continue;
         }
         kept.push_back(job);
@@ -217,12 +218,12 @@ std::int64_t TreeUpdater::threadCount(const std::vector<PlannedJob>& jobs) const
     const bool anyDeep = std::any_of(
         jobs.begin(), jobs.end(), [](const PlannedJob& job) { return job.depth == ChangeSet::Depth::deep; });
     if (anyDeep)
-        return workers;
+        return workers_;
     // Starting threads costs more than listing a few folders: shallow rounds add a thread per 32 jobs.
     const auto count = static_cast<std::int64_t>(jobs.size());
     if (count < 32)
         return 1;
-    return std::min<std::int64_t>(count / 32, workers);
+    return std::min<std::int64_t>(count / 32, workers_);
 }
 
 std::vector<UpdateWork> TreeUpdater::makeWork(const std::vector<PlannedJob>& jobs) const {
@@ -261,8 +262,8 @@ std::vector<UpdateOutput> TreeUpdater::runWorkers(const std::vector<PlannedJob>&
     queue.push(makeWork(jobs));
     std::vector<UpdateOutput> outputs;
     if (threads < 2) {
-        UpdateWorker worker(queue, *signals, base.configuration, readers_(),
-                            static_cast<std::uint32_t>(firstScratch));
+        UpdateWorker worker(queue, *signals_, base_.configuration, readers_(),
+                            static_cast<std::uint32_t>(firstScratch_));
         worker.run();
         outputs.push_back(std::move(worker.output()));
         return outputs;
@@ -276,10 +277,10 @@ std::vector<UpdateOutput> TreeUpdater::runWorkers(const std::vector<PlannedJob>&
         std::vector<std::jthread> running;
         for (std::int64_t i = 0; i < threads; ++i) {
             running.push_back(
-                startThread("StorageEngine.update." + std::to_string(i), options.priority, [&, i] {
+                startThread("StorageEngine.update." + std::to_string(i), options_.priority, [&, i] {
                     const auto place = static_cast<std::size_t>(i);
-                    UpdateWorker worker(queue, *signals, base.configuration, std::move(readers[place]),
-                                        static_cast<std::uint32_t>(firstScratch + i));
+                    UpdateWorker worker(queue, *signals_, base_.configuration, std::move(readers[place]),
+                                        static_cast<std::uint32_t>(firstScratch_ + i));
                     worker.run();
                     std::lock_guard guard(placesLock);
                     places[place] = std::move(worker.output());
@@ -294,16 +295,16 @@ std::vector<UpdateOutput> TreeUpdater::runWorkers(const std::vector<PlannedJob>&
 }
 
 std::optional<TreeUpdater::RoundMerge> TreeUpdater::appendOutputs(std::vector<UpdateOutput>& outputs) {
-    TreeFragment& target = fragments[static_cast<std::size_t>(delta)];
+    TreeFragment& target = fragments_[static_cast<std::size_t>(delta_)];
     const std::uint64_t first = target.nodeCount();
     std::uint64_t running = first;
     std::uint64_t nameBytes = 0;
-    std::vector<std::uint32_t> offsets(static_cast<std::size_t>(workers), 0);
+    std::vector<std::uint32_t> offsets(static_cast<std::size_t>(workers_), 0);
     for (const UpdateOutput& output : outputs) {
         if (output.outOfRoom)
             return std::nullopt;
-        const std::int64_t k = output.fragment.id - firstScratch;
-        if (k < 0 || k >= workers)
+        const std::int64_t k = output.fragment.id - firstScratch_;
+        if (k < 0 || k >= workers_)
             return std::nullopt;
         offsets[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(running);
         running += output.fragment.nodeCount();
@@ -312,10 +313,10 @@ std::optional<TreeUpdater::RoundMerge> TreeUpdater::appendOutputs(std::vector<Up
     if (running > TreeFragment::maxNodes || target.names.size() + nameBytes > TreeFragment::maxNameBytes) {
         return std::nullopt;
     }
-    statistics.nodesAdded += static_cast<std::int64_t>(running - first);
+    statistics_.nodesAdded += static_cast<std::int64_t>(running - first);
 
-    const auto scratch = static_cast<std::uint32_t>(firstScratch);
-    const auto deltaNumber = static_cast<std::uint32_t>(delta);
+    const auto scratch = static_cast<std::uint32_t>(firstScratch_);
+    const auto deltaNumber = static_cast<std::uint32_t>(delta_);
     auto translate = [&](NodeID id) {
         if (id.isNone() || id.fragment() < scratch)
             return id;
@@ -339,12 +340,12 @@ std::optional<TreeUpdater::RoundMerge> TreeUpdater::appendOutputs(std::vector<Up
         for (HardLinkSighting sighting : output.sightings) {
             sighting.node = translate(sighting.node);
             sighting.site = translate(sighting.site);
-            sightings.push_back(sighting);
+            sightings_.push_back(sighting);
         }
         for (InaccessibleItem& item : output.inaccessible)
-            inaccessible.push_back(std::move(item));
+            inaccessible_.push_back(std::move(item));
         for (std::string& mountPoint : output.mountPoints)
-            mountPoints.push_back(std::move(mountPoint));
+            mountPoints_.push_back(std::move(mountPoint));
     }
     return merge;
 }
@@ -370,7 +371,7 @@ std::vector<PlannedJob> TreeUpdater::applyRound(const std::vector<PlannedJob>& j
                 clampSeconds(report->entry->modificationTime);
         }
     }
-    ScanTree::applyLinks(merge.links, fragments);
+    ScanTree::applyLinks(merge.links, fragments_);
 
     for (std::size_t k = 0; k < jobs.size(); ++k) {
         const ListingReport* report = reports[k];
@@ -386,13 +387,13 @@ std::vector<PlannedJob> TreeUpdater::applyRound(const std::vector<PlannedJob>& j
             break;
         case ListingReport::Outcome::listed: {
             const std::vector<bool> matched = matchChildren(job, *report, merge);
-            if (tracksLists)
+            if (tracksLists_)
                 trackRemovedFolders(job, matched);
             retireChildren(job.oldStart, job.oldCount, matched);
             if (job.depth == ChangeSet::Depth::deep) {
-                scanned.insert(job.node);
+                scanned_.insert(job.node);
             } else {
-                listed.insert(job.node);
+                listed_.insert(job.node);
             }
             releaseDependents(job.node);
             break;
@@ -401,7 +402,7 @@ std::vector<PlannedJob> TreeUpdater::applyRound(const std::vector<PlannedJob>& j
     }
     for (std::size_t k = 0; k < jobs.size(); ++k) {
         const ListingReport* report = reports[k];
-        if (report != nullptr && report->outcome == ListingReport::Outcome::listed && jobs[k].node != root &&
+        if (report != nullptr && report->outcome == ListingReport::Outcome::listed && jobs[k].node != root_ &&
             !isLive(jobs[k].node)) {
             fail(FullRescanReason::changedWhileUpdating());
         }
@@ -415,9 +416,9 @@ void TreeUpdater::refreshAttributes(NodeID folder, const std::optional<Directory
     if (entry) {
         f.flags[i] = NodeFlags::ofKind(NodeKind::directory) | UpdateWorker::natureOf(*entry);
         f.modified[i] = clampSeconds(entry->modificationTime);
-    } else if (folder == root) {
+    } else if (folder == root_) {
         f.flags[i] = NodeFlags::ofKind(NodeKind::directory);
-        f.modified[i] = clampSeconds(Scanner::modificationSeconds(base.tree.rootPath));
+        f.modified[i] = clampSeconds(Scanner::modificationSeconds(base_.tree.rootPath));
     } else {
         f.flags[i] = f.flags[i] & keptOnRefresh;
     }
@@ -482,18 +483,18 @@ std::vector<bool> TreeUpdater::matchChildren(const PlannedJob& job, const Listin
 
 TreeUpdater::Reuse TreeUpdater::reuseDecision(NodeID old, NodeID fresh, bool isListable) {
     const bool natureChanged = ((flagsOf(old) ^ flagsOf(fresh)) & natureBits).rawValue != 0;
-    if (const auto waiting = pending.find(old); waiting != pending.end()) {
+    if (const auto waiting = pending_.find(old); waiting != pending_.end()) {
         const ChangeSet::Depth depth = waiting->second;
-        pending.erase(waiting);
-        if (auto list = dependents.extract(old)) {
-            auto& moved = dependents[fresh];
+        pending_.erase(waiting);
+        if (auto list = dependents_.extract(old)) {
+            auto& moved = dependents_[fresh];
             moved.insert(moved.end(), list.mapped().begin(), list.mapped().end());
         }
         return depth == ChangeSet::Depth::deep || natureChanged ? Reuse::rescan : Reuse::relist;
     }
     if (natureChanged)
         return Reuse::rescan;
-    if (listed.contains(old) || scanned.contains(old))
+    if (listed_.contains(old) || scanned_.contains(old))
         return Reuse::keep;
     if (flagsOf(old).intersects(NodeFlags::unreadable | NodeFlags::interrupted))
         return Reuse::rescan;
@@ -525,29 +526,29 @@ void TreeUpdater::adopt(NodeID fresh, NodeID old) {
     const std::uint32_t count = o.childCount[oi];
     for (std::uint32_t g = 0; g < count; ++g)
         fragmentOf(start).parent[start.index() + g] = fresh;
-    if (listed.erase(old))
-        listed.insert(fresh);
-    if (scanned.erase(old))
-        scanned.insert(fresh);
+    if (listed_.erase(old))
+        listed_.insert(fresh);
+    if (scanned_.erase(old))
+        scanned_.insert(fresh);
 }
 
 void TreeUpdater::trackRemovedFolders(const PlannedJob& job, const std::vector<bool>& matched) {
     const std::string folder = repairUtf8(job.path);
-    relistedPaths.insert(folder);
+    relistedPaths_.insert(folder);
     const std::string prefix = folder == "/" ? std::string() : folder;
     for (std::size_t k = 0; k < matched.size(); ++k) {
         const NodeID child{job.oldStart.raw + static_cast<std::uint32_t>(k)};
         if (matched[k] || !flagsOf(child).isDirectory() || childCountOf(child) == 0)
             continue;
-        removedPrefixes.insert(prefix + "/" + repairUtf8(nameOf(child)));
+        removedPrefixes_.insert(prefix + "/" + repairUtf8(nameOf(child)));
     }
 }
 
 void TreeUpdater::retireChildren(NodeID oldStart, std::int64_t oldCount, const std::vector<bool>& matched) {
     if (oldCount <= 0)
         return;
-    if (index.hasSite(oldStart))
-        linksTouched = true;
+    if (index_.hasSite(oldStart))
+        linksTouched_ = true;
     std::vector<NodeID> stack;
     for (std::int64_t k = 0; k < oldCount; ++k) {
         const NodeID child{oldStart.raw + static_cast<std::uint32_t>(k)};
@@ -559,8 +560,8 @@ void TreeUpdater::retireChildren(NodeID oldStart, std::int64_t oldCount, const s
         const NodeID folder = stack.back();
         stack.pop_back();
         const NodeID start = childStartOf(folder);
-        if (index.hasSite(start))
-            linksTouched = true;
+        if (index_.hasSite(start))
+            linksTouched_ = true;
         const std::uint32_t count = childCountOf(folder);
         for (std::uint32_t g = 0; g < count; ++g) {
             const NodeID child{start.raw + g};
@@ -576,25 +577,25 @@ void TreeUpdater::markDead(NodeID node) {
     if (up.isNone())
         return;
     up = NodeID::none();
-    ++statistics.nodesDead;
+    ++statistics_.nodesDead;
     if (flagsOf(node).isDirectory()) {
-        ++deadDirectories;
-        if (listed.contains(node) || scanned.contains(node))
+        ++deadDirectories_;
+        if (listed_.contains(node) || scanned_.contains(node))
             fail(FullRescanReason::changedWhileUpdating());
     }
 }
 
 void TreeUpdater::releaseDependents(NodeID folder) {
-    auto list = dependents.extract(folder);
+    auto list = dependents_.extract(folder);
     if (!list)
         return;
     for (const NodeID waiting : list.mapped()) {
-        const auto found = pending.find(waiting);
-        if (found == pending.end())
+        const auto found = pending_.find(waiting);
+        if (found == pending_.end())
             continue;
         const ChangeSet::Depth depth = found->second;
-        pending.erase(found);
-        if (waiting != root && !isLive(waiting)) {
+        pending_.erase(found);
+        if (waiting != root_ && !isLive(waiting)) {
             dropDependents(waiting);
         } else {
             nextJobs_.push_back(plannedJob(waiting, depth, true));
@@ -603,39 +604,39 @@ void TreeUpdater::releaseDependents(NodeID folder) {
 }
 
 void TreeUpdater::dropDependents(NodeID node) {
-    auto list = dependents.extract(node);
+    auto list = dependents_.extract(node);
     if (!list)
         return;
     for (const NodeID waiting : list.mapped()) {
-        pending.erase(waiting);
+        pending_.erase(waiting);
         dropDependents(waiting);
     }
 }
 
 void TreeUpdater::deferToParent(NodeID node, ChangeSet::Depth depth) {
     const NodeID up = parentOf(node);
-    if (up.isNone() || listed.contains(up) || scanned.contains(up)) {
+    if (up.isNone() || listed_.contains(up) || scanned_.contains(up)) {
         fail(FullRescanReason::changedWhileUpdating());
         return;
     }
-    pending[node] = depth;
-    dependents[up].push_back(node);
+    pending_[node] = depth;
+    dependents_[up].push_back(node);
     if (askedParents_.insert(up).second)
         nextJobs_.push_back(plannedJob(up, ChangeSet::Depth::shallow, true));
 }
 
 HardLinkPlan TreeUpdater::planHardLinks() const {
-    if (!linksTouched && sightings.empty())
-        return HardLinkPlan{HardLinkPlan::Resolved{index, {}}};
+    if (!linksTouched_ && sightings_.empty())
+        return HardLinkPlan{HardLinkPlan::Resolved{index_, {}}};
 
     std::vector<std::size_t> live;
-    for (std::size_t k = 0; k < sightings.size(); ++k) {
-        if (isLive(sightings[k].site))
+    for (std::size_t k = 0; k < sightings_.size(); ++k) {
+        if (isLive(sightings_[k].site))
             live.push_back(k);
     }
     std::sort(live.begin(), live.end(), [&](std::size_t a, std::size_t b) {
-        const HardLinkSighting& x = sightings[a];
-        const HardLinkSighting& y = sightings[b];
+        const HardLinkSighting& x = sightings_[a];
+        const HardLinkSighting& y = sightings_[b];
         return std::tuple(x.fileID, x.device, x.site.raw, x.node.raw) <
                std::tuple(y.fileID, y.device, y.site.raw, y.node.raw);
     });
@@ -643,12 +644,12 @@ HardLinkPlan TreeUpdater::planHardLinks() const {
     using Key = std::pair<std::uint64_t, std::uint64_t>;
     constexpr Key exhausted{std::numeric_limits<std::uint64_t>::max(),
                             std::numeric_limits<std::uint64_t>::max()};
-    const std::size_t rows = index.fileIDs.size();
+    const std::size_t rows = index_.fileIDs.size();
     auto rowKey = [&](std::size_t r) {
-        return r < rows ? Key{index.fileIDs[r], index.devices[r]} : exhausted;
+        return r < rows ? Key{index_.fileIDs[r], index_.devices[r]} : exhausted;
     };
     auto sightingKey = [&](std::size_t s) {
-        return s < live.size() ? Key{sightings[live[s]].fileID, sightings[live[s]].device} : exhausted;
+        return s < live.size() ? Key{sightings_[live[s]].fileID, sightings_[live[s]].device} : exhausted;
     };
 
     std::vector<std::uint64_t> fileIDs;
@@ -677,12 +678,12 @@ HardLinkPlan TreeUpdater::planHardLinks() const {
         const bool hasSightings = s > sightingsBegin;
         auto appendLiveRows = [&] {
             for (std::size_t k = rowsBegin; k < r; ++k) {
-                if (isLive(index.sites[k]))
-                    append(key, index.sites[k]);
+                if (isLive(index_.sites[k]))
+                    append(key, index_.sites[k]);
             }
         };
 
-        if (hasRows && isLive(index.sites[rowsBegin])) {
+        if (hasRows && isLive(index_.sites[rowsBegin])) {
             // The old owner is still there: every new link stays a duplicate. But a file written
             // since the base scan and seen through a link in a changed folder has sizes the owner's
             // node does not have yet, so the owner's folder is listed too and the file gets its
@@ -691,35 +692,35 @@ HardLinkPlan TreeUpdater::planHardLinks() const {
             appendLiveRows();
             bool rewritten = false;
             for (std::size_t k = sightingsBegin; k < s; ++k) {
-                const HardLinkSighting& sighting = sightings[live[k]];
+                const HardLinkSighting& sighting = sightings_[live[k]];
                 append(key, sighting.site);
-                rewritten |= live[k] < changedFolderSightings && sighting.modified >= scannedSince;
+                rewritten |= live[k] < changedFolderSightings_ && sighting.modified >= scannedSince_;
             }
             if (rewritten)
-                relist.insert(parentOf(index.sites[rowsBegin]));
+                relist.insert(parentOf(index_.sites[rowsBegin]));
         } else if (hasSightings) {
             if (!hasRows) {
                 std::uint32_t links = 0;
                 for (std::size_t k = sightingsBegin; k < s; ++k)
-                    links = std::max(links, sightings[live[k]].linkCount);
+                    links = std::max(links, sightings_[live[k]].linkCount);
                 // Links the index never knew lie in folders this update did not list.
                 if (s - sightingsBegin < links)
                     untracked = true;
             }
             owners.push_back(static_cast<std::int64_t>(live[sightingsBegin]));
-            append(key, sightings[live[sightingsBegin]].site);
+            append(key, sightings_[live[sightingsBegin]].site);
             appendLiveRows();
             for (std::size_t k = sightingsBegin + 1; k < s; ++k)
-                append(key, sightings[live[k]].site);
+                append(key, sightings_[live[k]].site);
         } else {
             // The owner's folder changed and no link was seen again: list a folder still holding one.
             bool first = true;
             for (std::size_t k = rowsBegin; k < r; ++k) {
-                if (!isLive(index.sites[k]))
+                if (!isLive(index_.sites[k]))
                     continue;
-                append(key, index.sites[k]);
+                append(key, index_.sites[k]);
                 if (first)
-                    relist.insert(parentOf(index.sites[k]));
+                    relist.insert(parentOf(index_.sites[k]));
                 first = false;
             }
         }
@@ -734,7 +735,7 @@ HardLinkPlan TreeUpdater::planHardLinks() const {
 
 void TreeUpdater::applyOwners(const std::vector<std::int64_t>& owners) {
     for (const std::int64_t position : owners) {
-        const HardLinkSighting& s = sightings[static_cast<std::size_t>(position)];
+        const HardLinkSighting& s = sightings_[static_cast<std::size_t>(position)];
         TreeFragment& f = fragmentOf(s.node);
         const std::uint32_t i = s.node.index();
         if (s.isSmall) {
@@ -750,13 +751,13 @@ void TreeUpdater::applyOwners(const std::vector<std::int64_t>& owners) {
 }
 
 void TreeUpdater::rollUp() {
-    for (const NodeID node : scanned) {
+    for (const NodeID node : scanned_) {
         if (isLive(node))
-            ScanTree::rollUp(node, fragments, 0, false);
+            ScanTree::rollUp(node, fragments_, 0, false);
     }
     // Depth of every touched folder and of its ancestors, so sums are rebuilt bottom up.
     std::unordered_map<NodeID, std::int64_t> depths;
-    depths.emplace(root, 0);
+    depths.emplace(root_, 0);
     std::vector<NodeID> chain;
     auto number = [&](NodeID node) {
         chain.clear();
@@ -772,11 +773,11 @@ void TreeUpdater::rollUp() {
         for (auto it = chain.rbegin(); it != chain.rend(); ++it)
             depths.emplace(*it, ++depth);
     };
-    for (const NodeID node : listed) {
+    for (const NodeID node : listed_) {
         if (isLive(node))
             number(node);
     }
-    for (const NodeID node : scanned) {
+    for (const NodeID node : scanned_) {
         if (isLive(node))
             number(node);
     }
@@ -818,15 +819,15 @@ void TreeUpdater::rollUp() {
 }
 
 bool TreeUpdater::keepsListEntry(const std::string& itemPath) const {
-    if (relistedPaths.contains(itemPath) || removedPrefixes.contains(itemPath))
+    if (relistedPaths_.contains(itemPath) || removedPrefixes_.contains(itemPath))
         return false;
     std::string ancestor = parentPathOf(itemPath);
     if (ancestor.empty())
         return true;
-    if (relistedPaths.contains(ancestor))
+    if (relistedPaths_.contains(ancestor))
         return false;
     for (;;) {
-        if (removedPrefixes.contains(ancestor))
+        if (removedPrefixes_.contains(ancestor))
             return false;
         if (ancestor == "/" || ancestor.empty())
             return true;
@@ -836,49 +837,49 @@ bool TreeUpdater::keepsListEntry(const std::string& itemPath) const {
 
 ScanUpdate TreeUpdater::finish(HardLinkIndex newIndex) {
     rollUp();
-    statistics.foldersListed = signals->foldersListed.load(std::memory_order_relaxed);
-    statistics.foldersProbed = signals->foldersProbed.load(std::memory_order_relaxed);
+    statistics_.foldersListed = signals_->foldersListed.load(std::memory_order_relaxed);
+    statistics_.foldersProbed = signals_->foldersProbed.load(std::memory_order_relaxed);
 
-    const TreeFragment& added = fragments[static_cast<std::size_t>(delta)];
+    const TreeFragment& added = fragments_[static_cast<std::size_t>(delta_)];
     std::int64_t newFolders = 0;
-    for (std::uint32_t k = static_cast<std::uint32_t>(deltaStart); k < added.nodeCount(); ++k) {
+    for (std::uint32_t k = static_cast<std::uint32_t>(deltaStart_); k < added.nodeCount(); ++k) {
         if (added.flags[k].isDirectory())
             ++newFolders;
     }
 
     ScanResult result;
-    for (const InaccessibleItem& item : base.inaccessible) {
+    for (const InaccessibleItem& item : base_.inaccessible) {
         if (keepsListEntry(item.path))
             result.inaccessible.push_back(item);
     }
-    for (InaccessibleItem& item : inaccessible)
+    for (InaccessibleItem& item : inaccessible_)
         result.inaccessible.push_back(std::move(item));
     std::stable_sort(result.inaccessible.begin(), result.inaccessible.end(),
                      [](const InaccessibleItem& a, const InaccessibleItem& b) { return a.path < b.path; });
-    for (const std::string& mountPoint : base.mountPoints) {
+    for (const std::string& mountPoint : base_.mountPoints) {
         if (keepsListEntry(mountPoint))
             result.mountPoints.push_back(mountPoint);
     }
-    for (std::string& mountPoint : mountPoints)
+    for (std::string& mountPoint : mountPoints_)
         result.mountPoints.push_back(std::move(mountPoint));
     std::sort(result.mountPoints.begin(), result.mountPoints.end());
 
-    const TreeFragment& rootFragment = fragmentOf(root);
-    result.fileCount = rootFragment.itemCount[root.index()];
-    result.directoryCount = base.directoryCount + newFolders - deadDirectories;
-    result.configuration = base.configuration;
-    result.startedAt = base.startedAt;
-    result.duration = base.duration;
+    const TreeFragment& rootFragment = fragmentOf(root_);
+    result.fileCount = rootFragment.itemCount[root_.index()];
+    result.directoryCount = base_.directoryCount + newFolders - deadDirectories_;
+    result.configuration = base_.configuration;
+    result.startedAt = base_.startedAt;
+    result.duration = base_.duration;
     result.isPartial = false;
     result.hardLinks = std::move(newIndex);
-    result.tree = ScanTree(base.tree.rootPath, root, std::move(fragments),
-                           base.tree.deadNodeCount + statistics.nodesDead);
+    result.tree = ScanTree(base_.tree.rootPath, root_, std::move(fragments_),
+                           base_.tree.deadNodeCount + statistics_.nodesDead);
 
     ScanUpdate update;
-    update.relistedRoots.assign(listed.begin(), listed.end());
-    update.relistedRoots.insert(update.relistedRoots.end(), scanned.begin(), scanned.end());
+    update.relistedRoots.assign(listed_.begin(), listed_.end());
+    update.relistedRoots.insert(update.relistedRoots.end(), scanned_.begin(), scanned_.end());
     std::sort(update.relistedRoots.begin(), update.relistedRoots.end());
-    update.statistics = statistics;
+    update.statistics = statistics_;
     update.shouldCompact = TreeCompactor::shouldCompact(result);
     update.result = std::move(result);
     return update;

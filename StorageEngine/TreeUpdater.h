@@ -57,7 +57,14 @@ public:
     ScanUpdateOutcome run(const std::map<NodeID, ChangeSet::Depth>& plannedFolders,
                           const std::map<NodeID, NodeID>& shallowAncestors);
 
-    // Steps of a run, reachable for tests.
+    // Defined by the tests: their one way in to drive single steps of a run and read its state.
+    struct Steps;
+
+private:
+    enum class Reuse { keep, relist, rescan };
+
+    TreeUpdater() = default;
+
     void runRounds(std::vector<PlannedJob> jobs);
     std::vector<PlannedJob> holdBackNested(const std::vector<PlannedJob>& jobs);
     std::vector<UpdateWork> makeWork(const std::vector<PlannedJob>& jobs) const;
@@ -72,40 +79,8 @@ public:
     bool isLive(NodeID node) const;
     PlannedJob plannedJob(NodeID node, ChangeSet::Depth depth, bool probe) const;
 
-    ScanResult base;
-    UpdateOptions options;
-    std::shared_ptr<UpdateSignals> signals;
-    NodeID root;
-    std::int64_t delta = 0;
-    std::int64_t firstScratch = 0;
-    std::int64_t workers = 1;
-    std::int64_t deltaStart = 0;
-    HardLinkIndex index;
-    bool tracksLists = false;
-    std::vector<TreeFragment> fragments;
-    std::unordered_map<NodeID, ChangeSet::Depth> pending;
-    std::unordered_map<NodeID, std::vector<NodeID>> dependents;
-    std::unordered_set<NodeID> listed;
-    std::unordered_set<NodeID> scanned;
-    std::vector<HardLinkSighting> sightings;
-    std::vector<InaccessibleItem> inaccessible;
-    std::vector<std::string> mountPoints;
-    std::unordered_set<std::string> relistedPaths;
-    std::unordered_set<std::string> removedPrefixes;
-    bool linksTouched = false;
-    std::optional<FullRescanReason> failure;
-    UpdateStatistics statistics;
-    std::int64_t deadDirectories = 0;
-    // When the base scan started, in whole seconds since 1970.
-    std::int64_t scannedSince = 0;
-    // Sightings made by the planned rounds, before any round run only to settle hard links.
-    std::size_t changedFolderSightings = std::numeric_limits<std::size_t>::max();
-
-private:
-    enum class Reuse { keep, relist, rescan };
-
-    TreeFragment& fragmentOf(NodeID node) { return fragments[node.fragment()]; }
-    const TreeFragment& fragmentOf(NodeID node) const { return fragments[node.fragment()]; }
+    TreeFragment& fragmentOf(NodeID node) { return fragments_[node.fragment()]; }
+    const TreeFragment& fragmentOf(NodeID node) const { return fragments_[node.fragment()]; }
     NodeID parentOf(NodeID node) const { return fragmentOf(node).parent[node.index()]; }
     NodeFlags& flagsOf(NodeID node) { return fragmentOf(node).flags[node.index()]; }
     NodeFlags flagsOf(NodeID node) const { return fragmentOf(node).flags[node.index()]; }
@@ -128,6 +103,40 @@ private:
     void deferToParent(NodeID node, ChangeSet::Depth depth);
     void rollUp();
     bool keepsListEntry(const std::string& path) const;
+
+    ScanResult base_;
+    UpdateOptions options_;
+    std::shared_ptr<UpdateSignals> signals_;
+    NodeID root_;
+    // The fragment new nodes go to, and the first of the round workers' scratch fragments.
+    std::int64_t delta_ = 0;
+    std::int64_t firstScratch_ = 0;
+    std::int64_t workers_ = 1;
+    // The delta fragment's node count before this update.
+    std::int64_t deltaStart_ = 0;
+    HardLinkIndex index_;
+    // Whether the base lists unreadable items or mount points that re-listed folders may drop.
+    bool tracksLists_ = false;
+    std::vector<TreeFragment> fragments_;
+    // Planned folders waiting for an ancestor's listing, and who waits on whom.
+    std::unordered_map<NodeID, ChangeSet::Depth> pending_;
+    std::unordered_map<NodeID, std::vector<NodeID>> dependents_;
+    // Folders listed alone and folders scanned in depth by this update.
+    std::unordered_set<NodeID> listed_;
+    std::unordered_set<NodeID> scanned_;
+    std::vector<HardLinkSighting> sightings_;
+    std::vector<InaccessibleItem> inaccessible_;
+    std::vector<std::string> mountPoints_;
+    std::unordered_set<std::string> relistedPaths_;
+    std::unordered_set<std::string> removedPrefixes_;
+    bool linksTouched_ = false;
+    std::optional<FullRescanReason> failure_;
+    UpdateStatistics statistics_;
+    std::int64_t deadDirectories_ = 0;
+    // When the base scan started, in whole seconds since 1970.
+    std::int64_t scannedSince_ = 0;
+    // Sightings made by the planned rounds, before any round run only to settle hard links.
+    std::size_t changedFolderSightings_ = std::numeric_limits<std::size_t>::max();
 
     ReaderFactory readers_;
     // Jobs collected by the merge of the round in progress, and the parents it asked for.

@@ -152,9 +152,7 @@ void UpdateWorker::list(const ListJob& job, const std::optional<DirectoryEntry>&
             static_cast<std::int64_t>(output_.directories.size() - firstDirectory)});
     }
     signals_.nodesAdded.fetch_add(c, std::memory_order_relaxed);
-    const std::int64_t listed = signals_.foldersListed.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (signals_.cancelAfterListings > 0 && listed >= signals_.cancelAfterListings)
-        signals_.cancel();
+    signals_.foldersListed.fetch_add(1, std::memory_order_relaxed);
     std::vector<UpdateWork> subfolders = std::move(listing_.subfolders);
     listing_ = Listing{};
     queue_.push(std::move(subfolders));

@@ -1,7 +1,9 @@
 #include "StorageEngine/IncrementalScanner.h"
 
+#include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "StorageEngine/TreeCompactor.h"
 #include "tests/StorageEngine/UpdateTestSupport.h"
+#include "tests/Support/ListingHooks.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,11 @@ void buildBase(TempTree& t) {
     t.file("keep/s", 5);
     t.file("x/big4", 6000);
     t.folder("empty");
+}
+
+// The reader an update lists with when a test does not replace it.
+std::unique_ptr<DirectoryReading> updateReader() {
+    return std::make_unique<BulkDirectoryReader>(BulkDirectoryReader::scanCapacity, true);
 }
 
 std::string under(const ScanResult& base, const std::string& relative) {
@@ -240,7 +247,12 @@ TEST(IncrementalScanner, CancellationIsReportedAsCancelled) {
     EXPECT_TRUE(IncrementalScanner{}
                     .update(base, changes, test::fixtureOptions(), {}, stopped.get_token())
                     .isCancelled());
-    EXPECT_TRUE(IncrementalScanner(1).update(base, changes, test::fixtureOptions()).isCancelled());
+    // Stopped as the first listing ends: the round it belongs to is never merged.
+    std::stop_source stopLater;
+    const auto hooks = test::ListingHooks::stopAsListingEnds(1, [&stopLater] { stopLater.request_stop(); });
+    EXPECT_TRUE(IncrementalScanner(hooks.readers(updateReader))
+                    .update(base, changes, test::fixtureOptions(), {}, stopLater.get_token())
+                    .isCancelled());
 
     // The checks that need no listing still win over a cancel.
     ScanResult withoutIndex = base;
@@ -254,9 +266,11 @@ TEST(IncrementalScanner, CancellationIsReportedAsCancelled) {
 TEST(IncrementalScanner, AnInterruptedScanIsCompletedByItsUpdate) {
     TempTree tree;
     buildBase(tree);
-    ScanHooks hooks;
-    hooks.cancelAfterListings = 1;
-    const ScanResult partial = Scanner(hooks).scan(test::fixtureConfiguration(tree.root().string()));
+    std::stop_source stopScan;
+    const auto hooks = test::ListingHooks::stopOnceListed(1, [&stopScan] { stopScan.request_stop(); });
+    const ScanResult partial =
+        Scanner(ScanHooks{}, hooks.readers())
+            .scan(test::fixtureConfiguration(tree.root().string()), {}, stopScan.get_token());
     ASSERT_TRUE(partial.isPartial);
     const auto outcome = IncrementalScanner{}.update(partial, ChangeSet(), test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
@@ -358,7 +372,7 @@ TEST(IncrementalScanner, ReportsProgressEveryTenthOfASecondWhileItRuns) {
     ChangeSet changes;
     changes.insert("/r", ChangeSet::Depth::shallow);
     const IncrementalScanner scanner(
-        0, [&] { return std::make_unique<ReaderWaitingForProgress>(disk, reported); });
+        [&] { return std::make_unique<ReaderWaitingForProgress>(disk, reported); });
     const auto outcome = scanner.update(base, changes, test::fixtureOptions(), progress);
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
 

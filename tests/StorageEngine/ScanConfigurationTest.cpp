@@ -42,8 +42,6 @@ TEST(ScanConfiguration, DefaultConcurrencyIsTheProcessorCountUpToEight) {
 TEST(ScanHooks, DefaultsToATenthOfASecondAndNothingElse) {
     const ScanHooks hooks;
     EXPECT_EQ(hooks.progressInterval, std::chrono::milliseconds(100));
-    EXPECT_EQ(hooks.cancelAfterListings, std::nullopt);
-    EXPECT_EQ(hooks.delayPerListing, std::nullopt);
     EXPECT_EQ(hooks.previewCapacity, std::nullopt);
     EXPECT_EQ(hooks.effectivePreviewCapacity(), 4096);
     EXPECT_EQ(withHooks([](ScanHooks& h) { h.previewCapacity = -3; }).effectivePreviewCapacity(), 1);

@@ -1,9 +1,10 @@
 #include "StorageEngine/Scanner.h"
 
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
-#include "tests/Support/FakeDirectoryReader.h"
 #include "StorageEngine/ScanThread.h"
 #include "StorageEngine/ScanWorker.h"
+#include "tests/Support/FakeDirectoryReader.h"
+#include "tests/Support/ListingHooks.h"
 #include "tests/Support/ManualClock.h"
 #include "tests/Support/TempTree.h"
 #include "tests/Support/Watchdog.h"
@@ -572,9 +573,11 @@ TEST(Scanner, CancellingAfterTheFirstListingLeavesQueuedFoldersInterrupted) {
     tree.file("a/inside", 10);
     tree.file("b/inside", 10);
     tree.file("top", 2'000'000);
-    const ScanResult result = Scanner(withHooks([](ScanHooks& h) {
-                                  h.cancelAfterListings = 1;
-                              })).scan(configurationFor(tree.root()));
+    // Stopped once the root is listed, as its subfolders' listings begin.
+    std::stop_source stop;
+    const auto hooks = test::ListingHooks::stopOnceListed(1, [&stop] { stop.request_stop(); });
+    const ScanResult result =
+        Scanner(ScanHooks{}, hooks.readers()).scan(configurationFor(tree.root()), {}, stop.get_token());
     const ScanTree& scanned = result.tree;
     EXPECT_TRUE(result.isPartial);
     for (std::string_view name : {"a", "b"}) {

@@ -17,6 +17,44 @@
 #include <vector>
 
 namespace kelvarin {
+
+// The tests' one way into a TreeUpdater: single steps of a run and the state they leave behind.
+struct TreeUpdater::Steps {
+    TreeUpdater& updater;
+
+    NodeID root() const { return updater.root_; }
+    std::int64_t delta() const { return updater.delta_; }
+    std::int64_t firstScratch() const { return updater.firstScratch_; }
+    std::int64_t deltaStart() const { return updater.deltaStart_; }
+    std::int64_t& workers() { return updater.workers_; }
+    const std::vector<TreeFragment>& fragments() const { return updater.fragments_; }
+    std::unordered_map<NodeID, ChangeSet::Depth>& pending() { return updater.pending_; }
+    std::unordered_map<NodeID, std::vector<NodeID>>& dependents() { return updater.dependents_; }
+    std::unordered_set<NodeID>& listed() { return updater.listed_; }
+    const std::optional<FullRescanReason>& failure() const { return updater.failure_; }
+    const UpdateStatistics& statistics() const { return updater.statistics_; }
+    UpdateSignals& signals() { return *updater.signals_; }
+
+    std::string path(NodeID node) const { return updater.path(node); }
+    bool isLive(NodeID node) const { return updater.isLive(node); }
+    PlannedJob plannedJob(NodeID node, ChangeSet::Depth depth, bool probe) const {
+        return updater.plannedJob(node, depth, probe);
+    }
+    std::vector<UpdateWork> makeWork(const std::vector<PlannedJob>& jobs) const {
+        return updater.makeWork(jobs);
+    }
+    std::vector<PlannedJob> holdBackNested(const std::vector<PlannedJob>& jobs) {
+        return updater.holdBackNested(jobs);
+    }
+    std::int64_t threadCount(const std::vector<PlannedJob>& jobs) const { return updater.threadCount(jobs); }
+    std::optional<RoundMerge> appendOutputs(std::vector<UpdateOutput>& outputs) {
+        return updater.appendOutputs(outputs);
+    }
+    std::vector<PlannedJob> applyRound(const std::vector<PlannedJob>& jobs, const RoundMerge& merge) {
+        return updater.applyRound(jobs, merge);
+    }
+};
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -255,7 +293,7 @@ TEST(TreeUpdaterMerge, UnreadableFoldersAndMountPointsFollowTheDisk) {
         for (const auto& [path, depth] : c.changes)
             changes.insert(path, depth);
         const auto outcome =
-            IncrementalScanner(0, test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
+            IncrementalScanner(test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
         ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
         test::expectSameAsFreshScan(outcome.update()->result, Scanner(ScanHooks{}, test::fakeReaders(disk)));
     }
@@ -272,7 +310,7 @@ TEST(TreeUpdaterMerge, AFormerMountPointThatIsNowAFolderIsScannedInDepth) {
     ChangeSet changes;
     changes.insert("/r", Depth::shallow);
     const auto outcome =
-        IncrementalScanner(0, test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
+        IncrementalScanner(test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
     EXPECT_TRUE(outcome.update()->result.mountPoints.empty());
     // /r; a again for its unreadable b, and b itself; m and m/deep in depth.
@@ -325,7 +363,7 @@ TEST(TreeUpdaterMerge, AJoinedMountPointStaysAFirmlinkThroughUpdates) {
         ChangeSet changes;
         changes.insert(c.changed.first, c.changed.second);
         const auto outcome =
-            IncrementalScanner(0, test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
+            IncrementalScanner(test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
         ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
         const ScanUpdate& update = *outcome.update();
         EXPECT_EQ(update.statistics.foldersListed, c.foldersListed);
@@ -348,7 +386,7 @@ TEST(TreeUpdaterMerge, AKeptSubfolderIsAdoptedWithoutTouchingItsSubtree) {
     ChangeSet changes;
     changes.insert("/r", Depth::shallow);
     const auto outcome =
-        IncrementalScanner(0, test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
+        IncrementalScanner(test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
     const ScanUpdate& update = *outcome.update();
     // Only the root was listed; a is re-listed because of its unreadable child, m is kept whole.
@@ -378,7 +416,7 @@ TEST(TreeUpdaterMerge, SumsStopAtTheEndOfTheRangeLikeAFullScan) {
     ChangeSet changes;
     changes.insert("/r/a", Depth::shallow);
     const auto outcome =
-        IncrementalScanner(0, test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
+        IncrementalScanner(test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
     const ScanTree& updated = outcome.update()->result.tree;
     EXPECT_EQ(updated.logicalSize(updated.root), std::numeric_limits<std::int64_t>::max());
@@ -407,15 +445,15 @@ TEST(TreeUpdater, MakesRoomForTheDeltaAndScratchFragments) {
         base.tree = ScanTree("/r", NodeID::make(0, 0), fragments);
         UpdateOptions options = test::fixtureOptions();
         options.concurrency = c.asked;
-        const auto updater =
-            TreeUpdater::make(base, HardLinkIndex(), options, std::make_shared<UpdateSignals>());
+        auto updater = TreeUpdater::make(base, HardLinkIndex(), options, std::make_shared<UpdateSignals>());
         ASSERT_EQ(updater.has_value(), c.made);
         if (!updater)
             continue;
-        EXPECT_EQ(updater->delta, c.concurrency + 1);
-        EXPECT_EQ(updater->firstScratch, c.concurrency + 2);
-        EXPECT_EQ(updater->workers, c.workers);
-        EXPECT_EQ(updater->fragments.size(), static_cast<std::size_t>(c.concurrency + 2));
+        TreeUpdater::Steps steps{*updater};
+        EXPECT_EQ(steps.delta(), c.concurrency + 1);
+        EXPECT_EQ(steps.firstScratch(), c.concurrency + 2);
+        EXPECT_EQ(steps.workers(), c.workers);
+        EXPECT_EQ(steps.fragments().size(), static_cast<std::size_t>(c.concurrency + 2));
     }
 }
 
@@ -448,42 +486,43 @@ TEST(TreeUpdater, SpreadsARoundOverThreadsAndGroupsProbesByParent) {
     auto updater =
         TreeUpdater::make(base, HardLinkIndex(), test::fixtureOptions(), std::make_shared<UpdateSignals>());
     ASSERT_TRUE(updater);
+    TreeUpdater::Steps steps{*updater};
     const NodeID a = NodeID::make(1, 0), b = NodeID::make(1, 1), c = NodeID::make(1, 2);
-    EXPECT_EQ(updater->path(c), "/a/c");
-    EXPECT_EQ(updater->path(updater->root), "/");
+    EXPECT_EQ(steps.path(c), "/a/c");
+    EXPECT_EQ(steps.path(steps.root()), "/");
 
-    const std::vector<PlannedJob> jobs = {updater->plannedJob(a, Depth::shallow, true),
-                                          updater->plannedJob(b, Depth::shallow, true),
-                                          updater->plannedJob(updater->root, Depth::shallow, true)};
+    const std::vector<PlannedJob> jobs = {steps.plannedJob(a, Depth::shallow, true),
+                                          steps.plannedJob(b, Depth::shallow, true),
+                                          steps.plannedJob(steps.root(), Depth::shallow, true)};
     EXPECT_FALSE(jobs[2].probe);
-    const std::vector<UpdateWork> work = updater->makeWork(jobs);
+    const std::vector<UpdateWork> work = steps.makeWork(jobs);
     ASSERT_EQ(work.size(), 2u);
-    EXPECT_EQ(std::get<ListJob>(work[0].value).node, updater->root);
+    EXPECT_EQ(std::get<ListJob>(work[0].value).node, steps.root());
     const auto& group = std::get<UpdateWork::Probe>(work[1].value);
     EXPECT_EQ(group.parentPath, "/");
     ASSERT_EQ(group.members.size(), 2u);
     EXPECT_EQ(group.members[1].planned, 1);
 
     // A job whose parent is in the same round waits for the parent's listing.
-    const std::vector<PlannedJob> nested = {updater->plannedJob(a, Depth::shallow, true),
-                                            updater->plannedJob(c, Depth::deep, true)};
-    const std::vector<PlannedJob> kept = updater->holdBackNested(nested);
+    const std::vector<PlannedJob> nested = {steps.plannedJob(a, Depth::shallow, true),
+                                            steps.plannedJob(c, Depth::deep, true)};
+    const std::vector<PlannedJob> kept = steps.holdBackNested(nested);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].node, a);
-    EXPECT_EQ(updater->pending.at(c), Depth::deep);
-    EXPECT_EQ(updater->dependents.at(a), std::vector<NodeID>{c});
+    EXPECT_EQ(steps.pending().at(c), Depth::deep);
+    EXPECT_EQ(steps.dependents().at(a), std::vector<NodeID>{c});
 
     const auto shallowJobs = [&](std::size_t count) { return std::vector<PlannedJob>(count, jobs[0]); };
-    updater->workers = 8;
+    steps.workers() = 8;
     const std::pair<std::size_t, std::int64_t> shallowRounds[] = {
         {1, 1}, {31, 1}, {32, 1}, {63, 1}, {64, 2}, {100, 3}, {255, 7}, {256, 8}, {1000, 8}};
     for (const auto& [jobCount, threads] : shallowRounds) {
         SCOPED_TRACE(jobCount);
-        EXPECT_EQ(updater->threadCount(shallowJobs(jobCount)), threads);
+        EXPECT_EQ(steps.threadCount(shallowJobs(jobCount)), threads);
     }
     std::vector<PlannedJob> withDeep = shallowJobs(2);
     withDeep[1].depth = Depth::deep;
-    EXPECT_EQ(updater->threadCount(withDeep), 8);
+    EXPECT_EQ(steps.threadCount(withDeep), 8);
 }
 
 TEST(TreeUpdater, AppendsRoundOutputsToTheDeltaFragmentInOrder) {
@@ -491,11 +530,12 @@ TEST(TreeUpdater, AppendsRoundOutputsToTheDeltaFragmentInOrder) {
     auto updater =
         TreeUpdater::make(base, HardLinkIndex(), test::fixtureOptions(), std::make_shared<UpdateSignals>());
     ASSERT_TRUE(updater);
-    ASSERT_EQ(updater->deltaStart, 100);
+    TreeUpdater::Steps steps{*updater};
+    ASSERT_EQ(steps.deltaStart(), 100);
     std::vector<UpdateOutput> outputs(2);
     const std::uint32_t counts[] = {10, 5};
     for (std::size_t k = 0; k < 2; ++k) {
-        outputs[k].fragment = TreeFragment(static_cast<std::int32_t>(updater->firstScratch + k));
+        outputs[k].fragment = TreeFragment(static_cast<std::int32_t>(steps.firstScratch() + k));
         const NodeID folder = NodeID::make(1, 1);
         for (std::uint32_t n = 0; n < counts[k]; ++n) {
             outputs[k].fragment.append(folder, NodeFlags::ofKind(NodeKind::directory), 0, 0, 0, 0, "n");
@@ -506,10 +546,10 @@ TEST(TreeUpdater, AppendsRoundOutputsToTheDeltaFragmentInOrder) {
         outputs[k].reports.push_back(
             ListingReport{static_cast<std::int32_t>(k), ListingReport::Outcome::listed, std::nullopt, 0, 1});
     }
-    const auto merge = updater->appendOutputs(outputs);
+    const auto merge = steps.appendOutputs(outputs);
     ASSERT_TRUE(merge);
-    EXPECT_EQ(updater->statistics.nodesAdded, 15);
-    EXPECT_EQ(updater->fragments[3].nodeCount(), 115u);
+    EXPECT_EQ(steps.statistics().nodesAdded, 15);
+    EXPECT_EQ(steps.fragments()[3].nodeCount(), 115u);
     EXPECT_EQ(merge->links[0].childStart, NodeID::make(3, 100));
     EXPECT_EQ(merge->links[1].childStart, NodeID::make(3, 110));
     EXPECT_EQ(merge->directories[1].node, NodeID::make(3, 113));
@@ -521,16 +561,17 @@ TEST(TreeUpdater, AParentChangedReportForAnAlreadyListedParentMeansTheDiskMoved)
     auto updater =
         TreeUpdater::make(base, HardLinkIndex(), test::fixtureOptions(), std::make_shared<UpdateSignals>());
     ASSERT_TRUE(updater);
+    TreeUpdater::Steps steps{*updater};
     const NodeID a = NodeID::make(1, 0);
-    updater->listed.insert(updater->root);
+    steps.listed().insert(steps.root());
     TreeUpdater::RoundMerge merge;
     merge.reports.push_back(ListingReport{0, ListingReport::Outcome::parentChanged, std::nullopt, 0, 0});
-    const auto next = updater->applyRound({updater->plannedJob(a, Depth::shallow, true)}, merge);
+    const auto next = steps.applyRound({steps.plannedJob(a, Depth::shallow, true)}, merge);
     EXPECT_TRUE(next.empty());
-    EXPECT_EQ(updater->failure, FullRescanReason::changedWhileUpdating());
+    EXPECT_EQ(steps.failure(), FullRescanReason::changedWhileUpdating());
 
     // A failure recorded while the caller cancels is reported as cancelled.
-    updater->signals->cancel();
+    steps.signals().cancel();
     EXPECT_TRUE(updater->run({}, {}).isCancelled());
 }
 
@@ -546,14 +587,15 @@ TEST(TreeUpdater, AFolderListedIntoASubtreeThatDiedMeansTheDiskMoved) {
         auto updater = TreeUpdater::make(base, HardLinkIndex(), test::fixtureOptions(),
                                          std::make_shared<UpdateSignals>());
         ASSERT_TRUE(updater);
-        const PlannedJob rootJob = updater->plannedJob(updater->root, Depth::shallow, false);
-        const PlannedJob cJob = updater->plannedJob(c, Depth::shallow, false);
+        TreeUpdater::Steps steps{*updater};
+        const PlannedJob rootJob = steps.plannedJob(steps.root(), Depth::shallow, false);
+        const PlannedJob cJob = steps.plannedJob(c, Depth::shallow, false);
 
         // One output per round; `jobs` decides the planned numbers of its reports.
         const auto runRound = [&](const std::vector<PlannedJob>& jobs) {
             std::vector<UpdateOutput> outputs(1);
             UpdateOutput& output = outputs[0];
-            output.fragment = TreeFragment(static_cast<std::int32_t>(updater->firstScratch));
+            output.fragment = TreeFragment(static_cast<std::int32_t>(steps.firstScratch()));
             for (std::size_t k = 0; k < jobs.size(); ++k) {
                 const auto planned = static_cast<std::int32_t>(k);
                 if (jobs[k].node == c) {
@@ -563,21 +605,21 @@ TEST(TreeUpdater, AFolderListedIntoASubtreeThatDiedMeansTheDiskMoved) {
                                       static_cast<std::int64_t>(output.directories.size()), 0});
                     continue;
                 }
-                const NodeID b = output.fragment.append(updater->root, NodeFlags::ofKind(NodeKind::directory),
+                const NodeID b = output.fragment.append(steps.root(), NodeFlags::ofKind(NodeKind::directory),
                                                         0, 0, 0, 0, "b");
-                output.links.push_back(DirectoryLink{updater->root, b, 1, {}});
+                output.links.push_back(DirectoryLink{steps.root(), b, 1, {}});
                 output.reports.push_back(ListingReport{planned, ListingReport::Outcome::listed, std::nullopt,
                                                        static_cast<std::int64_t>(output.directories.size()),
                                                        1});
                 output.directories.push_back(ChildDirectory{b, true});
             }
-            const auto merge = updater->appendOutputs(outputs);
+            const auto merge = steps.appendOutputs(outputs);
             ASSERT_TRUE(merge);
-            updater->applyRound(jobs, *merge);
+            steps.applyRound(jobs, *merge);
         };
         switch (when) {
         case When::rootFirst:
-            ASSERT_EQ(updater->holdBackNested({rootJob, cJob}).size(), 2u);
+            ASSERT_EQ(steps.holdBackNested({rootJob, cJob}).size(), 2u);
             runRound({rootJob, cJob});
             break;
         case When::rootLast:
@@ -585,12 +627,12 @@ TEST(TreeUpdater, AFolderListedIntoASubtreeThatDiedMeansTheDiskMoved) {
             break;
         case When::earlierRound:
             runRound({cJob});
-            ASSERT_FALSE(updater->failure);
+            ASSERT_FALSE(steps.failure());
             runRound({rootJob});
             break;
         }
-        EXPECT_FALSE(updater->isLive(c));
-        EXPECT_EQ(updater->failure, FullRescanReason::changedWhileUpdating());
+        EXPECT_FALSE(steps.isLive(c));
+        EXPECT_EQ(steps.failure(), FullRescanReason::changedWhileUpdating());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "StorageEngine/UpdateWorker.h"
 
 #include "tests/Support/FakeDirectoryReader.h"
+#include "tests/Support/ListingHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,12 @@ FakeDirectoryReader::Entry fileEntry(std::string name, std::int64_t size, std::u
 }
 
 // Runs one worker over the given items and hands back its output.
-UpdateOutput runWorker(const FakeDirectoryReader& disk, std::vector<UpdateWork> items,
-                       UpdateSignals& signals) {
+UpdateOutput runWorker(const FakeDirectoryReader& disk, std::vector<UpdateWork> items, UpdateSignals& signals,
+                       const test::ListingHooks& hooks = test::ListingHooks({}, {})) {
     WorkQueue<UpdateWork> queue(1);
     queue.push(std::move(items));
-    UpdateWorker worker(queue, signals, ScanConfiguration("/", 1'000'000, 1),
-                        std::make_unique<FakeDirectoryReader>(disk), scratch);
+    const auto reader = hooks.readers([&disk] { return std::make_unique<FakeDirectoryReader>(disk); });
+    UpdateWorker worker(queue, signals, ScanConfiguration("/", 1'000'000, 1), reader(), scratch);
     worker.run();
     return std::move(worker.output());
 }
@@ -184,11 +185,12 @@ TEST(UpdateWorker, CancellingAfterOneListingDropsTheRestOfTheRound) {
     disk.addFolder("/p", {});
     disk.addFolder("/q", {});
     disk.addFolder("/r", {});
-    UpdateSignals signals(1);
-    const UpdateOutput output = runWorker(disk,
-                                          {listing(folderA, "/p", false, 0), listing(folderB, "/q", false, 1),
-                                           listing(folderB, "/r", false, 2)},
-                                          signals);
+    UpdateSignals signals;
+    const UpdateOutput output =
+        runWorker(disk,
+                  {listing(folderA, "/p", false, 0), listing(folderB, "/q", false, 1),
+                   listing(folderB, "/r", false, 2)},
+                  signals, test::ListingHooks::stopAsListingEnds(1, [&signals] { signals.cancel(); }));
     EXPECT_TRUE(signals.cancelled());
     EXPECT_EQ(output.reports.size(), 1u);
     EXPECT_EQ(signals.foldersListed.load(), 1);
