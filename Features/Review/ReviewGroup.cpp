@@ -22,7 +22,7 @@ std::string ReviewGroup::groupID(const ReviewItem& item, const RulesByID& rules)
     return rule + "|" + item.project->path;
 }
 
-std::optional<ReviewGroup> ReviewGroup::make(std::string key, const std::vector<const ReviewItem*>& items,
+std::optional<ReviewGroup> ReviewGroup::make(std::string key, std::span<const ReviewItem* const> items,
                                              const RulesByID& rules, const LabelFacts& facts) {
     if (items.empty())
         return std::nullopt;
@@ -46,21 +46,35 @@ std::optional<ReviewGroup> ReviewGroup::make(std::string key, const std::vector<
 
 std::vector<ReviewGroup> ReviewGroup::groups(const std::vector<ReviewItem>& items, const RulesByID& rules,
                                              const LabelFacts& facts) {
+    // Each item's group number, in order of first appearance; then the members of every group in one
+    // array, so a long list costs one id per item and one lookup, not one list per group.
     std::vector<std::string> order;
-    std::unordered_map<std::string, std::vector<const ReviewItem*>> byID;
+    std::unordered_map<std::string, std::size_t> number;
+    number.reserve(items.size());
+    std::vector<std::size_t> groupOf;
+    groupOf.reserve(items.size());
     for (const ReviewItem& item : items) {
         std::string id = groupID(item, rules);
-        auto [slot, inserted] = byID.try_emplace(id);
+        const auto [slot, inserted] = number.try_emplace(std::move(id), order.size());
         if (inserted)
-            order.push_back(std::move(id));
-        slot->second.push_back(&item);
+            order.push_back(slot->first);
+        groupOf.push_back(slot->second);
     }
+    std::vector<std::size_t> start(order.size() + 1, 0);
+    for (std::size_t group : groupOf)
+        ++start[group + 1];
+    for (std::size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<const ReviewItem*> members(items.size());
+    std::vector<std::size_t> filled(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        members[filled[groupOf[i]]++] = &items[i];
     std::vector<ReviewGroup> out;
     out.reserve(order.size());
-    for (std::string& id : order) {
-        const auto& members = byID.at(id);
-        if (auto group = make(std::move(id), members, rules, facts))
-            out.push_back(std::move(*group));
+    for (std::size_t group = 0; group < order.size(); ++group) {
+        const std::span<const ReviewItem* const> of(members.data() + start[group], start[group + 1] - start[group]);
+        if (auto made = make(std::move(order[group]), of, rules, facts))
+            out.push_back(std::move(*made));
     }
     return out;
 }

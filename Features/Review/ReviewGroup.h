@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ struct ReviewGroup {
     // One group per group id, in the order of first appearance.
     static std::vector<ReviewGroup> groups(const std::vector<ReviewItem>& items, const RulesByID& rules,
                                            const LabelFacts& facts = {});
-    static std::optional<ReviewGroup> make(std::string key, const std::vector<const ReviewItem*>& items,
+    static std::optional<ReviewGroup> make(std::string key, std::span<const ReviewItem* const> items,
                                            const RulesByID& rules, const LabelFacts& facts = {});
 
     friend bool operator==(const ReviewGroup&, const ReviewGroup&) = default;

@@ -2,6 +2,8 @@
 
 #include "Cleanup/ReviewItemCodec.h"
 
+#include <algorithm>
+
 namespace kelvarin {
 
 ReviewSaver::ReviewSaver(Write write, std::function<void(bool)> onResult, Post post, Clock now)
@@ -13,20 +15,59 @@ ReviewSaver::~ReviewSaver() {
         writer_.join();
 }
 
-void ReviewSaver::save(std::vector<ReviewItem> items, std::map<Uuid, double> addedAt) {
+void ReviewSaver::save(const std::vector<ReviewItem>& items, const std::map<Uuid, double>& addedAt) {
     ++generation_;
-    latest_ = std::make_shared<const Snapshot>(Snapshot{generation_, std::move(items), std::move(addedAt)});
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->generation = generation_;
+    snapshot->items = shareItems(items);
+    snapshot->addedAt.reserve(items.size());
+    for (const ReviewItem& item : items) {
+        const auto date = addedAt.find(item.id);
+        snapshot->addedAt.push_back(date != addedAt.end() ? std::optional<double>(date->second) : std::nullopt);
+    }
+    latest_ = std::move(snapshot);
     pending_ = latest_;
     if (!running_)
         writeNext();
 }
 
+std::vector<std::shared_ptr<const ReviewItem>> ReviewSaver::shareItems(const std::vector<ReviewItem>& items) const {
+    static const std::vector<std::shared_ptr<const ReviewItem>> none;
+    const auto& previous = latest_ ? latest_->items : none;
+    // The last snapshot's items by id, sorted; made only when an item is not at its old place.
+    std::vector<std::pair<Uuid, std::size_t>> byID;
+    std::vector<std::shared_ptr<const ReviewItem>> out;
+    out.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const ReviewItem& item = items[i];
+        const std::shared_ptr<const ReviewItem>* earlier = nullptr;
+        if (i < previous.size() && previous[i]->id == item.id) {
+            earlier = &previous[i];
+        } else if (!previous.empty()) {
+            if (byID.empty()) {
+                byID.reserve(previous.size());
+                for (std::size_t j = 0; j < previous.size(); ++j)
+                    byID.emplace_back(previous[j]->id, j);
+                std::ranges::sort(byID);
+            }
+            const auto found = std::ranges::lower_bound(byID, std::pair{item.id, std::size_t{0}});
+            if (found != byID.end() && found->first == item.id)
+                earlier = &previous[found->second];
+        }
+        if (earlier && **earlier == item)
+            out.push_back(*earlier);
+        else
+            out.push_back(std::make_shared<const ReviewItem>(item));
+    }
+    return out;
+}
+
 bool ReviewSaver::writeSnapshot(const Snapshot& snapshot, const Write& write, Written& written, const Clock& now) {
     std::vector<SavedReviewItem> rows;
     rows.reserve(snapshot.items.size());
-    for (const ReviewItem& item : snapshot.items) {
-        const auto date = snapshot.addedAt.find(item.id);
-        auto row = ReviewItemCodec::encode(item, date != snapshot.addedAt.end() ? date->second : now());
+    for (std::size_t i = 0; i < snapshot.items.size(); ++i) {
+        const auto& date = snapshot.addedAt[i];
+        auto row = ReviewItemCodec::encode(*snapshot.items[i], date ? *date : now());
         if (!row)
             return false;
         rows.push_back(std::move(*row));

@@ -36,7 +36,9 @@ public:
     ReviewSaver(const ReviewSaver&) = delete;
     ReviewSaver& operator=(const ReviewSaver&) = delete;
 
-    void save(std::vector<ReviewItem> items, std::map<Uuid, double> addedAt);
+    // Takes a snapshot of the list and the dates its items were first added. Items equal to those of
+    // the last snapshot are shared with it, so a change of a long list copies only what changed.
+    void save(const std::vector<ReviewItem>& items, const std::map<Uuid, double>& addedAt);
     // Writes the newest snapshot at once on this thread, after any background write under way.
     void flush();
 
@@ -46,14 +48,15 @@ public:
 private:
     struct Snapshot {
         std::int64_t generation = 0;
-        std::vector<ReviewItem> items;
-        std::map<Uuid, double> addedAt;
+        std::vector<std::shared_ptr<const ReviewItem>> items;
+        std::vector<std::optional<double>> addedAt; // per item; none: not stamped
     };
     struct Written {
         std::mutex lock; // held across the write
         std::int64_t last = 0;
     };
     static bool writeSnapshot(const Snapshot& snapshot, const Write& write, Written& written, const Clock& now);
+    std::vector<std::shared_ptr<const ReviewItem>> shareItems(const std::vector<ReviewItem>& items) const;
     void writeNext();
 
     Write write_;

@@ -82,8 +82,26 @@ void putLabel(QVariantMap& map, const ItemLabel& label) {
     map["ownerPath"] = label.owner ? qs(label.owner->path) : QString();
 }
 
+// The desktop's type database asked once per extension: the labels ask again for every hand-picked
+// file on every change of the list. Main thread only, as the labels are made there.
+class RememberedFileTypes final : public FileTypeLookup {
+public:
+    std::optional<TypeClass> typeClass(std::string_view extension) const override {
+        std::string key(extension);
+        if (const auto found = known_.find(key); found != known_.end())
+            return found->second;
+        const auto answer = types_.typeClass(extension);
+        known_.emplace(std::move(key), answer);
+        return answer;
+    }
+
+private:
+    MimeFileTypes types_;
+    mutable std::unordered_map<std::string, std::optional<TypeClass>> known_;
+};
+
 const LabelFacts& systemLabelFacts() {
-    static const MimeFileTypes types;
+    static const RememberedFileTypes types;
     static const LabelFacts facts{&types, {}, nullptr};
     return facts;
 }

@@ -1,5 +1,7 @@
 #include "Features/Review/ReviewTrayEntry.h"
 
+#include <unordered_map>
+
 namespace kelvarin {
 
 std::string ReviewTrayEntry::id() const {
@@ -13,17 +15,24 @@ std::string ReviewTrayEntry::id() const {
 std::vector<ReviewTrayEntry> ReviewTrayEntry::entries(const std::vector<ReviewGroup>& groups) {
     std::vector<std::optional<ItemOwner>> owners;
     std::vector<std::vector<const ReviewGroup*>> byOwner;
+    // Owners by their place in `owners`; the absent owner has its own slot.
+    std::unordered_map<ItemOwner, std::size_t> ownerIndex;
+    std::optional<std::size_t> noOwnerIndex;
     for (const ReviewGroup& group : groups) {
-        std::size_t i = 0;
-        while (i < owners.size() && owners[i] != group.label.owner)
-            ++i;
+        const std::optional<ItemOwner>& owner = group.label.owner;
+        std::size_t i = owners.size();
+        if (owner)
+            i = ownerIndex.try_emplace(*owner, owners.size()).first->second;
+        else
+            i = noOwnerIndex ? *noOwnerIndex : *(noOwnerIndex = owners.size());
         if (i == owners.size()) {
-            owners.push_back(group.label.owner);
+            owners.push_back(owner);
             byOwner.emplace_back();
         }
         byOwner[i].push_back(&group);
     }
     std::vector<ReviewTrayEntry> out;
+    out.reserve(groups.size() + 4 * owners.size());
     for (std::size_t i = 0; i < owners.size(); ++i) {
         if (owners[i]) {
             Owner header{*owners[i], {}};

@@ -367,6 +367,27 @@ TEST(ReviewSaver, FailedWriteReportsAndANewerListIsNeverOverwrittenByAnOlder) {
     EXPECT_EQ(written, (std::vector<std::size_t>{2}));
 }
 
+TEST(ReviewSaver, AnItemChangedInPlaceIsWrittenAsItIsNow) {
+    MainQueue main;
+    std::vector<SavedReviewItem> last;
+    ReviewSaver saver(
+        [&](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
+            last = rows;
+            return {};
+        },
+        [](bool) {}, main.post(), [] { return 5.0; });
+    const ReviewItem a = test::itemAt("/v/a", 1);
+    ReviewItem b = test::itemAt("/v/b", 2);
+    const ReviewItem c = test::itemAt("/v/c", 3);
+    const std::map<Uuid, double> dates{{a.id, 1}, {b.id, 2}, {c.id, 3}};
+    saver.save({a, b, c}, dates);
+    main.runOne();
+    b.select(false);
+    saver.save({c, b}, dates); // moved, changed, and one gone
+    main.runOne();
+    EXPECT_EQ(last, (std::vector<SavedReviewItem>{*ReviewItemCodec::encode(c, 3), *ReviewItemCodec::encode(b, 2)}));
+}
+
 TEST_F(ReviewStoreTest, RestoreMergesSavedItemsFirstAndDropsTheGone) {
     std::vector<std::filesystem::path> files;
     for (int i = 0; i < 5; ++i)
