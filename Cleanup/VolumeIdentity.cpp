@@ -14,7 +14,6 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
 namespace kelvarin::VolumeIdentity {
 
@@ -74,16 +73,8 @@ std::optional<std::string> uuidOfPath(std::string_view path) {
 
 std::set<std::string> mountedVolumeUUIDs() {
     std::set<std::string> result;
-    std::istringstream lines(MountInfo::readOwn());
-    std::string line;
-    while (std::getline(lines, line)) {
-        // Fields: id, parent, major:minor, root, mount point, ...
-        std::istringstream fields(line);
-        std::string id, parent, numbers, root, mountPoint;
-        if (!(fields >> id >> parent >> numbers >> root >> mountPoint))
-            continue;
-        const std::string point = MountInfo::unescapeField(mountPoint);
-        const UniqueFd fd(::open(point.c_str(), O_PATH | O_CLOEXEC));
+    for (const MountInfo::Mount& mount : MountInfo::readOwn()) {
+        const UniqueFd fd(::open(mount.mountPoint.c_str(), O_PATH | O_CLOEXEC));
         struct stat info {};
         if (!fd || ::fstat(fd.get(), &info) != 0)
             continue;

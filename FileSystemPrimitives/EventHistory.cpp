@@ -6,11 +6,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 namespace kelvarin {
@@ -42,30 +40,13 @@ std::string EventHistory::dataVolumePath() {
 }
 
 std::optional<std::string> EventHistory::mountPoint(dev_t device) {
-    std::istringstream mountinfo(MountInfo::readOwn());
-    std::string line;
     std::optional<std::string> found;
-    while (std::getline(mountinfo, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, majorMinor, root, point;
-        if (!(fields >> id >> parent >> majorMinor >> root >> point))
-            continue;
-        const auto colon = majorMinor.find(':');
-        if (colon == std::string::npos)
-            continue;
-        unsigned major = 0, minor = 0;
-        try {
-            major = static_cast<unsigned>(std::stoul(majorMinor.substr(0, colon)));
-            minor = static_cast<unsigned>(std::stoul(majorMinor.substr(colon + 1)));
-        } catch (...) {
-            continue;
-        }
-        if (makedev(major, minor) != device || root != "/")
+    for (MountInfo::Mount& mount : MountInfo::readOwn()) {
+        if (mount.device != device || mount.root != "/")
             continue;
         // A later line mounted over the same device wins only when it is shorter (closer to "/").
-        std::string unescaped = MountInfo::unescapeField(point);
-        if (!found || unescaped.size() < found->size())
-            found = std::move(unescaped);
+        if (!found || mount.mountPoint.size() < found->size())
+            found = std::move(mount.mountPoint);
     }
     if (!found) {
         // Some file systems (btrfs subvolumes) report another st_dev than mountinfo shows.

@@ -3,11 +3,76 @@
 #include "FileSystemPrimitives/WholeFile.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
+
+#include <charconv>
+#include <optional>
 
 namespace kelvarin::MountInfo {
 
-std::string readOwn() {
-    return WholeFile::read(AT_FDCWD, "/proc/self/mountinfo").value_or(std::string());
+namespace {
+
+constexpr const char* ownTable = "/proc/self/mountinfo";
+
+std::vector<std::string_view> splitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t position = 0;
+    while (position < line.size()) {
+        const std::size_t space = line.find(' ', position);
+        const std::size_t end = space == std::string_view::npos ? line.size() : space;
+        if (end > position)
+            fields.push_back(line.substr(position, end - position));
+        position = end + 1;
+    }
+    return fields;
+}
+
+// Fields: mount id, parent id, major:minor, root, mount point, options, optional fields ended by
+// "-", then type, source and super options.
+std::optional<Mount> parseLine(std::string_view line) {
+    const std::vector<std::string_view> fields = splitFields(line);
+    if (fields.size() < 7)
+        return std::nullopt;
+    std::size_t separator = 6;
+    while (separator < fields.size() && fields[separator] != "-")
+        ++separator;
+    if (separator + 2 >= fields.size())
+        return std::nullopt;
+    const std::string_view numbers = fields[2];
+    const std::size_t colon = numbers.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    unsigned major = 0;
+    unsigned minor = 0;
+    if (std::from_chars(numbers.data(), numbers.data() + colon, major).ec != std::errc() ||
+        std::from_chars(numbers.data() + colon + 1, numbers.data() + numbers.size(), minor).ec != std::errc())
+        return std::nullopt;
+    return Mount{makedev(major, minor), unescapeField(fields[3]), unescapeField(fields[4]),
+                 std::string(fields[separator + 1]), unescapeField(fields[separator + 2])};
+}
+
+} // namespace
+
+std::vector<Mount> parse(std::string_view table) {
+    std::vector<Mount> mounts;
+    std::size_t position = 0;
+    while (position < table.size()) {
+        const std::size_t newline = table.find('\n', position);
+        const std::size_t end = newline == std::string_view::npos ? table.size() : newline;
+        if (auto mount = parseLine(table.substr(position, end - position)))
+            mounts.push_back(std::move(*mount));
+        position = end + 1;
+    }
+    return mounts;
+}
+
+std::vector<Mount> readOwn() {
+    const auto text = WholeFile::read(AT_FDCWD, ownTable);
+    return text ? parse(*text) : std::vector<Mount>{};
+}
+
+UniqueFd openOwn() {
+    return UniqueFd(::open(ownTable, O_RDONLY | O_CLOEXEC));
 }
 
 std::string unescapeField(std::string_view field) {

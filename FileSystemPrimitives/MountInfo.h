@@ -1,12 +1,35 @@
 #pragma once
 
+#include "FileSystemPrimitives/UniqueFd.h"
+
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+// The one reader of the kernel's mount table (/proc/self/mountinfo); every mount lookup of the
+// program goes through it.
 namespace kelvarin::MountInfo {
 
-// The text of this process's /proc/self/mountinfo; empty when it cannot be read.
-std::string readOwn();
+// One line of the table, its path fields unescaped.
+struct Mount {
+    std::uint64_t device = 0; // makedev(major, minor)
+    std::string root;         // the folder of the file system mounted here; "/" when it is mounted whole
+    std::string mountPoint;
+    std::string fileSystemType;
+    std::string source;
+    friend bool operator==(const Mount&, const Mount&) = default;
+};
+
+// The lines of a table in order, lines that do not parse left out.
+std::vector<Mount> parse(std::string_view table);
+
+// This process's mounts; none when the table cannot be read.
+std::vector<Mount> readOwn();
+
+// This process's table opened for watching: poll it for POLLPRI, which the kernel raises when a
+// mount comes or goes; reading it to its end again arms the next wake.
+UniqueFd openOwn();
 
 // A path field with its escapes decoded: mountinfo writes space, tab, newline and backslash as a
 // backslash and three octal digits. Any other backslash stands for itself.

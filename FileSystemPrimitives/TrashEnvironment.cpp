@@ -1,14 +1,11 @@
 #include "FileSystemPrimitives/TrashEnvironment.h"
 
 #include "FileSystemPrimitives/MountInfo.h"
-#include "FileSystemPrimitives/WholeFile.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <string>
 
 namespace kelvarin {
 
@@ -37,39 +34,11 @@ TrashEnvironment TrashEnvironment::current() {
     } else if (const auto home = homeFolder(); !home.empty()) {
         environment.dataHome = home / ".local" / "share";
     }
-    environment.mountPoints = readMountPoints("/proc/self/mountinfo");
-    return environment;
-}
-
-std::vector<std::filesystem::path> TrashEnvironment::readMountPoints(const std::filesystem::path& mountInfo) {
-    std::vector<std::filesystem::path> points;
-    const auto text = WholeFile::read(AT_FDCWD, mountInfo.c_str());
-    if (!text)
-        return points;
-    const std::string& table = *text;
-    std::size_t lineStart = 0;
-    while (lineStart < table.size()) {
-        std::size_t lineEnd = table.find('\n', lineStart);
-        if (lineEnd == std::string::npos)
-            lineEnd = table.size();
-        const std::string line = table.substr(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd + 1;
-        // Fields: mount id, parent id, major:minor, root, mount point, ...
-        std::size_t start = 0;
-        for (int field = 0; field < 4 && start != std::string::npos; ++field) {
-            start = line.find(' ', start);
-            if (start != std::string::npos)
-                ++start;
-        }
-        if (start == std::string::npos)
-            continue;
-        const std::size_t end = line.find(' ', start);
-        const std::string_view field(line.data() + start,
-                                     (end == std::string::npos ? line.size() : end) - start);
-        if (!field.empty() && field.front() == '/')
-            points.emplace_back(MountInfo::unescapeField(field));
+    for (const MountInfo::Mount& mount : MountInfo::readOwn()) {
+        if (mount.mountPoint.starts_with('/'))
+            environment.mountPoints.emplace_back(mount.mountPoint);
     }
-    return points;
+    return environment;
 }
 
 } // namespace kelvarin

@@ -18,10 +18,8 @@ struct TrashEnvironment {
 
     std::filesystem::path homeTrash() const { return dataHome.empty() ? dataHome : dataHome / "Trash"; }
 
-    // The running process's environment, home folder and /proc/self/mountinfo.
+    // The running process's environment, home folder and mount table.
     static TrashEnvironment current();
-    // The mount points of a mountinfo table (octal escapes decoded); none when it cannot be read.
-    static std::vector<std::filesystem::path> readMountPoints(const std::filesystem::path& mountInfo);
 };
 
 } // namespace kelvarin

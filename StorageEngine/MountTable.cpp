@@ -1,13 +1,11 @@
 #include "StorageEngine/MountTable.h"
 
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
-#include "FileSystemPrimitives/MountInfo.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -15,19 +13,6 @@
 namespace kelvarin {
 
 namespace {
-
-std::vector<std::string_view> splitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t position = 0;
-    while (position < line.size()) {
-        const std::size_t space = line.find(' ', position);
-        const std::size_t end = space == std::string_view::npos ? line.size() : space;
-        if (end > position)
-            fields.push_back(line.substr(position, end - position));
-        position = end + 1;
-    }
-    return fields;
-}
 
 bool contains(std::string_view mountPoint, std::string_view path) {
     if (mountPoint == "/")
@@ -78,42 +63,6 @@ std::string MountTable::decodeLabel(std::string_view linkName) {
         out.push_back(linkName[i]);
     }
     return out;
-}
-
-MountTable MountTable::parse(std::string_view mountinfo) {
-    MountTable table;
-    std::size_t position = 0;
-    while (position < mountinfo.size()) {
-        const std::size_t newline = mountinfo.find('\n', position);
-        const std::size_t end = newline == std::string_view::npos ? mountinfo.size() : newline;
-        const std::vector<std::string_view> fields = splitFields(mountinfo.substr(position, end - position));
-        position = end + 1;
-        if (fields.size() < 7)
-            continue;
-        std::size_t separator = 6;
-        while (separator < fields.size() && fields[separator] != "-")
-            ++separator;
-        if (separator + 2 >= fields.size())
-            continue;
-        const std::string_view numbers = fields[2];
-        const std::size_t colon = numbers.find(':');
-        if (colon == std::string_view::npos)
-            continue;
-        unsigned major = 0, minor = 0;
-        if (std::from_chars(numbers.data(), numbers.data() + colon, major).ec != std::errc() ||
-            std::from_chars(numbers.data() + colon + 1, numbers.data() + numbers.size(), minor).ec !=
-                std::errc()) {
-            continue;
-        }
-        table.mounts.push_back(Mount{makedev(major, minor), MountInfo::unescapeField(fields[4]),
-                                     std::string(fields[separator + 1]),
-                                     MountInfo::unescapeField(fields[separator + 2])});
-    }
-    return table;
-}
-
-MountTable MountTable::current() {
-    return parse(MountInfo::readOwn());
 }
 
 std::optional<MountTable::Mount> MountTable::mountHolding(std::string_view resolvedPath,

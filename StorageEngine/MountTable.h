@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/MountInfo.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,20 +10,14 @@
 
 namespace kelvarin {
 
-// The mounts of this process as /proc/self/mountinfo lists them.
+// The mounts of this process as the mount table lists them, with the questions volumes ask of it.
 struct MountTable {
-    struct Mount {
-        std::uint64_t device = 0; // makedev(major, minor)
-        std::string mountPoint;   // unescaped
-        std::string fileSystemType;
-        std::string source;
-        friend bool operator==(const Mount&, const Mount&) = default;
-    };
+    using Mount = MountInfo::Mount;
 
     std::vector<Mount> mounts;
 
-    static MountTable parse(std::string_view mountinfo);
-    static MountTable current();
+    static MountTable parse(std::string_view mountinfo) { return MountTable{MountInfo::parse(mountinfo)}; }
+    static MountTable current() { return MountTable{MountInfo::readOwn()}; }
 
     // The mount that holds `path` on `device`: the longest mount point containing the path.
     std::optional<Mount> mountHolding(std::string_view resolvedPath, std::uint64_t device) const;

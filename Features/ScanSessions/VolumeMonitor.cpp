@@ -1,5 +1,6 @@
 #include "Features/ScanSessions/VolumeMonitor.h"
 
+#include "FileSystemPrimitives/MountInfo.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
 #include <QMetaObject>
@@ -21,9 +22,10 @@ VolumeMonitor::VolumeMonitor(VolumeList::Lister list, bool watch, QObject* paren
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     watcher_ = std::jthread([this](std::stop_token stop) {
         ::pthread_setname_np(::pthread_self(), "Sessions.mounts");
-        const int mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-        if (mounts < 0)
+        const UniqueFd table = MountInfo::openOwn();
+        if (!table)
             return;
+        const int mounts = table.get();
         while (!stop.stop_requested()) {
             pollfd fds[2] = {{mounts, POLLPRI, 0}, {wakeFd_, POLLIN, 0}};
             const int ready = ::poll(fds, 2, -1);
@@ -41,7 +43,6 @@ VolumeMonitor::VolumeMonitor(VolumeList::Lister list, bool watch, QObject* paren
                     this, [this] { refresh(); }, Qt::QueuedConnection);
             }
         }
-        ::close(mounts);
     });
 }
 

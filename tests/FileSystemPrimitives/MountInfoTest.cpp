@@ -5,6 +5,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
 
 namespace kelvarin {
 
@@ -26,9 +29,51 @@ TEST(MountInfo, UnescapesOnlyThreeOctalDigits) {
         EXPECT_EQ(MountInfo::unescapeField(c.field), c.expected) << c.field;
 }
 
+TEST(MountInfo, ParsesEveryWellFormedLine) {
+    const std::string table = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                              "30 22 8:17 / /media/My\\040Disk rw master:3 shared:4 - vfat /dev/sdb1 rw\n"
+                              "31 22 8:2 /home/ann /srv/bound rw - ext4 /dev/sda2 rw\n"
+                              "32 22 0:45 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                              "not a mount line\n"
+                              "33 22 8:x / /broken rw - ext4 /dev/sdc1 rw\n"
+                              "34 22 8:3 / /no-separator rw shared:5 ext4 /dev/sdd1 rw\n"
+                              "35 22 8:4 / /last rw - ext4 /dev/sde1 rw";
+    const std::vector<MountInfo::Mount> expected = {
+        {.device = makedev(8, 1),
+         .root = "/",
+         .mountPoint = "/",
+         .fileSystemType = "ext4",
+         .source = "/dev/sda1"},
+        {.device = makedev(8, 17),
+         .root = "/",
+         .mountPoint = "/media/My Disk",
+         .fileSystemType = "vfat",
+         .source = "/dev/sdb1"},
+        {.device = makedev(8, 2),
+         .root = "/home/ann",
+         .mountPoint = "/srv/bound",
+         .fileSystemType = "ext4",
+         .source = "/dev/sda2"},
+        {.device = makedev(0, 45),
+         .root = "/",
+         .mountPoint = "/run/user/1000",
+         .fileSystemType = "tmpfs",
+         .source = "tmpfs"},
+        {.device = makedev(8, 4),
+         .root = "/",
+         .mountPoint = "/last",
+         .fileSystemType = "ext4",
+         .source = "/dev/sde1"},
+    };
+    EXPECT_EQ(MountInfo::parse(table), expected);
+    EXPECT_TRUE(MountInfo::parse("").empty());
+}
+
 TEST(MountInfo, ReadsOwnTable) {
-    // Every process has a root mount.
-    EXPECT_NE(MountInfo::readOwn().find(" / "), std::string::npos);
+    // Every process has a root mount, and the table can be watched.
+    const auto mounts = MountInfo::readOwn();
+    EXPECT_NE(std::ranges::find(mounts, std::string("/"), &MountInfo::Mount::mountPoint), mounts.end());
+    EXPECT_TRUE(MountInfo::openOwn());
 }
 
 TEST(WholeFile, ReadsWholeContentButNoLinkOrMissingFile) {
