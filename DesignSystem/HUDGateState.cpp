@@ -10,7 +10,8 @@ double progress(const Input& in) {
     if (!in.volume) return 0.0;
     std::int64_t used = 0;
     if (__builtin_sub_overflow(in.volume->total, in.volume->purgeable, &used) ||
-        __builtin_sub_overflow(used, in.volume->free, &used))
+        __builtin_sub_overflow(used, in.volume->free, &used) ||
+        __builtin_sub_overflow(used, in.volume->reserved, &used))
         return 0.0;
     if (used < 1 || in.countedBytes < 1) return 0.0;
     return std::min(static_cast<double>(in.countedBytes) / static_cast<double>(used), 0.99);

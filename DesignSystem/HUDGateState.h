@@ -13,6 +13,8 @@ struct Capacity {
     std::int64_t total = 0;
     std::int64_t free = 0;
     std::int64_t purgeable = 0;
+    // Blocks the file system keeps for root: neither free nor used, so a scan never counts them.
+    std::int64_t reserved = 0;
     friend bool operator==(const Capacity&, const Capacity&) = default;
 };
 

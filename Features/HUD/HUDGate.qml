@@ -20,6 +20,7 @@ HUDFrame {
     property alias volumeTotal: model.volumeTotal
     property alias volumeFree: model.volumeFree
     property alias volumePurgeable: model.volumePurgeable
+    property alias volumeReserved: model.volumeReserved
     property alias countedBytes: model.countedBytes
     property alias countedFiles: model.countedFiles
     property alias canScan: model.canScan

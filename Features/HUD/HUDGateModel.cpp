@@ -4,14 +4,25 @@
 
 namespace kelvarin {
 
+namespace {
+
+using HUDGate::Phase;
+constexpr std::pair<Phase, const char*> phaseNames[] = {{Phase::idle, "idle"},     {Phase::scanning, "scanning"},
+                                                        {Phase::done, "done"},     {Phase::stopped, "stopped"},
+                                                        {Phase::failed, "failed"}, {Phase::updating, "updating"}};
+
+}  // namespace
+
 std::optional<HUDGate::Phase> HUDGateModel::parsePhase(const QString& text) {
-    using HUDGate::Phase;
-    static const std::pair<Phase, const char*> table[] = {{Phase::idle, "idle"},       {Phase::scanning, "scanning"},
-                                                          {Phase::done, "done"},       {Phase::stopped, "stopped"},
-                                                          {Phase::failed, "failed"},   {Phase::updating, "updating"}};
-    for (const auto& [phase, name] : table)
+    for (const auto& [phase, name] : phaseNames)
         if (text == QLatin1String(name)) return phase;
     return std::nullopt;
+}
+
+QString HUDGateModel::phaseName(HUDGate::Phase phase) {
+    for (const auto& [value, name] : phaseNames)
+        if (value == phase) return QLatin1String(name);
+    return QStringLiteral("idle");
 }
 
 void HUDGateModel::setPhase(const QString& phase) {
@@ -24,7 +35,7 @@ HUDGate::Input HUDGateModel::input() const {
                       .countedBytes = countedBytes_,
                       .isFinishing = isFinishing_,
                       .canScan = canScan_};
-    if (hasVolume_) in.volume = HUDGate::Capacity{.total = total_, .free = free_, .purgeable = purgeable_};
+    if (hasVolume_) in.volume = HUDGate::Capacity{.total = total_, .free = free_, .purgeable = purgeable_, .reserved = reserved_};
     return in;
 }
 

@@ -18,6 +18,7 @@ class HUDGateModel : public QObject {
     Q_PROPERTY(double volumeTotal READ volumeTotal WRITE setVolumeTotal NOTIFY inputChanged)
     Q_PROPERTY(double volumeFree READ volumeFree WRITE setVolumeFree NOTIFY inputChanged)
     Q_PROPERTY(double volumePurgeable READ volumePurgeable WRITE setVolumePurgeable NOTIFY inputChanged)
+    Q_PROPERTY(double volumeReserved READ volumeReserved WRITE setVolumeReserved NOTIFY inputChanged)
     Q_PROPERTY(double countedBytes READ countedBytes WRITE setCountedBytes NOTIFY inputChanged)
     Q_PROPERTY(double countedFiles READ countedFiles WRITE setCountedFiles NOTIFY inputChanged)
     Q_PROPERTY(bool canScan READ canScan WRITE setCanScan NOTIFY inputChanged)
@@ -41,6 +42,8 @@ public:
     void setVolumeFree(double v) { set(free_, qint64(v)); }
     double volumePurgeable() const { return double(purgeable_); }
     void setVolumePurgeable(double v) { set(purgeable_, qint64(v)); }
+    double volumeReserved() const { return double(reserved_); }
+    void setVolumeReserved(double v) { set(reserved_, qint64(v)); }
     double countedBytes() const { return double(countedBytes_); }
     void setCountedBytes(double v) { set(countedBytes_, qint64(v)); }
     double countedFiles() const { return double(countedFiles_); }
@@ -59,6 +62,7 @@ public:
     QString filesText() const;
 
     static std::optional<HUDGate::Phase> parsePhase(const QString& text);
+    static QString phaseName(HUDGate::Phase phase);
 
 signals:
     void inputChanged();
@@ -73,7 +77,7 @@ private:
 
     QString phase_ = QStringLiteral("idle");
     bool hasVolume_ = false;
-    qint64 total_ = 0, free_ = 0, purgeable_ = 0, countedBytes_ = 0, countedFiles_ = 0;
+    qint64 total_ = 0, free_ = 0, purgeable_ = 0, reserved_ = 0, countedBytes_ = 0, countedFiles_ = 0;
     bool canScan_ = true;
     bool isFinishing_ = false;
 };

@@ -1,6 +1,6 @@
 #include "HUDTimers.h"
 
-#include "DesignSystem/ElapsedText.h"
+#include "HUDReadout.h"
 #include "Theme.h"
 
 namespace kelvarin {
@@ -46,7 +46,7 @@ void ElapsedClock::componentComplete() {
 void ElapsedClock::refresh() {
     const QDateTime now = InterfaceClock::current().wall();
     const QDateTime start = startedAt_.isValid() ? startedAt_ : now;
-    const QString text = QString::fromStdString(elapsedText(double(start.msecsTo(now)) / 1000.0));
+    const QString text = QString::fromStdString(HUDReadout::elapsed(double(start.msecsTo(now)) / 1000.0));
     if (text == text_) return;
     text_ = text;
     emit textChanged();

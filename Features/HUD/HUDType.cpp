@@ -66,6 +66,12 @@ QFont HUDType::label() const {
     return font;
 }
 
+QFont HUDType::boldLabel() const {
+    QFont font = label();
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
 QFont HUDType::mono(qreal size) const {
     QFont font = make(fixed_, size, QFont::DemiBold);
     font.setStyleHint(QFont::Monospace);

@@ -19,6 +19,7 @@ class HUDType : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QFont label READ label CONSTANT)
+    Q_PROPERTY(QFont boldLabel READ boldLabel CONSTANT)
     Q_PROPERTY(QFont footnote READ footnote CONSTANT)
     Q_PROPERTY(QFont callout READ callout CONSTANT)
     Q_PROPERTY(QString generalFamily READ generalFamily CONSTANT)
@@ -31,6 +32,8 @@ public:
     Q_INVOKABLE QFont display(qreal size) const;
     // 11, medium, monospaced, tracking 2, upper case.
     QFont label() const;
+    // The label style in bold, for the one word of a line that acts ("Unlock").
+    QFont boldLabel() const;
     // Semibold monospaced, as the readout values are set.
     Q_INVOKABLE QFont mono(qreal size) const;
     // The general font at a size and weight (QFont::Weight values).

@@ -3,9 +3,20 @@
 #include <QColor>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvarin {
+
+QColor mixColors(const QColor& a, const QColor& b, double t) {
+    const auto m = mixResolved({float(a.redF()), float(a.greenF()), float(a.blueF()), float(a.alphaF())},
+                               {float(b.redF()), float(b.greenF()), float(b.blueF()), float(b.alphaF())}, t);
+    return QColor::fromRgbF(std::clamp(m.red, 0.f, 1.f), std::clamp(m.green, 0.f, 1.f), std::clamp(m.blue, 0.f, 1.f), 1);
+}
+
+IsoProjector::IsoProjector(QObject* parent) : QObject(parent) {
+    connect(this, &IsoProjector::changed, this, [this] { ++revision_; });
+}
 
 IsoProjection IsoProjector::projection() const {
     return {.center = {center_.x(), center_.y()},
@@ -35,10 +46,6 @@ QVariantList IsoProjector::box(double x0, double z0, double x1, double z1, doubl
     return faces;
 }
 
-QColor IsoProjector::mix(const QColor& a, const QColor& b, double t) const {
-    const auto m = mixResolved({float(a.redF()), float(a.greenF()), float(a.blueF()), float(a.alphaF())},
-                               {float(b.redF()), float(b.greenF()), float(b.blueF()), float(b.alphaF())}, t);
-    return QColor::fromRgbF(std::clamp(m.red, 0.f, 1.f), std::clamp(m.green, 0.f, 1.f), std::clamp(m.blue, 0.f, 1.f), 1);
-}
+QColor IsoProjector::mix(const QColor& a, const QColor& b, double t) const { return mixColors(a, b, t); }
 
 }  // namespace kelvarin

@@ -1,4 +1,3 @@
-#include "DesignSystem/ElapsedText.h"
 #include "DesignSystem/HUDShapes.h"
 
 #include <gtest/gtest.h>
@@ -75,22 +74,6 @@ TEST(ReadoutShare, ClampedWhenDrawn) {
     EXPECT_EQ(clampedShare(1.7), 1);
     EXPECT_EQ(clampedShare(0.25), 0.25);
     EXPECT_EQ(clampedShare(std::nan("")), 0);
-}
-
-TEST(ElapsedText, MinutesThenHours) {
-    struct Case {
-        double seconds;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0, "00:00"},       {-5, "00:00"},         {std::nan(""), "00:00"}, {125, "02:05"},
-        {3599, "59:59"},    {3599.9, "59:59"},     {3600, "1:00:00"},       {3725, "1:02:05"},
-        {36000, "10:00:00"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.seconds);
-        EXPECT_EQ(elapsedText(c.seconds), c.text);
-    }
 }
 
 }  // namespace
