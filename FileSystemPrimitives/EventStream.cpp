@@ -3,10 +3,7 @@
 #include "FileSystemPrimitives/InotifyHub.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathComponents.h"
-
-#include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include "FileSystemPrimitives/ThreadStart.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,7 +17,6 @@ namespace kelvarin {
 namespace {
 
 constexpr std::size_t historyChunk = 4096;
-constexpr int utilityNiceness = 10;
 
 // FSEvents-style coalescing: one event per folder, in order of first appearance, flags combined,
 // the highest id kept.
@@ -161,15 +157,9 @@ std::shared_ptr<EventStream> EventStream::make(Configuration configuration,
     }
     std::shared_ptr<EventStream> stream(new EventStream(std::move(configuration), core));
     stream->subscription_ = subscription->key;
-    stream->queue_ = std::jthread([core, tag = stream->configuration_.tag] {
-        // The kernel keeps 15 bytes of the name; the log has the full one.
-        const std::string name = "kv.events." + std::to_string(tag);
-        ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
-        // Callbacks run at utility priority; failing to lower it only costs politeness.
-        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), utilityNiceness);
-        logDebug("events", "thread com.vostrel.Bralvik.events." + std::to_string(tag) + " started");
-        core->run();
-    });
+    // Callbacks run at utility priority, one serial queue per stream.
+    stream->queue_ = startThread("com.vostrel.Bralvik.events." + std::to_string(stream->configuration_.tag),
+                                 ThreadPriority::background, [core] { core->run(); });
     return stream;
 }
 

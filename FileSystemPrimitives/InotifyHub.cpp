@@ -4,11 +4,11 @@
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/PathContainment.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -132,13 +132,11 @@ bool InotifyHub::ensureStartedLocked() {
         return false;
     inotify_ = std::move(inotify);
     wake_ = std::move(wake);
-    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    thread_ = startThread("com.vostrel.Bralvik.inotify", [this](std::stop_token stop) { run(stop); });
     return true;
 }
 
 void InotifyHub::run(std::stop_token stop) {
-    // Full name com.vostrel.Bralvik.inotify; the kernel keeps 15 bytes.
-    ::pthread_setname_np(::pthread_self(), "kv.inotify");
     while (!stop.stop_requested()) {
         pollfd fds[2] = {{inotify_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
         const int ready = retryOnInterrupt([&] { return ::poll(fds, 2, -1); });

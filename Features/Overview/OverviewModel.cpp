@@ -7,6 +7,7 @@
 #include "Features/Overview/StorageBreakdownBuilding.h"
 #include "Features/Settings/SizeTexts.h"
 #include "Features/Settings/Texts.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 
 #include <QMetaObject>
 
@@ -106,7 +107,7 @@ StorageBreakdown::State OverviewModel::breakdownState(ScanSession::Phase phase,
 
 template <class Work, class Apply> void OverviewModel::launch(Work work, Apply apply) {
     const Task task = nextTask_++;
-    tasks_.emplace(task, std::jthread([this, task, work = std::move(work),
+    tasks_.emplace(task, startThread("Overview.task", [this, task, work = std::move(work),
                                        apply = std::move(apply)](std::stop_token stop) mutable {
         auto value = work();
         if (stop.stop_requested())
