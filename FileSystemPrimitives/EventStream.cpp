@@ -37,6 +37,32 @@ std::vector<RawEvent> coalesce(std::vector<RawEvent> events) {
     return out;
 }
 
+EventStream::StartError startError(InotifyHub::SubscribeError error) {
+    switch (error) {
+    case InotifyHub::SubscribeError::noInotify:
+        return EventStream::StartError::noInotify;
+    case InotifyHub::SubscribeError::deviceNotMounted:
+        return EventStream::StartError::deviceNotMounted;
+    case InotifyHub::SubscribeError::rootUnavailable:
+        break;
+    }
+    return EventStream::StartError::rootUnavailable;
+}
+
+std::string_view describe(EventStream::StartError error) {
+    switch (error) {
+    case EventStream::StartError::noChannel:
+        return "no channel";
+    case EventStream::StartError::noInotify:
+        return "inotify unavailable";
+    case EventStream::StartError::deviceNotMounted:
+        return "device not mounted";
+    case EventStream::StartError::rootUnavailable:
+        break;
+    }
+    return "folder cannot be opened";
+}
+
 } // namespace
 
 struct EventStream::Core final : InotifyHub::Listener {
@@ -130,10 +156,10 @@ struct EventStream::Core final : InotifyHub::Listener {
 EventStream::EventStream(Configuration configuration, std::shared_ptr<Core> core)
     : configuration_(std::move(configuration)), core_(std::move(core)) {}
 
-std::shared_ptr<EventStream> EventStream::make(Configuration configuration,
-                                               std::shared_ptr<EventChannel> channel) {
+std::expected<std::shared_ptr<EventStream>, EventStream::StartError>
+EventStream::make(Configuration configuration, std::shared_ptr<EventChannel> channel) {
     if (!channel)
-        return nullptr;
+        return std::unexpected(StartError::noChannel);
     const auto latency = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(std::max(configuration.latency, 0.0)));
     auto core = std::make_shared<Core>(configuration.tag, latency, std::move(channel));
@@ -144,9 +170,10 @@ std::shared_ptr<EventStream> EventStream::make(Configuration configuration,
     auto subscription =
         InotifyHub::shared().subscribe(configuration.device, root, *core, configuration.since);
     if (!subscription) {
+        const auto error = startError(subscription.error());
         logError("events", "event stream com.vostrel.Bralvik.events." + std::to_string(configuration.tag) +
-                               " for '" + root + "' could not be started");
-        return nullptr;
+                               " for '" + root + "' could not be started: " + std::string(describe(error)));
+        return std::unexpected(error);
     }
     core->replaying = configuration.since.has_value();
     core->history = std::move(subscription->history);

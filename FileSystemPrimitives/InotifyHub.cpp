@@ -76,16 +76,11 @@ bool isMountRoot(int fd) {
 // The names of the subfolders of an open folder; `fd` stays open.
 std::vector<std::string> subfolderNames(int fd) {
     std::vector<std::string> names;
-    const int listing =
-        retryOnInterrupt([&] { return ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (listing < 0)
+    const FolderStream listing = openFolderStream(
+        UniqueFd(retryOnInterrupt([&] { return ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); })));
+    if (!listing)
         return names;
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        ::close(listing);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(listing.get())) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..")
             continue;
@@ -97,7 +92,6 @@ std::vector<std::string> subfolderNames(int fd) {
         if (isFolder)
             names.emplace_back(name);
     }
-    ::closedir(dir);
     return names;
 }
 
