@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -69,12 +71,52 @@ struct CleanupReason {
     friend bool operator==(const CleanupReason&, const CleanupReason&) = default;
 };
 
-// Every code in declaration order.
-extern const std::array<CleanupReason::Code, 42> allCleanupReasonCodes;
-
-// The stored text of a code, and the code of a text (exactly one of the 42 names, else none).
-std::string_view name(CleanupReason::Code code);
-std::optional<CleanupReason::Code> parseCleanupReasonCode(std::string_view text);
+// The stored text of each code: its case name.
+template <>
+inline constexpr auto enumNames<CleanupReason::Code> = nameTable<CleanupReason::Code>({
+    {CleanupReason::Code::missing, "missing"},
+    {CleanupReason::Code::changedVolume, "changedVolume"},
+    {CleanupReason::Code::changedInode, "changedInode"},
+    {CleanupReason::Code::changedSize, "changedSize"},
+    {CleanupReason::Code::changedModificationDate, "changedModificationDate"},
+    {CleanupReason::Code::changedCloudState, "changedCloudState"},
+    {CleanupReason::Code::unreadable, "unreadable"},
+    {CleanupReason::Code::appRunning, "appRunning"},
+    {CleanupReason::Code::projectChanged, "projectChanged"},
+    {CleanupReason::Code::recentlyChanged, "recentlyChanged"},
+    {CleanupReason::Code::inUse, "inUse"},
+    {CleanupReason::Code::inUseUnknown, "inUseUnknown"},
+    {CleanupReason::Code::appInstalled, "appInstalled"},
+    {CleanupReason::Code::keptCopyChanged, "keptCopyChanged"},
+    {CleanupReason::Code::requiredFileMissing, "requiredFileMissing"},
+    {CleanupReason::Code::imageInUse, "imageInUse"},
+    {CleanupReason::Code::companionChanged, "companionChanged"},
+    {CleanupReason::Code::notCleanable, "notCleanable"},
+    {CleanupReason::Code::cancelled, "cancelled"},
+    {CleanupReason::Code::trashFailed, "trashFailed"},
+    {CleanupReason::Code::trashLocationUnknown, "trashLocationUnknown"},
+    {CleanupReason::Code::interruptedNotMoved, "interruptedNotMoved"},
+    {CleanupReason::Code::interruptedFoundInTrash, "interruptedFoundInTrash"},
+    {CleanupReason::Code::interruptedCheckTrash, "interruptedCheckTrash"},
+    {CleanupReason::Code::trashCopyMissing, "trashCopyMissing"},
+    {CleanupReason::Code::trashCopyChanged, "trashCopyChanged"},
+    {CleanupReason::Code::notTrashed, "notTrashed"},
+    {CleanupReason::Code::outsideTrash, "outsideTrash"},
+    {CleanupReason::Code::deleteFailed, "deleteFailed"},
+    {CleanupReason::Code::interruptedNotDeleted, "interruptedNotDeleted"},
+    {CleanupReason::Code::toolNotFound, "toolNotFound"},
+    {CleanupReason::Code::toolUnsupportedVersion, "toolUnsupportedVersion"},
+    {CleanupReason::Code::toolOtherFolder, "toolOtherFolder"},
+    {CleanupReason::Code::toolCheckFailed, "toolCheckFailed"},
+    {CleanupReason::Code::toolFailed, "toolFailed"},
+    {CleanupReason::Code::toolTimedOut, "toolTimedOut"},
+    {CleanupReason::Code::toolCouldNotRun, "toolCouldNotRun"},
+    {CleanupReason::Code::interruptedToolCommand, "interruptedToolCommand"},
+    {CleanupReason::Code::toolNotRunning, "toolNotRunning"},
+    {CleanupReason::Code::toolObjectGone, "toolObjectGone"},
+    {CleanupReason::Code::toolObjectBlocked, "toolObjectBlocked"},
+    {CleanupReason::Code::toolObjectChanged, "toolObjectChanged"},
+});
 
 } // namespace kelvarin
 

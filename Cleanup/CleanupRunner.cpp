@@ -2,7 +2,7 @@
 
 #include "Cleanup/HistoryErrorText.h"
 #include "FileSystemPrimitives/ThreadStart.h"
-#include "Rules/ToolObjectKind.h"
+#include "Rules/ToolObjectID.h"
 
 #include <algorithm>
 #include <chrono>
@@ -99,9 +99,9 @@ NewHistoryItem CleanupRunner::newHistoryItem(const ReviewItem& item) {
     record.allocatedSize = item.allocatedSize;
     record.ruleID = item.ruleID;
     record.sourceModule = item.source.rawValue;
-    record.action = std::string(rawText(item.action));
+    record.action = std::string(name(item.action));
     if (item.toolObject)
-        record.object = HistoryObject{std::string(rawText(item.toolObject->kind)), item.toolObject->id,
+        record.object = HistoryObject{std::string(name(item.toolObject->kind)), item.toolObject->id,
                                       item.toolObject->name};
     return record;
 }

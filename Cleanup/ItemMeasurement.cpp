@@ -1,6 +1,6 @@
 #include "Cleanup/ItemMeasurement.h"
 
-#include "Cleanup/ItemJson.h"
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/HashCombine.h"
 
 #include <nlohmann/json.hpp>

@@ -2,6 +2,7 @@
 
 #include "Cleanup/ItemDate.h"
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
+#include "StorageEngine/InaccessibleItem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,24 +10,6 @@
 #include <algorithm>
 
 namespace kelvarin {
-
-namespace {
-
-std::string readFailureName(const DirectoryReadError& error) {
-    switch (error.kind) {
-    case DirectoryReadError::Kind::permissionDenied:
-        return "permissionDenied";
-    case DirectoryReadError::Kind::notFound:
-        return "notFound";
-    case DirectoryReadError::Kind::notADirectory:
-        return "notAFolder";
-    case DirectoryReadError::Kind::system:
-        break;
-    }
-    return "system(" + std::to_string(error.error) + ")";
-}
-
-} // namespace
 
 std::expected<double, ProjectActivityReader::Failure>
 ProjectActivityReader::newestChange(std::string_view path, const std::vector<std::string>& excludedNames,
@@ -71,7 +54,7 @@ ProjectActivityReader::newestChange(std::string_view path, const std::vector<std
             return std::unexpected(std::move(*failure));
         if (!listed)
             return std::unexpected(
-                Failure{Failure::Kind::unreadable, folder + ": " + readFailureName(listed.error())});
+                Failure{Failure::Kind::unreadable, folder + ": " + describe(InaccessibleItem::Reason::fromReadError(listed.error()))});
     }
     return newest;
 }

@@ -10,48 +10,14 @@
 namespace kelvarin {
 
 namespace {
-
 using Kind = RejectedMatch::Reason::Kind;
-
-constexpr std::pair<Kind, std::string_view> kindNames[] = {
-    {Kind::removeDownloadNotSupported, "removeDownloadNotSupported"},
-    {Kind::analysisOnly, "analysisOnly"},
-    {Kind::protected_, "protected"},
-    {Kind::smallFilesGroup, "smallFilesGroup"},
-    {Kind::cloudItem, "cloudItem"},
-    {Kind::missing, "missing"},
-    {Kind::unreadable, "unreadable"},
-    {Kind::projectNotInactive, "projectNotInactive"},
-    {Kind::ignoredFolder, "ignoredFolder"},
-    {Kind::recentlyChanged, "recentlyChanged"},
-    {Kind::inUse, "inUse"},
-    {Kind::inUseUnknown, "inUseUnknown"},
-    {Kind::requiredFileMissing, "requiredFileMissing"},
-    {Kind::imageInUse, "imageInUse"},
-    {Kind::notThisRulesObject, "notThisRulesObject"},
-};
-
 } // namespace
-
-std::string_view rawText(Kind kind) {
-    for (const auto& [value, text] : kindNames)
-        if (value == kind)
-            return text;
-    return {};
-}
-
-template <> std::optional<Kind> fromRawText<Kind>(std::string_view text) {
-    for (const auto& [value, name] : kindNames)
-        if (name == text)
-            return value;
-    return std::nullopt;
-}
 
 nlohmann::json RejectedMatch::Reason::toJson() const {
     nlohmann::json value = nlohmann::json::object();
     if (kind == Kind::unreadable)
         value["_0"] = detail;
-    return nlohmann::json{{std::string(rawText(kind)), std::move(value)}};
+    return nlohmann::json{{std::string(name(kind)), std::move(value)}};
 }
 
 std::expected<RejectedMatch::Reason, JsonDecodeError>
@@ -63,7 +29,7 @@ RejectedMatch::Reason::fromJson(const nlohmann::json& json) {
     const auto member = json.begin();
     const std::string key = member.key();
     const nlohmann::json& value = member.value();
-    const auto kind = fromRawText<Kind>(key);
+    const auto kind = parse<Kind>(key);
     if (!kind)
         return std::unexpected(JsonDecodeError{JsonDecodeError::Kind::dataCorrupted, key});
     if (!value.is_object())

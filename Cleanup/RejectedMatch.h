@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
 #include "FileSystemPrimitives/JsonDecodeError.h"
-#include "Rules/RawText.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -57,9 +57,24 @@ struct RejectedMatch {
     friend bool operator==(const RejectedMatch&, const RejectedMatch&) = default;
 };
 
-std::string_view rawText(RejectedMatch::Reason::Kind kind);
 template <>
-std::optional<RejectedMatch::Reason::Kind> fromRawText<RejectedMatch::Reason::Kind>(std::string_view text);
+inline constexpr auto enumNames<RejectedMatch::Reason::Kind> = nameTable<RejectedMatch::Reason::Kind>({
+    {RejectedMatch::Reason::Kind::removeDownloadNotSupported, "removeDownloadNotSupported"},
+    {RejectedMatch::Reason::Kind::analysisOnly, "analysisOnly"},
+    {RejectedMatch::Reason::Kind::protected_, "protected"},
+    {RejectedMatch::Reason::Kind::smallFilesGroup, "smallFilesGroup"},
+    {RejectedMatch::Reason::Kind::cloudItem, "cloudItem"},
+    {RejectedMatch::Reason::Kind::missing, "missing"},
+    {RejectedMatch::Reason::Kind::unreadable, "unreadable"},
+    {RejectedMatch::Reason::Kind::projectNotInactive, "projectNotInactive"},
+    {RejectedMatch::Reason::Kind::ignoredFolder, "ignoredFolder"},
+    {RejectedMatch::Reason::Kind::recentlyChanged, "recentlyChanged"},
+    {RejectedMatch::Reason::Kind::inUse, "inUse"},
+    {RejectedMatch::Reason::Kind::inUseUnknown, "inUseUnknown"},
+    {RejectedMatch::Reason::Kind::requiredFileMissing, "requiredFileMissing"},
+    {RejectedMatch::Reason::Kind::imageInUse, "imageInUse"},
+    {RejectedMatch::Reason::Kind::notThisRulesObject, "notThisRulesObject"},
+});
 
 // Text of the single-key form's failure, shared by every one-key enumeration object.
 inline constexpr const char* oneKeyExpected = "Invalid number of keys found, expected one.";

@@ -1,6 +1,6 @@
 #include "Cleanup/ReviewItem.h"
 
-#include "Cleanup/ItemJson.h"
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/HashCombine.h"
 #include "Rules/CleanupRule.h"
 
@@ -89,11 +89,11 @@ nlohmann::json ReviewItem::toJson() const {
         {"fileIdentity", fileIdentity.toJson()},
         {"source", source.rawValue},
         {"mayFreeLess", mayFreeLess},
-        {"risk", std::string(rawText(risk))},
-        {"confidence", std::string(rawText(confidence))},
+        {"risk", std::string(name(risk))},
+        {"confidence", std::string(name(confidence))},
         {"cloudState", cloudState.toJson()},
         {"evidence", evidence},
-        {"action", std::string(rawText(action))},
+        {"action", std::string(name(action))},
         {"requiresNotRunning", requiresNotRunning},
         {"scannedAt", scannedAt},
         {"isSelected", isSelected},
@@ -209,12 +209,12 @@ std::size_t std::hash<kelvarin::ReviewItem>::operator()(const kelvarin::ReviewIt
     hashCombine(seed, item.allocatedSize);
     hashCombine(seed, item.estimatedReclaim);
     hashCombine(seed, item.mayFreeLess);
-    hashCombine(seed, std::string(rawText(item.risk)));
-    hashCombine(seed, std::string(rawText(item.confidence)));
+    hashCombine(seed, std::string(name(item.risk)));
+    hashCombine(seed, std::string(name(item.confidence)));
     hashCombine(seed, item.cloudState);
     texts(item.evidence);
     hashCombine(seed, item.impact);
-    hashCombine(seed, std::string(rawText(item.action)));
+    hashCombine(seed, std::string(name(item.action)));
     texts(item.requiresNotRunning);
     hashCombine(seed, item.scannedAt);
     hashCombine(seed, item.isSelected);

@@ -8,9 +8,7 @@
 #include "FileSystemPrimitives/JsonDecodeError.h"
 #include "FileSystemPrimitives/Uuid.h"
 #include "Persistence/FileIdentity.h"
-#include "Rules/Confidence.h"
-#include "Rules/Risk.h"
-#include "Rules/RuleAction.h"
+#include "Rules/CleanupRule.h"
 
 #include <nlohmann/json_fwd.hpp>
 

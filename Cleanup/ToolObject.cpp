@@ -1,6 +1,6 @@
 #include "Cleanup/ToolObject.h"
 
-#include "Cleanup/ItemJson.h"
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/HashCombine.h"
 
 #include <nlohmann/json.hpp>
@@ -8,7 +8,7 @@
 namespace kelvarin {
 
 nlohmann::json ToolObject::toJson() const {
-    nlohmann::json result{{"kind", std::string(rawText(kind))}, {"id", id}, {"name", name}};
+    nlohmann::json result{{"kind", std::string(kelvarin::name(kind))}, {"id", id}, {"name", name}};
     if (bytes)
         result["bytes"] = *bytes;
     nlohmann::json factObject = nlohmann::json::object();
@@ -48,7 +48,7 @@ std::expected<ToolObject, JsonDecodeError> ToolObject::fromJson(const nlohmann::
 
 std::size_t std::hash<kelvarin::ToolObject>::operator()(const kelvarin::ToolObject& object) const noexcept {
     std::size_t seed = 0;
-    kelvarin::hashCombine(seed, std::string(rawText(object.kind)));
+    kelvarin::hashCombine(seed, std::string(name(object.kind)));
     kelvarin::hashCombine(seed, object.id);
     kelvarin::hashCombine(seed, object.name);
     kelvarin::hashCombine(seed, object.bytes);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FileSystemPrimitives/JsonDecodeError.h"
-#include "Rules/ToolObjectKind.h"
+#include "Rules/ToolObjectID.h"
 
 #include <nlohmann/json_fwd.hpp>
 

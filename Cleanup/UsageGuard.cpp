@@ -1,7 +1,7 @@
 #include "Cleanup/UsageGuard.h"
 
 #include "Cleanup/ItemDate.h"
-#include "Cleanup/ItemJson.h"
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/HashCombine.h"
 #include "Rules/RuleMatch.h"
 

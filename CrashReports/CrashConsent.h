@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -14,14 +16,12 @@ enum class CrashAnswer { send, always, dontSend };
 // The outcome of sending one report: leave the queue, or stay pending.
 enum class CrashDelivery { done, retry };
 
-std::string_view name(CrashAction action);
-std::string_view name(CrashAnswer answer);
-std::string_view name(CrashDelivery delivery);
-
-template <class E>
-std::optional<E> parse(std::string_view text);
 template <>
-std::optional<CrashAnswer> parse<CrashAnswer>(std::string_view text);
+inline constexpr auto enumNames<CrashAction> = nameTable<CrashAction>({{CrashAction::send, "send"}, {CrashAction::ask, "ask"}, {CrashAction::drop, "drop"}});
+template <>
+inline constexpr auto enumNames<CrashAnswer> = nameTable<CrashAnswer>({{CrashAnswer::send, "send"}, {CrashAnswer::always, "always"}, {CrashAnswer::dontSend, "dontSend"}});
+template <>
+inline constexpr auto enumNames<CrashDelivery> = nameTable<CrashDelivery>({{CrashDelivery::done, "done"}, {CrashDelivery::retry, "retry"}});
 
 namespace CrashConsent {
 

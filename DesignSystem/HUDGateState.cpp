@@ -32,16 +32,6 @@ Status status(const Input& in) {
 
 bool isWarning(StatusKind kind) { return kind == StatusKind::disconnected; }
 
-std::string_view name(StatusKind kind) {
-    switch (kind) {
-    case StatusKind::ready: return "ready";
-    case StatusKind::disconnected: return "disconnected";
-    case StatusKind::scanning: return "scanning";
-    case StatusKind::complete: return "complete";
-    }
-    return "ready";
-}
-
 }  // namespace kelvarin::HUDGate
 
 namespace kelvarin::HUDGate {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -40,9 +42,13 @@ Status status(const Input& input);
 int wholePercent(double fraction);
 // Only a disconnected disk speaks in the warning tone.
 bool isWarning(StatusKind kind);
-std::string_view name(StatusKind kind);
 
 }  // namespace kelvarin::HUDGate
+
+namespace kelvarin {
+template <>
+inline constexpr auto enumNames<HUDGate::StatusKind> = nameTable<HUDGate::StatusKind>({{HUDGate::StatusKind::ready, "ready"}, {HUDGate::StatusKind::disconnected, "disconnected"}, {HUDGate::StatusKind::scanning, "scanning"}, {HUDGate::StatusKind::complete, "complete"}});
+}  // namespace kelvarin
 
 namespace kelvarin::HUDGate {
 // A section still shows its waiting state while it scans, or while idle with its disk present.

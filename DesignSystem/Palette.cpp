@@ -116,30 +116,28 @@ namespace {
 
 struct CategoryRow {
     PaletteCategory category;
-    std::string_view text;
     std::uint32_t light;
     std::uint32_t dark;
 };
 constexpr CategoryRow categoryTable[] = {
-    {PaletteCategory::applications, "applications", 0x2A78D6, 0x3987E5},
-    {PaletteCategory::documents, "documents", 0xEB6834, 0xD95926},
-    {PaletteCategory::developer, "developer", 0x1BAF7A, 0x199E70},
-    {PaletteCategory::media, "media", 0xEDA100, 0xC98500},
-    {PaletteCategory::appData, "appData", 0xE87BA4, 0xD55181},
-    {PaletteCategory::system, "system", 0x6250D6, 0x9085E9},
+    {PaletteCategory::applications, 0x2A78D6, 0x3987E5},
+    {PaletteCategory::documents, 0xEB6834, 0xD95926},
+    {PaletteCategory::developer, 0x1BAF7A, 0x199E70},
+    {PaletteCategory::media, 0xEDA100, 0xC98500},
+    {PaletteCategory::appData, 0xE87BA4, 0xD55181},
+    {PaletteCategory::system, 0x6250D6, 0x9085E9},
 };
 
 struct ToneRow {
     StatusTone tone;
-    std::string_view text;
     std::string_view symbol;
     const PaletteRamp& (*ramp)();
 };
 constexpr ToneRow toneTable[] = {
-    {StatusTone::success, "success", "checkmark.circle.fill", Palette::success},
-    {StatusTone::warning, "warning", "exclamationmark.triangle.fill", Palette::warning},
-    {StatusTone::protected_, "protected", "lock.fill", Palette::neutral},
-    {StatusTone::danger, "danger", "trash.fill", Palette::danger},
+    {StatusTone::success, "checkmark.circle.fill", Palette::success},
+    {StatusTone::warning, "exclamationmark.triangle.fill", Palette::warning},
+    {StatusTone::protected_, "lock.fill", Palette::neutral},
+    {StatusTone::danger, "trash.fill", Palette::danger},
 };
 
 const CategoryRow& row(PaletteCategory c) { return categoryTable[std::to_underlying(c)]; }
@@ -147,25 +145,9 @@ const ToneRow& row(StatusTone t) { return toneTable[std::to_underlying(t)]; }
 
 }  // namespace
 
-std::string_view name(PaletteCategory category) { return row(category).text; }
 AdaptiveRGB color(PaletteCategory category) { return AdaptiveRGB::fromHex(row(category).light, row(category).dark); }
 
-std::string_view name(StatusTone tone) { return row(tone).text; }
 std::string_view symbol(StatusTone tone) { return row(tone).symbol; }
 const PaletteRamp& ramp(StatusTone tone) { return row(tone).ramp(); }
-
-template <>
-std::optional<PaletteCategory> parse<PaletteCategory>(std::string_view text) {
-    for (const auto& r : categoryTable)
-        if (r.text == text) return r.category;
-    return std::nullopt;
-}
-
-template <>
-std::optional<StatusTone> parse<StatusTone>(std::string_view text) {
-    for (const auto& r : toneTable)
-        if (r.text == text) return r.tone;
-    return std::nullopt;
-}
 
 }  // namespace kelvarin

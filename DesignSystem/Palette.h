@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -76,25 +78,14 @@ const PaletteRamp* named(std::string_view name);
 }  // namespace Palette
 
 enum class PaletteCategory { applications, documents, developer, media, appData, system };
-inline constexpr std::array allPaletteCategories = {PaletteCategory::applications, PaletteCategory::documents,
-                                                    PaletteCategory::developer,    PaletteCategory::media,
-                                                    PaletteCategory::appData,      PaletteCategory::system};
-std::string_view name(PaletteCategory category);
+template <>
+inline constexpr auto enumNames<PaletteCategory> = nameTable<PaletteCategory>({{PaletteCategory::applications, "applications"}, {PaletteCategory::documents, "documents"}, {PaletteCategory::developer, "developer"}, {PaletteCategory::media, "media"}, {PaletteCategory::appData, "appData"}, {PaletteCategory::system, "system"}});
 AdaptiveRGB color(PaletteCategory category);
 
 enum class StatusTone { success, warning, protected_, danger };
-inline constexpr std::array allStatusTones = {StatusTone::success, StatusTone::warning, StatusTone::protected_,
-                                              StatusTone::danger};
-std::string_view name(StatusTone tone);
+template <>
+inline constexpr auto enumNames<StatusTone> = nameTable<StatusTone>({{StatusTone::success, "success"}, {StatusTone::warning, "warning"}, {StatusTone::protected_, "protected"}, {StatusTone::danger, "danger"}});
 std::string_view symbol(StatusTone tone);
 const PaletteRamp& ramp(StatusTone tone);
-
-// Exact case names only: "Success" or "applications " give nothing.
-template <class E>
-std::optional<E> parse(std::string_view text);
-template <>
-std::optional<PaletteCategory> parse<PaletteCategory>(std::string_view text);
-template <>
-std::optional<StatusTone> parse<StatusTone>(std::string_view text);
 
 }  // namespace kelvarin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
 #include "FileSystemPrimitives/JsonDecodeError.h"
 #include "FileSystemPrimitives/Uuid.h"
 
@@ -44,6 +45,17 @@ std::expected<std::optional<Uuid>, JsonDecodeError> optionalUuid(const nlohmann:
 
 JsonDecodeError typeMismatch(std::string_view key);
 JsonDecodeError corrupted(std::string_view key);
+
+// A named enumeration stored as its case name; any other text is corrupted.
+template <NamedEnumeration E> std::expected<E, JsonDecodeError> caseName(const nlohmann::json& object, std::string_view key) {
+    auto raw = text(object, key);
+    if (!raw)
+        return std::unexpected(raw.error());
+    const auto value = parse<E>(*raw);
+    if (!value)
+        return std::unexpected(corrupted(key));
+    return *value;
+}
 
 // For another program's answer, where a missing or mistyped key only means there is no value.
 template <class T> std::optional<T> orNone(std::expected<T, JsonDecodeError> value) {

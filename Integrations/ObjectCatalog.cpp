@@ -100,83 +100,11 @@ constexpr std::size_t idLimit = 200;
 
 } // namespace
 
-std::string_view rawText(ObjectKind kind) {
-    switch (kind) {
-    case ObjectKind::dockerContainer:
-        return "dockerContainer";
-    case ObjectKind::dockerVolume:
-        return "dockerVolume";
-    case ObjectKind::dockerImage:
-        return "dockerImage";
-    case ObjectKind::dockerBuildCache:
-        return "dockerBuildCache";
-    case ObjectKind::simulatorDevice:
-        return "simulatorDevice";
-    case ObjectKind::simulatorTestSet:
-        return "simulatorTestSet";
-    case ObjectKind::simulatorRuntime:
-        return "simulatorRuntime";
-    case ObjectKind::homebrewFormula:
-        return "homebrewFormula";
-    case ObjectKind::ollamaModel:
-        return "ollamaModel";
-    }
-    return {};
-}
-
-template <> std::optional<ObjectKind> fromRawText<ObjectKind>(std::string_view text) {
-    for (const auto kind : allObjectKindCases) {
-        if (rawText(kind) == text)
-            return kind;
-    }
-    return std::nullopt;
-}
-
 ObjectKind objectKind(ToolObjectKind kind) {
-    return *fromRawText<ObjectKind>(rawText(kind));
+    return *parse<ObjectKind>(name(kind));
 }
 ToolObjectKind toolObjectKind(ObjectKind kind) {
-    return *fromRawText<ToolObjectKind>(rawText(kind));
-}
-
-std::string_view rawText(ObjectFact fact) {
-    switch (fact) {
-    case ObjectFact::image:
-        return "image";
-    case ObjectFact::status:
-        return "status";
-    case ObjectFact::created:
-        return "created";
-    case ObjectFact::project:
-        return "project";
-    case ObjectFact::tags:
-        return "tags";
-    case ObjectFact::runtime:
-        return "runtime";
-    case ObjectFact::deviceType:
-        return "deviceType";
-    case ObjectFact::unavailable:
-        return "unavailable";
-    case ObjectFact::versions:
-        return "versions";
-    case ObjectFact::digest:
-        return "digest";
-    case ObjectFact::totalBytes:
-        return "totalBytes";
-    case ObjectFact::modified:
-        return "modified";
-    case ObjectFact::blocked:
-        return "blocked";
-    }
-    return {};
-}
-
-template <> std::optional<ObjectFact> fromRawText<ObjectFact>(std::string_view text) {
-    for (const auto fact : allObjectFactCases) {
-        if (rawText(fact) == text)
-            return fact;
-    }
-    return std::nullopt;
+    return *parse<ToolObjectKind>(name(kind));
 }
 
 bool isValidID(ObjectKind kind, std::string_view id) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Integrations/ObjectTool.h"
-#include "Rules/RawText.h"
-#include "Rules/ToolObjectKind.h"
+#include "FileSystemPrimitives/EnumText.h"
+#include "Rules/ToolObjectID.h"
 
 #include <array>
 #include <cstdint>
@@ -29,13 +29,9 @@ enum class ObjectKind {
     ollamaModel,
 };
 
-inline constexpr std::array<ObjectKind, 9> allObjectKindCases{
-    ObjectKind::dockerContainer,  ObjectKind::dockerVolume,    ObjectKind::dockerImage,
-    ObjectKind::dockerBuildCache, ObjectKind::simulatorDevice, ObjectKind::simulatorTestSet,
-    ObjectKind::simulatorRuntime, ObjectKind::homebrewFormula, ObjectKind::ollamaModel};
+template <>
+inline constexpr auto enumNames<ObjectKind> = nameTable<ObjectKind>({{ObjectKind::dockerContainer, "dockerContainer"}, {ObjectKind::dockerVolume, "dockerVolume"}, {ObjectKind::dockerImage, "dockerImage"}, {ObjectKind::dockerBuildCache, "dockerBuildCache"}, {ObjectKind::simulatorDevice, "simulatorDevice"}, {ObjectKind::simulatorTestSet, "simulatorTestSet"}, {ObjectKind::simulatorRuntime, "simulatorRuntime"}, {ObjectKind::homebrewFormula, "homebrewFormula"}, {ObjectKind::ollamaModel, "ollamaModel"}});
 
-std::string_view rawText(ObjectKind kind);
-template <> std::optional<ObjectKind> fromRawText<ObjectKind>(std::string_view text);
 ObjectKind objectKind(ToolObjectKind kind);
 ToolObjectKind toolObjectKind(ObjectKind kind);
 
@@ -58,14 +54,8 @@ enum class ObjectFact {
     blocked,
 };
 
-inline constexpr std::array<ObjectFact, 13> allObjectFactCases{
-    ObjectFact::image,    ObjectFact::status,  ObjectFact::created,    ObjectFact::project,
-    ObjectFact::tags,     ObjectFact::runtime, ObjectFact::deviceType, ObjectFact::unavailable,
-    ObjectFact::versions, ObjectFact::digest,  ObjectFact::totalBytes, ObjectFact::modified,
-    ObjectFact::blocked};
-
-std::string_view rawText(ObjectFact fact);
-template <> std::optional<ObjectFact> fromRawText<ObjectFact>(std::string_view text);
+template <>
+inline constexpr auto enumNames<ObjectFact> = nameTable<ObjectFact>({{ObjectFact::image, "image"}, {ObjectFact::status, "status"}, {ObjectFact::created, "created"}, {ObjectFact::project, "project"}, {ObjectFact::tags, "tags"}, {ObjectFact::runtime, "runtime"}, {ObjectFact::deviceType, "deviceType"}, {ObjectFact::unavailable, "unavailable"}, {ObjectFact::versions, "versions"}, {ObjectFact::digest, "digest"}, {ObjectFact::totalBytes, "totalBytes"}, {ObjectFact::modified, "modified"}, {ObjectFact::blocked, "blocked"}});
 
 struct InventoryObject {
     ObjectKind kind;

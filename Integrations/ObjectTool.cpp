@@ -7,28 +7,6 @@
 
 namespace kelvarin {
 
-std::string_view rawText(ObjectTool tool) {
-    switch (tool) {
-    case ObjectTool::docker:
-        return "docker";
-    case ObjectTool::simctl:
-        return "simctl";
-    case ObjectTool::homebrew:
-        return "homebrew";
-    case ObjectTool::ollama:
-        return "ollama";
-    }
-    return {};
-}
-
-template <> std::optional<ObjectTool> fromRawText<ObjectTool>(std::string_view text) {
-    for (const auto tool : allObjectToolCases) {
-        if (rawText(tool) == text)
-            return tool;
-    }
-    return std::nullopt;
-}
-
 namespace ObjectTools {
 
 std::string_view executable(ObjectTool tool) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
 #include "Integrations/CommandRunning.h"
 #include "Integrations/ToolVersion.h"
-#include "Rules/RawText.h"
 
 #include <array>
 #include <map>
@@ -16,11 +16,8 @@ namespace kelvarin {
 // The four tools that own objects the application lists and deletes through the tool itself.
 enum class ObjectTool { docker, simctl, homebrew, ollama };
 
-inline constexpr std::array<ObjectTool, 4> allObjectToolCases{ObjectTool::docker, ObjectTool::simctl,
-                                                              ObjectTool::homebrew, ObjectTool::ollama};
-
-std::string_view rawText(ObjectTool tool);
-template <> std::optional<ObjectTool> fromRawText<ObjectTool>(std::string_view text);
+template <>
+inline constexpr auto enumNames<ObjectTool> = nameTable<ObjectTool>({{ObjectTool::docker, "docker"}, {ObjectTool::simctl, "simctl"}, {ObjectTool::homebrew, "homebrew"}, {ObjectTool::ollama, "ollama"}});
 
 namespace ObjectTools {
 

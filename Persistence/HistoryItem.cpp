@@ -14,7 +14,7 @@ std::expected<HistoryItem, DatabaseError> HistoryItem::fromRow(const DatabaseRow
     try {
         HistoryItem item;
         const auto statusText = row.text("status");
-        const auto status = itemStatusFromRawValue(statusText);
+        const auto status = parse<ItemStatus>(statusText);
         if (!status)
             return std::unexpected(DatabaseError::decoding("invalid item status: " + statusText));
         item.status = *status;
@@ -71,7 +71,7 @@ nlohmann::json HistoryItem::toJson() const {
         json["ruleID"] = *ruleID;
     json["sourceModule"] = sourceModule;
     json["action"] = action;
-    json["status"] = rawValue(status);
+    json["status"] = name(status);
     if (reason)
         json["reason"] = *reason;
     if (freedBytes)
@@ -98,14 +98,7 @@ std::expected<HistoryItem, JsonDecodeError> HistoryItem::fromJson(const nlohmann
     read.take(json::optionalText(json, "ruleID"), item.ruleID);
     read.take(json::text(json, "sourceModule"), item.sourceModule);
     read.take(json::text(json, "action"), item.action);
-    std::string status;
-    read.take(json::text(json, "status"), status);
-    if (read.ok()) {
-        if (const auto known = itemStatusFromRawValue(status))
-            item.status = *known;
-        else
-            read.fail(json::corrupted("status"));
-    }
+    read.take(json::caseName<ItemStatus>(json, "status"), item.status);
     read.take(json::optionalText(json, "reason"), item.reason);
     read.take(json::optionalInteger(json, "freedBytes"), item.freedBytes);
     read.take(json::optionalUuid(json, "companionOf"), item.companionOf);

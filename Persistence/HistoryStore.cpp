@@ -334,7 +334,7 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::companions(const Uuid& ite
 HistoryResult<std::vector<HistoryItem>> HistoryStore::itemsWithStatus(std::span<const ItemStatus> statuses) {
     std::vector<std::string> texts;
     for (const auto status : statuses)
-        texts.emplace_back(rawValue(status));
+        texts.emplace_back(name(status));
     std::ranges::sort(texts);
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
     std::string condition = "status IN (";
@@ -396,7 +396,7 @@ HistoryResult<HistoryItem> HistoryStore::addRow(const NewHistoryItem& item, cons
             item.ruleID,
             item.sourceModule,
             item.action,
-            rawValue(status),
+            name(status),
             reason,
             date,
             date,
@@ -451,7 +451,7 @@ HistoryResult<HistoryItem> HistoryStore::recordOutcome(const ItemOutcome& outcom
     return transition(itemID, from, outcome.status(),
                       "UPDATE items SET status = ?, reason = ?, trash_path = ?, freed_bytes = ?, updated_at "
                       "= ? WHERE id = ?",
-                      {rawValue(outcome.status()), outcome.reason(), outcome.trashPath(),
+                      {name(outcome.status()), outcome.reason(), outcome.trashPath(),
                        outcome.freedBytes(), date, itemID.text()});
 }
 
@@ -552,8 +552,8 @@ HistoryResult<std::int64_t> HistoryStore::pruneSessions(std::optional<double> cu
     // A status text this version does not know (a hand edit, a later version's row) may stand for an
     // item still in the Trash: its session stays, so pruning never drops a row it cannot read.
     std::string knownStatuses;
-    for (const auto status : allItemStatuses)
-        knownStatuses += sql({knownStatuses.empty() ? "'" : ", '", rawValue(status), "'"});
+    for (const auto status : enumCases<ItemStatus>())
+        knownStatuses += sql({knownStatuses.empty() ? "'" : ", '", name(status), "'"});
     const std::string guard =
         sql({"NOT EXISTS (SELECT 1 FROM items WHERE items.session_id = sessions.id AND items.status IN "
              "('trashed', 'unknown', 'deleting', 'pending')) AND NOT EXISTS (SELECT 1 FROM items WHERE "

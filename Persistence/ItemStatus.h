@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -21,18 +23,12 @@ enum class ItemStatus {
     cleanedByTool,
 };
 
-inline constexpr std::array<ItemStatus, 11> allItemStatuses{
-    ItemStatus::pending,     ItemStatus::trashed,  ItemStatus::failed,        ItemStatus::skipped,
-    ItemStatus::needsReview, ItemStatus::restored, ItemStatus::unavailable,   ItemStatus::unknown,
-    ItemStatus::deleting,    ItemStatus::deleted,  ItemStatus::cleanedByTool,
-};
+template <>
+inline constexpr auto enumNames<ItemStatus> = nameTable<ItemStatus>({{ItemStatus::pending, "pending"}, {ItemStatus::trashed, "trashed"}, {ItemStatus::failed, "failed"}, {ItemStatus::skipped, "skipped"}, {ItemStatus::needsReview, "needsReview"}, {ItemStatus::restored, "restored"}, {ItemStatus::unavailable, "unavailable"}, {ItemStatus::unknown, "unknown"}, {ItemStatus::deleting, "deleting"}, {ItemStatus::deleted, "deleted"}, {ItemStatus::cleanedByTool, "cleanedByTool"}});
 
 // The statuses whose items may still lie in the Trash.
 inline constexpr std::array<ItemStatus, 2> restorableItemStatuses{ItemStatus::trashed, ItemStatus::unknown};
 
-std::string_view rawValue(ItemStatus status);
-// Exact, case-sensitive match against the eleven texts.
-std::optional<ItemStatus> itemStatusFromRawValue(std::string_view text);
 bool isRestorable(ItemStatus status);
 
 } // namespace kelvarin

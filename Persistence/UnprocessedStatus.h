@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
 #include "Persistence/ItemStatus.h"
 
 #include <optional>
@@ -10,8 +11,8 @@ namespace kelvarin {
 // The status of an item a run recorded without acting on it.
 enum class UnprocessedStatus { skipped, needsReview };
 
-std::string_view rawValue(UnprocessedStatus status);
-std::optional<UnprocessedStatus> unprocessedStatusFromRawValue(std::string_view text);
+template <>
+inline constexpr auto enumNames<UnprocessedStatus> = nameTable<UnprocessedStatus>({{UnprocessedStatus::skipped, "skipped"}, {UnprocessedStatus::needsReview, "needsReview"}});
 ItemStatus itemStatus(UnprocessedStatus status);
 
 } // namespace kelvarin

@@ -1,11 +1,16 @@
 #pragma once
 
-#include "Rules/DataCategory.h"
+#include "FileSystemPrimitives/EnumText.h"
 
 #include <string>
 #include <vector>
 
 namespace kelvarin {
+
+// The data category a folder's space counts for.
+enum class DataCategory { applications, appData, documents, media, developer, system };
+template <>
+inline constexpr auto enumNames<DataCategory> = nameTable<DataCategory>({{DataCategory::applications, "applications"}, {DataCategory::appData, "appData"}, {DataCategory::documents, "documents"}, {DataCategory::media, "media"}, {DataCategory::developer, "developer"}, {DataCategory::system, "system"}});
 
 // A well-known folder that counts for a data category.
 struct CategoryRule {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Rules/DataCategory.h"
+#include "Rules/CategoryRule.h"
 
 #include <cstdint>
 #include <map>

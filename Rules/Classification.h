@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Rules/CategoryRule.h"
 #include "Rules/CategoryTotals.h"
-#include "Rules/DataCategory.h"
 #include "StorageEngine/NodeID.h"
 
 #include <optional>

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "Rules/Confidence.h"
-#include "Rules/DataCategory.h"
+#include "FileSystemPrimitives/EnumText.h"
+#include "Rules/CategoryRule.h"
 #include "Rules/ProjectRequirement.h"
-#include "Rules/RetentionClass.h"
-#include "Rules/Risk.h"
-#include "Rules/RuleAction.h"
-#include "Rules/RuleModule.h"
-#include "Rules/RuleSelection.h"
-#include "Rules/ToolObjectKind.h"
+#include "Rules/RetentionPolicy.h"
+#include "Rules/ToolObjectID.h"
 #include "Rules/VersionRequirement.h"
 
 #include <cstdint>
@@ -20,6 +16,31 @@
 namespace kelvarin {
 
 struct RuleSet;
+
+// Rising risk of removing a rule's items.
+enum class Risk { low, review, protected_ };
+template <>
+inline constexpr auto enumNames<Risk> = nameTable<Risk>({{Risk::low, "low"}, {Risk::review, "review"}, {Risk::protected_, "protected"}});
+
+// How sure a rule is that a match is what its evidence says.
+enum class Confidence { high, medium, unknown };
+template <>
+inline constexpr auto enumNames<Confidence> = nameTable<Confidence>({{Confidence::high, "high"}, {Confidence::medium, "medium"}, {Confidence::unknown, "unknown"}});
+
+// How a rule's matched items are removed.
+enum class RuleAction { moveToTrash, removeDownload, toolCommand, analysisOnly };
+template <>
+inline constexpr auto enumNames<RuleAction> = nameTable<RuleAction>({{RuleAction::moveToTrash, "moveToTrash"}, {RuleAction::removeDownload, "removeDownload"}, {RuleAction::toolCommand, "toolCommand"}, {RuleAction::analysisOnly, "analysisOnly"}});
+
+// The page that offers a rule.
+enum class RuleModule { developer, system };
+template <>
+inline constexpr auto enumNames<RuleModule> = nameTable<RuleModule>({{RuleModule::developer, "developer"}, {RuleModule::system, "system"}});
+
+// A selection rule stands for items the user picked by hand.
+enum class RuleSelection { user };
+template <>
+inline constexpr auto enumNames<RuleSelection> = nameTable<RuleSelection>({{RuleSelection::user, "user"}});
 
 // What a folder, file or tool object is, how risky and how it is removed, and which conditions
 // must hold before it is offered. Fields stay in this order: tables initialise them positionally.

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Rules/FootprintGroup.h"
-#include "Rules/FootprintMatch.h"
-#include "Rules/Risk.h"
+#include "FileSystemPrimitives/EnumText.h"
+#include "Rules/CleanupRule.h"
 
 #include <optional>
 #include <string>
@@ -10,6 +9,16 @@
 #include <vector>
 
 namespace kelvarin {
+
+// The kind of data an application keeps in a footprint place.
+enum class FootprintGroup { bundle, applicationSupport, caches, preferences, logs, containers, groupContainers, savedState, extensions, launchAgents, other };
+template <>
+inline constexpr auto enumNames<FootprintGroup> = nameTable<FootprintGroup>({{FootprintGroup::bundle, "bundle"}, {FootprintGroup::applicationSupport, "applicationSupport"}, {FootprintGroup::caches, "caches"}, {FootprintGroup::preferences, "preferences"}, {FootprintGroup::logs, "logs"}, {FootprintGroup::containers, "containers"}, {FootprintGroup::groupContainers, "groupContainers"}, {FootprintGroup::savedState, "savedState"}, {FootprintGroup::extensions, "extensions"}, {FootprintGroup::launchAgents, "launchAgents"}, {FootprintGroup::other, "other"}});
+
+// Which fact of an application fills a footprint rule's placeholder.
+enum class FootprintMatch { bundleID, appName, appGroup, bundlePath };
+template <>
+inline constexpr auto enumNames<FootprintMatch> = nameTable<FootprintMatch>({{FootprintMatch::bundleID, "bundleID"}, {FootprintMatch::appName, "appName"}, {FootprintMatch::appGroup, "appGroup"}, {FootprintMatch::bundlePath, "bundlePath"}});
 
 // A place where an application keeps data of its own: a path whose last component holds one
 // placeholder for a fact of the application and at most one "*".

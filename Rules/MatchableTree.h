@@ -1,7 +1,6 @@
 #pragma once
 
 #include "StorageEngine/NodeFlags.h"
-#include "StorageEngine/NodeKind.h"
 
 #include <concepts>
 #include <cstdint>

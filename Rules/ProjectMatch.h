@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Rules/ProjectUsage.h"
+#include "FileSystemPrimitives/EnumText.h"
 #include "StorageEngine/NodeID.h"
 
 #include <chrono>
@@ -10,6 +10,11 @@
 #include <utility>
 
 namespace kelvarin {
+
+// How a matched project folder counts for inactivity.
+enum class ProjectUsage { inactive, active, ignored, unknown };
+template <>
+inline constexpr auto enumNames<ProjectUsage> = nameTable<ProjectUsage>({{ProjectUsage::inactive, "inactive"}, {ProjectUsage::active, "active"}, {ProjectUsage::ignored, "ignored"}, {ProjectUsage::unknown, "unknown"}});
 
 // The judged project around one match.
 struct ProjectMatch {

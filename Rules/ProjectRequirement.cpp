@@ -7,20 +7,4 @@ const std::vector<std::string>& ProjectRequirement::excludedNames() {
     return names;
 }
 
-std::string_view rawText(ProjectRequirement::State value) {
-    switch (value) {
-    case ProjectRequirement::State::inactive:
-        return "inactive";
-    }
-    return {};
-}
-
-template <>
-std::optional<ProjectRequirement::State> fromRawText<ProjectRequirement::State>(std::string_view text) {
-    if (text == "inactive") {
-        return ProjectRequirement::State::inactive;
-    }
-    return std::nullopt;
-}
-
 } // namespace kelvarin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Rules/RawText.h"
+#include "FileSystemPrimitives/EnumText.h"
 
 #include <optional>
 #include <string>
@@ -24,8 +24,7 @@ struct ProjectRequirement {
     friend bool operator==(const ProjectRequirement&, const ProjectRequirement&) = default;
 };
 
-std::string_view rawText(ProjectRequirement::State value);
 template <>
-std::optional<ProjectRequirement::State> fromRawText<ProjectRequirement::State>(std::string_view text);
+inline constexpr auto enumNames<ProjectRequirement::State> = nameTable<ProjectRequirement::State>({{ProjectRequirement::State::inactive, "inactive"}});
 
 } // namespace kelvarin

@@ -1,11 +1,16 @@
 #pragma once
 
-#include "Rules/RetentionClass.h"
+#include "FileSystemPrimitives/EnumText.h"
 
 #include <chrono>
 #include <cstdint>
 
 namespace kelvarin {
+
+// Which retention period keeps recently changed items.
+enum class RetentionClass { logs, temporary, installers };
+template <>
+inline constexpr auto enumNames<RetentionClass> = nameTable<RetentionClass>({{RetentionClass::logs, "logs"}, {RetentionClass::temporary, "temporary"}, {RetentionClass::installers, "installers"}});
 
 // Days that items of each retention class are kept after their last change.
 struct RetentionPolicy {

@@ -4,7 +4,7 @@
 #include "Rules/IgnoredFolders.h"
 #include "Rules/InactivityPolicy.h"
 #include "Rules/ProjectRequirement.h"
-#include "Rules/RawText.h"
+#include "FileSystemPrimitives/EnumText.h"
 #include "Rules/RetentionPolicy.h"
 
 #include <nlohmann/json.hpp>
@@ -15,13 +15,6 @@
 #include <type_traits>
 
 namespace kelvarin {
-
-// An enumeration of the rules with a raw text (its case name).
-template <class E>
-concept RawTextEnumeration = std::is_enum_v<E> && requires(E value, std::string_view text) {
-    { rawText(value) } -> std::convertible_to<std::string_view>;
-    { fromRawText<E>(text) } -> std::same_as<std::optional<E>>;
-};
 
 // Dates in the JSON forms are seconds since 2001-01-01 00:00:00 UTC. The ends of the clock's range
 // stand for "for ever" and "never" and are written as 4001-01-01 and 0001-01-01; dates beyond the
@@ -73,12 +66,12 @@ inline void from_json(const nlohmann::json& json, InactivityPolicy& value) {
 
 } // namespace kelvarin
 
-// Every rule enumeration is one JSON text holding its raw text; any other text fails to decode.
-template <kelvarin::RawTextEnumeration E>
+// Every named enumeration is one JSON text holding its case name; any other text fails to decode.
+template <kelvarin::NamedEnumeration E>
 struct nlohmann::adl_serializer<E> {
-    static void to_json(nlohmann::json& json, E value) { json = std::string(rawText(value)); }
+    static void to_json(nlohmann::json& json, E value) { json = std::string(kelvarin::name(value)); }
     static void from_json(const nlohmann::json& json, E& value) {
-        const auto decoded = kelvarin::fromRawText<E>(json.get<std::string>());
+        const auto decoded = kelvarin::parse<E>(json.get<std::string>());
         if (!decoded) {
             throw nlohmann::json::type_error::create(302, "unknown case " + json.get<std::string>(), &json);
         }

@@ -4,7 +4,6 @@
 #include "Rules/CleanupRule.h"
 #include "Rules/FootprintRule.h"
 #include "Rules/PathPattern.h"
-#include "Rules/RuleModule.h"
 #include "Rules/SystemDataRule.h"
 #include "Rules/SystemVersion.h"
 

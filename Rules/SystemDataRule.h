@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Rules/RawText.h"
+#include "FileSystemPrimitives/EnumText.h"
 
 #include <array>
 #include <optional>
@@ -31,18 +31,9 @@ struct SystemDataRule {
     friend bool operator==(const SystemDataRule&, const SystemDataRule&) = default;
 };
 
-inline constexpr std::array<SystemDataRule::Part, 6> allSystemDataPartCases{
-    SystemDataRule::Part::appData, SystemDataRule::Part::deviceBackups, SystemDataRule::Part::virtualMachines,
-    SystemDataRule::Part::caches,  SystemDataRule::Part::logs,          SystemDataRule::Part::elsewhere};
-inline constexpr std::array<SystemDataRule::Action, 5> allSystemDataActionCases{
-    SystemDataRule::Action::applications, SystemDataRule::Action::developer, SystemDataRule::Action::explorer,
-    SystemDataRule::Action::finder, SystemDataRule::Action::none};
-
-std::string_view rawText(SystemDataRule::Part value);
-std::string_view rawText(SystemDataRule::Action value);
 template <>
-std::optional<SystemDataRule::Part> fromRawText<SystemDataRule::Part>(std::string_view text);
+inline constexpr auto enumNames<SystemDataRule::Part> = nameTable<SystemDataRule::Part>({{SystemDataRule::Part::appData, "appData"}, {SystemDataRule::Part::deviceBackups, "deviceBackups"}, {SystemDataRule::Part::virtualMachines, "virtualMachines"}, {SystemDataRule::Part::caches, "caches"}, {SystemDataRule::Part::logs, "logs"}, {SystemDataRule::Part::elsewhere, "elsewhere"}});
 template <>
-std::optional<SystemDataRule::Action> fromRawText<SystemDataRule::Action>(std::string_view text);
+inline constexpr auto enumNames<SystemDataRule::Action> = nameTable<SystemDataRule::Action>({{SystemDataRule::Action::applications, "applications"}, {SystemDataRule::Action::developer, "developer"}, {SystemDataRule::Action::explorer, "explorer"}, {SystemDataRule::Action::finder, "finder"}, {SystemDataRule::Action::none, "none"}});
 
 } // namespace kelvarin

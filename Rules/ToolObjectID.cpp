@@ -111,4 +111,20 @@ std::expected<ToolObjectID, ToolObjectIDError> ToolObjectID::make(ToolObjectKind
     return ToolObjectID(kind, std::string(text));
 }
 
+bool isFolder(ToolObjectKind kind) {
+    return kind == ToolObjectKind::simulatorDevice || kind == ToolObjectKind::simulatorTestSet;
+}
+
+bool isDocker(ToolObjectKind kind) {
+    switch (kind) {
+    case ToolObjectKind::dockerContainer:
+    case ToolObjectKind::dockerVolume:
+    case ToolObjectKind::dockerImage:
+    case ToolObjectKind::dockerBuildCache:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace kelvarin

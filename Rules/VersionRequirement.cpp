@@ -18,31 +18,4 @@ bool VersionRequirement::holds(const SystemVersion& running) const {
     return false;
 }
 
-std::string_view rawText(VersionRequirement::Comparison value) {
-    switch (value) {
-    case VersionRequirement::Comparison::atLeast:
-        return "atLeast";
-    case VersionRequirement::Comparison::atMost:
-        return "atMost";
-    case VersionRequirement::Comparison::above:
-        return "above";
-    case VersionRequirement::Comparison::below:
-        return "below";
-    case VersionRequirement::Comparison::exactly:
-        return "exactly";
-    }
-    return {};
-}
-
-template <>
-std::optional<VersionRequirement::Comparison>
-fromRawText<VersionRequirement::Comparison>(std::string_view text) {
-    for (const auto value : allVersionComparisonCases) {
-        if (rawText(value) == text) {
-            return value;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace kelvarin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Rules/RawText.h"
+#include "FileSystemPrimitives/EnumText.h"
 #include "Rules/SystemVersion.h"
 
 #include <array>
@@ -22,13 +22,7 @@ struct VersionRequirement {
     friend bool operator==(const VersionRequirement&, const VersionRequirement&) = default;
 };
 
-inline constexpr std::array<VersionRequirement::Comparison, 5> allVersionComparisonCases{
-    VersionRequirement::Comparison::atLeast, VersionRequirement::Comparison::atMost,
-    VersionRequirement::Comparison::above, VersionRequirement::Comparison::below,
-    VersionRequirement::Comparison::exactly};
-
-std::string_view rawText(VersionRequirement::Comparison value);
 template <>
-std::optional<VersionRequirement::Comparison> fromRawText<VersionRequirement::Comparison>(std::string_view text);
+inline constexpr auto enumNames<VersionRequirement::Comparison> = nameTable<VersionRequirement::Comparison>({{VersionRequirement::Comparison::atLeast, "atLeast"}, {VersionRequirement::Comparison::atMost, "atMost"}, {VersionRequirement::Comparison::above, "above"}, {VersionRequirement::Comparison::below, "below"}, {VersionRequirement::Comparison::exactly, "exactly"}});
 
 } // namespace kelvarin

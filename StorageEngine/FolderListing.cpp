@@ -10,19 +10,10 @@
 namespace kelvarin::FolderListing {
 
 std::string describe(const Failure& failure) {
-    switch (failure.kind) {
-    case Failure::Kind::permissionDenied:
-        return "permissionDenied";
-    case Failure::Kind::notFound:
-        return "notFound";
-    case Failure::Kind::notAFolder:
-        return "notAFolder";
-    case Failure::Kind::dataless:
-        return "dataless";
-    case Failure::Kind::system:
-        break;
-    }
-    return "system(" + std::to_string(failure.error) + ")";
+    std::string text(kelvarin::name(failure.kind));
+    if (failure.kind == Failure::Kind::system)
+        text += "(" + std::to_string(failure.error) + ")";
+    return text;
 }
 
 Entry makeEntry(const DirectoryEntry& entry, std::string_view name) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FileSystemPrimitives/DirectoryReading.h"
+#include "FileSystemPrimitives/EnumText.h"
 #include "StorageEngine/NodeFlags.h"
-#include "StorageEngine/NodeKind.h"
 
 #include <chrono>
 #include <cstdint>
@@ -42,6 +42,15 @@ struct Failure {
         return a.kind == b.kind && (a.kind != Kind::system || a.error == b.error);
     }
 };
+
+} // namespace kelvarin::FolderListing
+
+namespace kelvarin {
+template <>
+inline constexpr auto enumNames<FolderListing::Failure::Kind> = nameTable<FolderListing::Failure::Kind>({{FolderListing::Failure::Kind::system, "system"}, {FolderListing::Failure::Kind::permissionDenied, "permissionDenied"}, {FolderListing::Failure::Kind::notFound, "notFound"}, {FolderListing::Failure::Kind::notAFolder, "notAFolder"}, {FolderListing::Failure::Kind::dataless, "dataless"}});
+} // namespace kelvarin
+
+namespace kelvarin::FolderListing {
 
 // The case name, with the errno for system: "system(5)".
 std::string describe(const Failure& failure);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include <cstdint>
 #include <string>
 
@@ -32,24 +34,15 @@ struct FullRescanReason {
     }
 };
 
+template <>
+inline constexpr auto enumNames<FullRescanReason::Kind> = nameTable<FullRescanReason::Kind>({{FullRescanReason::Kind::tooManyChanges, "tooManyChanges"}, {FullRescanReason::Kind::rootChanged, "rootChanged"}, {FullRescanReason::Kind::hardLinkIndexMissing, "hardLinkIndexMissing"}, {FullRescanReason::Kind::untrackedHardLink, "untrackedHardLink"}, {FullRescanReason::Kind::noRoomForChanges, "noRoomForChanges"}, {FullRescanReason::Kind::changedWhileUpdating, "changedWhileUpdating"}});
+
 // The case name, with the count for tooManyChanges: "tooManyChanges(50001)".
 inline std::string describe(const FullRescanReason& reason) {
-    using Kind = FullRescanReason::Kind;
-    switch (reason.kind) {
-    case Kind::tooManyChanges:
-        return "tooManyChanges(" + std::to_string(reason.count) + ")";
-    case Kind::rootChanged:
-        return "rootChanged";
-    case Kind::hardLinkIndexMissing:
-        return "hardLinkIndexMissing";
-    case Kind::untrackedHardLink:
-        return "untrackedHardLink";
-    case Kind::noRoomForChanges:
-        return "noRoomForChanges";
-    case Kind::changedWhileUpdating:
-        return "changedWhileUpdating";
-    }
-    return "unknown";
+    std::string text(name(reason.kind));
+    if (reason.kind == FullRescanReason::Kind::tooManyChanges)
+        text += "(" + std::to_string(reason.count) + ")";
+    return text;
 }
 
 } // namespace kelvarin

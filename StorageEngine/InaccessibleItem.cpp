@@ -24,18 +24,10 @@ InaccessibleItem::Reason InaccessibleItem::Reason::fromReadError(const Directory
 }
 
 std::string describe(const InaccessibleItem::Reason& reason) {
-    using Kind = InaccessibleItem::Reason::Kind;
-    switch (reason.kind) {
-    case Kind::permissionDenied:
-        return "permissionDenied";
-    case Kind::notFound:
-        return "notFound";
-    case Kind::notAFolder:
-        return "notAFolder";
-    case Kind::system:
-        break;
-    }
-    return "system(" + std::to_string(reason.error) + ")";
+    std::string text(name(reason.kind));
+    if (reason.kind == InaccessibleItem::Reason::Kind::system)
+        text += "(" + std::to_string(reason.error) + ")";
+    return text;
 }
 
 } // namespace kelvarin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSystemPrimitives/DirectoryReadError.h"
+#include "FileSystemPrimitives/EnumText.h"
 
 #include <cstdint>
 #include <string>
@@ -35,6 +36,9 @@ struct InaccessibleItem {
 
     friend bool operator==(const InaccessibleItem&, const InaccessibleItem&) = default;
 };
+
+template <>
+inline constexpr auto enumNames<InaccessibleItem::Reason::Kind> = nameTable<InaccessibleItem::Reason::Kind>({{InaccessibleItem::Reason::Kind::system, "system"}, {InaccessibleItem::Reason::Kind::permissionDenied, "permissionDenied"}, {InaccessibleItem::Reason::Kind::notFound, "notFound"}, {InaccessibleItem::Reason::Kind::notAFolder, "notAFolder"}});
 
 // The case name, with the errno in parentheses for system: "system(5)".
 std::string describe(const InaccessibleItem::Reason& reason);

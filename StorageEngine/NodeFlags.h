@@ -1,11 +1,24 @@
 #pragma once
 
-#include "StorageEngine/NodeKind.h"
+#include "FileSystemPrimitives/EnumText.h"
 
 #include <cstdint>
+#include <optional>
 #include <initializer_list>
 
 namespace kelvarin {
+
+// What a node is; held in the low two bits of its flags.
+enum class NodeKind : std::uint16_t { file = 0, directory = 1, symbolicLink = 2, other = 3 };
+
+constexpr std::optional<NodeKind> nodeKindFromRaw(std::uint16_t raw) {
+    if (raw > 3)
+        return std::nullopt;
+    return static_cast<NodeKind>(raw);
+}
+
+template <>
+inline constexpr auto enumNames<NodeKind> = nameTable<NodeKind>({{NodeKind::file, "file"}, {NodeKind::directory, "directory"}, {NodeKind::symbolicLink, "symbolicLink"}, {NodeKind::other, "other"}});
 
 // The kind (bits 0-1) and the flags of one scan-tree node. Bits 0x4000 and 0x8000 stay 0.
 struct NodeFlags {

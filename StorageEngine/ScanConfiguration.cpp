@@ -41,8 +41,4 @@ ThreadPriority threadPriority(ScanConfiguration::Priority priority) {
     return priority == ScanConfiguration::Priority::utility ? ThreadPriority::background : ThreadPriority::normal;
 }
 
-std::string_view priorityName(ScanConfiguration::Priority priority) {
-    return priority == ScanConfiguration::Priority::utility ? "utility" : "userInitiated";
-}
-
 } // namespace kelvarin

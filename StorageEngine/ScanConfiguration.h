@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 
 #include <cstdint>
@@ -51,7 +52,8 @@ private:
     std::int64_t concurrency_ = 1;
 };
 
-std::string_view priorityName(ScanConfiguration::Priority priority);
+template <>
+inline constexpr auto enumNames<ScanConfiguration::Priority> = nameTable<ScanConfiguration::Priority>({{ScanConfiguration::Priority::userInitiated, "userInitiated"}, {ScanConfiguration::Priority::utility, "utility"}});
 
 // userInitiated work runs at the normal priority, utility work in the background.
 ThreadPriority threadPriority(ScanConfiguration::Priority priority);

@@ -4,7 +4,6 @@
 #include "StorageEngine/NodeChildren.h"
 #include "StorageEngine/NodeFlags.h"
 #include "StorageEngine/NodeID.h"
-#include "StorageEngine/NodeKind.h"
 #include "StorageEngine/TreeFragment.h"
 
 #include <chrono>

@@ -3,29 +3,17 @@
 namespace kelvarin {
 
 std::string WatchRescanReason::text() const {
+    std::string text(name(kind));
     switch (kind) {
     case Kind::gapTooLarge:
-        return "gapTooLarge(" + std::to_string(gap) + ")";
+        return text + "(" + std::to_string(gap) + ")";
     case Kind::eventsDropped:
-        return "eventsDropped(" + std::string(eventLossName(loss)) + ")";
+        return text + "(" + std::string(name(loss)) + ")";
     case Kind::tooManyChanges:
-        return "tooManyChanges(" + std::to_string(folders) + ")";
-    case Kind::historyUnavailable:
-        return "historyUnavailable";
-    case Kind::historyReplaced:
-        return "historyReplaced";
-    case Kind::savedEventAhead:
-        return "savedEventAhead";
-    case Kind::eventIDsWrapped:
-        return "eventIDsWrapped";
-    case Kind::replayTimedOut:
-        return "replayTimedOut";
-    case Kind::readerFellBehind:
-        return "readerFellBehind";
-    case Kind::streamUnavailable:
-        return "streamUnavailable";
+        return text + "(" + std::to_string(folders) + ")";
+    default:
+        return text;
     }
-    return "historyUnavailable";
 }
 
 } // namespace kelvarin

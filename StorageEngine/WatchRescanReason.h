@@ -1,11 +1,17 @@
 #pragma once
 
-#include "StorageEngine/EventLoss.h"
+#include "FileSystemPrimitives/EnumText.h"
 
 #include <cstdint>
 #include <string>
 
 namespace kelvarin {
+
+// Where events were lost in a way that hides which folders changed.
+enum class EventLoss { kernel, rootDelivery, rootMerged, aboveScanRoot, unknownStream };
+
+template <>
+inline constexpr auto enumNames<EventLoss> = nameTable<EventLoss>({{EventLoss::kernel, "kernel"}, {EventLoss::rootDelivery, "rootDelivery"}, {EventLoss::rootMerged, "rootMerged"}, {EventLoss::aboveScanRoot, "aboveScanRoot"}, {EventLoss::unknownStream, "unknownStream"}});
 
 // Why a watcher or a replay cannot say which folders changed, so only a full rescan is safe.
 // Three cases carry a value; the others compare by case alone.
@@ -59,5 +65,8 @@ struct WatchRescanReason {
         }
     }
 };
+
+template <>
+inline constexpr auto enumNames<WatchRescanReason::Kind> = nameTable<WatchRescanReason::Kind>({{WatchRescanReason::Kind::gapTooLarge, "gapTooLarge"}, {WatchRescanReason::Kind::eventsDropped, "eventsDropped"}, {WatchRescanReason::Kind::tooManyChanges, "tooManyChanges"}, {WatchRescanReason::Kind::historyUnavailable, "historyUnavailable"}, {WatchRescanReason::Kind::historyReplaced, "historyReplaced"}, {WatchRescanReason::Kind::savedEventAhead, "savedEventAhead"}, {WatchRescanReason::Kind::eventIDsWrapped, "eventIDsWrapped"}, {WatchRescanReason::Kind::replayTimedOut, "replayTimedOut"}, {WatchRescanReason::Kind::readerFellBehind, "readerFellBehind"}, {WatchRescanReason::Kind::streamUnavailable, "streamUnavailable"}});
 
 } // namespace kelvarin

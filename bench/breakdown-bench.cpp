@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         buildSeconds = std::min(buildSeconds, built);
         if (run == 0) {
             indexMatches = index.netBytes(BreakdownGroup::other) == classification.totals.other;
-            for (const DataCategory c : allDataCategoryCases)
+            for (const DataCategory c : enumCases<DataCategory>())
                 indexMatches = indexMatches && index.netBytes(breakdownGroup(c)) == classification.totals.total(c);
         }
     }

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
 
     nlohmann::json totals = nlohmann::json::object();
     for (const auto& [category, bytes] : classification.totals.bytes) {
-        totals[std::string(rawText(category))] = bytes;
+        totals[std::string(name(category))] = bytes;
     }
     nlohmann::json ruleTotals = nlohmann::json::object();
     for (const auto& match : RuleMatcher::outermost(matches, tree)) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Rules/DataCategory.h"
-#include "Rules/ProjectUsage.h"
+#include "Rules/CategoryRule.h"
+#include "Rules/ProjectMatch.h"
 
 #include <cstdint>
 #include <optional>

@@ -40,7 +40,7 @@ HUDGate::Input HUDGateModel::input() const {
 }
 
 QString HUDGateModel::status() const {
-    const auto name = HUDGate::name(HUDGate::status(input()).kind);
+    const auto name = kelvarin::name(HUDGate::status(input()).kind);
     return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 

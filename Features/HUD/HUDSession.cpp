@@ -98,7 +98,7 @@ QVariant HUDSession::capacity() const {
 QVariantList HUDSession::sectors() const {
     QVariantList list;
     for (const auto& sector : sectors_) {
-        const auto category = rawText(sector.category);
+        const auto category = name(sector.category);
         list.append(QVariantMap{{"category", QString::fromLatin1(category.data(), qsizetype(category.size()))},
                                 {"title", Texts::text(HUDReadout::title(sector.category))},
                                 {"bytes", double(sector.bytes)},

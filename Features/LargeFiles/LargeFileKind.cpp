@@ -28,37 +28,6 @@ std::string lowerCased(std::string_view text) {
 
 } // namespace
 
-std::string_view rawText(LargeFileKind value) {
-    switch (value) {
-    case LargeFileKind::video:
-        return "video";
-    case LargeFileKind::image:
-        return "image";
-    case LargeFileKind::document:
-        return "document";
-    case LargeFileKind::archive:
-        return "archive";
-    case LargeFileKind::installer:
-        return "installer";
-    case LargeFileKind::backup:
-        return "backup";
-    case LargeFileKind::package:
-        return "package";
-    case LargeFileKind::other:
-        return "other";
-    }
-    return {};
-}
-
-template <>
-std::optional<LargeFileKind> fromRawText<LargeFileKind>(std::string_view text) {
-    for (const auto value : allLargeFileKindCases) {
-        if (rawText(value) == text)
-            return value;
-    }
-    return std::nullopt;
-}
-
 LargeFileKind largeFileKindForPath(std::string_view path, const FileTypeLookup& types) {
     const std::string lower = lowerCased(path);
     const auto slash = lower.rfind('/');

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Rules/RawText.h"
+#include "FileSystemPrimitives/EnumText.h"
 
 #include <array>
 #include <optional>
@@ -11,13 +11,8 @@ namespace kelvarin {
 // What a large file is, from its name: stored and logged as its case name.
 enum class LargeFileKind { video, image, document, archive, installer, backup, package, other };
 
-inline constexpr std::array<LargeFileKind, 8> allLargeFileKindCases{
-    LargeFileKind::video,     LargeFileKind::image,  LargeFileKind::document, LargeFileKind::archive,
-    LargeFileKind::installer, LargeFileKind::backup, LargeFileKind::package,  LargeFileKind::other};
-
-std::string_view rawText(LargeFileKind value);
 template <>
-std::optional<LargeFileKind> fromRawText<LargeFileKind>(std::string_view text);
+inline constexpr auto enumNames<LargeFileKind> = nameTable<LargeFileKind>({{LargeFileKind::video, "video"}, {LargeFileKind::image, "image"}, {LargeFileKind::document, "document"}, {LargeFileKind::archive, "archive"}, {LargeFileKind::installer, "installer"}, {LargeFileKind::backup, "backup"}, {LargeFileKind::package, "package"}, {LargeFileKind::other, "other"}});
 
 // The system's file-type database, asked about one file-name extension. The program answers
 // from the desktop's shared MIME database; tests pass a table.

@@ -8,7 +8,7 @@
 namespace kelvarin {
 
 QString categoryName(BreakdownGroup group) {
-    const std::string_view text = rawText(group);
+    const std::string_view text = name(group);
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -72,7 +72,7 @@ QString BreakdownPresenter::largestTitle() const {
 }
 
 void BreakdownPresenter::selectGroup(const QString& group) {
-    if (fromRawText<BreakdownGroup>(group.toStdString()))
+    if (parse<BreakdownGroup>(group.toStdString()))
         emit groupSelected(group);
 }
 

@@ -4,24 +4,6 @@
 
 namespace kelvarin {
 
-std::string_view rawText(BreakdownGroup value) {
-    switch (value) {
-    case BreakdownGroup::other:
-        return "other";
-    default:
-        return rawText(*dataCategory(value));
-    }
-}
-
-template <>
-std::optional<BreakdownGroup> fromRawText<BreakdownGroup>(std::string_view text) {
-    for (const auto value : allBreakdownGroupCases) {
-        if (rawText(value) == text)
-            return value;
-    }
-    return std::nullopt;
-}
-
 const StorageBreakdown& StorageBreakdown::empty() {
     static const StorageBreakdown value;
     return value;

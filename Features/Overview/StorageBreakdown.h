@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Features/LargeFiles/LargePackage.h"
+#include "FileSystemPrimitives/EnumText.h"
+#include "Rules/CategoryRule.h"
 #include "Rules/CleanupRule.h"
-#include "Rules/DataCategory.h"
-#include "Rules/RawText.h"
 #include "StorageEngine/NodeID.h"
 
 #include <array>
@@ -36,9 +36,8 @@ constexpr std::optional<DataCategory> dataCategory(BreakdownGroup group) {
 }
 constexpr std::size_t groupIndex(BreakdownGroup group) { return static_cast<std::size_t>(group); }
 
-std::string_view rawText(BreakdownGroup value);
 template <>
-std::optional<BreakdownGroup> fromRawText<BreakdownGroup>(std::string_view text);
+inline constexpr auto enumNames<BreakdownGroup> = nameTable<BreakdownGroup>({{BreakdownGroup::applications, "applications"}, {BreakdownGroup::appData, "appData"}, {BreakdownGroup::documents, "documents"}, {BreakdownGroup::media, "media"}, {BreakdownGroup::developer, "developer"}, {BreakdownGroup::system, "system"}, {BreakdownGroup::other, "other"}});
 
 // One ranked consumer: an application, a package, a recognised folder, a folder or a file.
 // `name` and `path` are the exact bytes of the scan; views repair them for display only.

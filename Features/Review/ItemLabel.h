@@ -2,8 +2,8 @@
 
 #include "Cleanup/ReviewItem.h"
 #include "Rules/CleanupRule.h"
-#include "Rules/DataCategory.h"
-#include "Rules/FootprintGroup.h"
+#include "Rules/CategoryRule.h"
+#include "Rules/FootprintRule.h"
 
 #include <functional>
 #include <optional>

@@ -7,7 +7,7 @@ namespace kelvarin {
 std::string ReviewGroup::groupID(const ReviewItem& item, const RulesByID& rules) {
     const std::string rule = item.ruleID.value_or("");
     if (item.toolObject)
-        return rule + "|" + std::string(rawText(item.toolObject->kind)) + ":" + item.toolObject->id;
+        return rule + "|" + std::string(name(item.toolObject->kind)) + ":" + item.toolObject->id;
     if (item.owner)
         return item.owner->path + "|" + (item.ruleID ? *item.ruleID : item.path());
     if (!item.project) {

@@ -86,7 +86,7 @@ void putLabel(QVariantMap& map, const ItemLabel& label) {
     map["title"] = labelTitle(label);
     map["ecosystem"] = label.ecosystem ? qs(*label.ecosystem) : QString();
     map["symbol"] = qs(label.symbol);
-    map["category"] = label.category ? qs(std::string(rawText(*label.category))) : QString();
+    map["category"] = label.category ? qs(std::string(name(*label.category))) : QString();
     map["ownerName"] = label.owner ? qs(label.owner->name) : QString();
     map["ownerPath"] = label.owner ? qs(label.owner->path) : QString();
 }
@@ -987,7 +987,7 @@ QVariantMap ReviewStore::itemMap(const ReviewItem& item) const {
     map["canBeSelected"] = item.canBeSelected();
     map["safety"] = qs(std::string(name(safetyOf(item))));
     map["groupID"] = qs(ReviewGroup::groupID(item, rules_));
-    map["action"] = qs(std::string(rawText(item.action)));
+    map["action"] = qs(std::string(name(item.action)));
     map["ruleID"] = item.ruleID ? qs(*item.ruleID) : QString();
     return map;
 }
@@ -1162,7 +1162,7 @@ QVariantMap ReviewStore::group(const QString& groupID) const {
 void ReviewStore::refreshRunning() { setRunning(d_->c.runningApps()); }
 
 QString ReviewStore::reasonTitle(const QString& code) const {
-    const auto parsed = parseCleanupReasonCode(code.toStdString());
+    const auto parsed = parse<CleanupReason::Code>(code.toStdString());
     return parsed ? Texts::text(std::string(kelvarin::reasonTitle(*parsed)).c_str()) : QString();
 }
 

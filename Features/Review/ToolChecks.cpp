@@ -21,7 +21,7 @@ std::string homeFolder() {
 std::optional<ToolObject> objectOf(const QVariantMap& map) {
     if (map.isEmpty())
         return std::nullopt;
-    const auto kind = fromRawText<ToolObjectKind>(map.value("kind").toString().toStdString());
+    const auto kind = parse<ToolObjectKind>(map.value("kind").toString().toStdString());
     if (!kind)
         return std::nullopt;
     ToolObject object;
@@ -85,7 +85,7 @@ std::string ToolChecks::key(const std::string& ruleID, const std::string& folder
                             const std::optional<ToolObject>& object) {
     std::string out = ruleID + "|" + folder;
     if (object)
-        out += "|" + std::string(rawText(object->kind)) + ":" + object->id;
+        out += "|" + std::string(name(object->kind)) + ":" + object->id;
     return out;
 }
 

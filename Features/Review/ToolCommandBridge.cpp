@@ -99,7 +99,7 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
         id = *last;
         expectedFolder = folder;
     } else {
-        if (!object || rawText(object->kind) != rawText(spec.kind))
+        if (!object || name(object->kind) != name(spec.kind))
             return ToolReadiness::unavailable(ToolProblem::noCommand());
         id = object->id;
         if (const auto found = object->facts.find("digest"); found != object->facts.end())

@@ -33,7 +33,7 @@ TEST(CleanupReason, ParsesWhatItWritesAndNothingElse) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(CleanupReason::parse(c.text), c.reason);
     }
-    for (const auto code : allCleanupReasonCodes) {
+    for (const auto code : enumCases<CleanupReason::Code>()) {
         for (const std::optional<std::string>& detail : {std::optional<std::string>(), std::optional<std::string>(""),
                                                          std::optional<std::string>(" /a: b/c")}) {
             const CleanupReason reason{code, detail};

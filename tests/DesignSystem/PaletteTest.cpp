@@ -90,7 +90,7 @@ TEST(PaletteCategory, ColoursAndTextRoundTrip) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(allPaletteCategories[i], c.category);
+        EXPECT_EQ(enumCases<PaletteCategory>()[i], c.category);
         EXPECT_EQ(name(c.category), c.text);
         EXPECT_EQ(parse<PaletteCategory>(c.text), c.category);
         EXPECT_EQ(color(c.category), AdaptiveRGB::fromHex(c.light, c.dark));
@@ -113,7 +113,7 @@ TEST(StatusTone, SymbolRampAndText) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(allStatusTones[i], c.tone);
+        EXPECT_EQ(enumCases<StatusTone>()[i], c.tone);
         EXPECT_EQ(name(c.tone), c.text);
         EXPECT_EQ(parse<StatusTone>(c.text), c.tone);
         EXPECT_EQ(symbol(c.tone), c.symbol);

@@ -52,7 +52,7 @@ TEST(ObjectCatalog, IdentifierCheckRefusesWhatCouldSteerTheTool) {
         {ObjectKind::simulatorTestSet, "all", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(rawText(c.kind)) + " " + c.id);
+        SCOPED_TRACE(std::string(name(c.kind)) + " " + c.id);
         EXPECT_EQ(isValidID(c.kind, c.id), c.valid);
     }
 }
@@ -86,10 +86,10 @@ TEST(ObjectCatalog, LooksUpRowsByExactRuleID) {
     EXPECT_EQ(ObjectCatalog::spec("docker.build-cache")->kind, ObjectKind::dockerBuildCache);
     for (const char* miss : {"Docker.build-cache", "docker.build-cache ", "docker.build-cach"})
         EXPECT_EQ(ObjectCatalog::spec(miss), nullptr);
-    for (const auto kind : allObjectKindCases)
+    for (const auto kind : enumCases<ObjectKind>())
         EXPECT_EQ(objectKind(toolObjectKind(kind)), kind);
-    EXPECT_EQ(fromRawText<ObjectFact>("blocked"), ObjectFact::blocked);
-    EXPECT_EQ(fromRawText<ObjectFact>("Blocked"), std::nullopt);
+    EXPECT_EQ(parse<ObjectFact>("blocked"), ObjectFact::blocked);
+    EXPECT_EQ(parse<ObjectFact>("Blocked"), std::nullopt);
 }
 
 TEST(ObjectCatalog, SizeTextsReadAsByteCounts) {

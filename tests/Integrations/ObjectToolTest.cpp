@@ -8,11 +8,11 @@ namespace kelvarin {
 namespace {
 
 TEST(ObjectTool, BuildsOnlyFromItsOwnNames) {
-    EXPECT_EQ(fromRawText<ObjectTool>("homebrew"), ObjectTool::homebrew);
+    EXPECT_EQ(parse<ObjectTool>("homebrew"), ObjectTool::homebrew);
     for (const char* other : {"Docker", "brew", "xcrun", ""})
-        EXPECT_EQ(fromRawText<ObjectTool>(other), std::nullopt);
-    for (const auto tool : allObjectToolCases)
-        EXPECT_EQ(fromRawText<ObjectTool>(rawText(tool)), tool);
+        EXPECT_EQ(parse<ObjectTool>(other), std::nullopt);
+    for (const auto tool : enumCases<ObjectTool>())
+        EXPECT_EQ(parse<ObjectTool>(name(tool)), tool);
 }
 
 TEST(ObjectTool, ReadsVersionsFromTheProbe) {
@@ -54,7 +54,7 @@ TEST(ObjectTool, SupportedVersionsIncludeBothEnds) {
         {ObjectTool::ollama, {1, 0, 0}, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(rawText(c.tool)) + " " + c.version.description());
+        SCOPED_TRACE(std::string(name(c.tool)) + " " + c.version.description());
         EXPECT_EQ(ObjectTools::supports(c.tool, c.version), c.supported);
     }
 }

@@ -67,16 +67,16 @@ TEST(FileIdentity, JsonNeedsEveryKeyAndIgnoresOthers) {
 
 TEST(ItemStatus, TextsAreTheCaseNamesMatchedExactly) {
     std::set<std::string> texts;
-    for (const auto status : allItemStatuses) {
-        texts.insert(std::string(rawValue(status)));
-        EXPECT_EQ(itemStatusFromRawValue(rawValue(status)), status);
+    for (const auto status : enumCases<ItemStatus>()) {
+        texts.insert(std::string(name(status)));
+        EXPECT_EQ(parse<ItemStatus>(name(status)), status);
     }
     EXPECT_EQ(texts.size(), 11u);
-    EXPECT_EQ(itemStatusFromRawValue("Trashed"), std::nullopt);
-    EXPECT_EQ(itemStatusFromRawValue("trashed "), std::nullopt);
-    EXPECT_EQ(rawValue(ItemStatus::needsReview), "needsReview");
-    EXPECT_EQ(rawValue(ItemStatus::cleanedByTool), "cleanedByTool");
-    for (const auto status : allItemStatuses)
+    EXPECT_EQ(parse<ItemStatus>("Trashed"), std::nullopt);
+    EXPECT_EQ(parse<ItemStatus>("trashed "), std::nullopt);
+    EXPECT_EQ(name(ItemStatus::needsReview), "needsReview");
+    EXPECT_EQ(name(ItemStatus::cleanedByTool), "cleanedByTool");
+    for (const auto status : enumCases<ItemStatus>())
         EXPECT_EQ(isRestorable(status), status == ItemStatus::trashed || status == ItemStatus::unknown);
     EXPECT_EQ(itemStatus(UnprocessedStatus::skipped), ItemStatus::skipped);
     EXPECT_EQ(itemStatus(UnprocessedStatus::needsReview), ItemStatus::needsReview);

@@ -113,8 +113,8 @@ TEST_F(HistoryStoreTest, EveryTransitionIsAllowedOnlyFromItsStartingStatuses) {
          [](HistoryStore& s, const Uuid& id) { return s.markTrashed(id, "deleteFailed", 2000); }},
     };
     for (const auto& operation : operations) {
-        for (const auto status : allItemStatuses) {
-            SCOPED_TRACE(std::string(operation.name) + " from " + std::string(rawValue(status)));
+        for (const auto status : enumCases<ItemStatus>()) {
+            SCOPED_TRACE(std::string(operation.name) + " from " + std::string(name(status)));
             const auto before = itemIn(status);
             const auto result = operation.run(*store, before.id);
             if (operation.from.contains(status)) {

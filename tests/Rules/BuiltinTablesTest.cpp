@@ -555,7 +555,7 @@ TEST(BuiltinCategoryRules, HasFifteenRowsNamedAfterTheirCategory) {
     std::set<DataCategory> categories;
     for (const CategoryRule& rule : rules) {
         SCOPED_TRACE(rule.id);
-        std::string category(rawText(rule.category));
+        std::string category(name(rule.category));
         std::ranges::transform(category, category.begin(), [](unsigned char c) { return std::tolower(c); });
         EXPECT_EQ(rule.id.substr(0, rule.id.find('.')), category);
         EXPECT_FALSE(rule.paths.empty());
@@ -601,7 +601,7 @@ TEST(BuiltinFootprintRules, HasSeventeenRowsEachWithItsPlaceholder) {
     for (const FootprintRule& rule : rules) {
         SCOPED_TRACE(rule.id);
         EXPECT_TRUE(rule.id.starts_with("footprint."));
-        const std::string placeholder = "{" + std::string(rawText(rule.match)) + "}";
+        const std::string placeholder = "{" + std::string(name(rule.match)) + "}";
         const auto at = rule.path.find(placeholder);
         ASSERT_NE(at, std::string::npos);
         EXPECT_EQ(rule.path.find(placeholder, at + 1), std::string::npos);
@@ -716,7 +716,7 @@ TEST(BuiltinSystemDataRules, HasOneRowPerPartInOrder) {
         }
         parts.push_back(rule.part);
     }
-    EXPECT_THAT(parts, ElementsAreArray(allSystemDataPartCases));
+    EXPECT_THAT(parts, ElementsAreArray(enumCases<SystemDataRule::Part>()));
     using Action = SystemDataRule::Action;
     std::vector<Action> actions;
     std::ranges::transform(rules, std::back_inserter(actions), &SystemDataRule::action);

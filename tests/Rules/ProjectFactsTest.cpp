@@ -111,7 +111,7 @@ TEST(RetentionMatch, AgesPerClassWithTheCutoffItselfRecent) {
         {RetentionClass::logs, std::nullopt, RetentionState::unknown, 7},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(rawText(c.retention)));
+        SCOPED_TRACE(std::string(name(c.retention)));
         const auto match = RetentionMatch::judge(c.retention, c.lastChange, policy, asOf);
         EXPECT_EQ(match.state, c.state);
         EXPECT_EQ(match.keptForDays, c.days);

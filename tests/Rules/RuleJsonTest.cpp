@@ -1,8 +1,6 @@
 #include "Rules/RuleJson.h"
 
-#include "Rules/DataCategory.h"
-#include "Rules/Risk.h"
-#include "Rules/ToolObjectKind.h"
+#include "Rules/CleanupRule.h"
 
 #include <gtest/gtest.h>
 

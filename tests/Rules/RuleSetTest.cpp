@@ -67,7 +67,7 @@ TEST(VersionRequirement, ComparesMajorMinorPatch) {
         {C::atMost, {26, 0, 1}, false},  {C::exactly, {26, 0, 0}, true},  {C::exactly, {26, 0, 1}, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(rawText(c.comparison)) + " " + std::to_string(c.running.major) + "." +
+        SCOPED_TRACE(std::string(name(c.comparison)) + " " + std::to_string(c.running.major) + "." +
                      std::to_string(c.running.minor) + "." + std::to_string(c.running.patch));
         EXPECT_EQ((VersionRequirement{c.comparison, v26}.holds(c.running)), c.holds);
     }
@@ -153,18 +153,18 @@ TEST(RuleSet, CleanupRuleMatchesThroughItsResolvedPaths) {
 }
 
 TEST(RuleEnumerations, ReadOnlyTheirExactCaseNames) {
-    EXPECT_EQ(fromRawText<Risk>("low"), Risk::low);
-    EXPECT_EQ(fromRawText<Risk>("protected"), Risk::protected_);
+    EXPECT_EQ(parse<Risk>("low"), Risk::low);
+    EXPECT_EQ(parse<Risk>("protected"), Risk::protected_);
     for (const char* wrong : {"Low", "LOW", "low ", ""}) {
-        EXPECT_FALSE(fromRawText<Risk>(wrong)) << wrong;
+        EXPECT_FALSE(parse<Risk>(wrong)) << wrong;
     }
-    EXPECT_EQ(fromRawText<RuleAction>("moveToTrash"), RuleAction::moveToTrash);
-    EXPECT_FALSE(fromRawText<RuleAction>("move_to_trash"));
-    EXPECT_FALSE(fromRawText<RuleAction>("MoveToTrash"));
-    EXPECT_EQ(fromRawText<DataCategory>("appData"), DataCategory::appData);
-    EXPECT_FALSE(fromRawText<DataCategory>("AppData"));
-    for (const auto kind : allToolObjectKindCases) {
-        EXPECT_EQ(fromRawText<ToolObjectKind>(rawText(kind)), kind);
+    EXPECT_EQ(parse<RuleAction>("moveToTrash"), RuleAction::moveToTrash);
+    EXPECT_FALSE(parse<RuleAction>("move_to_trash"));
+    EXPECT_FALSE(parse<RuleAction>("MoveToTrash"));
+    EXPECT_EQ(parse<DataCategory>("appData"), DataCategory::appData);
+    EXPECT_FALSE(parse<DataCategory>("AppData"));
+    for (const auto kind : enumCases<ToolObjectKind>()) {
+        EXPECT_EQ(parse<ToolObjectKind>(name(kind)), kind);
     }
     EXPECT_FALSE(isFolder(ToolObjectKind::simulatorRuntime));
     EXPECT_TRUE(isFolder(ToolObjectKind::simulatorTestSet));

@@ -18,9 +18,9 @@ TEST(ToolObjectID, SelectorsAndOptionsNeverBecomeIds) {
         {"-", Error::startsWithDash},     {"", Error::empty},                  {"a b", Error::invalidCharacter},
         {"a\nb", Error::invalidCharacter}, {"a;b", Error::badShape},           {"$(x)", Error::badShape},
     };
-    for (const auto kind : allToolObjectKindCases) {
+    for (const auto kind : enumCases<ToolObjectKind>()) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(rawText(kind)) + " '" + c.text + "'");
+            SCOPED_TRACE(std::string(name(kind)) + " '" + c.text + "'");
             const auto id = ToolObjectID::make(kind, c.text);
             ASSERT_FALSE(id.has_value());
             EXPECT_EQ(id.error().kind, c.error);
@@ -48,7 +48,7 @@ TEST(ToolObjectID, AcceptsTheShapesToolsPrint) {
         {ToolObjectKind::ollamaModel, "org/../model", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(rawText(c.kind)) + " '" + c.text + "'");
+        SCOPED_TRACE(std::string(name(c.kind)) + " '" + c.text + "'");
         EXPECT_EQ(ToolObjectID::make(c.kind, c.text).has_value(), c.valid);
     }
 }

@@ -64,7 +64,7 @@ inline std::map<std::string, std::string> describeTree(const ScanTree& tree,
         const bool sized = folder ? !unsized.contains(key) : !(up && unsized.contains(tree.path(*up)));
         if (flags.contains(NodeFlags::aggregate))
             key += " [aggregate]";
-        std::string value = std::string(nodeKindName(flags.kind())) +
+        std::string value = std::string(name(flags.kind())) +
                             " items=" + std::to_string(tree.itemCount(node)) +
                             " time=" + std::to_string(tree.modificationSeconds(node));
         if (sized) {

@@ -66,9 +66,9 @@ TEST(LargeFileKind, FixedSetsAreTriedBeforeTheTypeDatabase) {
 }
 
 TEST(LargeFileKind, RawTextsRoundTrip) {
-    for (const LargeFileKind kind : allLargeFileKindCases)
-        EXPECT_EQ(fromRawText<LargeFileKind>(rawText(kind)), kind);
-    EXPECT_FALSE(fromRawText<LargeFileKind>("Video").has_value());
+    for (const LargeFileKind kind : enumCases<LargeFileKind>())
+        EXPECT_EQ(parse<LargeFileKind>(name(kind)), kind);
+    EXPECT_FALSE(parse<LargeFileKind>("Video").has_value());
 }
 
 TEST(LargeFileKind, TheDesktopTypeDatabase) {

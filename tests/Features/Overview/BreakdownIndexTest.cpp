@@ -124,8 +124,8 @@ TEST(BreakdownIndex, EachGroupsNetBytesEqualTheClassificationTotals) {
     const ScanIndex index = fixture.index();
     const CategoryTotals& totals = fixture.classification.totals;
     EXPECT_EQ(index.netBytes(BreakdownGroup::other), totals.other);
-    for (const DataCategory c : allDataCategoryCases)
-        EXPECT_EQ(index.netBytes(breakdownGroup(c)), totals.total(c)) << rawText(c);
+    for (const DataCategory c : enumCases<DataCategory>())
+        EXPECT_EQ(index.netBytes(breakdownGroup(c)), totals.total(c)) << name(c);
     EXPECT_EQ(totals.total(DataCategory::documents), 12);
     EXPECT_EQ(totals.total(DataCategory::developer), 120);
 }

@@ -43,8 +43,8 @@ TEST(StorageBreakdown, EmptyHasNoGroupsAndABuiltOneHasAllSevenInOrder) {
         EXPECT_EQ(breakdown.groups[i].group, allBreakdownGroupCases[i]);
         EXPECT_NE(breakdown.detail(allBreakdownGroupCases[i]), nullptr);
     }
-    EXPECT_EQ(rawText(allBreakdownGroupCases[1]), "appData");
-    EXPECT_EQ(fromRawText<BreakdownGroup>("other"), BreakdownGroup::other);
+    EXPECT_EQ(name(allBreakdownGroupCases[1]), "appData");
+    EXPECT_EQ(parse<BreakdownGroup>("other"), BreakdownGroup::other);
 }
 
 TEST(StorageBreakdown, StatesCompareByCaseAndDate) {

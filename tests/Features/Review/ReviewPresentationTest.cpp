@@ -299,7 +299,7 @@ TEST(ResultRow, FoldsByGroupAndOutcomeMovedFirst) {
 }
 
 TEST(ReasonTitle, EveryCodeHasATitleAndSharedOnesMatch) {
-    for (CleanupReason::Code code : allCleanupReasonCodes)
+    for (CleanupReason::Code code : enumCases<CleanupReason::Code>())
         EXPECT_FALSE(reasonTitle(code).empty()) << name(code);
     using enum CleanupReason::Code;
     EXPECT_EQ(reasonTitle(changedInode), "Changed since the scan");
