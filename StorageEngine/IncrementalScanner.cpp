@@ -1,11 +1,10 @@
 #include "StorageEngine/IncrementalScanner.h"
 
 #include "FileSystemPrimitives/Log.h"
+#include "StorageEngine/ProgressTicker.h"
 #include "StorageEngine/TreeCompactor.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace kelvarin {
@@ -18,25 +17,22 @@ ScanUpdateOutcome IncrementalScanner::update(const ScanResult& base, const Chang
                                              const UpdateOptions& options, const Progress& progress,
                                              std::stop_token stop) const {
     auto signals = std::make_shared<UpdateSignals>();
-    const auto start = std::chrono::steady_clock::now();
+    MonotonicClock& clock = *clock_;
+    const auto start = clock.now();
 
     // The progress activity runs at the update's priority and ends before the outcome is returned.
     std::stop_source progressStop;
     std::jthread reporter;
     if (progress) {
-        reporter = startThread("StorageEngine.update.progress", threadPriority(options.priority), [&, signals, done = progressStop.get_token()] {
-                std::mutex lock;
-                std::condition_variable_any wake;
-                std::unique_lock guard(lock);
-                for (;;) {
-                    const auto deadline = std::chrono::steady_clock::now() + progressInterval;
-                    if (wake.wait_until(guard, done, deadline, [] { return false; }) || done.stop_requested())
-                        return;
-                    progress(UpdateProgress{signals->foldersListed.load(std::memory_order_relaxed),
-                                            signals->nodesAdded.load(std::memory_order_relaxed),
-                                            std::chrono::steady_clock::now() - start});
-                }
-            });
+        reporter = startThread("StorageEngine.update.progress", threadPriority(options.priority),
+                               [&, signals, done = progressStop.get_token()] {
+                                   tickUntilDone(clock, progressInterval, done, [&] {
+                                       progress(UpdateProgress{
+                                           signals->foldersListed.load(std::memory_order_relaxed),
+                                           signals->nodesAdded.load(std::memory_order_relaxed),
+                                           clock.now() - start});
+                                   });
+                               });
     }
 
     ScanUpdateOutcome outcome = ScanUpdateOutcome::cancelled();
@@ -51,7 +47,7 @@ ScanUpdateOutcome IncrementalScanner::update(const ScanResult& base, const Chang
         reporter.join();
     }
     if (auto* done = outcome.update())
-        done->statistics.duration = std::chrono::steady_clock::now() - start;
+        done->statistics.duration = clock.now() - start;
     logInfo("update", "incremental update of " + base.tree.rootPath + ": " + describe(outcome));
     return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StorageEngine/ChangeSet.h"
+#include "StorageEngine/MonotonicClock.h"
 #include "StorageEngine/ScanResult.h"
 #include "StorageEngine/ScanUpdateOutcome.h"
 #include "StorageEngine/TreeUpdater.h"
@@ -21,8 +22,10 @@ public:
     using Progress = std::function<void(const UpdateProgress&)>;
 
     IncrementalScanner() = default;
-    // Tests list through readers of their own; the program always uses the bulk reader.
-    explicit IncrementalScanner(TreeUpdater::ReaderFactory readers) : readers_(std::move(readers)) {}
+    // Tests list through readers of their own and time with a clock they move; the program always
+    // uses the bulk reader and the system clock.
+    explicit IncrementalScanner(TreeUpdater::ReaderFactory readers, MonotonicClock& clock = MonotonicClock::system())
+        : readers_(std::move(readers)), clock_(&clock) {}
 
     // Blocks the calling thread. `progress` is called from a background thread every 0.1 s while
     // the update runs and never after it returns. A stop request gives `cancelled`.
@@ -34,6 +37,7 @@ private:
                             const std::shared_ptr<UpdateSignals>& signals) const;
 
     TreeUpdater::ReaderFactory readers_;
+    MonotonicClock* clock_ = &MonotonicClock::system();
 };
 
 } // namespace kelvarin

@@ -3,6 +3,7 @@
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/Log.h"
+#include "StorageEngine/ProgressTicker.h"
 #include "StorageEngine/ScanShared.h"
 #include "StorageEngine/ScanWorker.h"
 
@@ -63,12 +64,11 @@ ScanResult Scanner::scan(const ScanConfiguration& configuration, const Progress&
         finished.request_stop();
     });
 
-    // The calling thread serves as the progress task: each deadline is taken after the previous
-    // report, so reports are at least one interval apart.
-    while (clock.sleepUntil(clock.now() + hooks.progressInterval, finished.get_token())) {
+    // The calling thread serves as the progress task.
+    tickUntilDone(clock, hooks.progressInterval, finished.get_token(), [&] {
         if (progress)
             progress(makeProgress(shared, clock.now() - start));
-    }
+    });
     coordinator.join();
 
     const auto duration = clock.now() - start;

@@ -4,6 +4,7 @@
 #include "StorageEngine/TreeCompactor.h"
 #include "tests/StorageEngine/UpdateTestSupport.h"
 #include "tests/Support/ListingHooks.h"
+#include "tests/Support/ManualClock.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -371,18 +373,28 @@ TEST(IncrementalScanner, ReportsProgressEveryTenthOfASecondWhileItRuns) {
     };
     ChangeSet changes;
     changes.insert("/r", ChangeSet::Depth::shallow);
+    test::ManualClock clock;
     const IncrementalScanner scanner(
-        [&] { return std::make_unique<ReaderWaitingForProgress>(disk, reported); });
-    const auto outcome = scanner.update(base, changes, test::fixtureOptions(), progress);
-    ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
+        [&] { return std::make_unique<ReaderWaitingForProgress>(disk, reported); }, clock);
+    std::optional<ScanUpdateOutcome> outcome;
+    std::jthread updating(
+        [&] { outcome = scanner.update(base, changes, test::fixtureOptions(), progress); });
+    // The reporter waits for its first deadline; nothing is reported until the clock reaches it.
+    clock.waitForSleeper();
+    {
+        std::lock_guard guard(lock);
+        EXPECT_TRUE(reports.empty());
+    }
+    clock.advance(std::chrono::milliseconds(100));
+    updating.join();
+    ASSERT_TRUE(outcome && outcome->isUpdated()) << (outcome ? describe(*outcome) : "no outcome");
+    EXPECT_EQ(outcome->update()->statistics.duration, std::chrono::milliseconds(100));
 
     std::lock_guard guard(lock);
-    ASSERT_FALSE(reports.empty());
-    EXPECT_GE(reports.front().elapsed, std::chrono::milliseconds(100));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.front().elapsed, std::chrono::milliseconds(100));
     EXPECT_EQ(reports.front().foldersListed, 0); // the first listing was still held back
     EXPECT_EQ(reports.front().nodesAdded, 0);
-    for (std::size_t k = 1; k < reports.size(); ++k)
-        EXPECT_GE(reports[k].elapsed - reports[k - 1].elapsed, std::chrono::milliseconds(100));
 }
 
 std::size_t openDescriptors() {
