@@ -2,6 +2,7 @@
 
 #include "Rules/BuiltinFootprintRules.h"
 #include "Rules/UnicodeText.h"
+#include "StorageEngine/CanonicalText.h"
 
 #include <utility>
 
@@ -45,7 +46,7 @@ bool FootprintRule::matches(std::string_view entryName, std::string_view value) 
     }
     const std::string expected = prefix + std::string(value) + beforeWildcard;
     if (!afterWildcard) {
-        return UnicodeText::equivalent(entryName, expected);
+        return CanonicalText::equivalent(entryName, expected);
     }
     return UnicodeText::characterCount(entryName) >=
                UnicodeText::characterCount(expected) + UnicodeText::characterCount(*afterWildcard) &&
@@ -73,7 +74,7 @@ std::optional<std::string> FootprintRule::wildcardValue(std::string_view entryNa
             return std::nullopt;
         }
         rest = UnicodeText::dropLast(rest, UnicodeText::characterCount(*afterWildcard));
-        const auto at = UnicodeText::lastIndexOf(rest, UnicodeText::nfc(beforeWildcard));
+        const auto at = UnicodeText::lastIndexOf(rest, CanonicalText::key(beforeWildcard));
         if (at == std::string::npos) {
             return std::nullopt;
         }

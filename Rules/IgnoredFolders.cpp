@@ -1,6 +1,7 @@
 #include "Rules/IgnoredFolders.h"
 
 #include "Rules/UnicodeText.h"
+#include "StorageEngine/CanonicalText.h"
 
 #include <unordered_set>
 
@@ -20,7 +21,7 @@ IgnoredFolders::IgnoredFolders(const std::vector<std::string>& input) {
         if (canonical.empty()) {
             continue;
         }
-        if (seen.insert(UnicodeText::nfc(canonical)).second) {
+        if (seen.insert(CanonicalText::key(canonical)).second) {
             paths.push_back(std::move(canonical));
         }
     }
@@ -41,9 +42,9 @@ std::string IgnoredFolders::canonicalPath(std::string_view path) {
 // Paths compare as texts under canonical equivalence: a folder the user typed with a composed accent
 // still covers the decomposed spelling a listing gives.
 bool IgnoredFolders::contains(std::string_view path) const {
-    const auto canonical = UnicodeText::nfc(canonicalPath(path));
+    const auto canonical = CanonicalText::key(canonicalPath(path));
     for (const auto& stored : paths) {
-        const auto folder = UnicodeText::nfc(stored);
+        const auto folder = CanonicalText::key(stored);
         if (folder == canonical || UnicodeText::startsWith(canonical, folderPrefix(folder))) {
             return true;
         }
@@ -58,7 +59,7 @@ bool IgnoredFolders::overlaps(std::string_view path) const {
     if (contains(path)) {
         return true;
     }
-    const auto prefix = folderPrefix(UnicodeText::nfc(canonicalPath(path)));
+    const auto prefix = folderPrefix(CanonicalText::key(canonicalPath(path)));
     for (const auto& stored : paths) {
         if (UnicodeText::startsWith(stored, prefix)) {
             return true;

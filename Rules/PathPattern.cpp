@@ -1,6 +1,7 @@
 #include "Rules/PathPattern.h"
 
 #include "Rules/UnicodeText.h"
+#include "StorageEngine/CanonicalText.h"
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ bool equalNames(std::string_view nfcName, std::string_view pathComponent) {
     if (UnicodeText::isPlainAscii(pathComponent)) {
         return nfcName == pathComponent;
     }
-    return nfcName == UnicodeText::nfc(pathComponent);
+    return nfcName == CanonicalText::key(pathComponent);
 }
 
 // Recursive whole-path match; `descendants` tries every number of skipped components.
@@ -52,11 +53,11 @@ bool PathPattern::NameGlob::matches(std::string_view name) const {
 }
 
 PathPattern::Component PathPattern::Component::named(std::string_view text) {
-    return Component{Kind::name, UnicodeText::nfc(text), {}};
+    return Component{Kind::name, CanonicalText::key(text), {}};
 }
 
 PathPattern::Component PathPattern::Component::globbed(std::string_view prefix, std::string_view suffix) {
-    return Component{Kind::glob, {}, NameGlob{UnicodeText::nfc(prefix), UnicodeText::nfc(suffix)}};
+    return Component{Kind::glob, {}, NameGlob{CanonicalText::key(prefix), CanonicalText::key(suffix)}};
 }
 
 bool PathPattern::Component::accepts(std::string_view pathComponent) const {

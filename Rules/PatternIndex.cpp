@@ -94,7 +94,7 @@ void PatternIndex::advance(const ActiveSet& set, std::string_view name, ActiveSe
         const auto& step = steps_[s];
         if (!step.named.empty()) {
             if (!normalizedReady) {
-                normalized = UnicodeText::nfc(name);
+                normalized = CanonicalText::key(name);
                 key = normalized;
                 normalizedReady = true;
             }

@@ -5,6 +5,7 @@
 #include "Rules/PathPattern.h"
 #include "Rules/PatternHit.h"
 #include "Rules/UnicodeText.h"
+#include "StorageEngine/CanonicalText.h"
 #include "StorageEngine/ScanPreview.h"
 
 #include <cstdint>
@@ -172,7 +173,7 @@ PatternIndex::WalkResult PatternIndex::walk(const Tree& tree) const {
                 continue;
             }
             advance(current, name, next);
-            if (someBelow && !(plainDirectory && !UnicodeText::equivalent(name, ".git") && !packages.isPackage(name))) {
+            if (someBelow && !(plainDirectory && !CanonicalText::equivalent(name, ".git") && !packages.isPackage(name))) {
                 removeBelowDescendants(next);
             }
             if (next.empty()) {

@@ -1,6 +1,7 @@
 #include "Rules/ProjectFacts.h"
 
 #include "Rules/UnicodeText.h"
+#include "StorageEngine/CanonicalText.h"
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ ProjectFacts::latestChange(const ScanTree& tree, NodeID node, const std::vector<
             name = decoded;
         }
         return std::any_of(skip.begin(), skip.end(),
-                           [&](const std::string& excluded) { return UnicodeText::equivalent(name, excluded); });
+                           [&](const std::string& excluded) { return CanonicalText::equivalent(name, excluded); });
     };
     std::uint32_t newest = tree.modificationSeconds(node);
     std::vector<NodeID> stack{node};

@@ -64,31 +64,22 @@ bool isBoundary(const std::string& text, std::size_t offset) {
 } // namespace
 
 bool isPlainAscii(std::string_view text) {
-    for (const unsigned char c : text) {
-        if (c >= 0x80 || c == '\r') {
-            return false;
-        }
-    }
-    return true;
+    return CanonicalText::isAscii(text) && text.find('\r') == std::string_view::npos;
 }
-
-std::string nfc(std::string_view text) { return CanonicalText::key(text); }
-
-bool equivalent(std::string_view a, std::string_view b) { return CanonicalText::equivalent(a, b); }
 
 std::size_t characterCount(std::string_view text) {
     if (isPlainAscii(text)) {
         return text.size();
     }
-    return boundaries(nfc(text)).size() - 1;
+    return boundaries(CanonicalText::key(text)).size() - 1;
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     if (isPlainAscii(text) && isPlainAscii(prefix)) {
         return text.starts_with(prefix);
     }
-    const auto t = nfc(text);
-    const auto p = nfc(prefix);
+    const auto t = CanonicalText::key(text);
+    const auto p = CanonicalText::key(prefix);
     return t.starts_with(p) && isBoundary(t, p.size());
 }
 
@@ -96,13 +87,13 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     if (isPlainAscii(text) && isPlainAscii(suffix)) {
         return text.ends_with(suffix);
     }
-    const auto t = nfc(text);
-    const auto s = nfc(suffix);
+    const auto t = CanonicalText::key(text);
+    const auto s = CanonicalText::key(suffix);
     return t.ends_with(s) && isBoundary(t, t.size() - s.size());
 }
 
 std::string dropFirst(std::string_view text, std::size_t count) {
-    auto t = nfc(text);
+    auto t = CanonicalText::key(text);
     const auto all = boundaries(t);
     if (count >= all.size() - 1) {
         return {};
@@ -111,7 +102,7 @@ std::string dropFirst(std::string_view text, std::size_t count) {
 }
 
 std::string dropLast(std::string_view text, std::size_t count) {
-    auto t = nfc(text);
+    auto t = CanonicalText::key(text);
     const auto all = boundaries(t);
     if (count >= all.size() - 1) {
         return {};

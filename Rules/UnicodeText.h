@@ -6,16 +6,14 @@
 
 namespace kelvarin {
 
-// Name comparisons of the rules, built on CanonicalText: texts compare under canonical
-// equivalence, and lengths count user-perceived characters (grapheme clusters). A name that is
-// not valid UTF-8 is compared as its exact bytes and counts one character per byte. ASCII names
-// without a carriage return take a fast path.
+// The rules' operations on the characters of names: lengths count user-perceived characters
+// (grapheme clusters) of the canonical form, and prefixes and suffixes end on whole characters.
+// Names compare by CanonicalText's rule; a name that is not valid UTF-8 counts one character
+// per byte. ASCII names without a carriage return take a fast path.
 namespace UnicodeText {
 
+// ASCII without "\r", which joins a following "\n" into one character.
 bool isPlainAscii(std::string_view text);
-// The NFC form (CanonicalText::key): bytes that are not valid UTF-8 stay as they are.
-std::string nfc(std::string_view text);
-bool equivalent(std::string_view a, std::string_view b);
 std::size_t characterCount(std::string_view text);
 // Prefix and suffix tests on whole characters of the canonical forms.
 bool startsWith(std::string_view text, std::string_view prefix);
