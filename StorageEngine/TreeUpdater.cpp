@@ -25,7 +25,11 @@ constexpr NodeFlags keptOnRefresh = NodeFlags::ofKind(NodeKind::directory) | Nod
 constexpr NodeFlags adoptedBits =
     NodeFlags::subtreeIncomplete | NodeFlags::interrupted | NodeFlags::unreadable | NodeFlags::mayShareBlocks;
 constexpr NodeFlags spreadBits = NodeFlags::subtreeIncomplete | NodeFlags::mayShareBlocks;
-constexpr NodeFlags ownBits = NodeFlags(std::uint16_t{0xFFFF}) - spreadBits; // everything but the spread bits
+// Everything but the spread bits: both kind bits and every other flag.
+constexpr NodeFlags ownBits = NodeFlags::ofKind(NodeKind::other) | NodeFlags::aggregate |
+                              NodeFlags::hardLinkDuplicate | NodeFlags::dataless | NodeFlags::sparse |
+                              NodeFlags::unreadable | NodeFlags::mountPoint | NodeFlags::firmlink |
+                              NodeFlags::interrupted | NodeFlags::compressed | NodeFlags::purgeable;
 constexpr std::int64_t highestFragment = 31;
 
 std::uint32_t clampSeconds(std::int64_t seconds) {

@@ -1,5 +1,6 @@
 #include "StorageEngine/FolderListing.h"
 
+#include "tests/StorageEngine/NodeFlagsPrinter.h"
 #include "tests/Support/FakeDirectoryReader.h"
 #include "tests/Support/TempTree.h"
 
@@ -111,10 +112,10 @@ TEST(FolderListing, TakesEveryFlagForEveryKindAndZeroesUnreadableEntries) {
     const auto listed = FolderListing::list(path, fake);
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 3u);
-    EXPECT_EQ((*listed)[0].flags.rawValue, 0x1 | 0x100 | 0x200);
-    EXPECT_EQ((*listed)[1].flags.rawValue, 0x3 | 0x1000 | 0x40);
+    EXPECT_EQ((*listed)[0].flags, NodeFlags::ofKind(NodeKind::directory) | NodeFlags::mountPoint | NodeFlags::firmlink);
+    EXPECT_EQ((*listed)[1].flags, NodeFlags::ofKind(NodeKind::other) | NodeFlags::purgeable | NodeFlags::sparse);
     EXPECT_EQ((*listed)[1].linkCount, 1);
-    EXPECT_EQ((*listed)[2].flags.rawValue, 0x80);
+    EXPECT_EQ((*listed)[2].flags, NodeFlags::ofKind(NodeKind::file) | NodeFlags::unreadable);
     EXPECT_EQ((*listed)[2].logicalSize, 0);
     EXPECT_EQ((*listed)[2].modificationDate.time_since_epoch().count(), 0);
     EXPECT_EQ((*listed)[2].linkCount, 1);

@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "StorageEngine/ScanWorker.h"
+#include "tests/StorageEngine/NodeFlagsPrinter.h"
 #include "tests/Support/FakeDirectoryReader.h"
 #include "tests/Support/ListingHooks.h"
 #include "tests/Support/ManualClock.h"
@@ -192,7 +193,7 @@ TEST(Scanner, SmallFilesFoldIntoOneAggregateAfterTheLargeFiles) {
     ASSERT_EQ(children.size(), 2);
     EXPECT_EQ(scanned.nameBytes(children[0]), "large");
     const NodeID aggregate = children[1];
-    EXPECT_EQ(scanned.flags(aggregate).rawValue, 0x4);
+    EXPECT_EQ(scanned.flags(aggregate), NodeFlags::ofKind(NodeKind::file) | NodeFlags::aggregate);
     EXPECT_EQ(scanned.itemCount(aggregate), 3);
     EXPECT_EQ(scanned.allocatedSize(aggregate),
               blocksOf(tree.path("f/a")) + blocksOf(tree.path("f/b")) + blocksOf(tree.path("f/c")));
@@ -263,7 +264,7 @@ TEST(Scanner, ExabyteSparseFilesSaturateTheTotalsInsteadOfWrapping) {
     EXPECT_EQ(tree.logicalSize(at(tree, {"b"})), fiveExbibytes);
     EXPECT_EQ(tree.logicalSize(tree.root), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(tree.allocatedSize(tree.root), 3 * 4096);
-    EXPECT_EQ(tree.flags(at(tree, {"a", "one"})).rawValue, 0x40);
+    EXPECT_EQ(tree.flags(at(tree, {"a", "one"})), NodeFlags::ofKind(NodeKind::file) | NodeFlags::sparse);
 }
 
 TEST(Scanner, FoldersThatVanishOrAreReplacedMidScanAreRecordedAndSkipped) {
@@ -335,7 +336,7 @@ TEST(Scanner, RealFoldersChangedAfterTheirParentWasListedAreRecordedAndSkipped) 
     for (std::string_view name : {"gone", "to-file", "to-link"}) {
         SCOPED_TRACE(name);
         const NodeID folder = at(scanned, {name});
-        EXPECT_EQ(scanned.flags(folder).rawValue, 0x1 | 0x80 | 0x2000);
+        EXPECT_EQ(scanned.flags(folder), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::unreadable | NodeFlags::subtreeIncomplete);
         EXPECT_TRUE(scanned.children(folder).empty());
     }
     EXPECT_EQ(scanned.allocatedSize(scanned.root), blocksOf(tree.path("ok/w")));
@@ -354,12 +355,12 @@ TEST(Scanner, EntryErrorsMountPointsAndCloudFoldersGetTheirFlags) {
     const ScanResult result = fakeScanner(fake).scan(ScanConfiguration("/fake", threshold, 2));
     const ScanTree& tree = result.tree;
 
-    EXPECT_EQ(tree.flags(at(tree, {"bad-folder"})).rawValue, 0x81 | 0x2000);
-    EXPECT_EQ(tree.flags(at(tree, {"bad-file"})).rawValue, 0x83 | 0x2000);
+    EXPECT_EQ(tree.flags(at(tree, {"bad-folder"})), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::unreadable | NodeFlags::subtreeIncomplete);
+    EXPECT_EQ(tree.flags(at(tree, {"bad-file"})), NodeFlags::ofKind(NodeKind::other) | NodeFlags::unreadable | NodeFlags::subtreeIncomplete);
     EXPECT_EQ(tree.itemCount(at(tree, {"bad-file"})), 1);
-    EXPECT_EQ(tree.flags(at(tree, {"volume"})).rawValue, 0x101);
-    EXPECT_EQ(tree.flags(at(tree, {"cloud"})).rawValue, 0x21);
-    EXPECT_EQ(tree.flags(at(tree, {"linked"})).rawValue, 0x201);
+    EXPECT_EQ(tree.flags(at(tree, {"volume"})), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::mountPoint);
+    EXPECT_EQ(tree.flags(at(tree, {"cloud"})), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::dataless);
+    EXPECT_EQ(tree.flags(at(tree, {"linked"})), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::firmlink);
     EXPECT_EQ(tree.allocatedSize(at(tree, {"linked"})), 5'000'000);
     EXPECT_THAT(result.mountPoints, ElementsAre("/fake/volume"));
     EXPECT_THAT(
@@ -479,7 +480,7 @@ TEST(Scanner, AStopBeforeTheStartGivesAPartialRootOnly) {
     EXPECT_EQ(result.duration, std::chrono::nanoseconds(0));
     EXPECT_TRUE(result.isPartial);
     EXPECT_EQ(result.tree.nodeCount(), 1);
-    EXPECT_EQ(result.tree.flags(result.tree.root).rawValue, 0x1 | 0x400 | 0x2000);
+    EXPECT_EQ(result.tree.flags(result.tree.root), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::interrupted | NodeFlags::subtreeIncomplete);
 }
 
 TEST(Scanner, ScansATinyTreeThousandsOfTimesOnSeveralThreadsWithoutHanging) {
@@ -581,7 +582,7 @@ TEST(Scanner, CancellingAfterTheFirstListingLeavesQueuedFoldersInterrupted) {
     EXPECT_TRUE(result.isPartial);
     for (std::string_view name : {"a", "b"}) {
         const NodeID folder = at(scanned, {name});
-        EXPECT_EQ(scanned.flags(folder).rawValue, 0x1 | 0x400 | 0x2000);
+        EXPECT_EQ(scanned.flags(folder), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::interrupted | NodeFlags::subtreeIncomplete);
         EXPECT_EQ(scanned.children(folder).size(), 0);
     }
     EXPECT_TRUE(scanned.flags(scanned.root).contains(NodeFlags::subtreeIncomplete));
@@ -671,7 +672,7 @@ TEST(Scanner, AnEmptyRootIsOneNode) {
     EXPECT_TRUE(result.tree.children(result.tree.root).empty());
     EXPECT_EQ(result.tree.children(result.tree.root).start, NodeID::none());
     EXPECT_FALSE(result.isPartial);
-    EXPECT_EQ(result.tree.flags(result.tree.root).rawValue, 0x1);
+    EXPECT_EQ(result.tree.flags(result.tree.root), NodeFlags::ofKind(NodeKind::directory));
 }
 
 TEST(Scanner, AMissingRootIsOneUnreadableNode) {
@@ -679,7 +680,7 @@ TEST(Scanner, AMissingRootIsOneUnreadableNode) {
     const std::string missing = (tree.root() / "missing").string();
     const ScanResult result = Scanner().scan(ScanConfiguration(missing, threshold, 2));
     EXPECT_EQ(result.tree.nodeCount(), 1);
-    EXPECT_EQ(result.tree.flags(result.tree.root).rawValue, 0x1 | 0x80 | 0x2000);
+    EXPECT_EQ(result.tree.flags(result.tree.root), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::unreadable | NodeFlags::subtreeIncomplete);
     EXPECT_THAT(result.inaccessible,
                 ElementsAre(InaccessibleItem{missing, InaccessibleItem::Reason::notFound()}));
     EXPECT_FALSE(result.isPartial);
