@@ -3,6 +3,7 @@
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "FileSystemPrimitives/WholeFile.h"
 #include "Rules/AndroidImages.h"
+#include "Rules/ToolText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,43 +13,6 @@
 namespace kelvarin::DeviceImages {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\n\v\f\r";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
-// Line breaks: LF, VT, FF, CR, and NEL, LS, PS in UTF-8.
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> result;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t breakLength = 0;
-        if (c == '\n' || c == '\v' || c == '\f' || c == '\r')
-            breakLength = 1;
-        else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85)
-            breakLength = 2;
-        else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                  static_cast<unsigned char>(text[i + 2]) == 0xA9))
-            breakLength = 3;
-        if (breakLength == 0) {
-            ++i;
-            continue;
-        }
-        result.push_back(text.substr(start, i - start));
-        i += breakLength;
-        start = i;
-    }
-    result.push_back(text.substr(start));
-    return result;
-}
 
 std::optional<std::string> readText(const std::string& path) {
     return WholeFile::read(AT_FDCWD, path.c_str());
@@ -68,13 +32,13 @@ bool addImages(const std::string& configuration, std::set<std::string>& result) 
 } // namespace
 
 std::optional<std::string> settingValue(std::string_view key, std::string_view text) {
-    for (const auto line : lines(text)) {
+    for (const auto line : ToolText::lines(text)) {
         const auto equals = line.find('=');
         if (equals == std::string_view::npos || equals == 0 || equals + 1 >= line.size())
             continue;
-        if (trimmed(line.substr(0, equals)) != key)
+        if (ToolText::trimWhitespace(line.substr(0, equals)) != key)
             continue;
-        const auto value = trimmed(line.substr(equals + 1));
+        const auto value = ToolText::trimWhitespace(line.substr(equals + 1));
         if (value.empty())
             return std::nullopt;
         return std::string(value);

@@ -1,5 +1,7 @@
 #include "Cleanup/FileURL.h"
 
+#include "FileSystemPrimitives/HexDigit.h"
+
 namespace kelvarin {
 
 namespace {
@@ -32,16 +34,6 @@ bool keptAsIs(unsigned char c) {
     default:
         return false;
     }
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -83,8 +75,8 @@ std::optional<FileURL> FileURL::parse(std::string_view text) {
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = hexDigitValue(text[i + 1]);
+        const int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         const char byte = static_cast<char>(high * 16 + low);

@@ -2,6 +2,7 @@
 
 #include "CrashReports/BuildFacts.h"
 #include "CrashReports/CrashRecord.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
@@ -217,14 +218,6 @@ struct ThreadStack {
 
 thread_local ThreadStack threadStack;
 
-std::filesystem::path baseFolder(const char* variable, const char* fallback) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] == '/')
-        return value;
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : "/") / fallback;
-}
-
 // The record's folder: made private when missing; refused unless it is ours.
 UniqueFd openFolder(const std::filesystem::path& folder) {
     std::error_code ignored;
@@ -283,7 +276,10 @@ bool prepareRecord(const Settings& settings) {
 
 }  // namespace
 
-std::filesystem::path standardFolder() { return baseFolder("XDG_STATE_HOME", ".local/state") / "Bralvik"; }
+std::filesystem::path standardFolder() {
+    const std::string state = FileSystemEnvironment::baseFolder("XDG_STATE_HOME", ".local/state");
+    return std::filesystem::path(state.empty() ? "/.local/state" : state) / "Bralvik";
+}
 
 bool install(const Settings& settings) {
     std::lock_guard lock(installMutex);

@@ -1,7 +1,6 @@
 #include "FileSystemPrimitives/AppRegistry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,19 +18,6 @@ struct Census {
     std::set<std::string> bundleIDs;
     bool incomplete = false; // some folder exists but could not be read
 };
-
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
-        return home;
-    // The reentrant form: these lookups may run on any thread.
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr && found->pw_dir[0] == '/')
-        return found->pw_dir;
-    return {};
-}
 
 bool isBundleName(std::string_view name) {
     return name.size() > 4 && name.ends_with(".app");
@@ -118,7 +104,7 @@ Census takeCensus(const std::vector<std::string>& folders) {
 } // namespace
 
 std::vector<std::string> applicationFolders() {
-    const std::string home = homeFolder();
+    const std::string home = FileSystemEnvironment::homeFolder();
     return {"/Applications", home.empty() ? std::string() : home + "/Applications", "/System/Applications"};
 }
 

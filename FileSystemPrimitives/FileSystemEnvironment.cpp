@@ -1,7 +1,11 @@
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace kelvarin::FileSystemEnvironment {
 
@@ -50,6 +54,28 @@ bool isUserTemporaryPath(std::string_view path) {
     const auto isName = [](std::string_view part) { return !part.empty() && part != "." && part != ".."; };
     return parts[0].empty() && parts[1] == "private" && parts[2] == "var" && parts[3] == "folders" &&
            isName(parts[4]) && isName(parts[5]) && parts[6] == "T";
+}
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return home;
+    // The reentrant form: this may run on any thread.
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+std::string baseFolder(const char* variable, std::string_view underHome) {
+    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/')
+        return value;
+    const std::string home = homeFolder();
+    if (home.empty())
+        return {};
+    return home + "/" + std::string(underHome);
 }
 
 } // namespace kelvarin::FileSystemEnvironment

@@ -22,4 +22,13 @@ std::optional<std::string> temporaryDirectory();
 // Whether a resolved path is exactly /private/var/folders/<name>/<name>/T.
 bool isUserTemporaryPath(std::string_view path);
 
+// $HOME when it is an absolute path, else this user's home in the password database; empty when
+// neither is known.
+std::string homeFolder();
+
+// An XDG base folder: the variable's value when it is an absolute path (a relative one is
+// ignored, as the base-directory convention says), else `underHome` inside the home folder;
+// empty when neither is known.
+std::string baseFolder(const char* variable, std::string_view underHome);
+
 } // namespace kelvarin::FileSystemEnvironment

@@ -1,5 +1,6 @@
 #include "FileSystemPrimitives/Uuid.h"
 
+#include "FileSystemPrimitives/HexDigit.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
 #include <sys/random.h>
@@ -13,16 +14,6 @@ namespace kelvarin {
 namespace {
 
 constexpr std::array<int, 4> hyphenPositions{8, 13, 18, 23};
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -59,8 +50,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             ++i;
             continue;
         }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
+        const int high = hexDigitValue(text[i]);
+        const int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes[byte++] = static_cast<std::uint8_t>(high * 16 + low);

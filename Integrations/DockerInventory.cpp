@@ -1,6 +1,6 @@
 #include "Integrations/DockerInventory.h"
 
-#include "Integrations/ToolText.h"
+#include "Rules/ToolText.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Integrations/HomebrewInventory.h"
 
 #include "Integrations/ToolCatalog.h"
-#include "Integrations/ToolText.h"
+#include "Rules/ToolText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "Integrations/LocalSnapshots.h"
 
-#include "Integrations/ToolText.h"
+#include "Rules/ToolText.h"
 
 #include <algorithm>
 #include <ctime>

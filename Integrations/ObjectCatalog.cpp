@@ -1,6 +1,6 @@
 #include "Integrations/ObjectCatalog.h"
 
-#include "Integrations/ToolText.h"
+#include "Rules/ToolText.h"
 #include "Rules/ToolObjectID.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Integrations/ObjectTool.h"
 
 #include "FileSystemPrimitives/PropertyList.h"
-#include "Integrations/ToolText.h"
+#include "Rules/ToolText.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "FileSystemPrimitives/JsonFields.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/WholeFile.h"
-#include "Integrations/ToolText.h"
+#include "Rules/ToolText.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>

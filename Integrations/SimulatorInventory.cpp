@@ -2,7 +2,7 @@
 
 #include "FileSystemPrimitives/JsonFields.h"
 #include "Integrations/ToolCatalog.h"
-#include "Integrations/ToolText.h"
+#include "Rules/ToolText.h"
 
 #include <algorithm>
 

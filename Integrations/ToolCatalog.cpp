@@ -1,6 +1,6 @@
 #include "Integrations/ToolCatalog.h"
 
-#include "Integrations/ToolText.h"
+#include "Rules/ToolText.h"
 
 #include <filesystem>
 #include <system_error>

@@ -2,7 +2,7 @@
 
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/WholeFile.h"
-#include "Integrations/ToolText.h"
+#include "Rules/ToolText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

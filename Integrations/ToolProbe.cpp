@@ -1,6 +1,6 @@
 #include "Integrations/ToolProbe.h"
 
-#include "Integrations/ToolText.h"
+#include "Rules/ToolText.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "Persistence/HistoryStore.h"
 
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/Log.h"
 #include "Persistence/DatabaseException.h"
 
@@ -209,19 +210,8 @@ std::expected<std::filesystem::path, HistoryOpenError> HistoryStore::defaultPath
 }
 
 std::expected<std::filesystem::path, HistoryOpenError> HistoryStore::defaultPath() {
-    const char* home = std::getenv("HOME");
-    std::string passwdHome;
-    if (home == nullptr || home[0] != '/') {
-        passwd entry{};
-        passwd* found = nullptr;
-        std::vector<char> buffer(16384);
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-            found->pw_dir != nullptr) {
-            passwdHome = found->pw_dir;
-            home = passwdHome.c_str();
-        }
-    }
-    return defaultPath(std::getenv("XDG_DATA_HOME"), home);
+    const std::string home = FileSystemEnvironment::homeFolder();
+    return defaultPath(std::getenv("XDG_DATA_HOME"), home.empty() ? nullptr : home.c_str());
 }
 
 std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError> HistoryStore::open() {

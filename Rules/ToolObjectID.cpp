@@ -1,5 +1,7 @@
 #include "Rules/ToolObjectID.h"
 
+#include "FileSystemPrimitives/HexDigit.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -11,7 +13,7 @@ namespace {
 constexpr std::size_t kMaxLength = 255;
 
 bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-bool isHex(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || (c >= '0' && c <= '9'); }
+bool isHex(char c) { return hexDigitValue(c) >= 0; }
 
 bool allOf(std::string_view text, std::string_view extra) {
     return std::all_of(text.begin(), text.end(),

@@ -3,11 +3,72 @@
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace kelvarin {
 namespace {
+
+// Sets or clears one environment variable for a scope and puts the old value back.
+class ScopedVariable final {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(FileSystemEnvironment, BaseFoldersTakeOnlyAbsoluteValuesAndElseLieUnderTheHome) {
+    struct Case {
+        const char* value;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {.value = "/state", .folder = "/state"},
+        {.value = "relative/state", .folder = "/home/someone/.local/state"},
+        {.value = "", .folder = "/home/someone/.local/state"},
+        {.value = nullptr, .folder = "/home/someone/.local/state"},
+    };
+    const ScopedVariable home("HOME", "/home/someone");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        const ScopedVariable state("XDG_STATE_HOME", c.value);
+        EXPECT_EQ(FileSystemEnvironment::baseFolder("XDG_STATE_HOME", ".local/state"), c.folder);
+    }
+}
+
+TEST(FileSystemEnvironment, ARelativeOrMissingHomeFallsBackToThePasswordDatabase) {
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string expected = entry->pw_dir != nullptr && entry->pw_dir[0] == '/' ? entry->pw_dir : "";
+    for (const char* value : {"relative/home", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(value ? value : "(unset)");
+        const ScopedVariable home("HOME", value);
+        EXPECT_EQ(FileSystemEnvironment::homeFolder(), expected);
+    }
+    const ScopedVariable home("HOME", "/elsewhere");
+    EXPECT_EQ(FileSystemEnvironment::homeFolder(), "/elsewhere");
+}
 
 TEST(FileSystemEnvironment, ResolvesRealPaths) {
     test::TempTree tree;

@@ -1,4 +1,4 @@
-#include "Integrations/ToolText.h"
+#include "Rules/ToolText.h"
 #include "Integrations/ToolProbe.h"
 #include "Integrations/ToolVersion.h"
 
