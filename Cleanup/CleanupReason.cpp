@@ -42,7 +42,8 @@ std::optional<CleanupReason> CleanupReason::parse(std::string_view text) {
 
 } // namespace kelvarin
 
-std::size_t std::hash<kelvarin::CleanupReason>::operator()(const kelvarin::CleanupReason& reason) const noexcept {
+std::size_t
+std::hash<kelvarin::CleanupReason>::operator()(const kelvarin::CleanupReason& reason) const noexcept {
     std::size_t seed = std::hash<int>{}(static_cast<int>(reason.code));
     seed = seed * 31 + (reason.detail ? std::hash<std::string>{}(*reason.detail) + 1 : 0);
     return seed;

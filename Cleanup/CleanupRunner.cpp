@@ -50,8 +50,8 @@ bool isEngineObject(const ReviewItem& item) {
 
 ItemResult resultOf(const ReviewItem& item, const HistoryItem& stored, std::optional<CleanupReason> reason,
                     std::optional<std::int64_t> freedBytes = std::nullopt) {
-    return ItemResult{item.id, stored.id, stored.originalPath, stored.status, stored.trashPath, std::move(reason),
-                      freedBytes};
+    return ItemResult{item.id,          stored.id,         stored.originalPath, stored.status,
+                      stored.trashPath, std::move(reason), freedBytes};
 }
 
 } // namespace
@@ -109,7 +109,8 @@ NewHistoryItem CleanupRunner::newHistoryItem(const ReviewItem& item) {
 HistoryResult<ItemResult> CleanupRunner::recordWithoutActing(const ReviewItem& item, UnprocessedStatus status,
                                                              const CleanupReason& reason,
                                                              const HistorySession& session) {
-    auto stored = store.addUnprocessedItem(newHistoryItem(item), session.id, status, reason.description(), now());
+    auto stored =
+        store.addUnprocessedItem(newHistoryItem(item), session.id, status, reason.description(), now());
     if (!stored)
         return std::unexpected(stored.error());
     ItemResult result = resultOf(item, *stored, reason);
@@ -295,8 +296,8 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
     const auto total = static_cast<std::int64_t>(ordered.size());
     for (const auto& item : ordered) {
         HistoryResult<ItemResult> result =
-            stop.stop_requested()
-                ? recordWithoutActing(item, UnprocessedStatus::skipped, {Code::cancelled, std::nullopt}, *session)
+            stop.stop_requested() ? recordWithoutActing(item, UnprocessedStatus::skipped,
+                                                        {Code::cancelled, std::nullopt}, *session)
             : item.action == RuleAction::toolCommand
                 ? cleanWithTool(item, *session, runningApplications, freeingProgress)
                 : moveItem(item, *session, runningApplications);
@@ -307,7 +308,8 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
         }
         report.results.push_back(std::move(*result));
         if (progress)
-            progress(CleanupProgress{static_cast<std::int64_t>(report.results.size()), total, report.results.back()});
+            progress(CleanupProgress{static_cast<std::int64_t>(report.results.size()), total,
+                                     report.results.back()});
     }
     auto finished = store.finishSession(session->id, now(), false);
     if (finished)

@@ -59,7 +59,8 @@ private:
                                        const RunningApplications& runningApplications);
     HistoryResult<void> moveCompanion(const ReviewItem& item, const HistoryItem& stored);
     // The outcome of asking the mover, with the reason the result carries.
-    std::pair<ItemOutcome, std::optional<CleanupReason>> trash(const std::string& path, const FileIdentity& identity);
+    std::pair<ItemOutcome, std::optional<CleanupReason>> trash(const std::string& path,
+                                                               const FileIdentity& identity);
 };
 
 } // namespace kelvarin

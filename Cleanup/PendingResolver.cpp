@@ -16,7 +16,8 @@ std::optional<ItemOutcome> PendingResolver::outcome(const HistoryItem& item) con
     if (there && *there && (*there)->identity.isSameFile(item.identity))
         return ItemOutcome::skipped(std::string(name(Code::interruptedNotMoved)));
     if (auto found = locator.findInTrash(item.identity, item.originalPath))
-        return ItemOutcome::unknown(CleanupReason{Code::interruptedFoundInTrash, *found}.description(), *found);
+        return ItemOutcome::unknown(CleanupReason{Code::interruptedFoundInTrash, *found}.description(),
+                                    *found);
     return ItemOutcome::unknown(std::string(name(Code::interruptedCheckTrash)));
 }
 

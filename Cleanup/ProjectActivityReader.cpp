@@ -54,7 +54,8 @@ ProjectActivityReader::newestChange(std::string_view path, const std::vector<std
             return std::unexpected(std::move(*failure));
         if (!listed)
             return std::unexpected(
-                Failure{Failure::Kind::unreadable, folder + ": " + describe(InaccessibleItem::Reason::fromReadError(listed.error()))});
+                Failure{Failure::Kind::unreadable,
+                        folder + ": " + describe(InaccessibleItem::Reason::fromReadError(listed.error()))});
     }
     return newest;
 }

@@ -1,8 +1,8 @@
 #include "Cleanup/ProjectGuard.h"
 
 #include "Cleanup/ItemDate.h"
-#include "FileSystemPrimitives/JsonFields.h"
 #include "Cleanup/ProjectActivityReader.h"
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/HashCombine.h"
 #include "Rules/RuleMatch.h"
 

@@ -39,7 +39,8 @@ struct PlannedCompanion {
 
 } // namespace
 
-TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashPath, const FileIdentityReader& reader) {
+TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashPath,
+                              const FileIdentityReader& reader) {
     using Code = CleanupReason::Code;
     const auto measured = reader.measure(trashPath);
     if (!measured)
@@ -51,7 +52,8 @@ TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashP
     return {TrashCopyCheck::Kind::present, std::nullopt, {}};
 }
 
-RestoreResult RestoreRunner::putBack(const Uuid& id, const std::optional<std::string>& destinationGiven, double now) {
+RestoreResult RestoreRunner::putBack(const Uuid& id, const std::optional<std::string>& destinationGiven,
+                                     double now) {
     const auto loaded = store.item(id);
     if (!loaded)
         return RestoreResult::failed(describe(loaded.error()));
@@ -94,7 +96,8 @@ RestoreResult RestoreRunner::putBack(const Uuid& id, const std::optional<std::st
                 return RestoreResult::failed(describe(marked.error()));
             continue;
         }
-        plan.push_back({companion, *companion.trashPath, (fs::path(folder) / nameOf(companion.originalPath)).string()});
+        plan.push_back(
+            {companion, *companion.trashPath, (fs::path(folder) / nameOf(companion.originalPath)).string()});
     }
     for (const auto& planned : plan) {
         if (TrashLocator::itemExists(planned.destination))

@@ -22,7 +22,8 @@ struct TrashCopyCheck {
     friend bool operator==(const TrashCopyCheck&, const TrashCopyCheck&) = default;
 };
 
-TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashPath, const FileIdentityReader& reader);
+TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashPath,
+                              const FileIdentityReader& reader);
 
 struct RestoreConflict {
     enum class Kind { destinationExists, folderMissing, otherVolume };
@@ -34,17 +35,21 @@ struct RestoreConflict {
 struct RestoreResult {
     enum class Kind { restored, conflict, unavailable, volumeNotConnected, notRestorable, failed };
     Kind kind = Kind::failed;
-    std::string text;                          // restored: the path; failed: the message
-    std::optional<RestoreConflict> conflict;   // conflict
-    std::optional<CleanupReason> reason;       // unavailable
-    std::optional<ItemStatus> status;          // notRestorable
+    std::string text;                        // restored: the path; failed: the message
+    std::optional<RestoreConflict> conflict; // conflict
+    std::optional<CleanupReason> reason;     // unavailable
+    std::optional<ItemStatus> status;        // notRestorable
 
     static RestoreResult restored(std::string path) { return {Kind::restored, std::move(path), {}, {}, {}}; }
     static RestoreResult conflicted(RestoreConflict c) { return {Kind::conflict, {}, std::move(c), {}, {}}; }
-    static RestoreResult unavailable(CleanupReason r) { return {Kind::unavailable, {}, {}, std::move(r), {}}; }
+    static RestoreResult unavailable(CleanupReason r) {
+        return {Kind::unavailable, {}, {}, std::move(r), {}};
+    }
     static RestoreResult volumeNotConnected() { return {Kind::volumeNotConnected, {}, {}, {}, {}}; }
     static RestoreResult notRestorable(ItemStatus s) { return {Kind::notRestorable, {}, {}, {}, s}; }
-    static RestoreResult failed(std::string message) { return {Kind::failed, std::move(message), {}, {}, {}}; }
+    static RestoreResult failed(std::string message) {
+        return {Kind::failed, std::move(message), {}, {}, {}};
+    }
 
     friend bool operator==(const RestoreResult&, const RestoreResult&) = default;
 };

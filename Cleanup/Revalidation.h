@@ -20,7 +20,16 @@ struct RunningApplication {
 struct Revalidation {
     // What changed about the item itself.
     struct Change {
-        enum class Kind { volume, inode, size, modificationDate, cloudState, project, recentlyChanged, unreadable };
+        enum class Kind {
+            volume,
+            inode,
+            size,
+            modificationDate,
+            cloudState,
+            project,
+            recentlyChanged,
+            unreadable
+        };
         Kind kind = Kind::volume;
         std::int64_t reviewed = 0; // size only
         std::int64_t now = 0;      // size only
@@ -51,16 +60,22 @@ struct Revalidation {
     };
 
     Kind kind = Kind::ok;
-    std::optional<Change> change;               // changed
-    std::optional<RunningApplication> app;      // appRunning
-    std::string identifier;                     // appInstalled
-    std::optional<ToolProblem> problem;         // toolUnavailable
+    std::optional<Change> change;          // changed
+    std::optional<RunningApplication> app; // appRunning
+    std::string identifier;                // appInstalled
+    std::optional<ToolProblem> problem;    // toolUnavailable
 
     static Revalidation of(Kind kind) { return {kind, {}, {}, {}, {}}; }
     static Revalidation changed(Change change) { return {Kind::changed, std::move(change), {}, {}, {}}; }
-    static Revalidation appRunning(RunningApplication app) { return {Kind::appRunning, {}, std::move(app), {}, {}}; }
-    static Revalidation appInstalled(std::string id) { return {Kind::appInstalled, {}, {}, std::move(id), {}}; }
-    static Revalidation toolUnavailable(ToolProblem p) { return {Kind::toolUnavailable, {}, {}, {}, std::move(p)}; }
+    static Revalidation appRunning(RunningApplication app) {
+        return {Kind::appRunning, {}, std::move(app), {}, {}};
+    }
+    static Revalidation appInstalled(std::string id) {
+        return {Kind::appInstalled, {}, {}, std::move(id), {}};
+    }
+    static Revalidation toolUnavailable(ToolProblem p) {
+        return {Kind::toolUnavailable, {}, {}, {}, std::move(p)};
+    }
 
     bool isOK() const { return kind == Kind::ok; }
     // The reason recorded for the answer; none for ok.

@@ -1,7 +1,7 @@
 #include "Cleanup/Revalidator.h"
 
-#include "Rules/AndroidImages.h"
 #include "Cleanup/DeviceImages.h"
+#include "Rules/AndroidImages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,8 +42,8 @@ std::optional<Revalidation> fromHold(const UsageHold& hold) {
 
 } // namespace
 
-std::optional<RunningApplication> Revalidator::blockingApplication(const ReviewItem& item,
-                                                                   const std::vector<RunningApplication>& running) {
+std::optional<RunningApplication>
+Revalidator::blockingApplication(const ReviewItem& item, const std::vector<RunningApplication>& running) {
     if (item.requiresNotRunning.empty())
         return std::nullopt;
     std::set<std::string> blocked;
@@ -79,7 +79,8 @@ bool Revalidator::isIntact(const KeptCopy& copy) const {
     return !m.isDirectory && !m.cloudState.hasDatalessContent && !Change::between(copy.identity, m.identity);
 }
 
-Revalidation Revalidator::check(const ReviewItem& item, const std::vector<RunningApplication>& running) const {
+Revalidation Revalidator::check(const ReviewItem& item,
+                                const std::vector<RunningApplication>& running) const {
     if (item.risk == Risk::protected_)
         return Revalidation::of(Kind::notCleanable);
     if (item.action != RuleAction::moveToTrash && item.action != RuleAction::toolCommand)

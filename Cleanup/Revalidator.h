@@ -2,8 +2,8 @@
 
 #include "Cleanup/FileIdentityReader.h"
 #include "Cleanup/ProjectActivityReader.h"
-#include "Cleanup/ReviewItem.h"
 #include "Cleanup/Revalidation.h"
+#include "Cleanup/ReviewItem.h"
 #include "Cleanup/UsageGuard.h"
 
 #include <functional>
@@ -22,8 +22,8 @@ struct Revalidator {
     Revalidation check(const ReviewItem& item, const std::vector<RunningApplication>& running) const;
 
     // The first running application the item requires not to run, compared without letter case.
-    static std::optional<RunningApplication> blockingApplication(const ReviewItem& item,
-                                                                 const std::vector<RunningApplication>& running);
+    static std::optional<RunningApplication>
+    blockingApplication(const ReviewItem& item, const std::vector<RunningApplication>& running);
     std::optional<Revalidation::Change> projectChange(const ProjectGuard& guard) const;
     bool isIntact(const KeptCopy& copy) const;
 };

@@ -76,7 +76,8 @@ std::string withoutURLCredentials(std::string_view text) {
         out.append(text.substr(at, authority - at));
         std::size_t end = authority;
         while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#' &&
-               text[end] != ' ' && text[end] != '\n' && text[end] != '\t' && text[end] != '"' && text[end] != '\'')
+               text[end] != ' ' && text[end] != '\n' && text[end] != '\t' && text[end] != '"' &&
+               text[end] != '\'')
             ++end;
         const std::string_view host = text.substr(authority, end - authority);
         const std::size_t userEnd = host.rfind('@');

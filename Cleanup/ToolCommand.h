@@ -22,7 +22,17 @@ struct ToolDescription {
 
 // Why a tool cannot act on an item now. Every case but noCommand names the tool.
 struct ToolProblem {
-    enum class Kind { notFound, unsupported, otherFolder, failed, noCommand, notRunning, objectGone, objectBlocked, objectChanged };
+    enum class Kind {
+        notFound,
+        unsupported,
+        otherFolder,
+        failed,
+        noCommand,
+        notRunning,
+        objectGone,
+        objectBlocked,
+        objectChanged
+    };
     Kind kind = Kind::noCommand;
     std::string tool;
     std::string text; // the version, folder, message or reason, for the cases that carry one

@@ -9,8 +9,8 @@ std::optional<ReviewItem> attachingToolObject(const ReviewItem& item, const Tool
         return std::nullopt;
     const std::string path = item.path();
     const auto slash = path.rfind('/');
-    const std::string_view last = slash == std::string::npos ? std::string_view(path)
-                                                             : std::string_view(path).substr(slash + 1);
+    const std::string_view last =
+        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
     if (last != object.id && object.kind != ToolObjectKind::simulatorTestSet)
         return std::nullopt;
     ReviewItem copy = item;

@@ -59,7 +59,8 @@ bool TrashEmptier::isInTrash(const std::string& trashPath) const {
 }
 
 std::variant<HistoryItem, TrashDeletionReport::Kept> TrashEmptier::deleteOne(const Uuid& id, double now) {
-    const auto kept = [&](std::optional<HistoryItem> item, Code code, std::optional<std::string> detail = {}) {
+    const auto kept = [&](std::optional<HistoryItem> item, Code code,
+                          std::optional<std::string> detail = {}) {
         return TrashDeletionReport::Kept{id, std::move(item), CleanupReason{code, std::move(detail)}};
     };
     const auto loaded = store.item(id);

@@ -24,7 +24,8 @@ struct TrashLocator {
     bool isMounted(const std::string& volumeUUID) const;
     // The entry at the top of one of the item's Trash folders with the identity's volume and file
     // number, whatever its name.
-    std::optional<std::string> findInTrash(const FileIdentity& identity, const std::string& originalPath) const;
+    std::optional<std::string> findInTrash(const FileIdentity& identity,
+                                           const std::string& originalPath) const;
     // Something is at the path; a link counts even when it dangles.
     static bool itemExists(const std::string& path);
 };

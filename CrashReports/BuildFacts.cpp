@@ -38,4 +38,4 @@ const BuildFacts& buildFacts() {
     return facts;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

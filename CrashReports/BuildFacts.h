@@ -7,8 +7,8 @@ namespace kelvarin {
 // What the build was configured with: the version texts and the update and crash-delivery
 // settings. A default build names no feed and no crash host, so both stay off.
 struct BuildFacts {
-    std::string shortVersion;  // CFBundleShortVersionString
-    std::string build;         // CFBundleVersion, an integer in text
+    std::string shortVersion; // CFBundleShortVersionString
+    std::string build;        // CFBundleVersion, an integer in text
     std::string updateFeed;
     std::string updatePublicKey;
     bool checksAutomatically = false;
@@ -18,4 +18,4 @@ struct BuildFacts {
 
 const BuildFacts& buildFacts();
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -25,6 +25,6 @@ CrashDelivery classify(int httpStatus) {
     }
 }
 
-}  // namespace CrashConsent
+} // namespace CrashConsent
 
-}  // namespace kelvarin
+} // namespace kelvarin

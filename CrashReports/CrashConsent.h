@@ -17,11 +17,22 @@ enum class CrashAnswer { send, always, dontSend };
 enum class CrashDelivery { done, retry };
 
 template <>
-inline constexpr auto enumNames<CrashAction> = nameTable<CrashAction>({{CrashAction::send, "send"}, {CrashAction::ask, "ask"}, {CrashAction::drop, "drop"}});
+inline constexpr auto enumNames<CrashAction> = nameTable<CrashAction>({
+    {CrashAction::send, "send"},
+    {CrashAction::ask, "ask"},
+    {CrashAction::drop, "drop"},
+});
 template <>
-inline constexpr auto enumNames<CrashAnswer> = nameTable<CrashAnswer>({{CrashAnswer::send, "send"}, {CrashAnswer::always, "always"}, {CrashAnswer::dontSend, "dontSend"}});
+inline constexpr auto enumNames<CrashAnswer> = nameTable<CrashAnswer>({
+    {CrashAnswer::send, "send"},
+    {CrashAnswer::always, "always"},
+    {CrashAnswer::dontSend, "dontSend"},
+});
 template <>
-inline constexpr auto enumNames<CrashDelivery> = nameTable<CrashDelivery>({{CrashDelivery::done, "done"}, {CrashDelivery::retry, "retry"}});
+inline constexpr auto enumNames<CrashDelivery> = nameTable<CrashDelivery>({
+    {CrashDelivery::done, "done"},
+    {CrashDelivery::retry, "retry"},
+});
 
 namespace CrashConsent {
 
@@ -31,6 +42,6 @@ CrashAction action(bool sendsReports, bool asked);
 // other status, redirects included, keeps it pending.
 CrashDelivery classify(int httpStatus);
 
-}  // namespace CrashConsent
+} // namespace CrashConsent
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -61,11 +61,14 @@ void CrashQueue::remove(const std::set<std::string>& ids, Clock::time_point now)
     save(reports);
 }
 
-void CrashQueue::clear() { store_.removePending(); }
+void CrashQueue::clear() {
+    store_.removePending();
+}
 
 bool CrashQueue::contains(const std::string& id, Clock::time_point now) const {
     const auto reports = load(now);
-    return std::any_of(reports.begin(), reports.end(), [&](const CrashReport& report) { return report.id == id; });
+    return std::any_of(reports.begin(), reports.end(),
+                       [&](const CrashReport& report) { return report.id == id; });
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -42,4 +42,4 @@ private:
     CrashPendingStore& store_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -10,12 +10,12 @@ namespace kelvarin {
 // the signal handler needs nothing but a prepared buffer and pwrite. The next start reads it
 // back. Texts are NUL-terminated within their fields.
 struct CrashRecordModule {
-    std::array<char, 128> name{};        // file name of the image, no folder
+    std::array<char, 128> name{}; // file name of the image, no folder
     std::array<std::uint8_t, 32> buildId{};
     std::uint32_t buildIdSize = 0;
     std::uint32_t reserved = 0;
-    std::uint64_t base = 0;               // load base: frame offsets are taken from here
-    std::uint64_t start = 0;              // lowest and one past the highest mapped address
+    std::uint64_t base = 0;  // load base: frame offsets are taken from here
+    std::uint64_t start = 0; // lowest and one past the highest mapped address
     std::uint64_t end = 0;
 };
 
@@ -35,15 +35,15 @@ struct CrashRecord {
     std::uint32_t frameCount = 0;
     std::uint32_t moduleCount = 0;
     std::uint32_t reserved = 0;
-    std::int64_t crashedAt = 0;           // seconds since the Unix epoch
+    std::int64_t crashedAt = 0; // seconds since the Unix epoch
     std::array<char, 32> build{};
     std::array<char, 32> shortVersion{};
     std::array<char, 128> os{};
     std::array<char, 32> arch{};
-    std::array<std::uint64_t, maxFrames> frames{};  // innermost first, absolute addresses
+    std::array<std::uint64_t, maxFrames> frames{}; // innermost first, absolute addresses
     std::array<CrashRecordModule, maxModules> modules{};
 };
 
 static_assert(std::is_trivially_copyable_v<CrashRecord>);
 
-}  // namespace kelvarin
+} // namespace kelvarin

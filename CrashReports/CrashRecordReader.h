@@ -15,6 +15,6 @@ namespace CrashRecordReader {
 
 std::vector<CrashDiagnostic> collect(const std::filesystem::path& folder);
 
-}  // namespace CrashRecordReader
+} // namespace CrashRecordReader
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -40,13 +40,12 @@ constexpr std::array fatalSignals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGT
 CrashRecord record;
 int recordFd = -1;
 std::array<struct sigaction, NSIG> previousActions{};
-std::atomic<int> writing{0};  // 0 idle, 1 one thread is writing, 2 written
+std::atomic<int> writing{0}; // 0 idle, 1 one thread is writing, 2 written
 std::atomic<bool> installed{false};
 bool installResult = false;
 std::mutex installMutex;
 
-template <std::size_t N>
-void copyText(std::array<char, N>& field, std::string_view text) {
+template <std::size_t N> void copyText(std::array<char, N>& field, std::string_view text) {
     field.fill('\0');
     std::memcpy(field.data(), text.data(), std::min(text.size(), N - 1));
 }
@@ -108,7 +107,8 @@ int addModule(dl_phdr_info* info, std::size_t, void* data) {
         const auto& header = info->dlpi_phdr[i];
         if (header.p_type == PT_LOAD) {
             module.start = std::min<std::uint64_t>(module.start, info->dlpi_addr + header.p_vaddr);
-            module.end = std::max<std::uint64_t>(module.end, info->dlpi_addr + header.p_vaddr + header.p_memsz);
+            module.end =
+                std::max<std::uint64_t>(module.end, info->dlpi_addr + header.p_vaddr + header.p_memsz);
         } else if (header.p_type == PT_NOTE && module.buildIdSize == 0) {
             readBuildId(*info, header, module);
         }
@@ -166,7 +166,8 @@ void writeRecord() {
     const auto* bytes = reinterpret_cast<const char*>(&record);
     std::size_t done = 0;
     while (done < sizeof record) {
-        const ssize_t wrote = ::pwrite(recordFd, bytes + done, sizeof record - done, static_cast<off_t>(done));
+        const ssize_t wrote =
+            ::pwrite(recordFd, bytes + done, sizeof record - done, static_cast<off_t>(done));
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0)
@@ -192,7 +193,9 @@ void handleFatalSignal(int signal, siginfo_t* info, void* context) {
     } else {
         // Another thread is writing the record: give it time to finish before the process ends.
         for (int i = 0; i < 2000 && writing.load() == 1; ++i) {
-            struct timespec pause {0, 1000000};
+            struct timespec pause {
+                0, 1000000
+            };
             ::nanosleep(&pause, nullptr);
         }
     }
@@ -252,7 +255,8 @@ bool prepareRecord(const Settings& settings) {
     if (!folder)
         return false;
     const std::string name = "crash-" + std::to_string(::getpid()) + "-" + randomSuffix() + ".record";
-    UniqueFd file(::openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd file(
+        ::openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file)
         return false;
     // Held while the process lives: the reader skips a record whose lock it cannot take.
@@ -274,7 +278,7 @@ bool prepareRecord(const Settings& settings) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::filesystem::path standardFolder() {
     const std::string state = FileSystemEnvironment::baseFolder("XDG_STATE_HOME", ".local/state");
@@ -312,7 +316,8 @@ void prepareThread() {
     if (!installed.load() || threadStack.memory != nullptr)
         return;
     const std::size_t size = std::max<std::size_t>(static_cast<std::size_t>(SIGSTKSZ), 64 * 1024);
-    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    void* memory =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (memory == MAP_FAILED)
         return;
     stack_t stack{};
@@ -332,4 +337,4 @@ void refreshModules() {
     scanModules();
 }
 
-}  // namespace kelvarin::CrashRecorder
+} // namespace kelvarin::CrashRecorder

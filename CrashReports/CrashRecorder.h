@@ -12,7 +12,7 @@ namespace kelvarin {
 namespace CrashRecorder {
 
 struct Settings {
-    std::filesystem::path folder;  // where the record lives; made 0700 when missing
+    std::filesystem::path folder; // where the record lives; made 0700 when missing
     std::string build;
     std::string shortVersion;
 };
@@ -36,6 +36,6 @@ void prepareThread();
 // Reads the loaded images again, for code loaded after install() (plugins). Not while crashing.
 void refreshModules();
 
-}  // namespace CrashRecorder
+} // namespace CrashRecorder
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -29,8 +29,8 @@ struct CrashDiagnostic {
 // The running program's version texts, as its bundle information gives them (either may be
 // missing).
 struct RunningBundle {
-    std::optional<std::string> build;         // CFBundleVersion
-    std::optional<std::string> shortVersion;  // CFBundleShortVersionString
+    std::optional<std::string> build;        // CFBundleVersion
+    std::optional<std::string> shortVersion; // CFBundleShortVersionString
 };
 
 // One crash as it is kept and sent: what crashed and which build, never files or folders.
@@ -38,7 +38,7 @@ struct CrashReport {
     using Clock = std::chrono::system_clock;
 
     struct Frame {
-        std::string binary;  // never holds "/"
+        std::string binary; // never holds "/"
         std::string uuid;
         std::int64_t offset = 0;
         friend bool operator==(const Frame&, const Frame&) = default;
@@ -60,7 +60,8 @@ struct CrashReport {
     static constexpr std::size_t maxFrames = 64;
 
     // Never fails: an unreadable call stack gives no frames. `id` is a new random UUID.
-    static CrashReport make(const CrashDiagnostic& diagnostic, const RunningBundle& bundle, Clock::time_point now);
+    static CrashReport make(const CrashDiagnostic& diagnostic, const RunningBundle& bundle,
+                            Clock::time_point now);
 
     // The crashed thread's frames, innermost first, at most 64; unreadable input gives none.
     static std::vector<Frame> framesFrom(std::string_view callStackTree);
@@ -74,6 +75,6 @@ struct CrashReport {
 namespace CrashReportCoding {
 nlohmann::json stored(const CrashReport& report);
 std::optional<CrashReport> fromStored(const nlohmann::json& value);
-}  // namespace CrashReportCoding
+} // namespace CrashReportCoding
 
-}  // namespace kelvarin
+} // namespace kelvarin

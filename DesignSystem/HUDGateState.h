@@ -34,7 +34,7 @@ double progress(const Input& input);
 enum class StatusKind { ready, disconnected, scanning, complete };
 struct Status {
     StatusKind kind = StatusKind::ready;
-    int percent = 0;  // only while scanning: the fraction in whole percent, rounded down
+    int percent = 0; // only while scanning: the fraction in whole percent, rounded down
     friend bool operator==(const Status&, const Status&) = default;
 };
 Status status(const Input& input);
@@ -43,14 +43,19 @@ int wholePercent(double fraction);
 // Only a disconnected disk speaks in the warning tone.
 bool isWarning(StatusKind kind);
 
-}  // namespace kelvarin::HUDGate
+} // namespace kelvarin::HUDGate
 
 namespace kelvarin {
 template <>
-inline constexpr auto enumNames<HUDGate::StatusKind> = nameTable<HUDGate::StatusKind>({{HUDGate::StatusKind::ready, "ready"}, {HUDGate::StatusKind::disconnected, "disconnected"}, {HUDGate::StatusKind::scanning, "scanning"}, {HUDGate::StatusKind::complete, "complete"}});
-}  // namespace kelvarin
+inline constexpr auto enumNames<HUDGate::StatusKind> = nameTable<HUDGate::StatusKind>({
+    {HUDGate::StatusKind::ready, "ready"},
+    {HUDGate::StatusKind::disconnected, "disconnected"},
+    {HUDGate::StatusKind::scanning, "scanning"},
+    {HUDGate::StatusKind::complete, "complete"},
+});
+} // namespace kelvarin
 
 namespace kelvarin::HUDGate {
 // A section still shows its waiting state while it scans, or while idle with its disk present.
 bool isWaitingForMap(Phase phase, bool isDisconnected);
-}  // namespace kelvarin::HUDGate
+} // namespace kelvarin::HUDGate

@@ -26,4 +26,4 @@ private:
     bool isGranted_ = false;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

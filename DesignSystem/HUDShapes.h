@@ -36,9 +36,9 @@ namespace SegmentBar {
 // Lit segments for a share: any positive share lights at least one, a share above 1 lights all.
 // NaN, infinities and products beyond the count never reach an integer conversion.
 std::int64_t litCount(std::int64_t count, double fraction);
-}  // namespace SegmentBar
+} // namespace SegmentBar
 
 // A share drawn as a bar: 0 or more limited to 1; negative or NaN gives 0.
 double clampedShare(double share);
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -26,16 +26,19 @@ std::vector<IsoProjection::Face> IsoProjection::box(double x0, double z0, double
         const double wz = (a.y + b.y) / 2 - mid.y;
         const double nu = wx * ca - wz * sa;
         const double nv = wx * sa + wz * ca;
-        if (!(nu + nv > 0)) continue;
+        if (!(nu + nv > 0))
+            continue;
         faces.push_back({{at(a, base), at(b, base), at(b, top), at(a, top)}, false, nu > nv ? 0.62 : 0.42});
     }
-    faces.push_back({{at(corners[0], top), at(corners[1], top), at(corners[2], top), at(corners[3], top)}, true, 1.0});
+    faces.push_back(
+        {{at(corners[0], top), at(corners[1], top), at(corners[2], top), at(corners[3], top)}, true, 1.0});
     return faces;
 }
 
 ResolvedColor mixResolved(const ResolvedColor& a, const ResolvedColor& b, double t) {
     const float f = static_cast<float>(t);
-    return {a.red + f * (b.red - a.red), a.green + f * (b.green - a.green), a.blue + f * (b.blue - a.blue), 1.0f};
+    return {a.red + f * (b.red - a.red), a.green + f * (b.green - a.green), a.blue + f * (b.blue - a.blue),
+            1.0f};
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -9,13 +9,13 @@ namespace kelvarin {
 // Maps ground positions and heights of the idle art to view points: a rotation about the
 // vertical axis, isometric axes, then a fit into the view.
 struct IsoProjection {
-    Point center;  // ground x, ground z
+    Point center; // ground x, ground z
     double cell = 1;
     Point anchor;
     double scale = 1;
     Point offset;
-    double ca = 1;  // cosine of the rotation
-    double sa = 0;  // sine of the rotation
+    double ca = 1; // cosine of the rotation
+    double sa = 0; // sine of the rotation
 
     struct Face {
         std::vector<Point> points;
@@ -41,4 +41,4 @@ struct ResolvedColor {
 // Blends channel by channel; t is not clamped, so it extrapolates; the result is opaque.
 ResolvedColor mixResolved(const ResolvedColor& a, const ResolvedColor& b, double t);
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -36,7 +36,9 @@ struct AdaptiveRGB {
     static constexpr AdaptiveRGB fromHex(std::uint32_t lightHex, std::uint32_t darkHex) {
         return {RGB::fromHex(lightHex), RGB::fromHex(darkHex)};
     }
-    constexpr const RGB& resolve(ColorScheme scheme) const { return scheme == ColorScheme::dark ? dark : light; }
+    constexpr const RGB& resolve(ColorScheme scheme) const {
+        return scheme == ColorScheme::dark ? dark : light;
+    }
 };
 
 // One named twelve-step ramp: step 1 quietest, step 12 strongest in both schemes.
@@ -75,17 +77,29 @@ const PaletteRamp& danger();
 const std::array<const PaletteRamp*, 6>& all();
 // By the ramp's name; none for any other text.
 const PaletteRamp* named(std::string_view name);
-}  // namespace Palette
+} // namespace Palette
 
 enum class PaletteCategory { applications, documents, developer, media, appData, system };
 template <>
-inline constexpr auto enumNames<PaletteCategory> = nameTable<PaletteCategory>({{PaletteCategory::applications, "applications"}, {PaletteCategory::documents, "documents"}, {PaletteCategory::developer, "developer"}, {PaletteCategory::media, "media"}, {PaletteCategory::appData, "appData"}, {PaletteCategory::system, "system"}});
+inline constexpr auto enumNames<PaletteCategory> = nameTable<PaletteCategory>({
+    {PaletteCategory::applications, "applications"},
+    {PaletteCategory::documents, "documents"},
+    {PaletteCategory::developer, "developer"},
+    {PaletteCategory::media, "media"},
+    {PaletteCategory::appData, "appData"},
+    {PaletteCategory::system, "system"},
+});
 AdaptiveRGB color(PaletteCategory category);
 
 enum class StatusTone { success, warning, protected_, danger };
 template <>
-inline constexpr auto enumNames<StatusTone> = nameTable<StatusTone>({{StatusTone::success, "success"}, {StatusTone::warning, "warning"}, {StatusTone::protected_, "protected"}, {StatusTone::danger, "danger"}});
+inline constexpr auto enumNames<StatusTone> = nameTable<StatusTone>({
+    {StatusTone::success, "success"},
+    {StatusTone::warning, "warning"},
+    {StatusTone::protected_, "protected"},
+    {StatusTone::danger, "danger"},
+});
 std::string_view symbol(StatusTone tone);
 const PaletteRamp& ramp(StatusTone tone);
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -7,20 +7,23 @@ bool SleepingClockState::isSwaying(const Environment& env) const {
 }
 
 SleepingTick SleepingClockState::tick(double now, const Environment& env) const {
-    return {swayed_ + (swayStart_ ? now - *swayStart_ : 0.0), env.isLive && !env.reduceMotion, isSwaying(env)};
+    return {swayed_ + (swayStart_ ? now - *swayStart_ : 0.0), env.isLive && !env.reduceMotion,
+            isSwaying(env)};
 }
 
 bool SleepingClockState::startSway(double now) {
-    if (swayStart_) return false;
+    if (swayStart_)
+        return false;
     swayStart_ = now;
     ++wake_;
     return true;
 }
 
 void SleepingClockState::settle(double now) {
-    if (!swayStart_) return;
+    if (!swayStart_)
+        return;
     swayed_ += now - *swayStart_;
     swayStart_.reset();
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

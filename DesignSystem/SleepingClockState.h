@@ -5,7 +5,7 @@
 namespace kelvarin {
 
 struct SleepingTick {
-    double time = 0;  // sway seconds, the phase of the drawings' periodic motion
+    double time = 0; // sway seconds, the phase of the drawings' periodic motion
     bool moves = false;
     bool sways = false;
     friend bool operator==(const SleepingTick&, const SleepingTick&) = default;
@@ -43,4 +43,4 @@ private:
     int wake_ = 0;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

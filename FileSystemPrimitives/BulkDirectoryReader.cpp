@@ -127,8 +127,8 @@ std::expected<UniqueFd, DirectoryReadError> BulkDirectoryReader::open(std::strin
 
 std::expected<UniqueFd, DirectoryReadError> BulkDirectoryReader::openAt(int parent, std::string_view name) {
     // One component only: a slash, a NUL, "." or ".." would name some other folder.
-    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\0", 2)) !=
-                                                           std::string_view::npos) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
         return std::unexpected(DirectoryReadError::system(EINVAL));
     }
     const std::string terminated(name);

@@ -10,8 +10,8 @@
 
 namespace kelvarin {
 
-// Lists one folder in bulk. BulkDirectoryReader is the real one; FakeDirectoryReader (tests/Support) stands in
-// for tests that need entries Linux never produces (dataless, firmlinks, purgeable, ...).
+// Lists one folder in bulk. BulkDirectoryReader is the real one; FakeDirectoryReader (tests/Support) stands
+// in for tests that need entries Linux never produces (dataless, firmlinks, purgeable, ...).
 class DirectoryReading {
 public:
     // Asked once right after the folder is opened and after every batch, never inside a batch.

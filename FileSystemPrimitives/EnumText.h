@@ -18,16 +18,20 @@ template <class E> struct EnumName {
 // table beside itself:
 //     template <>
 //     inline constexpr auto enumNames<Risk> = nameTable<Risk>({
-//         {Risk::low, "low"}, {Risk::review, "review"}, {Risk::protected_, "protected"}});
+//         {Risk::low, "low"},
+//         {Risk::review, "review"},
+//         {Risk::protected_, "protected"},
+//     });
 // Matching is exact: case-sensitive, whole text.
 template <class E> inline constexpr std::array<EnumName<E>, 0> enumNames{};
 
-template <class E, std::size_t N> constexpr std::array<EnumName<E>, N> nameTable(const EnumName<E> (&rows)[N]) {
+template <class E, std::size_t N>
+constexpr std::array<EnumName<E>, N> nameTable(const EnumName<E> (&rows)[N]) {
     return std::to_array(rows);
 }
 
 template <class E>
-concept NamedEnumeration = std::is_enum_v<E> && (enumNames<E>.size() > 0);
+concept NamedEnumeration = (std::is_enum_v<E> && enumNames<E>.size() != 0);
 
 template <NamedEnumeration E> constexpr std::string_view name(E value) {
     for (const auto& row : enumNames<E>) {

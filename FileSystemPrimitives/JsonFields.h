@@ -47,7 +47,8 @@ JsonDecodeError typeMismatch(std::string_view key);
 JsonDecodeError corrupted(std::string_view key);
 
 // A named enumeration stored as its case name; any other text is corrupted.
-template <NamedEnumeration E> std::expected<E, JsonDecodeError> caseName(const nlohmann::json& object, std::string_view key) {
+template <NamedEnumeration E>
+std::expected<E, JsonDecodeError> caseName(const nlohmann::json& object, std::string_view key) {
     auto raw = text(object, key);
     if (!raw)
         return std::unexpected(raw.error());

@@ -15,10 +15,11 @@ bool debugEnabled() {
     }();
     return enabled;
 }
-}  // namespace
+} // namespace
 
 void logMessage(LogLevel level, std::string_view category, std::string_view message) {
-    if (level == LogLevel::debug && !debugEnabled()) return;
+    if (level == LogLevel::debug && !debugEnabled())
+        return;
     static std::mutex mutex;
     const char* tag = level == LogLevel::error ? "error" : level == LogLevel::info ? "info" : "debug";
     std::string line;
@@ -29,4 +30,4 @@ void logMessage(LogLevel level, std::string_view category, std::string_view mess
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -20,4 +20,4 @@ inline void logDebug(std::string_view category, std::string_view message) {
     logMessage(LogLevel::debug, category, message);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -48,7 +48,8 @@ bool binaryNestsAtMost(std::string_view bytes, std::size_t limit) {
     const std::uint64_t top = bigEndian(bytes, trailer + 16, 8);
     const std::uint64_t table = bigEndian(bytes, trailer + 24, 8);
     if (offsetSize < 1 || offsetSize > 8 || referenceSize < 1 || referenceSize > 8 || objects == 0 ||
-        objects > bytes.size() || top >= objects || table > trailer || (trailer - table) / offsetSize < objects) {
+        objects > bytes.size() || top >= objects || table > trailer ||
+        (trailer - table) / offsetSize < objects) {
         return false;
     }
     const auto offsetOf = [&](std::uint64_t object) {
@@ -122,8 +123,9 @@ bool binaryNestsAtMost(std::string_view bytes, std::size_t limit) {
             path.back().deepest = std::max(path.back().deepest, own);
             continue;
         }
-        const std::uint64_t child = bigEndian(
-            bytes, frame.children.first + static_cast<std::size_t>(frame.next * referenceSize), referenceSize);
+        const std::uint64_t child =
+            bigEndian(bytes, frame.children.first + static_cast<std::size_t>(frame.next * referenceSize),
+                      referenceSize);
         ++frame.next;
         if (child >= objects || onPath[child])
             return false;

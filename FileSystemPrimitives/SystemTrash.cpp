@@ -159,8 +159,8 @@ std::optional<OpenedTrash> sharedVolumeTrash(const VolumeTop& top, dev_t device,
     UniqueFd shared = openFolderAt(top.folder.get(), ".Trash");
     if (!shared) {
         if (create && errno != ENOENT)
-            logError(logCategory, "ignoring " + (top.path / ".Trash").string() + ": " + systemErrorText(errno) +
-                                      " (not a real folder)");
+            logError(logCategory, "ignoring " + (top.path / ".Trash").string() + ": " +
+                                      systemErrorText(errno) + " (not a real folder)");
         return std::nullopt;
     }
     struct stat sharedStat {};
@@ -179,9 +179,8 @@ std::optional<OpenedTrash> sharedVolumeTrash(const VolumeTop& top, dev_t device,
 }
 
 // $topdir/.Trash-$uid, made when missing and asked to.
-std::expected<OpenedTrash, FileManagerError> privateVolumeTrash(const VolumeTop& top, dev_t device,
-                                                                const TrashEnvironment& environment,
-                                                                bool create) {
+std::expected<OpenedTrash, FileManagerError>
+privateVolumeTrash(const VolumeTop& top, dev_t device, const TrashEnvironment& environment, bool create) {
     const std::string name = ".Trash-" + std::to_string(environment.uid);
     UniqueFd own = openOrMakeFolderAt(top.folder.get(), name.c_str(), create);
     if (!own)
@@ -507,14 +506,15 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
     return moveToTrash(given, environment, std::nullopt);
 }
 
-std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given, const TrashEnvironment& environment,
+std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
+                                                      const TrashEnvironment& environment,
                                                       std::optional<std::uint64_t> expectedInode) {
     auto item = openItem(given);
     if (!item)
         return std::unexpected(item.error());
     if (expectedInode && item->inode != *expectedInode)
-        return std::unexpected(
-            FileManagerError::make(FileManagerError::Kind::failed, 0, "the item is not the one that was checked"));
+        return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
+                                                      "the item is not the one that was checked"));
     if (isTrashMachinery(*item, environment))
         return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, EINVAL,
                                                       "a Trash's own folders cannot be moved to the Trash"));

@@ -23,9 +23,9 @@ std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::fi
 std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item,
                                                                    const TrashEnvironment& environment);
 // As above, and refuses an item whose file number is no longer the one the caller checked.
-std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item,
-                                                                   const TrashEnvironment& environment,
-                                                                   std::optional<std::uint64_t> expectedInode);
+std::expected<std::filesystem::path, FileManagerError>
+moveToTrash(const std::filesystem::path& item, const TrashEnvironment& environment,
+            std::optional<std::uint64_t> expectedInode);
 
 // Renames without ever replacing what is at the destination and without crossing volumes. When
 // the source lay in a Trash, its trash info is removed after the move.

@@ -48,7 +48,8 @@ std::string kernelThreadName(std::string_view name) {
     std::vector<std::string> parts;
     for (std::size_t start = 0;;) {
         const std::size_t dot = name.find('.', start);
-        parts.emplace_back(name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        parts.emplace_back(
+            name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
         if (dot == std::string_view::npos)
             break;
         start = dot + 1;
@@ -63,7 +64,9 @@ std::string kernelThreadName(std::string_view name) {
     return shortName;
 }
 
-void setThreadPreparation(void (*prepare)()) { preparation.store(prepare); }
+void setThreadPreparation(void (*prepare)()) {
+    preparation.store(prepare);
+}
 
 void beginThread(std::string_view name, ThreadPriority priority) {
     if (const auto prepare = preparation.load())

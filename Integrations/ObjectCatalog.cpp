@@ -1,7 +1,7 @@
 #include "Integrations/ObjectCatalog.h"
 
-#include "Rules/ToolText.h"
 #include "Rules/ToolObjectID.h"
+#include "Rules/ToolText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Integrations/ObjectTool.h"
 #include "FileSystemPrimitives/EnumText.h"
+#include "Integrations/ObjectTool.h"
 #include "Rules/ToolObjectID.h"
 
 #include <array>
@@ -30,7 +30,17 @@ enum class ObjectKind {
 };
 
 template <>
-inline constexpr auto enumNames<ObjectKind> = nameTable<ObjectKind>({{ObjectKind::dockerContainer, "dockerContainer"}, {ObjectKind::dockerVolume, "dockerVolume"}, {ObjectKind::dockerImage, "dockerImage"}, {ObjectKind::dockerBuildCache, "dockerBuildCache"}, {ObjectKind::simulatorDevice, "simulatorDevice"}, {ObjectKind::simulatorTestSet, "simulatorTestSet"}, {ObjectKind::simulatorRuntime, "simulatorRuntime"}, {ObjectKind::homebrewFormula, "homebrewFormula"}, {ObjectKind::ollamaModel, "ollamaModel"}});
+inline constexpr auto enumNames<ObjectKind> = nameTable<ObjectKind>({
+    {ObjectKind::dockerContainer, "dockerContainer"},
+    {ObjectKind::dockerVolume, "dockerVolume"},
+    {ObjectKind::dockerImage, "dockerImage"},
+    {ObjectKind::dockerBuildCache, "dockerBuildCache"},
+    {ObjectKind::simulatorDevice, "simulatorDevice"},
+    {ObjectKind::simulatorTestSet, "simulatorTestSet"},
+    {ObjectKind::simulatorRuntime, "simulatorRuntime"},
+    {ObjectKind::homebrewFormula, "homebrewFormula"},
+    {ObjectKind::ollamaModel, "ollamaModel"},
+});
 
 ObjectKind objectKind(ToolObjectKind kind);
 ToolObjectKind toolObjectKind(ObjectKind kind);
@@ -55,7 +65,21 @@ enum class ObjectFact {
 };
 
 template <>
-inline constexpr auto enumNames<ObjectFact> = nameTable<ObjectFact>({{ObjectFact::image, "image"}, {ObjectFact::status, "status"}, {ObjectFact::created, "created"}, {ObjectFact::project, "project"}, {ObjectFact::tags, "tags"}, {ObjectFact::runtime, "runtime"}, {ObjectFact::deviceType, "deviceType"}, {ObjectFact::unavailable, "unavailable"}, {ObjectFact::versions, "versions"}, {ObjectFact::digest, "digest"}, {ObjectFact::totalBytes, "totalBytes"}, {ObjectFact::modified, "modified"}, {ObjectFact::blocked, "blocked"}});
+inline constexpr auto enumNames<ObjectFact> = nameTable<ObjectFact>({
+    {ObjectFact::image, "image"},
+    {ObjectFact::status, "status"},
+    {ObjectFact::created, "created"},
+    {ObjectFact::project, "project"},
+    {ObjectFact::tags, "tags"},
+    {ObjectFact::runtime, "runtime"},
+    {ObjectFact::deviceType, "deviceType"},
+    {ObjectFact::unavailable, "unavailable"},
+    {ObjectFact::versions, "versions"},
+    {ObjectFact::digest, "digest"},
+    {ObjectFact::totalBytes, "totalBytes"},
+    {ObjectFact::modified, "modified"},
+    {ObjectFact::blocked, "blocked"},
+});
 
 struct InventoryObject {
     ObjectKind kind;

@@ -17,7 +17,12 @@ namespace kelvarin {
 enum class ObjectTool { docker, simctl, homebrew, ollama };
 
 template <>
-inline constexpr auto enumNames<ObjectTool> = nameTable<ObjectTool>({{ObjectTool::docker, "docker"}, {ObjectTool::simctl, "simctl"}, {ObjectTool::homebrew, "homebrew"}, {ObjectTool::ollama, "ollama"}});
+inline constexpr auto enumNames<ObjectTool> = nameTable<ObjectTool>({
+    {ObjectTool::docker, "docker"},
+    {ObjectTool::simctl, "simctl"},
+    {ObjectTool::homebrew, "homebrew"},
+    {ObjectTool::ollama, "ollama"},
+});
 
 namespace ObjectTools {
 

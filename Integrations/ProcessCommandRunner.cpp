@@ -1,7 +1,7 @@
 #include "Integrations/ProcessCommandRunner.h"
 
-#include "FileSystemPrimitives/UniqueFd.h"
 #include "FileSystemPrimitives/ThreadStart.h"
+#include "FileSystemPrimitives/UniqueFd.h"
 #include "StorageEngine/Utf8Repair.h"
 
 #include <fcntl.h>
@@ -113,8 +113,7 @@ struct Stream {
 // answer at the deadline and never waits out the grace period.
 class ProcessCommandRunner::Reaper {
 public:
-    Reaper()
-        : thread_(startThread("Integrations.reaper", ThreadPriority::background, [this] { loop(); })) {}
+    Reaper() : thread_(startThread("Integrations.reaper", ThreadPriority::background, [this] { loop(); })) {}
 
     ~Reaper() {
         {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FileSystemPrimitives/Uuid.h"
 #include "Persistence/HashCombine.h"
 #include "Persistence/ItemStatus.h"
-#include "FileSystemPrimitives/Uuid.h"
 
 #include <cstddef>
 #include <functional>

@@ -441,8 +441,8 @@ HistoryResult<HistoryItem> HistoryStore::recordOutcome(const ItemOutcome& outcom
     return transition(itemID, from, outcome.status(),
                       "UPDATE items SET status = ?, reason = ?, trash_path = ?, freed_bytes = ?, updated_at "
                       "= ? WHERE id = ?",
-                      {name(outcome.status()), outcome.reason(), outcome.trashPath(),
-                       outcome.freedBytes(), date, itemID.text()});
+                      {name(outcome.status()), outcome.reason(), outcome.trashPath(), outcome.freedBytes(),
+                       date, itemID.text()});
 }
 
 HistoryResult<HistoryItem> HistoryStore::markRestored(const Uuid& itemID, std::string_view restoredPath,

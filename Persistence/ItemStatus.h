@@ -24,7 +24,19 @@ enum class ItemStatus {
 };
 
 template <>
-inline constexpr auto enumNames<ItemStatus> = nameTable<ItemStatus>({{ItemStatus::pending, "pending"}, {ItemStatus::trashed, "trashed"}, {ItemStatus::failed, "failed"}, {ItemStatus::skipped, "skipped"}, {ItemStatus::needsReview, "needsReview"}, {ItemStatus::restored, "restored"}, {ItemStatus::unavailable, "unavailable"}, {ItemStatus::unknown, "unknown"}, {ItemStatus::deleting, "deleting"}, {ItemStatus::deleted, "deleted"}, {ItemStatus::cleanedByTool, "cleanedByTool"}});
+inline constexpr auto enumNames<ItemStatus> = nameTable<ItemStatus>({
+    {ItemStatus::pending, "pending"},
+    {ItemStatus::trashed, "trashed"},
+    {ItemStatus::failed, "failed"},
+    {ItemStatus::skipped, "skipped"},
+    {ItemStatus::needsReview, "needsReview"},
+    {ItemStatus::restored, "restored"},
+    {ItemStatus::unavailable, "unavailable"},
+    {ItemStatus::unknown, "unknown"},
+    {ItemStatus::deleting, "deleting"},
+    {ItemStatus::deleted, "deleted"},
+    {ItemStatus::cleanedByTool, "cleanedByTool"},
+});
 
 // The statuses whose items may still lie in the Trash.
 inline constexpr std::array<ItemStatus, 2> restorableItemStatuses{ItemStatus::trashed, ItemStatus::unknown};

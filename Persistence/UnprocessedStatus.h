@@ -12,7 +12,8 @@ namespace kelvarin {
 enum class UnprocessedStatus { skipped, needsReview };
 
 template <>
-inline constexpr auto enumNames<UnprocessedStatus> = nameTable<UnprocessedStatus>({{UnprocessedStatus::skipped, "skipped"}, {UnprocessedStatus::needsReview, "needsReview"}});
+inline constexpr auto enumNames<UnprocessedStatus> = nameTable<UnprocessedStatus>(
+    {{UnprocessedStatus::skipped, "skipped"}, {UnprocessedStatus::needsReview, "needsReview"}});
 ItemStatus itemStatus(UnprocessedStatus status);
 
 } // namespace kelvarin

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FileSystemPrimitives/Uuid.h"
 #include "Persistence/DatabaseError.h"
 #include "Persistence/DatabaseRow.h"
-#include "FileSystemPrimitives/Uuid.h"
 
 #include <expected>
 #include <string_view>

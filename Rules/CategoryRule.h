@@ -10,7 +10,14 @@ namespace kelvarin {
 // The data category a folder's space counts for.
 enum class DataCategory { applications, appData, documents, media, developer, system };
 template <>
-inline constexpr auto enumNames<DataCategory> = nameTable<DataCategory>({{DataCategory::applications, "applications"}, {DataCategory::appData, "appData"}, {DataCategory::documents, "documents"}, {DataCategory::media, "media"}, {DataCategory::developer, "developer"}, {DataCategory::system, "system"}});
+inline constexpr auto enumNames<DataCategory> = nameTable<DataCategory>({
+    {DataCategory::applications, "applications"},
+    {DataCategory::appData, "appData"},
+    {DataCategory::documents, "documents"},
+    {DataCategory::media, "media"},
+    {DataCategory::developer, "developer"},
+    {DataCategory::system, "system"},
+});
 
 // A well-known folder that counts for a data category.
 struct CategoryRule {

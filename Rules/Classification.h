@@ -19,8 +19,7 @@ struct Classification {
     static Classification empty() { return Classification{}; }
 
     // The node's category, or its nearest classified ancestor's.
-    template <class Tree>
-    std::optional<DataCategory> category(NodeID node, const Tree& tree) const {
+    template <class Tree> std::optional<DataCategory> category(NodeID node, const Tree& tree) const {
         std::optional<NodeID> current = node;
         while (current) {
             if (const auto found = categories.find(*current); found != categories.end()) {

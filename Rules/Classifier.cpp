@@ -3,7 +3,8 @@
 namespace kelvarin {
 
 Classifier::Classifier(const RuleSet& rules) {
-    const auto addSource = [&](const std::vector<std::string>& paths, DataCategory category, const std::string& id) {
+    const auto addSource = [&](const std::vector<std::string>& paths, DataCategory category,
+                               const std::string& id) {
         const auto owner = static_cast<std::int32_t>(sources_.size());
         for (const auto& pattern : rules.patterns(paths)) {
             index_.add(pattern, owner);
@@ -29,7 +30,8 @@ Classification Classifier::classifyPreview(const ScanPreview& preview) const {
     return fromHits(index_.walkPreview(preview), root.node, root.allocatedBytes);
 }
 
-Classification Classifier::fromHits(const PatternIndex::WalkResult& walk, NodeID root, std::int64_t rootSize) const {
+Classification Classifier::fromHits(const PatternIndex::WalkResult& walk, NodeID root,
+                                    std::int64_t rootSize) const {
     Classification result;
     std::int64_t other = rootSize;
     std::vector<std::int64_t> exclusive;

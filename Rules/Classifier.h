@@ -21,12 +21,12 @@ public:
 
     explicit Classifier(const RuleSet& rules);
 
-    template <MatchableTree Tree>
-    Classification classify(const Tree& tree) const {
+    template <MatchableTree Tree> Classification classify(const Tree& tree) const {
         if (!index_.hasPatterns()) {
             return fromHits({}, tree.root, static_cast<std::int64_t>(tree.allocatedSize(tree.root)));
         }
-        return fromHits(index_.walk(tree), tree.root, static_cast<std::int64_t>(tree.allocatedSize(tree.root)));
+        return fromHits(index_.walk(tree), tree.root,
+                        static_cast<std::int64_t>(tree.allocatedSize(tree.root)));
     }
 
     // Empty for a preview without nodes or a classifier without patterns.

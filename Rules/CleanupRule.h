@@ -20,22 +20,38 @@ struct RuleSet;
 // Rising risk of removing a rule's items.
 enum class Risk { low, review, protected_ };
 template <>
-inline constexpr auto enumNames<Risk> = nameTable<Risk>({{Risk::low, "low"}, {Risk::review, "review"}, {Risk::protected_, "protected"}});
+inline constexpr auto enumNames<Risk> = nameTable<Risk>({
+    {Risk::low, "low"},
+    {Risk::review, "review"},
+    {Risk::protected_, "protected"},
+});
 
 // How sure a rule is that a match is what its evidence says.
 enum class Confidence { high, medium, unknown };
 template <>
-inline constexpr auto enumNames<Confidence> = nameTable<Confidence>({{Confidence::high, "high"}, {Confidence::medium, "medium"}, {Confidence::unknown, "unknown"}});
+inline constexpr auto enumNames<Confidence> = nameTable<Confidence>({
+    {Confidence::high, "high"},
+    {Confidence::medium, "medium"},
+    {Confidence::unknown, "unknown"},
+});
 
 // How a rule's matched items are removed.
 enum class RuleAction { moveToTrash, removeDownload, toolCommand, analysisOnly };
 template <>
-inline constexpr auto enumNames<RuleAction> = nameTable<RuleAction>({{RuleAction::moveToTrash, "moveToTrash"}, {RuleAction::removeDownload, "removeDownload"}, {RuleAction::toolCommand, "toolCommand"}, {RuleAction::analysisOnly, "analysisOnly"}});
+inline constexpr auto enumNames<RuleAction> = nameTable<RuleAction>({
+    {RuleAction::moveToTrash, "moveToTrash"},
+    {RuleAction::removeDownload, "removeDownload"},
+    {RuleAction::toolCommand, "toolCommand"},
+    {RuleAction::analysisOnly, "analysisOnly"},
+});
 
 // The page that offers a rule.
 enum class RuleModule { developer, system };
 template <>
-inline constexpr auto enumNames<RuleModule> = nameTable<RuleModule>({{RuleModule::developer, "developer"}, {RuleModule::system, "system"}});
+inline constexpr auto enumNames<RuleModule> = nameTable<RuleModule>({
+    {RuleModule::developer, "developer"},
+    {RuleModule::system, "system"},
+});
 
 // A selection rule stands for items the user picked by hand.
 enum class RuleSelection { user };

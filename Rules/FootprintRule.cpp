@@ -36,9 +36,13 @@ FootprintRule::FootprintRule(std::string id_, FootprintGroup group_, std::string
     }
 }
 
-const std::vector<FootprintRule>& FootprintRule::builtIn() { return builtinFootprintRules(); }
+const std::vector<FootprintRule>& FootprintRule::builtIn() {
+    return builtinFootprintRules();
+}
 
-std::string FootprintRule::placeholder() const { return "{" + std::string(kelvarin::name(match)) + "}"; }
+std::string FootprintRule::placeholder() const {
+    return "{" + std::string(kelvarin::name(match)) + "}";
+}
 
 bool FootprintRule::matches(std::string_view entryName, std::string_view value) const {
     if (value.empty()) {

@@ -11,14 +11,43 @@
 namespace kelvarin {
 
 // The kind of data an application keeps in a footprint place.
-enum class FootprintGroup { bundle, applicationSupport, caches, preferences, logs, containers, groupContainers, savedState, extensions, launchAgents, other };
+enum class FootprintGroup {
+    bundle,
+    applicationSupport,
+    caches,
+    preferences,
+    logs,
+    containers,
+    groupContainers,
+    savedState,
+    extensions,
+    launchAgents,
+    other
+};
 template <>
-inline constexpr auto enumNames<FootprintGroup> = nameTable<FootprintGroup>({{FootprintGroup::bundle, "bundle"}, {FootprintGroup::applicationSupport, "applicationSupport"}, {FootprintGroup::caches, "caches"}, {FootprintGroup::preferences, "preferences"}, {FootprintGroup::logs, "logs"}, {FootprintGroup::containers, "containers"}, {FootprintGroup::groupContainers, "groupContainers"}, {FootprintGroup::savedState, "savedState"}, {FootprintGroup::extensions, "extensions"}, {FootprintGroup::launchAgents, "launchAgents"}, {FootprintGroup::other, "other"}});
+inline constexpr auto enumNames<FootprintGroup> = nameTable<FootprintGroup>({
+    {FootprintGroup::bundle, "bundle"},
+    {FootprintGroup::applicationSupport, "applicationSupport"},
+    {FootprintGroup::caches, "caches"},
+    {FootprintGroup::preferences, "preferences"},
+    {FootprintGroup::logs, "logs"},
+    {FootprintGroup::containers, "containers"},
+    {FootprintGroup::groupContainers, "groupContainers"},
+    {FootprintGroup::savedState, "savedState"},
+    {FootprintGroup::extensions, "extensions"},
+    {FootprintGroup::launchAgents, "launchAgents"},
+    {FootprintGroup::other, "other"},
+});
 
 // Which fact of an application fills a footprint rule's placeholder.
 enum class FootprintMatch { bundleID, appName, appGroup, bundlePath };
 template <>
-inline constexpr auto enumNames<FootprintMatch> = nameTable<FootprintMatch>({{FootprintMatch::bundleID, "bundleID"}, {FootprintMatch::appName, "appName"}, {FootprintMatch::appGroup, "appGroup"}, {FootprintMatch::bundlePath, "bundlePath"}});
+inline constexpr auto enumNames<FootprintMatch> = nameTable<FootprintMatch>({
+    {FootprintMatch::bundleID, "bundleID"},
+    {FootprintMatch::appName, "appName"},
+    {FootprintMatch::appGroup, "appGroup"},
+    {FootprintMatch::bundlePath, "bundlePath"},
+});
 
 // A place where an application keeps data of its own: a path whose last component holds one
 // placeholder for a fact of the application and at most one "*".
@@ -50,7 +79,9 @@ struct FootprintRule {
     std::optional<std::string> name(std::string_view value) const;
     // The value an entry name was made from.
     std::optional<std::string> wildcardValue(std::string_view name) const;
-    bool isWholeName() const { return prefix.empty() && beforeWildcard.empty() && !afterWildcard.has_value(); }
+    bool isWholeName() const {
+        return prefix.empty() && beforeWildcard.empty() && !afterWildcard.has_value();
+    }
     bool usesAppName() const { return match == FootprintMatch::appName; }
 
     friend bool operator==(const FootprintRule&, const FootprintRule&) = default;

@@ -9,7 +9,9 @@ namespace kelvarin {
 
 namespace {
 
-std::string folderPrefix(const std::string& canonical) { return canonical == "/" ? canonical : canonical + "/"; }
+std::string folderPrefix(const std::string& canonical) {
+    return canonical == "/" ? canonical : canonical + "/";
+}
 
 } // namespace
 

@@ -14,8 +14,8 @@ struct InactivityPolicy {
     using Date = std::chrono::system_clock::time_point;
 
     std::int64_t days = 90;
-    std::map<std::string, Date> keepActive;  // project path -> active until
-    std::vector<std::string> ignored;        // projects never judged
+    std::map<std::string, Date> keepActive; // project path -> active until
+    std::vector<std::string> ignored;       // projects never judged
 
     // Days below 1 become 1; keep-active entries not later than `asOf` are dropped.
     static InactivityPolicy make(Date asOf, std::int64_t days, std::map<std::string, Date> keepActive,

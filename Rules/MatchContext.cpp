@@ -23,7 +23,8 @@ std::optional<ProjectMatch> MatchContext::projectMatch(NodeID node) const {
     if (keptActive) {
         keptUntil = policy.keepActive.at(fact.path);
     }
-    return ProjectMatch{fact.folder, fact.path, fact.marker, fact.lastActivity, policy.days, keptUntil, usage};
+    return ProjectMatch{fact.folder, fact.path, fact.marker, fact.lastActivity,
+                        policy.days, keptUntil, usage};
 }
 
 } // namespace kelvarin

@@ -26,8 +26,8 @@ struct PathPattern {
     struct Component {
         enum class Kind : std::uint8_t { name, glob, any, descendants };
         Kind kind = Kind::name;
-        std::string name;  // for `name`
-        NameGlob glob;     // for `glob`
+        std::string name; // for `name`
+        NameGlob glob;    // for `glob`
 
         static Component named(std::string_view text);
         static Component globbed(std::string_view prefix, std::string_view suffix);

@@ -12,7 +12,9 @@ bool containsStep(const std::vector<std::int32_t>& set, std::int32_t step) {
 
 } // namespace
 
-PatternIndex::PatternIndex() { steps_.emplace_back(); }
+PatternIndex::PatternIndex() {
+    steps_.emplace_back();
+}
 
 void PatternIndex::add(const PathPattern& pattern, std::int32_t owner) {
     using Kind = PathPattern::Component::Kind;
@@ -25,7 +27,8 @@ void PatternIndex::add(const PathPattern& pattern, std::int32_t owner) {
         std::int32_t link = -1;
         switch (component.kind) {
         case Kind::name:
-            if (const auto found = steps_[current].named.find(component.name); found != steps_[current].named.end()) {
+            if (const auto found = steps_[current].named.find(component.name);
+                found != steps_[current].named.end()) {
                 link = found->second;
             }
             break;
@@ -98,7 +101,8 @@ void PatternIndex::advance(const ActiveSet& set, std::string_view name, ActiveSe
                 key = normalized;
                 normalizedReady = true;
             }
-            if (const auto found = step.named.find(key); found != step.named.end() && !containsStep(result, found->second)) {
+            if (const auto found = step.named.find(key);
+                found != step.named.end() && !containsStep(result, found->second)) {
                 result.push_back(found->second);
             }
         }
@@ -123,7 +127,8 @@ std::int32_t PatternIndex::ownerStep(const ActiveSet& set) const {
         if (steps_[s].owner < 0) {
             continue;
         }
-        if (chosen < 0 || PathPattern::Specificity::lessThan(steps_[chosen].specificity, steps_[s].specificity)) {
+        if (chosen < 0 ||
+            PathPattern::Specificity::lessThan(steps_[chosen].specificity, steps_[s].specificity)) {
             chosen = s;
         }
     }
@@ -135,11 +140,13 @@ void PatternIndex::removeBelowDescendants(ActiveSet& set) const {
 }
 
 bool PatternIndex::anyBelow(const ActiveSet& set) const {
-    return std::any_of(set.begin(), set.end(), [this](std::int32_t s) { return steps_[s].isBelowDescendants; });
+    return std::any_of(set.begin(), set.end(),
+                       [this](std::int32_t s) { return steps_[s].isBelowDescendants; });
 }
 
 bool PatternIndex::allBelow(const ActiveSet& set) const {
-    return std::all_of(set.begin(), set.end(), [this](std::int32_t s) { return steps_[s].isBelowDescendants; });
+    return std::all_of(set.begin(), set.end(),
+                       [this](std::int32_t s) { return steps_[s].isBelowDescendants; });
 }
 
 bool PatternIndex::leadsFurther(const ActiveSet& set) const {
@@ -194,7 +201,8 @@ PatternIndex::WalkResult PatternIndex::walkPreview(const ScanPreview& preview) c
             }
             std::int64_t childParent = entry.parentHit;
             if (const auto owner = ownerStep(next); owner >= 0) {
-                result.hits.push_back(PatternHit{child.node, steps_[owner].owner, entry.parentHit, child.allocatedBytes});
+                result.hits.push_back(
+                    PatternHit{child.node, steps_[owner].owner, entry.parentHit, child.allocatedBytes});
                 childParent = static_cast<std::int64_t>(result.hits.size()) - 1;
                 if (steps_[owner].isBelowDescendants) {
                     removeBelowDescendants(next);

@@ -57,8 +57,7 @@ public:
     const std::vector<Step>& steps() const { return steps_; }
     bool hasPatterns() const { return steps_.size() > 1; }
 
-    template <MatchableTree Tree>
-    WalkResult walk(const Tree& tree) const;
+    template <MatchableTree Tree> WalkResult walk(const Tree& tree) const;
 
     // Below the root, steps under a "**" never carry from one preview level to the next.
     WalkResult walkPreview(const ScanPreview& preview) const;
@@ -108,15 +107,15 @@ PatternIndex::ActiveSet PatternIndex::advanceRootPath(std::string_view rootPath,
     return active;
 }
 
-template <MatchableTree Tree>
-PatternIndex::WalkResult PatternIndex::walk(const Tree& tree) const {
+template <MatchableTree Tree> PatternIndex::WalkResult PatternIndex::walk(const Tree& tree) const {
     using Position = TreePosition<Tree>;
     WalkResult result;
     PackageExtensions::Cache packages;
     std::int64_t rootParent = -1;
     const Position root = tree.root;
     ActiveSet active = advanceRootPath(tree.rootPath, result, [&](std::int64_t owner) {
-        result.hits.push_back(PatternHit{NodeID(root), owner, -1, static_cast<std::int64_t>(tree.allocatedSize(root))});
+        result.hits.push_back(
+            PatternHit{NodeID(root), owner, -1, static_cast<std::int64_t>(tree.allocatedSize(root))});
         rootParent = 0;
     });
 
@@ -159,7 +158,9 @@ PatternIndex::WalkResult PatternIndex::walk(const Tree& tree) const {
             // Plain ASCII bytes need no repair; anything else goes through the tree's decoding.
             std::string decoded;
             std::string_view name;
-            if constexpr (requires { { tree.nameBytes(child) } -> std::convertible_to<std::string_view>; }) {
+            if constexpr (requires {
+                              { tree.nameBytes(child) } -> std::convertible_to<std::string_view>;
+                          }) {
                 name = tree.nameBytes(child);
                 if (!UnicodeText::isPlainAscii(name)) {
                     decoded = tree.name(child);
@@ -173,7 +174,8 @@ PatternIndex::WalkResult PatternIndex::walk(const Tree& tree) const {
                 continue;
             }
             advance(current, name, next);
-            if (someBelow && !(plainDirectory && !CanonicalText::equivalent(name, ".git") && !packages.isPackage(name))) {
+            if (someBelow &&
+                !(plainDirectory && !CanonicalText::equivalent(name, ".git") && !packages.isPackage(name))) {
                 removeBelowDescendants(next);
             }
             if (next.empty()) {

@@ -12,7 +12,7 @@ namespace kelvarin {
 struct ProjectFact {
     NodeID folder;
     std::string path;
-    std::optional<std::string> marker;  // none: the folder is no project
+    std::optional<std::string> marker; // none: the folder is no project
     std::optional<std::chrono::system_clock::time_point> lastActivity;
 
     bool hasMarker() const { return marker.has_value(); }

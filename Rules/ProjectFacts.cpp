@@ -23,8 +23,9 @@ ProjectFacts::latestChange(const ScanTree& tree, NodeID node, const std::vector<
             decoded = tree.name(child);
             name = decoded;
         }
-        return std::any_of(skip.begin(), skip.end(),
-                           [&](const std::string& excluded) { return CanonicalText::equivalent(name, excluded); });
+        return std::any_of(skip.begin(), skip.end(), [&](const std::string& excluded) {
+            return CanonicalText::equivalent(name, excluded);
+        });
     };
     std::uint32_t newest = tree.modificationSeconds(node);
     std::vector<NodeID> stack{node};

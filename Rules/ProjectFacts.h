@@ -17,8 +17,8 @@ namespace kelvarin {
 // lookups only.
 struct ProjectFacts {
     std::unordered_map<NodeID, ProjectFact> byCandidate;
-    std::unordered_set<NodeID> containing;    // matched nodes holding their rule's content file
-    std::unordered_set<NodeID> unusedImages;  // matched system images known to be used by no device
+    std::unordered_set<NodeID> containing;   // matched nodes holding their rule's content file
+    std::unordered_set<NodeID> unusedImages; // matched system images known to be used by no device
 
     static ProjectFacts empty() { return ProjectFacts{}; }
 

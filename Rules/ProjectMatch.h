@@ -14,7 +14,12 @@ namespace kelvarin {
 // How a matched project folder counts for inactivity.
 enum class ProjectUsage { inactive, active, ignored, unknown };
 template <>
-inline constexpr auto enumNames<ProjectUsage> = nameTable<ProjectUsage>({{ProjectUsage::inactive, "inactive"}, {ProjectUsage::active, "active"}, {ProjectUsage::ignored, "ignored"}, {ProjectUsage::unknown, "unknown"}});
+inline constexpr auto enumNames<ProjectUsage> = nameTable<ProjectUsage>({
+    {ProjectUsage::inactive, "inactive"},
+    {ProjectUsage::active, "active"},
+    {ProjectUsage::ignored, "ignored"},
+    {ProjectUsage::unknown, "unknown"},
+});
 
 // The judged project around one match.
 struct ProjectMatch {
@@ -28,8 +33,8 @@ struct ProjectMatch {
 
     // A judged project without a marker or a keep-active date.
     static ProjectMatch make(NodeID folder, std::string path,
-                             std::optional<std::chrono::system_clock::time_point> lastActivity, std::int64_t days,
-                             ProjectUsage usage) {
+                             std::optional<std::chrono::system_clock::time_point> lastActivity,
+                             std::int64_t days, ProjectUsage usage) {
         return ProjectMatch{folder, std::move(path), std::nullopt, lastActivity, days, std::nullopt, usage};
     }
 

@@ -25,6 +25,7 @@ struct ProjectRequirement {
 };
 
 template <>
-inline constexpr auto enumNames<ProjectRequirement::State> = nameTable<ProjectRequirement::State>({{ProjectRequirement::State::inactive, "inactive"}});
+inline constexpr auto enumNames<ProjectRequirement::State> =
+    nameTable<ProjectRequirement::State>({{ProjectRequirement::State::inactive, "inactive"}});
 
 } // namespace kelvarin

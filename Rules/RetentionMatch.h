@@ -12,7 +12,8 @@ namespace kelvarin {
 // Whether an item is older than its retention period.
 enum class RetentionState { old, recent, unknown };
 template <>
-inline constexpr auto enumNames<RetentionState> = nameTable<RetentionState>({{RetentionState::old, "old"}, {RetentionState::recent, "recent"}, {RetentionState::unknown, "unknown"}});
+inline constexpr auto enumNames<RetentionState> = nameTable<RetentionState>(
+    {{RetentionState::old, "old"}, {RetentionState::recent, "recent"}, {RetentionState::unknown, "unknown"}});
 
 // The newest change inside a matched log, temporary or installer folder, judged against the days
 // its class is kept.

@@ -16,8 +16,8 @@ std::int64_t RetentionPolicy::days(RetentionClass retention) const {
     return logs;
 }
 
-std::chrono::system_clock::time_point RetentionPolicy::cutoff(RetentionClass retention,
-                                                              std::chrono::system_clock::time_point asOf) const {
+std::chrono::system_clock::time_point
+RetentionPolicy::cutoff(RetentionClass retention, std::chrono::system_clock::time_point asOf) const {
     return DaySpan::minusDays(asOf, days(retention));
 }
 

@@ -10,7 +10,11 @@ namespace kelvarin {
 // Which retention period keeps recently changed items.
 enum class RetentionClass { logs, temporary, installers };
 template <>
-inline constexpr auto enumNames<RetentionClass> = nameTable<RetentionClass>({{RetentionClass::logs, "logs"}, {RetentionClass::temporary, "temporary"}, {RetentionClass::installers, "installers"}});
+inline constexpr auto enumNames<RetentionClass> = nameTable<RetentionClass>({
+    {RetentionClass::logs, "logs"},
+    {RetentionClass::temporary, "temporary"},
+    {RetentionClass::installers, "installers"},
+});
 
 // Days that items of each retention class are kept after their last change.
 struct RetentionPolicy {

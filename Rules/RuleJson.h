@@ -1,10 +1,10 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
 #include "Rules/DaySpan.h"
 #include "Rules/IgnoredFolders.h"
 #include "Rules/InactivityPolicy.h"
 #include "Rules/ProjectRequirement.h"
-#include "FileSystemPrimitives/EnumText.h"
 #include "Rules/RetentionPolicy.h"
 
 #include <nlohmann/json.hpp>
@@ -20,15 +20,16 @@ namespace kelvarin {
 // stand for "for ever" and "never" and are written as 4001-01-01 and 0001-01-01; dates beyond the
 // range read back as its ends instead of wrapping.
 namespace RuleJsonDate {
-inline constexpr std::int64_t referenceOffset = 978'307'200;   // 2001-01-01 in Unix seconds
-inline constexpr double distantPast = -63'114'076'800.0;        // 0001-01-01
-inline constexpr double distantFuture = 63'113'904'000.0;       // 4001-01-01
+inline constexpr std::int64_t referenceOffset = 978'307'200; // 2001-01-01 in Unix seconds
+inline constexpr double distantPast = -63'114'076'800.0;     // 0001-01-01
+inline constexpr double distantFuture = 63'113'904'000.0;    // 4001-01-01
 inline double encode(std::chrono::system_clock::time_point date) {
     if (date == std::chrono::system_clock::time_point::max())
         return distantFuture;
     if (date == std::chrono::system_clock::time_point::min())
         return distantPast;
-    return std::chrono::duration<double>(date.time_since_epoch()).count() - static_cast<double>(referenceOffset);
+    return std::chrono::duration<double>(date.time_since_epoch()).count() -
+           static_cast<double>(referenceOffset);
 }
 inline std::chrono::system_clock::time_point decode(double seconds) {
     if (!std::isfinite(seconds)) {
@@ -38,7 +39,9 @@ inline std::chrono::system_clock::time_point decode(double seconds) {
 }
 } // namespace RuleJsonDate
 
-inline void to_json(nlohmann::json& json, const IgnoredFolders& value) { json = {{"paths", value.paths}}; }
+inline void to_json(nlohmann::json& json, const IgnoredFolders& value) {
+    json = {{"paths", value.paths}};
+}
 inline void from_json(const nlohmann::json& json, IgnoredFolders& value) {
     // Stored as it stands; the normalising constructor is for lists the user edits.
     value.paths = json.at("paths").get<std::vector<std::string>>();
@@ -67,8 +70,7 @@ inline void from_json(const nlohmann::json& json, InactivityPolicy& value) {
 } // namespace kelvarin
 
 // Every named enumeration is one JSON text holding its case name; any other text fails to decode.
-template <kelvarin::NamedEnumeration E>
-struct nlohmann::adl_serializer<E> {
+template <kelvarin::NamedEnumeration E> struct nlohmann::adl_serializer<E> {
     static void to_json(nlohmann::json& json, E value) { json = std::string(kelvarin::name(value)); }
     static void from_json(const nlohmann::json& json, E& value) {
         const auto decoded = kelvarin::parse<E>(json.get<std::string>());

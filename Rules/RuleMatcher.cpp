@@ -59,10 +59,10 @@ std::vector<RuleMatch> RuleMatcher::match(const ScanTree& tree, const MatchConte
         const auto& rule = rules_[static_cast<std::size_t>(hit.owner)];
         if (rule.keepRecent) {
             const auto lastChange = ProjectFacts::latestChange(tree, hit.node, {});
-            matches.push_back(RuleMatch{rule, hit.node, hit.size, std::nullopt,
-                                        RetentionMatch::judge(*rule.keepRecent, lastChange, context.retention,
-                                                              context.asOf),
-                                        std::nullopt});
+            matches.push_back(RuleMatch{
+                rule, hit.node, hit.size, std::nullopt,
+                RetentionMatch::judge(*rule.keepRecent, lastChange, context.retention, context.asOf),
+                std::nullopt});
             continue;
         }
         if (rule.contains && !context.facts.containing.contains(hit.node)) {
@@ -76,20 +76,23 @@ std::vector<RuleMatch> RuleMatcher::match(const ScanTree& tree, const MatchConte
             if (!project) {
                 continue;
             }
-            matches.push_back(RuleMatch{rule, hit.node, hit.size, std::move(project), std::nullopt, std::nullopt});
+            matches.push_back(
+                RuleMatch{rule, hit.node, hit.size, std::move(project), std::nullopt, std::nullopt});
             continue;
         }
         std::optional<std::string> devices;
         if (const auto found = deviceFolders_.find(hit.owner); found != deviceFolders_.end()) {
             devices = found->second;
         }
-        matches.push_back(RuleMatch{rule, hit.node, hit.size, std::nullopt, std::nullopt, std::move(devices)});
+        matches.push_back(
+            RuleMatch{rule, hit.node, hit.size, std::nullopt, std::nullopt, std::move(devices)});
     }
     sortBySize(matches);
     return matches;
 }
 
-std::vector<RuleMatch> RuleMatcher::actionableMatches(const ScanTree& tree, const MatchContext& context) const {
+std::vector<RuleMatch> RuleMatcher::actionableMatches(const ScanTree& tree,
+                                                      const MatchContext& context) const {
     auto matches = match(tree, context);
     std::erase_if(matches, [](const RuleMatch& m) {
         return (m.retention && m.retention->state != RetentionState::old) ||
@@ -155,8 +158,8 @@ ProjectFacts RuleMatcher::matchTree(const ScanTree& tree, const FileExists& file
             auto known = activity.find(*parent);
             if (known == activity.end()) {
                 known = activity
-                            .emplace(*parent,
-                                     ProjectFacts::latestChange(tree, *parent, ProjectRequirement::excludedNames()))
+                            .emplace(*parent, ProjectFacts::latestChange(tree, *parent,
+                                                                         ProjectRequirement::excludedNames()))
                             .first;
             }
             const auto parentPath = tree.path(*parent);
@@ -212,8 +215,8 @@ std::vector<RuleMatch> RuleMatcher::matchPreview(const ScanPreview& preview) con
         return matches;
     }
     for (const auto& hit : previewIndex_.walkPreview(preview).hits) {
-        matches.push_back(RuleMatch{rules_[static_cast<std::size_t>(hit.owner)], hit.node, hit.size, std::nullopt,
-                                    std::nullopt, std::nullopt});
+        matches.push_back(RuleMatch{rules_[static_cast<std::size_t>(hit.owner)], hit.node, hit.size,
+                                    std::nullopt, std::nullopt, std::nullopt});
     }
     sortBySize(matches);
     return matches;

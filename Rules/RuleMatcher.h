@@ -35,7 +35,8 @@ public:
     std::vector<RuleMatch> actionableMatches(const ScanTree& tree, const MatchContext& context) const;
     // The matches that lie inside no other match of the list.
     static std::vector<RuleMatch> outermost(const std::vector<RuleMatch>& matches, const ScanTree& tree);
-    ProjectFacts matchTree(const ScanTree& tree, const FileExists& fileExists, const ImagesInUse& imagesInUse) const;
+    ProjectFacts matchTree(const ScanTree& tree, const FileExists& fileExists,
+                           const ImagesInUse& imagesInUse) const;
     static std::vector<ObjectAnchor> objectAnchors(const RuleSet& rules, const ScanTree& tree);
     // Only rules without conditions; never used by the application, kept for the preview screens.
     std::vector<RuleMatch> matchPreview(const ScanPreview& preview) const;

@@ -34,9 +34,10 @@ RuleSet RuleSet::make(const std::vector<CleanupRule>& cleanup, std::vector<Categ
     return set;
 }
 
-RuleSet RuleSet::builtIn(std::string home, std::optional<std::string> temporary, const SystemVersion& version) {
-    return make(builtinCleanupRules(), builtinCategoryRules(), builtinFootprintRules(), builtinSystemDataRules(),
-                std::move(home), std::move(temporary), version);
+RuleSet RuleSet::builtIn(std::string home, std::optional<std::string> temporary,
+                         const SystemVersion& version) {
+    return make(builtinCleanupRules(), builtinCategoryRules(), builtinFootprintRules(),
+                builtinSystemDataRules(), std::move(home), std::move(temporary), version);
 }
 
 RuleSet RuleSet::filtered(RuleModule module) const {

@@ -19,9 +19,9 @@ struct XdgBases;
 // Every rule fitted to the running system, with the folders their patterns resolve against.
 // A value: replaced, never edited.
 struct RuleSet {
-    std::vector<CleanupRule> cleanupRules;    // matched over scan trees
-    std::vector<CleanupRule> selectionRules;  // for items the user picks by hand
-    std::vector<CleanupRule> objectRules;     // for objects an outside tool holds
+    std::vector<CleanupRule> cleanupRules;   // matched over scan trees
+    std::vector<CleanupRule> selectionRules; // for items the user picks by hand
+    std::vector<CleanupRule> objectRules;    // for objects an outside tool holds
     std::vector<CategoryRule> categoryRules;
     std::vector<FootprintRule> footprintRules;
     std::vector<SystemDataRule> systemDataRules;

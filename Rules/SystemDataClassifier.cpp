@@ -20,8 +20,8 @@ SystemDataClassification SystemDataClassifier::classify(const ScanTree& tree) co
     const auto walk = index_.walk(tree);
     result.places.reserve(walk.hits.size());
     for (const auto& hit : walk.hits) {
-        result.places.push_back(
-            SystemDataClassification::Place{hit.node, rules_[static_cast<std::size_t>(hit.owner)], hit.size, hit.size});
+        result.places.push_back(SystemDataClassification::Place{
+            hit.node, rules_[static_cast<std::size_t>(hit.owner)], hit.size, hit.size});
     }
     // Only direct nesting is taken out: a place two levels down is already out of the one between.
     for (const auto& hit : walk.hits) {

@@ -5,7 +5,9 @@
 
 namespace kelvarin {
 
-const std::vector<SystemDataRule>& SystemDataRule::builtIn() { return builtinSystemDataRules(); }
+const std::vector<SystemDataRule>& SystemDataRule::builtIn() {
+    return builtinSystemDataRules();
+}
 
 bool SystemDataRule::mayContainPlace(std::string_view path, const RuleSet& rules) const {
     return rules.mayContainPlace(*this, path);

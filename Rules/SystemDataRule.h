@@ -32,8 +32,21 @@ struct SystemDataRule {
 };
 
 template <>
-inline constexpr auto enumNames<SystemDataRule::Part> = nameTable<SystemDataRule::Part>({{SystemDataRule::Part::appData, "appData"}, {SystemDataRule::Part::deviceBackups, "deviceBackups"}, {SystemDataRule::Part::virtualMachines, "virtualMachines"}, {SystemDataRule::Part::caches, "caches"}, {SystemDataRule::Part::logs, "logs"}, {SystemDataRule::Part::elsewhere, "elsewhere"}});
+inline constexpr auto enumNames<SystemDataRule::Part> = nameTable<SystemDataRule::Part>({
+    {SystemDataRule::Part::appData, "appData"},
+    {SystemDataRule::Part::deviceBackups, "deviceBackups"},
+    {SystemDataRule::Part::virtualMachines, "virtualMachines"},
+    {SystemDataRule::Part::caches, "caches"},
+    {SystemDataRule::Part::logs, "logs"},
+    {SystemDataRule::Part::elsewhere, "elsewhere"},
+});
 template <>
-inline constexpr auto enumNames<SystemDataRule::Action> = nameTable<SystemDataRule::Action>({{SystemDataRule::Action::applications, "applications"}, {SystemDataRule::Action::developer, "developer"}, {SystemDataRule::Action::explorer, "explorer"}, {SystemDataRule::Action::finder, "finder"}, {SystemDataRule::Action::none, "none"}});
+inline constexpr auto enumNames<SystemDataRule::Action> = nameTable<SystemDataRule::Action>({
+    {SystemDataRule::Action::applications, "applications"},
+    {SystemDataRule::Action::developer, "developer"},
+    {SystemDataRule::Action::explorer, "explorer"},
+    {SystemDataRule::Action::finder, "finder"},
+    {SystemDataRule::Action::none, "none"},
+});
 
 } // namespace kelvarin

@@ -25,9 +25,13 @@ struct SystemVersion {
 // On Linux the rules are filtered by the target version, never by the kernel's.
 inline constexpr SystemVersion kRuleSystemVersion{26, 0, 0};
 
-constexpr SystemVersion SystemVersion::running() { return kRuleSystemVersion; }
+constexpr SystemVersion SystemVersion::running() {
+    return kRuleSystemVersion;
+}
 
 // The version the rules of this system are fitted to.
-inline SystemVersion runningSystemVersion() { return kRuleSystemVersion; }
+inline SystemVersion runningSystemVersion() {
+    return kRuleSystemVersion;
+}
 
 } // namespace kelvarin

@@ -10,8 +10,8 @@ bool isPlaceholder(std::string_view word) {
 
 } // namespace
 
-std::expected<std::vector<std::string>, ToolCommandError> arguments(std::string_view command,
-                                                                    const std::optional<ToolObjectID>& object) {
+std::expected<std::vector<std::string>, ToolCommandError>
+arguments(std::string_view command, const std::optional<ToolObjectID>& object) {
     using Error = ToolCommandError::Kind;
     std::vector<std::string> words;
     bool placed = false;

@@ -19,8 +19,8 @@ struct ToolCommandError {
 // one placeholder word ("<name>", "<id>", "<UDID>" ...) is replaced by a checked object id.
 namespace ToolCommand {
 
-std::expected<std::vector<std::string>, ToolCommandError> arguments(std::string_view command,
-                                                                    const std::optional<ToolObjectID>& object);
+std::expected<std::vector<std::string>, ToolCommandError>
+arguments(std::string_view command, const std::optional<ToolObjectID>& object);
 // With the kind the rule deals in: an id made for another kind of object is refused.
 std::expected<std::vector<std::string>, ToolCommandError>
 arguments(std::string_view command, ToolObjectKind expected, const std::optional<ToolObjectID>& object);

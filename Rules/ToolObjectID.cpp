@@ -12,12 +12,17 @@ namespace {
 
 constexpr std::size_t kMaxLength = 255;
 
-bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-bool isHex(char c) { return hexDigitValue(c) >= 0; }
+bool isAsciiAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+bool isHex(char c) {
+    return hexDigitValue(c) >= 0;
+}
 
 bool allOf(std::string_view text, std::string_view extra) {
-    return std::all_of(text.begin(), text.end(),
-                       [extra](char c) { return isAsciiAlnum(c) || extra.find(c) != std::string_view::npos; });
+    return std::all_of(text.begin(), text.end(), [extra](char c) {
+        return isAsciiAlnum(c) || extra.find(c) != std::string_view::npos;
+    });
 }
 
 bool isUUID(std::string_view text) {
@@ -46,7 +51,8 @@ bool hasCleanParts(std::string_view text) {
     std::size_t start = 0;
     while (true) {
         const auto slash = text.find('/', start);
-        const auto part = text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        const auto part =
+            text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (part.empty() || part == "." || part == "..") {
             return false;
         }
@@ -83,7 +89,8 @@ bool fitsShape(ToolObjectKind kind, std::string_view text) {
 
 } // namespace
 
-std::expected<ToolObjectID, ToolObjectIDError> ToolObjectID::make(ToolObjectKind kind, std::string_view text) {
+std::expected<ToolObjectID, ToolObjectIDError> ToolObjectID::make(ToolObjectKind kind,
+                                                                  std::string_view text) {
     using Error = ToolObjectIDError::Kind;
     if (text.empty()) {
         return std::unexpected(ToolObjectIDError{Error::empty});

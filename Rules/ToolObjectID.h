@@ -9,9 +9,29 @@
 namespace kelvarin {
 
 // Kind of object an outside tool lists.
-enum class ToolObjectKind { dockerContainer, dockerVolume, dockerImage, dockerBuildCache, simulatorRuntime, homebrewFormula, ollamaModel, simulatorDevice, simulatorTestSet };
+enum class ToolObjectKind {
+    dockerContainer,
+    dockerVolume,
+    dockerImage,
+    dockerBuildCache,
+    simulatorRuntime,
+    homebrewFormula,
+    ollamaModel,
+    simulatorDevice,
+    simulatorTestSet
+};
 template <>
-inline constexpr auto enumNames<ToolObjectKind> = nameTable<ToolObjectKind>({{ToolObjectKind::dockerContainer, "dockerContainer"}, {ToolObjectKind::dockerVolume, "dockerVolume"}, {ToolObjectKind::dockerImage, "dockerImage"}, {ToolObjectKind::dockerBuildCache, "dockerBuildCache"}, {ToolObjectKind::simulatorRuntime, "simulatorRuntime"}, {ToolObjectKind::homebrewFormula, "homebrewFormula"}, {ToolObjectKind::ollamaModel, "ollamaModel"}, {ToolObjectKind::simulatorDevice, "simulatorDevice"}, {ToolObjectKind::simulatorTestSet, "simulatorTestSet"}});
+inline constexpr auto enumNames<ToolObjectKind> = nameTable<ToolObjectKind>({
+    {ToolObjectKind::dockerContainer, "dockerContainer"},
+    {ToolObjectKind::dockerVolume, "dockerVolume"},
+    {ToolObjectKind::dockerImage, "dockerImage"},
+    {ToolObjectKind::dockerBuildCache, "dockerBuildCache"},
+    {ToolObjectKind::simulatorRuntime, "simulatorRuntime"},
+    {ToolObjectKind::homebrewFormula, "homebrewFormula"},
+    {ToolObjectKind::ollamaModel, "ollamaModel"},
+    {ToolObjectKind::simulatorDevice, "simulatorDevice"},
+    {ToolObjectKind::simulatorTestSet, "simulatorTestSet"},
+});
 
 // Objects of these kinds are folders on disk, looked up and measured by path like file items.
 bool isFolder(ToolObjectKind kind);

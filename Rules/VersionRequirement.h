@@ -23,6 +23,12 @@ struct VersionRequirement {
 };
 
 template <>
-inline constexpr auto enumNames<VersionRequirement::Comparison> = nameTable<VersionRequirement::Comparison>({{VersionRequirement::Comparison::atLeast, "atLeast"}, {VersionRequirement::Comparison::atMost, "atMost"}, {VersionRequirement::Comparison::above, "above"}, {VersionRequirement::Comparison::below, "below"}, {VersionRequirement::Comparison::exactly, "exactly"}});
+inline constexpr auto enumNames<VersionRequirement::Comparison> = nameTable<VersionRequirement::Comparison>({
+    {VersionRequirement::Comparison::atLeast, "atLeast"},
+    {VersionRequirement::Comparison::atMost, "atMost"},
+    {VersionRequirement::Comparison::above, "above"},
+    {VersionRequirement::Comparison::below, "below"},
+    {VersionRequirement::Comparison::exactly, "exactly"},
+});
 
 } // namespace kelvarin

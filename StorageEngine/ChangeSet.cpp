@@ -56,7 +56,8 @@ std::vector<NodeID> interruptedFolders(const ScanTree& tree) {
     // A folder (kind bits exactly "directory") whose subtree is incomplete.
     constexpr NodeFlags mask = NodeFlags::subtreeIncomplete | NodeFlags::ofKind(NodeKind::directory) |
                                NodeFlags::ofKind(NodeKind::other);
-    constexpr NodeFlags incompleteFolder = NodeFlags::subtreeIncomplete | NodeFlags::ofKind(NodeKind::directory);
+    constexpr NodeFlags incompleteFolder =
+        NodeFlags::subtreeIncomplete | NodeFlags::ofKind(NodeKind::directory);
     while (!stack.empty()) {
         const NodeID node = stack.back();
         stack.pop_back();

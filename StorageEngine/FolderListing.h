@@ -47,7 +47,12 @@ struct Failure {
 
 namespace kelvarin {
 template <>
-inline constexpr auto enumNames<FolderListing::Failure::Kind> = nameTable<FolderListing::Failure::Kind>({{FolderListing::Failure::Kind::system, "system"}, {FolderListing::Failure::Kind::permissionDenied, "permissionDenied"}, {FolderListing::Failure::Kind::notFound, "notFound"}, {FolderListing::Failure::Kind::notAFolder, "notAFolder"}, {FolderListing::Failure::Kind::dataless, "dataless"}});
+inline constexpr auto enumNames<FolderListing::Failure::Kind> = nameTable<FolderListing::Failure::Kind>(
+    {{FolderListing::Failure::Kind::system, "system"},
+     {FolderListing::Failure::Kind::permissionDenied, "permissionDenied"},
+     {FolderListing::Failure::Kind::notFound, "notFound"},
+     {FolderListing::Failure::Kind::notAFolder, "notAFolder"},
+     {FolderListing::Failure::Kind::dataless, "dataless"}});
 } // namespace kelvarin
 
 namespace kelvarin::FolderListing {

@@ -35,7 +35,13 @@ struct FullRescanReason {
 };
 
 template <>
-inline constexpr auto enumNames<FullRescanReason::Kind> = nameTable<FullRescanReason::Kind>({{FullRescanReason::Kind::tooManyChanges, "tooManyChanges"}, {FullRescanReason::Kind::rootChanged, "rootChanged"}, {FullRescanReason::Kind::hardLinkIndexMissing, "hardLinkIndexMissing"}, {FullRescanReason::Kind::untrackedHardLink, "untrackedHardLink"}, {FullRescanReason::Kind::noRoomForChanges, "noRoomForChanges"}, {FullRescanReason::Kind::changedWhileUpdating, "changedWhileUpdating"}});
+inline constexpr auto enumNames<FullRescanReason::Kind> = nameTable<FullRescanReason::Kind>(
+    {{FullRescanReason::Kind::tooManyChanges, "tooManyChanges"},
+     {FullRescanReason::Kind::rootChanged, "rootChanged"},
+     {FullRescanReason::Kind::hardLinkIndexMissing, "hardLinkIndexMissing"},
+     {FullRescanReason::Kind::untrackedHardLink, "untrackedHardLink"},
+     {FullRescanReason::Kind::noRoomForChanges, "noRoomForChanges"},
+     {FullRescanReason::Kind::changedWhileUpdating, "changedWhileUpdating"}});
 
 // The case name, with the count for tooManyChanges: "tooManyChanges(50001)".
 inline std::string describe(const FullRescanReason& reason) {

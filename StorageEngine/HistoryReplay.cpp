@@ -67,11 +67,11 @@ HistoryReplay::Result HistoryReplay::replay(const WatchPlan& plan, const CatchUp
 
     const auto start = clock.now();
     const auto deadline = start + (policy.replayDeadline - spent);
-    std::jthread deadlineTask = startThread("StorageEngine.replay.deadline", [&clock, channel, deadline](
-                                                                                 std::stop_token cancelled) {
-        if (clock.sleepUntil(deadline, cancelled))
-            channel->finish();
-    });
+    std::jthread deadlineTask =
+        startThread("StorageEngine.replay.deadline", [&clock, channel, deadline](std::stop_token cancelled) {
+            if (clock.sleepUntil(deadline, cancelled))
+                channel->finish();
+        });
 
     EventTranslator translator(plan);
     FolderChanges accumulated;

@@ -38,7 +38,11 @@ struct InaccessibleItem {
 };
 
 template <>
-inline constexpr auto enumNames<InaccessibleItem::Reason::Kind> = nameTable<InaccessibleItem::Reason::Kind>({{InaccessibleItem::Reason::Kind::system, "system"}, {InaccessibleItem::Reason::Kind::permissionDenied, "permissionDenied"}, {InaccessibleItem::Reason::Kind::notFound, "notFound"}, {InaccessibleItem::Reason::Kind::notAFolder, "notAFolder"}});
+inline constexpr auto enumNames<InaccessibleItem::Reason::Kind> = nameTable<InaccessibleItem::Reason::Kind>(
+    {{InaccessibleItem::Reason::Kind::system, "system"},
+     {InaccessibleItem::Reason::Kind::permissionDenied, "permissionDenied"},
+     {InaccessibleItem::Reason::Kind::notFound, "notFound"},
+     {InaccessibleItem::Reason::Kind::notAFolder, "notAFolder"}});
 
 // The case name, with the errno in parentheses for system: "system(5)".
 std::string describe(const InaccessibleItem::Reason& reason);

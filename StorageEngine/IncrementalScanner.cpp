@@ -24,15 +24,15 @@ ScanUpdateOutcome IncrementalScanner::update(const ScanResult& base, const Chang
     std::stop_source progressStop;
     std::jthread reporter;
     if (progress) {
-        reporter = startThread("StorageEngine.update.progress", threadPriority(options.priority),
-                               [&, signals, done = progressStop.get_token()] {
-                                   tickUntilDone(clock, progressInterval, done, [&] {
-                                       progress(UpdateProgress{
-                                           signals->foldersListed.load(std::memory_order_relaxed),
-                                           signals->nodesAdded.load(std::memory_order_relaxed),
-                                           clock.now() - start});
-                                   });
-                               });
+        reporter = startThread(
+            "StorageEngine.update.progress", threadPriority(options.priority),
+            [&, signals, done = progressStop.get_token()] {
+                tickUntilDone(clock, progressInterval, done, [&] {
+                    progress(UpdateProgress{signals->foldersListed.load(std::memory_order_relaxed),
+                                            signals->nodesAdded.load(std::memory_order_relaxed),
+                                            clock.now() - start});
+                });
+            });
     }
 
     ScanUpdateOutcome outcome = ScanUpdateOutcome::cancelled();

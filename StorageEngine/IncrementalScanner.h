@@ -24,7 +24,8 @@ public:
     IncrementalScanner() = default;
     // Tests list through readers of their own and time with a clock they move; the program always
     // uses the bulk reader and the system clock.
-    explicit IncrementalScanner(TreeUpdater::ReaderFactory readers, MonotonicClock& clock = MonotonicClock::system())
+    explicit IncrementalScanner(TreeUpdater::ReaderFactory readers,
+                                MonotonicClock& clock = MonotonicClock::system())
         : readers_(std::move(readers)), clock_(&clock) {}
 
     // Blocks the calling thread. `progress` is called from a background thread every 0.1 s while

@@ -3,8 +3,8 @@
 #include "FileSystemPrimitives/EnumText.h"
 
 #include <cstdint>
-#include <optional>
 #include <initializer_list>
+#include <optional>
 
 namespace kelvarin {
 
@@ -18,7 +18,12 @@ constexpr std::optional<NodeKind> nodeKindFromRaw(std::uint16_t raw) {
 }
 
 template <>
-inline constexpr auto enumNames<NodeKind> = nameTable<NodeKind>({{NodeKind::file, "file"}, {NodeKind::directory, "directory"}, {NodeKind::symbolicLink, "symbolicLink"}, {NodeKind::other, "other"}});
+inline constexpr auto enumNames<NodeKind> = nameTable<NodeKind>({
+    {NodeKind::file, "file"},
+    {NodeKind::directory, "directory"},
+    {NodeKind::symbolicLink, "symbolicLink"},
+    {NodeKind::other, "other"},
+});
 
 // The kind (bits 0-1) and the flags of one scan-tree node. Bits 0x4000 and 0x8000 stay 0.
 struct NodeFlags {

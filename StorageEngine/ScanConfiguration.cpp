@@ -38,7 +38,8 @@ std::int64_t ScanConfiguration::activeProcessorCount() {
 }
 
 ThreadPriority threadPriority(ScanConfiguration::Priority priority) {
-    return priority == ScanConfiguration::Priority::utility ? ThreadPriority::background : ThreadPriority::normal;
+    return priority == ScanConfiguration::Priority::utility ? ThreadPriority::background
+                                                            : ThreadPriority::normal;
 }
 
 } // namespace kelvarin

@@ -53,7 +53,10 @@ private:
 };
 
 template <>
-inline constexpr auto enumNames<ScanConfiguration::Priority> = nameTable<ScanConfiguration::Priority>({{ScanConfiguration::Priority::userInitiated, "userInitiated"}, {ScanConfiguration::Priority::utility, "utility"}});
+inline constexpr auto enumNames<ScanConfiguration::Priority> = nameTable<ScanConfiguration::Priority>({
+    {ScanConfiguration::Priority::userInitiated, "userInitiated"},
+    {ScanConfiguration::Priority::utility, "utility"},
+});
 
 // userInitiated work runs at the normal priority, utility work in the background.
 ThreadPriority threadPriority(ScanConfiguration::Priority priority);

@@ -164,8 +164,11 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
             }
             return;
         }
-        newJobs_.push_back(DirectoryJob{.node = node, .path = joinPath(job.path, name), .depth = job.depth + 1,
-                                        .slot = job.slot, .ownsSlot = false});
+        newJobs_.push_back(DirectoryJob{.node = node,
+                                        .path = joinPath(job.path, name),
+                                        .depth = job.depth + 1,
+                                        .slot = job.slot,
+                                        .ownsSlot = false});
         if (reportsFolders_) {
             update_.folders.push_back(PreviewFolder{std::string(name), node, PreviewFolder::State::pending});
         }

@@ -108,14 +108,14 @@ Scanner::Run Scanner::run(ScanShared& shared) const {
         std::vector<std::jthread> workers;
         workers.reserve(concurrency);
         for (std::size_t i = 0; i < concurrency; ++i) {
-            workers.push_back(startThread("StorageEngine.scan." + std::to_string(i), threadPriority(configuration.priority),
-                                          [this, &shared, &outputs, i] {
-                                              ScanWorker worker(shared,
-                                                                readers_ ? readers_() : makeBulkReader(),
-                                                                static_cast<std::int32_t>(i));
-                                              worker.run();
-                                              outputs[i] = std::move(worker.output());
-                                          }));
+            workers.push_back(
+                startThread("StorageEngine.scan." + std::to_string(i), threadPriority(configuration.priority),
+                            [this, &shared, &outputs, i] {
+                                ScanWorker worker(shared, readers_ ? readers_() : makeBulkReader(),
+                                                  static_cast<std::int32_t>(i));
+                                worker.run();
+                                outputs[i] = std::move(worker.output());
+                            }));
         }
         // Joining orders every worker's writes before the merge.
     }

@@ -1,6 +1,5 @@
 #include "StorageEngine/TreeCompactor.h"
 
-
 #include <algorithm>
 #include <deque>
 #include <unordered_map>
@@ -82,7 +81,9 @@ ScanResult compactHere(const ScanResult& result) {
 
 ScanResult compact(const ScanResult& result, ScanConfiguration::Priority priority) {
     ScanResult compacted;
-    startThread("StorageEngine.compact", threadPriority(priority), [&] { compacted = compactHere(result); }).join();
+    startThread("StorageEngine.compact", threadPriority(priority), [&] {
+        compacted = compactHere(result);
+    }).join();
     return compacted;
 }
 

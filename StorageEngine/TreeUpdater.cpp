@@ -20,7 +20,8 @@ namespace kelvarin {
 namespace {
 
 constexpr NodeFlags natureBits = NodeFlags::mountPoint | NodeFlags::firmlink | NodeFlags::dataless;
-constexpr NodeFlags keptOnRefresh = NodeFlags::ofKind(NodeKind::directory) | NodeFlags::ofKind(NodeKind::other) |
+constexpr NodeFlags keptOnRefresh = NodeFlags::ofKind(NodeKind::directory) |
+                                    NodeFlags::ofKind(NodeKind::other) |
                                     natureBits; // the two kind bits and the nature
 constexpr NodeFlags adoptedBits =
     NodeFlags::subtreeIncomplete | NodeFlags::interrupted | NodeFlags::unreadable | NodeFlags::mayShareBlocks;
@@ -63,8 +64,8 @@ std::vector<TreeFragment> copyFragments(const std::vector<TreeFragment>& source,
             copy[k] = source[k];
             continue;
         }
-        copiers.push_back(
-            startThread("StorageEngine.update.copy", threadPriority(priority), [&, k] { copy[k] = source[k]; }));
+        copiers.push_back(startThread("StorageEngine.update.copy", threadPriority(priority),
+                                      [&, k] { copy[k] = source[k]; }));
     }
     copiers.clear();
     return copy;
@@ -279,8 +280,8 @@ std::vector<UpdateOutput> TreeUpdater::runWorkers(const std::vector<PlannedJob>&
     {
         std::vector<std::jthread> running;
         for (std::int64_t i = 0; i < threads; ++i) {
-            running.push_back(
-                startThread("StorageEngine.update." + std::to_string(i), threadPriority(options_.priority), [&, i] {
+            running.push_back(startThread(
+                "StorageEngine.update." + std::to_string(i), threadPriority(options_.priority), [&, i] {
                     const auto place = static_cast<std::size_t>(i);
                     UpdateWorker worker(queue, *signals_, base_.configuration, std::move(readers[place]),
                                         static_cast<std::uint32_t>(firstScratch_ + i));
@@ -810,7 +811,8 @@ void TreeUpdater::rollUp() {
             }
         }
         const std::uint16_t own = f.flags[i].rawValue;
-        std::uint16_t flags = static_cast<std::uint16_t>((below & spreadBits.rawValue) | (own & ownBits.rawValue));
+        std::uint16_t flags =
+            static_cast<std::uint16_t>((below & spreadBits.rawValue) | (own & ownBits.rawValue));
         if ((own & (NodeFlags::unreadable | NodeFlags::interrupted).rawValue) != 0) {
             flags |= NodeFlags::subtreeIncomplete.rawValue;
         }

@@ -79,7 +79,9 @@ std::optional<std::vector<std::optional<DirectoryEntry>>> lookUpMembers(std::str
 
 } // namespace
 
-NodeFlags UpdateWorker::natureOf(const DirectoryEntry& entry) { return EntryFlags::folderNature(entry); }
+NodeFlags UpdateWorker::natureOf(const DirectoryEntry& entry) {
+    return EntryFlags::folderNature(entry);
+}
 
 DirectoryEntry UpdateWorker::asScanned(const DirectoryEntry& entry, std::string_view path) const {
     if (entry.isMountPoint && configuration_.entersMountPoint(path))

@@ -26,7 +26,8 @@ VolumeCapacity VolumeCapacity::fromBlocks(std::string name, std::uint64_t fragme
     const std::uint64_t bfree = std::min(freeBlocks, blocks);
     const std::uint64_t bavail = std::min(availableBlocks, bfree);
     // Nothing on Linux is freed on demand, so the important-usage figure is the plain free space.
-    return VolumeCapacity(std::move(name), bytes(blocks), bytes(bavail), bytes(bavail), bytes(bfree - bavail));
+    return VolumeCapacity(std::move(name), bytes(blocks), bytes(bavail), bytes(bavail),
+                          bytes(bfree - bavail));
 }
 
 std::expected<VolumeCapacity, FileManagerError> VolumeCapacity::read(std::string_view path) {
@@ -35,7 +36,8 @@ std::expected<VolumeCapacity, FileManagerError> VolumeCapacity::read(std::string
     if (::statvfs(terminated.c_str(), &facts) != 0)
         return std::unexpected(FileManagerError::fromErrno(errno));
     const std::uint64_t unit = facts.f_frsize != 0 ? facts.f_frsize : facts.f_bsize;
-    return fromBlocks(MountTable::volumeName(terminated), unit, facts.f_blocks, facts.f_bfree, facts.f_bavail);
+    return fromBlocks(MountTable::volumeName(terminated), unit, facts.f_blocks, facts.f_bfree,
+                      facts.f_bavail);
 }
 
 std::int64_t VolumeCapacity::uncounted(std::int64_t counted) const {

@@ -11,7 +11,13 @@ namespace kelvarin {
 enum class EventLoss { kernel, rootDelivery, rootMerged, aboveScanRoot, unknownStream };
 
 template <>
-inline constexpr auto enumNames<EventLoss> = nameTable<EventLoss>({{EventLoss::kernel, "kernel"}, {EventLoss::rootDelivery, "rootDelivery"}, {EventLoss::rootMerged, "rootMerged"}, {EventLoss::aboveScanRoot, "aboveScanRoot"}, {EventLoss::unknownStream, "unknownStream"}});
+inline constexpr auto enumNames<EventLoss> = nameTable<EventLoss>({
+    {EventLoss::kernel, "kernel"},
+    {EventLoss::rootDelivery, "rootDelivery"},
+    {EventLoss::rootMerged, "rootMerged"},
+    {EventLoss::aboveScanRoot, "aboveScanRoot"},
+    {EventLoss::unknownStream, "unknownStream"},
+});
 
 // Why a watcher or a replay cannot say which folders changed, so only a full rescan is safe.
 // Three cases carry a value; the others compare by case alone.
@@ -67,6 +73,17 @@ struct WatchRescanReason {
 };
 
 template <>
-inline constexpr auto enumNames<WatchRescanReason::Kind> = nameTable<WatchRescanReason::Kind>({{WatchRescanReason::Kind::gapTooLarge, "gapTooLarge"}, {WatchRescanReason::Kind::eventsDropped, "eventsDropped"}, {WatchRescanReason::Kind::tooManyChanges, "tooManyChanges"}, {WatchRescanReason::Kind::historyUnavailable, "historyUnavailable"}, {WatchRescanReason::Kind::historyReplaced, "historyReplaced"}, {WatchRescanReason::Kind::savedEventAhead, "savedEventAhead"}, {WatchRescanReason::Kind::eventIDsWrapped, "eventIDsWrapped"}, {WatchRescanReason::Kind::replayTimedOut, "replayTimedOut"}, {WatchRescanReason::Kind::readerFellBehind, "readerFellBehind"}, {WatchRescanReason::Kind::streamUnavailable, "streamUnavailable"}});
+inline constexpr auto enumNames<WatchRescanReason::Kind> = nameTable<WatchRescanReason::Kind>({
+    {WatchRescanReason::Kind::gapTooLarge, "gapTooLarge"},
+    {WatchRescanReason::Kind::eventsDropped, "eventsDropped"},
+    {WatchRescanReason::Kind::tooManyChanges, "tooManyChanges"},
+    {WatchRescanReason::Kind::historyUnavailable, "historyUnavailable"},
+    {WatchRescanReason::Kind::historyReplaced, "historyReplaced"},
+    {WatchRescanReason::Kind::savedEventAhead, "savedEventAhead"},
+    {WatchRescanReason::Kind::eventIDsWrapped, "eventIDsWrapped"},
+    {WatchRescanReason::Kind::replayTimedOut, "replayTimedOut"},
+    {WatchRescanReason::Kind::readerFellBehind, "readerFellBehind"},
+    {WatchRescanReason::Kind::streamUnavailable, "streamUnavailable"},
+});
 
 } // namespace kelvarin

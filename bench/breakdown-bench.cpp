@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         addStressRules(rules, tree.rootPath);
     const Classifier classifier(rules);
     const Classification classification = classifier.classify(tree);
-    const std::optional<std::int64_t> used;  // a folder of a volume: the used bytes do not apply
+    const std::optional<std::int64_t> used; // a folder of a volume: the used bytes do not apply
     const auto state = StorageBreakdown::State::finished(std::chrono::system_clock::now());
 
     double indexSeconds = 1e300;
@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
         if (run == 0) {
             indexMatches = index.netBytes(BreakdownGroup::other) == classification.totals.other;
             for (const DataCategory c : enumCases<DataCategory>())
-                indexMatches = indexMatches && index.netBytes(breakdownGroup(c)) == classification.totals.total(c);
+                indexMatches =
+                    indexMatches && index.netBytes(breakdownGroup(c)) == classification.totals.total(c);
         }
     }
 
@@ -132,8 +133,10 @@ int main(int argc, char** argv) {
     if (auto previewTree = PreviewBreakdownTree::make(preview)) {
         const Classification previewClasses = classifier.classifyPreview(previewTree->preview());
         auto pending = previewTree->ruleMatchedNodes(rules);
-        const BreakdownIndex<PreviewBreakdownTree> index(*previewTree, previewClasses, rules, std::move(pending));
-        const StorageBreakdown live = buildStorageBreakdown(index, rules, used, StorageBreakdown::State::counting());
+        const BreakdownIndex<PreviewBreakdownTree> index(*previewTree, previewClasses, rules,
+                                                         std::move(pending));
+        const StorageBreakdown live =
+            buildStorageBreakdown(index, rules, used, StorageBreakdown::State::counting());
         previewItems = static_cast<std::int64_t>(live.largest.size());
     }
     const double previewSeconds = secondsSince(start);

@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
     std::int64_t putBack = 0;
     for (const auto& r : finished->report.results) {
         if (r.status == ItemStatus::trashed && r.historyItemID &&
-            restore.putBack(*r.historyItemID, std::nullopt, referenceNow()).kind == RestoreResult::Kind::restored)
+            restore.putBack(*r.historyItemID, std::nullopt, referenceNow()).kind ==
+                RestoreResult::Kind::restored)
             ++putBack;
     }
     const double putBackSeconds = secondsSince(start);

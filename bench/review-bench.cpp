@@ -53,8 +53,8 @@ ReviewItem item(int i, const std::string& rule, std::string path) {
     ReviewItem fields;
     fields.id = Uuid::random();
     fields.url = FileURL::fromPath(std::move(path));
-    fields.fileIdentity = FileIdentity{"6F9619FF-8B86-D011-B42D-00C04FC964FF", 1'000'000u + static_cast<unsigned>(i),
-                                       4096 + i, 700'000'000.0};
+    fields.fileIdentity = FileIdentity{"6F9619FF-8B86-D011-B42D-00C04FC964FF",
+                                       1'000'000u + static_cast<unsigned>(i), 4096 + i, 700'000'000.0};
     fields.source = ModuleID::systemCleanup;
     fields.ruleID = rule;
     fields.allocatedSize = 8192 + i;
@@ -75,16 +75,22 @@ std::vector<ReviewItem> items(int count) {
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
         switch (i % 5) {
-        case 0: out.push_back(item(i, "caches.chrome", "/home/user/.cache/google-chrome/Default/Cache/" + n)); break;
+        case 0:
+            out.push_back(item(i, "caches.chrome", "/home/user/.cache/google-chrome/Default/Cache/" + n));
+            break;
         case 1: {
-            ReviewItem built = item(i, "rust.project-target", "/home/user/src/p" + std::to_string(i % 400) + "/target/" + n);
-            built.project = ProjectGuard{"/home/user/src/p" + std::to_string(i % 400), "Cargo.toml", 0, 90, {}};
+            ReviewItem built =
+                item(i, "rust.project-target", "/home/user/src/p" + std::to_string(i % 400) + "/target/" + n);
+            built.project =
+                ProjectGuard{"/home/user/src/p" + std::to_string(i % 400), "Cargo.toml", 0, 90, {}};
             out.push_back(std::move(built));
             break;
         }
         case 2: {
-            ReviewItem built = item(i, "footprint.caches-id", "/home/user/.cache/app" + std::to_string(i % 50) + "/" + n);
-            built.owner = ItemOwner{"App " + std::to_string(i % 50), "/usr/share/applications/app" + std::to_string(i % 50)};
+            ReviewItem built =
+                item(i, "footprint.caches-id", "/home/user/.cache/app" + std::to_string(i % 50) + "/" + n);
+            built.owner = ItemOwner{"App " + std::to_string(i % 50),
+                                    "/usr/share/applications/app" + std::to_string(i % 50)};
             out.push_back(std::move(built));
             break;
         }
@@ -95,7 +101,9 @@ std::vector<ReviewItem> items(int count) {
             out.push_back(ReviewItem::make(std::move(built)));
             break;
         }
-        default: out.push_back(item(i, "files.user-picked", "/home/user/Videos/film-" + n + ".mp4")); break;
+        default:
+            out.push_back(item(i, "files.user-picked", "/home/user/Videos/film-" + n + ".mp4"));
+            break;
         }
     }
     return out;
@@ -136,7 +144,8 @@ int main(int argc, char** argv) {
     const double entryMs = best([&] { entries = ReviewTrayEntry::entries(groups); });
     std::vector<double> widths;
     const double meterMs = best([&] {
-        const ReviewMeterModel meter(groups, groups.front().id, std::pair<std::string, double>{groups.back().id, 0.5});
+        const ReviewMeterModel meter(groups, groups.front().id,
+                                     std::pair<std::string, double>{groups.back().id, 0.5});
         widths = meter.widths(1200, 2, 4);
     });
 
@@ -183,10 +192,11 @@ int main(int argc, char** argv) {
 
     const double mainThread = std::max({groupMs, entryMs, meterMs, saveMs});
     const bool withinFrame = mainThread <= frameMilliseconds;
-    std::printf("{\"items\":%d,\"groups\":%zu,\"entries\":%zu,\"groupMs\":%.3f,\"entriesMs\":%.3f,\"meterMs\":%.3f,"
-                "\"saveMs\":%.3f,\"firstSaveMs\":%.3f,\"backgroundWriteMs\":%.3f,\"saved\":%s,\"withinFrame\":%s}\n",
-                count, groups.size(), entries.size(), groupMs, entryMs, meterMs, saveMs, firstSaveMs, writeMs,
-                allSaved ? "true" : "false", withinFrame ? "true" : "false");
+    std::printf(
+        "{\"items\":%d,\"groups\":%zu,\"entries\":%zu,\"groupMs\":%.3f,\"entriesMs\":%.3f,\"meterMs\":%.3f,"
+        "\"saveMs\":%.3f,\"firstSaveMs\":%.3f,\"backgroundWriteMs\":%.3f,\"saved\":%s,\"withinFrame\":%s}\n",
+        count, groups.size(), entries.size(), groupMs, entryMs, meterMs, saveMs, firstSaveMs, writeMs,
+        allSaved ? "true" : "false", withinFrame ? "true" : "false");
     store.reset();
     if (!temporary.empty()) {
         std::error_code ignored;

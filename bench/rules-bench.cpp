@@ -35,7 +35,8 @@ double secondsSince(Clock::time_point start) {
 
 bool regularFileExists(std::string_view path) {
     struct stat info {};
-    return ::fstatat(AT_FDCWD, std::string(path).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+    return ::fstatat(AT_FDCWD, std::string(path).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -120,8 +121,8 @@ int main(int argc, char** argv) {
         start = Clock::now();
         const RuleMatcher matcher(rules);
         MatchContext context;
-        context.facts = matcher.matchTree(tree, regularFileExists,
-                                          [](std::string_view) { return std::optional<std::set<std::string>>(); });
+        context.facts = matcher.matchTree(
+            tree, regularFileExists, [](std::string_view) { return std::optional<std::set<std::string>>(); });
         context.asOf = std::chrono::system_clock::now();
         matches = matcher.match(tree, context);
         matchSeconds = std::min(matchSeconds, secondsSince(start));

@@ -12,7 +12,16 @@ namespace kelvarin {
 enum class LargeFileKind { video, image, document, archive, installer, backup, package, other };
 
 template <>
-inline constexpr auto enumNames<LargeFileKind> = nameTable<LargeFileKind>({{LargeFileKind::video, "video"}, {LargeFileKind::image, "image"}, {LargeFileKind::document, "document"}, {LargeFileKind::archive, "archive"}, {LargeFileKind::installer, "installer"}, {LargeFileKind::backup, "backup"}, {LargeFileKind::package, "package"}, {LargeFileKind::other, "other"}});
+inline constexpr auto enumNames<LargeFileKind> = nameTable<LargeFileKind>({
+    {LargeFileKind::video, "video"},
+    {LargeFileKind::image, "image"},
+    {LargeFileKind::document, "document"},
+    {LargeFileKind::archive, "archive"},
+    {LargeFileKind::installer, "installer"},
+    {LargeFileKind::backup, "backup"},
+    {LargeFileKind::package, "package"},
+    {LargeFileKind::other, "other"},
+});
 
 // The system's file-type database, asked about one file-name extension. The program answers
 // from the desktop's shared MIME database; tests pass a table.

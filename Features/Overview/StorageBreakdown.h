@@ -37,7 +37,15 @@ constexpr std::optional<DataCategory> dataCategory(BreakdownGroup group) {
 constexpr std::size_t groupIndex(BreakdownGroup group) { return static_cast<std::size_t>(group); }
 
 template <>
-inline constexpr auto enumNames<BreakdownGroup> = nameTable<BreakdownGroup>({{BreakdownGroup::applications, "applications"}, {BreakdownGroup::appData, "appData"}, {BreakdownGroup::documents, "documents"}, {BreakdownGroup::media, "media"}, {BreakdownGroup::developer, "developer"}, {BreakdownGroup::system, "system"}, {BreakdownGroup::other, "other"}});
+inline constexpr auto enumNames<BreakdownGroup> = nameTable<BreakdownGroup>({
+    {BreakdownGroup::applications, "applications"},
+    {BreakdownGroup::appData, "appData"},
+    {BreakdownGroup::documents, "documents"},
+    {BreakdownGroup::media, "media"},
+    {BreakdownGroup::developer, "developer"},
+    {BreakdownGroup::system, "system"},
+    {BreakdownGroup::other, "other"},
+});
 
 // One ranked consumer: an application, a package, a recognised folder, a folder or a file.
 // `name` and `path` are the exact bytes of the scan; views repair them for display only.

@@ -52,7 +52,8 @@ public:
     }
 
     CleanupRunner runner(TrashMover& mover) {
-        return CleanupRunner{*store, mover, revalidator(), locator(), nullptr, {}, "review", [this] { return tick(); }};
+        return CleanupRunner{*store,  mover, revalidator(), locator(),
+                             nullptr, {},    "review",      [this] { return tick(); }};
     }
 
     // A selected item to move to the Trash, with the identity it has now.

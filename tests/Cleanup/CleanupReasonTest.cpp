@@ -34,13 +34,15 @@ TEST(CleanupReason, ParsesWhatItWritesAndNothingElse) {
         EXPECT_EQ(CleanupReason::parse(c.text), c.reason);
     }
     for (const auto code : enumCases<CleanupReason::Code>()) {
-        for (const std::optional<std::string>& detail : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                         std::optional<std::string>(" /a: b/c")}) {
+        for (const std::optional<std::string>& detail :
+             {std::optional<std::string>(), std::optional<std::string>(""),
+              std::optional<std::string>(" /a: b/c")}) {
             const CleanupReason reason{code, detail};
             EXPECT_EQ(CleanupReason::parse(reason.description()), reason) << reason.description();
         }
     }
-    EXPECT_NE((CleanupReason{Code::cancelled, ""}).description(), (CleanupReason{Code::cancelled, std::nullopt}).description());
+    EXPECT_NE((CleanupReason{Code::cancelled, ""}).description(),
+              (CleanupReason{Code::cancelled, std::nullopt}).description());
 }
 
 } // namespace kelvarin

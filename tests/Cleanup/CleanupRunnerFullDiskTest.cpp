@@ -30,7 +30,8 @@ bool fillLeaving(const fs::path& filler, std::size_t room) {
             break;
         written += n;
     }
-    return ::ftruncate(fd.get(), written > static_cast<off_t>(room) ? written - static_cast<off_t>(room) : 0) == 0;
+    return ::ftruncate(fd.get(),
+                       written > static_cast<off_t>(room) ? written - static_cast<off_t>(room) : 0) == 0;
 }
 
 } // namespace
@@ -45,7 +46,8 @@ TEST_F(CleanupRunnerFullDiskTest, AFullDiskDuringARunLosesNothing) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", volume.c_str(), "tmpfs", 0, "size=1m") != 0)
             ::_exit(77);
         test::TempTree disk(volume);

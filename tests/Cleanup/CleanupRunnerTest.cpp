@@ -56,7 +56,8 @@ TEST_F(CleanupRunnerTest, MovesEveryUnchangedItemAndRecordsIt) {
     items.push_back(itemAt(tree.path("docs/a.txt")));
     items.back().isSelected = false;
     std::vector<CleanupProgress> seen;
-    const auto result = runner(mover).run(items, none, [&](const CleanupProgress& p) { seen.push_back(p); }, {});
+    const auto result =
+        runner(mover).run(items, none, [&](const CleanupProgress& p) { seen.push_back(p); }, {});
     const auto* finished = result.as<CleanupRunResult::Finished>();
     ASSERT_NE(finished, nullptr);
     const CleanupReport& report = finished->report;
@@ -90,11 +91,13 @@ TEST_F(CleanupRunnerTest, AnyChangedItemStopsTheRunBeforeAnythingMoves) {
     };
     const auto path = [](const ReviewItem& item) { return fs::path(item.url.path); };
     const Case cases[] = {
-        {.name = "deleted", .change = [&](ReviewItem& i, CleanupFixture&) { fs::remove(path(i)); },
+        {.name = "deleted",
+         .change = [&](ReviewItem& i, CleanupFixture&) { fs::remove(path(i)); },
          .expected = Code::missing},
         {.name = "grown by one byte",
          .change = [&](ReviewItem& i, CleanupFixture&) { std::ofstream(path(i), std::ios::app) << "+"; },
-         .expected = Code::changedSize, .detail = "6 -> 7"},
+         .expected = Code::changedSize,
+         .detail = "6 -> 7"},
         {.name = "replaced by another file",
          .change =
              [&](ReviewItem& i, CleanupFixture&) {
@@ -112,16 +115,19 @@ TEST_F(CleanupRunnerTest, AnyChangedItemStopsTheRunBeforeAnythingMoves) {
                  ::utimes(path(i).c_str(), times);
              },
          .expected = Code::changedModificationDate},
-        {.name = "protected", .change = [](ReviewItem& i, CleanupFixture&) { i.risk = Risk::protected_; },
+        {.name = "protected",
+         .change = [](ReviewItem& i, CleanupFixture&) { i.risk = Risk::protected_; },
          .expected = Code::notCleanable},
-        {.name = "analysis only", .change = [](ReviewItem& i, CleanupFixture&) { i.action = RuleAction::analysisOnly; },
+        {.name = "analysis only",
+         .change = [](ReviewItem& i, CleanupFixture&) { i.action = RuleAction::analysisOnly; },
          .expected = Code::notCleanable},
         {.name = "a duplicate without its kept copy",
          .change = [](ReviewItem& i, CleanupFixture&) { i.source = ModuleID::duplicates; },
          .expected = Code::notCleanable},
         {.name = "its application running",
          .change = [](ReviewItem& i, CleanupFixture&) { i.requiresNotRunning = {"org.Example.Editor"}; },
-         .expected = Code::appRunning, .detail = "org.example.editor",
+         .expected = Code::appRunning,
+         .detail = "org.example.editor",
          .running = {{"org.other", "Other"}, {"org.example.editor", "Editor"}}},
         {.name = "a required file missing",
          .change = [](ReviewItem& i, CleanupFixture&) { i.requiresContained = "marker"; },
@@ -135,7 +141,10 @@ TEST_F(CleanupRunnerTest, AnyChangedItemStopsTheRunBeforeAnythingMoves) {
              },
          .expected = Code::keptCopyChanged},
         {.name = "its kept copy the very same file",
-         .change = [&](ReviewItem& i, CleanupFixture&) { i.keptCopy = KeptCopy{i.url.path, i.fileIdentity}; },
+         .change =
+             [&](ReviewItem& i, CleanupFixture&) {
+                 i.keptCopy = KeptCopy{i.url.path, i.fileIdentity};
+             },
          .expected = Code::keptCopyChanged},
         {.name = "its companion gone",
          .change =
@@ -303,7 +312,12 @@ TEST_F(CleanupRunnerTest, NothingSelectedTouchesNothing) {
     item.isSelected = false;
     bool asked = false;
     SystemTrashMover mover(environment());
-    const auto result = runner(mover).run({item}, [&] { asked = true; return none(); }, {}, {});
+    const auto result = runner(mover).run({item},
+                                          [&] {
+                                              asked = true;
+                                              return none();
+                                          },
+                                          {}, {});
     EXPECT_NE(result.as<CleanupRunResult::NothingSelected>(), nullptr);
     EXPECT_FALSE(asked);
     EXPECT_TRUE(store->sessions()->empty());
@@ -336,12 +350,13 @@ TEST(CleanupRunnerOrder, GuardedItemsByDepthKeptCopiesLastToolItemsByKind) {
     const auto cache = tool("/cache", std::nullopt);
     const auto formula = tool("/formula", ToolObjectKind::homebrewFormula);
     const auto volume = tool("/volume", ToolObjectKind::dockerVolume);
-    const auto ordered = CleanupRunner::order({image, duplicate, deep, free, container, cache, shallow, formula, volume});
+    const auto ordered =
+        CleanupRunner::order({image, duplicate, deep, free, container, cache, shallow, formula, volume});
     std::vector<std::string> paths;
     for (const auto& i : ordered)
         paths.push_back(i.url.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"/shallow", "/free", "/deep", "/duplicate", "/container", "/volume",
-                                               "/image", "/cache", "/formula"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/shallow", "/free", "/deep", "/duplicate", "/container",
+                                               "/volume", "/image", "/cache", "/formula"}));
 }
 
 } // namespace kelvarin

@@ -22,7 +22,8 @@ enum class KillPoint { afterSessionBegan, afterIntentBeforeMove, afterMoveBefore
 // Kills the process at one point of the third item's turn.
 class KillingMover final : public TrashMover {
 public:
-    KillingMover(TrashEnvironment environment, KillPoint point) : real_(std::move(environment)), point_(point) {}
+    KillingMover(TrashEnvironment environment, KillPoint point)
+        : real_(std::move(environment)), point_(point) {}
     std::expected<std::optional<std::string>, FileManagerError>
     move(const std::string& path, std::optional<std::uint64_t> inode) override {
         const bool third = ++moves_ == 3;
@@ -68,7 +69,8 @@ TEST_F(PendingResolverTest, ARunKilledAnywhereLosesAndDuplicatesNothing) {
         const std::string folder = "run" + std::to_string(round++);
         std::vector<ReviewItem> items;
         for (int i = 0; i < 5; ++i)
-            items.push_back(itemAt(tree.text(folder + "/item" + std::to_string(i), std::string(100 + i, 'x'))));
+            items.push_back(
+                itemAt(tree.text(folder + "/item" + std::to_string(i), std::string(100 + i, 'x'))));
         tree.text(folder + "/tree/inner/leaf", "leaf");
         items.push_back(itemAt(tree.path(folder + "/tree")));
 
@@ -141,8 +143,9 @@ TEST_F(PendingResolverTest, ARunKilledAnywhereLosesAndDuplicatesNothing) {
             ASSERT_EQ(resolution->resolved.size(), 1u);
             const auto reason = CleanupReason::parse(resolution->resolved[0].reason.value_or(""));
             ASSERT_TRUE(reason);
-            EXPECT_EQ(reason->code, c.point == KillPoint::afterIntentBeforeMove ? Code::interruptedNotMoved
-                                                                                : Code::interruptedFoundInTrash);
+            EXPECT_EQ(reason->code, c.point == KillPoint::afterIntentBeforeMove
+                                        ? Code::interruptedNotMoved
+                                        : Code::interruptedFoundInTrash);
         }
         // A second settling finds nothing more to do.
         const auto again = resolver().resolve(tick());
@@ -153,7 +156,8 @@ TEST_F(PendingResolverTest, ARunKilledAnywhereLosesAndDuplicatesNothing) {
 
 TEST_F(PendingResolverTest, AnInterruptedDeletionIsSettledFromTheTrash) {
     SystemTrashMover mover(environment());
-    std::vector<ReviewItem> items{itemAt(tree.text("docs/kept", "kept")), itemAt(tree.text("docs/gone", "gone")),
+    std::vector<ReviewItem> items{itemAt(tree.text("docs/kept", "kept")),
+                                  itemAt(tree.text("docs/gone", "gone")),
                                   itemAt(tree.text("docs/replaced", "replaced"))};
     const auto result = runner(mover).run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
     const auto& results = result.as<CleanupRunResult::Finished>()->report.results;

@@ -16,7 +16,8 @@ public:
     // Cleans the items through the real runner and answers their results.
     std::vector<ItemResult> clean(const std::vector<ReviewItem>& items) {
         SystemTrashMover mover(environment());
-        const auto result = runner(mover).run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
+        const auto result =
+            runner(mover).run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
         return result.as<CleanupRunResult::Finished>()->report.results;
     }
     RestoreResult putBack(const ItemResult& r, std::optional<std::string> destination = std::nullopt) {
@@ -57,7 +58,8 @@ TEST_F(RestoreRunnerTest, NeverReplacesAndSaysWhy) {
         {"a dangling link took the name",
          [](CleanupFixture&, const fs::path& p) { fs::create_symlink("/nowhere", p); },
          RestoreConflict::Kind::destinationExists},
-        {"its folder was removed", [](CleanupFixture&, const fs::path& p) { fs::remove_all(p.parent_path()); },
+        {"its folder was removed",
+         [](CleanupFixture&, const fs::path& p) { fs::remove_all(p.parent_path()); },
          RestoreConflict::Kind::folderMissing},
         {"its folder became a file",
          [](CleanupFixture&, const fs::path& p) {
@@ -99,7 +101,8 @@ TEST_F(RestoreRunnerTest, AVolumeNotConnectedIsNotTouched) {
     const auto results = clean({itemAt(tree.text("docs/a.txt", "a"))});
     RestoreRunner restore{*store, mover, FileIdentityReader{}, locator()};
     restore.locator.mountedOverride = [](const std::string&) { return false; };
-    EXPECT_EQ(restore.putBack(*results[0].historyItemID, std::nullopt, tick()), RestoreResult::volumeNotConnected());
+    EXPECT_EQ(restore.putBack(*results[0].historyItemID, std::nullopt, tick()),
+              RestoreResult::volumeNotConnected());
     EXPECT_TRUE(isPresent(*results[0].trashPath));
 }
 

@@ -80,19 +80,31 @@ TEST_F(ToolBranchTest, EachWayACommandEndsIsRecorded) {
         return CommandRun::finished(CommandOutput{status, {}, std::move(error), false});
     };
     const Case cases[] = {
-        {.name = "succeeded", .answer = finished(0, ""), .removesFolder = true, .status = ItemStatus::cleanedByTool,
+        {.name = "succeeded",
+         .answer = finished(0, ""),
+         .removesFolder = true,
+         .status = ItemStatus::cleanedByTool,
          .freed = true},
         {.name = "failed, with a registry password in its message",
          .answer = finished(1, "npm ERR! 401 https://ann:s3cret@registry.example.com/pkg"),
          .status = ItemStatus::failed,
          .reason = CleanupReason{Code::toolFailed, "npm ERR! 401 https://registry.example.com/pkg"},
          .storedReason = "toolFailed: npm ERR! 401 https://registry.example.com/pkg"},
-        {.name = "failed without a message", .answer = finished(1, ""), .status = ItemStatus::failed,
-         .reason = CleanupReason{Code::toolFailed, std::nullopt}, .storedReason = "toolFailed"},
-        {.name = "timed out", .answer = CommandRun::timedOut(), .status = ItemStatus::unknown,
-         .reason = CleanupReason{Code::toolTimedOut, std::nullopt}, .storedReason = "toolTimedOut"},
-        {.name = "could not start", .answer = CommandRun::couldNotStart(), .status = ItemStatus::failed,
-         .reason = CleanupReason{Code::toolCouldNotRun, std::nullopt}, .storedReason = "toolCouldNotRun"},
+        {.name = "failed without a message",
+         .answer = finished(1, ""),
+         .status = ItemStatus::failed,
+         .reason = CleanupReason{Code::toolFailed, std::nullopt},
+         .storedReason = "toolFailed"},
+        {.name = "timed out",
+         .answer = CommandRun::timedOut(),
+         .status = ItemStatus::unknown,
+         .reason = CleanupReason{Code::toolTimedOut, std::nullopt},
+         .storedReason = "toolTimedOut"},
+        {.name = "could not start",
+         .answer = CommandRun::couldNotStart(),
+         .status = ItemStatus::failed,
+         .reason = CleanupReason{Code::toolCouldNotRun, std::nullopt},
+         .storedReason = "toolCouldNotRun"},
     };
     int round = 0;
     for (const auto& c : cases) {

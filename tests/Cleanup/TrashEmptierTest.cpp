@@ -25,10 +25,13 @@ class TrashEmptierTest : public CleanupFixture {
 public:
     std::vector<ItemResult> clean(const std::vector<ReviewItem>& items) {
         SystemTrashMover mover(environment());
-        const auto result = runner(mover).run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
+        const auto result =
+            runner(mover).run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
         return result.as<CleanupRunResult::Finished>()->report.results;
     }
-    TrashEmptier emptier(TrashEraser& eraser) { return TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}; }
+    TrashEmptier emptier(TrashEraser& eraser) {
+        return TrashEmptier{*store, eraser, FileIdentityReader{}, locator()};
+    }
 };
 
 TEST_F(TrashEmptierTest, DeletesOnlyWhatWeMovedAndStillIsWhatWeMoved) {

@@ -1,6 +1,6 @@
-#include "CrashReports/CrashConsent.h"
 #include "CrashReports/CrashQueue.h"
 #include "CrashReportFixtures.h"
+#include "CrashReports/CrashConsent.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,7 +24,9 @@ CrashReport report(const std::string& id, Clock::time_point receivedAt = now) {
     return test::crashReport(id, receivedAt);
 }
 
-std::vector<std::string> ids(const std::vector<CrashReport>& reports) { return test::reportIds(reports); }
+std::vector<std::string> ids(const std::vector<CrashReport>& reports) {
+    return test::reportIds(reports);
+}
 
 TEST(CrashQueue, KeepsTheTenNewestAndOneReportPerId) {
     MemoryStore store;
@@ -75,14 +77,14 @@ TEST(CrashQueue, ABadElementCostsOnlyItself) {
 
     store.text = "{not json";
     EXPECT_TRUE(queue.load(now).empty());
-    EXPECT_EQ(store.text, "{not json");  // reading never rewrites
+    EXPECT_EQ(store.text, "{not json"); // reading never rewrites
 }
 
 TEST(CrashQueue, RemoveReadsAgainAndAnEmptyListRemovesTheKey) {
     MemoryStore store;
     CrashQueue queue(store);
     queue.save({report("a"), report("b")});
-    queue.add(report("c"), now);  // arrived during a delivery run
+    queue.add(report("c"), now); // arrived during a delivery run
     queue.remove({"a", "b"}, now);
     EXPECT_EQ(ids(queue.load(now)), std::vector<std::string>{"c"});
     EXPECT_TRUE(queue.contains("c", now));
@@ -114,5 +116,5 @@ TEST(CrashConsent, StatusesThatRemoveAndKeep) {
     EXPECT_EQ(parse<CrashAnswer>("Send"), std::nullopt);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -1,5 +1,5 @@
-#include "CrashReports/CrashRecordReader.h"
 #include "CrashReports/CrashRecorder.h"
+#include "CrashReports/CrashRecordReader.h"
 #include "CrashReports/CrashReport.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "tests/Support/TempTree.h"
@@ -131,8 +131,8 @@ TEST(CrashRecorder, RecordFileIsPrivate) {
     std::size_t records = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         ++records;
-        EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read |
-                                                                                  std::filesystem::perms::owner_write);
+        EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
     EXPECT_EQ(records, 1u);
     EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
@@ -162,5 +162,5 @@ TEST(CrashRecorder, CleanExitAndBadRecordsLeaveNoReport) {
     EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -26,4 +26,4 @@ inline std::vector<std::string> reportIds(const std::vector<CrashReport>& report
     return ids;
 }
 
-}  // namespace kelvarin::test
+} // namespace kelvarin::test

@@ -56,7 +56,8 @@ TEST(CrashReportFrames, WalksTheAttributedThreadsFirstSubFrames) {
          .expected = {"root", "caller"}},
         {.name = "a path is left out and the walk goes on",
          .tree = {{"callStacks",
-                   {{{"callStackRootFrames", {rawFrame("/usr/lib/x.so", 1, json::array({rawFrame("next", 2)}))}}}}}},
+                   {{{"callStackRootFrames",
+                      {rawFrame("/usr/lib/x.so", 1, json::array({rawFrame("next", 2)}))}}}}}},
          .expected = {"next"}},
         {.name = "a frame missing its uuid or offset is left out",
          .tree = {{"callStacks",
@@ -69,9 +70,10 @@ TEST(CrashReportFrames, WalksTheAttributedThreadsFirstSubFrames) {
                            {"subFrames", {rawFrame("last", 3)}}}}}}}}}}}},
          .expected = {"last"}},
         {.name = "offset of another type spoils the tree",
-         .tree = {{"callStacks",
-                   {{{"callStackRootFrames", {{{"binaryName", "a"}, {"binaryUUID", "u"},
-                                               {"offsetIntoBinaryTextSegment", "12"}}}}}}}},
+         .tree =
+             {{"callStacks",
+               {{{"callStackRootFrames",
+                  {{{"binaryName", "a"}, {"binaryUUID", "u"}, {"offsetIntoBinaryTextSegment", "12"}}}}}}}},
          .expected = {}},
         {.name = "no callStacks", .tree = {{"stacks", json::array()}}, .expected = {}},
         {.name = "no stacks at all", .tree = {{"callStacks", json::array()}}, .expected = {}},
@@ -100,9 +102,14 @@ TEST(CrashReport, CarriesTheRunningVersionOnlyForTheRunningBuild) {
     };
     const Case cases[] = {
         {.name = "same build", .bundle = {.build = "7", .shortVersion = "1.2"}, .version = "1.2"},
-        {.name = "earlier build crashed", .bundle = {.build = "8", .shortVersion = "1.3"}, .version = std::nullopt},
-        {.name = "no bundle build", .bundle = {.build = std::nullopt, .shortVersion = "1.2"}, .version = std::nullopt},
-        {.name = "same build, no short version", .bundle = {.build = "7", .shortVersion = std::nullopt},
+        {.name = "earlier build crashed",
+         .bundle = {.build = "8", .shortVersion = "1.3"},
+         .version = std::nullopt},
+        {.name = "no bundle build",
+         .bundle = {.build = std::nullopt, .shortVersion = "1.2"},
+         .version = std::nullopt},
+        {.name = "same build, no short version",
+         .bundle = {.build = "7", .shortVersion = std::nullopt},
          .version = std::nullopt},
     };
     const CrashDiagnostic diagnostic{.build = "7",
@@ -137,8 +144,9 @@ CrashReport sample() {
 TEST(CrashReportForms, BodyIsSortedCompactAndWithoutReceiptDate) {
     const auto body = sample().encodedBody();
     ASSERT_TRUE(body.has_value());
-    EXPECT_EQ(*body, R"({"arch":"x86_64","build":"7","frames":[{"binary":"kelvarin","offset":4096,"uuid":"AA"}],)"
-                     R"("id":"0D7C9A86-5A43-4C28-9B0E-6E0B0C6F1A11","os":"Linux 6.1","signal":11})");
+    EXPECT_EQ(*body,
+              R"({"arch":"x86_64","build":"7","frames":[{"binary":"kelvarin","offset":4096,"uuid":"AA"}],)"
+              R"("id":"0D7C9A86-5A43-4C28-9B0E-6E0B0C6F1A11","os":"Linux 6.1","signal":11})");
     EXPECT_EQ(sample().encodedBody(), body);
 }
 
@@ -165,5 +173,5 @@ TEST(CrashReportForms, StoredFormRoundTripsAndLeavesMissingKeysOut) {
     EXPECT_FALSE(CrashReportCoding::fromStored(wrongType).has_value());
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -14,7 +14,7 @@ using HUDGate::Phase;
 using HUDGate::StatusKind;
 
 TEST(HUDGate, ProgressAndStatus) {
-    const Capacity disk{.total = 1000, .free = 400, .purgeable = 100};  // 500 used
+    const Capacity disk{.total = 1000, .free = 400, .purgeable = 100}; // 500 used
     constexpr auto max = std::numeric_limits<std::int64_t>::max();
     struct Case {
         const char* name;
@@ -25,24 +25,45 @@ TEST(HUDGate, ProgressAndStatus) {
     const Case cases[] = {
         {"idle, can scan", {.phase = Phase::idle}, 0, {StatusKind::ready, 0}},
         {"idle, disconnected", {.phase = Phase::idle, .canScan = false}, 0, {StatusKind::disconnected, 0}},
-        {"scanning without capacity", {.phase = Phase::scanning, .countedBytes = 300}, 0, {StatusKind::scanning, 0}},
-        {"scanning a fifth", {.phase = Phase::scanning, .volume = disk, .countedBytes = 100}, 0.2,
-         {StatusKind::scanning, 20}},
-        {"29 % is not lost to rounding", {.phase = Phase::scanning, .volume = disk, .countedBytes = 145}, 0.29,
-         {StatusKind::scanning, 29}},
-        {"counted beyond used stops at 99 %", {.phase = Phase::scanning, .volume = disk, .countedBytes = 900}, 0.99,
-         {StatusKind::scanning, 99}},
-        {"finishing while scanning", {.phase = Phase::scanning, .volume = disk, .countedBytes = 10, .isFinishing = true},
-         1, {StatusKind::scanning, 100}},
-        {"reserved blocks are not used space",
-         {.phase = Phase::scanning, .volume = Capacity{.total = 1000, .free = 400, .reserved = 100}, .countedBytes = 250},
-         0.5, {StatusKind::scanning, 50}},
-        {"nothing used", {.phase = Phase::scanning, .volume = Capacity{.total = 100, .free = 100}, .countedBytes = 5}, 0,
+        {"scanning without capacity",
+         {.phase = Phase::scanning, .countedBytes = 300},
+         0,
          {StatusKind::scanning, 0}},
-        {"overflowing capacity", {.phase = Phase::scanning, .volume = Capacity{.total = -max, .free = max},
-         .countedBytes = 5}, 0, {StatusKind::scanning, 0}},
+        {"scanning a fifth",
+         {.phase = Phase::scanning, .volume = disk, .countedBytes = 100},
+         0.2,
+         {StatusKind::scanning, 20}},
+        {"29 % is not lost to rounding",
+         {.phase = Phase::scanning, .volume = disk, .countedBytes = 145},
+         0.29,
+         {StatusKind::scanning, 29}},
+        {"counted beyond used stops at 99 %",
+         {.phase = Phase::scanning, .volume = disk, .countedBytes = 900},
+         0.99,
+         {StatusKind::scanning, 99}},
+        {"finishing while scanning",
+         {.phase = Phase::scanning, .volume = disk, .countedBytes = 10, .isFinishing = true},
+         1,
+         {StatusKind::scanning, 100}},
+        {"reserved blocks are not used space",
+         {.phase = Phase::scanning,
+          .volume = Capacity{.total = 1000, .free = 400, .reserved = 100},
+          .countedBytes = 250},
+         0.5,
+         {StatusKind::scanning, 50}},
+        {"nothing used",
+         {.phase = Phase::scanning, .volume = Capacity{.total = 100, .free = 100}, .countedBytes = 5},
+         0,
+         {StatusKind::scanning, 0}},
+        {"overflowing capacity",
+         {.phase = Phase::scanning, .volume = Capacity{.total = -max, .free = max}, .countedBytes = 5},
+         0,
+         {StatusKind::scanning, 0}},
         {"done", {.phase = Phase::done}, 1, {StatusKind::complete, 0}},
-        {"stopped", {.phase = Phase::stopped, .volume = disk, .countedBytes = 100}, 0.2, {StatusKind::complete, 0}},
+        {"stopped",
+         {.phase = Phase::stopped, .volume = disk, .countedBytes = 100},
+         0.2,
+         {StatusKind::complete, 0}},
         {"failed", {.phase = Phase::failed}, 0, {StatusKind::complete, 0}},
         {"updating", {.phase = Phase::updating}, 0, {StatusKind::complete, 0}},
     };
@@ -72,23 +93,23 @@ TEST(HUDLockState, Transitions) {
     HUDLockState card;
     EXPECT_EQ(card.phase(), HUDLockPhase::locked);
     EXPECT_EQ(card.returnAction(), Action::openSettings);
-    card.recheck(false);  // on screen without access
+    card.recheck(false); // on screen without access
     EXPECT_EQ(card.phase(), HUDLockPhase::locked);
-    card.openSettings();  // Unlock, also when there is no link to open
+    card.openSettings(); // Unlock, also when there is no link to open
     EXPECT_EQ(card.phase(), HUDLockPhase::waiting);
     EXPECT_EQ(card.returnAction(), Action::none);
-    card.recheck(false);  // back without turning it on
+    card.recheck(false); // back without turning it on
     EXPECT_EQ(card.phase(), HUDLockPhase::waiting);
     card.recheck(true);
     EXPECT_EQ(card.phase(), HUDLockPhase::granted);
     EXPECT_EQ(card.returnAction(), Action::retry);
-    card.recheck(false);  // withdrawn after opening the settings
+    card.recheck(false); // withdrawn after opening the settings
     EXPECT_EQ(card.phase(), HUDLockPhase::waiting);
 
     HUDLockState fresh;
-    fresh.recheck(true);  // already granted when put on screen
+    fresh.recheck(true); // already granted when put on screen
     EXPECT_EQ(fresh.phase(), HUDLockPhase::granted);
-    fresh.recheck(false);  // withdrawn without having opened the settings
+    fresh.recheck(false); // withdrawn without having opened the settings
     EXPECT_EQ(fresh.phase(), HUDLockPhase::locked);
 }
 
@@ -96,7 +117,7 @@ TEST(SleepingClockState, SwaysThirtySecondsThenRests) {
     SleepingClockState clock(100);
     const SleepingClockState::Environment live;
     EXPECT_EQ(clock.tick(110, live), (SleepingTick{10, true, true}));
-    EXPECT_FALSE(clock.startSway(115));  // hovering never prolongs a running period
+    EXPECT_FALSE(clock.startSway(115)); // hovering never prolongs a running period
     clock.settle(130);
     EXPECT_TRUE(clock.isResting());
     EXPECT_EQ(clock.tick(200, live), (SleepingTick{30, true, false}));
@@ -115,5 +136,5 @@ TEST(SleepingClockState, EnvironmentStopsTheMotion) {
     EXPECT_EQ(clock.swayed(), 30);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

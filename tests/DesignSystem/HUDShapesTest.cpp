@@ -18,9 +18,9 @@ TEST(SegmentBar, LitCount) {
         std::int64_t lit;
     };
     const Case cases[] = {
-        {.count = 10, .fraction = 0.04, .lit = 1},  // rounds to 0, but a positive share lights one
+        {.count = 10, .fraction = 0.04, .lit = 1}, // rounds to 0, but a positive share lights one
         {.count = 10, .fraction = 0.05, .lit = 1},
-        {.count = 10, .fraction = 0.25, .lit = 3},  // halves away from zero
+        {.count = 10, .fraction = 0.25, .lit = 3}, // halves away from zero
         {.count = 10, .fraction = 0.5, .lit = 5},
         {.count = 10, .fraction = 1.0, .lit = 10},
         {.count = 10, .fraction = 1.7, .lit = 10},
@@ -34,7 +34,8 @@ TEST(SegmentBar, LitCount) {
         {.count = 40, .fraction = inf, .lit = 40},
         {.count = 40, .fraction = -inf, .lit = 0},
         {.count = 40, .fraction = 1e300, .lit = 40},
-        {.count = std::numeric_limits<std::int64_t>::max(), .fraction = 2.0,
+        {.count = std::numeric_limits<std::int64_t>::max(),
+         .fraction = 2.0,
          .lit = std::numeric_limits<std::int64_t>::max()},
         {.count = -5, .fraction = 0.5, .lit = 0},
     };
@@ -76,5 +77,5 @@ TEST(ReadoutShare, ClampedWhenDrawn) {
     EXPECT_EQ(clampedShare(std::nan("")), 0);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -27,10 +27,10 @@ TEST(IsoProjection, UnrotatedBoxShowsTwoSidesAndTop) {
     const auto faces = p.box(0, 0, 2, 3, 0, 5);
     ASSERT_EQ(faces.size(), 3u);
     EXPECT_FALSE(faces[0].isTop);
-    EXPECT_EQ(faces[0].shade, 0.62);  // the x1 side
+    EXPECT_EQ(faces[0].shade, 0.62); // the x1 side
     expectNear(faces[0].points[0], p.point(2, 0, 0));
     expectNear(faces[0].points[2], p.point(2, 3, 5));
-    EXPECT_EQ(faces[1].shade, 0.42);  // the z1 side
+    EXPECT_EQ(faces[1].shade, 0.42); // the z1 side
     expectNear(faces[1].points[0], p.point(2, 3, 0));
     EXPECT_TRUE(faces[2].isTop);
     EXPECT_EQ(faces[2].shade, 1.0);
@@ -65,5 +65,5 @@ TEST(MixResolved, InterpolatesAndExtrapolatesOpaque) {
     EXPECT_EQ(twice.opacity, 1);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -129,5 +129,5 @@ TEST(StatusTone, TextThatIsNotExactlyACaseNameGivesNothing) {
     }
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

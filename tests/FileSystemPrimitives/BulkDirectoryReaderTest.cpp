@@ -303,13 +303,17 @@ TEST(BulkDirectoryReader, OpensAFolderByNameInItsOpenParentAndHandsItBack) {
     const std::string_view names[] = {"hop", "plain", "", ".", "..", "sub/..", std::string_view("s\0b", 3)};
     for (const std::string_view name : names) {
         SCOPED_TRACE(std::string(name));
-        EXPECT_FALSE(reader.readAt(parent->get(), name, "", nullptr, [] { return true; },
-                                   [](const DirectoryEntry&, std::string_view) {})
+        EXPECT_FALSE(reader
+                         .readAt(
+                             parent->get(), name, "", nullptr, [] { return true; },
+                             [](const DirectoryEntry&, std::string_view) {})
                          .has_value());
     }
     // Without a parent the path is used.
-    EXPECT_TRUE(reader.readAt(-1, "", tree.path("top/sub").string(), nullptr, [] { return true; },
-                              [](const DirectoryEntry&, std::string_view) {})
+    EXPECT_TRUE(reader
+                    .readAt(
+                        -1, "", tree.path("top/sub").string(), nullptr, [] { return true; },
+                        [](const DirectoryEntry&, std::string_view) {})
                     .has_value());
 }
 

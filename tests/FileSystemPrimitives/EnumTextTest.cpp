@@ -11,8 +11,11 @@ namespace kelvarin {
 enum class Shade { pale, deep, reserved_ };
 
 template <>
-inline constexpr auto enumNames<Shade> =
-    nameTable<Shade>({{Shade::pale, "pale"}, {Shade::deep, "deep"}, {Shade::reserved_, "reserved"}});
+inline constexpr auto enumNames<Shade> = nameTable<Shade>({
+    {Shade::pale, "pale"},
+    {Shade::deep, "deep"},
+    {Shade::reserved_, "reserved"},
+});
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "FileSystemPrimitives/BundleInfo.h"
 #include "FileSystemPrimitives/PropertyList.h"
+#include "FileSystemPrimitives/BundleInfo.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +74,8 @@ TEST(PropertyList, RefusesNestingDeeperThanTheBoundBeforeTheParserSeesIt) {
         {.name = "binary one past the bound", .bytes = binaryNest(bound + 1), .parses = false},
         {.name = "binary 100,000 deep", .bytes = binaryNest(100'000), .parses = false},
         {.name = "binary that refers back to itself", .bytes = binaryNest(3, 1, true), .parses = false},
-        {.name = "JSON 100,000 deep", .bytes = std::string(100'000, '[') + std::string(100'000, ']'),
+        {.name = "JSON 100,000 deep",
+         .bytes = std::string(100'000, '[') + std::string(100'000, ']'),
          .parses = false},
     };
     for (const Case& c : cases) {

@@ -103,8 +103,8 @@ TEST_F(SystemEraseTest, FailuresKeepTheSystemsReason) {
 
     // Cut at the NUL, the path would name another, existing item.
     const auto other = tree.text("keep/x", "kept");
-    const auto cut = SystemErase::removeItem(tree.path("keep").string() + std::string(1, '\0') + "/x",
-                                             environment());
+    const auto cut =
+        SystemErase::removeItem(tree.path("keep").string() + std::string(1, '\0') + "/x", environment());
     ASSERT_FALSE(cut);
     EXPECT_EQ(cut.error().code, EINVAL);
     EXPECT_TRUE(isPresent(other));

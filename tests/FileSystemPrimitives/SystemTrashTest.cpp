@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>

@@ -32,4 +32,4 @@ TEST(TempTree, UnprivilegedChildCannotListUnreadableFolder) {
     EXPECT_EQ(status, 0);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -37,7 +37,7 @@ TEST(Classifier, CountsEveryByteOnceInTheInnermostCategory) {
     const auto tree = fixtureDisk();
     const auto result = classifier.classify(tree);
     const std::map<DataCategory, std::int64_t> expected{
-        {DataCategory::applications, 150}, {DataCategory::system, 30}, {DataCategory::documents, 35},
+        {DataCategory::applications, 150}, {DataCategory::system, 30},    {DataCategory::documents, 35},
         {DataCategory::appData, 119},      {DataCategory::developer, 85},
     };
     EXPECT_EQ(result.totals.bytes, expected);
@@ -69,10 +69,8 @@ TEST(Classifier, CountsEveryByteOnceInTheInnermostCategory) {
 
 TEST(Classifier, RootInsideAClaimedFolderTakesItsCategory) {
     const Classifier classifier(RuleSet::builtIn("/Users/ann", std::nullopt));
-    const auto tree = RulesTreeFixture("/Users/ann/Library/Caches/Some")
-                          .file("a", 10)
-                          .file("Google/Chrome/b", 4)
-                          .build();
+    const auto tree =
+        RulesTreeFixture("/Users/ann/Library/Caches/Some").file("a", 10).file("Google/Chrome/b", 4).build();
     const auto result = classifier.classify(tree);
     EXPECT_EQ(result.totals.other, 0);
     EXPECT_EQ(result.totals.total(DataCategory::appData), 14);
@@ -158,5 +156,5 @@ TEST(Classifier, ClassifiesFromManyThreadsAtOnceAlike) {
     }
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

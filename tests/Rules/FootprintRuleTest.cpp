@@ -10,10 +10,17 @@ FootprintRule rule(const char* path, FootprintMatch match = FootprintMatch::bund
 }
 
 TEST(FootprintRule, TakesItsPathApart) {
-    struct Case { const char* path; const char* parent; const char* prefix; const char* before; std::optional<std::string> after; };
+    struct Case {
+        const char* path;
+        const char* parent;
+        const char* prefix;
+        const char* before;
+        std::optional<std::string> after;
+    };
     const Case cases[] = {
         {"~/Library/Preferences/{bundleID}.plist", "~/Library/Preferences", "", ".plist", std::nullopt},
-        {"~/Library/Preferences/ByHost/{bundleID}.*.plist", "~/Library/Preferences/ByHost", "", ".", ".plist"},
+        {"~/Library/Preferences/ByHost/{bundleID}.*.plist", "~/Library/Preferences/ByHost", "", ".",
+         ".plist"},
         {"~/Library/LaunchAgents/{bundleID}*.plist", "~/Library/LaunchAgents", "", "", ".plist"},
         {"~/Library/HTTPStorages/{bundleID}", "~/Library/HTTPStorages", "", "", std::nullopt},
         {"~/x/pre-{bundleID}-post", "~/x", "pre-", "-post", std::nullopt},
@@ -35,7 +42,12 @@ TEST(FootprintRule, MatchesNamesForAValue) {
     const auto byHost = rule("~/Library/Preferences/ByHost/{bundleID}.*.plist");
     const auto agents = rule("~/Library/LaunchAgents/{bundleID}*.plist");
     const auto prefs = rule("~/Library/Preferences/{bundleID}.plist");
-    struct Case { const FootprintRule* rule; const char* name; const char* value; bool matches; };
+    struct Case {
+        const FootprintRule* rule;
+        const char* name;
+        const char* value;
+        bool matches;
+    };
     const Case cases[] = {
         {&byHost, "com.example.app.X.plist", "com.example.app", true},
         {&byHost, "com.example.app..plist", "com.example.app", true},
@@ -67,9 +79,11 @@ TEST(FootprintRule, ReadsTheValueBackOutOfAName) {
     EXPECT_FALSE(agents.wildcardValue("com.example.plist"));
     EXPECT_FALSE(rule("{bundlePath}", FootprintMatch::bundlePath).wildcardValue("x"));
     // Composed and decomposed spellings are the same name.
-    EXPECT_EQ(rule("~/Library/Caches/{appName}", FootprintMatch::appName).wildcardValue("Caf\xC3\xA9"), "Caf\xC3\xA9");
-    EXPECT_TRUE(rule("~/Library/Caches/{appName}", FootprintMatch::appName).matches("Cafe\xCC\x81", "Caf\xC3\xA9"));
+    EXPECT_EQ(rule("~/Library/Caches/{appName}", FootprintMatch::appName).wildcardValue("Caf\xC3\xA9"),
+              "Caf\xC3\xA9");
+    EXPECT_TRUE(
+        rule("~/Library/Caches/{appName}", FootprintMatch::appName).matches("Cafe\xCC\x81", "Caf\xC3\xA9"));
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -14,7 +14,11 @@ TEST(IgnoredFolders, NormalisesDropsEmptyAndLaterDuplicates) {
 
 TEST(IgnoredFolders, ContainsAndOverlapsWholeFoldersOnly) {
     const IgnoredFolders ignored({"/Users/me/Archive"});
-    struct Case { const char* path; bool contains; bool overlaps; };
+    struct Case {
+        const char* path;
+        bool contains;
+        bool overlaps;
+    };
     const Case cases[] = {
         {"/Users/me/Archive", true, true},
         {"/Users/me/Archive/", true, true},
@@ -40,8 +44,10 @@ TEST(IgnoredFolders, ComposedAndDecomposedSpellingsAreOneFolder) {
     EXPECT_TRUE(composed.contains("/Users/me/Cafe\xCC\x81/menu.pdf"));
     EXPECT_FALSE(composed.contains("/Users/me/Cafe"));
     EXPECT_FALSE(composed.contains("/Users/me/Cafe/x"));
-    const IgnoredFolders decomposed({"/Users/Rene\xCC\x81" "e/Archive"});
-    EXPECT_TRUE(decomposed.overlaps("/Users/Ren\xC3\xA9" "e"));
+    const IgnoredFolders decomposed({"/Users/Rene\xCC\x81"
+                                     "e/Archive"});
+    EXPECT_TRUE(decomposed.overlaps("/Users/Ren\xC3\xA9"
+                                    "e"));
     EXPECT_FALSE(decomposed.overlaps("/Users/Rene"));
 }
 
@@ -61,5 +67,5 @@ TEST(IgnoredFolders, RootCoversEverythingAndNoneNothing) {
     EXPECT_FALSE(IgnoredFolders::none().overlaps("/"));
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -16,10 +16,18 @@ std::vector<std::string> describe(const PathPattern& pattern) {
     std::vector<std::string> parts;
     for (const auto& c : pattern.components) {
         switch (c.kind) {
-        case Kind::name: parts.push_back("name:" + c.name); break;
-        case Kind::glob: parts.push_back("glob:" + c.glob.prefix + "*" + c.glob.suffix); break;
-        case Kind::any: parts.push_back("*"); break;
-        case Kind::descendants: parts.push_back("**"); break;
+        case Kind::name:
+            parts.push_back("name:" + c.name);
+            break;
+        case Kind::glob:
+            parts.push_back("glob:" + c.glob.prefix + "*" + c.glob.suffix);
+            break;
+        case Kind::any:
+            parts.push_back("*");
+            break;
+        case Kind::descendants:
+            parts.push_back("**");
+            break;
         }
     }
     return parts;
@@ -37,10 +45,13 @@ TEST(PathPattern, ParsesEveryForm) {
         {"~", "/Users/ann", std::nullopt, V{"name:Users", "name:ann"}},
         {"~/", "/Users/ann", std::nullopt, V{"name:Users", "name:ann"}},
         {"~ann/x", "/Users/ann", std::nullopt, std::nullopt},
-        {"~/Library/Caches/*", "/Users/ann", std::nullopt, V{"name:Users", "name:ann", "name:Library", "name:Caches", "*"}},
-        {"~/Developer/**/node_modules", "/h", std::nullopt, V{"name:h", "name:Developer", "**", "name:node_modules"}},
+        {"~/Library/Caches/*", "/Users/ann", std::nullopt,
+         V{"name:Users", "name:ann", "name:Library", "name:Caches", "*"}},
+        {"~/Developer/**/node_modules", "/h", std::nullopt,
+         V{"name:h", "name:Developer", "**", "name:node_modules"}},
         {"~/Downloads/*.dmg", "/h", std::nullopt, V{"name:h", "name:Downloads", "glob:*.dmg"}},
-        {"/Applications/Install macOS *.app", "/h", std::nullopt, V{"name:Applications", "glob:Install macOS *.app"}},
+        {"/Applications/Install macOS *.app", "/h", std::nullopt,
+         V{"name:Applications", "glob:Install macOS *.app"}},
         {"/x/a*", "/h", std::nullopt, V{"name:x", "glob:a*"}},
         {"/x/*a", "/h", std::nullopt, V{"name:x", "glob:*a"}},
         {"/x/a*b*c/***/a**b", "/h", std::nullopt, V{"name:x", "name:a*b*c", "name:***", "name:a**b"}},
@@ -69,7 +80,11 @@ TEST(PathPattern, ParsesEveryForm) {
 }
 
 TEST(PathPattern, MatchesWholePaths) {
-    struct Case { const char* pattern; const char* path; bool matches; };
+    struct Case {
+        const char* pattern;
+        const char* path;
+        bool matches;
+    };
     const Case cases[] = {
         {"~/Library/Caches/*", "/home/u/Library/Caches/app", true},
         {"~/Library/Caches/*", "/home/u/Library/Caches", false},
@@ -119,7 +134,8 @@ TEST(PathPattern, NamesCompareUnderCanonicalEquivalenceAndGlobsCountCharacters) 
     const auto glob = PathPattern::parse("/x/\xC3\xA9*\xC3\xA9", "/h", std::nullopt);
     ASSERT_TRUE(glob);
     EXPECT_FALSE(glob->matches("/x/e\xCC\x81"));
-    EXPECT_TRUE(glob->matches("/x/e\xCC\x81" "e\xCC\x81"));
+    EXPECT_TRUE(glob->matches("/x/e\xCC\x81"
+                              "e\xCC\x81"));
     const auto plainE = PathPattern::parse("/x/e*", "/h", std::nullopt);
     ASSERT_TRUE(plainE);
     EXPECT_FALSE(plainE->matches("/x/e\xCC\x81tude"));
@@ -127,7 +143,11 @@ TEST(PathPattern, NamesCompareUnderCanonicalEquivalenceAndGlobsCountCharacters) 
 }
 
 TEST(PathPattern, MayContainMatchOnTheWayToAPlace) {
-    struct Case { const char* pattern; const char* path; bool result; };
+    struct Case {
+        const char* pattern;
+        const char* path;
+        bool result;
+    };
     const Case cases[] = {
         {"/a/b", "/", true},
         {"/a/b", "/a", true},
@@ -136,8 +156,10 @@ TEST(PathPattern, MayContainMatchOnTheWayToAPlace) {
         {"/a/b", "/x", false},
         {"/a/**", "/a/b/c/d", true},
         {"~/Library/Developer/Xcode/DerivedData/*", "/Users/ann/Library", true},
-        {"~/Library/Developer/Xcode/DerivedData/*", "/Users/ann/Library/Developer/Xcode/DerivedData/App-x", true},
-        {"~/Library/Developer/Xcode/DerivedData/*", "/Users/ann/Library/Developer/Xcode/DerivedData/App-x/Build", false},
+        {"~/Library/Developer/Xcode/DerivedData/*", "/Users/ann/Library/Developer/Xcode/DerivedData/App-x",
+         true},
+        {"~/Library/Developer/Xcode/DerivedData/*",
+         "/Users/ann/Library/Developer/Xcode/DerivedData/App-x/Build", false},
         {"~/Library/Developer/Xcode/DerivedData/*", "/Users/ann/Documents", false},
     };
     for (const auto& c : cases) {
@@ -154,11 +176,11 @@ TEST(PathPatternSpecificity, OrdersFromRecursiveToAllNames) {
     };
     // Each entry is strictly more specific than the one before.
     const char* ascending[] = {
-        "~/**/Caches",            // recursive loses to any non-recursive pattern
-        "/x",                     // fewer components
-        "/x/*",                   // more components
+        "~/**/Caches", // recursive loses to any non-recursive pattern
+        "/x",          // fewer components
+        "/x/*",        // more components
         "/x/*/*",
-        "/x/*/z",                 // more names
+        "/x/*/z", // more names
         "/x/y/z",
     };
     for (std::size_t i = 1; i < std::size(ascending); ++i) {
@@ -170,7 +192,7 @@ TEST(PathPatternSpecificity, OrdersFromRecursiveToAllNames) {
     EXPECT_TRUE(spec("/x/**") < spec("/x/*"));
     EXPECT_TRUE(spec("/x/*") < spec("/x/y"));
     EXPECT_TRUE(spec("~/Library/Caches/*") < spec("~/Library/Caches/com.example"));
-    EXPECT_TRUE(spec("~/Library/Caches/*") < spec("~/Library/Caches/*.ShipIt"));  // a glob beats "*"
+    EXPECT_TRUE(spec("~/Library/Caches/*") < spec("~/Library/Caches/*.ShipIt")); // a glob beats "*"
     // Same counts: the first differing rank decides (name then "*" beats "*" then name).
     EXPECT_TRUE(spec("/a/*/c") < spec("/a/b/*"));
     // Equal components, equal specificity, neither less.
@@ -189,5 +211,5 @@ TEST(PathPattern, SplitsPathComponents) {
     EXPECT_TRUE(PathPattern::pathComponents("").empty());
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

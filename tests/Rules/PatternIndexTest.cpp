@@ -66,7 +66,8 @@ TEST(PatternIndex, FirstOwnerOfAnIdenticalPatternKeepsIt) {
     index.add(pattern("~/Library/Caches"), 7);
     EXPECT_EQ(index.steps().size(), steps);
     const auto tree = RulesTreeFixture("/Users/ann").folder("Library/Caches").build();
-    EXPECT_EQ(ownersByPath(tree, index.walk(tree)), (std::map<std::string, std::int64_t>{{"Library/Caches", 3}}));
+    EXPECT_EQ(ownersByPath(tree, index.walk(tree)),
+              (std::map<std::string, std::int64_t>{{"Library/Caches", 3}}));
 }
 
 TEST(PatternIndex, MostSpecificPatternOwnsANode) {
@@ -74,7 +75,7 @@ TEST(PatternIndex, MostSpecificPatternOwnsANode) {
     index.add(pattern("~/Library/Logs/*"), 0);
     index.add(pattern("~/Library/Logs/DiagnosticReports"), 1);
     index.add(pattern("/x/*.log"), 2);
-    index.add(pattern("/x/app*"), 3);  // equally specific as *.log: the first added wins
+    index.add(pattern("/x/app*"), 3); // equally specific as *.log: the first added wins
     index.add(pattern("/y/*/c"), 4);
     index.add(pattern("/y/b/*"), 5);
     index.add(pattern("/y/**"), 6);
@@ -93,8 +94,8 @@ TEST(PatternIndex, MostSpecificPatternOwnsANode) {
         {"Users/ann/Library/Logs/loose.txt", 0},
         {"x/app.log", 2},
         {"x/app.txt", 3},
-        {"y", 6},      // "**" matches zero folders; the matched folder is not searched for it again
-        {"y/b/c", 5},  // name then "*" beats "*" then name
+        {"y", 6},     // "**" matches zero folders; the matched folder is not searched for it again
+        {"y/b/c", 5}, // name then "*" beats "*" then name
     };
     EXPECT_EQ(ownersByPath(tree, walk), expected);
     expectParentsAreNearestEnclosingHits(tree, walk);
@@ -104,13 +105,14 @@ TEST(PatternIndex, GlobPrefixAndSuffixNeverOverlap) {
     PatternIndex index;
     index.add(pattern("/x/ab*ba"), 0);
     const auto tree = RulesTreeFixture("/x").file("aba", 1).file("abba", 1).file("abXba", 1).build();
-    EXPECT_EQ(ownersByPath(tree, index.walk(tree)), (std::map<std::string, std::int64_t>{{"abba", 0}, {"abXba", 0}}));
+    EXPECT_EQ(ownersByPath(tree, index.walk(tree)),
+              (std::map<std::string, std::int64_t>{{"abba", 0}, {"abXba", 0}}));
 }
 
 TEST(PatternIndex, DescendantsSearchOrdinaryFoldersOnly) {
     PatternIndex index;
     index.add(pattern("~/Developer/**/node_modules"), 0);
-    index.add(pattern("~/Developer/Tool.app/node_modules"), 1);  // named outright: still matched
+    index.add(pattern("~/Developer/Tool.app/node_modules"), 1); // named outright: still matched
     const auto tree = RulesTreeFixture("/Users/ann")
                           .folder("Developer/node_modules/x/node_modules")
                           .folder("Developer/a/b/node_modules")
@@ -197,5 +199,5 @@ TEST(PatternIndex, PreviewWalkNeverCarriesDescendantsAcrossLevels) {
     EXPECT_TRUE(index.walkPreview(ScanPreview()).hits.empty());
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

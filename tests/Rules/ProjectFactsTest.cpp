@@ -52,10 +52,13 @@ TEST(MatchContext, ProjectInactivityTurnsAtTheExactDayBoundary) {
     const Date asOf = day(100);
     InactivityPolicy policy;
     policy.days = 30;
-    struct Case { Date lastActivity; ProjectUsage usage; };
+    struct Case {
+        Date lastActivity;
+        ProjectUsage usage;
+    };
     const Case cases[] = {
-        {day(70), ProjectUsage::active},          // exactly days x 86,400 s before: still active
-        {day(70) - 1s, ProjectUsage::inactive},   // one second earlier
+        {day(70), ProjectUsage::active},        // exactly days x 86,400 s before: still active
+        {day(70) - 1s, ProjectUsage::inactive}, // one second earlier
         {day(99), ProjectUsage::active},
     };
     for (const auto& c : cases) {
@@ -100,7 +103,12 @@ TEST(MatchContext, StandardContextJudgesNothingOld) {
 TEST(RetentionMatch, AgesPerClassWithTheCutoffItselfRecent) {
     const auto policy = RetentionPolicy::standard();
     const Date asOf = day(10);
-    struct Case { RetentionClass retention; std::optional<Date> lastChange; RetentionState state; std::int64_t days; };
+    struct Case {
+        RetentionClass retention;
+        std::optional<Date> lastChange;
+        RetentionState state;
+        std::int64_t days;
+    };
     const Case cases[] = {
         {RetentionClass::logs, day(3), RetentionState::recent, 7},
         {RetentionClass::logs, day(3) - 1s, RetentionState::old, 7},
@@ -135,10 +143,10 @@ TEST(ProjectFacts, LatestChangeSkipsExcludedFoldersButNotUnreadableOnes) {
     const auto app = RulesTreeFixture::find(tree, "app");
     EXPECT_EQ(ProjectFacts::latestChange(tree, app, ProjectRequirement::excludedNames()),
               Date(std::chrono::seconds(400)));
-    EXPECT_FALSE(ProjectFacts::latestChange(tree, app, {}));  // node_modules is unreadable and counted now
+    EXPECT_FALSE(ProjectFacts::latestChange(tree, app, {})); // node_modules is unreadable and counted now
     EXPECT_FALSE(ProjectFacts::latestChange(tree, RulesTreeFixture::find(tree, "other"), {}));
     EXPECT_FALSE(ProjectFacts::latestChange(tree, RulesTreeFixture::find(tree, "cut"), {}));
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

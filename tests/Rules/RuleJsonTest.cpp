@@ -19,7 +19,8 @@ TEST(RuleJson, EnumerationsAreTheirCaseNames) {
 TEST(RuleJson, PoliciesAndFoldersRoundTripWithTheirKeys) {
     InactivityPolicy policy;
     policy.days = 45;
-    policy.keepActive = {{"/p/app", std::chrono::system_clock::time_point(std::chrono::seconds(978'307'200 + 60))}};
+    policy.keepActive = {
+        {"/p/app", std::chrono::system_clock::time_point(std::chrono::seconds(978'307'200 + 60))}};
     policy.ignored = {"/p/old"};
     const nlohmann::json json = policy;
     EXPECT_EQ(json.at("keepActive").at("/p/app").get<double>(), 60.0);
@@ -48,7 +49,8 @@ TEST(RuleJson, FarDatesSaturateAndKeepForEverForEver) {
         {.name = "year 10000", .stored = 252'423'993'600.0, .decoded = Date::max()},
         {.name = "0001-01-01", .stored = -63'114'076'800.0, .decoded = Date::min()},
         {.name = "1600", .stored = -12'622'780'800.0, .decoded = Date::min()},
-        {.name = "2100 fits", .stored = 3'124'137'600.0,
+        {.name = "2100 fits",
+         .stored = 3'124'137'600.0,
          .decoded = Date(std::chrono::seconds(978'307'200LL + 3'124'137'600LL))},
     };
     for (const Case& c : cases) {
@@ -91,10 +93,11 @@ TEST(DaySpan, DayArithmeticSaturatesAtTheClocksEnds) {
     }
     EXPECT_EQ(DaySpan::fromUnixSeconds(std::numeric_limits<std::int64_t>::max()), Date::max());
     EXPECT_EQ(DaySpan::fromUnixSeconds(std::int64_t{-10'000'000'000}), Date::min());
-    EXPECT_EQ(DaySpan::fromUnixSeconds(std::int64_t{4'000'000'000}), Date(std::chrono::seconds(4'000'000'000)));
+    EXPECT_EQ(DaySpan::fromUnixSeconds(std::int64_t{4'000'000'000}),
+              Date(std::chrono::seconds(4'000'000'000)));
     EXPECT_EQ(DaySpan::fromUnixSeconds(1e300), Date::max());
     EXPECT_EQ(DaySpan::fromUnixSeconds(-1e300), Date::min());
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

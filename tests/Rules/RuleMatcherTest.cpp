@@ -15,7 +15,7 @@ using Date = std::chrono::system_clock::time_point;
 using test::RulesTreeFixture;
 
 constexpr std::uint32_t kDay = 86'400;
-constexpr std::uint32_t kNow = 1000 * kDay;  // the scan's date, in seconds
+constexpr std::uint32_t kNow = 1000 * kDay; // the scan's date, in seconds
 const char* const kImage = "Users/ann/Library/Android/sdk/system-images/android-34/google_apis/arm64-v8a";
 
 ScanTree fixtureHome() {
@@ -43,14 +43,16 @@ RuleMatcher::FileExists existing(std::set<std::string> files) {
 
 RuleMatcher::ImagesInUse answering(std::optional<std::set<std::string>> answer, int* calls = nullptr) {
     return [answer, calls](std::string_view) {
-        if (calls) ++*calls;
+        if (calls)
+            ++*calls;
         return answer;
     };
 }
 
 std::map<std::string, std::string> matchedRules(const ScanTree& tree, const std::vector<RuleMatch>& matches) {
     std::map<std::string, std::string> result;
-    for (const auto& m : matches) result[tree.path(m.node)] = m.rule.id;
+    for (const auto& m : matches)
+        result[tree.path(m.node)] = m.rule.id;
     return result;
 }
 
@@ -59,7 +61,8 @@ protected:
     RuleSet rules = RuleSet::builtIn("/Users/ann", std::nullopt);
     RuleMatcher matcher{rules};
     ScanTree tree = fixtureHome();
-    std::set<std::string> files{"/Users/ann/Projects/old/package.json", "/Users/ann/Projects/live/package.json",
+    std::set<std::string> files{"/Users/ann/Projects/old/package.json",
+                                "/Users/ann/Projects/live/package.json",
                                 "/Users/ann/Developer/x/.venv/pyvenv.cfg"};
 
     MatchContext context(std::optional<std::set<std::string>> imagesInUse = std::set<std::string>{}) {
@@ -74,13 +77,16 @@ TEST_F(RuleMatcherTest, GathersFactsOncePerScan) {
     int calls = 0;
     const auto facts = matcher.matchTree(tree, existing(files), answering(std::set<std::string>{}, &calls));
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(facts.containing, (std::unordered_set<NodeID>{RulesTreeFixture::find(tree, "Users/ann/Developer/x/.venv")}));
+    EXPECT_EQ(facts.containing,
+              (std::unordered_set<NodeID>{RulesTreeFixture::find(tree, "Users/ann/Developer/x/.venv")}));
     EXPECT_EQ(facts.unusedImages, (std::unordered_set<NodeID>{RulesTreeFixture::find(tree, kImage)}));
-    const auto& old = facts.byCandidate.at(RulesTreeFixture::find(tree, "Users/ann/Projects/old/node_modules"));
+    const auto& old =
+        facts.byCandidate.at(RulesTreeFixture::find(tree, "Users/ann/Projects/old/node_modules"));
     EXPECT_EQ(old.path, "/Users/ann/Projects/old");
     EXPECT_EQ(old.marker, "package.json");
     EXPECT_EQ(old.lastActivity, Date(std::chrono::seconds(kNow - 200 * kDay)));
-    EXPECT_FALSE(facts.byCandidate.at(RulesTreeFixture::find(tree, "Users/ann/Projects/loose/node_modules")).marker);
+    EXPECT_FALSE(
+        facts.byCandidate.at(RulesTreeFixture::find(tree, "Users/ann/Projects/loose/node_modules")).marker);
 }
 
 TEST_F(RuleMatcherTest, MatchesWithConditionsAndSortsLargestFirst) {
@@ -100,7 +106,8 @@ TEST_F(RuleMatcherTest, MatchesWithConditionsAndSortsLargestFirst) {
     EXPECT_EQ(matchedRules(tree, matches), expected);
     for (std::size_t i = 1; i < matches.size(); ++i) {
         EXPECT_TRUE(matches[i - 1].allocatedSize > matches[i].allocatedSize ||
-                    (matches[i - 1].allocatedSize == matches[i].allocatedSize && matches[i - 1].node < matches[i].node));
+                    (matches[i - 1].allocatedSize == matches[i].allocatedSize &&
+                     matches[i - 1].node < matches[i].node));
     }
     for (const auto& m : matches) {
         SCOPED_TRACE(m.rule.id);
@@ -116,11 +123,11 @@ TEST_F(RuleMatcherTest, MatchesWithConditionsAndSortsLargestFirst) {
 
 TEST_F(RuleMatcherTest, ActionableOnlyWhenOldAndInactive) {
     const auto actionable = matchedRules(tree, matcher.actionableMatches(tree, context()));
-    EXPECT_TRUE(actionable.contains("/Users/ann/Library/Logs/DiagnosticReports"));     // 8 days > 7
-    EXPECT_FALSE(actionable.contains("/Users/ann/Library/Logs/App"));                  // recent
-    EXPECT_FALSE(actionable.contains("/Users/ann/Library/Logs/Locked"));               // unknown
-    EXPECT_TRUE(actionable.contains("/Users/ann/Projects/old/node_modules"));          // inactive
-    EXPECT_FALSE(actionable.contains("/Users/ann/Projects/live/node_modules"));        // active
+    EXPECT_TRUE(actionable.contains("/Users/ann/Library/Logs/DiagnosticReports")); // 8 days > 7
+    EXPECT_FALSE(actionable.contains("/Users/ann/Library/Logs/App"));              // recent
+    EXPECT_FALSE(actionable.contains("/Users/ann/Library/Logs/Locked"));           // unknown
+    EXPECT_TRUE(actionable.contains("/Users/ann/Projects/old/node_modules"));      // inactive
+    EXPECT_FALSE(actionable.contains("/Users/ann/Projects/live/node_modules"));    // active
     const auto all = matcher.match(tree, context());
     const auto locked = std::find_if(all.begin(), all.end(), [&](const RuleMatch& m) {
         return tree.path(m.node) == "/Users/ann/Library/Logs/Locked";
@@ -131,10 +138,11 @@ TEST_F(RuleMatcherTest, ActionableOnlyWhenOldAndInactive) {
 
 TEST_F(RuleMatcherTest, RetentionTurnsAtTheExactCutoff) {
     auto c = context();
-    c.asOf = Date(std::chrono::seconds(kNow - kDay));  // the diagnostic report is now exactly 7 days old
+    c.asOf = Date(std::chrono::seconds(kNow - kDay)); // the diagnostic report is now exactly 7 days old
     auto state = [&](const MatchContext& ctx) {
         for (const auto& m : matcher.match(tree, ctx)) {
-            if (m.rule.id == "logs.diagnostic-reports") return m.retention->state;
+            if (m.rule.id == "logs.diagnostic-reports")
+                return m.retention->state;
         }
         return RetentionState::unknown;
     };
@@ -146,9 +154,10 @@ TEST_F(RuleMatcherTest, RetentionTurnsAtTheExactCutoff) {
 TEST_F(RuleMatcherTest, UnknownDeviceImagesKeepEveryImage) {
     const auto image = "/" + std::string(kImage);
     EXPECT_FALSE(matchedRules(tree, matcher.match(tree, context(std::nullopt))).contains(image));
-    EXPECT_FALSE(matchedRules(tree, matcher.match(tree, context(std::set<std::string>{
-                                         "system-images/android-34/google_apis/arm64-v8a"})))
-                     .contains(image));
+    EXPECT_FALSE(
+        matchedRules(tree, matcher.match(tree, context(std::set<std::string>{
+                                                   "system-images/android-34/google_apis/arm64-v8a"})))
+            .contains(image));
     EXPECT_TRUE(matchedRules(tree, matcher.match(tree, context(std::set<std::string>{"system-images/other"})))
                     .contains(image));
 }
@@ -171,8 +180,8 @@ TEST_F(RuleMatcherTest, IgnoredFoldersDropOverlappingMatches) {
     auto c = context();
     c.ignored = IgnoredFolders({"/Users/ann/Library/Caches/Google/Chrome/data", "/Users/ann/Projects"});
     const auto matched = matchedRules(tree, matcher.match(tree, c));
-    EXPECT_FALSE(matched.contains("/Users/ann/Library/Caches/Google/Chrome"));  // holds an ignored folder
-    EXPECT_FALSE(matched.contains("/Users/ann/Projects/old/node_modules"));     // inside one
+    EXPECT_FALSE(matched.contains("/Users/ann/Library/Caches/Google/Chrome")); // holds an ignored folder
+    EXPECT_FALSE(matched.contains("/Users/ann/Projects/old/node_modules"));    // inside one
     EXPECT_TRUE(matched.contains("/Users/ann/.ollama/models"));
     c.ignored = IgnoredFolders({"/"});
     EXPECT_TRUE(matcher.match(tree, c).empty());
@@ -183,8 +192,8 @@ TEST_F(RuleMatcherTest, OutermostDropsNestedMatches) {
     const auto inner = RulesTreeFixture::find(tree, "Users/ann/Library/Logs/App");
     const auto sibling = RulesTreeFixture::find(tree, "Users/ann/Library/Caches");
     const auto rule = rules.cleanupRules.front();
-    const std::vector<RuleMatch> matches{{rule, inner, 1, {}, {}, {}}, {rule, folder, 2, {}, {}, {}},
-                                         {rule, sibling, 3, {}, {}, {}}};
+    const std::vector<RuleMatch> matches{
+        {rule, inner, 1, {}, {}, {}}, {rule, folder, 2, {}, {}, {}}, {rule, sibling, 3, {}, {}, {}}};
     const auto kept = RuleMatcher::outermost(matches, tree);
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].node, folder);
@@ -195,9 +204,11 @@ TEST_F(RuleMatcherTest, OutermostDropsNestedMatches) {
 TEST_F(RuleMatcherTest, ObjectAnchorsAreTheFirstPathsFolder) {
     const auto anchors = RuleMatcher::objectAnchors(rules, tree);
     std::vector<std::string> ids;
-    for (const auto& a : anchors) ids.push_back(a.rule.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"llm.ollama-model", "docker.stopped-container", "docker.unused-volume",
-                                             "docker.unused-image", "docker.build-cache"}));
+    for (const auto& a : anchors)
+        ids.push_back(a.rule.id);
+    EXPECT_EQ(
+        ids, (std::vector<std::string>{"llm.ollama-model", "docker.stopped-container", "docker.unused-volume",
+                                       "docker.unused-image", "docker.build-cache"}));
     EXPECT_EQ(anchors[1].node, anchors[4].node);
     EXPECT_EQ(anchors[0].allocatedSize, 70);
 }
@@ -222,8 +233,8 @@ TEST_F(RuleMatcherTest, PreviewMatchingUsesRulesWithoutConditions) {
     app.parent = 0;
     app.node = NodeID{1};
     app.allocatedBytes = 10;
-    EXPECT_TRUE(matcher.matchPreview(ScanPreview({root, app})).empty());  // logs rules keep recent items
+    EXPECT_TRUE(matcher.matchPreview(ScanPreview({root, app})).empty()); // logs rules keep recent items
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -13,19 +13,20 @@ namespace {
 
 std::vector<std::string> ids(const std::vector<CleanupRule>& rules) {
     std::vector<std::string> result;
-    for (const auto& rule : rules) result.push_back(rule.id);
+    for (const auto& rule : rules)
+        result.push_back(rule.id);
     return result;
 }
 
 TEST(RuleSet, BuiltInSplitsTheCleanupTableInTableOrder) {
     const auto set = RuleSet::builtIn("/home/ann", std::nullopt);
     EXPECT_EQ(set.cleanupRules.size(), 42u);
-    EXPECT_EQ(ids(set.selectionRules),
-              (std::vector<std::string>{"files.user-picked", "explorer.user-picked", "duplicates.extra-copy"}));
+    EXPECT_EQ(ids(set.selectionRules), (std::vector<std::string>{"files.user-picked", "explorer.user-picked",
+                                                                 "duplicates.extra-copy"}));
     EXPECT_EQ(ids(set.objectRules),
-              (std::vector<std::string>{"llm.ollama-model", "docker.stopped-container", "docker.unused-volume",
-                                        "docker.unused-image", "docker.build-cache", "homebrew.old-versions",
-                                        "xcode.unused-runtime"}));
+              (std::vector<std::string>{"llm.ollama-model", "docker.stopped-container",
+                                        "docker.unused-volume", "docker.unused-image", "docker.build-cache",
+                                        "homebrew.old-versions", "xcode.unused-runtime"}));
     EXPECT_EQ(set.categoryRules.size(), 15u);
     EXPECT_EQ(set.footprintRules.size(), 17u);
     EXPECT_EQ(set.systemDataRules.size(), 6u);
@@ -59,12 +60,16 @@ TEST(RuleSet, DropsRulesWhoseVersionRequirementFails) {
 
 TEST(VersionRequirement, ComparesMajorMinorPatch) {
     using C = VersionRequirement::Comparison;
-    struct Case { C comparison; SystemVersion running; bool holds; };
+    struct Case {
+        C comparison;
+        SystemVersion running;
+        bool holds;
+    };
     const SystemVersion v26{26, 0, 0};
     const Case cases[] = {
-        {C::atLeast, {26, 0, 0}, true},  {C::atLeast, {26, 1, 0}, true},  {C::atLeast, {25, 9, 9}, false},
-        {C::above, {26, 0, 0}, false},   {C::above, {26, 0, 1}, true},    {C::atMost, {26, 0, 0}, true},
-        {C::atMost, {26, 0, 1}, false},  {C::exactly, {26, 0, 0}, true},  {C::exactly, {26, 0, 1}, false},
+        {C::atLeast, {26, 0, 0}, true}, {C::atLeast, {26, 1, 0}, true}, {C::atLeast, {25, 9, 9}, false},
+        {C::above, {26, 0, 0}, false},  {C::above, {26, 0, 1}, true},   {C::atMost, {26, 0, 0}, true},
+        {C::atMost, {26, 0, 1}, false}, {C::exactly, {26, 0, 0}, true}, {C::exactly, {26, 0, 1}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(name(c.comparison)) + " " + std::to_string(c.running.major) + "." +
@@ -115,7 +120,8 @@ TEST(RuleSet, SelectionRulesAreFoundByIdOnly) {
 }
 
 TEST(RuleSet, ResolvesAgainstHomeTemporaryAndRoot) {
-    const auto set = RuleSet::builtIn("/Users/ann", std::string("/private/var/folders/ab/T")).rooted("/Volumes/Disk");
+    const auto set =
+        RuleSet::builtIn("/Users/ann", std::string("/private/var/folders/ab/T")).rooted("/Volumes/Disk");
     const auto pattern = set.pattern("~/Library");
     ASSERT_TRUE(pattern);
     ASSERT_EQ(pattern->components.size(), 5u);
@@ -140,7 +146,8 @@ TEST(RuleSet, CleanupRuleMatchesThroughItsResolvedPaths) {
     EXPECT_FALSE(find("temporary.user-items").matchesWholePath("/tmp/x", set));
     EXPECT_FALSE(find("temporary.user-items").mayContainMatch("/tmp", set));
     EXPECT_TRUE(find("caches.chrome").matchesWholePath("/home/ann/Library/Caches/Google/Chrome", set));
-    EXPECT_FALSE(find("caches.chrome").matchesWholePath("/home/ann/Library/Caches/Google/Chrome/Default", set));
+    EXPECT_FALSE(
+        find("caches.chrome").matchesWholePath("/home/ann/Library/Caches/Google/Chrome/Default", set));
     // A folder above the rule's place is on the way to it, not the place itself.
     EXPECT_FALSE(find("caches.chrome").matchesWholePath("/home/ann/Library/Caches", set));
     EXPECT_TRUE(find("caches.chrome").mayContainMatch("/home/ann/Library/Caches", set));
@@ -177,12 +184,14 @@ TEST(CleanupRule, TierAndConditions) {
     std::vector<std::string> safe;
     std::vector<std::string> conditional;
     for (const auto& rule : builtinCleanupRules()) {
-        if (rule.isSafeToClean()) safe.push_back(rule.id);
-        if (rule.hasConditions()) conditional.push_back(rule.id);
+        if (rule.isSafeToClean())
+            safe.push_back(rule.id);
+        if (rule.hasConditions())
+            conditional.push_back(rule.id);
     }
-    EXPECT_EQ(safe, (std::vector<std::string>{"homebrew.downloads", "caches.chrome", "caches.firefox", "caches.edge",
-                                              "caches.brave", "caches.vscode", "logs.diagnostic-reports",
-                                              "xcode.derived-data"}));
+    EXPECT_EQ(safe, (std::vector<std::string>{"homebrew.downloads", "caches.chrome", "caches.firefox",
+                                              "caches.edge", "caches.brave", "caches.vscode",
+                                              "logs.diagnostic-reports", "xcode.derived-data"}));
     EXPECT_EQ(conditional.size(), 12u);
     CleanupRule a = set.cleanupRules.front();
     CleanupRule b = a;
@@ -190,5 +199,5 @@ TEST(CleanupRule, TierAndConditions) {
     EXPECT_NE(a, b);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

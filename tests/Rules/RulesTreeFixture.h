@@ -29,7 +29,8 @@ inline ScanPreview::Node previewNode(const char* name, std::optional<std::int64_
 // folder's size is the sum of its children, and children are stored in the order first added.
 class RulesTreeFixture {
 public:
-    explicit RulesTreeFixture(std::string rootPath, std::uint32_t rootSeconds = 0) : rootPath_(std::move(rootPath)) {
+    explicit RulesTreeFixture(std::string rootPath, std::uint32_t rootSeconds = 0)
+        : rootPath_(std::move(rootPath)) {
         root_.isFolder = true;
         root_.seconds = rootSeconds;
     }
@@ -93,7 +94,8 @@ public:
         std::size_t start = 0;
         while (start < relative.size()) {
             auto end = relative.find('/', start);
-            if (end == std::string_view::npos) end = relative.size();
+            if (end == std::string_view::npos)
+                end = relative.size();
             const auto part = relative.substr(start, end - start);
             NodeID found = NodeID::none();
             for (const NodeID child : tree.children(current)) {
@@ -102,7 +104,8 @@ public:
                     break;
                 }
             }
-            if (found.isNone()) return found;
+            if (found.isNone())
+                return found;
             current = found;
             start = end + 1;
         }
@@ -137,7 +140,8 @@ private:
         std::size_t start = 0;
         while (start < path.size()) {
             auto end = path.find('/', start);
-            if (end == std::string_view::npos) end = path.size();
+            if (end == std::string_view::npos)
+                end = path.size();
             const std::string part(path.substr(start, end - start));
             const bool last = end == path.size();
             Node* next = nullptr;
@@ -164,4 +168,4 @@ private:
     Node root_;
 };
 
-}  // namespace kelvarin::test
+} // namespace kelvarin::test

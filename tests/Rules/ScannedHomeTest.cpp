@@ -34,7 +34,7 @@ TEST(ScannedHome, ClassifiesAndMatchesWithExactTotals) {
     EXPECT_EQ(classification.totals.grandTotal(), tree.allocatedSize(tree.root));
     EXPECT_GT(classification.totals.total(DataCategory::appData), 0);
     EXPECT_GT(classification.totals.total(DataCategory::documents), 0);
-    EXPECT_GT(classification.totals.other, 0);  // notes.txt and the project
+    EXPECT_GT(classification.totals.other, 0); // notes.txt and the project
 
     const RuleMatcher matcher(rules);
     MatchContext context;
@@ -57,5 +57,5 @@ TEST(ScannedHome, ClassifiesAndMatchesWithExactTotals) {
     EXPECT_EQ(matched.size(), 2u);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -29,9 +29,12 @@ TEST(SystemDataClassifier, NetsOutDirectlyNestedPlacesOnly) {
 }
 
 TEST(SystemDataClassifier, ThreeLevelsTakeEachOutOfItsDirectParent) {
-    SystemDataRule a{"systemdata.a", SystemDataRule::Part::appData, {"/r/a"}, "", SystemDataRule::Action::none};
-    SystemDataRule b{"systemdata.b", SystemDataRule::Part::caches, {"/r/a/b"}, "", SystemDataRule::Action::none};
-    SystemDataRule c{"systemdata.c", SystemDataRule::Part::logs, {"/r/a/b/c"}, "", SystemDataRule::Action::none};
+    SystemDataRule a{
+        "systemdata.a", SystemDataRule::Part::appData, {"/r/a"}, "", SystemDataRule::Action::none};
+    SystemDataRule b{
+        "systemdata.b", SystemDataRule::Part::caches, {"/r/a/b"}, "", SystemDataRule::Action::none};
+    SystemDataRule c{
+        "systemdata.c", SystemDataRule::Part::logs, {"/r/a/b/c"}, "", SystemDataRule::Action::none};
     const auto rules = RuleSet::make({}, {}, {}, {a, b, c}, "/h", std::nullopt, kRuleSystemVersion);
     const auto tree = RulesTreeFixture("/r").file("a/x", 70).file("a/b/y", 20).file("a/b/c/z", 10).build();
     const auto places = SystemDataClassifier(rules).classify(tree).places;
@@ -41,5 +44,5 @@ TEST(SystemDataClassifier, ThreeLevelsTakeEachOutOfItsDirectParent) {
     EXPECT_EQ(places[2].bytes, 10);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -1,5 +1,5 @@
-#include "Rules/ToolCommand.h"
 #include "Rules/ToolObjectID.h"
+#include "Rules/ToolCommand.h"
 
 #include "Rules/BuiltinCleanupRules.h"
 
@@ -11,12 +11,17 @@ namespace {
 using Error = ToolObjectIDError::Kind;
 
 TEST(ToolObjectID, SelectorsAndOptionsNeverBecomeIds) {
-    struct Case { const char* text; Error error; };
+    struct Case {
+        const char* text;
+        Error error;
+    };
     const Case cases[] = {
-        {"all", Error::reservedWord},     {"ALL", Error::reservedWord},        {"booted", Error::reservedWord},
-        {"Booted", Error::reservedWord},  {"-rf", Error::startsWithDash},      {"--all", Error::startsWithDash},
-        {"-", Error::startsWithDash},     {"", Error::empty},                  {"a b", Error::invalidCharacter},
-        {"a\nb", Error::invalidCharacter}, {"a;b", Error::badShape},           {"$(x)", Error::badShape},
+        {"all", Error::reservedWord},     {"ALL", Error::reservedWord},
+        {"booted", Error::reservedWord},  {"Booted", Error::reservedWord},
+        {"-rf", Error::startsWithDash},   {"--all", Error::startsWithDash},
+        {"-", Error::startsWithDash},     {"", Error::empty},
+        {"a b", Error::invalidCharacter}, {"a\nb", Error::invalidCharacter},
+        {"a;b", Error::badShape},         {"$(x)", Error::badShape},
     };
     for (const auto kind : enumCases<ToolObjectKind>()) {
         for (const auto& c : cases) {
@@ -29,7 +34,11 @@ TEST(ToolObjectID, SelectorsAndOptionsNeverBecomeIds) {
 }
 
 TEST(ToolObjectID, AcceptsTheShapesToolsPrint) {
-    struct Case { ToolObjectKind kind; const char* text; bool valid; };
+    struct Case {
+        ToolObjectKind kind;
+        const char* text;
+        bool valid;
+    };
     const Case cases[] = {
         {ToolObjectKind::simulatorDevice, "5A3F1C2E-0B4D-4E6F-8A9B-1C2D3E4F5A6B", true},
         {ToolObjectKind::simulatorDevice, "iPhone 16", false},
@@ -37,7 +46,10 @@ TEST(ToolObjectID, AcceptsTheShapesToolsPrint) {
         {ToolObjectKind::simulatorRuntime, "com.apple.CoreSimulator.SimRuntime.iOS-18-0", true},
         {ToolObjectKind::dockerContainer, "3f4e5d6c7b8a", true},
         {ToolObjectKind::dockerContainer, "web_1", true},
-        {ToolObjectKind::dockerImage, "sha256:" "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", true},
+        {ToolObjectKind::dockerImage,
+         "sha256:"
+         "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",
+         true},
         {ToolObjectKind::dockerImage, "library/nginx:1.27", true},
         {ToolObjectKind::dockerImage, "a/../b", false},
         {ToolObjectKind::dockerVolume, "pgdata", true},
@@ -62,7 +74,9 @@ TEST(ToolCommand, PlaceholderTakesOnlyACheckedIdAsOneArgument) {
               ToolCommandError::Kind::missingObject);
     EXPECT_EQ(ToolCommand::arguments("npm cache clean --force", *model).error().kind,
               ToolCommandError::Kind::unexpectedObject);
-    EXPECT_EQ(ToolCommand::arguments("xcrun simctl delete <UDID>", ToolObjectKind::simulatorDevice, *model).error().kind,
+    EXPECT_EQ(ToolCommand::arguments("xcrun simctl delete <UDID>", ToolObjectKind::simulatorDevice, *model)
+                  .error()
+                  .kind,
               ToolCommandError::Kind::wrongObjectKind);
     EXPECT_EQ(ToolCommand::arguments("xcrun simctl --set testing delete all", std::nullopt),
               (std::vector<std::string>{"xcrun", "simctl", "--set", "testing", "delete", "all"}));
@@ -71,7 +85,8 @@ TEST(ToolCommand, PlaceholderTakesOnlyACheckedIdAsOneArgument) {
 
 TEST(ToolCommand, EveryBuiltInCommandSplitsIntoAnArgumentVector) {
     for (const auto& rule : builtinCleanupRules()) {
-        if (!rule.command) continue;
+        if (!rule.command)
+            continue;
         SCOPED_TRACE(rule.id);
         const bool hasPlaceholder = rule.command->find('<') != std::string::npos;
         const auto withoutObject = ToolCommand::arguments(*rule.command, std::nullopt);
@@ -79,5 +94,5 @@ TEST(ToolCommand, EveryBuiltInCommandSplitsIntoAnArgumentVector) {
     }
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -112,8 +112,10 @@ TEST(FolderListing, TakesEveryFlagForEveryKindAndZeroesUnreadableEntries) {
     const auto listed = FolderListing::list(path, fake);
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 3u);
-    EXPECT_EQ((*listed)[0].flags, NodeFlags::ofKind(NodeKind::directory) | NodeFlags::mountPoint | NodeFlags::firmlink);
-    EXPECT_EQ((*listed)[1].flags, NodeFlags::ofKind(NodeKind::other) | NodeFlags::purgeable | NodeFlags::sparse);
+    EXPECT_EQ((*listed)[0].flags,
+              NodeFlags::ofKind(NodeKind::directory) | NodeFlags::mountPoint | NodeFlags::firmlink);
+    EXPECT_EQ((*listed)[1].flags,
+              NodeFlags::ofKind(NodeKind::other) | NodeFlags::purgeable | NodeFlags::sparse);
     EXPECT_EQ((*listed)[1].linkCount, 1);
     EXPECT_EQ((*listed)[2].flags, NodeFlags::ofKind(NodeKind::file) | NodeFlags::unreadable);
     EXPECT_EQ((*listed)[2].logicalSize, 0);

@@ -377,8 +377,7 @@ TEST(IncrementalScanner, ReportsProgressEveryTenthOfASecondWhileItRuns) {
     const IncrementalScanner scanner(
         [&] { return std::make_unique<ReaderWaitingForProgress>(disk, reported); }, clock);
     std::optional<ScanUpdateOutcome> outcome;
-    std::jthread updating(
-        [&] { outcome = scanner.update(base, changes, test::fixtureOptions(), progress); });
+    std::jthread updating([&] { outcome = scanner.update(base, changes, test::fixtureOptions(), progress); });
     // The reporter waits for its first deadline; nothing is reported until the clock reaches it.
     clock.waitForSleeper();
     {

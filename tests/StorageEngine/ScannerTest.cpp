@@ -336,7 +336,8 @@ TEST(Scanner, RealFoldersChangedAfterTheirParentWasListedAreRecordedAndSkipped) 
     for (std::string_view name : {"gone", "to-file", "to-link"}) {
         SCOPED_TRACE(name);
         const NodeID folder = at(scanned, {name});
-        EXPECT_EQ(scanned.flags(folder), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::unreadable | NodeFlags::subtreeIncomplete);
+        EXPECT_EQ(scanned.flags(folder), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::unreadable |
+                                             NodeFlags::subtreeIncomplete);
         EXPECT_TRUE(scanned.children(folder).empty());
     }
     EXPECT_EQ(scanned.allocatedSize(scanned.root), blocksOf(tree.path("ok/w")));
@@ -355,10 +356,13 @@ TEST(Scanner, EntryErrorsMountPointsAndCloudFoldersGetTheirFlags) {
     const ScanResult result = fakeScanner(fake).scan(ScanConfiguration("/fake", threshold, 2));
     const ScanTree& tree = result.tree;
 
-    EXPECT_EQ(tree.flags(at(tree, {"bad-folder"})), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::unreadable | NodeFlags::subtreeIncomplete);
-    EXPECT_EQ(tree.flags(at(tree, {"bad-file"})), NodeFlags::ofKind(NodeKind::other) | NodeFlags::unreadable | NodeFlags::subtreeIncomplete);
+    EXPECT_EQ(tree.flags(at(tree, {"bad-folder"})),
+              NodeFlags::ofKind(NodeKind::directory) | NodeFlags::unreadable | NodeFlags::subtreeIncomplete);
+    EXPECT_EQ(tree.flags(at(tree, {"bad-file"})),
+              NodeFlags::ofKind(NodeKind::other) | NodeFlags::unreadable | NodeFlags::subtreeIncomplete);
     EXPECT_EQ(tree.itemCount(at(tree, {"bad-file"})), 1);
-    EXPECT_EQ(tree.flags(at(tree, {"volume"})), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::mountPoint);
+    EXPECT_EQ(tree.flags(at(tree, {"volume"})),
+              NodeFlags::ofKind(NodeKind::directory) | NodeFlags::mountPoint);
     EXPECT_EQ(tree.flags(at(tree, {"cloud"})), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::dataless);
     EXPECT_EQ(tree.flags(at(tree, {"linked"})), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::firmlink);
     EXPECT_EQ(tree.allocatedSize(at(tree, {"linked"})), 5'000'000);
@@ -474,13 +478,16 @@ TEST(Scanner, AStopBeforeTheStartGivesAPartialRootOnly) {
     int reports = 0;
     // The clock stands still, so the only report is the final one however slow the machine.
     test::ManualClock clock;
-    const ScanResult result = Scanner(ScanHooks{}, {}, clock).scan(
-        configurationFor(tree.root()), [&](const ScanProgress&) { ++reports; }, stop.get_token());
+    const ScanResult result =
+        Scanner(ScanHooks{}, {}, clock)
+            .scan(
+                configurationFor(tree.root()), [&](const ScanProgress&) { ++reports; }, stop.get_token());
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(result.duration, std::chrono::nanoseconds(0));
     EXPECT_TRUE(result.isPartial);
     EXPECT_EQ(result.tree.nodeCount(), 1);
-    EXPECT_EQ(result.tree.flags(result.tree.root), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::interrupted | NodeFlags::subtreeIncomplete);
+    EXPECT_EQ(result.tree.flags(result.tree.root),
+              NodeFlags::ofKind(NodeKind::directory) | NodeFlags::interrupted | NodeFlags::subtreeIncomplete);
 }
 
 TEST(Scanner, ScansATinyTreeThousandsOfTimesOnSeveralThreadsWithoutHanging) {
@@ -550,7 +557,8 @@ TEST(Scanner, OpensEachFolderOfADeepTreeFromItsParentSoDepthCostsLinearTime) {
     ASSERT_GT(chain.path().size(), static_cast<std::size_t>(PATH_MAX));
     std::atomic<std::int64_t> byPath{0};
     std::atomic<std::int64_t> byParent{0};
-    const Scanner scanner(ScanHooks{}, [&] { return std::make_unique<OpenCountingReader>(byPath, byParent); });
+    const Scanner scanner(ScanHooks{},
+                          [&] { return std::make_unique<OpenCountingReader>(byPath, byParent); });
 
     const ScanResult result = scanner.scan(configurationFor(tree.root(), 4));
     EXPECT_FALSE(result.isPartial);
@@ -582,7 +590,8 @@ TEST(Scanner, CancellingAfterTheFirstListingLeavesQueuedFoldersInterrupted) {
     EXPECT_TRUE(result.isPartial);
     for (std::string_view name : {"a", "b"}) {
         const NodeID folder = at(scanned, {name});
-        EXPECT_EQ(scanned.flags(folder), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::interrupted | NodeFlags::subtreeIncomplete);
+        EXPECT_EQ(scanned.flags(folder), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::interrupted |
+                                             NodeFlags::subtreeIncomplete);
         EXPECT_EQ(scanned.children(folder).size(), 0);
     }
     EXPECT_TRUE(scanned.flags(scanned.root).contains(NodeFlags::subtreeIncomplete));
@@ -680,7 +689,8 @@ TEST(Scanner, AMissingRootIsOneUnreadableNode) {
     const std::string missing = (tree.root() / "missing").string();
     const ScanResult result = Scanner().scan(ScanConfiguration(missing, threshold, 2));
     EXPECT_EQ(result.tree.nodeCount(), 1);
-    EXPECT_EQ(result.tree.flags(result.tree.root), NodeFlags::ofKind(NodeKind::directory) | NodeFlags::unreadable | NodeFlags::subtreeIncomplete);
+    EXPECT_EQ(result.tree.flags(result.tree.root),
+              NodeFlags::ofKind(NodeKind::directory) | NodeFlags::unreadable | NodeFlags::subtreeIncomplete);
     EXPECT_THAT(result.inaccessible,
                 ElementsAre(InaccessibleItem{missing, InaccessibleItem::Reason::notFound()}));
     EXPECT_FALSE(result.isPartial);

@@ -59,7 +59,6 @@ private:
     Script script_;
 };
 
-
 inline EventBatch historyDone(std::int64_t tag, std::uint64_t id = 1) {
     return EventBatch::make(tag, {RawEvent{"", EventFlags::historyDone, id}});
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "tests/Support/FakeDirectoryReader.h"
 #include "StorageEngine/ChangeSet.h"
 #include "StorageEngine/IncrementalScanner.h"
 #include "StorageEngine/ScanResult.h"
 #include "StorageEngine/Scanner.h"
+#include "tests/Support/FakeDirectoryReader.h"
 
 #include <gtest/gtest.h>
 

@@ -52,7 +52,8 @@ TEST(VolumeCapacity, CountsRootsReservedBlocksAsNeitherUsedNorFree) {
         {.blocks = 0, .bfree = 0, .bavail = 0, .total = 0, .free = 0, .used = 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.blocks) + "/" + std::to_string(c.bfree) + "/" + std::to_string(c.bavail));
+        SCOPED_TRACE(std::to_string(c.blocks) + "/" + std::to_string(c.bfree) + "/" +
+                     std::to_string(c.bavail));
         const auto capacity = VolumeCapacity::fromBlocks("disk", 4, c.blocks, c.bfree, c.bavail);
         EXPECT_EQ(capacity.total, c.total);
         EXPECT_EQ(capacity.free, c.free);
