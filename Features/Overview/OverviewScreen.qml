@@ -18,12 +18,16 @@ Rectangle {
 
     readonly property int focusedDistrict: model.scene.focus
     readonly property bool isList: model.mode === 2
-    readonly property bool showsHUD: model.showsHUD
+    // The HUD stays up for its short finishing time after a scan, so the caption waits for it.
+    readonly property bool showsHUD: model.showsHUD || hud.isFinishing
     readonly property var place: model.place
     readonly property var card: model.cardView
     readonly property bool showsPlaceCard: !isList && focusedDistrict >= 1 && (place.isPresent ?? false)
     readonly property bool showsBreakdownCard: !isList && focusedDistrict === 0 && (card.isOpen ?? false)
     readonly property bool hasSideCard: !isList && (focusedDistrict >= 1 || model.hasCard)
+
+    // Gradient stops are not items and cannot see this screen's forced scheme: they read it here.
+    readonly property color ground: Scheme.palette.neutral.step1
 
     objectName: "overviewScreen"
     Scheme.forced: Scheme.Dark
@@ -65,7 +69,7 @@ Rectangle {
             anchors { left: parent.left; right: parent.right; top: parent.top }
             height: 120
             gradient: Gradient {
-                GradientStop { position: 0; color: Qt.alpha(Scheme.palette.neutral.step1, 0.75) }
+                GradientStop { position: 0; color: Qt.alpha(screen.ground, 0.75) }
                 GradientStop { position: 1; color: "transparent" }
             }
         }
@@ -75,7 +79,7 @@ Rectangle {
             height: 220
             gradient: Gradient {
                 GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 1; color: Qt.alpha(Scheme.palette.neutral.step1, 0.8) }
+                GradientStop { position: 1; color: Qt.alpha(screen.ground, 0.8) }
             }
         }
     }
@@ -146,6 +150,14 @@ Rectangle {
         anchors.fill: parent
         visible: screen.isList && screen.showsHUD
         color: Scheme.palette.neutral.step1
+    }
+
+    // Over the city while the disk waits for its map, while it is scanned and just after.
+    OverviewHUD {
+        id: hud
+
+        anchors.fill: parent
+        model: screen.model
     }
 
     OverviewStateView {
