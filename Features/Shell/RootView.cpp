@@ -1,6 +1,7 @@
 #include "Features/Shell/RootView.h"
 
 #include "Features/Review/ReviewStore.h"
+#include "Features/Review/ToolChecks.h"
 #include "Features/Settings/UserDefaults.h"
 #include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Updates/AppUpdater.h"
@@ -33,6 +34,8 @@ RootView::Services RootView::Services::production() {
     };
     services.startUpdates = [] { AppUpdater::shared().start(UpdateConfiguration::load()); };
     services.startCrashReports = [] { CrashReporter::shared().start(); };
+    // A new scan of the startup disk may find tools installed or removed since the last checks.
+    services.clearToolChecks = [] { ToolChecks::shared().reset(); };
     static ReviewStoreLink review(ReviewStore::shared());
     services.review = &review;
     return services;
