@@ -32,6 +32,8 @@ ScanResult diskScan(const std::string& root) {
         .folder("var/empty");
     ScanResult result;
     result.tree = tree.build();
+    // An hour before the model's clock, which reads 1,800,003,600 s.
+    result.startedAt = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
     result.inaccessible = {{.path = "/root", .reason = InaccessibleItem::Reason::permissionDenied()},
                            {.path = "/var/lib/private", .reason = InaccessibleItem::Reason::permissionDenied()}};
     return result;
