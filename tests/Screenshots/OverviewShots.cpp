@@ -1,6 +1,7 @@
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Overview/OverviewPresentation.h"
 #include "Features/ScanSessions/ScanSessions.h"
+#include "tests/Features/Overview/FolderCity.h"
 #include "tests/Features/Overview/BreakdownFixtures.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
@@ -51,24 +52,6 @@ Classification classify(const ScanTree& tree) {
     });
 }
 
-// A district for every folder, breadth first: the places the card and the list describe.
-struct FolderCity final : CityBuilder {
-    City build(const ScanTree& tree, const CityCategories& categories, const CityOptions&) const override {
-        City city;
-        std::vector<std::pair<NodeID, std::optional<int>>> queue{{tree.root, std::nullopt}};
-        for (std::size_t i = 0; i < queue.size(); ++i) {
-            const auto [node, parent] = queue[i];
-            const auto found = categories.find(node);
-            city.districts.push_back({node, parent, found == categories.end() ? CityCategory{} : found->second});
-            for (const NodeID child : tree.children(node))
-                if (tree.kind(child) == NodeKind::directory)
-                    queue.emplace_back(child, static_cast<int>(i));
-        }
-        return city;
-    }
-    City buildFromPreview(const ScanPreview&, const CityCategories&, const CityOptions&) const override { return {}; }
-};
-
 struct Fixture {
     std::unique_ptr<ScanSessions> sessions;
     std::unique_ptr<OverviewModel> model;
@@ -105,7 +88,7 @@ OverviewModel& overviewOf(Disk disk) {
         [](const std::string& path) { return std::shared_ptr<ScanSession>(test::makeSession(path)); });
     fixture->model = std::make_unique<OverviewModel>(
         *fixture->sessions,
-        OverviewModel::Dependencies{.cityBuilder = std::make_shared<FolderCity>(),
+        OverviewModel::Dependencies{.cityBuilder = std::make_shared<test::FolderCityBuilder>(),
                                     .now = [] { return std::chrono::system_clock::time_point(
                                                     std::chrono::seconds(1'800'003'600)); },
                                     .reveal = [](const std::vector<std::string>&) {}});

@@ -1,5 +1,6 @@
 #include "Features/Overview/OverviewModel.h"
 #include "Features/ScanSessions/ScanSessions.h"
+#include "tests/Features/Overview/FolderCity.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Rules/RulesTreeFixture.h"
@@ -58,25 +59,6 @@ struct GatedCityBuilder final : CityBuilder {
             return {};
         return City{.districts = {CityDistrict{.node = preview.nodes.front().node, .parent = std::nullopt, .category = {}}}};
     }
-};
-
-// A district for every folder of the tree, breadth first, each with its enclosing folder's district
-// as parent: enough city for places, trails and flights.
-struct FolderCityBuilder final : CityBuilder {
-    City build(const ScanTree& tree, const CityCategories& categories, const CityOptions&) const override {
-        City city;
-        std::vector<std::pair<NodeID, std::optional<int>>> queue{{tree.root, std::nullopt}};
-        for (std::size_t i = 0; i < queue.size(); ++i) {
-            const auto [node, parent] = queue[i];
-            const auto found = categories.find(node);
-            city.districts.push_back({node, parent, found == categories.end() ? CityCategory{} : found->second});
-            for (const NodeID child : tree.children(node))
-                if (tree.kind(child) == NodeKind::directory)
-                    queue.emplace_back(child, static_cast<int>(i));
-        }
-        return city;
-    }
-    City buildFromPreview(const ScanPreview&, const CityCategories&, const CityOptions&) const override { return {}; }
 };
 
 // Records what the model asks of the reports.
@@ -307,7 +289,7 @@ TEST_F(Overview, PlacesOfTheFinishedTreeHaveTheirTrailAndExactPath) {
     // Large enough not to be folded into the folder's small files.
     tree.file("startup/Documents/Work/Old/plan.txt", 1'200'000);
     tree.folder("startup/Documents/Work/caf\xC3");
-    auto model = makeModel(std::make_shared<FolderCityBuilder>());
+    auto model = makeModel(std::make_shared<test::FolderCityBuilder>());
     scanStartup(*model);
     const ScanSession& startup = *sessions->startup();
     const int old = districtOf(*model, startup, "Documents/Work/Old");
@@ -356,7 +338,7 @@ TEST_F(Overview, PlacesOfTheFinishedTreeHaveTheirTrailAndExactPath) {
 
 TEST_F(Overview, CardItemsFlyIntoTheCityOrAreRevealedAndGoButtonsNameTheCard) {
     tree.file("startup/disk.img", 1'500'000);
-    auto model = makeModel(std::make_shared<FolderCityBuilder>());
+    auto model = makeModel(std::make_shared<test::FolderCityBuilder>());
     scanStartup(*model);
     const ScanSession& startup = *sessions->startup();
     model->selectCard(-1);

@@ -1,8 +1,8 @@
-#include "Cleanup/FileIdentityReader.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Shell/RootView.h"
+#include "tests/Cleanup/ReviewItemFixture.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/Features/Settings/SettingsTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -21,22 +21,7 @@ namespace kelvarin {
 namespace {
 
 namespace fs = std::filesystem;
-
-ReviewItem measuredItem(const fs::path& path) {
-    const auto measured = FileIdentityReader{}.measure(path.string());
-    if (!measured || !*measured)
-        throw std::runtime_error("cannot measure " + path.string());
-    ReviewItem item;
-    item.id = Uuid::random();
-    item.url = FileURL::fromPath(path.string());
-    item.fileIdentity = (*measured)->identity;
-    item.allocatedSize = (*measured)->identity.size;
-    item.source = ModuleID::largeFiles;
-    item.risk = Risk::low;
-    item.confidence = Confidence::high;
-    item.action = RuleAction::moveToTrash;
-    return ReviewItem::make(std::move(item), true);
-}
+using test::measuredItem;
 
 std::shared_ptr<ScanSession> emptySession(const std::string& root) {
     ScanSession::Dependencies deps = ScanSession::Dependencies::production(root, RuleSet::empty());
