@@ -72,6 +72,8 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     overview_ = std::make_unique<OverviewModel>(*sessions_);
 
     navigator_ = std::make_unique<SectionNavigator>(nullptr, nullptr, nullptr, defaults);
+    // The Overview's cards and places lead into other sections; the navigator makes the trip.
+    connect(overview_.get(), &OverviewModel::linkFollowed, navigator_.get(), &SectionNavigator::follow);
 }
 
 RootView::~RootView() {
