@@ -26,6 +26,8 @@ Rectangle {
     readonly property bool showsBreakdownCard: !isList && focusedDistrict === 0 && (card.isOpen ?? false)
     readonly property bool hasSideCard: !isList && (focusedDistrict >= 1 || model.hasCard)
 
+    // What the window's floating toolbar covers at the top: the side cards start below it.
+    property real topInset: 0
     // Gradient stops are not items and cannot see this screen's forced scheme: they read it here.
     readonly property color ground: Scheme.palette.neutral.step1
 
@@ -94,7 +96,7 @@ Rectangle {
 
     PlaceCardView {
         x: 0
-        y: 12
+        y: 12 + screen.topInset
         visible: screen.showsPlaceCard
         place: screen.place
         onGo: district => screen.model.goToDistrict(district)
@@ -105,7 +107,7 @@ Rectangle {
 
     BreakdownCardView {
         x: 0
-        y: 12
+        y: 12 + screen.topInset
         visible: screen.showsBreakdownCard
         card: screen.card
         onOpenItem: index => screen.model.openCardItem(index)
