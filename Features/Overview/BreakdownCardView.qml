@@ -227,7 +227,8 @@ Item {
             clip: true
             interactive: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+            // Only when rows are cut off: the list grows to its content up to the card's limit.
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: list.visibleArea.heightRatio < 0.999 }
             model: root.card.items ?? []
 
             delegate: BreakdownItemRow {

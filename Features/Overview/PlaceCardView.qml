@@ -160,7 +160,7 @@ Item {
             clip: true
             interactive: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: list.contentHeight > list.height }
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: list.visibleArea.heightRatio < 0.999 }
             model: root.place.items ?? []
 
             delegate: PlaceItemRow {
