@@ -1,6 +1,7 @@
 #include "Cleanup/CleanupRunner.h"
 
 #include "Cleanup/HistoryErrorText.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/ToolObjectKind.h"
 
 #include <algorithm>
@@ -199,7 +200,7 @@ ToolCleanOutcome CleanupRunner::runPrepared(const ReviewItem& item, const Prepar
     std::condition_variable done;
     std::optional<ToolCleanOutcome> outcome;
     {
-        std::jthread command([&] {
+        std::jthread command = startThread("Cleanup.toolCommand", [&] {
             ToolCleanOutcome answer = prepared.run ? prepared.run() : ToolCleanOutcome{};
             std::lock_guard lock(mutex);
             outcome = std::move(answer);

@@ -29,10 +29,6 @@ fs::path nearestExisting(fs::path path) {
     return path;
 }
 
-struct CloseFolder {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 } // namespace
 
 std::vector<std::string> TrashLocator::trashFolders(const std::string& path) const {
@@ -69,10 +65,9 @@ std::optional<std::string> TrashLocator::findInTrash(const FileIdentity& identit
         // Entries on the folder's own device share its volume UUID, read once.
         std::optional<std::string> folderUUID;
         const int dirFd = fd.get();
-        std::unique_ptr<DIR, CloseFolder> stream(::fdopendir(dirFd));
+        const FolderStream stream = openFolderStream(std::move(fd));
         if (!stream)
             continue;
-        fd.release();
         while (const dirent* entry = ::readdir(stream.get())) {
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
                 continue;

@@ -25,8 +25,7 @@ using nlohmann::json;
 
 constexpr std::string_view logCategory = "crashes";
 
-template <std::size_t N>
-std::string fieldText(const std::array<char, N>& field) {
+template <std::size_t N> std::string fieldText(const std::array<char, N>& field) {
     return std::string(field.data(), ::strnlen(field.data(), N));
 }
 
@@ -91,7 +90,8 @@ Reading readRecord(int folder, const char* name, CrashRecord& record) {
     auto* bytes = reinterpret_cast<char*>(&record);
     std::size_t done = 0;
     while (done < sizeof record) {
-        const ssize_t got = retryOnInterrupt([&] { return ::pread(fd.get(), bytes + done, sizeof record - done, static_cast<off_t>(done)); });
+        const ssize_t got = retryOnInterrupt(
+            [&] { return ::pread(fd.get(), bytes + done, sizeof record - done, static_cast<off_t>(done)); });
         if (got <= 0)
             return Reading::bad;
         done += static_cast<std::size_t>(got);
@@ -105,26 +105,24 @@ bool isRecordName(std::string_view name) {
     return name.starts_with("crash-") && name.ends_with(".record");
 }
 
-}  // namespace
+} // namespace
 
 std::vector<CrashDiagnostic> collect(const std::filesystem::path& folder) {
     std::vector<CrashDiagnostic> diagnostics;
     const UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folderFd)
         return diagnostics;
-    const int listingFd = ::dup(folderFd.get());
-    DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
-    if (listing == nullptr) {
-        if (listingFd >= 0)
-            ::close(listingFd);
-        return diagnostics;
-    }
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (isRecordName(entry->d_name))
-            names.emplace_back(entry->d_name);
+    {
+        // The stream takes a copy of the descriptor: the folder stays open for the removals below.
+        const FolderStream listing = openFolderStream(UniqueFd(::fcntl(folderFd.get(), F_DUPFD_CLOEXEC, 0)));
+        if (!listing)
+            return diagnostics;
+        while (const dirent* entry = ::readdir(listing.get())) {
+            if (isRecordName(entry->d_name))
+                names.emplace_back(entry->d_name);
+        }
     }
-    ::closedir(listing);
     std::sort(names.begin(), names.end());
 
     auto record = std::make_unique<CrashRecord>();
@@ -149,4 +147,4 @@ std::vector<CrashDiagnostic> collect(const std::filesystem::path& folder) {
     return diagnostics;
 }
 
-}  // namespace kelvarin::CrashRecordReader
+} // namespace kelvarin::CrashRecordReader

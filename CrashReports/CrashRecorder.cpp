@@ -2,6 +2,7 @@
 
 #include "CrashReports/BuildFacts.h"
 #include "CrashReports/CrashRecord.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
 #include <elf.h>
@@ -295,6 +296,8 @@ bool install(const Settings& settings) {
     std::array<void*, 4> warmUp{};
     ::backtrace(warmUp.data(), static_cast<int>(warmUp.size()));
     prepareThread();
+    // Every thread started from here on prepares its own stack before anything else.
+    setThreadPreparation(&prepareThread);
     struct sigaction action {};
     action.sa_sigaction = handleFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;

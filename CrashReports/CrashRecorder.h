@@ -6,8 +6,9 @@
 namespace kelvarin {
 
 // Records a fatal signal of this process for the next start. Install it first in main(), before
-// any thread is made: every later thread the program starts calls prepareThread() first, so a
-// stack overflow there still finds a stack to run the handler on.
+// any thread is made: every later thread started through startThread (FileSystemPrimitives/
+// ThreadStart.h) calls prepareThread() first, so a stack overflow there still finds a stack to
+// run the handler on.
 namespace CrashRecorder {
 
 struct Settings {

@@ -3,10 +3,7 @@
 #include "FileSystemPrimitives/InotifyHub.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathComponents.h"
-
-#include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include "FileSystemPrimitives/ThreadStart.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,7 +17,6 @@ namespace kelvarin {
 namespace {
 
 constexpr std::size_t historyChunk = 4096;
-constexpr int utilityNiceness = 10;
 
 // FSEvents-style coalescing: one event per folder, in order of first appearance, flags combined,
 // the highest id kept.
@@ -39,6 +35,32 @@ std::vector<RawEvent> coalesce(std::vector<RawEvent> events) {
         kept.id = std::max(kept.id, event.id);
     }
     return out;
+}
+
+EventStream::StartError startError(InotifyHub::SubscribeError error) {
+    switch (error) {
+    case InotifyHub::SubscribeError::noInotify:
+        return EventStream::StartError::noInotify;
+    case InotifyHub::SubscribeError::deviceNotMounted:
+        return EventStream::StartError::deviceNotMounted;
+    case InotifyHub::SubscribeError::rootUnavailable:
+        break;
+    }
+    return EventStream::StartError::rootUnavailable;
+}
+
+std::string_view describe(EventStream::StartError error) {
+    switch (error) {
+    case EventStream::StartError::noChannel:
+        return "no channel";
+    case EventStream::StartError::noInotify:
+        return "inotify unavailable";
+    case EventStream::StartError::deviceNotMounted:
+        return "device not mounted";
+    case EventStream::StartError::rootUnavailable:
+        break;
+    }
+    return "folder cannot be opened";
 }
 
 } // namespace
@@ -134,10 +156,10 @@ struct EventStream::Core final : InotifyHub::Listener {
 EventStream::EventStream(Configuration configuration, std::shared_ptr<Core> core)
     : configuration_(std::move(configuration)), core_(std::move(core)) {}
 
-std::shared_ptr<EventStream> EventStream::make(Configuration configuration,
-                                               std::shared_ptr<EventChannel> channel) {
+std::expected<std::shared_ptr<EventStream>, EventStream::StartError>
+EventStream::make(Configuration configuration, std::shared_ptr<EventChannel> channel) {
     if (!channel)
-        return nullptr;
+        return std::unexpected(StartError::noChannel);
     const auto latency = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(std::max(configuration.latency, 0.0)));
     auto core = std::make_shared<Core>(configuration.tag, latency, std::move(channel));
@@ -148,9 +170,10 @@ std::shared_ptr<EventStream> EventStream::make(Configuration configuration,
     auto subscription =
         InotifyHub::shared().subscribe(configuration.device, root, *core, configuration.since);
     if (!subscription) {
+        const auto error = startError(subscription.error());
         logError("events", "event stream com.vostrel.Bralvik.events." + std::to_string(configuration.tag) +
-                               " for '" + root + "' could not be started");
-        return nullptr;
+                               " for '" + root + "' could not be started: " + std::string(describe(error)));
+        return std::unexpected(error);
     }
     core->replaying = configuration.since.has_value();
     core->history = std::move(subscription->history);
@@ -161,15 +184,9 @@ std::shared_ptr<EventStream> EventStream::make(Configuration configuration,
     }
     std::shared_ptr<EventStream> stream(new EventStream(std::move(configuration), core));
     stream->subscription_ = subscription->key;
-    stream->queue_ = std::jthread([core, tag = stream->configuration_.tag] {
-        // The kernel keeps 15 bytes of the name; the log has the full one.
-        const std::string name = "kv.events." + std::to_string(tag);
-        ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
-        // Callbacks run at utility priority; failing to lower it only costs politeness.
-        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), utilityNiceness);
-        logDebug("events", "thread com.vostrel.Bralvik.events." + std::to_string(tag) + " started");
-        core->run();
-    });
+    // Callbacks run at utility priority, one serial queue per stream.
+    stream->queue_ = startThread("com.vostrel.Bralvik.events." + std::to_string(stream->configuration_.tag),
+                                 ThreadPriority::background, [core] { core->run(); });
     return stream;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,10 +31,12 @@ public:
         friend bool operator==(const Configuration&, const Configuration&) = default;
     };
 
-    // A running stream, or null when it could not be made (no inotify, device not mounted, the
-    // folder cannot be opened).
-    static std::shared_ptr<EventStream> make(Configuration configuration,
-                                             std::shared_ptr<EventChannel> channel);
+    // Why a stream could not be made.
+    enum class StartError { noChannel, noInotify, deviceNotMounted, rootUnavailable };
+
+    // A running stream, never null.
+    static std::expected<std::shared_ptr<EventStream>, StartError>
+    make(Configuration configuration, std::shared_ptr<EventChannel> channel);
 
     EventStream(const EventStream&) = delete;
     EventStream& operator=(const EventStream&) = delete;

@@ -4,11 +4,11 @@
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/PathContainment.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -76,16 +76,11 @@ bool isMountRoot(int fd) {
 // The names of the subfolders of an open folder; `fd` stays open.
 std::vector<std::string> subfolderNames(int fd) {
     std::vector<std::string> names;
-    const int listing =
-        retryOnInterrupt([&] { return ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (listing < 0)
+    const FolderStream listing = openFolderStream(
+        UniqueFd(retryOnInterrupt([&] { return ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); })));
+    if (!listing)
         return names;
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        ::close(listing);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(listing.get())) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..")
             continue;
@@ -97,7 +92,6 @@ std::vector<std::string> subfolderNames(int fd) {
         if (isFolder)
             names.emplace_back(name);
     }
-    ::closedir(dir);
     return names;
 }
 
@@ -132,13 +126,11 @@ bool InotifyHub::ensureStartedLocked() {
         return false;
     inotify_ = std::move(inotify);
     wake_ = std::move(wake);
-    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    thread_ = startThread("com.vostrel.Bralvik.inotify", [this](std::stop_token stop) { run(stop); });
     return true;
 }
 
 void InotifyHub::run(std::stop_token stop) {
-    // Full name com.vostrel.Bralvik.inotify; the kernel keeps 15 bytes.
-    ::pthread_setname_np(::pthread_self(), "kv.inotify");
     while (!stop.stop_requested()) {
         pollfd fds[2] = {{inotify_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
         const int ready = retryOnInterrupt([&] { return ::poll(fds, 2, -1); });

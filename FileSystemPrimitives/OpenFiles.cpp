@@ -29,11 +29,6 @@ constexpr std::size_t maximumLink = 64 * 1024;
 using Paths = std::vector<std::string>;
 using UnixSockets = std::unordered_map<std::uint64_t, std::string>; // socket inode -> bound path
 
-struct CloseFolder {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using FolderStream = std::unique_ptr<DIR, CloseFolder>;
-
 std::optional<std::string> readLinkAt(int at, const char* name) {
     std::string buffer(256, '\0');
     for (;;) {
@@ -207,11 +202,9 @@ public:
             retryOnInterrupt([&] { return ::openat(process, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
         if (!fdFolder)
             return failed(errno);
-        DIR* stream = ::fdopendir(fdFolder.get());
-        if (stream == nullptr)
+        const FolderStream descriptors = openFolderStream(std::move(fdFolder));
+        if (!descriptors)
             return failed(errno);
-        fdFolder.release();
-        const FolderStream descriptors(stream);
         std::vector<std::uint64_t> sockets;
         for (;;) {
             errno = 0;
@@ -308,11 +301,9 @@ std::optional<OpenFileSnapshot> read(const std::filesystem::path& processTable, 
         return std::nullopt;
     }
     const int table = tableFd.get();
-    DIR* stream = ::fdopendir(table);
-    if (stream == nullptr)
+    const FolderStream processes = openFolderStream(std::move(tableFd));
+    if (!processes)
         return std::nullopt;
-    tableFd.release();
-    const FolderStream processes(stream);
 
     TableReader::SocketTables socketTables;
     Paths held;

@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CloseFolder {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using FolderStream = std::unique_ptr<DIR, CloseFolder>;
-
 struct Level {
     FolderStream stream; // closed for levels far above the one being read
     std::string name;    // in the folder one level up
@@ -58,11 +53,9 @@ std::optional<FileManagerError> refuseOtherFileSystem(int fd, dev_t device) {
 }
 
 std::optional<FileManagerError> startReading(Level& level, UniqueFd fd) {
-    DIR* stream = ::fdopendir(fd.get());
-    if (stream == nullptr)
+    level.stream = openFolderStream(std::move(fd));
+    if (!level.stream)
         return FileManagerError::fromErrno(errno);
-    fd.release();
-    level.stream.reset(stream);
     return std::nullopt;
 }
 
@@ -93,7 +86,8 @@ std::expected<void, FileManagerError> removeFolder(int parent, const std::string
     const auto reopenAbove = [&](const Level& finished) -> std::optional<FileManagerError> {
         Level& above = stack[stack.size() - 2];
         UniqueFd fd(retryOnInterrupt([&] {
-            return ::openat(::dirfd(finished.stream.get()), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            return ::openat(::dirfd(finished.stream.get()), "..",
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }));
         if (!fd)
             return FileManagerError::fromErrno(errno);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <utility>
 
 namespace kelvarin {
@@ -16,7 +18,8 @@ public:
     UniqueFd& operator=(const UniqueFd&) = delete;
     UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) reset(std::exchange(other.fd_, -1));
+        if (this != &other)
+            reset(std::exchange(other.fd_, -1));
         return *this;
     }
     ~UniqueFd() { reset(); }
@@ -39,13 +42,27 @@ private:
     int fd_ = -1;
 };
 
+struct CloseFolderStream {
+    void operator()(DIR* stream) const noexcept { ::closedir(stream); }
+};
+// A readdir stream over a folder's descriptor; closing the stream closes the descriptor.
+using FolderStream = std::unique_ptr<DIR, CloseFolderStream>;
+
+// Hands `folder` over to a readdir stream; when that fails the descriptor is closed, errno kept.
+inline FolderStream openFolderStream(UniqueFd folder) {
+    DIR* stream = ::fdopendir(folder.get());
+    if (stream != nullptr)
+        folder.release();
+    return FolderStream(stream);
+}
+
 // Retries a system call that failed with EINTR; the one place that does so.
-template <typename Call>
-auto retryOnInterrupt(Call&& call) {
+template <typename Call> auto retryOnInterrupt(Call&& call) {
     for (;;) {
         auto result = call();
-        if (!(result == -1 && errno == EINTR)) return result;
+        if (!(result == -1 && errno == EINTR))
+            return result;
     }
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

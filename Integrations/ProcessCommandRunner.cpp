@@ -1,7 +1,7 @@
 #include "Integrations/ProcessCommandRunner.h"
 
 #include "FileSystemPrimitives/UniqueFd.h"
-#include "StorageEngine/ScanThread.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "StorageEngine/Utf8Repair.h"
 
 #include <fcntl.h>
@@ -114,8 +114,7 @@ struct Stream {
 class ProcessCommandRunner::Reaper {
 public:
     Reaper()
-        : thread_(
-              startThread("Integrations.reaper", ScanConfiguration::Priority::utility, [this] { loop(); })) {}
+        : thread_(startThread("Integrations.reaper", ThreadPriority::background, [this] { loop(); })) {}
 
     ~Reaper() {
         {

@@ -64,8 +64,8 @@ private:
         using Error = typename Result::error_type;
         if (owner_.load() == std::this_thread::get_id()) {
             // Waiting on our own lock would never end.
-            return std::unexpected(
-                Error(DatabaseError{21, 21, "database queue entered again from inside an access", {}}));
+            return std::unexpected(Error(DatabaseError{
+                SQLITE_MISUSE, SQLITE_MISUSE, "database queue entered again from inside an access", {}}));
         }
         std::lock_guard lock(mutex_);
         owner_.store(std::this_thread::get_id());
@@ -94,7 +94,7 @@ private:
         } catch (const std::exception& exception) {
             if (begin != nullptr)
                 rollBack(connection);
-            return std::unexpected(Error(DatabaseError{1, 1, exception.what(), {}}));
+            return std::unexpected(Error(DatabaseError{SQLITE_ERROR, SQLITE_ERROR, exception.what(), {}}));
         }
     }
 

@@ -12,7 +12,7 @@
 namespace kelvarin {
 
 // One fetched row; columns are read by name. A missing column, a NULL in a required read or a
-// value of another type throws a DatabaseException (result code 1), which the queue reports.
+// value of another type throws a DatabaseException (SQLITE_ERROR), which the queue reports.
 class DatabaseRow final {
 public:
     DatabaseRow(std::shared_ptr<const std::vector<std::string>> names, std::vector<DatabaseValue> values);

@@ -23,7 +23,7 @@ public:
         auto stream = EventStream::make(configuration, std::move(channel));
         if (!stream)
             return nullptr;
-        return std::make_unique<SystemStream>(std::move(stream));
+        return std::make_unique<SystemStream>(std::move(*stream));
     }
     std::uint64_t currentEventID() override { return EventHistory::currentEventID(); }
     std::optional<EventDatabaseUUID> volumeUUID(dev_t device) override {

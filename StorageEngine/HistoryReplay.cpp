@@ -1,10 +1,9 @@
 #include "StorageEngine/HistoryReplay.h"
 
 #include "FileSystemPrimitives/Log.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "StorageEngine/ChangeBatches.h"
 #include "StorageEngine/EventTranslator.h"
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <memory>
@@ -68,9 +67,8 @@ HistoryReplay::Result HistoryReplay::replay(const WatchPlan& plan, const CatchUp
 
     const auto start = clock.now();
     const auto deadline = start + (policy.replayDeadline - spent);
-    std::jthread deadlineTask([&clock, channel, deadline](std::stop_token cancelled) {
-        // Full name com.vostrel.Bralvik.replay-deadline.
-        ::pthread_setname_np(::pthread_self(), "kv.replay.dl");
+    std::jthread deadlineTask = startThread("StorageEngine.replay.deadline", [&clock, channel, deadline](
+                                                                                 std::stop_token cancelled) {
         if (clock.sleepUntil(deadline, cancelled))
             channel->finish();
     });

@@ -1,7 +1,6 @@
 #include "StorageEngine/IncrementalScanner.h"
 
 #include "FileSystemPrimitives/Log.h"
-#include "StorageEngine/ScanThread.h"
 #include "StorageEngine/TreeCompactor.h"
 
 #include <chrono>
@@ -25,8 +24,7 @@ ScanUpdateOutcome IncrementalScanner::update(const ScanResult& base, const Chang
     std::stop_source progressStop;
     std::jthread reporter;
     if (progress) {
-        reporter = startThread(
-            "StorageEngine.update.progress", options.priority, [&, signals, done = progressStop.get_token()] {
+        reporter = startThread("StorageEngine.update.progress", threadPriority(options.priority), [&, signals, done = progressStop.get_token()] {
                 std::mutex lock;
                 std::condition_variable_any wake;
                 std::unique_lock guard(lock);
@@ -44,7 +42,7 @@ ScanUpdateOutcome IncrementalScanner::update(const ScanResult& base, const Chang
     ScanUpdateOutcome outcome = ScanUpdateOutcome::cancelled();
     {
         std::stop_callback onStop(stop, [&signals] { signals->cancel(); });
-        startThread("StorageEngine.update", options.priority, [&] {
+        startThread("StorageEngine.update", threadPriority(options.priority), [&] {
             outcome = drive(base, changes, options, signals);
         }).join();
     }

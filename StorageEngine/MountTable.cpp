@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/UniqueFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,11 +27,12 @@ std::string labelOf(const std::string& source) {
     if (!resolvedSource)
         return {};
     constexpr const char* labels = "/dev/disk/by-label";
-    DIR* folder = ::opendir(labels);
-    if (folder == nullptr)
+    const FolderStream folder = openFolderStream(
+        UniqueFd(retryOnInterrupt([&] { return ::open(labels, O_RDONLY | O_DIRECTORY | O_CLOEXEC); })));
+    if (!folder)
         return {};
     std::string label;
-    while (const dirent* entry = ::readdir(folder)) {
+    while (const dirent* entry = ::readdir(folder.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..")
             continue;
@@ -40,7 +42,6 @@ std::string labelOf(const std::string& source) {
             break;
         }
     }
-    ::closedir(folder);
     return label;
 }
 

@@ -37,6 +37,10 @@ std::int64_t ScanConfiguration::activeProcessorCount() {
     return online > 0 ? online : 1;
 }
 
+ThreadPriority threadPriority(ScanConfiguration::Priority priority) {
+    return priority == ScanConfiguration::Priority::utility ? ThreadPriority::background : ThreadPriority::normal;
+}
+
 std::string_view priorityName(ScanConfiguration::Priority priority) {
     return priority == ScanConfiguration::Priority::utility ? "utility" : "userInitiated";
 }

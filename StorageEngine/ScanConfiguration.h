@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/ThreadStart.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,5 +52,8 @@ private:
 };
 
 std::string_view priorityName(ScanConfiguration::Priority priority);
+
+// userInitiated work runs at the normal priority, utility work in the background.
+ThreadPriority threadPriority(ScanConfiguration::Priority priority);
 
 } // namespace kelvarin

@@ -4,7 +4,6 @@
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/Log.h"
 #include "StorageEngine/ScanShared.h"
-#include "StorageEngine/ScanThread.h"
 #include "StorageEngine/ScanWorker.h"
 
 #include <fcntl.h>
@@ -59,7 +58,7 @@ ScanResult Scanner::scan(const ScanConfiguration& configuration, const Progress&
     // A stop requested before the scan starts runs the callback at once.
     std::stop_callback onStop(stop, [&shared] { shared.cancel(); });
 
-    std::jthread coordinator = startThread("StorageEngine.scan", configuration.priority, [&] {
+    std::jthread coordinator = startThread("StorageEngine.scan", threadPriority(configuration.priority), [&] {
         outcome = run(shared);
         finished.request_stop();
     });
@@ -109,7 +108,7 @@ Scanner::Run Scanner::run(ScanShared& shared) const {
         std::vector<std::jthread> workers;
         workers.reserve(concurrency);
         for (std::size_t i = 0; i < concurrency; ++i) {
-            workers.push_back(startThread("StorageEngine.scan." + std::to_string(i), configuration.priority,
+            workers.push_back(startThread("StorageEngine.scan." + std::to_string(i), threadPriority(configuration.priority),
                                           [this, &shared, &outputs, i] {
                                               ScanWorker worker(shared,
                                                                 readers_ ? readers_() : makeBulkReader(),

@@ -1,6 +1,5 @@
 #include "StorageEngine/TreeCompactor.h"
 
-#include "StorageEngine/ScanThread.h"
 
 #include <algorithm>
 #include <deque>
@@ -83,7 +82,7 @@ ScanResult compactHere(const ScanResult& result) {
 
 ScanResult compact(const ScanResult& result, ScanConfiguration::Priority priority) {
     ScanResult compacted;
-    startThread("StorageEngine.compact", priority, [&] { compacted = compactHere(result); }).join();
+    startThread("StorageEngine.compact", threadPriority(priority), [&] { compacted = compactHere(result); }).join();
     return compacted;
 }
 

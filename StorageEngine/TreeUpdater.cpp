@@ -2,7 +2,6 @@
 
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "StorageEngine/SaturatingAdd.h"
-#include "StorageEngine/ScanThread.h"
 #include "StorageEngine/ScanTree.h"
 #include "StorageEngine/ScanWorker.h"
 #include "StorageEngine/Scanner.h"
@@ -61,7 +60,7 @@ std::vector<TreeFragment> copyFragments(const std::vector<TreeFragment>& source,
             continue;
         }
         copiers.push_back(
-            startThread("StorageEngine.update.copy", priority, [&, k] { copy[k] = source[k]; }));
+            startThread("StorageEngine.update.copy", threadPriority(priority), [&, k] { copy[k] = source[k]; }));
     }
     copiers.clear();
     return copy;
@@ -277,7 +276,7 @@ std::vector<UpdateOutput> TreeUpdater::runWorkers(const std::vector<PlannedJob>&
         std::vector<std::jthread> running;
         for (std::int64_t i = 0; i < threads; ++i) {
             running.push_back(
-                startThread("StorageEngine.update." + std::to_string(i), options_.priority, [&, i] {
+                startThread("StorageEngine.update." + std::to_string(i), threadPriority(options_.priority), [&, i] {
                     const auto place = static_cast<std::size_t>(i);
                     UpdateWorker worker(queue, *signals_, base_.configuration, std::move(readers[place]),
                                         static_cast<std::uint32_t>(firstScratch_ + i));

@@ -15,27 +15,22 @@ namespace kelvarin {
 
 std::vector<WatchScope::Firmlink> WatchScope::topLevelFolders(dev_t device) {
     std::vector<Firmlink> out;
-    const int fd = retryOnInterrupt([] { return ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (fd < 0)
+    const FolderStream listing = openFolderStream(
+        UniqueFd(retryOnInterrupt([] { return ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC); })));
+    if (!listing)
         return out;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return out;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(listing.get())) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..")
             continue;
         struct stat info {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(::dirfd(listing.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         // Links are not folders of the device, and another device's folder is not watched here.
         if (!S_ISDIR(info.st_mode) || info.st_dev != device)
             continue;
         out.push_back(Firmlink{"/" + std::string(name), std::string(name)});
     }
-    ::closedir(dir);
     std::ranges::sort(out, {}, &Firmlink::scanPath);
     return out;
 }

@@ -10,6 +10,7 @@
 #include "Features/Review/ReviewReveal.h"
 #include "Features/Settings/Texts.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "StorageEngine/Utf8Repair.h"
 
 #include <QMetaObject>
@@ -122,7 +123,7 @@ StorageBreakdown::State OverviewModel::breakdownState(ScanSession::Phase phase,
 
 template <class Work, class Apply> void OverviewModel::launch(Work work, Apply apply) {
     const Task task = nextTask_++;
-    tasks_.emplace(task, std::jthread([this, task, work = std::move(work),
+    tasks_.emplace(task, startThread("Overview.task", [this, task, work = std::move(work),
                                        apply = std::move(apply)](std::stop_token stop) mutable {
         auto value = work();
         if (stop.stop_requested())

@@ -1,6 +1,7 @@
 #include "Features/Review/ReviewSaver.h"
 
 #include "Cleanup/ReviewItemCodec.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 
 #include <algorithm>
 
@@ -91,8 +92,8 @@ void ReviewSaver::writeNext() {
     pending_.reset();
     if (writer_.joinable())
         writer_.join(); // the last writer has posted its result already
-    writer_ = std::jthread([this, snapshot, write = write_, written = written_, now = now_, post = post_,
-                            alive = std::weak_ptr<bool>(alive_)] {
+    writer_ = startThread("Review.saver", [this, snapshot, write = write_, written = written_, now = now_,
+                                           post = post_, alive = std::weak_ptr<bool>(alive_)] {
         const bool ok = writeSnapshot(*snapshot, write, *written, now);
         post([this, ok, alive] {
             if (alive.expired() || !*alive.lock())

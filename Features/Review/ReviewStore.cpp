@@ -9,6 +9,7 @@
 #include "FileSystemPrimitives/AppRegistry.h"
 #include "FileSystemPrimitives/OpenFiles.h"
 #include "FileSystemPrimitives/RecentOpenFiles.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "Features/LargeFiles/MimeFileTypes.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/ItemLabel.h"
@@ -206,7 +207,7 @@ struct ReviewStore::Private {
     void spawn(std::function<void()> work) {
         std::erase_if(helpers, [](const Helper& helper) { return helper.done->load(); });
         auto done = std::make_shared<std::atomic<bool>>(false);
-        helpers.push_back({std::jthread([work = std::move(work), done] {
+        helpers.push_back({startThread("Review.helper", [work = std::move(work), done] {
                                work();
                                done->store(true);
                            }),
@@ -622,7 +623,7 @@ void ReviewStore::runOperation(const std::vector<ReviewItem>& items, const std::
                 guard->noteFreeing(id, bytes);
         });
     };
-    d_->worker = std::jthread([cleanup = d_->c.cleanup, runningApps = d_->c.runningApps, items, progress, freeing,
+    d_->worker = startThread("Review.cleanup", [cleanup = d_->c.cleanup, runningApps = d_->c.runningApps, items, progress, freeing,
                                task, post, guard, run, finished = std::move(finished)](std::stop_token own) {
         // Either the tray's stop or the store going away stops the run before its next item.
         std::stop_source both;

@@ -1,6 +1,7 @@
 #include "Features/Review/ToolChecks.h"
 
 #include "Features/Review/ToolCommandBridge.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 
 #include <QJSEngine>
 #include <QMetaObject>
@@ -116,7 +117,7 @@ void ToolChecks::check(const std::string& ruleID, const std::string& folder, con
     ++underWay_;
     QPointer<ToolChecks> guard(this);
     // Without a bridge no tool can be asked: every line has no command.
-    std::jthread thread([guard, tools = tools_, ruleID, folder, object, lineKey = std::move(lineKey), done] {
+    std::jthread thread = startThread("Review.toolCheck", [guard, tools = tools_, ruleID, folder, object, lineKey = std::move(lineKey), done] {
         ToolReadiness readiness =
             tools ? tools->prepare(ruleID, folder, object) : ToolReadiness::unavailable(ToolProblem::noCommand());
         QMetaObject::invokeMethod(

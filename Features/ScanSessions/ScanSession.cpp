@@ -7,6 +7,7 @@
 #include "Features/ScanSessions/PathNormalisation.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/RuleMatcher.h"
 #include "StorageEngine/IncrementalScanner.h"
 #include "StorageEngine/Scanner.h"
@@ -15,7 +16,6 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include <pthread.h>
 #include <sys/stat.h>
 
 #include <mutex>
@@ -98,9 +98,8 @@ ScanSession::~ScanSession() {
 template <class Work, class Done>
 ScanSession::Task ScanSession::launch(const char* threadName, Work work, Done done) {
     const Task task = ++nextTask_;
-    tasks_.emplace(task, std::jthread([this, task, threadName, work = std::move(work),
-                                       done = std::move(done)](std::stop_token stop) mutable {
-                       ::pthread_setname_np(::pthread_self(), threadName);
+    tasks_.emplace(task, startThread(threadName, [this, task, work = std::move(work),
+                                                  done = std::move(done)](std::stop_token stop) mutable {
                        auto value = work(stop);
                        // The session joins this thread before it goes, so it is alive here.
                        QMetaObject::invokeMethod(

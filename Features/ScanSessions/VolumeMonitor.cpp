@@ -1,13 +1,12 @@
 #include "Features/ScanSessions/VolumeMonitor.h"
 
 #include "FileSystemPrimitives/MountInfo.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
 #include <QMetaObject>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -20,8 +19,7 @@ VolumeMonitor::VolumeMonitor(VolumeList::Lister list, bool watch, QObject* paren
     if (!watch)
         return;
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    watcher_ = std::jthread([this](std::stop_token stop) {
-        ::pthread_setname_np(::pthread_self(), "Sessions.mounts");
+    watcher_ = startThread("Sessions.mounts", [this](std::stop_token stop) {
         const UniqueFd table = MountInfo::openOwn();
         if (!table)
             return;

@@ -7,6 +7,7 @@
 #include "Features/Settings/Texts.h"
 #include "Features/Settings/UserDefaults.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -125,6 +126,7 @@ void SettingsModel::runHistoryJob(Operation operation, Done done) {
                           SettingsServices::Finished finished) {
         // The database work leaves the main thread; only its result comes back.
         QThreadPool::globalInstance()->start([self, open, operation, done, finished] {
+            beginThread("Settings.history");
             std::expected<HistorySummary, std::string> result = [&]() -> std::expected<HistorySummary, std::string> {
                 auto store = open();
                 if (!store) return std::unexpected(store.error());

@@ -1,5 +1,7 @@
 #include "Features/Shell/DiskIslandModel.h"
 
+#include "FileSystemPrimitives/ThreadStart.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMetaObject>
@@ -118,7 +120,7 @@ void DiskIslandModel::refreshVolumes() {
     VolumeList::Lister list = sessions_->monitor().list();
     // Detached on purpose: statvfs on a dead network mount may never return, and the window must
     // not wait for it, not even when closing.
-    std::thread([listing, list = std::move(list)] {
+    startThread("Shell.volumes", [listing, list = std::move(list)] {
         auto volumes = list ? list() : std::vector<MountedVolume>{};
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -4,6 +4,7 @@
 #include "CrashReports/CrashRecorder.h"
 #include "Features/Settings/UserDefaults.h"
 #include "Features/Updates/BundleInformation.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 
 #include <QJSEngine>
 #include <QMetaObject>
@@ -86,8 +87,7 @@ void CrashReporter::start() {
     if (recordFolder_.empty())
         return;
     // The records are read off the main thread; their reports arrive through receive().
-    reader_ = std::jthread([this, folder = recordFolder_, bundle = runningBundle()] {
-        CrashRecorder::prepareThread();
+    reader_ = startThread("Updates.crashRecords", [this, folder = recordFolder_, bundle = runningBundle()] {
         std::vector<CrashReport> reports;
         for (const CrashDiagnostic& diagnostic : CrashRecordReader::collect(folder))
             reports.push_back(CrashReport::make(diagnostic, bundle, Clock::now()));

@@ -1,6 +1,7 @@
 #include "CrashReports/CrashRecordReader.h"
 #include "CrashReports/CrashRecorder.h"
 #include "CrashReports/CrashReport.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +43,9 @@ volatile int unreachableDepth = -1;
     return recurseForever(depth + 1) + buffer[0];
 }
 
+// The thread prepares its signal stack through startThread alone: the installed recorder asks it to.
 void overflowOnWorker() {
-    std::thread worker([] {
-        CrashRecorder::prepareThread();
-        recurseForever(0);
-    });
-    worker.join();
+    startThread("CrashReports.overflow", [] { recurseForever(0); }).join();
 }
 
 struct Crash {

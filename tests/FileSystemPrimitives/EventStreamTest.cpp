@@ -4,6 +4,7 @@
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -39,6 +40,22 @@ struct Watched {
     }
 };
 
+// A stream of the watched tree delivering into its own channel.
+struct Started {
+    std::shared_ptr<EventChannel> channel;
+    std::shared_ptr<EventStream> stream;
+};
+
+Started start(const EventStream::Configuration& configuration, std::size_t capacity = 64) {
+    auto channel = std::make_shared<EventChannel>(capacity);
+    auto stream = EventStream::make(configuration, channel);
+    if (!stream)
+        ADD_FAILURE() << "stream " << configuration.tag
+                      << " did not start: " << static_cast<int>(stream.error());
+    // Throws on a failed start, which ends the test.
+    return {std::move(channel), std::move(stream).value()};
+}
+
 std::vector<RawEvent> eventsOf(EventChannel& channel, std::int64_t tag) {
     std::vector<RawEvent> out;
     while (auto batch = channel.tryNext()) {
@@ -57,9 +74,7 @@ bool hasPath(const std::vector<RawEvent>& events, const std::string& path) {
 TEST(EventStream, DeliversAFolderLevelEventForAChangeBelowItsRoot) {
     Watched w;
     w.tree.folder("a/b");
-    auto channel = std::make_shared<EventChannel>(16);
-    auto stream = EventStream::make(w.configuration(5), channel);
-    ASSERT_NE(stream, nullptr);
+    auto [channel, stream] = start(w.configuration(5), 16);
 
     w.tree.file("a/b/new.txt", 10);
     stream->flush();
@@ -74,9 +89,7 @@ TEST(EventStream, DeliversAFolderLevelEventForAChangeBelowItsRoot) {
 
 TEST(EventStream, WatchesFoldersThatAppearAfterItStartedAndReportsThem) {
     Watched w;
-    auto channel = std::make_shared<EventChannel>(16);
-    auto stream = EventStream::make(w.configuration(1), channel);
-    ASSERT_NE(stream, nullptr);
+    auto [channel, stream] = start(w.configuration(1), 16);
 
     std::filesystem::create_directories(w.tree.path("n/m"));
     stream->flush();
@@ -97,9 +110,7 @@ TEST(EventStream, FollowsAFolderMovedWithinTheRoot) {
     Watched w;
     w.tree.folder("old/inner");
     w.tree.folder("dest");
-    auto channel = std::make_shared<EventChannel>(16);
-    auto stream = EventStream::make(w.configuration(1), channel);
-    ASSERT_NE(stream, nullptr);
+    auto [channel, stream] = start(w.configuration(1), 16);
 
     std::filesystem::rename(w.tree.path("old"), w.tree.path("dest/moved"));
     stream->flush();
@@ -117,12 +128,12 @@ TEST(EventStream, NeverFollowsASymbolicLink) {
     w.tree.folder("watched");
     w.tree.symlink("../real", "watched/link");
     w.tree.symlink("real", "hop");
-    auto channel = std::make_shared<EventChannel>(16);
     // A link on the way to the watched folder: the folder is not on the device under that path.
-    EXPECT_EQ(EventStream::make({w.device, w.at("hop/inner"), std::nullopt, 30.0, 0}, channel), nullptr);
+    EXPECT_EQ(EventStream::make({w.device, w.at("hop/inner"), std::nullopt, 30.0, 0},
+                                std::make_shared<EventChannel>(16)),
+              std::unexpected(EventStream::StartError::rootUnavailable));
 
-    auto stream = EventStream::make({w.device, w.at("watched"), std::nullopt, 30.0, 1}, channel);
-    ASSERT_NE(stream, nullptr);
+    auto [channel, stream] = start({w.device, w.at("watched"), std::nullopt, 30.0, 1}, 16);
     w.tree.file("real/inner/f", 1);
     w.tree.file("real/g", 1);
     stream->flush();
@@ -131,9 +142,7 @@ TEST(EventStream, NeverFollowsASymbolicLink) {
 
 TEST(EventStream, ReportsAFolderMadeAndFilledAtOnce) {
     Watched w;
-    auto channel = std::make_shared<EventChannel>(16);
-    auto stream = EventStream::make(w.configuration(1), channel);
-    ASSERT_NE(stream, nullptr);
+    auto [channel, stream] = start(w.configuration(1), 16);
     // Whatever lands inside before the new folders' watches exist is still reported by folder.
     for (int i = 0; i < 20; ++i) {
         const std::string folder = "burst" + std::to_string(i) + "/a/b";
@@ -152,9 +161,7 @@ TEST(EventStream, ReportsAFolderMadeAndFilledAtOnce) {
 
 TEST(EventStream, StopIsIdempotentAndLeavesNothingToFlush) {
     Watched w;
-    auto channel = std::make_shared<EventChannel>(16);
-    auto stream = EventStream::make(w.configuration(2), channel);
-    ASSERT_NE(stream, nullptr);
+    auto [channel, stream] = start(w.configuration(2), 16);
     w.tree.file("x", 1);
     stream->flush();
     EXPECT_GT(stream->latestEventID(), 0u);
@@ -175,20 +182,23 @@ TEST(EventStream, StopIsIdempotentAndLeavesNothingToFlush) {
 TEST(EventStream, CannotBeMadeForAMissingFolderOrAnUnmountedDevice) {
     Watched w;
     auto channel = std::make_shared<EventChannel>();
-    EXPECT_EQ(EventStream::make({w.device, w.at("missing"), std::nullopt, 0.1, 0}, channel), nullptr);
+    using StartError = EventStream::StartError;
+    EXPECT_EQ(EventStream::make({w.device, w.at("missing"), std::nullopt, 0.1, 0}, channel),
+              std::unexpected(StartError::rootUnavailable));
     w.tree.file("plain", 1);
-    EXPECT_EQ(EventStream::make({w.device, w.at("plain"), std::nullopt, 0.1, 0}, channel), nullptr);
+    EXPECT_EQ(EventStream::make({w.device, w.at("plain"), std::nullopt, 0.1, 0}, channel),
+              std::unexpected(StartError::rootUnavailable));
     EXPECT_EQ(EventStream::make({static_cast<dev_t>(0xFFFF0FFF), "", std::nullopt, 0.1, 0}, channel),
-              nullptr);
+              std::unexpected(StartError::deviceNotMounted));
+    EXPECT_EQ(EventStream::make({w.device, w.root, std::nullopt, 0.1, 0}, nullptr),
+              std::unexpected(StartError::noChannel));
 }
 
 TEST(EventStream, ReplaysTheHistoryRecordedInThisRunSinceAMark) {
     Watched w;
     w.tree.folder("a");
     w.tree.folder("b");
-    auto liveChannel = std::make_shared<EventChannel>(64);
-    auto live = EventStream::make(w.configuration(0), liveChannel);
-    ASSERT_NE(live, nullptr);
+    auto [liveChannel, live] = start(w.configuration(0));
 
     w.tree.file("b/before", 1);
     live->flush();
@@ -198,9 +208,7 @@ TEST(EventStream, ReplaysTheHistoryRecordedInThisRunSinceAMark) {
     // Not yet read from the kernel when the replay starts: still part of the history.
     w.tree.file("b/late", 1);
 
-    auto replayChannel = std::make_shared<EventChannel>(64);
-    auto replay = EventStream::make(w.configuration(3, mark), replayChannel);
-    ASSERT_NE(replay, nullptr);
+    auto [replayChannel, replay] = start(w.configuration(3, mark));
     replay->flush();
     const auto events = eventsOf(*replayChannel, 3);
     ASSERT_EQ(events.size(), 3u);
@@ -217,9 +225,7 @@ TEST(EventStream, ReplayOfAnUnrecordedPeriodReportsTheLossAtItsRoot) {
     // Nothing watched the tree when the mark was taken: that history is not known.
     const std::uint64_t mark = EventHistory::currentEventID();
     w.tree.file("f", 1);
-    auto channel = std::make_shared<EventChannel>(64);
-    auto replay = EventStream::make(w.configuration(0, mark), channel);
-    ASSERT_NE(replay, nullptr);
+    auto [channel, replay] = start(w.configuration(0, mark));
     replay->flush();
     const auto events = eventsOf(*channel, 0);
     ASSERT_EQ(events.size(), 2u);
@@ -232,12 +238,8 @@ TEST(EventStream, ReplayOfAnUnrecordedPeriodReportsTheLossAtItsRoot) {
 TEST(EventStream, ReplayFromAMarkTakenBeforeTheRecordingBeganIsNotTrusted) {
     Watched w;
     const std::uint64_t mark = EventHistory::currentEventID();
-    auto liveChannel = std::make_shared<EventChannel>(64);
-    auto live = EventStream::make(w.configuration(0), liveChannel);
-    ASSERT_NE(live, nullptr);
-    auto channel = std::make_shared<EventChannel>(64);
-    auto replay = EventStream::make(w.configuration(1, mark), channel);
-    ASSERT_NE(replay, nullptr);
+    auto [liveChannel, live] = start(w.configuration(0));
+    auto [channel, replay] = start(w.configuration(1, mark));
     replay->flush();
     const auto events = eventsOf(*channel, 1);
     ASSERT_FALSE(events.empty());
@@ -247,7 +249,9 @@ TEST(EventStream, ReplayFromAMarkTakenBeforeTheRecordingBeganIsNotTrusted) {
 TEST(EventHistory, AnswersNoneInsteadOfFailing) {
     test::TempTree tree;
     EXPECT_EQ(EventHistory::device(tree.path("missing").string()), std::nullopt);
-    EXPECT_EQ(EventHistory::device(tree.root().string()), EventHistory::device(tree.root().string()));
+    struct stat info {};
+    ASSERT_EQ(::stat(tree.root().c_str(), &info), 0);
+    EXPECT_EQ(EventHistory::device(tree.root().string()), info.st_dev);
     EXPECT_EQ(EventHistory::volumeUUID(static_cast<dev_t>(0xFFFF0FFF)), std::nullopt);
     EXPECT_EQ(EventHistory::dataVolumePath(), "/");
     ASSERT_TRUE(EventHistory::dataVolumeDevice().has_value());

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 namespace kelvarin {
 
@@ -21,42 +22,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A child process that holds paths the test process does not: its current folder, an open
-// file, a mapped file and a bound unix socket. It stays until release() and is always joined.
+// A child process that holds what `hold` opens in it and stays until release(); it is always
+// joined. ready() tells whether `hold` succeeded in the child.
 class HoldingChild final {
 public:
-    HoldingChild(const fs::path& folder, const fs::path& open, const fs::path& mapped,
-                 const fs::path& socket) {
+    explicit HoldingChild(const std::function<bool()>& hold) {
         int ready[2];
         int go[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0)
+        if (::pipe2(ready, O_CLOEXEC) != 0)
             return;
+        UniqueFd readyRead(ready[0]);
+        UniqueFd readyWrite(ready[1]);
+        if (::pipe2(go, O_CLOEXEC) != 0)
+            return;
+        UniqueFd goRead(go[0]);
+        release_ = UniqueFd(go[1]);
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(go[1]);
-            char status = holdAll(folder, open, mapped, socket) ? 'y' : 'n';
-            if (::write(ready[1], &status, 1) != 1)
+            // The child keeps no write end of `go`, so the parent's close reaches it as the end.
+            release_.reset();
+            readyRead.reset();
+            const char status = hold() ? 'y' : 'n';
+            if (::write(readyWrite.get(), &status, 1) != 1)
                 ::_exit(2);
             char ignored;
-            while (::read(go[0], &ignored, 1) < 0 && errno == EINTR) {
+            while (::read(goRead.get(), &ignored, 1) < 0 && errno == EINTR) {
             }
             ::_exit(0);
         }
-        ::close(ready[1]);
-        ::close(go[0]);
-        release_ = go[1];
+        readyWrite.reset();
         char status = 'n';
-        ready_ = pid_ > 0 && ::read(ready[0], &status, 1) == 1 && status == 'y';
-        ::close(ready[0]);
+        ready_ = pid_ > 0 && ::read(readyRead.get(), &status, 1) == 1 && status == 'y';
     }
     ~HoldingChild() { release(); }
 
     bool ready() const { return ready_; }
 
     void release() {
-        if (release_ >= 0)
-            ::close(std::exchange(release_, -1));
+        release_.reset();
         if (pid_ > 0) {
             int status = 0;
             while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -66,29 +69,29 @@ public:
     }
 
 private:
-    static bool holdAll(const fs::path& folder, const fs::path& open, const fs::path& mapped,
-                        const fs::path& socket) {
-        if (::chdir(folder.c_str()) != 0)
-            return false;
-        if (::open(open.c_str(), O_RDONLY) < 0)
-            return false;
-        const int mappedFd = ::open(mapped.c_str(), O_RDONLY);
-        if (mappedFd < 0 || ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, mappedFd, 0) == MAP_FAILED)
-            return false;
-        ::close(mappedFd);
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (socket.string().size() >= sizeof address.sun_path)
-            return false;
-        std::strcpy(address.sun_path, socket.c_str());
-        return listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-
     pid_t pid_ = -1;
-    int release_ = -1;
+    UniqueFd release_;
     bool ready_ = false;
 };
+
+// Its current folder, an open file, a mapped file and a bound unix socket.
+bool holdAll(const fs::path& folder, const fs::path& open, const fs::path& mapped, const fs::path& socket) {
+    if (::chdir(folder.c_str()) != 0)
+        return false;
+    if (::open(open.c_str(), O_RDONLY) < 0)
+        return false;
+    const int mappedFd = ::open(mapped.c_str(), O_RDONLY);
+    if (mappedFd < 0 || ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, mappedFd, 0) == MAP_FAILED)
+        return false;
+    ::close(mappedFd);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket.string().size() >= sizeof address.sun_path)
+        return false;
+    std::strcpy(address.sun_path, socket.c_str());
+    return listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
 
 } // namespace
 
@@ -100,7 +103,7 @@ TEST(OpenFiles, SnapshotSeesWhatAChildProcessHolds) {
     const auto idle = tree.text("idle.txt", "nobody holds this");
     const auto socket = tree.path("s.sock");
 
-    HoldingChild child(folder, open, mapped, socket);
+    HoldingChild child([&] { return holdAll(folder, open, mapped, socket); });
     ASSERT_TRUE(child.ready());
     const auto snapshot = OpenFiles::read();
     child.release();
@@ -128,36 +131,14 @@ TEST(OpenFiles, AFolderTooDeepToNameAddsNothingAndSpoilsNothing) {
     }
     ASSERT_TRUE(deepest);
 
-    int ready[2];
-    int go[2];
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        ::close(go[1]);
-        // Its current folder and one descriptor are too deep to name; another file is plain.
+    // Its current folder and one descriptor are too deep to name; another file is plain.
+    HoldingChild child([&] {
         const int deepFd = ::dup(deepest.get());
-        const bool holding =
-            deepFd >= 0 && ::fchdir(deepest.get()) == 0 && ::open(held.c_str(), O_RDONLY) >= 0;
-        const char status = holding ? 'y' : 'n';
-        if (::write(ready[1], &status, 1) != 1)
-            ::_exit(2);
-        char ignored;
-        while (::read(go[0], &ignored, 1) < 0 && errno == EINTR) {
-        }
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(go[0]);
-    char status = 'n';
-    const bool holding = ::read(ready[0], &status, 1) == 1 && status == 'y';
+        return deepFd >= 0 && ::fchdir(deepest.get()) == 0 && ::open(held.c_str(), O_RDONLY) >= 0;
+    });
+    const bool holding = child.ready();
     const auto snapshot = holding ? OpenFiles::read() : std::nullopt;
-    ::close(go[1]);
-    ::close(ready[0]);
-    int exit = 0;
-    ASSERT_EQ(::waitpid(child, &exit, 0), child);
+    child.release();
     deepest.reset();
     ASSERT_TRUE(SystemErase::removeItem(tree.path(component), TrashEnvironment{}));
 

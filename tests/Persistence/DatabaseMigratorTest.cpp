@@ -40,7 +40,7 @@ TEST_F(DatabaseMigratorTest, ForeignKeysAreSuspendedWhileAMigrationRebuildsARefe
         return c.execute("INSERT INTO children VALUES (99)");
     });
     ASSERT_FALSE(orphan.has_value());
-    EXPECT_EQ(orphan.error().extendedResultCode, 787);
+    EXPECT_EQ(orphan.error().extendedResultCode, SQLITE_CONSTRAINT_FOREIGNKEY);
 }
 
 TEST_F(DatabaseMigratorTest, AViolationLeftByAMigrationRollsItBackAndStopsTheRun) {
@@ -51,7 +51,7 @@ TEST_F(DatabaseMigratorTest, AViolationLeftByAMigrationRollsItBackAndStopsTheRun
     ASSERT_FALSE(ran.has_value());
     EXPECT_EQ(ran.error().kind, MigrationError::Kind::database);
     EXPECT_EQ(ran.error().migrations, std::vector<std::string>{"orphan"});
-    EXPECT_EQ(ran.error().database.extendedResultCode, 787);
+    EXPECT_EQ(ran.error().database.extendedResultCode, SQLITE_CONSTRAINT_FOREIGNKEY);
     EXPECT_EQ(*migrator.appliedMigrations(*queue), std::vector<std::string>{"parents"});
     EXPECT_EQ(count("children"), 1);
     EXPECT_EQ(RawDatabase(tree.path("db.sqlite"))
@@ -86,7 +86,7 @@ TEST_F(DatabaseMigratorTest, WritesCommitWholeOrNotAtAll) {
         return {};
     });
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error().resultCode, 19);
+    EXPECT_EQ(failed.error().resultCode, SQLITE_CONSTRAINT);
     EXPECT_EQ(failed.error().sql, "INSERT INTO parents VALUES (1)");
     EXPECT_EQ(count("parents"), 1);
 
@@ -94,7 +94,7 @@ TEST_F(DatabaseMigratorTest, WritesCommitWholeOrNotAtAll) {
         return queue->read([](DatabaseConnection&) -> std::expected<int, DatabaseError> { return 1; });
     });
     ASSERT_FALSE(nested.has_value());
-    EXPECT_EQ(nested.error().resultCode, 21);
+    EXPECT_EQ(nested.error().resultCode, SQLITE_MISUSE);
 }
 
 TEST_F(DatabaseMigratorTest, ArgumentsAreBoundNeverSpliced) {

@@ -26,7 +26,7 @@ TEST(HistoryBadInput, AFileThatIsNotADatabaseIsRefusedAndLeftAlone) {
     auto store = HistoryStore::open(path);
     ASSERT_FALSE(store.has_value());
     EXPECT_EQ(store.error().kind, Kind::database);
-    EXPECT_EQ(store.error().database.resultCode, 26); // SQLITE_NOTADB
+    EXPECT_EQ(store.error().database.resultCode, SQLITE_NOTADB);
     EXPECT_EQ(fileBytes(path), before);
 }
 
@@ -60,7 +60,7 @@ TEST(HistoryBadInput, AReadOnlyFileIsRefusedWithEveryRowKept) {
             return 10;
         if (store.error().kind != Kind::database)
             return 11;
-        return store.error().database.resultCode == 8 ? 0 : 12; // SQLITE_READONLY
+        return store.error().database.resultCode == SQLITE_READONLY ? 0 : 12;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(fileBytes(path), before);
@@ -234,7 +234,7 @@ TEST_F(HistoryBadRows, AWriteBlockedByAnotherConnectionIsReportedAndNothingIsWri
     auto blocked = store->beginSession("review", 1);
     ASSERT_FALSE(blocked.has_value());
     ASSERT_NE(blocked.error().database(), nullptr);
-    EXPECT_EQ(blocked.error().database()->resultCode, 5); // SQLITE_BUSY
+    EXPECT_EQ(blocked.error().database()->resultCode, SQLITE_BUSY);
     other.exec("COMMIT");
     EXPECT_TRUE(store->sessions()->empty());
     EXPECT_TRUE(store->beginSession("review", 2).has_value());
@@ -247,7 +247,7 @@ TEST_F(HistoryBadRows, AWriteBlockedByAnotherConnectionIsReportedAndNothingIsWri
     auto uncommitted = store->addItem(newItem("/late"), session.id, 3);
     ASSERT_FALSE(uncommitted.has_value());
     ASSERT_NE(uncommitted.error().database(), nullptr);
-    EXPECT_EQ(uncommitted.error().database()->resultCode, 5);
+    EXPECT_EQ(uncommitted.error().database()->resultCode, SQLITE_BUSY);
     EXPECT_EQ(uncommitted.error().database()->sql, "COMMIT");
     other.exec("COMMIT");
     EXPECT_TRUE(store->items(session.id)->empty());

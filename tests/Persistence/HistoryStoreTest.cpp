@@ -231,7 +231,7 @@ TEST_F(HistoryStoreTest, AddedItemsReadBackWithEveryField) {
     auto duplicate = store->addItem(item, session.id, 602);
     ASSERT_FALSE(duplicate.has_value());
     ASSERT_NE(duplicate.error().database(), nullptr);
-    EXPECT_EQ(duplicate.error().database()->resultCode, 19);
+    EXPECT_EQ(duplicate.error().database()->resultCode, SQLITE_CONSTRAINT);
     EXPECT_EQ(store->items(session.id)->size(), 2u);
 }
 
@@ -442,7 +442,7 @@ TEST_F(HistoryStoreTest, ReviewRowsAreReplacedWholeAndKeptWhenASaveFails) {
     auto failed = store->saveReviewItems(duplicate);
     ASSERT_FALSE(failed.has_value());
     ASSERT_NE(failed.error().database(), nullptr);
-    EXPECT_EQ(failed.error().database()->resultCode, 19);
+    EXPECT_EQ(failed.error().database()->resultCode, SQLITE_CONSTRAINT);
     EXPECT_EQ(*store->loadReviewItems(), three);
 
     ASSERT_TRUE(store->saveReviewItems({}).has_value());

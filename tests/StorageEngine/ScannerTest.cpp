@@ -1,7 +1,6 @@
 #include "StorageEngine/Scanner.h"
 
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
-#include "StorageEngine/ScanThread.h"
 #include "StorageEngine/ScanWorker.h"
 #include "tests/Support/FakeDirectoryReader.h"
 #include "tests/Support/ListingHooks.h"
@@ -661,9 +660,6 @@ TEST(Scanner, NamesEveryWorkerThreadEvenWhenThereIsLittleWork) {
     });
     scanner.scan(configurationFor(tree.root(), 3));
     EXPECT_EQ(names, (std::set<std::string>{"SE.scan.0", "SE.scan.1", "SE.scan.2"}));
-    EXPECT_EQ(platformThreadName("StorageEngine.scan"), "SE.scan");
-    EXPECT_EQ(platformThreadName("StorageEngine.scan.30"), "SE.scan.30");
-    EXPECT_EQ(platformThreadName("short"), "short");
 }
 
 TEST(Scanner, AnEmptyRootIsOneNode) {
