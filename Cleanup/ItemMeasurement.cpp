@@ -15,13 +15,11 @@ nlohmann::json CloudState::toJson() const {
 }
 
 std::expected<CloudState, JsonDecodeError> CloudState::fromJson(const nlohmann::json& json) {
-    auto dataless = json::boolean(json, "hasDatalessContent");
-    if (!dataless)
-        return std::unexpected(dataless.error());
-    auto status = json::optionalText(json, "downloadingStatus");
-    if (!status)
-        return std::unexpected(status.error());
-    return CloudState{*dataless, std::move(*status)};
+    CloudState state;
+    json::Reader read;
+    read.take(json::boolean(json, "hasDatalessContent"), state.hasDatalessContent);
+    read.take(json::optionalText(json, "downloadingStatus"), state.downloadingStatus);
+    return read.result(std::move(state));
 }
 
 nlohmann::json ItemMeasurement::toJson() const {
@@ -32,19 +30,13 @@ nlohmann::json ItemMeasurement::toJson() const {
 }
 
 std::expected<ItemMeasurement, JsonDecodeError> ItemMeasurement::fromJson(const nlohmann::json& json) {
-    auto identity = json::requiredObject(json, "identity", FileIdentity::fromJson);
-    if (!identity)
-        return std::unexpected(identity.error());
-    auto directory = json::boolean(json, "isDirectory");
-    if (!directory)
-        return std::unexpected(directory.error());
-    auto hardLinks = json::boolean(json, "hasHardLinks");
-    if (!hardLinks)
-        return std::unexpected(hardLinks.error());
-    auto cloud = json::requiredObject(json, "cloudState", CloudState::fromJson);
-    if (!cloud)
-        return std::unexpected(cloud.error());
-    return ItemMeasurement{std::move(*identity), *directory, *hardLinks, std::move(*cloud)};
+    ItemMeasurement measurement;
+    json::Reader read;
+    read.take(json::requiredObject(json, "identity", FileIdentity::fromJson), measurement.identity);
+    read.take(json::boolean(json, "isDirectory"), measurement.isDirectory);
+    read.take(json::boolean(json, "hasHardLinks"), measurement.hasHardLinks);
+    read.take(json::requiredObject(json, "cloudState", CloudState::fromJson), measurement.cloudState);
+    return read.result(std::move(measurement));
 }
 
 } // namespace kelvarin

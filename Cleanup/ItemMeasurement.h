@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/JsonDecodeError.h"
 #include "Persistence/FileIdentity.h"
-#include "Persistence/JsonDecodeError.h"
 
 #include <nlohmann/json_fwd.hpp>
 

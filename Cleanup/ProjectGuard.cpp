@@ -52,22 +52,14 @@ nlohmann::json ProjectGuard::toJson() const {
 }
 
 std::expected<ProjectGuard, JsonDecodeError> ProjectGuard::fromJson(const nlohmann::json& json) {
-    auto path = json::text(json, "path");
-    if (!path)
-        return std::unexpected(path.error());
-    auto marker = json::text(json, "marker");
-    if (!marker)
-        return std::unexpected(marker.error());
-    auto lastActivity = json::number(json, "lastActivity");
-    if (!lastActivity)
-        return std::unexpected(lastActivity.error());
-    auto days = json::integer(json, "inactiveAfterDays");
-    if (!days)
-        return std::unexpected(days.error());
-    auto excluded = json::texts(json, "excludedNames");
-    if (!excluded)
-        return std::unexpected(excluded.error());
-    return ProjectGuard{std::move(*path), std::move(*marker), *lastActivity, *days, std::move(*excluded)};
+    ProjectGuard guard;
+    json::Reader read;
+    read.take(json::text(json, "path"), guard.path);
+    read.take(json::text(json, "marker"), guard.marker);
+    read.take(json::number(json, "lastActivity"), guard.lastActivity);
+    read.take(json::integer(json, "inactiveAfterDays"), guard.inactiveAfterDays);
+    read.take(json::texts(json, "excludedNames"), guard.excludedNames);
+    return read.result(std::move(guard));
 }
 
 } // namespace kelvarin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Persistence/JsonDecodeError.h"
+#include "FileSystemPrimitives/JsonDecodeError.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -1,7 +1,7 @@
 #include "Cleanup/RejectedMatch.h"
 
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/HashCombine.h"
-#include "Persistence/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -81,19 +81,12 @@ nlohmann::json RejectedMatch::toJson() const {
 }
 
 std::expected<RejectedMatch, JsonDecodeError> RejectedMatch::fromJson(const nlohmann::json& json) {
-    auto ruleID = json::text(json, "ruleID");
-    if (!ruleID)
-        return std::unexpected(ruleID.error());
-    auto path = json::text(json, "path");
-    if (!path)
-        return std::unexpected(path.error());
-    auto reasonJson = json::field(json, "reason");
-    if (!reasonJson)
-        return std::unexpected(reasonJson.error());
-    auto reason = Reason::fromJson(**reasonJson);
-    if (!reason)
-        return std::unexpected(reason.error());
-    return RejectedMatch{std::move(*ruleID), std::move(*path), std::move(*reason)};
+    RejectedMatch rejected;
+    json::Reader read;
+    read.take(json::text(json, "ruleID"), rejected.ruleID);
+    read.take(json::text(json, "path"), rejected.path);
+    read.take(json::requiredObject(json, "reason", Reason::fromJson), rejected.reason);
+    return read.result(std::move(rejected));
 }
 
 } // namespace kelvarin

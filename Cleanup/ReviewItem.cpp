@@ -57,48 +57,28 @@ nlohmann::json keptCopyJson(const KeptCopy& copy) {
 }
 
 std::expected<KeptCopy, JsonDecodeError> keptCopyFromJson(const nlohmann::json& json) {
-    auto path = json::text(json, "path");
-    if (!path)
-        return std::unexpected(path.error());
-    auto identity = json::requiredObject(json, "identity", FileIdentity::fromJson);
-    if (!identity)
-        return std::unexpected(identity.error());
-    return KeptCopy{std::move(*path), std::move(*identity)};
+    KeptCopy copy;
+    json::Reader read;
+    read.take(json::text(json, "path"), copy.path);
+    read.take(json::requiredObject(json, "identity", FileIdentity::fromJson), copy.identity);
+    return read.result(std::move(copy));
 }
 
 std::expected<ItemOwner, JsonDecodeError> ownerFromJson(const nlohmann::json& json) {
-    auto name = json::text(json, "name");
-    if (!name)
-        return std::unexpected(name.error());
-    auto path = json::text(json, "path");
-    if (!path)
-        return std::unexpected(path.error());
-    return ItemOwner{std::move(*name), std::move(*path)};
+    ItemOwner owner;
+    json::Reader read;
+    read.take(json::text(json, "name"), owner.name);
+    read.take(json::text(json, "path"), owner.path);
+    return read.result(std::move(owner));
 }
 
 std::expected<AbsentApp, JsonDecodeError> absentAppFromJson(const nlohmann::json& json) {
-    auto identifier = json::text(json, "identifier");
-    if (!identifier)
-        return std::unexpected(identifier.error());
-    auto groups = json::texts(json, "appGroups");
-    if (!groups)
-        return std::unexpected(groups.error());
-    return AbsentApp{std::move(*identifier), std::move(*groups)};
+    AbsentApp app;
+    json::Reader read;
+    read.take(json::text(json, "identifier"), app.identifier);
+    read.take(json::texts(json, "appGroups"), app.appGroups);
+    return read.result(std::move(app));
 }
-
-// Reads one field into `target`, or records the first failure.
-struct Reader {
-    std::optional<JsonDecodeError> failure;
-
-    template <class T, class E> void take(std::expected<T, E> value, T& target) {
-        if (failure)
-            return;
-        if (!value)
-            failure = value.error();
-        else
-            target = std::move(*value);
-    }
-};
 
 } // namespace
 
@@ -152,16 +132,15 @@ std::expected<ReviewItem, JsonDecodeError> ReviewItem::fromJson(const nlohmann::
     if (!json.is_object())
         return std::unexpected(json::typeMismatch("item"));
     ReviewItem item;
-    Reader read;
+    json::Reader read;
     read.take(json::uuid(json, "id"), item.id);
     std::string urlText;
     read.take(json::text(json, "url"), urlText);
-    if (!read.failure) {
-        auto url = FileURL::parse(urlText);
-        if (!url)
-            read.failure = JsonDecodeError{JsonDecodeError::Kind::dataCorrupted, "url"};
-        else
+    if (read.ok()) {
+        if (auto url = FileURL::parse(urlText))
             item.url = std::move(*url);
+        else
+            read.fail(json::corrupted("url"));
     }
     read.take(json::requiredObject(json, "fileIdentity", FileIdentity::fromJson), item.fileIdentity);
     read.take(json::text(json, "source"), item.source.rawValue);
@@ -187,9 +166,7 @@ std::expected<ReviewItem, JsonDecodeError> ReviewItem::fromJson(const nlohmann::
     read.take(json::optionalText(json, "requiresUnusedByAVDs"), item.requiresUnusedByAVDs);
     read.take(json::optionalObject(json, "companion", keptCopyFromJson), item.companion);
     read.take(json::optionalObject(json, "toolObject", ToolObject::fromJson), item.toolObject);
-    if (read.failure)
-        return std::unexpected(*read.failure);
-    return item;
+    return read.result(std::move(item));
 }
 
 } // namespace kelvarin

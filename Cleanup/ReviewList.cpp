@@ -1,8 +1,8 @@
 #include "Cleanup/ReviewList.h"
 
 #include "Cleanup/RejectedMatch.h"
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/HashCombine.h"
-#include "Persistence/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -127,22 +127,12 @@ nlohmann::json ReviewList::Merge::toJson() const {
 }
 
 std::expected<ReviewList::Merge, JsonDecodeError> ReviewList::Merge::fromJson(const nlohmann::json& json) {
-    auto droppedJson = json::field(json, "dropped");
-    if (!droppedJson)
-        return std::unexpected(droppedJson.error());
-    auto dropped = ReviewItem::fromJson(**droppedJson);
-    if (!dropped)
-        return std::unexpected(dropped.error());
-    auto kept = json::uuid(json, "keptID");
-    if (!kept)
-        return std::unexpected(kept.error());
-    auto reasonJson = json::field(json, "reason");
-    if (!reasonJson)
-        return std::unexpected(reasonJson.error());
-    auto reason = mergeReasonFromJson(**reasonJson);
-    if (!reason)
-        return std::unexpected(reason.error());
-    return Merge{std::move(*dropped), *kept, *reason};
+    Merge merge;
+    json::Reader read;
+    read.take(json::requiredObject(json, "dropped", ReviewItem::fromJson), merge.dropped);
+    read.take(json::uuid(json, "keptID"), merge.keptID);
+    read.take(json::requiredObject(json, "reason", mergeReasonFromJson), merge.reason);
+    return read.result(std::move(merge));
 }
 
 namespace {
@@ -174,20 +164,13 @@ nlohmann::json ReviewList::Totals::toJson() const {
 
 std::expected<ReviewList::Totals, JsonDecodeError> ReviewList::Totals::fromJson(const nlohmann::json& json) {
     Totals totals;
-    for (auto [key, target] :
-         {std::pair{"itemCount", &totals.itemCount}, std::pair{"selectedCount", &totals.selectedCount},
-          std::pair{"selectedBytes", &totals.selectedBytes},
-          std::pair{"estimatedReclaim", &totals.estimatedReclaim}}) {
-        auto value = json::integer(json, key);
-        if (!value)
-            return std::unexpected(value.error());
-        *target = *value;
-    }
-    auto mayFreeLess = json::boolean(json, "mayFreeLess");
-    if (!mayFreeLess)
-        return std::unexpected(mayFreeLess.error());
-    totals.mayFreeLess = *mayFreeLess;
-    return totals;
+    json::Reader read;
+    read.take(json::integer(json, "itemCount"), totals.itemCount);
+    read.take(json::integer(json, "selectedCount"), totals.selectedCount);
+    read.take(json::integer(json, "selectedBytes"), totals.selectedBytes);
+    read.take(json::integer(json, "estimatedReclaim"), totals.estimatedReclaim);
+    read.take(json::boolean(json, "mayFreeLess"), totals.mayFreeLess);
+    return read.result(totals);
 }
 
 nlohmann::json ReviewList::toJson() const {
@@ -195,19 +178,10 @@ nlohmann::json ReviewList::toJson() const {
 }
 
 std::expected<ReviewList, JsonDecodeError> ReviewList::fromJson(const nlohmann::json& json) {
-    auto array = json::field(json, "items");
-    if (!array)
-        return std::unexpected(array.error());
-    if (!(*array)->is_array())
-        return std::unexpected(json::typeMismatch("items"));
     ReviewList list;
-    for (const auto& element : **array) {
-        auto item = ReviewItem::fromJson(element);
-        if (!item)
-            return std::unexpected(item.error());
-        list.items.push_back(std::move(*item));
-    }
-    return list;
+    json::Reader read;
+    read.take(json::list(json, "items", ReviewItem::fromJson), list.items);
+    return read.result(std::move(list));
 }
 
 } // namespace kelvarin

@@ -18,31 +18,30 @@ nlohmann::json ToolObject::toJson() const {
     return result;
 }
 
-std::expected<ToolObject, JsonDecodeError> ToolObject::fromJson(const nlohmann::json& json) {
-    auto kind = json::caseName<ToolObjectKind>(json, "kind");
-    if (!kind)
-        return std::unexpected(kind.error());
-    auto id = json::text(json, "id");
-    if (!id)
-        return std::unexpected(id.error());
-    auto name = json::text(json, "name");
-    if (!name)
-        return std::unexpected(name.error());
-    auto bytes = json::optionalInteger(json, "bytes");
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    auto factObject = json::field(json, "facts");
-    if (!factObject)
-        return std::unexpected(factObject.error());
-    if (!(*factObject)->is_object())
-        return std::unexpected(json::typeMismatch("facts"));
+namespace {
+
+// The facts are an object of texts only.
+std::expected<std::map<std::string, std::string>, JsonDecodeError> factsFromJson(const nlohmann::json& json) {
     std::map<std::string, std::string> facts;
-    for (const auto& [key, value] : (*factObject)->items()) {
+    for (const auto& [key, value] : json.items()) {
         if (!value.is_string())
             return std::unexpected(json::typeMismatch("facts"));
         facts.emplace(key, value.get<std::string>());
     }
-    return ToolObject{*kind, std::move(*id), std::move(*name), *bytes, std::move(facts)};
+    return facts;
+}
+
+} // namespace
+
+std::expected<ToolObject, JsonDecodeError> ToolObject::fromJson(const nlohmann::json& json) {
+    ToolObject object;
+    json::Reader read;
+    read.take(json::caseName<ToolObjectKind>(json, "kind"), object.kind);
+    read.take(json::text(json, "id"), object.id);
+    read.take(json::text(json, "name"), object.name);
+    read.take(json::optionalInteger(json, "bytes"), object.bytes);
+    read.take(json::requiredObject(json, "facts", factsFromJson), object.facts);
+    return read.result(std::move(object));
 }
 
 } // namespace kelvarin

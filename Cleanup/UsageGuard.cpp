@@ -85,16 +85,12 @@ nlohmann::json UsageGuard::toJson() const {
 }
 
 std::expected<UsageGuard, JsonDecodeError> UsageGuard::fromJson(const nlohmann::json& json) {
-    auto days = json::optionalInteger(json, "keptForDays");
-    if (!days)
-        return std::unexpected(days.error());
-    auto lastChange = json::optionalNumber(json, "lastChange");
-    if (!lastChange)
-        return std::unexpected(lastChange.error());
-    auto openFiles = json::boolean(json, "checksOpenFiles");
-    if (!openFiles)
-        return std::unexpected(openFiles.error());
-    return UsageGuard{*days, *lastChange, *openFiles};
+    UsageGuard guard;
+    json::Reader read;
+    read.take(json::optionalInteger(json, "keptForDays"), guard.keptForDays);
+    read.take(json::optionalNumber(json, "lastChange"), guard.lastChange);
+    read.take(json::boolean(json, "checksOpenFiles"), guard.checksOpenFiles);
+    return read.result(std::move(guard));
 }
 
 } // namespace kelvarin

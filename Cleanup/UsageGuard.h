@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Cleanup/ProjectActivityReader.h"
+#include "FileSystemPrimitives/JsonDecodeError.h"
 #include "FileSystemPrimitives/OpenFileSnapshot.h"
-#include "Persistence/JsonDecodeError.h"
 
 #include <nlohmann/json_fwd.hpp>
 

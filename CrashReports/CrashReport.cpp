@@ -1,5 +1,6 @@
 #include "CrashReports/CrashReport.h"
 
+#include "FileSystemPrimitives/JsonFields.h"
 #include "FileSystemPrimitives/Uuid.h"
 
 #include <nlohmann/json.hpp>
@@ -7,80 +8,58 @@
 namespace kelvarin {
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 
 // Seconds between the Unix epoch and 2001-01-01 00:00:00 UTC, the stored dates' reference.
 constexpr double referenceDateOffset = 978307200.0;
 
-bool isMissing(const json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null();
-}
-
-// Reads a key that may be missing or null; a present value of another type fails the read.
-bool readText(const json& object, const char* key, std::optional<std::string>& out) {
-    if (isMissing(object, key))
-        return true;
-    const json& value = object.at(key);
-    if (!value.is_string())
-        return false;
-    out = value.get<std::string>();
-    return true;
-}
-
-bool readInteger(const json& object, const char* key, std::optional<std::int64_t>& out) {
-    if (isMissing(object, key))
-        return true;
-    const json& value = object.at(key);
-    if (!value.is_number_integer())
-        return false;
-    out = value.get<std::int64_t>();
-    return true;
+bool isMissing(const Json& object, const char* key) {
+    return json::presentMember(object, key) == nullptr;
 }
 
 // The call-stack tree is read whole before any frame is taken, so a value of another type under
 // any key that is read, in any stack or frame, makes the tree unreadable.
-bool frameIsWellFormed(const json& frame) {
+bool frameIsWellFormed(const Json& frame) {
     if (!frame.is_object())
         return false;
-    std::optional<std::string> text;
-    std::optional<std::int64_t> number;
-    if (!readText(frame, "binaryName", text) || !readText(frame, "binaryUUID", text) ||
-        !readInteger(frame, "offsetIntoBinaryTextSegment", number))
+    if (!json::optionalText(frame, "binaryName") || !json::optionalText(frame, "binaryUUID") ||
+        !json::optionalInteger(frame, "offsetIntoBinaryTextSegment"))
         return false;
     if (isMissing(frame, "subFrames"))
         return true;
-    const json& sub = frame.at("subFrames");
+    const Json& sub = frame.at("subFrames");
     return sub.is_array() && std::all_of(sub.begin(), sub.end(), frameIsWellFormed);
 }
 
-bool treeIsWellFormed(const json& tree) {
+bool treeIsWellFormed(const Json& tree) {
     if (!tree.is_object() || !tree.contains("callStacks") || !tree.at("callStacks").is_array())
         return false;
-    for (const json& stack : tree.at("callStacks")) {
+    for (const Json& stack : tree.at("callStacks")) {
         if (!stack.is_object())
             return false;
         if (!isMissing(stack, "threadAttributed") && !stack.at("threadAttributed").is_boolean())
             return false;
         if (isMissing(stack, "callStackRootFrames"))
             continue;
-        const json& roots = stack.at("callStackRootFrames");
+        const Json& roots = stack.at("callStackRootFrames");
         if (!roots.is_array() || !std::all_of(roots.begin(), roots.end(), frameIsWellFormed))
             return false;
     }
     return true;
 }
 
-json encodeFrames(const std::vector<CrashReport::Frame>& frames) {
-    json list = json::array();
+Json encodeFrames(const std::vector<CrashReport::Frame>& frames) {
+    Json list = Json::array();
     for (const auto& frame : frames)
         list.push_back({{"binary", frame.binary}, {"uuid", frame.uuid}, {"offset", frame.offset}});
     return list;
 }
 
-json bodyObject(const CrashReport& report) {
-    json object = {{"id", report.id},     {"build", report.build},
-                   {"os", report.os},     {"arch", report.arch},
+Json bodyObject(const CrashReport& report) {
+    Json object = {{"id", report.id},
+                   {"build", report.build},
+                   {"os", report.os},
+                   {"arch", report.arch},
                    {"frames", encodeFrames(report.frames)}};
     if (report.version)
         object["version"] = *report.version;
@@ -93,9 +72,10 @@ json bodyObject(const CrashReport& report) {
     return object;
 }
 
-}  // namespace
+} // namespace
 
-CrashReport CrashReport::make(const CrashDiagnostic& diagnostic, const RunningBundle& bundle, Clock::time_point now) {
+CrashReport CrashReport::make(const CrashDiagnostic& diagnostic, const RunningBundle& bundle,
+                              Clock::time_point now) {
     CrashReport report;
     report.id = Uuid::random().text();
     report.build = diagnostic.build;
@@ -113,14 +93,14 @@ CrashReport CrashReport::make(const CrashDiagnostic& diagnostic, const RunningBu
 }
 
 std::vector<CrashReport::Frame> CrashReport::framesFrom(std::string_view callStackTree) {
-    const json tree = json::parse(callStackTree, nullptr, false);
+    const Json tree = Json::parse(callStackTree, nullptr, false);
     if (tree.is_discarded() || !treeIsWellFormed(tree))
         return {};
-    const json& stacks = tree.at("callStacks");
+    const Json& stacks = tree.at("callStacks");
     if (stacks.empty())
         return {};
-    const json* chosen = &stacks.front();
-    for (const json& stack : stacks) {
+    const Json* chosen = &stacks.front();
+    for (const Json& stack : stacks) {
         if (!isMissing(stack, "threadAttributed") && stack.at("threadAttributed").get<bool>()) {
             chosen = &stack;
             break;
@@ -129,14 +109,13 @@ std::vector<CrashReport::Frame> CrashReport::framesFrom(std::string_view callSta
     if (isMissing(*chosen, "callStackRootFrames") || chosen->at("callStackRootFrames").empty())
         return {};
     std::vector<Frame> result;
-    const json* current = &chosen->at("callStackRootFrames").front();
+    const Json* current = &chosen->at("callStackRootFrames").front();
     while (current != nullptr && result.size() < maxFrames) {
-        std::optional<std::string> binary;
-        std::optional<std::string> uuid;
-        std::optional<std::int64_t> offset;
-        readText(*current, "binaryName", binary);
-        readText(*current, "binaryUUID", uuid);
-        readInteger(*current, "offsetIntoBinaryTextSegment", offset);
+        // The tree is well formed, so each read gives a value or none.
+        const auto binary = json::optionalText(*current, "binaryName").value_or(std::nullopt);
+        const auto uuid = json::optionalText(*current, "binaryUUID").value_or(std::nullopt);
+        const auto offset =
+            json::optionalInteger(*current, "offsetIntoBinaryTextSegment").value_or(std::nullopt);
         // A path in place of a name is left out; the walk goes on through the frame.
         if (binary && uuid && offset && binary->find('/') == std::string::npos)
             result.push_back({.binary = *binary, .uuid = *uuid, .offset = *offset});
@@ -151,57 +130,58 @@ std::expected<std::string, std::string> CrashReport::encodedBody() const {
     try {
         // nlohmann keeps object keys sorted, which is the sent form's order.
         return bodyObject(*this).dump();
-    } catch (const json::exception& error) {
+    } catch (const Json::exception& error) {
         return std::unexpected(std::string(error.what()));
     }
 }
 
 namespace CrashReportCoding {
 
-json stored(const CrashReport& report) {
-    json object = bodyObject(report);
+namespace {
+
+std::expected<CrashReport::Frame, JsonDecodeError> storedFrame(const Json& frame) {
+    CrashReport::Frame result;
+    json::Reader read;
+    read.take(json::text(frame, "binary"), result.binary);
+    read.take(json::text(frame, "uuid"), result.uuid);
+    read.take(json::integer(frame, "offset"), result.offset);
+    return read.result(std::move(result));
+}
+
+} // namespace
+
+Json stored(const CrashReport& report) {
+    Json object = bodyObject(report);
     const double seconds =
         std::chrono::duration<double>(report.receivedAt.time_since_epoch()).count() - referenceDateOffset;
     object["receivedAt"] = seconds;
     return object;
 }
 
-std::optional<CrashReport> fromStored(const json& value) {
+std::optional<CrashReport> fromStored(const Json& value) {
     if (!value.is_object())
         return std::nullopt;
     CrashReport report;
-    std::optional<std::string> id, build, os, arch;
-    if (!readText(value, "id", id) || !readText(value, "build", build) || !readText(value, "version", report.version) ||
-        !readText(value, "os", os) || !readText(value, "arch", arch) ||
-        !readInteger(value, "exceptionType", report.exceptionType) ||
-        !readInteger(value, "exceptionCode", report.exceptionCode) || !readInteger(value, "signal", report.signal))
+    double received = 0;
+    json::Reader read;
+    read.take(json::text(value, "id"), report.id);
+    read.take(json::text(value, "build"), report.build);
+    read.take(json::optionalText(value, "version"), report.version);
+    read.take(json::text(value, "os"), report.os);
+    read.take(json::text(value, "arch"), report.arch);
+    read.take(json::optionalInteger(value, "exceptionType"), report.exceptionType);
+    read.take(json::optionalInteger(value, "exceptionCode"), report.exceptionCode);
+    read.take(json::optionalInteger(value, "signal"), report.signal);
+    read.take(json::list(value, "frames", storedFrame), report.frames);
+    read.take(json::number(value, "receivedAt"), received);
+    if (!read.ok())
         return std::nullopt;
-    if (!id || !build || !os || !arch)
-        return std::nullopt;
-    report.id = *id;
-    report.build = *build;
-    report.os = *os;
-    report.arch = *arch;
-    const auto frames = value.find("frames");
-    if (frames == value.end() || !frames->is_array())
-        return std::nullopt;
-    for (const json& frame : *frames) {
-        std::optional<std::string> binary, uuid;
-        std::optional<std::int64_t> offset;
-        if (!frame.is_object() || !readText(frame, "binary", binary) || !readText(frame, "uuid", uuid) ||
-            !readInteger(frame, "offset", offset) || !binary || !uuid || !offset)
-            return std::nullopt;
-        report.frames.push_back({.binary = *binary, .uuid = *uuid, .offset = *offset});
-    }
-    const auto received = value.find("receivedAt");
-    if (received == value.end() || !received->is_number())
-        return std::nullopt;
-    const double seconds = received->get<double>() + referenceDateOffset;
+    const double seconds = received + referenceDateOffset;
     report.receivedAt = CrashReport::Clock::time_point(
         std::chrono::duration_cast<CrashReport::Clock::duration>(std::chrono::duration<double>(seconds)));
     return report;
 }
 
-}  // namespace CrashReportCoding
+} // namespace CrashReportCoding
 
-}  // namespace kelvarin
+} // namespace kelvarin

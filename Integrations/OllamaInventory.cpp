@@ -1,6 +1,7 @@
 #include "Integrations/OllamaInventory.h"
 
 #include "FileSystemPrimitives/ContentDigest.h"
+#include "FileSystemPrimitives/JsonFields.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/WholeFile.h"
 #include "Integrations/ToolText.h"
@@ -39,27 +40,10 @@ std::optional<std::string> sha256Hex(std::string_view bytes) {
 }
 
 void addBlob(Manifest& manifest, const nlohmann::json& entry) {
-    if (!entry.is_object())
-        return;
-    const auto digest = entry.find("digest");
-    const auto size = entry.find("size");
-    if (digest == entry.end() || !digest->is_string() || size == entry.end() || !size->is_number())
-        return;
-    std::int64_t bytes = 0;
-    if (size->is_number_float()) {
-        const double value = size->get<double>();
-        if (!(value >= -9.2e18 && value <= 9.2e18))
-            return;
-        bytes = static_cast<std::int64_t>(value);
-    } else if (size->is_number_unsigned()) {
-        const auto value = size->get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(INT64_MAX))
-            return;
-        bytes = static_cast<std::int64_t>(value);
-    } else {
-        bytes = size->get<std::int64_t>();
-    }
-    manifest.blobs[digest->get<std::string>()] = bytes;
+    const auto digest = json::text(entry, "digest");
+    const auto bytes = json::wholeNumber(entry, "size");
+    if (digest && bytes)
+        manifest.blobs[*digest] = *bytes;
 }
 
 std::string sizeText(std::optional<std::int64_t> bytes) {

@@ -1,5 +1,6 @@
 #include "Integrations/SimulatorInventory.h"
 
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Integrations/ToolCatalog.h"
 #include "Integrations/ToolText.h"
 
@@ -16,32 +17,6 @@ std::optional<Json> parseObject(std::string_view output) {
     if (parsed.is_discarded() || !parsed.is_object())
         return std::nullopt;
     return parsed;
-}
-
-std::optional<std::string> text(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        return std::nullopt;
-    return found->get<std::string>();
-}
-
-std::optional<std::int64_t> integer(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_number())
-        return std::nullopt;
-    if (found->is_number_float()) {
-        const double value = found->get<double>();
-        if (!(value >= -9.2e18 && value <= 9.2e18))
-            return std::nullopt;
-        return static_cast<std::int64_t>(value);
-    }
-    if (found->is_number_unsigned()) {
-        const auto value = found->get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(INT64_MAX))
-            return std::nullopt;
-        return static_cast<std::int64_t>(value);
-    }
-    return found->get<std::int64_t>();
 }
 
 std::string withoutLastComponents(std::string_view path, int count) {
@@ -74,21 +49,19 @@ std::optional<std::vector<Device>> devices(std::string_view output) {
         for (const auto& element : list) {
             if (!element.is_object())
                 continue;
-            const auto udid = text(element, "udid");
-            const auto dataPath = text(element, "dataPath");
+            const auto udid = json::text(element, "udid");
+            const auto dataPath = json::text(element, "dataPath");
             if (!udid || !dataPath || !dataPath->starts_with('/'))
                 continue;
-            const auto available = element.find("isAvailable");
             result.push_back(Device{
                 .udid = *udid,
-                .name = text(element, "name").value_or(*udid),
+                .name = json::text(element, "name").value_or(*udid),
                 .runtime = runtime,
-                .state = text(element, "state").value_or(""),
-                .isAvailable =
-                    available != element.end() && available->is_boolean() && available->get<bool>(),
+                .state = json::text(element, "state").value_or(""),
+                .isAvailable = json::boolean(element, "isAvailable").value_or(false),
                 .dataPath = *dataPath,
-                .bytes = integer(element, "dataPathSize"),
-                .deviceType = text(element, "deviceTypeIdentifier"),
+                .bytes = json::orNone(json::wholeNumber(element, "dataPathSize")),
+                .deviceType = json::orNone(json::text(element, "deviceTypeIdentifier")),
             });
         }
     }
@@ -153,30 +126,29 @@ std::optional<InventoryObject> runtime(const std::string& key, const Json& answe
     const auto entry = answer.find(key);
     if (entry == answer.end() || !entry->is_object())
         return std::nullopt;
-    const auto id = text(*entry, "identifier").value_or(key);
+    const auto id = json::text(*entry, "identifier").value_or(key);
     if (!isValidID(ObjectKind::simulatorRuntime, id))
         return std::nullopt;
-    const auto identifier = text(*entry, "runtimeIdentifier").value_or("");
+    const auto identifier = json::text(*entry, "runtimeIdentifier").value_or("");
     InventoryObject object{.kind = ObjectKind::simulatorRuntime, .id = id, .name = id};
     if (!identifier.empty())
         object.facts[ObjectFact::runtime] = runtimeName(identifier);
-    if (const auto build = text(*entry, "build"))
+    if (const auto build = json::text(*entry, "build"))
         object.facts[ObjectFact::versions] = *build;
     if (identifier.empty() || inUse.contains(identifier)) {
         object.facts[ObjectFact::blocked] = "inUse";
-    } else if (text(*entry, "kind") == "Disk Image") {
-        const auto deletable = entry->find("deletable");
-        const bool canDelete = deletable != entry->end() && deletable->is_boolean() && deletable->get<bool>();
-        if (!canDelete || text(*entry, "state") != "Ready")
+    } else if (json::text(*entry, "kind") == "Disk Image") {
+        const bool canDelete = json::boolean(*entry, "deletable").value_or(false);
+        if (!canDelete || json::text(*entry, "state") != "Ready")
             object.facts[ObjectFact::blocked] = "notDeletable";
     } else {
         object.facts[ObjectFact::blocked] = "needsAdministrator";
     }
     if (const auto name = object.facts.find(ObjectFact::runtime); name != object.facts.end())
         object.name = name->second;
-    else if (const auto version = text(*entry, "version"))
+    else if (const auto version = json::text(*entry, "version"))
         object.name = *version;
-    object.bytes = integer(*entry, "sizeBytes");
+    object.bytes = json::orNone(json::wholeNumber(*entry, "sizeBytes"));
     return object;
 }
 

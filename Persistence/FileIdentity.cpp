@@ -1,7 +1,7 @@
 #include "Persistence/FileIdentity.h"
 
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/HashCombine.h"
-#include "Persistence/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,19 +13,13 @@ nlohmann::json FileIdentity::toJson() const {
 }
 
 std::expected<FileIdentity, JsonDecodeError> FileIdentity::fromJson(const nlohmann::json& json) {
-    auto volume = json::text(json, "volumeUUID");
-    if (!volume)
-        return std::unexpected(volume.error());
-    auto fileNumber = json::unsignedInteger(json, "inode");
-    if (!fileNumber)
-        return std::unexpected(fileNumber.error());
-    auto bytes = json::integer(json, "size");
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    auto date = json::number(json, "modificationDate");
-    if (!date)
-        return std::unexpected(date.error());
-    return FileIdentity{std::move(*volume), *fileNumber, *bytes, *date};
+    FileIdentity identity;
+    json::Reader read;
+    read.take(json::text(json, "volumeUUID"), identity.volumeUUID);
+    read.take(json::unsignedInteger(json, "inode"), identity.inode);
+    read.take(json::integer(json, "size"), identity.size);
+    read.take(json::number(json, "modificationDate"), identity.modificationDate);
+    return read.result(std::move(identity));
 }
 
 } // namespace kelvarin

@@ -1,9 +1,9 @@
 #include "Persistence/HistoryItem.h"
 
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/DatabaseException.h"
 #include "Persistence/DatabaseRow.h"
 #include "Persistence/HashCombine.h"
-#include "Persistence/JsonFields.h"
 #include "Persistence/UuidColumn.h"
 
 #include <nlohmann/json.hpp>
@@ -87,45 +87,32 @@ nlohmann::json HistoryItem::toJson() const {
 
 std::expected<HistoryItem, JsonDecodeError> HistoryItem::fromJson(const nlohmann::json& json) {
     HistoryItem item;
-#define KELVARIN_READ(target, expression)                                                                    \
-    {                                                                                                        \
-        auto value = (expression);                                                                           \
-        if (!value)                                                                                          \
-            return std::unexpected(value.error());                                                           \
-        target = std::move(*value);                                                                          \
+    json::Reader read;
+    read.take(json::uuid(json, "id"), item.id);
+    read.take(json::uuid(json, "sessionID"), item.sessionID);
+    read.take(json::text(json, "originalPath"), item.originalPath);
+    read.take(json::optionalText(json, "trashPath"), item.trashPath);
+    read.take(json::optionalText(json, "restoredPath"), item.restoredPath);
+    read.take(json::requiredObject(json, "identity", FileIdentity::fromJson), item.identity);
+    read.take(json::optionalInteger(json, "allocatedSize"), item.allocatedSize);
+    read.take(json::optionalText(json, "ruleID"), item.ruleID);
+    read.take(json::text(json, "sourceModule"), item.sourceModule);
+    read.take(json::text(json, "action"), item.action);
+    std::string status;
+    read.take(json::text(json, "status"), status);
+    if (read.ok()) {
+        if (const auto known = itemStatusFromRawValue(status))
+            item.status = *known;
+        else
+            read.fail(json::corrupted("status"));
     }
-    KELVARIN_READ(item.id, json::uuid(json, "id"))
-    KELVARIN_READ(item.sessionID, json::uuid(json, "sessionID"))
-    KELVARIN_READ(item.originalPath, json::text(json, "originalPath"))
-    KELVARIN_READ(item.trashPath, json::optionalText(json, "trashPath"))
-    KELVARIN_READ(item.restoredPath, json::optionalText(json, "restoredPath")) {
-        auto identityField = json::field(json, "identity");
-        if (!identityField)
-            return std::unexpected(identityField.error());
-        KELVARIN_READ(item.identity, FileIdentity::fromJson(**identityField))
-    }
-    KELVARIN_READ(item.allocatedSize, json::optionalInteger(json, "allocatedSize"))
-    KELVARIN_READ(item.ruleID, json::optionalText(json, "ruleID"))
-    KELVARIN_READ(item.sourceModule, json::text(json, "sourceModule"))
-    KELVARIN_READ(item.action, json::text(json, "action")) {
-        auto statusText = json::text(json, "status");
-        if (!statusText)
-            return std::unexpected(statusText.error());
-        const auto status = itemStatusFromRawValue(*statusText);
-        if (!status)
-            return std::unexpected(JsonDecodeError{JsonDecodeError::Kind::dataCorrupted, "status"});
-        item.status = *status;
-    }
-    KELVARIN_READ(item.reason, json::optionalText(json, "reason"))
-    KELVARIN_READ(item.freedBytes, json::optionalInteger(json, "freedBytes"))
-    KELVARIN_READ(item.companionOf, json::optionalUuid(json, "companionOf"))
-    if (json.contains("object") && !json.at("object").is_null()) {
-        KELVARIN_READ(item.object, HistoryObject::fromJson(json.at("object")))
-    }
-    KELVARIN_READ(item.createdAt, json::number(json, "createdAt"))
-    KELVARIN_READ(item.updatedAt, json::number(json, "updatedAt"))
-#undef KELVARIN_READ
-    return item;
+    read.take(json::optionalText(json, "reason"), item.reason);
+    read.take(json::optionalInteger(json, "freedBytes"), item.freedBytes);
+    read.take(json::optionalUuid(json, "companionOf"), item.companionOf);
+    read.take(json::optionalObject(json, "object", HistoryObject::fromJson), item.object);
+    read.take(json::number(json, "createdAt"), item.createdAt);
+    read.take(json::number(json, "updatedAt"), item.updatedAt);
+    return read.result(std::move(item));
 }
 
 } // namespace kelvarin

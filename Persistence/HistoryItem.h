@@ -1,11 +1,11 @@
 #pragma once
 
+#include "FileSystemPrimitives/JsonDecodeError.h"
+#include "FileSystemPrimitives/Uuid.h"
 #include "Persistence/DatabaseError.h"
 #include "Persistence/FileIdentity.h"
 #include "Persistence/HistoryObject.h"
 #include "Persistence/ItemStatus.h"
-#include "Persistence/JsonDecodeError.h"
-#include "FileSystemPrimitives/Uuid.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -1,7 +1,7 @@
 #include "Persistence/HistoryObject.h"
 
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/HashCombine.h"
-#include "Persistence/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,16 +12,12 @@ nlohmann::json HistoryObject::toJson() const {
 }
 
 std::expected<HistoryObject, JsonDecodeError> HistoryObject::fromJson(const nlohmann::json& json) {
-    auto kind = json::text(json, "kind");
-    if (!kind)
-        return std::unexpected(kind.error());
-    auto id = json::text(json, "id");
-    if (!id)
-        return std::unexpected(id.error());
-    auto name = json::text(json, "name");
-    if (!name)
-        return std::unexpected(name.error());
-    return HistoryObject{std::move(*kind), std::move(*id), std::move(*name)};
+    HistoryObject object;
+    json::Reader read;
+    read.take(json::text(json, "kind"), object.kind);
+    read.take(json::text(json, "id"), object.id);
+    read.take(json::text(json, "name"), object.name);
+    return read.result(std::move(object));
 }
 
 } // namespace kelvarin

@@ -1,9 +1,9 @@
 #include "Persistence/HistorySession.h"
 
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/DatabaseException.h"
 #include "Persistence/DatabaseRow.h"
 #include "Persistence/HashCombine.h"
-#include "Persistence/JsonFields.h"
 #include "Persistence/UuidColumn.h"
 
 #include <nlohmann/json.hpp>
@@ -46,42 +46,16 @@ nlohmann::json HistorySession::toJson() const {
 
 std::expected<HistorySession, JsonDecodeError> HistorySession::fromJson(const nlohmann::json& json) {
     HistorySession session;
-    auto id = json::uuid(json, "id");
-    if (!id)
-        return std::unexpected(id.error());
-    session.id = *id;
-    auto source = json::text(json, "source");
-    if (!source)
-        return std::unexpected(source.error());
-    session.source = std::move(*source);
-    auto started = json::number(json, "startedAt");
-    if (!started)
-        return std::unexpected(started.error());
-    session.startedAt = *started;
-    auto finished = json::optionalNumber(json, "finishedAt");
-    if (!finished)
-        return std::unexpected(finished.error());
-    session.finishedAt = *finished;
-    auto interrupted = json::boolean(json, "interrupted");
-    if (!interrupted)
-        return std::unexpected(interrupted.error());
-    session.interrupted = *interrupted;
-    auto countsField = json::field(json, "counts");
-    if (!countsField)
-        return std::unexpected(countsField.error());
-    auto counts = SessionCounts::fromJson(**countsField);
-    if (!counts)
-        return std::unexpected(counts.error());
-    session.counts = *counts;
-    auto trashed = json::integer(json, "trashedBytes");
-    if (!trashed)
-        return std::unexpected(trashed.error());
-    session.trashedBytes = *trashed;
-    auto freed = json::integer(json, "freedBytes");
-    if (!freed)
-        return std::unexpected(freed.error());
-    session.freedBytes = *freed;
-    return session;
+    json::Reader read;
+    read.take(json::uuid(json, "id"), session.id);
+    read.take(json::text(json, "source"), session.source);
+    read.take(json::number(json, "startedAt"), session.startedAt);
+    read.take(json::optionalNumber(json, "finishedAt"), session.finishedAt);
+    read.take(json::boolean(json, "interrupted"), session.interrupted);
+    read.take(json::requiredObject(json, "counts", SessionCounts::fromJson), session.counts);
+    read.take(json::integer(json, "trashedBytes"), session.trashedBytes);
+    read.take(json::integer(json, "freedBytes"), session.freedBytes);
+    return read.result(std::move(session));
 }
 
 } // namespace kelvarin

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Persistence/DatabaseError.h"
-#include "Persistence/JsonDecodeError.h"
-#include "Persistence/SessionCounts.h"
+#include "FileSystemPrimitives/JsonDecodeError.h"
 #include "FileSystemPrimitives/Uuid.h"
+#include "Persistence/DatabaseError.h"
+#include "Persistence/SessionCounts.h"
 
 #include <nlohmann/json_fwd.hpp>
 

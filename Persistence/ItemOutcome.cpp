@@ -1,7 +1,7 @@
 #include "Persistence/ItemOutcome.h"
 
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/HashCombine.h"
-#include "Persistence/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,8 +13,51 @@ namespace {
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 
-constexpr std::array<std::string_view, 6> caseNames{"trashed",     "failed",  "skipped",
-                                                    "needsReview", "unknown", "cleanedByTool"};
+using Decoded = std::expected<ItemOutcome, JsonDecodeError>;
+
+template <class Alternative> Decoded withReason(const nlohmann::json& inner) {
+    Alternative outcome;
+    json::Reader read;
+    read.take(json::text(inner, "reason"), outcome.reason);
+    return read.result(ItemOutcome{std::move(outcome)});
+}
+
+Decoded trashedCase(const nlohmann::json& inner) {
+    ItemOutcome::Trashed outcome;
+    json::Reader read;
+    read.take(json::text(inner, "trashPath"), outcome.trashPath);
+    return read.result(ItemOutcome{std::move(outcome)});
+}
+
+Decoded unknownCase(const nlohmann::json& inner) {
+    ItemOutcome::Unknown outcome;
+    json::Reader read;
+    read.take(json::text(inner, "reason"), outcome.reason);
+    read.take(json::optionalText(inner, "trashPath"), outcome.trashPath);
+    return read.result(ItemOutcome{std::move(outcome)});
+}
+
+Decoded cleanedByToolCase(const nlohmann::json& inner) {
+    ItemOutcome::CleanedByTool outcome;
+    json::Reader read;
+    read.take(json::optionalInteger(inner, "freedBytes"), outcome.freedBytes);
+    return read.result(ItemOutcome{std::move(outcome)});
+}
+
+// Each case's key and the reader of its inner object, in the order of the variant's alternatives.
+struct Case {
+    std::string_view name;
+    Decoded (*decode)(const nlohmann::json& inner);
+};
+constexpr std::array<Case, 6> cases{{
+    {"trashed", trashedCase},
+    {"failed", withReason<ItemOutcome::Failed>},
+    {"skipped", withReason<ItemOutcome::Skipped>},
+    {"needsReview", withReason<ItemOutcome::NeedsReview>},
+    {"unknown", unknownCase},
+    {"cleanedByTool", cleanedByToolCase},
+}};
+static_assert(cases.size() == std::variant_size_v<decltype(ItemOutcome::value)>);
 
 } // namespace
 
@@ -64,56 +107,27 @@ nlohmann::json ItemOutcome::toJson() const {
         inner["trashPath"] = *t;
     if (const auto f = freedBytes())
         inner["freedBytes"] = *f;
-    return nlohmann::json{{caseNames[value.index()], inner}};
+    return nlohmann::json{{cases[value.index()].name, inner}};
 }
 
 std::expected<ItemOutcome, JsonDecodeError> ItemOutcome::fromJson(const nlohmann::json& json) {
-    const JsonDecodeError keyCount{JsonDecodeError::Kind::typeMismatch,
-                                   "Invalid number of keys found, expected one."};
     if (!json.is_object())
         return std::unexpected(json::typeMismatch(""));
-    std::size_t found = caseNames.size();
+    const Case* found = nullptr;
     int count = 0;
-    for (std::size_t i = 0; i < caseNames.size(); ++i) {
-        if (json.contains(caseNames[i])) {
-            found = i;
+    for (const auto& c : cases) {
+        if (json.contains(c.name)) {
+            found = &c;
             ++count;
         }
     }
     if (count != 1)
-        return std::unexpected(keyCount);
-    const auto& inner = json.at(caseNames[found]);
+        return std::unexpected(JsonDecodeError{JsonDecodeError::Kind::typeMismatch,
+                                               "Invalid number of keys found, expected one."});
+    const auto& inner = json.at(found->name);
     if (!inner.is_object())
-        return std::unexpected(json::typeMismatch(caseNames[found]));
-    if (found == 5) {
-        auto bytes = json::optionalInteger(inner, "freedBytes");
-        if (!bytes)
-            return std::unexpected(bytes.error());
-        return cleanedByTool(*bytes);
-    }
-    if (found == 0) {
-        auto path = json::text(inner, "trashPath");
-        if (!path)
-            return std::unexpected(path.error());
-        return trashed(std::move(*path));
-    }
-    auto r = json::text(inner, "reason");
-    if (!r)
-        return std::unexpected(r.error());
-    switch (found) {
-    case 1:
-        return failed(std::move(*r));
-    case 2:
-        return skipped(std::move(*r));
-    case 3:
-        return needsReview(std::move(*r));
-    default: {
-        auto t = json::optionalText(inner, "trashPath");
-        if (!t)
-            return std::unexpected(t.error());
-        return unknown(std::move(*r), std::move(*t));
-    }
-    }
+        return std::unexpected(json::typeMismatch(found->name));
+    return found->decode(inner);
 }
 
 } // namespace kelvarin

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/JsonDecodeError.h"
 #include "Persistence/ItemStatus.h"
-#include "Persistence/JsonDecodeError.h"
 
 #include <nlohmann/json_fwd.hpp>
 

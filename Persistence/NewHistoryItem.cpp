@@ -1,7 +1,7 @@
 #include "Persistence/NewHistoryItem.h"
 
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/HashCombine.h"
-#include "Persistence/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,48 +24,17 @@ nlohmann::json NewHistoryItem::toJson() const {
 
 std::expected<NewHistoryItem, JsonDecodeError> NewHistoryItem::fromJson(const nlohmann::json& json) {
     NewHistoryItem item;
-    auto id = json::uuid(json, "id");
-    if (!id)
-        return std::unexpected(id.error());
-    item.id = *id;
-    auto path = json::text(json, "originalPath");
-    if (!path)
-        return std::unexpected(path.error());
-    item.originalPath = std::move(*path);
-    auto identityField = json::field(json, "identity");
-    if (!identityField)
-        return std::unexpected(identityField.error());
-    auto identity = FileIdentity::fromJson(**identityField);
-    if (!identity)
-        return std::unexpected(identity.error());
-    item.identity = std::move(*identity);
-    auto allocated = json::optionalInteger(json, "allocatedSize");
-    if (!allocated)
-        return std::unexpected(allocated.error());
-    item.allocatedSize = *allocated;
-    auto rule = json::optionalText(json, "ruleID");
-    if (!rule)
-        return std::unexpected(rule.error());
-    item.ruleID = std::move(*rule);
-    auto module = json::text(json, "sourceModule");
-    if (!module)
-        return std::unexpected(module.error());
-    item.sourceModule = std::move(*module);
-    auto action = json::text(json, "action");
-    if (!action)
-        return std::unexpected(action.error());
-    item.action = std::move(*action);
-    auto companion = json::optionalUuid(json, "companionOf");
-    if (!companion)
-        return std::unexpected(companion.error());
-    item.companionOf = *companion;
-    if (json.contains("object") && !json.at("object").is_null()) {
-        auto object = HistoryObject::fromJson(json.at("object"));
-        if (!object)
-            return std::unexpected(object.error());
-        item.object = std::move(*object);
-    }
-    return item;
+    json::Reader read;
+    read.take(json::uuid(json, "id"), item.id);
+    read.take(json::text(json, "originalPath"), item.originalPath);
+    read.take(json::requiredObject(json, "identity", FileIdentity::fromJson), item.identity);
+    read.take(json::optionalInteger(json, "allocatedSize"), item.allocatedSize);
+    read.take(json::optionalText(json, "ruleID"), item.ruleID);
+    read.take(json::text(json, "sourceModule"), item.sourceModule);
+    read.take(json::text(json, "action"), item.action);
+    read.take(json::optionalUuid(json, "companionOf"), item.companionOf);
+    read.take(json::optionalObject(json, "object", HistoryObject::fromJson), item.object);
+    return read.result(std::move(item));
 }
 
 } // namespace kelvarin

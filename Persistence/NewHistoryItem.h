@@ -1,9 +1,9 @@
 #pragma once
 
+#include "FileSystemPrimitives/JsonDecodeError.h"
+#include "FileSystemPrimitives/Uuid.h"
 #include "Persistence/FileIdentity.h"
 #include "Persistence/HistoryObject.h"
-#include "Persistence/JsonDecodeError.h"
-#include "FileSystemPrimitives/Uuid.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -1,7 +1,7 @@
 #include "Persistence/SavedReviewItem.h"
 
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/HashCombine.h"
-#include "Persistence/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,34 +70,22 @@ nlohmann::json SavedReviewItem::toJson() const {
 
 std::expected<SavedReviewItem, JsonDecodeError> SavedReviewItem::fromJson(const nlohmann::json& json) {
     SavedReviewItem item;
-    auto id = json::uuid(json, "id");
-    if (!id)
-        return std::unexpected(id.error());
-    item.id = *id;
-    auto format = json::integer(json, "format");
-    if (!format)
-        return std::unexpected(format.error());
-    item.format = *format;
-    auto payloadText = json::text(json, "payload");
-    if (!payloadText)
-        return std::unexpected(payloadText.error());
-    auto payload = fromBase64(*payloadText);
-    if (!payload)
-        return std::unexpected(JsonDecodeError{JsonDecodeError::Kind::dataCorrupted, "payload"});
-    item.payload = std::move(*payload);
-    auto added = json::number(json, "addedAt");
-    if (!added)
-        return std::unexpected(added.error());
-    item.addedAt = *added;
-    auto path = json::text(json, "path");
-    if (!path)
-        return std::unexpected(path.error());
-    item.path = std::move(*path);
-    auto volume = json::text(json, "volumeUUID");
-    if (!volume)
-        return std::unexpected(volume.error());
-    item.volumeUUID = std::move(*volume);
-    return item;
+    json::Reader read;
+    read.take(json::uuid(json, "id"), item.id);
+    read.take(json::integer(json, "format"), item.format);
+    std::string payload;
+    read.take(json::text(json, "payload"), payload);
+    if (read.ok()) {
+        auto bytes = fromBase64(payload);
+        if (bytes)
+            item.payload = std::move(*bytes);
+        else
+            read.fail(json::corrupted("payload"));
+    }
+    read.take(json::number(json, "addedAt"), item.addedAt);
+    read.take(json::text(json, "path"), item.path);
+    read.take(json::text(json, "volumeUUID"), item.volumeUUID);
+    return read.result(std::move(item));
 }
 
 } // namespace kelvarin

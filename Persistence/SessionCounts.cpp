@@ -1,7 +1,7 @@
 #include "Persistence/SessionCounts.h"
 
+#include "FileSystemPrimitives/JsonFields.h"
 #include "Persistence/HashCombine.h"
-#include "Persistence/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,13 +33,10 @@ nlohmann::json SessionCounts::toJson() const {
 
 std::expected<SessionCounts, JsonDecodeError> SessionCounts::fromJson(const nlohmann::json& json) {
     SessionCounts counts;
-    for (const auto& [key, member] : fields) {
-        auto value = json::integer(json, key);
-        if (!value)
-            return std::unexpected(value.error());
-        counts.*member = *value;
-    }
-    return counts;
+    json::Reader read;
+    for (const auto& [key, member] : fields)
+        read.take(json::integer(json, key), counts.*member);
+    return read.result(counts);
 }
 
 } // namespace kelvarin

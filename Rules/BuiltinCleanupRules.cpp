@@ -8,8 +8,6 @@ namespace {
 
 // Rows name only the fields that differ from their empty value; the evidence and impact texts
 // live in their own table and are attached by id.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 std::vector<CleanupRule> makeRows() {
     // clang-format off
@@ -720,8 +718,6 @@ std::vector<CleanupRule> makeRows() {
     };
     // clang-format on
 }
-
-#pragma GCC diagnostic pop
 
 std::vector<CleanupRule> makeTable() {
     std::vector<CleanupRule> rows = makeRows();

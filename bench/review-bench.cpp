@@ -15,17 +15,15 @@
 #include "Features/Review/ReviewTrayEntry.h"
 #include "Persistence/HistoryStore.h"
 #include "Rules/RuleSet.h"
+#include "tests/Support/PostedWork.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -103,29 +101,6 @@ std::vector<ReviewItem> items(int count) {
     return out;
 }
 
-// The background write reports back through posted work; the bench plays the main thread.
-struct MainQueue {
-    std::mutex lock;
-    std::condition_variable ready;
-    std::deque<std::function<void()>> work;
-
-    ReviewSaver::Post post() {
-        return [this](std::function<void()> f) {
-            std::lock_guard guard(lock);
-            work.push_back(std::move(f));
-            ready.notify_all();
-        };
-    }
-    void runOne() {
-        std::unique_lock guard(lock);
-        ready.wait(guard, [this] { return !work.empty(); });
-        auto f = std::move(work.front());
-        work.pop_front();
-        guard.unlock();
-        f();
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,7 +146,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::shared_ptr<HistoryStore> store = std::move(*opened);
-    MainQueue main;
+    // The background write reports back through posted work; the bench plays the main thread.
+    test::PostedWork main;
     bool written = false;
     ReviewSaver saver(
         [store](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {

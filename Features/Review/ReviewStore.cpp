@@ -53,6 +53,14 @@ std::string homeFolder() {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+// Stores the value when it differs; whether it did, so the caller notifies only on a change.
+template <class T> bool assignChanged(T& field, T value) {
+    if (field == value)
+        return false;
+    field = std::move(value);
+    return true;
+}
+
 QStringList idTexts(const std::vector<Uuid>& ids) {
     QStringList out;
     out.reserve(static_cast<qsizetype>(ids.size()));
@@ -441,9 +449,8 @@ void ReviewStore::forgetMovedPaths(const std::set<std::string>& paths) {
 }
 
 void ReviewStore::setIgnoredFolders(IgnoredFolders folders) {
-    if (folders == ignoredFolders_)
+    if (!assignChanged(ignoredFolders_, std::move(folders)))
         return;
-    ignoredFolders_ = std::move(folders);
     emit ignoredFoldersChanged();
     dropIgnored();
 }
@@ -487,9 +494,8 @@ void ReviewStore::checkDetailGroup() {
 // ---- Plain setters: notify only on a change ----
 
 void ReviewStore::setRunning(std::vector<RunningApplication> running) {
-    if (running == d_->running)
+    if (!assignChanged(d_->running, std::move(running)))
         return;
-    d_->running = std::move(running);
     emit runningChanged();
     presentationDidChange();
 }
@@ -497,10 +503,8 @@ void ReviewStore::setRunning(std::vector<RunningApplication> running) {
 const std::vector<RunningApplication>& ReviewStore::running() const { return d_->running; }
 
 void ReviewStore::setMovedPaths(std::set<std::string> paths) {
-    if (paths == movedPaths_)
-        return;
-    movedPaths_ = std::move(paths);
-    emit movedPathsChanged();
+    if (assignChanged(movedPaths_, std::move(paths)))
+        emit movedPathsChanged();
 }
 
 void ReviewStore::setOnDiskChange(std::function<void(const DiskChange&)> handler) {
@@ -508,47 +512,37 @@ void ReviewStore::setOnDiskChange(std::function<void(const DiskChange&)> handler
 }
 
 void ReviewStore::setPolicyNote(std::optional<std::string> note) {
-    if (note == policyNote_)
-        return;
-    policyNote_ = std::move(note);
-    emit policyNoteChanged();
+    if (assignChanged(policyNote_, std::move(note)))
+        emit policyNoteChanged();
 }
 
 void ReviewStore::setLaunchNote(std::optional<std::string> note) {
-    if (note == launchNote_)
-        return;
-    launchNote_ = std::move(note);
-    emit launchNoteChanged();
+    if (assignChanged(launchNote_, std::move(note)))
+        emit launchNoteChanged();
 }
 
 void ReviewStore::setKeptSince(std::optional<double> date) {
-    if (date == keptSince_)
-        return;
-    keptSince_ = date;
-    emit keptSinceChanged();
+    if (assignChanged(keptSince_, std::move(date)))
+        emit keptSinceChanged();
 }
 
 void ReviewStore::setDetailGroupID(std::optional<std::string> id) {
-    if (id == detailGroupID_)
+    if (!assignChanged(detailGroupID_, std::move(id)))
         return;
-    detailGroupID_ = std::move(id);
     emit detailGroupIDChanged();
     presentationDidChange();
 }
 
 void ReviewStore::setPhase(ReviewPhase phase) {
-    if (phase == phase_)
+    if (!assignChanged(phase_, std::move(phase)))
         return;
-    phase_ = std::move(phase);
     emit phaseChanged();
     presentationDidChange();
 }
 
 void ReviewStore::setAdding(std::set<std::string> ruleIDs) {
-    if (ruleIDs == adding_)
-        return;
-    adding_ = std::move(ruleIDs);
-    emit addingChanged();
+    if (assignChanged(adding_, std::move(ruleIDs)))
+        emit addingChanged();
 }
 
 void ReviewStore::setTrayOpen(bool open) {
@@ -565,16 +559,13 @@ void ReviewStore::setTrayOpen(bool open) {
 }
 
 void ReviewStore::setNotSaved(bool notSaved) {
-    if (notSaved == isNotSaved_)
-        return;
-    isNotSaved_ = notSaved;
-    emit isNotSavedChanged();
+    if (assignChanged(isNotSaved_, std::move(notSaved)))
+        emit isNotSavedChanged();
 }
 
 void ReviewStore::setFreeing(std::optional<Freeing> freeing) {
-    if (freeing == freeing_)
+    if (!assignChanged(freeing_, std::move(freeing)))
         return;
-    freeing_ = std::move(freeing);
     emit freeingChanged();
     presentationDidChange();
 }

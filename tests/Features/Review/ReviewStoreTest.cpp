@@ -13,6 +13,7 @@
 #include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/PostedWork.h"
 #include "tests/Support/TempTree.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -274,31 +273,8 @@ TEST(HistoryProvider, ConcurrentFirstCallsOpenOneStoreAndFailuresAreNotRemembere
     EXPECT_EQ(asked.load(), 2); // once failing, once opening
 }
 
-// Posted main-thread work collected by the test, which plays the main thread.
-struct MainQueue {
-    std::mutex lock;
-    std::condition_variable ready;
-    std::deque<std::function<void()>> work;
-
-    ReviewSaver::Post post() {
-        return [this](std::function<void()> f) {
-            std::lock_guard guard(lock);
-            work.push_back(std::move(f));
-            ready.notify_all();
-        };
-    }
-    void runOne() {
-        std::unique_lock guard(lock);
-        ready.wait(guard, [this] { return !work.empty(); });
-        auto f = std::move(work.front());
-        work.pop_front();
-        guard.unlock();
-        f();
-    }
-};
-
 TEST(ReviewSaver, TenChangesDuringASlowWriteGiveOneMoreWriteOfTheNewest) {
-    MainQueue main;
+    test::PostedWork main;
     std::promise<void> gate;
     std::shared_future<void> open = gate.get_future().share();
     std::mutex lock;
@@ -330,7 +306,7 @@ TEST(ReviewSaver, TenChangesDuringASlowWriteGiveOneMoreWriteOfTheNewest) {
 }
 
 TEST(ReviewSaver, FailedWriteReportsAndANewerListIsNeverOverwrittenByAnOlder) {
-    MainQueue main;
+    test::PostedWork main;
     std::vector<std::size_t> written;
     bool fail = true;
     std::vector<bool> results;
@@ -353,7 +329,7 @@ TEST(ReviewSaver, FailedWriteReportsAndANewerListIsNeverOverwrittenByAnOlder) {
 }
 
 TEST(ReviewSaver, AnItemChangedInPlaceIsWrittenAsItIsNow) {
-    MainQueue main;
+    test::PostedWork main;
     std::vector<SavedReviewItem> last;
     ReviewSaver saver(
         [&](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {

@@ -1,9 +1,13 @@
-#include "Persistence/JsonFields.h"
+#include "FileSystemPrimitives/JsonFields.h"
 
 namespace kelvarin::json {
 
 JsonDecodeError typeMismatch(std::string_view key) {
     return {JsonDecodeError::Kind::typeMismatch, std::string(key)};
+}
+
+JsonDecodeError corrupted(std::string_view key) {
+    return {JsonDecodeError::Kind::dataCorrupted, std::string(key)};
 }
 
 std::expected<const nlohmann::json*, JsonDecodeError> field(const nlohmann::json& object,
@@ -16,10 +20,7 @@ std::expected<const nlohmann::json*, JsonDecodeError> field(const nlohmann::json
     return &*found;
 }
 
-namespace {
-
-// An optional key may be missing or null; both read as absent.
-const nlohmann::json* optionalField(const nlohmann::json& object, std::string_view key) {
+const nlohmann::json* presentMember(const nlohmann::json& object, std::string_view key) {
     if (!object.is_object())
         return nullptr;
     const auto found = object.find(key);
@@ -27,6 +28,8 @@ const nlohmann::json* optionalField(const nlohmann::json& object, std::string_vi
         return nullptr;
     return &*found;
 }
+
+namespace {
 
 std::expected<std::string, JsonDecodeError> textValue(const nlohmann::json& value, std::string_view key) {
     if (!value.is_string())
@@ -55,7 +58,7 @@ std::expected<Uuid, JsonDecodeError> uuidValue(const nlohmann::json& value, std:
         return std::unexpected(raw.error());
     auto parsed = Uuid::parse(*raw);
     if (!parsed)
-        return std::unexpected(JsonDecodeError{JsonDecodeError::Kind::dataCorrupted, std::string(key)});
+        return std::unexpected(corrupted(key));
     return *parsed;
 }
 
@@ -70,13 +73,30 @@ std::expected<std::string, JsonDecodeError> text(const nlohmann::json& object, s
 
 std::expected<std::optional<std::string>, JsonDecodeError> optionalText(const nlohmann::json& object,
                                                                         std::string_view key) {
-    const auto* value = optionalField(object, key);
+    const auto* value = presentMember(object, key);
     if (value == nullptr)
         return std::optional<std::string>{};
     auto read = textValue(*value, key);
     if (!read)
         return std::unexpected(read.error());
     return std::optional<std::string>(std::move(*read));
+}
+
+std::expected<std::vector<std::string>, JsonDecodeError> texts(const nlohmann::json& object,
+                                                               std::string_view key) {
+    auto member = field(object, key);
+    if (!member)
+        return std::unexpected(member.error());
+    if (!(*member)->is_array())
+        return std::unexpected(typeMismatch(key));
+    std::vector<std::string> result;
+    result.reserve((*member)->size());
+    for (const auto& element : **member) {
+        if (!element.is_string())
+            return std::unexpected(typeMismatch(key));
+        result.push_back(element.get<std::string>());
+    }
+    return result;
 }
 
 std::expected<std::int64_t, JsonDecodeError> integer(const nlohmann::json& object, std::string_view key) {
@@ -88,7 +108,7 @@ std::expected<std::int64_t, JsonDecodeError> integer(const nlohmann::json& objec
 
 std::expected<std::optional<std::int64_t>, JsonDecodeError> optionalInteger(const nlohmann::json& object,
                                                                             std::string_view key) {
-    const auto* value = optionalField(object, key);
+    const auto* value = presentMember(object, key);
     if (value == nullptr)
         return std::optional<std::int64_t>{};
     auto read = integerValue(*value, key);
@@ -112,6 +132,21 @@ std::expected<std::uint64_t, JsonDecodeError> unsignedInteger(const nlohmann::js
     return static_cast<std::uint64_t>(signedValue);
 }
 
+std::expected<std::int64_t, JsonDecodeError> wholeNumber(const nlohmann::json& object, std::string_view key) {
+    auto value = field(object, key);
+    if (!value)
+        return std::unexpected(value.error());
+    const auto& found = **value;
+    if (found.is_number_float()) {
+        // Inside the 64-bit range with room for the rounding of a double near its ends.
+        const double number = found.get<double>();
+        if (!(number >= -9.2e18 && number <= 9.2e18))
+            return std::unexpected(typeMismatch(key));
+        return static_cast<std::int64_t>(number);
+    }
+    return integerValue(found, key);
+}
+
 std::expected<double, JsonDecodeError> number(const nlohmann::json& object, std::string_view key) {
     auto value = field(object, key);
     if (!value)
@@ -121,7 +156,7 @@ std::expected<double, JsonDecodeError> number(const nlohmann::json& object, std:
 
 std::expected<std::optional<double>, JsonDecodeError> optionalNumber(const nlohmann::json& object,
                                                                      std::string_view key) {
-    const auto* value = optionalField(object, key);
+    const auto* value = presentMember(object, key);
     if (value == nullptr)
         return std::optional<double>{};
     auto read = numberValue(*value, key);
@@ -148,7 +183,7 @@ std::expected<Uuid, JsonDecodeError> uuid(const nlohmann::json& object, std::str
 
 std::expected<std::optional<Uuid>, JsonDecodeError> optionalUuid(const nlohmann::json& object,
                                                                  std::string_view key) {
-    const auto* value = optionalField(object, key);
+    const auto* value = presentMember(object, key);
     if (value == nullptr)
         return std::optional<Uuid>{};
     auto read = uuidValue(*value, key);
