@@ -5,6 +5,8 @@ import Kelvarin.HUD
 // Four corner brackets inside the item's edges; decorative and click-through.
 Shape {
     id: root
+    // Shape paths are not items and cannot see a forced scheme above them: they read it here.
+    readonly property var scheme: Scheme.palette
 
     property real length: 56
     property real insetTop: 16
@@ -17,7 +19,7 @@ Shape {
 
     ShapePath {
         fillColor: "transparent"
-        strokeColor: Scheme.palette.signal.faded(9, 0.55)
+        strokeColor: root.scheme.signal.faded(9, 0.55)
         strokeWidth: 2
         capStyle: ShapePath.FlatCap
         joinStyle: ShapePath.MiterJoin

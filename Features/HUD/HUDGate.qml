@@ -91,8 +91,9 @@ HUDFrame {
             height: parent.height
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Scheme.palette.signal.faded(9, 0) }
-                GradientStop { position: 1; color: Scheme.palette.signal.faded(9, 0.2) }
+                // Gradient stops are not items and cannot see the gate's scheme: read it through the gate.
+                GradientStop { position: 0; color: gate.tone.faded(9, 0) }
+                GradientStop { position: 1; color: gate.tone.faded(9, 0.2) }
             }
             Behavior on x { NumberAnimation { duration: 200 } }
             Behavior on width { NumberAnimation { duration: 200 } }

@@ -6,6 +6,8 @@ import Kelvarin.HUD
 // one 36 larger on every side, turned by 12 degrees.
 Item {
     id: reticle
+    // Shape paths are not items and cannot see a forced scheme above them: they read it here.
+    readonly property var scheme: Scheme.palette
 
     readonly property real radius: Math.min(width, height) / 2
 
@@ -18,7 +20,7 @@ Item {
         antialiasing: true
 
         ShapePath {
-            strokeColor: Scheme.palette.signal.faded(9, 0.35)
+            strokeColor: reticle.scheme.signal.faded(9, 0.35)
             strokeWidth: 1
             fillColor: "transparent"
             strokeStyle: ShapePath.DashLine
@@ -44,7 +46,7 @@ Item {
         antialiasing: true
 
         ShapePath {
-            strokeColor: Scheme.palette.signal.faded(9, 0.18)
+            strokeColor: reticle.scheme.signal.faded(9, 0.18)
             strokeWidth: 1
             fillColor: "transparent"
             strokeStyle: ShapePath.DashLine

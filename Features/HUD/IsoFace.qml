@@ -6,6 +6,8 @@ import Kelvarin.HUD
 // highlighted). `points` come from IsoProjector.box(...)[i].points, already closed.
 Shape {
     id: root
+    // Shape paths are not items and cannot see a forced scheme above them: they read it here.
+    readonly property var scheme: Scheme.palette
 
     property var points: []
     property bool highlighted: false
@@ -14,8 +16,8 @@ Shape {
     Accessible.ignored: true
 
     ShapePath {
-        fillColor: Scheme.palette.signal.faded(1, 0.4)
-        strokeColor: root.highlighted ? Scheme.palette.warning.faded(9, 0.35) : Scheme.palette.signal.faded(9, 0.35)
+        fillColor: root.scheme.signal.faded(1, 0.4)
+        strokeColor: root.highlighted ? root.scheme.warning.faded(9, 0.35) : root.scheme.signal.faded(9, 0.35)
         strokeWidth: 1
 
         PathPolyline {

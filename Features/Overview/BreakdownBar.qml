@@ -8,9 +8,16 @@ Item {
 
     required property BreakdownPresenter presenter
     readonly property var segments: presenter.segments
-    readonly property var widths: presenter.widths(width)
+    // Laid out again for a new width and for every new breakdown: a binding on the invokable
+    // alone would see only the width change.
+    property var widths: []
+
+    function layOut() { widths = presenter.widths(width) }
 
     implicitHeight: 10
+    onWidthChanged: layOut()
+    onSegmentsChanged: layOut()
+    Component.onCompleted: layOut()
     Accessible.role: Accessible.StaticText
     Accessible.name: qsTr("Used space by category")
     Accessible.description: presenter.accessibilityValue

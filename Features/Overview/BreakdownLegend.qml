@@ -27,10 +27,12 @@ GridLayout {
                 : qsTr("Used space the scan could not count: folders it could not read, and other volumes on the same disk. Files that share blocks (APFS clones) count in full, so this is an estimate. Sizes can differ from Finder's: they count space on disk, a hard-linked file once, and purgeable space apart.")
 
             objectName: "legend-" + (isGroup ? modelData.group : "notScanned")
+            // Equal columns: an entry's width never comes from its title, which elides to fit it.
+            Layout.preferredWidth: root.width / root.columns
+            Layout.maximumWidth: root.width / root.columns
             Layout.fillWidth: true
             Layout.minimumWidth: 10
             implicitHeight: label.implicitHeight + 8
-            implicitWidth: label.implicitWidth + 12
             Accessible.role: isGroup ? Accessible.Button : Accessible.StaticText
             Accessible.name: modelData.title + ", " + modelData.size
             Accessible.description: isGroup ? qsTr("Opens the group") : ""

@@ -1,5 +1,6 @@
 #include "Features/Overview/BreakdownTexts.h"
 
+#include "Features/Developer/DeveloperCatalog.h"
 #include "Features/Overview/BreakdownBarLayout.h"
 #include "Features/Settings/SizeTexts.h"
 #include "Features/Settings/Texts.h"
@@ -45,6 +46,18 @@ std::string withoutExtension(const std::string& name) {
     if (dot == std::string::npos || dot == 0)
         return name;
     return name.substr(0, dot);
+}
+
+// The catalog's title of a rule; none for a rule the catalog only knows by its made-up fallback.
+std::optional<QString> recognizedTitle(const CleanupRule& rule) {
+    const DeveloperCatalog::Item item = DeveloperCatalog::item(rule.id);
+    if (item.symbol == "folder.fill" && !item.app && item.noun == DeveloperCatalog::Noun::items)
+        return std::nullopt;
+    return item.isTitleMadeUp ? displayText(item.title) : Texts::text(item.title.c_str());
+}
+
+bool listsChildren(const CleanupRule& rule) {
+    return std::ranges::any_of(rule.paths, [](const std::string& path) { return path.ends_with("/*"); });
 }
 
 } // namespace
@@ -196,8 +209,15 @@ QString itemTitle(const BreakdownItem& item) {
         return displayText(withoutExtension(item.name));
     if (std::holds_alternative<BreakdownItem::App>(item.kind) && item.name.ends_with(".app"))
         return displayText(item.name.substr(0, item.name.size() - 4));
-    // Rule titles come from the developer catalog, which this build does not have yet: a
-    // recognised item keeps its own name, as it does for a rule the catalog does not know.
+    if (const auto* recognized = std::get_if<BreakdownItem::Recognized>(&item.kind)) {
+        const auto title = recognizedTitle(recognized->rule);
+        // The rule's title names the rule's whole folder or a group of its matches; one child of a
+        // folder whose children match one by one keeps its own name.
+        if (title && (recognized->isGroup || !listsChildren(recognized->rule)))
+            return *title;
+        if (recognized->rule.id == "xcode.derived-data")
+            return displayText(DeveloperCatalog::derivedDataProjectName(item.name));
+    }
     return displayText(item.name);
 }
 
@@ -208,7 +228,13 @@ QString itemSubtitle(const BreakdownItem& item) {
                                                                                 : displayText(*package->facts.owner))
                                      : Texts::text("Package");
     } else if (const auto* recognized = std::get_if<BreakdownItem::Recognized>(&item.kind)) {
-        label = displayText(recognized->rule.ecosystem);
+        const auto title = recognizedTitle(recognized->rule);
+        if (title && !recognized->isGroup && listsChildren(recognized->rule)) {
+            label = *title;
+        } else {
+            const DeveloperCatalog::Tool tool = DeveloperCatalog::tool(recognized->rule.ecosystem);
+            label = tool.isNamePlain ? displayText(tool.name) : Texts::text(tool.name.c_str());
+        }
     } else if (std::holds_alternative<BreakdownItem::App>(item.kind)) {
         label = Texts::text("App");
     } else if (std::holds_alternative<BreakdownItem::Folder>(item.kind)) {

@@ -28,7 +28,7 @@ void CityScene::setCity(City city, bool grow) {
     ++cityVersion_;
     if (grow && !reduceMotion_)
         ++growCount_;
-    if (focus_ >= districtCount()) {
+    if (focus_ != 0 && focus_ >= districtCount()) {
         focus_ = 0;
         Q_EMIT focusChanged();
     }

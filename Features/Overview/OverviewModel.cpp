@@ -2,14 +2,20 @@
 
 #include "Features/Overview/BreakdownIndex.h"
 #include "Features/Overview/BreakdownTexts.h"
+#include "Features/Overview/OverviewPresentation.h"
 #include "Features/Overview/OverviewTexts.h"
 #include "Features/Overview/PreviewBreakdownTree.h"
 #include "Features/Overview/StorageBreakdownBuilding.h"
 #include "Features/Settings/SizeTexts.h"
+#include "Features/Review/ReviewReveal.h"
 #include "Features/Settings/Texts.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/ThreadStart.h"
+#include "StorageEngine/Utf8Repair.h"
 
 #include <QMetaObject>
+
+#include <limits>
 
 #include <utility>
 
@@ -46,23 +52,33 @@ StorageBreakdown previewBreakdown(ScanPreview preview, const Classification& cla
     return buildStorageBreakdown(index, rules, used, state);
 }
 
-const char* groupKey(BreakdownGroup group) {
-    switch (group) {
-    case BreakdownGroup::applications: return "applications";
-    case BreakdownGroup::appData: return "appData";
-    case BreakdownGroup::documents: return "documents";
-    case BreakdownGroup::media: return "media";
-    case BreakdownGroup::developer: return "developer";
-    case BreakdownGroup::system: return "system";
-    case BreakdownGroup::other: return "other";
-    }
-    return "other";
-}
-
 } // namespace
 
+OverviewModel::Reveal OverviewModel::Dependencies::defaultReveal() {
+    return [](const std::vector<std::string>& paths) { ReviewReveal::shared().reveal(paths); };
+}
+
 OverviewModel::OverviewModel(ScanSessions& sessions, Dependencies dependencies, QObject* parent)
-    : QObject(parent), sessions_(sessions), deps_(std::move(dependencies)), scene_(new CityScene(this)) {
+    : QObject(parent), sessions_(sessions), deps_(std::move(dependencies)), scene_(new CityScene(this)),
+      presenter_(new BreakdownPresenter(this)) {
+    connect(presenter_, &BreakdownPresenter::groupSelected, this, [this](const QString& group) {
+        if (const auto value = fromRawText<BreakdownGroup>(group.toStdString()))
+            selectCard(static_cast<int>(*value));
+    });
+    connect(presenter_, &BreakdownPresenter::largestSelected, this, [this] { selectCard(-1); });
+    // Flying into a district closes the breakdown card and ends a lens; coming back to the whole
+    // disk leaves both as they are.
+    connect(scene_, &CityScene::focusChanged, this, [this] {
+        if (scene_->focus() >= 1) {
+            setCard(std::nullopt);
+            setLens(std::nullopt);
+        }
+        Q_EMIT placeChanged();
+    });
+    connect(scene_, &CityScene::cityChanged, this, [this] {
+        Q_EMIT placeChanged();
+        Q_EMIT cardViewChanged();
+    });
     follow(sessions_.selected());
     watchSelected();
     QPointer<OverviewModel> self(this);
@@ -139,16 +155,29 @@ void OverviewModel::watchSelected() {
         return;
     revisionConnection_ = connect(session, &ScanSession::revisionChanged, this, &OverviewModel::requestRefresh);
     const auto changed = [this] { Q_EMIT presentationChanged(); };
+    const auto notifyPlace = [this] { Q_EMIT placeChanged(); };
     stateConnections_[0] = connect(session, &ScanSession::phaseChanged, this, [this] {
         Q_EMIT presentationChanged();
         Q_EMIT breakdownChanged();
+        showBreakdown();
     });
     stateConnections_[1] = connect(session, &ScanSession::countersChanged, this, changed);
-    stateConnections_[2] = connect(session, &ScanSession::volumeChanged, this, changed);
-    stateConnections_[3] = connect(session, &ScanSession::resultChanged, this, changed);
+    stateConnections_[2] = connect(session, &ScanSession::volumeChanged, this, [this] {
+        Q_EMIT presentationChanged();
+        Q_EMIT placeChanged();
+        Q_EMIT cardViewChanged();
+    });
+    stateConnections_[3] = connect(session, &ScanSession::resultChanged, this, [this] {
+        Q_EMIT presentationChanged();
+        Q_EMIT placeChanged();
+    });
     stateConnections_[4] = connect(session, &ScanSession::disconnectedChanged, this, changed);
     stateConnections_[5] = connect(session, &ScanSession::datesChanged, this, changed);
+    stateConnections_[6] = connect(session, &ScanSession::previewChanged, this, notifyPlace);
+    stateConnections_[7] = connect(session, &ScanSession::classificationChanged, this, notifyPlace);
     Q_EMIT presentationChanged();
+    Q_EMIT placeChanged();
+    showBreakdown();
 }
 
 void OverviewModel::setRunning(bool running) {
@@ -290,6 +319,12 @@ void OverviewModel::setBreakdown(StorageBreakdown breakdown) {
     breakdown_ = std::move(breakdown);
     Q_EMIT breakdownChanged();
     Q_EMIT presentationChanged();
+    showBreakdown();
+}
+
+void OverviewModel::showBreakdown() {
+    presenter_->setBreakdown(shownBreakdown());
+    Q_EMIT cardViewChanged();
 }
 
 const StorageBreakdown& OverviewModel::shownBreakdown() const {
@@ -317,6 +352,7 @@ void OverviewModel::setCard(std::optional<BreakdownCardContent> card) {
         return;
     card_ = std::move(card);
     Q_EMIT cardChanged();
+    Q_EMIT cardViewChanged();
     if (card_)
         setLens(std::nullopt);
 }
@@ -406,19 +442,6 @@ QVariantMap OverviewModel::caption() const {
             {"scanned", scanned}};
 }
 
-QVariantList OverviewModel::legend() const {
-    QVariantList entries;
-    const StorageBreakdown& shown = shownBreakdown();
-    for (const auto& entry : BreakdownTexts::legendEntries(shown)) {
-        entries.append(QVariantMap{{"group", entry.group ? static_cast<int>(*entry.group) : -2},
-                                   {"key", entry.group ? QString::fromLatin1(groupKey(*entry.group)) : QString()},
-                                   {"title", entry.title},
-                                   {"size", entry.size},
-                                   {"isMuted", entry.isMuted}});
-    }
-    return entries;
-}
-
 QVariantList OverviewModel::facts() const {
     const auto& s = *sessions_.selected();
     QVariantList facts;
@@ -440,11 +463,6 @@ QVariantList OverviewModel::facts() const {
                                  {"enabled", canOpen},
                                  {"showsAccessLink", s.permissionDeniedCount() >= 1}});
     }
-    const StorageBreakdown& shown = shownBreakdown();
-    if (!shown.largest.empty())
-        facts.append(QVariantMap{{"kind", QStringLiteral("largest")},
-                                 {"title", Texts::text("Largest")},
-                                 {"value", BreakdownTexts::itemTitle(shown.largest.front())}});
     return facts;
 }
 
@@ -479,6 +497,163 @@ QVariantMap OverviewModel::disconnectedValues() const {
             {"isPartial", s.phase() == Phase::stopped || (s.result() && s.result()->isPartial)},
             {"startupName", QString::fromStdString(sessions_.displayName(*sessions_.startup()))},
             {"offersStartup", sessions_.selected() != sessions_.startup()}};
+}
+
+void OverviewModel::setMovedPaths(std::set<std::string> paths) {
+    if (paths == movedPaths_)
+        return;
+    movedPaths_ = std::move(paths);
+    Q_EMIT movedPathsChanged();
+}
+
+std::string OverviewModel::startupName() const {
+    for (const MountedVolume& volume : sessions_.monitor().volumes())
+        if (volume.path == "/")
+            return volume.name;
+    return {};
+}
+
+std::optional<OverviewPlace> OverviewModel::place(int index) const {
+    const City& city = scene_->city();
+    const int count = static_cast<int>(city.districts.size());
+    if (index < 0 || index >= count)
+        return std::nullopt;
+    const ScanSession& s = *sessions_.selected();
+    const CityDistrict& district = city.districts[static_cast<std::size_t>(index)];
+    const auto& result = s.result();
+    const ScanPreview& preview = s.preview();
+    const auto slotOf = [&preview](NodeID node) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < preview.nodes.size(); ++i)
+            if (preview.nodes[i].node == node)
+                return i;
+        return std::nullopt;
+    };
+
+    std::vector<OverviewPlace::Crumb> trail;
+    // Bounded by the number of districts, so a malformed city cannot loop.
+    for (auto parent = district.parent; parent && *parent >= 0 && *parent < count && std::ssize(trail) < count;
+         parent = city.districts[static_cast<std::size_t>(*parent)].parent) {
+        const NodeID node = city.districts[static_cast<std::size_t>(*parent)].node;
+        std::string name = *parent == 0 && s.volume() ? s.volume()->name : repairUtf8(s.name(node));
+        trail.insert(trail.begin(), OverviewPlace::Crumb{*parent, std::move(name)});
+    }
+
+    std::optional<OverviewPlace> built;
+    std::string path;
+    if (result) {
+        built = OverviewPlace::fromTree(result->tree, district.node, district.category, s.classification(),
+                                        startupName());
+        path = result->tree.rawPath(district.node);
+    } else {
+        const auto slot = slotOf(district.node);
+        if (!slot)
+            return std::nullopt;
+        built = OverviewPlace::fromPreview(preview, *slot, district.category, s.classification(), startupName());
+        // The preview keeps the exact bytes of every name: the root's full path, then each folder.
+        std::vector<const std::string*> names;
+        const ScanPreview::Node* entry = &preview.nodes[*slot];
+        while (entry->parent && names.size() < preview.nodes.size()) {
+            names.push_back(&entry->name);
+            entry = &preview.nodes[static_cast<std::size_t>(*entry->parent)];
+        }
+        path = entry->name;
+        for (auto name = names.rbegin(); name != names.rend(); ++name)
+            path = joinPath(path, **name);
+    }
+    built->trail = std::move(trail);
+    built->path = std::move(path);
+    return built;
+}
+
+std::optional<int> OverviewModel::flightIndex(const BreakdownItem& item) const {
+    const auto index = scene_->city().districtIndex(item.id);
+    if (!index || *index < 1)
+        return std::nullopt;
+    return index;
+}
+
+QVariantMap OverviewModel::cardView() const {
+    if (!card_)
+        return {{"isOpen", false}};
+    const auto& volume = sessions_.selected()->volume();
+    return OverviewPresentation::cardMap(
+        *card_, shownBreakdown(), isSorting(), volume ? std::optional(volume->name) : std::nullopt,
+        [this](const BreakdownItem& item) { return flightIndex(item).has_value(); }, deps_.now());
+}
+
+QVariantMap OverviewModel::placeView() const { return OverviewPresentation::placeMap(place(scene_->focus())); }
+
+std::vector<BreakdownItem> OverviewModel::cardItems() const {
+    if (!card_)
+        return {};
+    const StorageBreakdown& shown = shownBreakdown();
+    if (card_->isLargest())
+        return shown.largest;
+    const BreakdownGroupDetail* detail = shown.detail(*card_->group);
+    return detail ? detail->largest : std::vector<BreakdownItem>{};
+}
+
+// The back chip names where a card's link was followed from; the `other` card is "Other" even
+// while it reads "Not sorted yet".
+std::string OverviewModel::cardOrigin() const {
+    if (!card_ || card_->isLargest())
+        return Texts::text("Largest").toStdString();
+    const BreakdownGroup group = *card_->group;
+    const auto data = dataCategory(group);
+    return OverviewTexts::categoryTitle(data ? CityCategory::of(*data) : CityCategory{}).toStdString();
+}
+
+void OverviewModel::followLink(OverviewDestination destination, std::string origin) {
+    Q_EMIT linkFollowed(OverviewLink{std::move(destination), std::move(origin)});
+}
+
+void OverviewModel::openCardItem(int index) {
+    const auto items = cardItems();
+    if (index < 0 || index >= std::ssize(items))
+        return;
+    const BreakdownItem& item = items[static_cast<std::size_t>(index)];
+    if (const auto district = flightIndex(item)) {
+        setCard(std::nullopt);
+        scene_->focusDistrict(*district);
+        return;
+    }
+    deps_.reveal({item.path});
+}
+
+void OverviewModel::goCardItem(int index) {
+    const auto items = cardItems();
+    if (index < 0 || index >= std::ssize(items))
+        return;
+    followLink(OverviewLinks::destination(items[static_cast<std::size_t>(index)]), cardOrigin());
+}
+
+void OverviewModel::followCardLink() {
+    if (!card_ || !card_->group)
+        return;
+    const BreakdownGroupDetail* detail = shownBreakdown().detail(*card_->group);
+    if (!detail)
+        return;
+    if (auto destination = OverviewLinks::destination(*detail))
+        followLink(std::move(*destination), cardOrigin());
+}
+
+void OverviewModel::goToDistrict(int index) { scene_->focusDistrict(index); }
+
+void OverviewModel::openNode(qint64 node) {
+    if (node < 0 || node > std::numeric_limits<std::uint32_t>::max())
+        return;
+    if (const auto index = scene_->city().districtIndex(NodeID{static_cast<std::uint32_t>(node)}))
+        scene_->focusDistrict(*index);
+}
+
+void OverviewModel::openPlaceInExplorer() {
+    if (auto shown = place(scene_->focus()))
+        followLink(ExplorerDestination{shown->path}, shown->title);
+}
+
+void OverviewModel::revealPlace() {
+    if (const auto shown = place(scene_->focus()))
+        deps_.reveal({shown->path});
 }
 
 void OverviewModel::showStartup() { sessions_.select(sessions_.startup()->rootPath(), true); }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Features/Overview/BreakdownPresenter.h"
 #include "Features/Overview/OverviewCity.h"
+#include "Features/Overview/OverviewLink.h"
+#include "Features/Overview/OverviewPlace.h"
 #include "Features/Overview/OverviewReports.h"
 #include "Features/Overview/StorageBreakdown.h"
 #include "Features/ScanSessions/ScanSessions.h"
@@ -15,7 +18,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace kelvarin {
 
@@ -45,9 +51,13 @@ class OverviewModel : public QObject {
     Q_PROPERTY(bool hasCard READ hasCard NOTIFY cardChanged)
     Q_PROPERTY(int cardGroup READ cardGroup NOTIFY cardChanged)
     Q_PROPERTY(bool isSorting READ isSorting NOTIFY breakdownChanged)
+    // The shown breakdown for the bar, legend and largest fact.
+    Q_PROPERTY(kelvarin::BreakdownPresenter* presenter READ presenter CONSTANT)
+    // The open breakdown card and the focused district's place, as their views draw them.
+    Q_PROPERTY(QVariantMap cardView READ cardView NOTIFY cardViewChanged)
+    Q_PROPERTY(QVariantMap place READ placeView NOTIFY placeChanged)
     // The caption, facts and notes as the screen draws them.
     Q_PROPERTY(QVariantMap caption READ caption NOTIFY presentationChanged)
-    Q_PROPERTY(QVariantList legend READ legend NOTIFY presentationChanged)
     Q_PROPERTY(QVariantList facts READ facts NOTIFY presentationChanged)
     Q_PROPERTY(QVariantMap unreadable READ unreadable NOTIFY presentationChanged)
     Q_PROPERTY(QVariantMap note READ noteValues NOTIFY presentationChanged)
@@ -61,11 +71,15 @@ public:
     Q_ENUM(Mode)
 
     using Clock = std::function<std::chrono::system_clock::time_point()>;
+    // Shows exact paths in the desktop's file manager.
+    using Reveal = std::function<void(const std::vector<std::string>& paths)>;
 
     struct Dependencies {
         std::shared_ptr<const CityBuilder> cityBuilder = std::make_shared<CityBuilder>();
         std::shared_ptr<OverviewReports> reports = std::make_shared<OverviewReports>();
         Clock now = [] { return std::chrono::system_clock::now(); };
+        Reveal reveal = defaultReveal();
+        static Reveal defaultReveal();
     };
 
     OverviewModel(ScanSessions& sessions, Dependencies dependencies, QObject* parent = nullptr);
@@ -100,6 +114,27 @@ public:
     void setLens(std::optional<OverviewLens> lens);
     ReclaimReport shownReclaim() const;
     SystemDataReport shownSystemData() const;
+    // Paths the application moved away since the scan; reclaimable places under them are not shown.
+    const std::set<std::string>& movedPaths() const { return movedPaths_; }
+    void setMovedPaths(std::set<std::string> paths);
+
+    // The folder a district stands for, from the selected session's tree or preview; none for an
+    // index outside the city or a district the preview does not hold.
+    std::optional<OverviewPlace> place(int district) const;
+    // The district a breakdown item flies to: its node's first district, never the root's.
+    std::optional<int> flightIndex(const BreakdownItem& item) const;
+    QVariantMap cardView() const;
+    QVariantMap placeView() const;
+    BreakdownPresenter* presenter() const { return presenter_; }
+
+    // What the card, the place card and the list do. Links leave through `linkFollowed`.
+    Q_INVOKABLE void openCardItem(int index);
+    Q_INVOKABLE void goCardItem(int index);
+    Q_INVOKABLE void followCardLink();
+    Q_INVOKABLE void goToDistrict(int index);
+    Q_INVOKABLE void openNode(qint64 node);
+    Q_INVOKABLE void openPlaceInExplorer();
+    Q_INVOKABLE void revealPlace();
 
     bool isNotScanned() const;
     bool isUnreadable() const;
@@ -107,7 +142,6 @@ public:
     bool showsHUD() const;
 
     QVariantMap caption() const;
-    QVariantList legend() const;
     QVariantList facts() const;
     QVariantMap unreadable() const;
     QVariantMap noteValues() const;
@@ -115,7 +149,10 @@ public:
     Q_INVOKABLE void showStartup();
     Q_INVOKABLE void startScan();
     // The "Scanned …" line is relative to now; the screen asks again once a minute.
-    Q_INVOKABLE void tick() { Q_EMIT presentationChanged(); }
+    Q_INVOKABLE void tick() {
+        Q_EMIT presentationChanged();
+        Q_EMIT cardViewChanged();
+    }
 
     // For tests and the screen: how many refreshes have run and whether one is under way.
     int refreshCount() const { return refreshCount_; }
@@ -129,6 +166,11 @@ Q_SIGNALS:
     void lensChanged();
     void breakdownChanged();
     void presentationChanged();
+    void cardViewChanged();
+    void placeChanged();
+    void movedPathsChanged();
+    // A link into another section, with the Overview place it was followed from.
+    void linkFollowed(const kelvarin::OverviewLink& link);
 
 private:
     using Task = std::uint64_t;
@@ -143,15 +185,22 @@ private:
     void rebuildBreakdown(std::function<StorageBreakdown()> build);
     void setBreakdown(StorageBreakdown breakdown);
     void applyLens();
+    void showBreakdown();
+    void followLink(OverviewDestination destination, std::string origin);
+    std::vector<BreakdownItem> cardItems() const;
+    std::string cardOrigin() const;
+    std::string startupName() const;
     ScanID idOf(const ScanSession& session) const;
 
     ScanSessions& sessions_;
     Dependencies deps_;
     CityScene* scene_;
+    BreakdownPresenter* presenter_;
     StorageBreakdown breakdown_ = StorageBreakdown::empty();
     Mode mode_ = Mode::city;
     std::optional<BreakdownCardContent> card_;
     std::optional<OverviewLens> lens_;
+    std::set<std::string> movedPaths_;
 
     std::weak_ptr<ScanSession> followed_;
     std::optional<ScanID> shown_;
@@ -165,7 +214,7 @@ private:
     bool pending_ = false;
     int refreshCount_ = 0;
     QMetaObject::Connection revisionConnection_;
-    QMetaObject::Connection stateConnections_[6];
+    QMetaObject::Connection stateConnections_[8];
 
     Task nextTask_ = 0;
     std::map<Task, std::jthread> tasks_;

@@ -6,7 +6,9 @@ import Kelvarin.HUD
 Item {
     id: root
 
-    required property var model
+    required property OverviewModel model
+
+    signal grantAccess()
 
     objectName: "overviewStateView"
 
@@ -19,23 +21,21 @@ Item {
         Symbol {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "lock.fill"
-            size: 34
+            size: 26
             color: Scheme.palette.neutral.step11
         }
+
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("This disk could not be read")
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
+            font: HUDType.system(17, Font.DemiBold)
             color: Scheme.palette.neutral.step12
         }
-        Text {
+
+        FullDiskAccessLink {
             objectName: "fullDiskAccessLink"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: qsTr("Grant Full Disk Access") + "  ›"
-            font.pixelSize: 13
-            font.weight: Font.Medium
-            color: Scheme.palette.accent.step11
+            onActivated: root.grantAccess()
         }
     }
 }

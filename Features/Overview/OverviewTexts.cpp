@@ -4,6 +4,7 @@
 #include "Features/Settings/SizeTexts.h"
 #include "Features/Settings/Texts.h"
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 
@@ -91,5 +92,89 @@ std::optional<QString> scopeText(const std::string& root, bool isMountPoint, boo
         path = path.parent_path();
     return Texts::filled("Only %@ was scanned", BreakdownTexts::displayText(path.filename().string()));
 }
+
+QString linkTitle(const OverviewDestination& destination) {
+    static constexpr std::array<const char*, 4> titles{"Open in Explorer", "Open in Applications", "Open in Developer",
+                                                       "Open in Cleanup"};
+    return Texts::text(titles[destination.index()]);
+}
+
+QString openHelp(const OverviewDestination& destination, const QString& name) {
+    static constexpr std::array<const char*, 4> keys{"Open %@ in Explorer", "Open %@ in Applications",
+                                                     "Open %@ in Developer", "Open %@ in Cleanup"};
+    return Texts::filled(keys[destination.index()], name);
+}
+
+QString categoryTitle(const CityCategory& category) {
+    switch (category.kind) {
+    case CityCategory::Kind::data:
+        return BreakdownTexts::groupTitle(breakdownGroup(category.data), false);
+    case CityCategory::Kind::other:
+        return Texts::text("Other");
+    case CityCategory::Kind::unscanned:
+        return Texts::text("Could not be read");
+    case CityCategory::Kind::skipped:
+        return Texts::text("Not scanned");
+    }
+    return Texts::text("Other");
+}
+
+QString categoryKey(const CityCategory& category) {
+    switch (category.kind) {
+    case CityCategory::Kind::data:
+        return BreakdownTexts::displayText(std::string(rawText(category.data)));
+    case CityCategory::Kind::other:
+        return QStringLiteral("other");
+    case CityCategory::Kind::unscanned:
+        return QStringLiteral("unscanned");
+    case CityCategory::Kind::skipped:
+        return QStringLiteral("skipped");
+    }
+    return QStringLiteral("other");
+}
+
+QString categorySymbol(const CityCategory& category) {
+    switch (category.kind) {
+    case CityCategory::Kind::data:
+        return BreakdownTexts::groupSymbol(breakdownGroup(category.data));
+    case CityCategory::Kind::other:
+        return QStringLiteral("folder.fill");
+    case CityCategory::Kind::unscanned:
+    case CityCategory::Kind::skipped:
+        return QStringLiteral("lock.fill");
+    }
+    return QStringLiteral("folder.fill");
+}
+
+QString placeItemName(const OverviewPlace::Item& item) {
+    if (item.kind == OverviewPlace::Item::Kind::smallFiles)
+        return Texts::text("Small files");
+    return BreakdownTexts::displayText(item.name);
+}
+
+QString placeItemDetail(const OverviewPlace::Item& item) {
+    using Kind = OverviewPlace::Item::Kind;
+    switch (item.kind) {
+    case Kind::folder:
+    case Kind::smallFiles:
+        return SizeTexts::fileCountText(item.files);
+    case Kind::file:
+        return Texts::text("File");
+    case Kind::unreadable:
+        return Texts::text("Could not be read");
+    case Kind::empty:
+        return Texts::text("Empty");
+    }
+    return {};
+}
+
+QString placeItemSize(const OverviewPlace::Item& item) {
+    using Kind = OverviewPlace::Item::Kind;
+    if (item.kind == Kind::unreadable || item.kind == Kind::empty)
+        return {};
+    return SizeTexts::formatBytes(item.size);
+}
+
+QString placeSize(const OverviewPlace& place) { return BreakdownTexts::sizeText(place.size, place.isLowerBound); }
 
 } // namespace kelvarin::OverviewTexts

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Features/Overview/OverviewCity.h"
+#include "Features/Overview/OverviewLink.h"
+#include "Features/Overview/OverviewPlace.h"
 #include "StorageEngine/InaccessibleItem.h"
 #include "StorageEngine/VolumeCapacity.h"
 
@@ -40,6 +43,23 @@ QString reasonText(const InaccessibleItem::Reason& reason, bool isDisconnected);
 QString unreadableHeader(std::int64_t count);
 // "Only Projects was scanned", or none for a whole volume or a root without a mounted volume.
 std::optional<QString> scopeText(const std::string& root, bool isMountPoint, bool hasMountedVolume);
+
+// "Open in Explorer" ... "Open in Cleanup"; the payload plays no part.
+QString linkTitle(const OverviewDestination& destination);
+// The help of a go button: "Open <name> in Developer".
+QString openHelp(const OverviewDestination& destination, const QString& name);
+
+// A city category's title, palette key ("appData", "other", "unscanned") and symbol.
+QString categoryTitle(const CityCategory& category);
+QString categoryKey(const CityCategory& category);
+QString categorySymbol(const CityCategory& category);
+
+// A place item's name, detail and size as its row shows them.
+QString placeItemName(const OverviewPlace::Item& item);
+QString placeItemDetail(const OverviewPlace::Item& item);
+QString placeItemSize(const OverviewPlace::Item& item);
+// A place's size, with "+" when something below it is not counted.
+QString placeSize(const OverviewPlace& place);
 
 // Rows of the unreadable list are capped; the header still counts them all.
 inline constexpr std::size_t unreadableRowLimit = 500;

@@ -5,23 +5,68 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QQmlEngine;
+class QJSEngine;
+
 namespace kelvarin {
 
-// Shows items in the desktop's file manager: the freedesktop FileManager1 service selects them; without
-// it, the first item's folder opens.
+// Why a path is not handed to the file manager.
+enum class RevealRefusal {
+    notAbsolute,  // not an absolute path, or holds a NUL
+    notExact,     // display text with U+FFFD: the real name's bytes are not known
+    missing,      // nothing at that path
+    throughLink,  // a folder above it is a symbolic link the caller did not name
+};
+
+// The desktop's file manager, behind the one call the reveal makes of it.
+class RevealDesktop {
+public:
+    virtual ~RevealDesktop() = default;
+    // Asks the file manager to show these file URIs selected; `done(false)` when it did not take them.
+    virtual void showItems(const QStringList& uris, std::function<void(bool shown)> done) = 0;
+    virtual void openFolder(const QString& uri) = 0;
+};
+
+// The one reveal service ("Show in Finder"): selects items in the desktop's file manager through
+// the freedesktop FileManager1 service, or opens the first item's folder when no file manager
+// answers. Paths are exact bytes; each is checked to exist, and a folder above it must not be a
+// symbolic link, so a reveal never lands somewhere the path did not say. Main thread; the call to
+// the file manager does not wait.
 class ReviewReveal : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 public:
-    using QObject::QObject;
+    explicit ReviewReveal(std::unique_ptr<RevealDesktop> desktop, QObject* parent = nullptr);
+    ~ReviewReveal() override;
 
-    // The file URLs handed to the file manager, in order; paths are taken as they are.
-    static QStringList fileURLs(const QStringList& paths);
-    // The folder opened when no file manager answers: the first path's parent, or none.
-    static QUrl fallbackFolder(const QStringList& paths);
+    // The service of the process, over the desktop's session bus.
+    static ReviewReveal& shared();
+    static ReviewReveal* create(QQmlEngine*, QJSEngine*);
 
+    static std::optional<RevealRefusal> check(const std::string& path);
+    // "file://" and the path's bytes, percent-encoded where a URI needs it (any byte, UTF-8 or not).
+    static QString fileURI(std::string_view path);
+    // The folder that holds a path, as a file URI.
+    static QString folderURI(std::string_view path);
+
+    // Hands the paths that pass the check to the file manager, in order; returns how many.
+    std::size_t reveal(const std::vector<std::string>& paths);
+
+    // For views that hold paths as display text: the text's UTF-8 bytes, and a text with U+FFFD
+    // is refused since the name it stands for may hold other bytes.
     Q_INVOKABLE void show(const QStringList& paths);
+
+private:
+    std::unique_ptr<RevealDesktop> desktop_;
 };
 
 }  // namespace kelvarin

@@ -1,6 +1,7 @@
 #include "Features/Shell/RootView.h"
 
 #include "Features/Review/ReviewStore.h"
+#include "Features/Review/ToolChecks.h"
 #include "Features/Settings/UserDefaults.h"
 #include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Updates/AppUpdater.h"
@@ -33,6 +34,8 @@ RootView::Services RootView::Services::production() {
     };
     services.startUpdates = [] { AppUpdater::shared().start(UpdateConfiguration::load()); };
     services.startCrashReports = [] { CrashReporter::shared().start(); };
+    // A new scan of the startup disk may find tools installed or removed since the last checks.
+    services.clearToolChecks = [] { ToolChecks::shared().reset(); };
     static ReviewStoreLink review(ReviewStore::shared());
     services.review = &review;
     return services;
@@ -69,6 +72,8 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     overview_ = std::make_unique<OverviewModel>(*sessions_);
 
     navigator_ = std::make_unique<SectionNavigator>(nullptr, nullptr, nullptr, defaults);
+    // The Overview's cards and places lead into other sections; the navigator makes the trip.
+    connect(overview_.get(), &OverviewModel::linkFollowed, navigator_.get(), &SectionNavigator::follow);
 }
 
 RootView::~RootView() {

@@ -76,6 +76,11 @@ public:
     void setWide(bool wide);
     // The stored value wins over the registered one; the registered one is never written.
     int toolTipDelay() const;
+    // Where the user grants the program access to every file ("Grant Full Disk Access" links).
+    Q_INVOKABLE void openAccessSettings() const {
+        if (services_.openAccessSettings)
+            services_.openAccessSettings();
+    }
 
 Q_SIGNALS:
     void isWideChanged();

@@ -88,6 +88,8 @@ Item {
                 showsBackChip: frame.navigator ? frame.navigator.showsBackChip : false
                 tripOrigin: frame.navigator ? frame.navigator.tripOrigin : ""
                 onBack: frame.navigator.back()
+                // A section's own controls (the Overview's mode choice) sit among the islands.
+                controls: section.item && section.item.modeChoice !== undefined ? section.item.modeChoice : null
             }
 
             // The Overview draws under the floating toolbar; the sections without a model yet keep
@@ -102,7 +104,12 @@ Item {
             }
             Component {
                 id: overviewSection
-                OverviewScreen { objectName: "overviewScreen"; model: sectionArea.overview }
+                OverviewScreen {
+                    objectName: "overviewScreen"
+                    model: sectionArea.overview
+                    topInset: toolbar.height
+                    onGrantAccess: if (frame.rootView) frame.rootView.openAccessSettings()
+                }
             }
             Component {
                 id: placeholderSection

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Overview/OverviewLink.h"
 #include "Features/Shell/Sections.h"
 
 #include <cstdint>
@@ -52,16 +53,9 @@ public:
     virtual std::string search() const = 0;
 };
 
-enum class DeveloperFilter { all, safe, check, keep };
 enum class DeveloperAge { any, month, quarter, halfYear };
 enum class DeveloperUsage { all, inactive, inUse };
 
-inline constexpr std::array<std::pair<DeveloperFilter, std::string_view>, 4> developerFilterNames{{
-    {DeveloperFilter::all, "all"},
-    {DeveloperFilter::safe, "safe"},
-    {DeveloperFilter::check, "check"},
-    {DeveloperFilter::keep, "keep"},
-}};
 inline constexpr std::array<std::pair<DeveloperAge, std::string_view>, 4> developerAgeNames{{
     {DeveloperAge::any, "any"},
     {DeveloperAge::month, "month"},
@@ -100,32 +94,5 @@ template <>
 inline std::optional<DeveloperFilter> parse<DeveloperFilter>(std::string_view text) {
     return parseIn(developerFilterNames, text);
 }
-
-// Where an Overview link leads, and the origin text the back chip shows.
-struct ExplorerDestination {
-    std::string path;
-    friend bool operator==(const ExplorerDestination&, const ExplorerDestination&) = default;
-};
-struct ApplicationsDestination {
-    std::optional<std::string> path;
-    friend bool operator==(const ApplicationsDestination&, const ApplicationsDestination&) = default;
-};
-struct DeveloperDestination {
-    std::optional<std::string> tool;
-    std::optional<DeveloperFilter> filter;
-    friend bool operator==(const DeveloperDestination&, const DeveloperDestination&) = default;
-};
-struct CleanupDestination {
-    std::optional<std::string> group;
-    friend bool operator==(const CleanupDestination&, const CleanupDestination&) = default;
-};
-using OverviewDestination =
-    std::variant<ExplorerDestination, ApplicationsDestination, DeveloperDestination, CleanupDestination>;
-
-struct OverviewLink {
-    OverviewDestination destination;
-    std::string origin;
-    friend bool operator==(const OverviewLink&, const OverviewLink&) = default;
-};
 
 } // namespace kelvarin

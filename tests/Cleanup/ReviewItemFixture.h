@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Cleanup/FileIdentityReader.h"
 #include "Cleanup/ReviewItem.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace kelvarin::test {
@@ -24,6 +27,24 @@ inline ReviewItem itemAt(std::string path, std::uint64_t inode, std::int64_t byt
     item.evidence = {"A cache."};
     item.scannedAt = 1000.25;
     return ReviewItem::make(std::move(item));
+}
+
+// A selected hand-picked file that goes to the Trash, measured on disk as the Large Files section
+// measures it.
+inline ReviewItem measuredItem(const std::filesystem::path& path) {
+    const auto measured = FileIdentityReader{}.measure(path.string());
+    if (!measured || !*measured)
+        throw std::runtime_error("cannot measure " + path.string());
+    ReviewItem item;
+    item.id = Uuid::random();
+    item.url = FileURL::fromPath(path.string());
+    item.fileIdentity = (*measured)->identity;
+    item.allocatedSize = (*measured)->identity.size;
+    item.source = ModuleID::largeFiles;
+    item.risk = Risk::low;
+    item.confidence = Confidence::high;
+    item.action = RuleAction::moveToTrash;
+    return ReviewItem::make(std::move(item), true);
 }
 
 } // namespace kelvarin::test

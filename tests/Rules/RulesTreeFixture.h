@@ -65,7 +65,7 @@ public:
         fragments[0].id = 0;
         auto& fragment = fragments[0];
         sum(root_);
-        const NodeID rootID = fragment.append(NodeID::none(), flagsOf(root_), root_.total, root_.total, 0,
+        const NodeID rootID = fragment.append(NodeID::none(), flagsOf(root_), root_.total, root_.total, root_.items,
                                               root_.seconds, rootPath_);
         std::vector<std::pair<const Node*, NodeID>> queue{{&root_, rootID}};
         for (std::size_t i = 0; i < queue.size(); ++i) {
@@ -75,7 +75,7 @@ public:
             }
             NodeID first = NodeID::none();
             for (const auto& child : node->children) {
-                const NodeID childID = fragment.append(id, flagsOf(*child), child->total, child->total, 1,
+                const NodeID childID = fragment.append(id, flagsOf(*child), child->total, child->total, child->items,
                                                        child->seconds, child->name);
                 if (first.isNone()) {
                     first = childID;
@@ -121,6 +121,8 @@ private:
         NodeFlags flags;
         std::vector<std::unique_ptr<Node>> children;
         mutable std::int64_t total = 0;
+        // Entries below that are not folders, as the scanner rolls item counts up.
+        mutable std::uint32_t items = 0;
     };
 
     static NodeFlags flagsOf(const Node& node) {
@@ -129,8 +131,10 @@ private:
 
     static std::int64_t sum(const Node& node) {
         node.total = node.size;
+        node.items = node.isFolder ? 0 : 1;
         for (const auto& child : node.children) {
             node.total += sum(*child);
+            node.items += child->items;
         }
         return node.total;
     }

@@ -1,7 +1,14 @@
 #include "Features/HUD/HUDLockModel.h"
+#include "Features/Overview/OverviewModel.h"
+#include "Features/ScanSessions/ScanSessions.h"
+#include "Features/Settings/AccessProbe.h"
+#include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
+#include <QDateTime>
 #include <QVariant>
+
+#include <atomic>
 
 namespace {
 
@@ -11,7 +18,7 @@ namespace {
     "  IsoProjector { id: iso; cell: 34; anchor: Qt.point(artRoot.width / 2, artRoot.height / 2 + 40); angle: 0.12 }\n" \
     "  Repeater { model: [[-2,-1,0,1,0,60],[0,-1,2,1,0,100],[-1,1,1,3,0,40],[-0.5,-0.5,0.5,0.5,100,50]]\n" \
     "    Item { id: block; required property var modelData; required property int index; anchors.fill: parent\n"  \
-    "      Repeater { model: iso.box(modelData[0], modelData[1], modelData[2], modelData[3], modelData[4], modelData[5])\n" \
+    "      Repeater { model: (iso.revision, iso.box(modelData[0], modelData[1], modelData[2], modelData[3], modelData[4], modelData[5]))\n" \
     "        IsoFace { required property var modelData; anchors.fill: parent; points: modelData.points\n" \
     "                  highlighted: block.index === 1 && modelData.isTop } } } } } }\n"
 
@@ -126,5 +133,129 @@ Item {
     }
 }
 )"});
+
+KELVARIN_SCREENSHOT({.view = "HUD", .name = "panels", .size = {980, 420}, .qml = R"(
+import QtQuick
+import Kelvarin.HUD
+Rectangle {
+    color: Scheme.palette.neutral.step1
+    Scheme.forced: Scheme.Dark
+    readonly property var sectors: [
+        { category: "applications", title: "Applications", size: "61.2 GB", share: 0.52 },
+        { category: "documents", title: "Documents", size: "24.9 GB", share: 0.21 },
+        { category: "developer", title: "Developer data", size: "118.4 GB", share: 1 },
+        { category: "media", title: "Media", size: "40.1 GB", share: 0.34 },
+        { category: "appData", title: "App data", size: "33 GB", share: 0.28 },
+        { category: "system", title: "System", size: "12.6 GB", share: 0.11 }
+    ]
+    Row {
+        x: 40; y: 40; spacing: 40
+        Column {
+            spacing: 40
+            HUDResources { capacity: ({ name: "Main", total: 1000e9, free: 412.5e9, purgeable: 37e9 }) }
+            HUDResources { capacity: null }
+            HUDLockedChip {}
+        }
+        HUDSectors { sectors: parent.parent.sectors; isWaiting: true }
+        HUDSectors { sectors: parent.parent.sectors; isWaiting: false }
+    }
+}
+)"});
+
+#define SLEEPING_CITY(props)                                                                               \
+    "import QtQuick\nimport Kelvarin.HUD\n"                                                                \
+    "Rectangle { color: Scheme.palette.neutral.step1; Scheme.forced: Scheme.Dark\n"                         \
+    "  SleepingCityView { anchors.fill: parent; isLive: false; " props " }\n"                               \
+    "  HUDReticle { width: 0.7 * parent.height; height: width; anchors.centerIn: parent } }\n"
+
+KELVARIN_SCREENSHOT({.view = "HUD", .name = "sleeping-city", .size = {900, 600}, .qml = SLEEPING_CITY("")});
+KELVARIN_SCREENSHOT({.view = "HUD", .name = "sleeping-city-waking", .size = {900, 600},
+                     .qml = SLEEPING_CITY("progress: 0.5")});
+KELVARIN_SCREENSHOT({.view = "HUD", .name = "sleeping-city-unlocking", .size = {900, 600},
+                     .qml = SLEEPING_CITY("locked: 0.3")});
+KELVARIN_SCREENSHOT({.view = "HUD", .name = "sleeping-city-locked", .size = {900, 600},
+                     .qml = SLEEPING_CITY("locked: 1")});
+
+// The Overview's HUD over a startup disk "/" and another disk scanned by fakes that never end, so
+// a started scan stays under way. Kept for the life of the program: the window draws from them.
+struct OverviewFixture {
+    std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<kelvarin::ScanSessions> sessions;
+    std::unique_ptr<kelvarin::OverviewModel> model;
+};
+
+kelvarin::OverviewModel& overviewHUDFixture(const std::string& selected, bool scanning) {
+    using namespace kelvarin;
+    static std::vector<std::unique_ptr<OverviewFixture>> kept;
+    auto fixture = std::make_unique<OverviewFixture>();
+    const auto adjust = [release = fixture->release](ScanSession::Dependencies& deps) {
+        deps.scan = [release](const ScanConfiguration& c, const auto& progress, std::stop_token stop) {
+            progress(ScanProgress{.files = 1'284'733, .directories = 120'000, .allocatedBytes = 254'200'000'000});
+            while (!*release && !stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return test::emptyFolderScan(c.rootPath);
+        };
+        // What the preview has sorted so far.
+        deps.classifyPreview = [](const ScanPreview&) {
+            Classification classified;
+            classified.totals.setTotal(DataCategory::applications, 61'200'000'000);
+            classified.totals.setTotal(DataCategory::developer, 118'400'000'000);
+            classified.totals.setTotal(DataCategory::media, 40'100'000'000);
+            classified.totals.setTotal(DataCategory::system, 12'600'000'000);
+            return classified;
+        };
+        // Two minutes and five seconds before the harness's clock.
+        const auto started = QDateTime(QDate(2026, 1, 2), QTime(9, 57, 55), Qt::UTC).toSecsSinceEpoch();
+        deps.now = [started] { return std::chrono::system_clock::time_point(std::chrono::seconds(started)); };
+        deps.readCapacity = [](const std::string& root) {
+            VolumeCapacity v;
+            v.name = root == "/" ? "Main Disk" : "Archive";
+            v.total = 1'000'000'000'000;
+            v.free = 412'500'000'000;
+            v.purgeable = 37'000'000'000;
+            return std::optional(v);
+        };
+    };
+    ScopeCoverage coverage;
+    coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+    fixture->sessions = std::make_unique<ScanSessions>(
+        std::shared_ptr<ScanSession>(test::makeSession("/", adjust)),
+        std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false), coverage,
+        [adjust](const std::string& root) { return std::shared_ptr<ScanSession>(test::makeSession(root, adjust)); });
+    if (selected != "/") fixture->sessions->select(selected, false);
+    fixture->model = std::make_unique<OverviewModel>(*fixture->sessions);
+    if (scanning) {
+        ScanSession& session = *fixture->sessions->selected();
+        session.scan();
+        test::runUntil([&] { return session.countedBytes() > 0; });
+    }
+    kept.push_back(std::move(fixture));
+    return *kept.back()->model;
+}
+
+#define OVERVIEW_HUD                                                                                       \
+    "import QtQuick\nimport Kelvarin.Overview\n"                                                           \
+    "Item { id: host; property var value: null\n"                                                           \
+    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                        \
+    "    sourceComponent: OverviewHUD { model: host.value } } }\n"
+
+void handOverview(QObject* root, kelvarin::OverviewModel& model) {
+    root->setProperty("value", QVariant::fromValue(static_cast<QObject*>(&model)));
+}
+
+KELVARIN_SCREENSHOT({.view = "HUD", .name = "overview-idle-startup", .size = {1280, 800}, .qml = OVERVIEW_HUD,
+                     .prepare = [](QObject* root) { handOverview(root, overviewHUDFixture("/", false)); }});
+KELVARIN_SCREENSHOT({.view = "HUD", .name = "overview-idle-other", .size = {1280, 800}, .qml = OVERVIEW_HUD,
+                     .prepare = [](QObject* root) { handOverview(root, overviewHUDFixture("/media/Archive", false)); }});
+KELVARIN_SCREENSHOT({.view = "HUD", .name = "overview-locked", .size = {1280, 800}, .qml = OVERVIEW_HUD,
+                     .prepare = [](QObject* root) {
+                         handOverview(root, overviewHUDFixture("/", false));
+                         QObject* hud = root->findChild<QObject*>("overviewHUD");
+                         auto* access = hud ? hud->property("access").value<kelvarin::AccessProbe*>() : nullptr;
+                         if (!access) return;
+                         access->setAccess(kelvarin::FullDiskAccess{.canRead = [] { return false; }});
+                         access->check();
+                     }});
+KELVARIN_SCREENSHOT({.view = "HUD", .name = "overview-scanning", .size = {1280, 800}, .qml = OVERVIEW_HUD,
+                     .prepare = [](QObject* root) { handOverview(root, overviewHUDFixture("/", true)); }});
 
 }  // namespace

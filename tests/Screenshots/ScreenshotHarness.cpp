@@ -80,6 +80,9 @@ bool render(const ScreenshotCase& shot, ColorScheme scheme, const QDir& out) {
     if (!QTest::qWaitForWindowExposed(&window)) return false;
     QCoreApplication::processEvents();
     const QImage image = window.grabWindow();
+    // Tearing the scene down re-evaluates bindings against a half-destroyed root; what matters is the
+    // picture, so warnings count only until it is taken.
+    QObject::disconnect(&engine, &QQmlEngine::warnings, nullptr, nullptr);
     const QString dir = out.filePath(shot.view);
     QDir().mkpath(dir);
     const QString file = QStringLiteral("%1/%2-%3.png").arg(dir, shot.name,

@@ -96,6 +96,41 @@ TEST(HUDViews, GateAndCardDrawDarkInBothSchemes) {
     Theme::instance().forceScheme(std::nullopt);
 }
 
+TEST(HUDViews, ShapePathsFollowTheSchemeForcedAboveThem) {
+    // Shape paths are not items: under a forced dark subtree in a light window they must still
+    // draw with the dark palette, like the items beside them.
+    struct Case {
+        const char* shape;
+        const char* property;  // of the first shape path
+        const char* expected;  // the same colour, as an item in the subtree reads it
+    };
+    const Case cases[] = {
+        {"IsoFace {}", "strokeColor", "Scheme.palette.signal.faded(9, 0.35)"},
+        {"IsoFace {}", "fillColor", "Scheme.palette.signal.faded(1, 0.4)"},
+        {"HUDCorners {}", "strokeColor", "Scheme.palette.signal.faded(9, 0.55)"},
+        {"Scanlines {}", "fillColor", "Scheme.palette.signal.faded(9, 0.035)"},
+        {"HUDReticle { width: 100; height: 100 }", "strokeColor", "Scheme.palette.signal.faded(9, 0.35)"},
+    };
+    Theme::instance().forceScheme(ColorScheme::light);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        auto loaded = test::loadQmlText(QByteArray("import QtQuick\nimport Kelvarin.HUD\n"
+                                                   "Item { width: 200; height: 200; Scheme.forced: Scheme.Dark\n"
+                                                   "  Rectangle { objectName: \"probe\"; color: ") +
+                                        c.expected + " }\n  " + c.shape + " }");
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        QObject* path = nullptr;
+        for (QObject* o : loaded.object->findChildren<QObject*>())
+            if (!path && QByteArray(o->metaObject()->className()).contains("ShapePath"))
+                path = o;
+        ASSERT_NE(path, nullptr);
+        const QColor expected = child(loaded.object.get(), "probe")->property("color").value<QColor>();
+        EXPECT_EQ(path->property(c.property).value<QColor>(), expected);
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+    Theme::instance().forceScheme(std::nullopt);
+}
+
 TEST(HUDViews, GateStatusFollowsTheSession) {
     struct Case {
         const char* name;

@@ -1,3 +1,4 @@
+#include "Features/Developer/DeveloperCatalog.h"
 #include "Features/Overview/BreakdownBarLayout.h"
 #include "Features/Overview/BreakdownTexts.h"
 #include "Features/Settings/SizeTexts.h"
@@ -175,11 +176,20 @@ TEST_F(BreakdownTextsTest, CardValues) {
 }
 
 TEST_F(BreakdownTextsTest, RowTitlesSubtitlesAndSizes) {
-    const CleanupRule rule{.id = "caches.user", .ecosystem = "caches"};
+    // Not in the developer catalog: its items keep their names and name the tool made from its id.
+    const CleanupRule unknown{.id = "caches.user", .ecosystem = "caches", .paths = {"~/.cache/*"}};
+    // In the catalog: a whole-folder rule, a rule whose children match one by one, and build data.
+    const CleanupRule archives{.id = "xcode.archives", .ecosystem = "xcode", .paths = {"~/Library/Developer/Xcode/Archives"}};
+    const CleanupRule children{.id = "rust.cargo-cache", .ecosystem = "rust", .paths = {"~/.cargo/registry/*"}};
+    const CleanupRule derived{.id = "xcode.derived-data", .ecosystem = "xcode",
+                              .paths = {"~/Library/Developer/Xcode/DerivedData/*"}};
+    const QString xcode = QString::fromStdString(DeveloperCatalog::tool("xcode").name);
+    const QString rust = QString::fromStdString(DeveloperCatalog::tool("rust").name);
+    const QString caches = QString::fromStdString(DeveloperCatalog::tool("caches").name);
     struct Case {
         BreakdownItem item;
-        const char* title;
-        const char* subtitle;
+        QString title;
+        QString subtitle;
     };
     const Case cases[] = {
         {item("Holiday.photoslibrary", BreakdownItem::Package{{"Photos", "p", std::nullopt}}), "Holiday", "Photos in ~/x"},
@@ -188,13 +198,20 @@ TEST_F(BreakdownTextsTest, RowTitlesSubtitlesAndSizes) {
         {item("Tool.APP", BreakdownItem::App{}), "Tool.APP", "App in ~/x"},
         {item("notes", BreakdownItem::Folder{}), "notes", "Folder in ~/x"},
         {item("a.bin", BreakdownItem::File{}), "a.bin", "File in ~/x"},
-        {item("com.vendor", BreakdownItem::Recognized{rule, false}), "com.vendor", "caches in ~/x"},
-        {item("caf\xC3", BreakdownItem::Folder{}), "caf\xEF\xBF\xBD", "Folder in ~/x"},
+        {item("com.vendor", BreakdownItem::Recognized{unknown, false}), "com.vendor", caches + " in ~/x"},
+        {item("com.vendor", BreakdownItem::Recognized{unknown, true}), "com.vendor", caches + " in ~/x"},
+        {item("Archives", BreakdownItem::Recognized{archives, false}), "Archives", xcode + " in ~/x"},
+        {item("index-1a2b", BreakdownItem::Recognized{children, false}), "index-1a2b", "Cargo downloads in ~/x"},
+        {item("registry", BreakdownItem::Recognized{children, true}), "Cargo downloads", rust + " in ~/x"},
+        {item("Sample-abcdefghij", BreakdownItem::Recognized{derived, false}), "Sample", "Derived data in ~/x"},
+        {item("Sample-2", BreakdownItem::Recognized{derived, false}), "Sample-2", "Derived data in ~/x"},
+        {item("Sample-", BreakdownItem::Recognized{derived, false}), "Sample-", "Derived data in ~/x"},
+        {item("caf\xC3", BreakdownItem::Folder{}), QString::fromUtf8("caf\xEF\xBF\xBD"), "Folder in ~/x"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        EXPECT_EQ(BreakdownTexts::itemTitle(c.item), QString::fromUtf8(c.title));
-        EXPECT_EQ(BreakdownTexts::itemSubtitle(c.item), QString::fromUtf8(c.subtitle));
+        SCOPED_TRACE(c.title.toStdString());
+        EXPECT_EQ(BreakdownTexts::itemTitle(c.item), c.title);
+        EXPECT_EQ(BreakdownTexts::itemSubtitle(c.item), c.subtitle);
     }
     BreakdownItem counting = item("x", BreakdownItem::Folder{}, 2000);
     counting.isCounting = true;

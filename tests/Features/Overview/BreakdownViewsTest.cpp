@@ -1,3 +1,4 @@
+#include "Features/HUD/Theme.h"
 #include "Features/Overview/BreakdownPresenter.h"
 #include "tests/QtSupport/QtTestApp.h"
 
@@ -67,6 +68,22 @@ TEST_F(BreakdownViews, SummaryDrawsTheSegmentsAndTheLegend) {
     for (QQuickItem* item : test::itemsNamed(entries[1], "size"))
         plus = item->property("text").toString().endsWith("+");
     EXPECT_TRUE(plus);
+}
+
+TEST_F(BreakdownViews, ABreakdownThatArrivesLaterLaysTheBarOutAgain) {
+    // The Overview draws the bar before the first scan has finished: its widths must follow.
+    presenter.setBreakdown(StorageBreakdown::empty());
+    Theme::instance().setReduceMotion(true);
+    auto loaded = load("BreakdownBar { width: 520; presenter: top.presenter }");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    presenter.setBreakdown(fixtureBreakdown());
+    loaded.settle();
+    const auto segments = named(loaded.object.get(), "segment-");
+    ASSERT_EQ(segments.size(), 4u);
+    const QVariantList widths = presenter.widths(520);
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        EXPECT_NEAR(segments[i]->width(), widths[int(i)].toDouble(), 0.01) << i;
+    Theme::instance().setReduceMotion(false);
 }
 
 TEST_F(BreakdownViews, SmallViewsLoadWithoutWarnings) {

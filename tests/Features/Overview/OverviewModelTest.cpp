@@ -1,7 +1,9 @@
 #include "Features/Overview/OverviewModel.h"
 #include "Features/ScanSessions/ScanSessions.h"
+#include "tests/Features/Overview/FolderCity.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -118,13 +120,22 @@ struct Overview : ::testing::Test {
             [](const std::string& root) { return std::shared_ptr<ScanSession>(test::makeSession(root)); });
     }
 
-    std::unique_ptr<OverviewModel> makeModel() {
+    std::vector<std::vector<std::string>> revealed;
+    std::vector<OverviewLink> links;
+
+    std::unique_ptr<OverviewModel> makeModel(std::shared_ptr<const CityBuilder> city = nullptr) {
         if (!sessions)
             makeSessions();
         auto model = std::make_unique<OverviewModel>(
-            *sessions, OverviewModel::Dependencies{.cityBuilder = builder, .reports = reports,
+            *sessions, OverviewModel::Dependencies{.cityBuilder = city ? city : builder,
+                                                   .reports = reports,
                                                    .now = [] { return std::chrono::system_clock::time_point(
-                                                                   std::chrono::seconds(1'800'000'300)); }});
+                                                                   std::chrono::seconds(1'800'000'300)); },
+                                                   .reveal = [this](const std::vector<std::string>& paths) {
+                                                       revealed.push_back(paths);
+                                                   }});
+        QObject::connect(model.get(), &OverviewModel::linkFollowed,
+                         [this](const OverviewLink& link) { links.push_back(link); });
         model->setRunning(true);
         return model;
     }
@@ -267,6 +278,111 @@ TEST_F(Overview, UnreadableFoldersAreAllCountedButAtMost500Listed) {
     EXPECT_EQ(values.value("rows").toList().front().toMap().value("reason").toString(), "No permission");
 }
 
+// Index of the district of a folder given by its path below the startup root.
+int districtOf(const OverviewModel& model, const ScanSession& session, std::string_view relative) {
+    const ScanTree& tree = session.result()->tree;
+    const NodeID node = relative.empty() ? tree.root : test::RulesTreeFixture::find(tree, relative);
+    return model.scene()->city().districtIndex(node).value_or(-1);
+}
+
+TEST_F(Overview, PlacesOfTheFinishedTreeHaveTheirTrailAndExactPath) {
+    // Large enough not to be folded into the folder's small files.
+    tree.file("startup/Documents/Work/Old/plan.txt", 1'200'000);
+    tree.folder("startup/Documents/Work/caf\xC3");
+    auto model = makeModel(std::make_shared<test::FolderCityBuilder>());
+    scanStartup(*model);
+    const ScanSession& startup = *sessions->startup();
+    const int old = districtOf(*model, startup, "Documents/Work/Old");
+    ASSERT_GE(old, 3);
+
+    const auto place = model->place(old);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->title, "Old");
+    EXPECT_EQ(place->path, startupRoot + "/Documents/Work/Old");
+    // The trail runs from the root down to the folder above, named by the volume for the root.
+    ASSERT_EQ(place->trail.size(), 3u);
+    EXPECT_EQ(place->trail[0], (OverviewPlace::Crumb{0, "Fixture HD"}));
+    EXPECT_EQ(place->trail[1], (OverviewPlace::Crumb{districtOf(*model, startup, "Documents"), "Documents"}));
+    EXPECT_EQ(place->trail[2], (OverviewPlace::Crumb{districtOf(*model, startup, "Documents/Work"), "Work"}));
+    ASSERT_EQ(place->items.size(), 1u);
+    EXPECT_EQ(place->items.front().name, "plan.txt");
+    EXPECT_EQ(place->items.front().kind, OverviewPlace::Item::Kind::file);
+
+    // A folder whose name is not UTF-8 keeps its bytes in the path; the title is display text.
+    const auto odd = model->place(districtOf(*model, startup, "Documents/Work/caf\xC3"));
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->path, startupRoot + "/Documents/Work/caf\xC3");
+    EXPECT_EQ(odd->title, "caf\xEF\xBF\xBD");
+    EXPECT_EQ(odd->items.size(), 0u);
+
+    const auto root = model->place(0);
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->trail.empty());
+    EXPECT_EQ(root->path, startupRoot);
+    const int count = model->scene()->districtCount();
+    EXPECT_FALSE(model->place(-1));
+    EXPECT_FALSE(model->place(count));
+
+    // Revealing the focused place hands over its exact path; opening it in the Explorer names it.
+    model->openNode(startup.result()->tree.root.raw);
+    model->goToDistrict(old);
+    EXPECT_EQ(model->scene()->focus(), old);
+    model->revealPlace();
+    model->openPlaceInExplorer();
+    ASSERT_EQ(revealed.size(), 1u);
+    EXPECT_EQ(revealed.front(), std::vector<std::string>{startupRoot + "/Documents/Work/Old"});
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links.front(), (OverviewLink{ExplorerDestination{startupRoot + "/Documents/Work/Old"}, "Old"}));
+    EXPECT_EQ(model->placeView().value("lastCrumb").toInt(), districtOf(*model, startup, "Documents/Work"));
+}
+
+TEST_F(Overview, CardItemsFlyIntoTheCityOrAreRevealedAndGoButtonsNameTheCard) {
+    tree.file("startup/disk.img", 1'500'000);
+    auto model = makeModel(std::make_shared<test::FolderCityBuilder>());
+    scanStartup(*model);
+    const ScanSession& startup = *sessions->startup();
+    model->selectCard(-1);
+    const auto items = model->shownBreakdown().largest;
+    ASSERT_GE(items.size(), 3u);
+    // The image is the largest consumer, a file without a district; Music a folder with one.
+    ASSERT_EQ(items[0].name, "disk.img");
+    ASSERT_EQ(items[1].name, "Music");
+    const QVariantList rows = model->cardView().value("items").toList();
+    ASSERT_EQ(rows.size(), static_cast<qsizetype>(items.size()));
+    EXPECT_TRUE(rows[1].toMap().value("canFly").toBool());
+    EXPECT_EQ(rows[1].toMap().value("help").toString(), "Show in the city");
+    EXPECT_FALSE(rows[0].toMap().value("canFly").toBool());
+    EXPECT_EQ(rows[0].toMap().value("help").toString(), "Show in Finder");
+
+    model->goCardItem(1);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links.back(), (OverviewLink{ExplorerDestination{startupRoot + "/Music"}, "Largest"}));
+
+    model->openCardItem(0);
+    EXPECT_TRUE(model->hasCard());  // revealed, the card stays open
+    ASSERT_EQ(revealed.size(), 1u);
+    EXPECT_EQ(revealed.back(), std::vector<std::string>{startupRoot + "/disk.img"});
+
+    model->openCardItem(1);
+    EXPECT_FALSE(model->hasCard());
+    EXPECT_EQ(model->scene()->focus(), districtOf(*model, startup, "Music"));
+    EXPECT_TRUE(model->placeView().value("isPresent").toBool());
+    EXPECT_EQ(model->placeView().value("title").toString(), "Music");
+
+    // Opening a card from the caption returns to the whole disk first; the other group's link
+    // names "Other" as its origin.
+    model->selectCard(static_cast<int>(BreakdownGroup::other));
+    EXPECT_EQ(model->scene()->focus(), 0);
+    ASSERT_TRUE(model->hasCard());
+    model->followCardLink();
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links.back().origin, "Other");
+    EXPECT_EQ(model->cardView().value("linkTitle").toString(), "Open in Explorer");
+    // Focusing a district closes the card.
+    model->goToDistrict(1);
+    EXPECT_FALSE(model->hasCard());
+}
+
 TEST_F(Overview, TheScreenLoadsWithoutWarnings) {
     auto model = makeModel();
     scanStartup(*model);
@@ -277,9 +393,9 @@ TEST_F(Overview, TheScreenLoadsWithoutWarnings) {
     auto* value = loaded.object->findChild<QObject*>("headlineValue");
     ASSERT_TRUE(value);
     EXPECT_FALSE(value->property("text").toString().isEmpty());
-    auto* legend = loaded.object->findChild<QObject*>("legend");
-    ASSERT_TRUE(legend);
-    EXPECT_GE(legend->property("count").toInt(), 1);
+    EXPECT_FALSE(test::itemsWhere(loaded.object.get(), [](QQuickItem* item) {
+                     return item->objectName().startsWith("legend-") && item->isVisible();
+                 }).empty());
 }
 
 } // namespace

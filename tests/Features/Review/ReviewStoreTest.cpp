@@ -30,27 +30,12 @@ namespace kelvarin {
 namespace {
 
 using test::TempTree;
+using test::measuredItem;
 using test::testApplication;
 
 std::shared_ptr<HistoryProvider> providerAt(std::filesystem::path path) {
     return std::make_shared<HistoryProvider>(
         [path]() -> std::expected<std::filesystem::path, std::string> { return path; });
-}
-
-ReviewItem measuredItem(const std::filesystem::path& path) {
-    const auto measured = FileIdentityReader{}.measure(path.string());
-    if (!measured || !*measured)
-        throw std::runtime_error("cannot measure " + path.string());
-    ReviewItem item;
-    item.id = Uuid::random();
-    item.url = FileURL::fromPath(path.string());
-    item.fileIdentity = (*measured)->identity;
-    item.allocatedSize = (*measured)->identity.size;
-    item.source = ModuleID::largeFiles;
-    item.risk = Risk::low;
-    item.confidence = Confidence::high;
-    item.action = RuleAction::moveToTrash;
-    return ReviewItem::make(std::move(item), true);
 }
 
 class ReviewStoreTest : public ::testing::Test {

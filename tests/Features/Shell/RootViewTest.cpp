@@ -1,3 +1,4 @@
+#include "Features/Overview/OverviewModel.h"
 #include "Features/Shell/OrderlyQuit.h"
 #include "Features/Shell/RootView.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
@@ -158,6 +159,19 @@ TEST(RootStartUp, StoredDefaultsChooseSectionPageDiskAndDelay) {
         r.file->defaults->sync();
         EXPECT_EQ(r.file->contents(), before);
     }
+}
+
+TEST(RootReactions, AnOverviewLinkTakesTheTripIntoItsSection) {
+    Root r;
+    r.make();
+    r.root->appear();
+    Q_EMIT r.root->overviewObject()->linkFollowed(
+        OverviewLink{.destination = ApplicationsDestination{"/Applications/Studio.app"}, .origin = "Main Disk"});
+    EXPECT_EQ(r.root->navigator().selection(), SidebarSection::applications);
+    EXPECT_TRUE(r.root->navigator().showsBackChip());
+    EXPECT_EQ(r.root->navigator().tripOrigin(), "Main Disk");
+    r.root->navigator().back();
+    EXPECT_EQ(r.root->navigator().selection(), SidebarSection::overview);
 }
 
 TEST(RootReactions, NothingFiresForInitialValuesAndAppearRunsOnce) {

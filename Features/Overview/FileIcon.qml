@@ -1,0 +1,25 @@
+import Kelvarin.Overview
+import QtQuick
+
+// An icon from the desktop's theme through the Overview's icon provider; `hasIcon` is false while it
+// loads and when the theme has none, so the view draws its own fallback.
+Item {
+    id: root
+
+    property string source
+    readonly property bool hasIcon: image.status === Image.Ready && image.implicitWidth > 1
+
+    Accessible.ignored: true
+
+    Image {
+        id: image
+
+        anchors.fill: parent
+        visible: root.hasIcon
+        source: FileIcons.ready && root.source !== "" ? root.source : ""
+        asynchronous: true
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+    }
+}

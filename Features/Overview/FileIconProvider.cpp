@@ -1,0 +1,161 @@
+#include "Features/Overview/FileIconProvider.h"
+
+#include "Features/Developer/DeveloperCatalog.h"
+#include "Features/Overview/IconCache.h"
+#include "FileSystemPrimitives/UniqueFd.h"
+
+#include <QFile>
+#include <QIcon>
+#include <QMimeDatabase>
+#include <QPixmap>
+#include <QQmlEngine>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace kelvarin {
+
+namespace {
+
+QImage transparentPixel() {
+    QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage rendered(const QIcon& icon) {
+    if (icon.isNull())
+        return {};
+    return icon.pixmap(QSize(FileIconProvider::side, FileIconProvider::side)).toImage();
+}
+
+QImage themeIcon(const QStringList& names) {
+    for (const QString& name : names) {
+        if (QImage image = rendered(QIcon::fromTheme(name)); !image.isNull())
+            return image;
+    }
+    return {};
+}
+
+std::optional<QImage> toolImage(const std::string& ecosystem) {
+    const auto icon = FileIconProvider::desktopEntryIcon(
+        DeveloperCatalog::tool(ecosystem).bundleIDs,
+        QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation));
+    if (!icon)
+        return std::nullopt;
+    const QString name = QFile::decodeName(QByteArray::fromStdString(*icon));
+    QImage image = name.startsWith(QLatin1Char('/')) ? QImage(name) : rendered(QIcon::fromTheme(name));
+    if (image.isNull())
+        return std::nullopt;
+    return image.scaled(FileIconProvider::side, FileIconProvider::side, Qt::KeepAspectRatio,
+                        Qt::SmoothTransformation);
+}
+
+} // namespace
+
+FileIconProvider::FileIconProvider()
+    : QQuickImageProvider(QQuickImageProvider::Image, QQmlImageProviderBase::ForceAsynchronousImageLoading) {}
+
+QString FileIconProvider::fileSource(std::string_view path) {
+    const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+    return QStringLiteral("image://%1/file/%2").arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()));
+}
+
+QString FileIconProvider::toolSource(std::string_view ecosystem) {
+    const QByteArray bytes(ecosystem.data(), static_cast<qsizetype>(ecosystem.size()));
+    return QStringLiteral("image://%1/tool/%2").arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()));
+}
+
+void FileIconProvider::install(QQmlEngine& engine) {
+    const QString name = QLatin1String(providerName);
+    if (!engine.imageProvider(name))
+        engine.addImageProvider(name, new FileIconProvider);
+}
+
+QStringList FileIconProvider::iconNames(const std::string& path) {
+    static const QMimeDatabase database;
+    QMimeType type;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        type = database.mimeTypeForName(QStringLiteral("inode/directory"));
+    } else if (S_ISLNK(status.st_mode)) {
+        type = database.mimeTypeForName(QStringLiteral("inode/symlink"));
+    } else {
+        // The content of a regular file settles what its name leaves open; the name itself may not
+        // be UTF-8, so the file is read through its exact bytes.
+        QByteArray head;
+        if (S_ISREG(status.st_mode)) {
+            const UniqueFd fd(retryOnInterrupt(
+                [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+            if (fd) {
+                head.resize(4096);
+                const ssize_t read = retryOnInterrupt([&] { return ::read(fd.get(), head.data(), head.size()); });
+                head.resize(read > 0 ? read : 0);
+            }
+        }
+        type = database.mimeTypeForFileNameAndData(QFile::decodeName(QByteArray::fromStdString(path)), head);
+    }
+    QStringList names;
+    if (type.isValid()) {
+        names << type.iconName() << type.genericIconName();
+        if (type.name() == QLatin1String("inode/directory"))
+            names << QStringLiteral("folder");
+    }
+    names.removeAll(QString());
+    names.removeDuplicates();
+    return names;
+}
+
+std::optional<std::string> FileIconProvider::desktopEntryIcon(const std::vector<std::string>& bundleIDs,
+                                                              const QStringList& applicationFolders) {
+    for (const std::string& bundleID : bundleIDs) {
+        if (bundleID.empty() || bundleID.find('/') != std::string::npos)
+            continue;
+        for (const QString& folder : applicationFolders) {
+            std::ifstream entry(QFile::encodeName(folder).toStdString() + "/" + bundleID + ".desktop");
+            if (!entry)
+                continue;
+            bool inMainGroup = false;
+            for (std::string line; std::getline(entry, line);) {
+                if (line.starts_with('['))
+                    inMainGroup = line == "[Desktop Entry]";
+                else if (inMainGroup && line.starts_with("Icon=") && line.size() > 5)
+                    return line.substr(5);
+            }
+            // The first entry found decides, with or without an icon.
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+QImage FileIconProvider::requestImage(const QString& id, QSize* size, const QSize&) {
+    const qsizetype slash = id.indexOf(QLatin1Char('/'));
+    const QString kind = id.left(slash);
+    const QByteArray key = QByteArray::fromHex(id.mid(slash + 1).toLatin1());
+    QImage image;
+    if (kind == QLatin1String("file")) {
+        const std::string path = key.toStdString();
+        image = IconCache::shared().fileIcon(path, [&] { return themeIcon(iconNames(path)); });
+    } else if (kind == QLatin1String("tool")) {
+        const std::string ecosystem = key.toStdString();
+        image = IconCache::shared().toolIcon(ecosystem, [&] { return toolImage(ecosystem); }).value_or(QImage());
+    }
+    if (image.isNull())
+        image = transparentPixel();
+    if (size)
+        *size = image.size();
+    return image;
+}
+
+FileIcons* FileIcons::create(QQmlEngine* engine, QJSEngine*) {
+    if (engine)
+        FileIconProvider::install(*engine);
+    return new FileIcons;
+}
+
+} // namespace kelvarin

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QQuickImageProvider>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace kelvarin {
+
+// Icons of files and tools for the views, from the desktop's icon theme: a file's by its MIME type
+// (read from the file itself on the image loading thread, never on the main thread), a tool's from
+// the desktop entry of the first of its applications that is installed. Ids are "file/" or
+// "tool/" and the hex of the path's exact bytes or the ecosystem id. When there is no icon the
+// image is one transparent pixel, so a view shows its own fallback.
+class FileIconProvider final : public QQuickImageProvider {
+public:
+    static constexpr const char* providerName = "fileicon";
+    static constexpr int side = 64;
+
+    FileIconProvider();
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+    static QString fileSource(std::string_view path);
+    static QString toolSource(std::string_view ecosystem);
+    // Installs the provider on an engine that has none yet.
+    static void install(QQmlEngine& engine);
+
+    // The theme icon names for a path, most specific first: its MIME type's, then the generic one.
+    static QStringList iconNames(const std::string& path);
+    // The Icon= value of the first desktop entry "<bundle id>.desktop" found in the folders.
+    static std::optional<std::string> desktopEntryIcon(const std::vector<std::string>& bundleIDs,
+                                                       const QStringList& applicationFolders);
+};
+
+// What the views ask for icons: `FileIcons.ready` makes sure the engine has the provider before
+// any image asks it.
+class FileIcons : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool ready READ ready CONSTANT)
+public:
+    static FileIcons* create(QQmlEngine* engine, QJSEngine*);
+    bool ready() const { return true; }
+
+private:
+    // Not default-constructible, so the engine makes it through `create`, which installs the provider.
+    FileIcons() = default;
+};
+
+} // namespace kelvarin

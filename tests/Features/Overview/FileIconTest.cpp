@@ -1,0 +1,102 @@
+#include "Features/Overview/FileIconProvider.h"
+#include "Features/Overview/IconCache.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/TempTree.h"
+
+#include <QQmlEngine>
+
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+QImage imageOfWidth(int width) {
+    QImage image(width, 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    return image;
+}
+
+TEST(IconCache, FileIconsAreAskedOnceAndTheCacheEmptiesPastItsLimit) {
+    test::testApplication();
+    IconCache cache;
+    int made = 0;
+    const auto make = [&] { return imageOfWidth(++made); };
+    EXPECT_EQ(cache.fileIcon("/a", make).width(), 1);
+    EXPECT_EQ(cache.fileIcon("/a", make).width(), 1);
+    EXPECT_EQ(made, 1);
+    for (int i = 1; i <= 255; ++i)
+        cache.fileIcon("/p" + std::to_string(i), make);
+    EXPECT_EQ(cache.fileCount(), 256u);
+    // The 257th path finds more than 255 entries: the cache starts over with it alone.
+    cache.fileIcon("/new", make);
+    EXPECT_EQ(cache.fileCount(), 1u);
+    cache.fileIcon("/a", make);
+    EXPECT_EQ(made, 258);
+}
+
+TEST(IconCache, AToolWithoutAnIconIsRemembered) {
+    test::testApplication();
+    IconCache cache;
+    int asked = 0;
+    EXPECT_FALSE(cache.toolIcon("xcode", [&] { return ++asked, std::optional<QImage>(); }));
+    EXPECT_FALSE(cache.toolIcon("xcode", [&] { return ++asked, std::optional(imageOfWidth(3)); }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(cache.toolIcon("docker", [&] { return std::optional(imageOfWidth(3)); })->width(), 3);
+}
+
+TEST(FileIconProvider, IconNamesFollowWhatThePathIs) {
+    test::testApplication();
+    test::TempTree tree;
+    tree.folder("Projects");
+    tree.text("notes.txt", "plain words\n");
+    tree.text("script", "#!/bin/sh\necho hi\n");
+    tree.symlink("notes.txt", "latest");
+    EXPECT_TRUE(FileIconProvider::iconNames(tree.path("Projects").string()).contains("folder"));
+    EXPECT_EQ(FileIconProvider::iconNames(tree.path("notes.txt").string()).value(0), "text-plain");
+    // The content decides for a file whose name says nothing.
+    EXPECT_EQ(FileIconProvider::iconNames(tree.path("script").string()).value(0), "application-x-shellscript");
+    EXPECT_EQ(FileIconProvider::iconNames(tree.path("latest").string()).value(0), "inode-symlink");
+    // Gone from the disk: the name alone.
+    EXPECT_EQ(FileIconProvider::iconNames(tree.path("gone.pdf").string()).value(0), "application-pdf");
+}
+
+TEST(FileIconProvider, ToolIconsComeFromTheFirstInstalledDesktopEntry) {
+    test::TempTree tree;
+    tree.text("user/org.example.Second.desktop", "[Desktop Entry]\nName=Second\nIcon=second-icon\n");
+    tree.text("system/org.example.Second.desktop", "[Desktop Entry]\nIcon=other\n");
+    tree.text("system/org.example.Third.desktop", "[Desktop Action new]\nIcon=action\n[Desktop Entry]\nIcon=/opt/third.png\n");
+    const QStringList folders{QString::fromStdString(tree.path("user").string()),
+                              QString::fromStdString(tree.path("system").string())};
+    EXPECT_EQ(FileIconProvider::desktopEntryIcon({"org.example.First", "org.example.Second"}, folders),
+              std::optional<std::string>("second-icon"));
+    EXPECT_EQ(FileIconProvider::desktopEntryIcon({"org.example.Third"}, folders), std::optional<std::string>("/opt/third.png"));
+    EXPECT_EQ(FileIconProvider::desktopEntryIcon({"org.example.First", "../user/org.example.Second"}, folders), std::nullopt);
+    EXPECT_EQ(FileIconProvider::desktopEntryIcon({}, folders), std::nullopt);
+}
+
+TEST(FileIconProvider, SourcesCarryTheExactBytesAndAlwaysGiveAnImage) {
+    test::testApplication();
+    test::TempTree tree;
+    const std::string odd = tree.folder("caf\xC3 %2F").string();
+    const QString source = FileIconProvider::fileSource(odd);
+    ASSERT_TRUE(source.startsWith("image://fileicon/file/"));
+    const QString id = source.mid(QStringLiteral("image://fileicon/").size());
+    EXPECT_EQ(QByteArray::fromHex(id.mid(5).toLatin1()).toStdString(), odd);
+
+    FileIconProvider provider;
+    QSize size;
+    EXPECT_FALSE(provider.requestImage(id, &size, {}).isNull());
+    EXPECT_FALSE(size.isEmpty());
+    // A tool no desktop entry names has no icon: one transparent pixel, for the view's fallback.
+    const QImage none = provider.requestImage(FileIconProvider::toolSource("no.such.tool").mid(17), &size, {});
+    EXPECT_EQ(none.size(), QSize(1, 1));
+
+    QQmlEngine engine;
+    FileIconProvider::install(engine);
+    auto* installed = engine.imageProvider(FileIconProvider::providerName);
+    FileIconProvider::install(engine);
+    EXPECT_EQ(engine.imageProvider(FileIconProvider::providerName), installed);
+}
+
+} // namespace
+} // namespace kelvarin

@@ -1,0 +1,82 @@
+#include "Features/Review/ReviewReveal.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+// Records what the file manager is asked and answers when the test says so.
+struct RecordingDesktop final : RevealDesktop {
+    std::vector<QStringList> shown;
+    std::vector<QString> opened;
+    std::function<void(bool)> answer;
+    void showItems(const QStringList& uris, std::function<void(bool)> done) override {
+        shown.push_back(uris);
+        answer = std::move(done);
+    }
+    void openFolder(const QString& uri) override { opened.push_back(uri); }
+};
+
+TEST(Reveal, ChecksEachPathAndNeverPassesThroughALink) {
+    test::TempTree tree;
+    const std::string file = tree.file("real/report.pdf", 10).string();
+    const std::string odd = tree.file("real/caf\xC3.txt", 10).string();
+    tree.symlink(tree.path("real").string(), "alias");
+    tree.symlink("report.pdf", "real/latest");
+    struct Case {
+        std::string path;
+        std::optional<RevealRefusal> refusal;
+    };
+    const Case cases[] = {
+        {file, std::nullopt},
+        {odd, std::nullopt},                                   // exact bytes, not UTF-8
+        {tree.path("real").string(), std::nullopt},            // a folder
+        {tree.path("real/latest").string(), std::nullopt},     // a link the caller named is shown, not followed
+        {tree.path("alias/report.pdf").string(), RevealRefusal::throughLink},
+        {tree.path("real/gone.txt").string(), RevealRefusal::missing},
+        {tree.path("nowhere/gone.txt").string(), RevealRefusal::missing},
+        {"real/report.pdf", RevealRefusal::notAbsolute},
+        {std::string("/tmp\0/x", 7), RevealRefusal::notAbsolute},
+        {"/", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ReviewReveal::check(c.path), c.refusal);
+    }
+}
+
+TEST(Reveal, HandsExactURIsToTheFileManagerAndOpensTheFolderWhenItDoesNotAnswer) {
+    test::testApplication();
+    test::TempTree tree;
+    const std::string odd = tree.file("docs/caf\xC3 1.txt", 10).string();
+    const std::string plain = tree.file("docs/plain.txt", 10).string();
+    auto desktop = std::make_unique<RecordingDesktop>();
+    RecordingDesktop& seen = *desktop;
+    ReviewReveal reveal(std::move(desktop));
+
+    EXPECT_EQ(reveal.reveal({tree.path("docs/missing").string(), odd, plain}), 2u);
+    ASSERT_EQ(seen.shown.size(), 1u);
+    ASSERT_EQ(seen.shown.front().size(), 2);
+    // Every byte survives: the bad one and the space are percent-encoded.
+    EXPECT_TRUE(seen.shown.front()[0].endsWith("/docs/caf%C3%201.txt"));
+    EXPECT_EQ(QByteArray::fromPercentEncoding(seen.shown.front()[0].mid(7).toLatin1()).toStdString(), odd);
+    seen.answer(true);
+    EXPECT_TRUE(seen.opened.empty());
+
+    reveal.reveal({plain});
+    seen.answer(false);
+    ASSERT_EQ(seen.opened.size(), 1u);
+    EXPECT_EQ(seen.opened.front(), ReviewReveal::fileURI(tree.path("docs").string()));
+
+    // Display text with a replacement character may stand for other bytes: refused.
+    seen.shown.clear();
+    reveal.show({QString::fromUtf8(odd.data(), static_cast<qsizetype>(odd.size()))});
+    EXPECT_TRUE(seen.shown.empty());
+    EXPECT_EQ(reveal.reveal({}), 0u);
+    EXPECT_TRUE(seen.shown.empty());
+}
+
+} // namespace
+} // namespace kelvarin

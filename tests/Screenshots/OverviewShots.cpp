@@ -1,0 +1,191 @@
+#include "Features/Overview/OverviewModel.h"
+#include "Features/Overview/OverviewPresentation.h"
+#include "Features/ScanSessions/ScanSessions.h"
+#include "tests/Features/Overview/FolderCity.h"
+#include "tests/Features/Overview/BreakdownFixtures.h"
+#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/Screenshots/ScreenshotCase.h"
+
+#include <QVariant>
+
+namespace {
+
+using namespace kelvarin;
+
+constexpr std::int64_t GB = 1'000'000'000;
+
+// A scanned startup disk: applications, a photo library, films, a project's build output, caches,
+// the system and some unsorted space, with the volume's figures beside it.
+ScanResult diskScan(const std::string& root) {
+    test::RulesTreeFixture tree(root);
+    tree.file("Applications/Editor.app/Contents/editor", 3 * GB + 200'000'000)
+        .file("Applications/Studio.app/Contents/studio", 9 * GB)
+        .file("home/me/Documents/thesis.pdf", 2 * GB)
+        .file("home/me/Documents/scans/2023.tar", 5 * GB + 400'000'000)
+        .file("home/me/Pictures/Holiday.photoslibrary/database", 48 * GB)
+        .file("home/me/Movies/Lecture recordings/week1.mkv", 22 * GB)
+        .file("home/me/Movies/film.mkv", 11 * GB)
+        .file("home/me/Projects/shop/target/debug/shop", 14 * GB)
+        .file("home/me/.cache/thumbnails/large.db", 6 * GB)
+        .file("usr/lib/firmware/blob", 18 * GB)
+        .file("usr/share/fonts/all", 4 * GB)
+        .file("var/lib/flatpak/runtime", 7 * GB)
+        .folder("var/empty");
+    ScanResult result;
+    result.tree = tree.build();
+    // An hour before the model's clock, which reads 1,800,003,600 s.
+    result.startedAt = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
+    result.inaccessible = {{.path = "/root", .reason = InaccessibleItem::Reason::permissionDenied()},
+                           {.path = "/var/lib/private", .reason = InaccessibleItem::Reason::permissionDenied()}};
+    return result;
+}
+
+Classification classify(const ScanTree& tree) {
+    return test::classifyByHand(tree, {
+        {"Applications", DataCategory::applications, "applications.folders"},
+        {"home/me/Documents", DataCategory::documents, "documents.user-folders"},
+        {"home/me/Pictures", DataCategory::media, "media.user-folders"},
+        {"home/me/Movies", DataCategory::media, "media.user-folders"},
+        {"home/me/Projects", DataCategory::developer, "developer.projects"},
+        {"home/me/.cache", DataCategory::appData, "appdata.user-library"},
+        {"usr", DataCategory::system, "system.usr"},
+    });
+}
+
+struct Fixture {
+    std::unique_ptr<ScanSessions> sessions;
+    std::unique_ptr<OverviewModel> model;
+};
+
+enum class Disk { scanned, unreadable, disconnected };
+
+// Kept for the life of the program: the window draws from them after `prepare` returns.
+OverviewModel& overviewOf(Disk disk) {
+    static std::vector<std::unique_ptr<Fixture>> kept;
+    auto fixture = std::make_unique<Fixture>();
+    const std::string root = disk == Disk::disconnected ? "/media/Backup" : "/";
+    ScanSession::Dependencies deps = ScanSession::Dependencies::production(root, RuleSet::empty());
+    deps.quick.reset();
+    deps.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)); };
+    deps.scan = [disk](const ScanConfiguration& c, const auto&, std::stop_token) {
+        ScanResult result = diskScan(c.rootPath);
+        if (disk == Disk::unreadable)
+            result.inaccessible.push_back({.path = c.rootPath, .reason = InaccessibleItem::Reason::permissionDenied()});
+        return result;
+    };
+    deps.analyse = [](const ScanTree& tree) { return ScanSession::Analysis{classify(tree), {}}; };
+    deps.readCapacity = [disk](const std::string&) {
+        // Linux reports no purgeable space: 12 GB of it is given as important-usage room beyond free.
+        return std::optional(VolumeCapacity(disk == Disk::disconnected ? "Backup" : "Main Disk", 500 * GB,
+                                            262 * GB + 400'000'000, 274 * GB + 400'000'000));
+    };
+    auto session = std::make_shared<ScanSession>(root, test::rulesFor("/home/me"), InactivityPolicy{},
+                                                 IgnoredFolders{}, std::move(deps));
+    ScopeCoverage coverage;
+    coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+    fixture->sessions = std::make_unique<ScanSessions>(
+        session, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false), coverage,
+        [](const std::string& path) { return std::shared_ptr<ScanSession>(test::makeSession(path)); });
+    fixture->model = std::make_unique<OverviewModel>(
+        *fixture->sessions,
+        OverviewModel::Dependencies{.cityBuilder = std::make_shared<test::FolderCityBuilder>(),
+                                    .now = [] { return std::chrono::system_clock::time_point(
+                                                    std::chrono::seconds(1'800'003'600)); },
+                                    .reveal = [](const std::vector<std::string>&) {}});
+    OverviewModel& model = *fixture->model;
+    model.setRunning(true);
+    session->startFullScan();
+    test::runUntil([&] { return test::settled(*session) && !model.isRefreshing() && !model.isBuilding(); });
+    if (disk == Disk::disconnected)
+        session->markDisconnected();
+    kept.push_back(std::move(fixture));
+    return model;
+}
+
+int districtOf(const OverviewModel& model, std::string_view relative) {
+    const ScanTree& tree = model.sessions().selected()->result()->tree;
+    return model.scene()->city().districtIndex(test::RulesTreeFixture::find(tree, relative)).value_or(0);
+}
+
+// A view that waits for its fixture: `value` is handed over by `prepare`.
+#define HOSTED(view)                                                                                       \
+    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Overview\n"                                    \
+    "Rectangle { id: host; color: Scheme.palette.neutral.step1; Scheme.forced: Scheme.Dark\n"              \
+    "  property var value: null\n"                                                                         \
+    "  Loader { anchors.fill: parent; anchors.margins: 24; active: host.value !== null\n"                   \
+    "    sourceComponent: " view " } }\n"
+
+void hand(QObject* root, const QVariant& value) { root->setProperty("value", value); }
+
+KELVARIN_SCREENSHOT({.view = "Overview", .name = "summary", .size = {620, 200},
+                     .qml = HOSTED("Column { spacing: 24; BreakdownSummary { presenter: host.value.presenter }\n"
+                                   "  Row { spacing: 28; LargestFact { presenter: host.value.presenter }\n"
+                                   "    Fact { title: \"Used\"; value: \"225.6 GB\" }\n"
+                                   "    Fact { title: \"Not scanned\"; value: \"2 folders\"; symbol: \"lock.fill\" } } }"),
+                     .prepare = [](QObject* root) {
+                         hand(root, QVariant::fromValue(static_cast<QObject*>(&overviewOf(Disk::scanned))));
+                     }});
+
+KELVARIN_SCREENSHOT({.view = "Overview", .name = "card-group", .size = {380, 680},
+                     .qml = HOSTED("BreakdownCardView { card: host.value }"),
+                     .prepare = [](QObject* root) {
+                         OverviewModel& model = overviewOf(Disk::scanned);
+                         model.selectCard(static_cast<int>(BreakdownGroup::media));
+                         hand(root, model.cardView());
+                     }});
+
+KELVARIN_SCREENSHOT({.view = "Overview", .name = "card-largest", .size = {380, 680},
+                     .qml = HOSTED("BreakdownCardView { card: host.value }"),
+                     .prepare = [](QObject* root) {
+                         OverviewModel& model = overviewOf(Disk::scanned);
+                         model.selectCard(-1);
+                         hand(root, model.cardView());
+                     }});
+
+KELVARIN_SCREENSHOT({.view = "Overview", .name = "place-card", .size = {380, 680},
+                     .qml = HOSTED("PlaceCardView { place: host.value }"),
+                     .prepare = [](QObject* root) {
+                         OverviewModel& model = overviewOf(Disk::scanned);
+                         model.goToDistrict(districtOf(model, "home/me/Movies"));
+                         hand(root, model.placeView());
+                     }});
+
+#define SCREEN                                                                                             \
+    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Overview\n"                                    \
+    "Item { id: host; property var value: null\n"                                                           \
+    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                        \
+    "    sourceComponent: OverviewScreen { model: host.value } } }\n"
+
+void handModel(QObject* root, OverviewModel& model) { hand(root, QVariant::fromValue(static_cast<QObject*>(&model))); }
+
+KELVARIN_SCREENSHOT({.view = "Overview", .name = "screen-caption", .size = {1280, 800}, .qml = SCREEN,
+                     .prepare = [](QObject* root) { handModel(root, overviewOf(Disk::scanned)); }});
+
+KELVARIN_SCREENSHOT({.view = "Overview", .name = "screen-card", .size = {1280, 800}, .qml = SCREEN,
+                     .prepare = [](QObject* root) {
+                         OverviewModel& model = overviewOf(Disk::scanned);
+                         model.selectCard(static_cast<int>(BreakdownGroup::applications));
+                         handModel(root, model);
+                     }});
+
+KELVARIN_SCREENSHOT({.view = "Overview", .name = "screen-place", .size = {1280, 800}, .qml = SCREEN,
+                     .prepare = [](QObject* root) {
+                         OverviewModel& model = overviewOf(Disk::scanned);
+                         model.goToDistrict(districtOf(model, "home/me"));
+                         handModel(root, model);
+                     }});
+
+KELVARIN_SCREENSHOT({.view = "Overview", .name = "screen-list", .size = {1280, 800}, .qml = SCREEN,
+                     .prepare = [](QObject* root) {
+                         OverviewModel& model = overviewOf(Disk::scanned);
+                         model.setMode(OverviewModel::Mode::list);
+                         handModel(root, model);
+                     }});
+
+KELVARIN_SCREENSHOT({.view = "Overview", .name = "screen-unreadable", .size = {1280, 800}, .qml = SCREEN,
+                     .prepare = [](QObject* root) { handModel(root, overviewOf(Disk::unreadable)); }});
+
+KELVARIN_SCREENSHOT({.view = "Overview", .name = "screen-disconnected", .size = {1280, 800}, .qml = SCREEN,
+                     .prepare = [](QObject* root) { handModel(root, overviewOf(Disk::disconnected)); }});
+
+} // namespace
