@@ -62,7 +62,7 @@ OverviewModel::OverviewModel(ScanSessions& sessions, Dependencies dependencies, 
     : QObject(parent), sessions_(sessions), deps_(std::move(dependencies)), scene_(new CityScene(this)),
       presenter_(new BreakdownPresenter(this)) {
     connect(presenter_, &BreakdownPresenter::groupSelected, this, [this](const QString& group) {
-        if (const auto value = fromRawText<BreakdownGroup>(group.toStdString()))
+        if (const auto value = parse<BreakdownGroup>(group.toStdString()))
             selectCard(static_cast<int>(*value));
     });
     connect(presenter_, &BreakdownPresenter::largestSelected, this, [this] { selectCard(-1); });

@@ -122,7 +122,7 @@ QString categoryTitle(const CityCategory& category) {
 QString categoryKey(const CityCategory& category) {
     switch (category.kind) {
     case CityCategory::Kind::data:
-        return BreakdownTexts::displayText(std::string(rawText(category.data)));
+        return BreakdownTexts::displayText(std::string(name(category.data)));
     case CityCategory::Kind::other:
         return QStringLiteral("other");
     case CityCategory::Kind::unscanned:
