@@ -4,8 +4,8 @@
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Settings/SettingsServices.h"
 #include "Features/Shell/OrderlyQuit.h"
-#include "Features/Updates/CrashReporter.h"
 #include "Features/Shell/RootView.h"
+#include "Features/Updates/CrashReporter.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -22,9 +22,13 @@ BralvikApp::BralvikApp(QObject* parent) : QObject(parent) {}
 
 BralvikApp::~BralvikApp() = default;
 
-QString BralvikApp::displayName() const { return QStringLiteral("KELVARIN"); }
+QString BralvikApp::displayName() const {
+    return QStringLiteral("KELVARIN");
+}
 
-QString BralvikApp::version() const { return QStringLiteral(KELVARIN_VERSION); }
+QString BralvikApp::version() const {
+    return QStringLiteral(KELVARIN_VERSION);
+}
 
 bool BralvikApp::loadScenes(QQmlApplicationEngine& engine, RootView& rootView) {
     qml_register_types_Kelvarin();
@@ -69,8 +73,9 @@ int BralvikApp::run(int argc, char** argv) {
     BralvikApp entry;
     RootView rootView(RootView::Services::production());
     QQmlApplicationEngine engine;
-    if (!entry.loadScenes(engine, rootView)) return 1;
+    if (!entry.loadScenes(engine, rootView))
+        return 1;
     return app.exec();
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

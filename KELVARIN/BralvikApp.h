@@ -39,4 +39,4 @@ public:
     static int run(int argc, char** argv);
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

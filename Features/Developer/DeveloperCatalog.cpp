@@ -19,20 +19,49 @@ struct ToolRow {
 
 const std::vector<ToolRow>& toolRows() {
     static const std::vector<ToolRow> rows{
-        {"xcode", "Xcode", true, "Build data, simulators and device files", "hammer.fill", {"com.apple.dt.Xcode"}},
-        {"node", "Node packages", false, "Installed packages and download caches of npm, Yarn and pnpm",
-         "shippingbox.fill", {}},
+        {"xcode",
+         "Xcode",
+         true,
+         "Build data, simulators and device files",
+         "hammer.fill",
+         {"com.apple.dt.Xcode"}},
+        {"node",
+         "Node packages",
+         false,
+         "Installed packages and download caches of npm, Yarn and pnpm",
+         "shippingbox.fill",
+         {}},
         {"homebrew", "Homebrew", true, "Downloads and old versions of installed software", "mug.fill", {}},
-        {"python", "Python packages", false, "Download cache of pip and virtual environments", "shippingbox.fill", {}},
+        {"python",
+         "Python packages",
+         false,
+         "Download cache of pip and virtual environments",
+         "shippingbox.fill",
+         {}},
         {"rust", "Rust", true, "Build output of projects and Cargo's downloads", "gearshape.2.fill", {}},
-        {"android", "Android", true, "Gradle caches, build output, emulators and system images", "apps.iphone",
+        {"android",
+         "Android",
+         true,
+         "Gradle caches, build output, emulators and system images",
+         "apps.iphone",
          {"com.google.android.studio"}},
-        {"docker", "Docker", true, "Images, containers and volumes of Docker Desktop", "square.stack.3d.up.fill",
+        {"docker",
+         "Docker",
+         true,
+         "Images, containers and volumes of Docker Desktop",
+         "square.stack.3d.up.fill",
          {"com.docker.docker"}},
-        {"llm", "Local AI models", false, "Models downloaded with LM Studio and Ollama", "cpu.fill",
+        {"llm",
+         "Local AI models",
+         false,
+         "Models downloaded with LM Studio and Ollama",
+         "cpu.fill",
          {"ai.elementlabs.lmstudio", "com.electron.ollama"}},
-        {"ai-coding", "AI coding tools", false,
-         "Sessions, history and settings of coding assistants, and their apps' caches", "terminal.fill",
+        {"ai-coding",
+         "AI coding tools",
+         false,
+         "Sessions, history and settings of coding assistants, and their apps' caches",
+         "terminal.fill",
          {"com.anthropic.claudefordesktop", "com.todesktop.230313mzl4w4u92", "com.openai.codex"}},
     };
     return rows;
@@ -80,7 +109,8 @@ const std::array<ItemRow, 37>& itemRows() {
         {"docker.unused-volume", "Unused volumes", "cylinder.split.1x2.fill", items, none, none},
         {"docker.unused-image", "Unused images", "square.stack.3d.up.fill", items, none, none},
         {"docker.build-cache", "Build cache", "hammer.fill", items, none, none},
-        {"llm.lmstudio-models", "LM Studio models", "cube.fill", items, "LM Studio", "ai.elementlabs.lmstudio"},
+        {"llm.lmstudio-models", "LM Studio models", "cube.fill", items, "LM Studio",
+         "ai.elementlabs.lmstudio"},
         {"llm.ollama-models", "Ollama models", "cube.fill", items, "Ollama", none},
         {"llm.ollama-model", "Ollama models, one by one", "cube.fill", items, none, none},
         {"ai-coding.tool-data", "Sessions and settings", "lock.doc.fill", items, none, none},
@@ -118,18 +148,27 @@ std::optional<std::string> opt(std::optional<std::string_view> text) {
 Tool tool(std::string_view ecosystemID) {
     for (const ToolRow& row : toolRows())
         if (row.id == ecosystemID)
-            return {std::string(row.name), std::string(row.summary), std::string(row.symbol), row.bundleIDs,
-                    Tint{Tint::Kind::rules, std::nullopt}, row.plain};
+            return {std::string(row.name),
+                    std::string(row.summary),
+                    std::string(row.symbol),
+                    row.bundleIDs,
+                    Tint{Tint::Kind::rules, std::nullopt},
+                    row.plain};
     if (auto group = systemCleanupGroupLabel(ecosystemID))
         return std::move(*group);
-    return {capitalised(dashesToSpaces(std::string(ecosystemID))), "Developer data", "shippingbox.fill", {},
-            Tint{Tint::Kind::rules, std::nullopt}, true};
+    return {capitalised(dashesToSpaces(std::string(ecosystemID))),
+            "Developer data",
+            "shippingbox.fill",
+            {},
+            Tint{Tint::Kind::rules, std::nullopt},
+            true};
 }
 
 Item item(std::string_view ruleID) {
     for (const ItemRow& row : itemRows())
         if (row.ruleID == ruleID)
-            return {std::string(row.title), std::string(row.symbol), row.noun, opt(row.app), opt(row.bundleID), false};
+            return {std::string(row.title), std::string(row.symbol), row.noun,
+                    opt(row.app),           opt(row.bundleID),       false};
     if (auto label = systemCleanupRuleLabel(ruleID))
         return std::move(*label);
     // Made up: the parts after the ecosystem, joined with spaces.
@@ -144,7 +183,12 @@ Item item(std::string_view ruleID) {
     std::string title;
     for (std::size_t i = 1; i < parts.size(); ++i)
         title += (i > 1 ? " " : "") + parts[i];
-    return {capitalised(dashesToSpaces(std::move(title))), "folder.fill", Noun::items, std::nullopt, std::nullopt, true};
+    return {capitalised(dashesToSpaces(std::move(title))),
+            "folder.fill",
+            Noun::items,
+            std::nullopt,
+            std::nullopt,
+            true};
 }
 
 const std::vector<std::string_view>& toolIDs() {
@@ -182,29 +226,43 @@ UsageTitle itemTitle(std::string_view ruleID, std::optional<ProjectUsage> usage)
         return {title, std::nullopt};
     if (ruleID == "node.project-modules") {
         switch (*usage) {
-        case ProjectUsage::inactive: return {title, std::nullopt};
-        case ProjectUsage::active: return {"Projects in use", std::nullopt};
-        case ProjectUsage::ignored: return {"Ignored projects", std::nullopt};
-        case ProjectUsage::unknown: return {"Projects not checked", std::nullopt};
+        case ProjectUsage::inactive:
+            return {title, std::nullopt};
+        case ProjectUsage::active:
+            return {"Projects in use", std::nullopt};
+        case ProjectUsage::ignored:
+            return {"Ignored projects", std::nullopt};
+        case ProjectUsage::unknown:
+            return {"Projects not checked", std::nullopt};
         }
     }
     switch (*usage) {
-    case ProjectUsage::inactive: return {"%@ of inactive projects", title};
-    case ProjectUsage::active: return {"%@ in projects in use", title};
-    case ProjectUsage::ignored: return {"%@ in ignored projects", title};
-    case ProjectUsage::unknown: return {"%@ in projects not checked", title};
+    case ProjectUsage::inactive:
+        return {"%@ of inactive projects", title};
+    case ProjectUsage::active:
+        return {"%@ in projects in use", title};
+    case ProjectUsage::ignored:
+        return {"%@ in ignored projects", title};
+    case ProjectUsage::unknown:
+        return {"%@ in projects not checked", title};
     }
     return {title, std::nullopt};
 }
 
 std::string_view countKey(Noun noun) {
     switch (noun) {
-    case Noun::projects: return "%lld projects";
-    case Noun::versions: return "%lld versions";
-    case Noun::devices: return "%lld devices";
-    case Noun::publishers: return "%lld publishers";
-    case Noun::tools: return "%lld tools";
-    case Noun::items: return "%lld items";
+    case Noun::projects:
+        return "%lld projects";
+    case Noun::versions:
+        return "%lld versions";
+    case Noun::devices:
+        return "%lld devices";
+    case Noun::publishers:
+        return "%lld publishers";
+    case Noun::tools:
+        return "%lld tools";
+    case Noun::items:
+        return "%lld items";
     }
     return "%lld items";
 }

@@ -17,11 +17,14 @@ struct GroupRow {
 };
 
 constexpr GroupRow groupRows[] = {
-    {"caches", "Caches", "Copies apps download again when they need them", "tray.full.fill", DataCategory::appData},
+    {"caches", "Caches", "Copies apps download again when they need them", "tray.full.fill",
+     DataCategory::appData},
     {"logs", "Logs and reports", "Records apps write while they run, and crash reports", "doc.text.fill",
      DataCategory::appData},
-    {"temporary", "Temporary files", "Left in your temporary folder by apps", "clock.fill", DataCategory::system},
-    {"installers", "Installers", "Disk images and packages you installed from", "arrow.down.app.fill", std::nullopt},
+    {"temporary", "Temporary files", "Left in your temporary folder by apps", "clock.fill",
+     DataCategory::system},
+    {"installers", "Installers", "Disk images and packages you installed from", "arrow.down.app.fill",
+     std::nullopt},
 };
 
 struct RuleRow {
@@ -59,16 +62,20 @@ std::optional<std::string> text(std::optional<std::string_view> value) {
 std::optional<Tool> systemCleanupGroupLabel(std::string_view groupKey) {
     for (const GroupRow& row : groupRows)
         if (row.key == groupKey)
-            return Tool{std::string(row.name), std::string(row.summary), std::string(row.symbol), {},
-                        Tint{Tint::Kind::fixed, row.category}, false};
+            return Tool{std::string(row.name),
+                        std::string(row.summary),
+                        std::string(row.symbol),
+                        {},
+                        Tint{Tint::Kind::fixed, row.category},
+                        false};
     return std::nullopt;
 }
 
 std::optional<Item> systemCleanupRuleLabel(std::string_view ruleID) {
     for (const RuleRow& row : ruleRows)
         if (row.ruleID == ruleID)
-            return Item{std::string(row.title), std::string(row.symbol), Noun::items, text(row.app),
-                        text(row.bundleID), false};
+            return Item{std::string(row.title), std::string(row.symbol), Noun::items,
+                        text(row.app),          text(row.bundleID),      false};
     return std::nullopt;
 }
 

@@ -14,6 +14,7 @@ std::optional<DeveloperCatalog::Tool> systemCleanupGroupLabel(std::string_view g
 std::optional<DeveloperCatalog::Item> systemCleanupRuleLabel(std::string_view ruleID);
 
 // The group keys in their fixed order, for lists without sizes.
-inline constexpr std::array<std::string_view, 4> systemCleanupGroupKeys{"caches", "logs", "temporary", "installers"};
+inline constexpr std::array<std::string_view, 4> systemCleanupGroupKeys{"caches", "logs", "temporary",
+                                                                        "installers"};
 
 } // namespace kelvarin

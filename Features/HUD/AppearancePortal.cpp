@@ -27,15 +27,18 @@ public:
     DBusAppearancePortal() {
         bus_ = QDBusConnection::sessionBus().isConnected();
         if (bus_)
-            QDBusConnection::sessionBus().connect(service, path, interface, QStringLiteral("SettingChanged"), this,
+            QDBusConnection::sessionBus().connect(service, path, interface, QStringLiteral("SettingChanged"),
+                                                  this,
                                                   SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     }
 
     void read(const QString& group, const QString& key, std::function<void(QVariant)> answer) override {
-        if (!bus_) return;
+        if (!bus_)
+            return;
         QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Read"));
         call << group << key;
-        auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000), this);
+        auto* watcher =
+            new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [answer = std::move(answer)](QDBusPendingCallWatcher* w) {
                     QDBusPendingReply<QVariant> reply = *w;
@@ -53,10 +56,12 @@ private:
     bool bus_ = false;
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<AppearancePortal> makeDBusAppearancePortal() { return std::make_unique<DBusAppearancePortal>(); }
+std::unique_ptr<AppearancePortal> makeDBusAppearancePortal() {
+    return std::make_unique<DBusAppearancePortal>();
+}
 
-}  // namespace kelvarin
+} // namespace kelvarin
 
 #include "AppearancePortal.moc"

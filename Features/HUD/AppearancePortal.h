@@ -22,4 +22,4 @@ signals:
 // The portal over the session bus; without a session bus it never asks and never answers.
 std::unique_ptr<AppearancePortal> makeDBusAppearancePortal();
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -21,9 +21,10 @@ signals:
     void changed();
 };
 
-}  // namespace
+} // namespace
 
-ColorSchemeScope::ColorSchemeScope(QObject* attachee) : QObject(attachee), item_(qobject_cast<QQuickItem*>(attachee)) {
+ColorSchemeScope::ColorSchemeScope(QObject* attachee)
+    : QObject(attachee), item_(qobject_cast<QQuickItem*>(attachee)) {
     connect(&Theme::instance(), &Theme::schemeChanged, this, &ColorSchemeScope::resolve);
     connect(&ScopeHub::instance(), &ScopeHub::changed, this, &ColorSchemeScope::resolve);
     watchParent();
@@ -31,10 +32,13 @@ ColorSchemeScope::ColorSchemeScope(QObject* attachee) : QObject(attachee), item_
     resolve();
 }
 
-ColorSchemeScope* ColorSchemeScope::qmlAttachedProperties(QObject* object) { return new ColorSchemeScope(object); }
+ColorSchemeScope* ColorSchemeScope::qmlAttachedProperties(QObject* object) {
+    return new ColorSchemeScope(object);
+}
 
 void ColorSchemeScope::setForced(Forced forced) {
-    if (forced_ == forced) return;
+    if (forced_ == forced)
+        return;
     forced_ = forced;
     emit forcedChanged();
     emit ScopeHub::instance().changed();
@@ -45,28 +49,33 @@ HUDPalette* ColorSchemeScope::palette() const {
 }
 
 void ColorSchemeScope::watchParent() {
-    for (const auto& c : parentWatch_) disconnect(c);
+    for (const auto& c : parentWatch_)
+        disconnect(c);
     parentWatch_.clear();
-    if (!item_) return;
+    if (!item_)
+        return;
     // Moving an item under another subtree changes its nearest override; so may moving any of
     // its ancestors, which the hub hears when the moved ancestor has a scope of its own.
-    parentWatch_ << connect(item_, &QQuickItem::parentChanged, this, [this] { emit ScopeHub::instance().changed(); });
+    parentWatch_ << connect(item_, &QQuickItem::parentChanged, this,
+                            [this] { emit ScopeHub::instance().changed(); });
 }
 
 void ColorSchemeScope::resolve() {
     bool dark = Theme::instance().dark();
     for (QQuickItem* item = item_; item; item = item->parentItem()) {
-        auto* scope = qobject_cast<ColorSchemeScope*>(qmlAttachedPropertiesObject<ColorSchemeScope>(item, false));
+        auto* scope =
+            qobject_cast<ColorSchemeScope*>(qmlAttachedPropertiesObject<ColorSchemeScope>(item, false));
         if (scope && scope->forced_ != Inherit) {
             dark = scope->forced_ == Dark;
             break;
         }
     }
-    if (dark == dark_) return;
+    if (dark == dark_)
+        return;
     dark_ = dark;
     emit resolvedChanged();
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin
 
 #include "ColorSchemeScope.moc"

@@ -51,4 +51,4 @@ private:
     bool dark_ = false;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -7,26 +7,29 @@ namespace kelvarin {
 namespace {
 
 using HUDGate::Phase;
-constexpr std::pair<Phase, const char*> phaseNames[] = {{Phase::idle, "idle"},     {Phase::scanning, "scanning"},
-                                                        {Phase::done, "done"},     {Phase::stopped, "stopped"},
-                                                        {Phase::failed, "failed"}, {Phase::updating, "updating"}};
+constexpr std::pair<Phase, const char*> phaseNames[] = {
+    {Phase::idle, "idle"},       {Phase::scanning, "scanning"}, {Phase::done, "done"},
+    {Phase::stopped, "stopped"}, {Phase::failed, "failed"},     {Phase::updating, "updating"}};
 
-}  // namespace
+} // namespace
 
 std::optional<HUDGate::Phase> HUDGateModel::parsePhase(const QString& text) {
     for (const auto& [phase, name] : phaseNames)
-        if (text == QLatin1String(name)) return phase;
+        if (text == QLatin1String(name))
+            return phase;
     return std::nullopt;
 }
 
 QString HUDGateModel::phaseName(HUDGate::Phase phase) {
     for (const auto& [value, name] : phaseNames)
-        if (value == phase) return QLatin1String(name);
+        if (value == phase)
+            return QLatin1String(name);
     return QStringLiteral("idle");
 }
 
 void HUDGateModel::setPhase(const QString& phase) {
-    if (!parsePhase(phase)) qWarning("HUDGateModel: unknown scan phase %s", qPrintable(phase));
+    if (!parsePhase(phase))
+        qWarning("HUDGateModel: unknown scan phase %s", qPrintable(phase));
     set(phase_, phase);
 }
 
@@ -35,7 +38,9 @@ HUDGate::Input HUDGateModel::input() const {
                       .countedBytes = countedBytes_,
                       .isFinishing = isFinishing_,
                       .canScan = canScan_};
-    if (hasVolume_) in.volume = HUDGate::Capacity{.total = total_, .free = free_, .purgeable = purgeable_, .reserved = reserved_};
+    if (hasVolume_)
+        in.volume =
+            HUDGate::Capacity{.total = total_, .free = free_, .purgeable = purgeable_, .reserved = reserved_};
     return in;
 }
 
@@ -47,9 +52,12 @@ QString HUDGateModel::status() const {
 QString HUDGateModel::statusText() const {
     const auto s = HUDGate::status(input());
     switch (s.kind) {
-    case HUDGate::StatusKind::ready: return tr("Ready");
-    case HUDGate::StatusKind::disconnected: return tr("Disconnected");
-    case HUDGate::StatusKind::complete: return tr("Map complete");
+    case HUDGate::StatusKind::ready:
+        return tr("Ready");
+    case HUDGate::StatusKind::disconnected:
+        return tr("Disconnected");
+    case HUDGate::StatusKind::complete:
+        return tr("Map complete");
     case HUDGate::StatusKind::scanning: {
         const QLocale locale;
         return tr("Scanning %1").arg(locale.toString(s.percent) + locale.percent());
@@ -58,6 +66,8 @@ QString HUDGateModel::statusText() const {
     return {};
 }
 
-QString HUDGateModel::filesText() const { return QLocale().toString(countedFiles_); }
+QString HUDGateModel::filesText() const {
+    return QLocale().toString(countedFiles_);
+}
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -68,9 +68,9 @@ signals:
     void inputChanged();
 
 private:
-    template <class T>
-    void set(T& field, T value) {
-        if (field == value) return;
+    template <class T> void set(T& field, T value) {
+        if (field == value)
+            return;
         field = value;
         emit inputChanged();
     }
@@ -82,4 +82,4 @@ private:
     bool isFinishing_ = false;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -12,11 +12,12 @@ namespace {
 QVariantList toList(const std::vector<Point>& points) {
     QVariantList list;
     list.reserve(qsizetype(points.size()));
-    for (const Point& p : points) list.append(QPointF(p.x, p.y));
+    for (const Point& p : points)
+        list.append(QPointF(p.x, p.y));
     return list;
 }
 
-}  // namespace
+} // namespace
 
 HUDGeometry* HUDGeometry::create(QQmlEngine*, QJSEngine*) {
     static HUDGeometry* geometry = new HUDGeometry;
@@ -32,7 +33,8 @@ QVariantList HUDGeometry::chamfer(qreal width, qreal height, qreal cut) const {
 
 QVariantList HUDGeometry::brackets(qreal x, qreal y, qreal width, qreal height, qreal length) const {
     QVariantList list;
-    for (const auto& bracket : cornerBrackets({x, y, width, height}, length)) list.append(QVariant(toList(bracket)));
+    for (const auto& bracket : cornerBrackets({x, y, width, height}, length))
+        list.append(QVariant(toList(bracket)));
     return list;
 }
 
@@ -47,10 +49,12 @@ int HUDGeometry::litCount(int count, double fraction) const {
     return int(SegmentBar::litCount(count, fraction));
 }
 
-double HUDGeometry::clampedShare(double share) const { return kelvarin::clampedShare(share); }
+double HUDGeometry::clampedShare(double share) const {
+    return kelvarin::clampedShare(share);
+}
 
 double HUDGeometry::beamTail(double position, double areaX) const {
     return std::min(std::max(position - areaX, 0.0), 140.0);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

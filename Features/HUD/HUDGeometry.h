@@ -27,4 +27,4 @@ public:
     Q_INVOKABLE double beamTail(double position, double areaX) const;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -8,31 +8,39 @@ namespace kelvarin {
 HUDLockModel::HUDLockModel(QObject* parent) : QObject(parent), probe_([] { return true; }) {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive) recheck();
+            if (state == Qt::ApplicationActive)
+                recheck();
         });
 }
 
 QString HUDLockModel::phase() const {
     switch (state_.phase()) {
-    case HUDLockPhase::locked: return QStringLiteral("locked");
-    case HUDLockPhase::waiting: return QStringLiteral("waiting");
-    case HUDLockPhase::granted: return QStringLiteral("granted");
+    case HUDLockPhase::locked:
+        return QStringLiteral("locked");
+    case HUDLockPhase::waiting:
+        return QStringLiteral("waiting");
+    case HUDLockPhase::granted:
+        return QStringLiteral("granted");
     }
     return {};
 }
 
 void HUDLockModel::setSettingsLink(const QUrl& link) {
-    if (settingsLink_ == link) return;
+    if (settingsLink_ == link)
+        return;
     settingsLink_ = link;
     emit settingsLinkChanged();
 }
 
-void HUDLockModel::setProbe(std::function<bool()> probe) { probe_ = std::move(probe); }
+void HUDLockModel::setProbe(std::function<bool()> probe) {
+    probe_ = std::move(probe);
+}
 
 void HUDLockModel::apply(const std::function<void()>& change) {
     const HUDLockState before = state_;
     change();
-    if (before.phase() != state_.phase() || before.opened() != state_.opened()) emit changed();
+    if (before.phase() != state_.phase() || before.opened() != state_.opened())
+        emit changed();
 }
 
 void HUDLockModel::recheck() {
@@ -40,17 +48,23 @@ void HUDLockModel::recheck() {
 }
 
 void HUDLockModel::openSettings() {
-    if (settingsLink_.isValid() && !settingsLink_.isEmpty()) QDesktopServices::openUrl(settingsLink_);
+    if (settingsLink_.isValid() && !settingsLink_.isEmpty())
+        QDesktopServices::openUrl(settingsLink_);
     apply([&] { state_.openSettings(); });
 }
 
 bool HUDLockModel::pressReturn() {
     switch (state_.returnAction()) {
-    case HUDLockState::ReturnAction::openSettings: openSettings(); return true;
-    case HUDLockState::ReturnAction::retry: emit retryRequested(); return true;
-    case HUDLockState::ReturnAction::none: return false;
+    case HUDLockState::ReturnAction::openSettings:
+        openSettings();
+        return true;
+    case HUDLockState::ReturnAction::retry:
+        emit retryRequested();
+        return true;
+    case HUDLockState::ReturnAction::none:
+        return false;
     }
     return false;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -57,4 +57,4 @@ private:
     QUrl settingsLink_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

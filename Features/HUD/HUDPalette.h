@@ -106,4 +106,4 @@ private:
     RampColors* ramps_[6];
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -14,18 +14,25 @@ std::array<Sector, 6> sectors(const CategoryTotals& totals) {
         largest = std::max(largest, result[i].bytes);
     }
     if (largest > 0)
-        for (Sector& sector : result) sector.share = double(sector.bytes) / double(largest);
+        for (Sector& sector : result)
+            sector.share = double(sector.bytes) / double(largest);
     return result;
 }
 
 const char* title(DataCategory category) {
     switch (category) {
-    case DataCategory::applications: return "Applications";
-    case DataCategory::documents: return "Documents";
-    case DataCategory::developer: return "Developer data";
-    case DataCategory::media: return "Media";
-    case DataCategory::appData: return "App data";
-    case DataCategory::system: return "System";
+    case DataCategory::applications:
+        return "Applications";
+    case DataCategory::documents:
+        return "Documents";
+    case DataCategory::developer:
+        return "Developer data";
+    case DataCategory::media:
+        return "Media";
+    case DataCategory::appData:
+        return "App data";
+    case DataCategory::system:
+        return "System";
     }
     return "Other";
 }
@@ -44,7 +51,8 @@ std::string elapsed(double seconds) {
 }
 
 Resources resources(const std::optional<VolumeCapacity>& capacity) {
-    if (!capacity) return {};
+    if (!capacity)
+        return {};
     const VolumeCapacity& c = *capacity;
     Resources r{.used = {.bytes = c.used()}, .free = {.bytes = c.free}, .purgeable = {.bytes = c.purgeable}};
     if (c.total > 0) {
@@ -56,4 +64,4 @@ Resources resources(const std::optional<VolumeCapacity>& capacity) {
     return r;
 }
 
-}  // namespace kelvarin::HUDReadout
+} // namespace kelvarin::HUDReadout

@@ -34,7 +34,7 @@ std::string elapsed(double seconds);
 
 // The volume readouts: used, free and purgeable space with the share of the total each bar fills.
 struct Resource {
-    std::optional<std::int64_t> bytes;  // none without a capacity
+    std::optional<std::int64_t> bytes; // none without a capacity
     double fraction = 0;
     friend bool operator==(const Resource&, const Resource&) = default;
 };
@@ -48,4 +48,4 @@ struct Resources {
 // file system keeps for root are neither used nor free.
 Resources resources(const std::optional<VolumeCapacity>& capacity);
 
-}  // namespace kelvarin::HUDReadout
+} // namespace kelvarin::HUDReadout

@@ -13,8 +13,10 @@ HUDResourcesModel::HUDResourcesModel(QObject* parent) : QObject(parent) {
 }
 
 std::optional<VolumeCapacity> HUDResourcesModel::capacityOf(const QVariant& value) {
-    const QVariant plain = value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
-    if (plain.typeId() != QMetaType::QVariantMap) return std::nullopt;
+    const QVariant plain =
+        value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
+    if (plain.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
     const QVariantMap map = plain.toMap();
     VolumeCapacity capacity;
     capacity.name = map.value("name").toString().toStdString();
@@ -28,7 +30,8 @@ std::optional<VolumeCapacity> HUDResourcesModel::capacityOf(const QVariant& valu
 void HUDResourcesModel::setCapacity(const QVariant& capacity) {
     auto volume = capacityOf(capacity);
     capacity_ = capacity;
-    if (volume == volume_) return;
+    if (volume == volume_)
+        return;
     volume_ = std::move(volume);
     emit rowsChanged();
 }
@@ -45,4 +48,4 @@ QVariantList HUDResourcesModel::rows() const {
             row("purgeable", tr("Purgeable"), figures.purgeable)};
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -36,4 +36,4 @@ private:
     std::optional<VolumeCapacity> volume_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -14,17 +14,23 @@ namespace {
 
 HUDGate::Phase gatePhase(ScanSession::Phase phase) {
     switch (phase) {
-    case ScanSession::Phase::idle: return HUDGate::Phase::idle;
-    case ScanSession::Phase::scanning: return HUDGate::Phase::scanning;
-    case ScanSession::Phase::done: return HUDGate::Phase::done;
-    case ScanSession::Phase::stopped: return HUDGate::Phase::stopped;
-    case ScanSession::Phase::failed: return HUDGate::Phase::failed;
-    case ScanSession::Phase::updating: return HUDGate::Phase::updating;
+    case ScanSession::Phase::idle:
+        return HUDGate::Phase::idle;
+    case ScanSession::Phase::scanning:
+        return HUDGate::Phase::scanning;
+    case ScanSession::Phase::done:
+        return HUDGate::Phase::done;
+    case ScanSession::Phase::stopped:
+        return HUDGate::Phase::stopped;
+    case ScanSession::Phase::failed:
+        return HUDGate::Phase::failed;
+    case ScanSession::Phase::updating:
+        return HUDGate::Phase::updating;
     }
     return HUDGate::Phase::idle;
 }
 
-}  // namespace
+} // namespace
 
 HUDSession::HUDSession(QObject* parent) : QObject(parent) {
     connect(&ByteUnitsStore::shared(), &ByteUnitsStore::valueChanged, this, [this] {
@@ -35,18 +41,21 @@ HUDSession::HUDSession(QObject* parent) : QObject(parent) {
 
 void HUDSession::refreshSectors() {
     auto sectors = HUDReadout::sectors(session_ ? session_->classification().totals : CategoryTotals{});
-    if (sectors == sectors_) return;
+    if (sectors == sectors_)
+        return;
     sectors_ = sectors;
     emit sectorsChanged();
 }
 
 void HUDSession::setSession(ScanSession* session) {
-    if (session_ == session) return;
+    if (session_ == session)
+        return;
     attach(session);
 }
 
 void HUDSession::attach(ScanSession* session) {
-    for (const auto& connection : connections_) disconnect(connection);
+    for (const auto& connection : connections_)
+        disconnect(connection);
     connections_.clear();
     session_ = session;
     if (session) {
@@ -78,15 +87,20 @@ bool HUDSession::isWaitingForMap() const {
 }
 
 QDateTime HUDSession::startedAt() const {
-    if (!session_ || !session_->startedAt()) return {};
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(session_->startedAt()->time_since_epoch());
+    if (!session_ || !session_->startedAt())
+        return {};
+    const auto since =
+        std::chrono::duration_cast<std::chrono::milliseconds>(session_->startedAt()->time_since_epoch());
     return QDateTime::fromMSecsSinceEpoch(since.count());
 }
 
-QString HUDSession::usedText() const { return SizeTexts::formatBytes(qint64(usedBytes())); }
+QString HUDSession::usedText() const {
+    return SizeTexts::formatBytes(qint64(usedBytes()));
+}
 
 QVariant HUDSession::capacity() const {
-    if (!hasVolume()) return {};
+    if (!hasVolume())
+        return {};
     const VolumeCapacity& v = *session_->volume();
     return QVariantMap{{"name", QString::fromStdString(v.name)},
                        {"total", double(v.total)},
@@ -99,13 +113,14 @@ QVariantList HUDSession::sectors() const {
     QVariantList list;
     for (const auto& sector : sectors_) {
         const auto category = name(sector.category);
-        list.append(QVariantMap{{"category", QString::fromLatin1(category.data(), qsizetype(category.size()))},
-                                {"title", Texts::text(HUDReadout::title(sector.category))},
-                                {"bytes", double(sector.bytes)},
-                                {"size", SizeTexts::formatBytes(sector.bytes)},
-                                {"share", sector.share}});
+        list.append(
+            QVariantMap{{"category", QString::fromLatin1(category.data(), qsizetype(category.size()))},
+                        {"title", Texts::text(HUDReadout::title(sector.category))},
+                        {"bytes", double(sector.bytes)},
+                        {"size", SizeTexts::formatBytes(sector.bytes)},
+                        {"share", sector.share}});
     }
     return list;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

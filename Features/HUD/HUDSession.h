@@ -82,4 +82,4 @@ private:
     std::vector<QMetaObject::Connection> connections_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -123,4 +123,4 @@ private:
     std::unique_ptr<ClockTimer> sampleTimer_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -18,12 +18,17 @@ HUDType* HUDType::create(QQmlEngine*, QJSEngine*) {
 }
 
 QString HUDType::pickFamily(const QString& desktop, const QStringList& installed, const QString& fallback) {
-    static const QStringList generic = {QStringLiteral("sans serif"), QStringLiteral("sans-serif"),
-                                        QStringLiteral("sans"),       QStringLiteral("monospace"),
-                                        QStringLiteral("serif"),      QStringLiteral("helvetica"),
+    static const QStringList generic = {QStringLiteral("sans serif"),
+                                        QStringLiteral("sans-serif"),
+                                        QStringLiteral("sans"),
+                                        QStringLiteral("monospace"),
+                                        QStringLiteral("serif"),
+                                        QStringLiteral("helvetica"),
                                         QStringLiteral("")};
-    const bool named = !generic.contains(desktop.toLower()) && installed.contains(desktop, Qt::CaseInsensitive);
-    if (named || !installed.contains(fallback, Qt::CaseInsensitive)) return desktop;
+    const bool named =
+        !generic.contains(desktop.toLower()) && installed.contains(desktop, Qt::CaseInsensitive);
+    if (named || !installed.contains(fallback, Qt::CaseInsensitive))
+        return desktop;
     return fallback;
 }
 
@@ -45,7 +50,7 @@ QFont make(const QString& family, qreal size, QFont::Weight weight) {
     return font;
 }
 
-}  // namespace
+} // namespace
 
 QFont HUDType::display(qreal size) const {
     QFont font = make(general_, size, QFont::Bold);
@@ -78,6 +83,8 @@ QFont HUDType::mono(qreal size) const {
     return font;
 }
 
-QFont HUDType::system(qreal size, int weight) const { return make(general_, size, QFont::Weight(weight)); }
+QFont HUDType::system(qreal size, int weight) const {
+    return make(general_, size, QFont::Weight(weight));
+}
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -54,4 +54,4 @@ private:
     QString fixed_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

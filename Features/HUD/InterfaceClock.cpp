@@ -41,13 +41,15 @@ private:
 
 InterfaceClock* injected = nullptr;
 
-}  // namespace
+} // namespace
 
 InterfaceClock& InterfaceClock::current() {
     static SystemClock system;
     return injected ? *injected : system;
 }
 
-void InterfaceClock::setCurrent(InterfaceClock* clock) { injected = clock; }
+void InterfaceClock::setCurrent(InterfaceClock* clock) {
+    injected = clock;
+}
 
-}  // namespace kelvarin
+} // namespace kelvarin

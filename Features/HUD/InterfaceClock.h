@@ -19,7 +19,7 @@ public:
 class InterfaceClock {
 public:
     virtual ~InterfaceClock() = default;
-    virtual double monotonic() const = 0;  // seconds
+    virtual double monotonic() const = 0; // seconds
     virtual QDateTime wall() const = 0;
     // Calls back once, on the main thread, after the delay, unless the handle is gone by then.
     virtual std::unique_ptr<ClockTimer> after(double seconds, std::function<void()> callback) = 0;
@@ -30,4 +30,4 @@ public:
     static void setCurrent(InterfaceClock* clock);
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

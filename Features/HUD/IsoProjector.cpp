@@ -11,7 +11,8 @@ namespace kelvarin {
 QColor mixColors(const QColor& a, const QColor& b, double t) {
     const auto m = mixResolved({float(a.redF()), float(a.greenF()), float(a.blueF()), float(a.alphaF())},
                                {float(b.redF()), float(b.greenF()), float(b.blueF()), float(b.alphaF())}, t);
-    return QColor::fromRgbF(std::clamp(m.red, 0.f, 1.f), std::clamp(m.green, 0.f, 1.f), std::clamp(m.blue, 0.f, 1.f), 1);
+    return QColor::fromRgbF(std::clamp(m.red, 0.f, 1.f), std::clamp(m.green, 0.f, 1.f),
+                            std::clamp(m.blue, 0.f, 1.f), 1);
 }
 
 IsoProjector::IsoProjector(QObject* parent) : QObject(parent) {
@@ -37,7 +38,8 @@ QVariantList IsoProjector::box(double x0, double z0, double x1, double z1, doubl
     QVariantList faces;
     for (const auto& face : projection().box(x0, z0, x1, z1, base, height)) {
         QVariantList points;
-        for (const Point& p : face.points) points.append(QPointF(p.x, p.y));
+        for (const Point& p : face.points)
+            points.append(QPointF(p.x, p.y));
         points.append(points.front());
         faces.append(QVariantMap{{QStringLiteral("points"), points},
                                  {QStringLiteral("isTop"), face.isTop},
@@ -46,6 +48,8 @@ QVariantList IsoProjector::box(double x0, double z0, double x1, double z1, doubl
     return faces;
 }
 
-QColor IsoProjector::mix(const QColor& a, const QColor& b, double t) const { return mixColors(a, b, t); }
+QColor IsoProjector::mix(const QColor& a, const QColor& b, double t) const {
+    return mixColors(a, b, t);
+}
 
-}  // namespace kelvarin
+} // namespace kelvarin

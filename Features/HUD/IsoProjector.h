@@ -25,14 +25,15 @@ class IsoProjector : public QObject {
     Q_PROPERTY(QPointF anchor MEMBER anchor_ NOTIFY changed)
     Q_PROPERTY(double scale MEMBER scale_ NOTIFY changed)
     Q_PROPERTY(QPointF offset MEMBER offset_ NOTIFY changed)
-    Q_PROPERTY(double angle MEMBER angle_ NOTIFY changed)  // radians about the vertical axis
+    Q_PROPERTY(double angle MEMBER angle_ NOTIFY changed) // radians about the vertical axis
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 public:
     explicit IsoProjector(QObject* parent = nullptr);
     int revision() const { return revision_; }
     IsoProjection projection() const;
     Q_INVOKABLE QPointF point(double x, double z, double h) const;
-    Q_INVOKABLE QVariantList box(double x0, double z0, double x1, double z1, double base, double height) const;
+    Q_INVOKABLE QVariantList box(double x0, double z0, double x1, double z1, double base,
+                                 double height) const;
     // Channel-wise blend of two colours, opaque; t is not clamped.
     Q_INVOKABLE QColor mix(const QColor& a, const QColor& b, double t) const;
 
@@ -49,4 +50,4 @@ private:
     int revision_ = 0;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -31,27 +31,35 @@ std::uint64_t nextOrder() {
     return ++order;
 }
 
-}  // namespace
+} // namespace
 
 KeyDispatcher::KeyDispatcher(QObject* parent) : QObject(parent) {}
 
-KeyDispatcher::~KeyDispatcher() { setWindow(nullptr); }
+KeyDispatcher::~KeyDispatcher() {
+    setWindow(nullptr);
+}
 
 KeyDispatcher* KeyDispatcher::install(QQuickWindow* window) {
-    if (!window) return nullptr;
-    if (KeyDispatcher* existing = of(window)) return existing;
+    if (!window)
+        return nullptr;
+    if (KeyDispatcher* existing = of(window))
+        return existing;
     auto* dispatcher = new KeyDispatcher(window);
     dispatcher->setWindow(window);
     return dispatcher;
 }
 
-KeyDispatcher* KeyDispatcher::of(QQuickWindow* window) { return window ? registry().value(window) : nullptr; }
+KeyDispatcher* KeyDispatcher::of(QQuickWindow* window) {
+    return window ? registry().value(window) : nullptr;
+}
 
 void KeyDispatcher::setWindow(QQuickWindow* window) {
-    if (window_ == window) return;
+    if (window_ == window)
+        return;
     if (window_) {
         window_->removeEventFilter(this);
-        if (registry().value(window_) == this) registry().remove(window_);
+        if (registry().value(window_) == this)
+            registry().remove(window_);
     }
     window_ = window;
     if (window_) {
@@ -65,23 +73,30 @@ void KeyDispatcher::setWindow(QQuickWindow* window) {
 void KeyDispatcher::componentComplete() {
     // Declared inside a window without naming it: the window it sits in.
     if (!window_)
-        if (auto* item = qobject_cast<QQuickItem*>(parent())) setWindow(item->window());
-    if (!window_) setWindow(qobject_cast<QQuickWindow*>(parent()));
+        if (auto* item = qobject_cast<QQuickItem*>(parent()))
+            setWindow(item->window());
+    if (!window_)
+        setWindow(qobject_cast<QQuickWindow*>(parent()));
 }
 
 void KeyDispatcher::add(KeyClaim* claim) {
-    if (!claims_.contains(claim)) claims_.append(claim);
+    if (!claims_.contains(claim))
+        claims_.append(claim);
 }
 
-void KeyDispatcher::remove(KeyClaim* claim) { claims_.removeAll(claim); }
+void KeyDispatcher::remove(KeyClaim* claim) {
+    claims_.removeAll(claim);
+}
 
 bool KeyDispatcher::dispatch(ClaimedKey key) {
     claims_.removeAll(nullptr);
     std::vector<KeyClaimEntry> entries;
     entries.reserve(claims_.size());
-    for (const auto& claim : claims_) entries.push_back(claim->entry());
+    for (const auto& claim : claims_)
+        entries.push_back(claim->entry());
     const auto picked = pickClaim(entries, key);
-    if (!picked) return false;
+    if (!picked)
+        return false;
     KeyClaim* claim = claims_[qsizetype(*picked)];
     if (key == ClaimedKey::escape)
         emit claim->escapePressed();
@@ -96,7 +111,8 @@ bool KeyDispatcher::eventFilter(QObject* watched, QEvent* event) {
         // Modified keys (Shift+Return in a text area) stay with the focused item.
         const auto mods = key->modifiers() & ~Qt::KeypadModifier;
         if (mods == Qt::NoModifier) {
-            if (key->key() == Qt::Key_Escape && dispatch(ClaimedKey::escape)) return true;
+            if (key->key() == Qt::Key_Escape && dispatch(ClaimedKey::escape))
+                return true;
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && dispatch(ClaimedKey::enter))
                 return true;
         }
@@ -106,36 +122,44 @@ bool KeyDispatcher::eventFilter(QObject* watched, QEvent* event) {
 
 KeyClaim::KeyClaim(QObject* parent) : QObject(parent), order_(nextOrder()) {}
 
-KeyClaim::~KeyClaim() { setRegistered(nullptr); }
+KeyClaim::~KeyClaim() {
+    setRegistered(nullptr);
+}
 
 void KeyClaim::setLayer(Layer layer) {
-    if (layer_ == layer) return;
+    if (layer_ == layer)
+        return;
     layer_ = layer;
     emit changed();
 }
 
 void KeyClaim::setPriority(int priority) {
-    if (priority_ == priority) return;
+    if (priority_ == priority)
+        return;
     priority_ = priority;
     emit changed();
 }
 
 void KeyClaim::setEnabled(bool enabled) {
-    if (enabled_ == enabled) return;
+    if (enabled_ == enabled)
+        return;
     enabled_ = enabled;
     // A claim that turns on comes to the top of its equals, as a newly opened layer would.
-    if (enabled_) order_ = nextOrder();
+    if (enabled_)
+        order_ = nextOrder();
     emit changed();
 }
 
 void KeyClaim::setKeys(Keys keys) {
-    if (keys_ == keys) return;
+    if (keys_ == keys)
+        return;
     keys_ = keys;
     emit changed();
 }
 
 void KeyClaim::setDispatcher(KeyDispatcher* dispatcher) {
-    if (dispatcher_ == dispatcher) return;
+    if (dispatcher_ == dispatcher)
+        return;
     dispatcher_ = dispatcher;
     emit dispatcherChanged();
     attach();
@@ -157,18 +181,22 @@ void KeyClaim::componentComplete() {
 }
 
 void KeyClaim::attach() {
-    if (dispatcher_) return setRegistered(dispatcher_);
+    if (dispatcher_)
+        return setRegistered(dispatcher_);
     auto* item = qobject_cast<QQuickItem*>(parent());
     setRegistered(item ? KeyDispatcher::of(item->window()) : nullptr);
 }
 
 void KeyClaim::setRegistered(KeyDispatcher* dispatcher) {
-    if (registered_ == dispatcher) return;
-    if (registered_) registered_->remove(this);
+    if (registered_ == dispatcher)
+        return;
+    if (registered_)
+        registered_->remove(this);
     registered_ = dispatcher;
-    if (registered_) registered_->add(this);
+    if (registered_)
+        registered_->add(this);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin
 
 #include "KeyDispatcher.moc"

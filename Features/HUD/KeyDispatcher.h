@@ -73,7 +73,8 @@ class KeyClaim : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int priority READ priority WRITE setPriority NOTIFY changed)
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY changed)
     Q_PROPERTY(Keys keys READ keys WRITE setKeys NOTIFY changed)
-    Q_PROPERTY(kelvarin::KeyDispatcher* dispatcher READ dispatcher WRITE setDispatcher NOTIFY dispatcherChanged)
+    Q_PROPERTY(
+        kelvarin::KeyDispatcher* dispatcher READ dispatcher WRITE setDispatcher NOTIFY dispatcherChanged)
 public:
     enum Layer { ModalDialog, TextField, ReviewTray, SectionOverlay, SectionGate, Onboarding };
     Q_ENUM(Layer)
@@ -115,12 +116,12 @@ private:
     int priority_ = 0;
     bool enabled_ = true;
     Keys keys_ = Keys(Escape | Return);
-    QPointer<KeyDispatcher> dispatcher_;      // named explicitly
-    QPointer<KeyDispatcher> registered_;      // where it is registered now
+    QPointer<KeyDispatcher> dispatcher_; // named explicitly
+    QPointer<KeyDispatcher> registered_; // where it is registered now
     QMetaObject::Connection windowWatch_;
     std::uint64_t order_ = 0;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(kelvarin::KeyClaim::Keys)

@@ -14,13 +14,13 @@ enum class ClaimedKey : std::uint8_t { escape = 1, enter = 2 };
 
 struct KeyClaimEntry {
     KeyLayer layer = KeyLayer::onboarding;
-    int priority = 0;          // within a layer, higher first (the tray's detail over the tray)
-    std::uint64_t order = 0;   // registration order: among equals the later one is on top
+    int priority = 0;        // within a layer, higher first (the tray's detail over the tray)
+    std::uint64_t order = 0; // registration order: among equals the later one is on top
     bool enabled = true;
-    std::uint8_t keys = 0;     // ClaimedKey bits
+    std::uint8_t keys = 0; // ClaimedKey bits
 };
 
 // The index of the claim that acts on the key, or none when no enabled claim takes it.
 std::optional<std::size_t> pickClaim(std::span<const KeyClaimEntry> claims, ClaimedKey key);
 
-}  // namespace kelvarin
+} // namespace kelvarin

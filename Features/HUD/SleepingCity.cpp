@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -28,19 +28,23 @@ int manhattan(const SleepingCity::Tower& a, const SleepingCity::Tower& b) {
     return std::abs(a.i - b.i) + std::abs(a.j - b.j);
 }
 
-}  // namespace
+} // namespace
 
 SleepingCity::SleepingCity(std::uint32_t seed) {
     Draws draws{seed};
     for (int i = 0; i < 15; ++i) {
         for (int j = 0; j < 15; ++j) {
-            if (i % 5 == 4 || j % 5 == 4) continue;  // road rows and columns
+            if (i % 5 == 4 || j % 5 == 4)
+                continue; // road rows and columns
             const double distance = std::hypot(double(i - 7), double(j - 7));
-            if (distance > maxDistance) continue;
-            if (draws.next() < 0.12) continue;  // an empty lot
+            if (distance > maxDistance)
+                continue;
+            if (draws.next() < 0.12)
+                continue; // an empty lot
             const double r2 = draws.next();
             const double r3 = draws.next();
-            const double turn = (std::atan2(double(j - 7), double(i - 7)) + std::numbers::pi) / (2 * std::numbers::pi);
+            const double turn =
+                (std::atan2(double(j - 7), double(i - 7)) + std::numbers::pi) / (2 * std::numbers::pi);
             const int sector = int(std::floor(turn * 6)) % 6;
             const double falloff = std::max(1.25 - 0.125 * distance, 0.0);
             const double height = (r2 < 0.07 ? 2.4 : 1.0) * (r3 * 70 + 14) * (falloff + 0.35);
@@ -50,8 +54,10 @@ SleepingCity::SleepingCity(std::uint32_t seed) {
 
     // The lock tags stand on towers of sector 4, spread as far apart as the town allows.
     std::vector<Tower> candidates;
-    std::ranges::copy_if(towers_, std::back_inserter(candidates), [](const Tower& t) { return t.sector == 4; });
-    if (candidates.empty()) return;
+    std::ranges::copy_if(towers_, std::back_inserter(candidates),
+                         [](const Tower& t) { return t.sector == 4; });
+    if (candidates.empty())
+        return;
     const auto nearest = std::ranges::min_element(candidates, {}, &Tower::distance);
     anchors_.push_back(*nearest);
     std::vector<bool> chosen(candidates.size(), false);
@@ -60,15 +66,18 @@ SleepingCity::SleepingCity(std::uint32_t seed) {
         std::optional<std::size_t> best;
         int bestSpread = -1;
         for (std::size_t k = 0; k < candidates.size(); ++k) {
-            if (chosen[k]) continue;
+            if (chosen[k])
+                continue;
             int spread = std::numeric_limits<int>::max();
-            for (const Tower& anchor : anchors_) spread = std::min(spread, manhattan(candidates[k], anchor));
+            for (const Tower& anchor : anchors_)
+                spread = std::min(spread, manhattan(candidates[k], anchor));
             if (spread > bestSpread) {
                 bestSpread = spread;
                 best = k;
             }
         }
-        if (!best) break;
+        if (!best)
+            break;
         chosen[*best] = true;
         anchors_.push_back(candidates[*best]);
     }
@@ -98,13 +107,14 @@ SleepingCity::Layout SleepingCity::layout(double angle, double progress, double 
     const double radians = angle * std::numbers::pi / 180;
     Layout out;
     out.scale = std::min(height / artHeight, width / artWidth);
-    const IsoProjection iso{.center = {7, 7},
-                            .cell = 29,
-                            .anchor = {600, 470},
-                            .scale = out.scale,
-                            .offset = {(width - artWidth * out.scale) / 2, (height - artHeight * out.scale) / 2},
-                            .ca = std::cos(radians),
-                            .sa = std::sin(radians)};
+    const IsoProjection iso{
+        .center = {7, 7},
+        .cell = 29,
+        .anchor = {600, 470},
+        .scale = out.scale,
+        .offset = {(width - artWidth * out.scale) / 2, (height - artHeight * out.scale) / 2},
+        .ca = std::cos(radians),
+        .sa = std::sin(radians)};
 
     const auto depth = [&](const Tower& t) {
         const double dx = t.i + 0.5 - iso.center.x, dz = t.j + 0.5 - iso.center.y;
@@ -112,7 +122,8 @@ SleepingCity::Layout SleepingCity::layout(double angle, double progress, double 
     };
     std::vector<const Tower*> order;
     order.reserve(towers_.size());
-    for (const Tower& t : towers_) order.push_back(&t);
+    for (const Tower& t : towers_)
+        order.push_back(&t);
     std::ranges::stable_sort(order, {}, [&](const Tower* t) { return depth(*t); });
 
     const auto shownHeight = [&](const Tower& t) {
@@ -139,8 +150,9 @@ SleepingCity::Layout SleepingCity::layout(double angle, double progress, double 
         out.roads.push_back(quad(position - 0.4, -0.3, position + 0.4, 15.3));
         out.roads.push_back(quad(-0.3, position - 0.4, 15.3, position + 0.4));
     }
-    for (const Tower& anchor : anchors_) out.anchors.push_back(iso.point(anchor.i + 0.5, anchor.j + 0.5, shownHeight(anchor)));
+    for (const Tower& anchor : anchors_)
+        out.anchors.push_back(iso.point(anchor.i + 0.5, anchor.j + 0.5, shownHeight(anchor)));
     return out;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -15,9 +15,9 @@ public:
     struct Tower {
         int i = 0;
         int j = 0;
-        double distance = 0;  // from the centre cell (7, 7)
-        int sector = 0;       // which sixth of the turn, and the index of its category colour
-        double height = 0;    // full height in art units
+        double distance = 0; // from the centre cell (7, 7)
+        int sector = 0;      // which sixth of the turn, and the index of its category colour
+        double height = 0;   // full height in art units
         friend bool operator==(const Tower&, const Tower&) = default;
     };
 
@@ -26,17 +26,17 @@ public:
         int sector = 0;
         bool isTop = false;
         double shade = 1;
-        double awake = 0;  // 0 asleep ... 1 awake
+        double awake = 0; // 0 asleep ... 1 awake
         bool isLocked = false;
         friend bool operator==(const Face&, const Face&) = default;
     };
 
     struct Layout {
-        std::vector<Face> faces;                 // back to front
-        std::vector<Point> ground;               // 4 points
-        std::vector<std::vector<Point>> roads;   // 4 quads
-        std::vector<Point> anchors;              // the lock tags' towers, in anchor order
-        double scale = 1;                        // art units to view points
+        std::vector<Face> faces;               // back to front
+        std::vector<Point> ground;             // 4 points
+        std::vector<std::vector<Point>> roads; // 4 quads
+        std::vector<Point> anchors;            // the lock tags' towers, in anchor order
+        double scale = 1;                      // art units to view points
     };
 
     static constexpr std::uint32_t seed = 20261123;
@@ -64,4 +64,4 @@ private:
     std::vector<Tower> anchors_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -20,12 +20,14 @@ QColor withOpacity(QColor c, double opacity) {
 
 QPolygonF polygon(const std::vector<Point>& points) {
     QPolygonF polygon;
-    for (const Point& p : points) polygon << QPointF(p.x, p.y);
-    if (!polygon.isEmpty()) polygon << polygon.front();
+    for (const Point& p : points)
+        polygon << QPointF(p.x, p.y);
+    if (!polygon.isEmpty())
+        polygon << polygon.front();
     return polygon;
 }
 
-}  // namespace
+} // namespace
 
 SleepingCityCanvas::SleepingCityCanvas(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
@@ -35,26 +37,30 @@ SleepingCityCanvas::SleepingCityCanvas(QQuickItem* parent) : QQuickPaintedItem(p
 
 void SleepingCityCanvas::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) emit inputChanged();
+    if (newGeometry.size() != oldGeometry.size())
+        emit inputChanged();
 }
 
 QColor SleepingCityCanvas::category(int sector) const {
     return sector >= 0 && sector < categories_.size() ? categories_[sector].value<QColor>() : wire_;
 }
 
-double SleepingCityCanvas::breathing() const { return SleepingCity::breathing(time_, sways_, progress_); }
+double SleepingCityCanvas::breathing() const {
+    return SleepingCity::breathing(time_, sways_, progress_);
+}
 
 QVariantList SleepingCityCanvas::anchorPoints() const {
-    const auto layout = SleepingCity::shared().layout(SleepingCity::swayAngle(time_, moves_), progress_, locked_,
-                                                      width(), height());
+    const auto layout = SleepingCity::shared().layout(SleepingCity::swayAngle(time_, moves_), progress_,
+                                                      locked_, width(), height());
     QVariantList points;
-    for (const Point& p : layout.anchors) points.append(QPointF(p.x, p.y));
+    for (const Point& p : layout.anchors)
+        points.append(QPointF(p.x, p.y));
     return points;
 }
 
 void SleepingCityCanvas::paint(QPainter* painter) {
-    const auto layout = SleepingCity::shared().layout(SleepingCity::swayAngle(time_, moves_), progress_, locked_,
-                                                      width(), height());
+    const auto layout = SleepingCity::shared().layout(SleepingCity::swayAngle(time_, moves_), progress_,
+                                                      locked_, width(), height());
     const double p = std::clamp(progress_, 0.0, 1.0);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setOpacity(breathing());
@@ -66,7 +72,8 @@ void SleepingCityCanvas::paint(QPainter* painter) {
 
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QPen(withOpacity(wire_, 0.12), 1));
-    for (const auto& road : layout.roads) painter->drawPolygon(polygon(road));
+    for (const auto& road : layout.roads)
+        painter->drawPolygon(polygon(road));
 
     const bool halos = !increasedContrast_ && p < 0.6;
     for (const auto& face : layout.faces) {
@@ -88,10 +95,11 @@ void SleepingCityCanvas::paint(QPainter* painter) {
         }
         QPen pen(withOpacity(edge, edgeOpacity), 1, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
         pen.setMiterLimit(10);
-        if (face.isLocked && locked_ > 0.5) pen.setDashPattern({3, 3});
+        if (face.isLocked && locked_ > 0.5)
+            pen.setDashPattern({3, 3});
         painter->setPen(pen);
         painter->drawPolyline(outline);
     }
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

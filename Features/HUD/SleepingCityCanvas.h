@@ -59,9 +59,9 @@ protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
-    template <class T>
-    void set(T& field, T value) {
-        if (field == value) return;
+    template <class T> void set(T& field, T value) {
+        if (field == value)
+            return;
         field = value;
         emit inputChanged();
         update();
@@ -78,4 +78,4 @@ private:
     QVariantList categories_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -16,15 +16,19 @@ Symbol::Symbol(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 QString Symbol::resourceFor(const QString& name) {
-    if (name.isEmpty() || name.contains(QLatin1Char('/'))) return {};
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
     const QString path = QStringLiteral(":/Kelvarin/HUD/assets/symbols/%1.svg").arg(name);
     return QFile::exists(path) ? path : QString();
 }
 
-bool Symbol::known() const { return !resourceFor(name_).isEmpty(); }
+bool Symbol::known() const {
+    return !resourceFor(name_).isEmpty();
+}
 
 void Symbol::setName(const QString& name) {
-    if (name_ == name) return;
+    if (name_ == name)
+        return;
     name_ = name;
     if (!known()) {
         static QSet<QString> logged;
@@ -38,14 +42,16 @@ void Symbol::setName(const QString& name) {
 }
 
 void Symbol::setColor(const QColor& color) {
-    if (color_ == color) return;
+    if (color_ == color)
+        return;
     color_ = color;
     emit colorChanged();
     update();
 }
 
 void Symbol::setSize(qreal size) {
-    if (qFuzzyCompare(size_, size)) return;
+    if (qFuzzyCompare(size_, size))
+        return;
     size_ = size;
     setImplicitSize(size_, size_);
     emit sizeChanged();
@@ -76,4 +82,4 @@ void Symbol::paint(QPainter* painter) {
     painter->drawImage(box, image);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -45,4 +45,4 @@ private:
     qreal size_ = 12;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -12,7 +12,7 @@ const QString appearance = QStringLiteral("org.freedesktop.appearance");
 const QString gnomeInterface = QStringLiteral("org.gnome.desktop.interface");
 const QString gnomeA11y = QStringLiteral("org.gnome.desktop.a11y.interface");
 
-}  // namespace
+} // namespace
 
 Theme& Theme::instance() {
     static Theme* theme = [] {
@@ -36,29 +36,36 @@ Theme::Theme(std::unique_ptr<AppearancePortal> portal, QObject* parent)
         paletteDark_ = paletteIsDark(QGuiApplication::palette());
         QCoreApplication::instance()->installEventFilter(this);
     }
-    if (!portal_) return;
+    if (!portal_)
+        return;
     connect(portal_.get(), &AppearancePortal::settingChanged, this, &Theme::applyPortal);
     const std::pair<QString, QString> keys[] = {{appearance, QStringLiteral("color-scheme")},
                                                 {appearance, QStringLiteral("contrast")},
                                                 {gnomeInterface, QStringLiteral("enable-animations")},
                                                 {gnomeA11y, QStringLiteral("high-contrast")}};
     for (const auto& [group, key] : keys)
-        portal_->read(group, key, [this, group, key](const QVariant& value) { applyPortal(group, key, value); });
+        portal_->read(group, key,
+                      [this, group, key](const QVariant& value) { applyPortal(group, key, value); });
 }
 
 Theme::~Theme() {
-    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
 }
 
 ColorScheme Theme::scheme() const {
-    if (forced_) return *forced_;
-    if (portalScheme_) return *portalScheme_;
+    if (forced_)
+        return *forced_;
+    if (portalScheme_)
+        return *portalScheme_;
     return paletteDark_ ? ColorScheme::dark : ColorScheme::light;
 }
 
 QString Theme::source() const {
-    if (forced_) return QStringLiteral("forced");
-    if (portalScheme_) return QStringLiteral("portal");
+    if (forced_)
+        return QStringLiteral("forced");
+    if (portalScheme_)
+        return QStringLiteral("portal");
     return paletteDark_ ? QStringLiteral("palette") : QStringLiteral("default");
 }
 
@@ -71,7 +78,8 @@ void Theme::update(const std::function<void()>& change) {
     const bool motion = reduceMotion(), contrast = increasedContrast(), transparency = reduceTransparency();
     const QString sourceBefore = source();
     change();
-    if (scheme() != before || source() != sourceBefore) emit schemeChanged();
+    if (scheme() != before || source() != sourceBefore)
+        emit schemeChanged();
     if (motion != reduceMotion() || contrast != increasedContrast() || transparency != reduceTransparency())
         emit accessibilityChanged();
 }
@@ -81,17 +89,20 @@ void Theme::applyPortal(const QString& group, const QString& key, const QVariant
         if (group == appearance && key == QLatin1String("color-scheme")) {
             bool ok = false;
             const uint v = value.toUInt(&ok);
-            portalScheme_ = !ok                ? std::nullopt
-                            : v == 1          ? std::optional(ColorScheme::dark)
-                            : v == 2          ? std::optional(ColorScheme::light)
-                                              : std::nullopt;
+            portalScheme_ = !ok      ? std::nullopt
+                            : v == 1 ? std::optional(ColorScheme::dark)
+                            : v == 2 ? std::optional(ColorScheme::light)
+                                     : std::nullopt;
         } else if (group == appearance && key == QLatin1String("contrast")) {
-            if (value.isValid()) increasedContrast_ = value.toUInt() == 1;
+            if (value.isValid())
+                increasedContrast_ = value.toUInt() == 1;
         } else if (group == gnomeA11y && key == QLatin1String("high-contrast")) {
             // The portal's own contrast key, when present, speaks for the desktop.
-            if (value.isValid() && !increasedContrast_) increasedContrast_ = value.toBool();
+            if (value.isValid() && !increasedContrast_)
+                increasedContrast_ = value.toBool();
         } else if (group == gnomeInterface && key == QLatin1String("enable-animations")) {
-            if (value.isValid()) reduceMotion_ = !value.toBool();
+            if (value.isValid())
+                reduceMotion_ = !value.toBool();
         }
     });
 }
@@ -118,4 +129,4 @@ bool Theme::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -86,4 +86,4 @@ private:
     std::optional<bool> reduceTransparency_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -36,21 +36,25 @@ bool isDocument(const QMimeType& type) {
 
 } // namespace
 
-std::optional<FileTypeLookup::TypeClass> MimeFileTypes::typeClass(std::string_view lowerCasedExtension) const {
+std::optional<FileTypeLookup::TypeClass>
+MimeFileTypes::typeClass(std::string_view lowerCasedExtension) const {
     static const QMimeDatabase database;
-    const QString name = QStringLiteral("file.") +
-                         QString::fromUtf8(lowerCasedExtension.data(), static_cast<qsizetype>(lowerCasedExtension.size()));
+    const QString name =
+        QStringLiteral("file.") +
+        QString::fromUtf8(lowerCasedExtension.data(), static_cast<qsizetype>(lowerCasedExtension.size()));
     const QMimeType type = database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault())
         return std::nullopt;
-    if (inheritsAny(type, {"application/x-cd-image", "application/x-raw-disk-image", "application/x-apple-diskimage"}))
+    if (inheritsAny(type, {"application/x-cd-image", "application/x-raw-disk-image",
+                           "application/x-apple-diskimage"}))
         return TypeClass::diskImage;
     // Office and ebook formats are zip files underneath; they are documents, not archives.
     if (!isDocument(type) &&
-        inheritsAny(type, {"application/zip", "application/x-tar", "application/gzip", "application/x-bzip2",
-                           "application/x-xz", "application/x-7z-compressed", "application/vnd.rar",
-                           "application/x-rar", "application/zstd", "application/x-compress", "application/x-lzma",
-                           "application/x-cpio", "application/x-archive", "application/x-lzip"}))
+        inheritsAny(type,
+                    {"application/zip", "application/x-tar", "application/gzip", "application/x-bzip2",
+                     "application/x-xz", "application/x-7z-compressed", "application/vnd.rar",
+                     "application/x-rar", "application/zstd", "application/x-compress", "application/x-lzma",
+                     "application/x-cpio", "application/x-archive", "application/x-lzip"}))
         return TypeClass::archive;
     const QString mime = type.name();
     if (mime.startsWith(QLatin1String("video/")) || inheritsAny(type, {"application/vnd.rn-realmedia"}))

@@ -12,12 +12,15 @@ std::vector<BreakdownBarLayout::Segment> BreakdownBarLayout::segments(const Stor
     }
     if (breakdown.notScanned && *breakdown.notScanned >= 1)
         result.push_back(Segment{Fill::notScanned, BreakdownGroup::other, *breakdown.notScanned});
-    else if (breakdown.state.kind == StorageBreakdown::State::Kind::counting && breakdown.scale > breakdown.counted)
-        result.push_back(Segment{Fill::uncounted, BreakdownGroup::other, breakdown.scale - breakdown.counted});
+    else if (breakdown.state.kind == StorageBreakdown::State::Kind::counting &&
+             breakdown.scale > breakdown.counted)
+        result.push_back(
+            Segment{Fill::uncounted, BreakdownGroup::other, breakdown.scale - breakdown.counted});
     return result;
 }
 
-std::vector<double> BreakdownBarLayout::widths(const std::vector<Segment>& segments, std::int64_t scale, double width) {
+std::vector<double> BreakdownBarLayout::widths(const std::vector<Segment>& segments, std::int64_t scale,
+                                               double width) {
     std::vector<double> result;
     if (segments.empty())
         return result;
@@ -30,7 +33,8 @@ std::vector<double> BreakdownBarLayout::widths(const std::vector<Segment>& segme
     if (divisor < 2)
         divisor = 1;
     for (const Segment& s : segments)
-        result.push_back(available * static_cast<double>(s.bytes) / static_cast<double>(divisor) + minimumWidth);
+        result.push_back(available * static_cast<double>(s.bytes) / static_cast<double>(divisor) +
+                         minimumWidth);
     return result;
 }
 

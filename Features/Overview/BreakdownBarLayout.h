@@ -13,7 +13,7 @@ struct BreakdownBarLayout {
     enum class Fill : std::uint8_t { group, notScanned, uncounted };
     struct Segment {
         Fill fill = Fill::group;
-        BreakdownGroup group = BreakdownGroup::other;  // for Fill::group
+        BreakdownGroup group = BreakdownGroup::other; // for Fill::group
         std::int64_t bytes = 0;
         friend bool operator==(const Segment&, const Segment&) = default;
     };

@@ -22,8 +22,7 @@ namespace kelvarin {
 // A boundary of a group is a classified node whose nearest classified ancestor is absent or of
 // another category (or the unclassified root, for `other`). Borrows the classification: keep it
 // alive while the index is used.
-template <BreakdownTree Tree>
-class BreakdownIndex {
+template <BreakdownTree Tree> class BreakdownIndex {
 public:
     using Position = typename Tree::Position;
 
@@ -34,7 +33,9 @@ public:
 
     const Tree& tree() const { return tree_; }
     const Classification& classification() const { return *classification_; }
-    const std::vector<Position>& boundaries(BreakdownGroup group) const { return boundaries_[groupIndex(group)]; }
+    const std::vector<Position>& boundaries(BreakdownGroup group) const {
+        return boundaries_[groupIndex(group)];
+    }
     std::int64_t foreign(Position position) const {
         const auto found = foreign_.find(position);
         return found == foreign_.end() ? 0 : found->second;
@@ -98,7 +99,7 @@ BreakdownIndex<Tree>::BreakdownIndex(Tree tree, const Classification& classifica
     : tree_(std::move(tree)), classification_(&classification), pendingBelow_(std::move(pendingBelow)) {
     cleanupRules_.reserve(rules.cleanupRules.size());
     for (const CleanupRule& rule : rules.cleanupRules)
-        cleanupRules_.emplace(rule.id, &rule);  // the first rule of an id wins
+        cleanupRules_.emplace(rule.id, &rule); // the first rule of an id wins
 
     const Position root = tree_.root();
     if (!category(root))
@@ -150,16 +151,14 @@ BreakdownIndex<Tree>::BreakdownIndex(Tree tree, const Classification& classifica
     countUnreadable();
 }
 
-template <BreakdownTree Tree>
-void BreakdownIndex<Tree>::markAncestors(Position position) {
+template <BreakdownTree Tree> void BreakdownIndex<Tree>::markAncestors(Position position) {
     for (std::optional<Position> a = tree_.parent(position); a; a = tree_.parent(*a)) {
         if (!splitBelow_.insert(*a).second)
-            break;  // its ancestors were marked when it was
+            break; // its ancestors were marked when it was
     }
 }
 
-template <BreakdownTree Tree>
-void BreakdownIndex<Tree>::countUnreadable() {
+template <BreakdownTree Tree> void BreakdownIndex<Tree>::countUnreadable() {
     const NodeTraits incomplete = NodeTraits::unreadable | NodeTraits::unlisted | NodeTraits::unknownBelow;
     const NodeTraits counted = NodeTraits::unreadable | NodeTraits::unlisted;
     const Position root = tree_.root();

@@ -47,12 +47,15 @@ QVariantList BreakdownPresenter::segments() const {
 
 QVariantList BreakdownPresenter::widths(qreal width) const {
     QVariantList result;
-    for (const double w : BreakdownBarLayout::widths(BreakdownBarLayout::segments(breakdown_), breakdown_.scale, width))
+    for (const double w :
+         BreakdownBarLayout::widths(BreakdownBarLayout::segments(breakdown_), breakdown_.scale, width))
         result.push_back(w);
     return result;
 }
 
-QString BreakdownPresenter::accessibilityValue() const { return BreakdownTexts::barAccessibilityValue(breakdown_); }
+QString BreakdownPresenter::accessibilityValue() const {
+    return BreakdownTexts::barAccessibilityValue(breakdown_);
+}
 
 QVariantList BreakdownPresenter::legend() const {
     QVariantList result;
@@ -76,6 +79,8 @@ void BreakdownPresenter::selectGroup(const QString& group) {
         emit groupSelected(group);
 }
 
-void BreakdownPresenter::selectLargest() { emit largestSelected(); }
+void BreakdownPresenter::selectLargest() {
+    emit largestSelected();
+}
 
 } // namespace kelvarin

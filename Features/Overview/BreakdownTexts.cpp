@@ -72,7 +72,9 @@ QString groupTitle(BreakdownGroup group, bool counting) {
     return Texts::text(textsOf(group).title);
 }
 
-QString groupSymbol(BreakdownGroup group) { return QString::fromLatin1(textsOf(group).symbol); }
+QString groupSymbol(BreakdownGroup group) {
+    return QString::fromLatin1(textsOf(group).symbol);
+}
 
 QString sizeText(std::int64_t bytes, bool isLowerBound) {
     const QString size = SizeTexts::formatBytes(bytes);
@@ -110,12 +112,13 @@ QString barAccessibilityValue(const StorageBreakdown& breakdown, const QLocale& 
     return locale.createSeparatedList(parts);
 }
 
-std::vector<Note> statusNotes(const StorageBreakdown::State& state, bool isSorting, std::int64_t unreadableFolders,
-                              bool isOther) {
+std::vector<Note> statusNotes(const StorageBreakdown::State& state, bool isSorting,
+                              std::int64_t unreadableFolders, bool isOther) {
     std::vector<Note> notes;
     using Kind = StorageBreakdown::State::Kind;
     if (state.kind == Kind::stopped) {
-        notes.push_back({QStringLiteral("stop.circle"), Texts::text("Scan stopped: the real sizes may be larger")});
+        notes.push_back(
+            {QStringLiteral("stop.circle"), Texts::text("Scan stopped: the real sizes may be larger")});
     } else if (state.kind == Kind::counting) {
         const char* text = isSorting ? "Sorting what the scan found"
                            : isOther ? "Still scanning: this sorts into groups when the scan finishes"
@@ -123,8 +126,9 @@ std::vector<Note> statusNotes(const StorageBreakdown::State& state, bool isSorti
         notes.push_back({QStringLiteral("hourglass"), Texts::text(text)});
     }
     if (unreadableFolders > 0) {
-        notes.push_back({QStringLiteral("lock.fill"),
-                         Texts::filled("%@ could not be read", SizeTexts::folderCountText(unreadableFolders))});
+        notes.push_back(
+            {QStringLiteral("lock.fill"),
+             Texts::filled("%@ could not be read", SizeTexts::folderCountText(unreadableFolders))});
     }
     return notes;
 }
@@ -145,7 +149,8 @@ std::vector<LegendEntry> legendEntries(const StorageBreakdown& breakdown) {
     return entries;
 }
 
-CardValues cardValues(const BreakdownCardContent& content, const StorageBreakdown& breakdown, const QLocale& locale) {
+CardValues cardValues(const BreakdownCardContent& content, const StorageBreakdown& breakdown,
+                      const QLocale& locale) {
     CardValues values;
     const bool counting = isCounting(breakdown);
     const bool stopped = breakdown.state.kind == StorageBreakdown::State::Kind::stopped;
@@ -174,8 +179,9 @@ CardValues cardValues(const BreakdownCardContent& content, const StorageBreakdow
         const GroupTexts texts = textsOf(group);
         values.isOther = group == BreakdownGroup::other;
         values.title = groupTitle(group, counting);
-        values.subtitle = values.isOther && counting ? Texts::text("Data the scan has not sorted into a group yet")
-                                                     : Texts::text(texts.subtitle);
+        values.subtitle = values.isOther && counting
+                              ? Texts::text("Data the scan has not sorted into a group yet")
+                              : Texts::text(texts.subtitle);
         values.symbol = QString::fromLatin1(texts.symbol);
         values.heading = Texts::filled("Largest in %@", values.title);
         if (const BreakdownGroupDetail* d = breakdown.detail(group)) {
@@ -202,7 +208,9 @@ CardValues cardValues(const BreakdownCardContent& content, const StorageBreakdow
     return values;
 }
 
-QString remainderCountText(std::int64_t count) { return Texts::counted("%lld items", count); }
+QString remainderCountText(std::int64_t count) {
+    return Texts::counted("%lld items", count);
+}
 
 QString itemTitle(const BreakdownItem& item) {
     if (std::holds_alternative<BreakdownItem::Package>(item.kind))
@@ -224,9 +232,10 @@ QString itemTitle(const BreakdownItem& item) {
 QString itemSubtitle(const BreakdownItem& item) {
     QString label;
     if (const auto* package = std::get_if<BreakdownItem::Package>(&item.kind)) {
-        label = package->facts.owner ? (*package->facts.owner == "Applications" ? Texts::text("Applications")
-                                                                                : displayText(*package->facts.owner))
-                                     : Texts::text("Package");
+        label = package->facts.owner
+                    ? (*package->facts.owner == "Applications" ? Texts::text("Applications")
+                                                               : displayText(*package->facts.owner))
+                    : Texts::text("Package");
     } else if (const auto* recognized = std::get_if<BreakdownItem::Recognized>(&item.kind)) {
         const auto title = recognizedTitle(recognized->rule);
         if (title && !recognized->isGroup && listsChildren(recognized->rule)) {

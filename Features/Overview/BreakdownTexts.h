@@ -35,11 +35,11 @@ struct Note {
     friend bool operator==(const Note&, const Note&) = default;
 };
 // How far a card's figures can be trusted.
-std::vector<Note> statusNotes(const StorageBreakdown::State& state, bool isSorting, std::int64_t unreadableFolders,
-                              bool isOther);
+std::vector<Note> statusNotes(const StorageBreakdown::State& state, bool isSorting,
+                              std::int64_t unreadableFolders, bool isOther);
 
 struct LegendEntry {
-    std::optional<BreakdownGroup> group;  // none: the "Not scanned" entry, which is not a button
+    std::optional<BreakdownGroup> group; // none: the "Not scanned" entry, which is not a button
     QString title;
     QString size;
     bool isMuted = false;
@@ -52,7 +52,7 @@ struct CardValues {
     QString title;
     QString subtitle;
     QString symbol;
-    QString sizeTitle;   // "So far" while counting, else "Size"
+    QString sizeTitle; // "So far" while counting, else "Size"
     QString sizeValue;
     QString shareValue;
     QString placesValue;

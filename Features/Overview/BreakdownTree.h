@@ -21,7 +21,7 @@ concept BreakdownTree = requires(const T& tree, typename T::Position position, N
     { std::hash<typename T::Position>{}(position) } -> std::convertible_to<std::size_t>;
     { tree.root() } -> std::same_as<typename T::Position>;
     { tree.parent(position) } -> std::same_as<std::optional<typename T::Position>>;
-    { tree.children(position) };
+    {tree.children(position)};
     { tree.node(position) } -> std::same_as<NodeID>;
     { tree.position(id) } -> std::same_as<std::optional<typename T::Position>>;
     { tree.allocatedSize(position) } -> std::same_as<std::int64_t>;

@@ -6,8 +6,7 @@ namespace kelvarin {
 
 namespace {
 
-template <std::size_t N>
-bool holds(const std::array<std::string_view, N>& names, std::string_view value) {
+template <std::size_t N> bool holds(const std::array<std::string_view, N>& names, std::string_view value) {
     for (const std::string_view name : names) {
         if (name == value)
             return true;
@@ -16,12 +15,12 @@ bool holds(const std::array<std::string_view, N>& names, std::string_view value)
 }
 
 constexpr std::array<std::string_view, 7> kContainerRules{
-    "applications.folders",     "documents.user-folders", "media.user-folders",    "developer.projects",
+    "applications.folders",      "documents.user-folders", "media.user-folders",    "developer.projects",
     "developer.project-folders", "appdata.user-library",   "appdata.shared-library"};
 constexpr std::array<std::string_view, 2> kLibraryRules{"appdata.user-library", "appdata.shared-library"};
-constexpr std::array<std::string_view, 7> kLibraryFolders{"Application Support", "Containers", "Group Containers",
-                                                          "Caches",              "Daemon Containers",
-                                                          "Mobile Documents",    "CloudStorage"};
+constexpr std::array<std::string_view, 7> kLibraryFolders{
+    "Application Support", "Containers",       "Group Containers", "Caches",
+    "Daemon Containers",   "Mobile Documents", "CloudStorage"};
 
 // The path without its last component, as a path string loses it: "/a" gives "/", "a" gives "".
 std::string_view parentOf(std::string_view path) {
@@ -42,9 +41,15 @@ bool isInside(std::string_view path, std::string_view folder) {
 } // namespace
 
 namespace ConsumerNames {
-bool isContainerRule(std::string_view ruleID) { return holds(kContainerRules, ruleID); }
-bool isLibraryRule(std::string_view ruleID) { return holds(kLibraryRules, ruleID); }
-bool isLibraryFolder(std::string_view name) { return holds(kLibraryFolders, name); }
+bool isContainerRule(std::string_view ruleID) {
+    return holds(kContainerRules, ruleID);
+}
+bool isLibraryRule(std::string_view ruleID) {
+    return holds(kLibraryRules, ruleID);
+}
+bool isLibraryFolder(std::string_view name) {
+    return holds(kLibraryFolders, name);
+}
 } // namespace ConsumerNames
 
 std::string consumerLocation(std::string_view path, std::string_view home, std::string_view root) {

@@ -32,8 +32,7 @@ std::string consumerLocation(std::string_view path, std::string_view home, std::
 // Lists the largest consumers of one group, or of the whole tree, best first: a max-heap of
 // candidates keyed by bytes, opened only as far as needed. Equal bytes go to the lower node id,
 // so every ranking of one tree gives one order. One heap buffer serves every call.
-template <BreakdownTree Tree>
-class ConsumerRanking {
+template <BreakdownTree Tree> class ConsumerRanking {
 public:
     using Position = typename Tree::Position;
 
@@ -80,7 +79,8 @@ private:
         const std::size_t appended = heap_.size() - firstAppended;
         if (appended == 0)
             return;
-        const double pushCost = static_cast<double>(appended) * std::log2(static_cast<double>(heap_.size()) + 2);
+        const double pushCost =
+            static_cast<double>(appended) * std::log2(static_cast<double>(heap_.size()) + 2);
         if (pushCost > static_cast<double>(heap_.size())) {
             std::make_heap(heap_.begin(), heap_.end(), ranksAfter);
         } else {
@@ -107,7 +107,7 @@ private:
 
 template <BreakdownTree Tree>
 typename ConsumerRanking<Tree>::Result ConsumerRanking<Tree>::top(std::optional<BreakdownGroup> group,
-                                                                   std::size_t limit) {
+                                                                  std::size_t limit) {
     heap_.clear();
     if (group) {
         for (const Position b : index_.boundaries(*group))
@@ -236,7 +236,8 @@ const CleanupRule* ConsumerRanking<Tree>::sharedChildRule(Position p, BreakdownG
 }
 
 template <BreakdownTree Tree>
-BreakdownItem ConsumerRanking<Tree>::makeItem(const Candidate& c, std::int64_t bytes, BreakdownItem::Kind kind) const {
+BreakdownItem ConsumerRanking<Tree>::makeItem(const Candidate& c, std::int64_t bytes,
+                                              BreakdownItem::Kind kind) const {
     const NodeTraits traits = tree_.traits(c.position);
     std::string path = tree_.path(c.position);
     std::string location = consumerLocation(path, home_, root_);

@@ -62,12 +62,14 @@ FileIconProvider::FileIconProvider()
 
 QString FileIconProvider::fileSource(std::string_view path) {
     const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
-    return QStringLiteral("image://%1/file/%2").arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()));
+    return QStringLiteral("image://%1/file/%2")
+        .arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()));
 }
 
 QString FileIconProvider::toolSource(std::string_view ecosystem) {
     const QByteArray bytes(ecosystem.data(), static_cast<qsizetype>(ecosystem.size()));
-    return QStringLiteral("image://%1/tool/%2").arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()));
+    return QStringLiteral("image://%1/tool/%2")
+        .arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()));
 }
 
 void FileIconProvider::install(QQmlEngine& engine) {
@@ -93,7 +95,8 @@ QStringList FileIconProvider::iconNames(const std::string& path) {
                 [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
             if (fd) {
                 head.resize(4096);
-                const ssize_t read = retryOnInterrupt([&] { return ::read(fd.get(), head.data(), head.size()); });
+                const ssize_t read =
+                    retryOnInterrupt([&] { return ::read(fd.get(), head.data(), head.size()); });
                 head.resize(read > 0 ? read : 0);
             }
         }
@@ -143,7 +146,8 @@ QImage FileIconProvider::requestImage(const QString& id, QSize* size, const QSiz
         image = IconCache::shared().fileIcon(path, [&] { return themeIcon(iconNames(path)); });
     } else if (kind == QLatin1String("tool")) {
         const std::string ecosystem = key.toStdString();
-        image = IconCache::shared().toolIcon(ecosystem, [&] { return toolImage(ecosystem); }).value_or(QImage());
+        image =
+            IconCache::shared().toolIcon(ecosystem, [&] { return toolImage(ecosystem); }).value_or(QImage());
     }
     if (image.isNull())
         image = transparentPixel();

@@ -22,7 +22,8 @@ public:
     static IconCache& shared();
 
     QImage fileIcon(const std::string& path, const std::function<QImage()>& make);
-    std::optional<QImage> toolIcon(const std::string& ecosystem, const std::function<std::optional<QImage>()>& make);
+    std::optional<QImage> toolIcon(const std::string& ecosystem,
+                                   const std::function<std::optional<QImage>()>& make);
     std::size_t fileCount() const;
 
 private:

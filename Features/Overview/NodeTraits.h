@@ -10,12 +10,12 @@ struct NodeTraits {
 
     static const NodeTraits file;
     static const NodeTraits folder;
-    static const NodeTraits aggregate;     // the small files of one folder folded together
-    static const NodeTraits link;          // a symbolic link, or a hard link counted at another node
-    static const NodeTraits unreadable;    // the folder could not be read
-    static const NodeTraits unlisted;      // never listed: the scan was interrupted
-    static const NodeTraits unknownBelow;  // something below could not be read or was not listed
-    static const NodeTraits counting;      // a preview folder whose size still grows
+    static const NodeTraits aggregate;    // the small files of one folder folded together
+    static const NodeTraits link;         // a symbolic link, or a hard link counted at another node
+    static const NodeTraits unreadable;   // the folder could not be read
+    static const NodeTraits unlisted;     // never listed: the scan was interrupted
+    static const NodeTraits unknownBelow; // something below could not be read or was not listed
+    static const NodeTraits counting;     // a preview folder whose size still grows
 
     constexpr bool contains(NodeTraits other) const { return (rawValue & other.rawValue) == other.rawValue; }
     constexpr bool intersects(NodeTraits other) const { return (rawValue & other.rawValue) != 0; }

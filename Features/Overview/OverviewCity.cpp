@@ -17,7 +17,9 @@ std::optional<int> City::districtIndex(NodeID node) const {
     return std::nullopt;
 }
 
-City CityBuilder::build(const ScanTree&, const CityCategories&, const CityOptions&) const { return {}; }
+City CityBuilder::build(const ScanTree&, const CityCategories&, const CityOptions&) const {
+    return {};
+}
 
 City CityBuilder::buildFromPreview(const ScanPreview&, const CityCategories&, const CityOptions&) const {
     return {};

@@ -21,7 +21,7 @@ namespace kelvarin {
 struct CityCategory {
     enum class Kind : std::uint8_t { data, other, unscanned, skipped };
     Kind kind = Kind::other;
-    DataCategory data = DataCategory::applications;  // read only for `data`
+    DataCategory data = DataCategory::applications; // read only for `data`
 
     static CityCategory of(DataCategory category) { return {Kind::data, category}; }
     friend bool operator==(const CityCategory& a, const CityCategory& b) {
@@ -34,7 +34,7 @@ CityCategories cityCategories(const Classification& classification);
 
 struct CityDistrict {
     NodeID node{};
-    std::optional<int> parent;  // none only for the root district
+    std::optional<int> parent; // none only for the root district
     CityCategory category;
     friend bool operator==(const CityDistrict&, const CityDistrict&) = default;
 };
@@ -62,7 +62,8 @@ struct CityOptions {
 class CityBuilder {
 public:
     virtual ~CityBuilder() = default;
-    virtual City build(const ScanTree& tree, const CityCategories& categories, const CityOptions& options) const;
+    virtual City build(const ScanTree& tree, const CityCategories& categories,
+                       const CityOptions& options) const;
     virtual City buildFromPreview(const ScanPreview& preview, const CityCategories& categories,
                                   const CityOptions& options) const;
 };

@@ -29,11 +29,13 @@ OverviewDestination destination(const BreakdownItem& item) {
 OverviewDestination destination(const CleanupRule& rule) {
     if (rule.module == RuleModule::system)
         return CleanupDestination{rule.ecosystem};
-    return DeveloperDestination{rule.ecosystem, rule.isSafeToClean() ? DeveloperFilter::safe : DeveloperFilter::check};
+    return DeveloperDestination{rule.ecosystem,
+                                rule.isSafeToClean() ? DeveloperFilter::safe : DeveloperFilter::check};
 }
 
 std::string_view goSymbol(const OverviewDestination& destination) {
-    static constexpr std::array<std::string_view, 4> symbols{"square.grid.3x3.square", "app.badge", "hammer", "trash"};
+    static constexpr std::array<std::string_view, 4> symbols{"square.grid.3x3.square", "app.badge", "hammer",
+                                                             "trash"};
     return symbols[destination.index()];
 }
 

@@ -6,8 +6,8 @@
 #include "Features/Overview/OverviewTexts.h"
 #include "Features/Overview/PreviewBreakdownTree.h"
 #include "Features/Overview/StorageBreakdownBuilding.h"
-#include "Features/Settings/SizeTexts.h"
 #include "Features/Review/ReviewReveal.h"
+#include "Features/Settings/SizeTexts.h"
 #include "Features/Settings/Texts.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/ThreadStart.h"
@@ -32,23 +32,26 @@ std::optional<std::int64_t> usedBytes(const ScanSession& session) {
     return volume->used();
 }
 
-StorageBreakdown treeBreakdown(const ScanTree& tree, const Classification& classification, const RuleSet& rules,
-                               std::optional<std::int64_t> used, StorageBreakdown::State state) {
+StorageBreakdown treeBreakdown(const ScanTree& tree, const Classification& classification,
+                               const RuleSet& rules, std::optional<std::int64_t> used,
+                               StorageBreakdown::State state) {
     if (state.kind == StorageBreakdown::State::Kind::none)
         return StorageBreakdown::empty();
     const BreakdownIndex<ScanBreakdownTree> index(ScanBreakdownTree(tree), classification, rules);
     return buildStorageBreakdown(index, rules, used, state);
 }
 
-StorageBreakdown previewBreakdown(ScanPreview preview, const Classification& classification, const RuleSet& rules,
-                                  std::optional<std::int64_t> used, StorageBreakdown::State state) {
+StorageBreakdown previewBreakdown(ScanPreview preview, const Classification& classification,
+                                  const RuleSet& rules, std::optional<std::int64_t> used,
+                                  StorageBreakdown::State state) {
     if (state.kind == StorageBreakdown::State::Kind::none)
         return StorageBreakdown::empty();
     auto tree = PreviewBreakdownTree::make(std::move(preview));
     if (!tree)
         return StorageBreakdown::zero(used, state);
     auto pending = tree->ruleMatchedNodes(rules);
-    const BreakdownIndex<PreviewBreakdownTree> index(std::move(*tree), classification, rules, std::move(pending));
+    const BreakdownIndex<PreviewBreakdownTree> index(std::move(*tree), classification, rules,
+                                                     std::move(pending));
     return buildStorageBreakdown(index, rules, used, state);
 }
 
@@ -104,8 +107,9 @@ const CityOptions& OverviewModel::cityOptions() {
     return options;
 }
 
-StorageBreakdown::State OverviewModel::breakdownState(ScanSession::Phase phase,
-                                                      std::optional<std::chrono::system_clock::time_point> lastScan) {
+StorageBreakdown::State
+OverviewModel::breakdownState(ScanSession::Phase phase,
+                              std::optional<std::chrono::system_clock::time_point> lastScan) {
     switch (phase) {
     case Phase::scanning:
         return StorageBreakdown::State::counting();
@@ -123,23 +127,24 @@ StorageBreakdown::State OverviewModel::breakdownState(ScanSession::Phase phase,
 
 template <class Work, class Apply> void OverviewModel::launch(Work work, Apply apply) {
     const Task task = nextTask_++;
-    tasks_.emplace(task, startThread("Overview.task", [this, task, work = std::move(work),
-                                       apply = std::move(apply)](std::stop_token stop) mutable {
-        auto value = work();
-        if (stop.stop_requested())
-            return;
-        // Queued on the model: dropped with it when the model goes first.
-        QMetaObject::invokeMethod(
-            this,
-            [this, task, value = std::move(value), apply = std::move(apply)]() mutable {
-                if (auto done = tasks_.find(task); done != tasks_.end()) {
-                    done->second.join();
-                    tasks_.erase(done);
-                }
-                apply(std::move(value));
-            },
-            Qt::QueuedConnection);
-    }));
+    tasks_.emplace(task,
+                   startThread("Overview.task", [this, task, work = std::move(work),
+                                                 apply = std::move(apply)](std::stop_token stop) mutable {
+                       auto value = work();
+                       if (stop.stop_requested())
+                           return;
+                       // Queued on the model: dropped with it when the model goes first.
+                       QMetaObject::invokeMethod(
+                           this,
+                           [this, task, value = std::move(value), apply = std::move(apply)]() mutable {
+                               if (auto done = tasks_.find(task); done != tasks_.end()) {
+                                   done->second.join();
+                                   tasks_.erase(done);
+                               }
+                               apply(std::move(value));
+                           },
+                           Qt::QueuedConnection);
+                   }));
 }
 
 ScanID OverviewModel::idOf(const ScanSession& session) const {
@@ -153,7 +158,8 @@ void OverviewModel::watchSelected() {
     ScanSession* session = sessions_.selectedSession();
     if (!session)
         return;
-    revisionConnection_ = connect(session, &ScanSession::revisionChanged, this, &OverviewModel::requestRefresh);
+    revisionConnection_ =
+        connect(session, &ScanSession::revisionChanged, this, &OverviewModel::requestRefresh);
     const auto changed = [this] { Q_EMIT presentationChanged(); };
     const auto notifyPlace = [this] { Q_EMIT placeChanged(); };
     stateConnections_[0] = connect(session, &ScanSession::phaseChanged, this, [this] {
@@ -278,14 +284,16 @@ void OverviewModel::refresh() {
     }
 
     auto tree = std::make_shared<const ScanTree>(s->result()->tree);
-    launch([builder, tree, classification] { return builder->build(*tree, cityCategories(*classification), cityOptions()); },
+    launch([builder, tree,
+            classification] { return builder->build(*tree, cityCategories(*classification), cityOptions()); },
            [this, weak, id, tree, classification, rules, used, state](City city) {
                const auto s = weak.lock();
                if (!s || followed_.lock() != s) {
                    finishRefresh();
                    return;
                }
-               const bool grow = s->updatedAt() == shownUpdate_ && !(id == inherited_) && s->phase() != Phase::stopped;
+               const bool grow =
+                   s->updatedAt() == shownUpdate_ && !(id == inherited_) && s->phase() != Phase::stopped;
                shownUpdate_ = s->updatedAt();
                scene_->setCity(std::move(city), grow);
                rebuildBreakdown([tree, classification, rules, used, state] {
@@ -375,7 +383,8 @@ void OverviewModel::setLens(std::optional<OverviewLens> lens) {
 }
 
 void OverviewModel::applyLens() {
-    scene_->setMarkTint(lens_ == OverviewLens::systemData ? CityScene::MarkTint::system : CityScene::MarkTint::white);
+    scene_->setMarkTint(lens_ == OverviewLens::systemData ? CityScene::MarkTint::system
+                                                          : CityScene::MarkTint::white);
     scene_->setMarking(lens_.has_value());
 }
 
@@ -401,7 +410,9 @@ bool OverviewModel::isUnreadable() const {
     return s.phase() == Phase::failed && !s.isDisconnected();
 }
 
-bool OverviewModel::isDisconnected() const { return sessions_.selected()->isDisconnected(); }
+bool OverviewModel::isDisconnected() const {
+    return sessions_.selected()->isDisconnected();
+}
 
 bool OverviewModel::showsHUD() const {
     const auto& s = *sessions_.selected();
@@ -428,8 +439,8 @@ QVariantMap OverviewModel::noteValues() const {
 QVariantMap OverviewModel::caption() const {
     const auto& s = *sessions_.selected();
     const auto note = noteValues();
-    const auto line = OverviewTexts::headline(s.phase() == Phase::scanning, s.countedBytes(), s.countedFiles(),
-                                              s.volume(), note.value("name").toString());
+    const auto line = OverviewTexts::headline(s.phase() == Phase::scanning, s.countedBytes(),
+                                              s.countedFiles(), s.volume(), note.value("name").toString());
     QString scanned;
     if (s.phase() != Phase::scanning && s.volume() && s.lastScan())
         scanned = OverviewTexts::scannedText(*s.lastScan(), deps_.now());
@@ -456,12 +467,13 @@ QVariantList OverviewModel::facts() const {
     }
     if (const auto uncounted = s.uncountedBytes()) {
         const bool canOpen = s.result() && !s.result()->inaccessible.empty();
-        facts.append(QVariantMap{{"kind", QStringLiteral("notScanned")},
-                                 {"title", Texts::text("Not scanned")},
-                                 {"symbol", QStringLiteral("lock.fill")},
-                                 {"value", OverviewTexts::notScannedValue(*uncounted, s.permissionDeniedCount())},
-                                 {"enabled", canOpen},
-                                 {"showsAccessLink", s.permissionDeniedCount() >= 1}});
+        facts.append(
+            QVariantMap{{"kind", QStringLiteral("notScanned")},
+                        {"title", Texts::text("Not scanned")},
+                        {"symbol", QStringLiteral("lock.fill")},
+                        {"value", OverviewTexts::notScannedValue(*uncounted, s.permissionDeniedCount())},
+                        {"enabled", canOpen},
+                        {"showsAccessLink", s.permissionDeniedCount() >= 1}});
     }
     return facts;
 }
@@ -475,10 +487,12 @@ QVariantMap OverviewModel::unreadable() const {
         const auto& items = s.result()->inaccessible;
         count = static_cast<std::int64_t>(items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
-            permission = permission || items[i].reason.kind == InaccessibleItem::Reason::Kind::permissionDenied;
+            permission =
+                permission || items[i].reason.kind == InaccessibleItem::Reason::Kind::permissionDenied;
             if (i < OverviewTexts::unreadableRowLimit)
-                rows.append(QVariantMap{{"path", BreakdownTexts::displayText(items[i].path)},
-                                        {"reason", OverviewTexts::reasonText(items[i].reason, s.isDisconnected())}});
+                rows.append(
+                    QVariantMap{{"path", BreakdownTexts::displayText(items[i].path)},
+                                {"reason", OverviewTexts::reasonText(items[i].reason, s.isDisconnected())}});
         }
     }
     return {{"title", Texts::text("Could not be read")},
@@ -531,7 +545,8 @@ std::optional<OverviewPlace> OverviewModel::place(int index) const {
 
     std::vector<OverviewPlace::Crumb> trail;
     // Bounded by the number of districts, so a malformed city cannot loop.
-    for (auto parent = district.parent; parent && *parent >= 0 && *parent < count && std::ssize(trail) < count;
+    for (auto parent = district.parent;
+         parent && *parent >= 0 && *parent < count && std::ssize(trail) < count;
          parent = city.districts[static_cast<std::size_t>(*parent)].parent) {
         const NodeID node = city.districts[static_cast<std::size_t>(*parent)].node;
         std::string name = *parent == 0 && s.volume() ? s.volume()->name : repairUtf8(s.name(node));
@@ -548,7 +563,8 @@ std::optional<OverviewPlace> OverviewModel::place(int index) const {
         const auto slot = slotOf(district.node);
         if (!slot)
             return std::nullopt;
-        built = OverviewPlace::fromPreview(preview, *slot, district.category, s.classification(), startupName());
+        built =
+            OverviewPlace::fromPreview(preview, *slot, district.category, s.classification(), startupName());
         // The preview keeps the exact bytes of every name: the root's full path, then each folder.
         std::vector<const std::string*> names;
         const ScanPreview::Node* entry = &preview.nodes[*slot];
@@ -581,7 +597,9 @@ QVariantMap OverviewModel::cardView() const {
         [this](const BreakdownItem& item) { return flightIndex(item).has_value(); }, deps_.now());
 }
 
-QVariantMap OverviewModel::placeView() const { return OverviewPresentation::placeMap(place(scene_->focus())); }
+QVariantMap OverviewModel::placeView() const {
+    return OverviewPresentation::placeMap(place(scene_->focus()));
+}
 
 std::vector<BreakdownItem> OverviewModel::cardItems() const {
     if (!card_)
@@ -637,7 +655,9 @@ void OverviewModel::followCardLink() {
         followLink(std::move(*destination), cardOrigin());
 }
 
-void OverviewModel::goToDistrict(int index) { scene_->focusDistrict(index); }
+void OverviewModel::goToDistrict(int index) {
+    scene_->focusDistrict(index);
+}
 
 void OverviewModel::openNode(qint64 node) {
     if (node < 0 || node > std::numeric_limits<std::uint32_t>::max())
@@ -656,8 +676,12 @@ void OverviewModel::revealPlace() {
         deps_.reveal({shown->path});
 }
 
-void OverviewModel::showStartup() { sessions_.select(sessions_.startup()->rootPath(), true); }
+void OverviewModel::showStartup() {
+    sessions_.select(sessions_.startup()->rootPath(), true);
+}
 
-void OverviewModel::startScan() { sessions_.open(sessions_.selected()->rootPath()); }
+void OverviewModel::startScan() {
+    sessions_.open(sessions_.selected()->rootPath());
+}
 
 } // namespace kelvarin

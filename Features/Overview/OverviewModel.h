@@ -88,8 +88,8 @@ public:
     ~OverviewModel() override;
 
     static const CityOptions& cityOptions();
-    static StorageBreakdown::State breakdownState(ScanSession::Phase phase,
-                                                  std::optional<std::chrono::system_clock::time_point> lastScan);
+    static StorageBreakdown::State
+    breakdownState(ScanSession::Phase phase, std::optional<std::chrono::system_clock::time_point> lastScan);
 
     ScanSessions& sessions() const { return sessions_; }
     ScanSessions* sessionsObject() const { return &sessions_; }
@@ -108,7 +108,7 @@ public:
     void setCard(std::optional<BreakdownCardContent> card);
     bool hasCard() const { return card_.has_value(); }
     int cardGroup() const { return card_ && card_->group ? static_cast<int>(*card_->group) : -1; }
-    Q_INVOKABLE void selectCard(int group);  // -1: the largest items
+    Q_INVOKABLE void selectCard(int group); // -1: the largest items
     Q_INVOKABLE void closeCard() { setCard(std::nullopt); }
     const std::optional<OverviewLens>& lens() const { return lens_; }
     void setLens(std::optional<OverviewLens> lens);

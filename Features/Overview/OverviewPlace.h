@@ -19,14 +19,14 @@ namespace kelvarin {
 // the scan's exact bytes; the title and crumb names are display text.
 struct OverviewPlace {
     struct Crumb {
-        int id = 0;        // the ancestor's district index
-        std::string name;  // display text
+        int id = 0;       // the ancestor's district index
+        std::string name; // display text
         friend bool operator==(const Crumb&, const Crumb&) = default;
     };
     struct Item {
         enum class Kind : std::uint8_t { folder, file, smallFiles, unreadable, empty };
         NodeID id;
-        std::string name;  // exact bytes; empty for the small-files aggregate
+        std::string name; // exact bytes; empty for the small-files aggregate
         std::int64_t size = 0;
         std::int64_t files = 0;
         Kind kind = Kind::folder;

@@ -15,16 +15,23 @@ namespace kelvarin::OverviewPresentation {
 
 namespace {
 
-QString text(std::string_view view) { return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())); }
+QString text(std::string_view view) {
+    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+}
 
 QString itemKind(OverviewPlace::Item::Kind kind) {
     using Kind = OverviewPlace::Item::Kind;
     switch (kind) {
-    case Kind::folder: return QStringLiteral("folder");
-    case Kind::file: return QStringLiteral("file");
-    case Kind::smallFiles: return QStringLiteral("smallFiles");
-    case Kind::unreadable: return QStringLiteral("unreadable");
-    case Kind::empty: return QStringLiteral("empty");
+    case Kind::folder:
+        return QStringLiteral("folder");
+    case Kind::file:
+        return QStringLiteral("file");
+    case Kind::smallFiles:
+        return QStringLiteral("smallFiles");
+    case Kind::unreadable:
+        return QStringLiteral("unreadable");
+    case Kind::empty:
+        return QStringLiteral("empty");
     }
     return QStringLiteral("folder");
 }
@@ -46,8 +53,9 @@ QVariantMap itemRow(const BreakdownItem& item, bool canFly) {
                                       : FileIconProvider::fileSource(item.path)},
             {"category", categoryName(item.group)},
             {"categorySymbol", BreakdownTexts::groupSymbol(item.group)},
-            {"fallbackSymbol", std::holds_alternative<BreakdownItem::File>(item.kind) ? QStringLiteral("doc")
-                                                                                      : QStringLiteral("folder.fill")},
+            {"fallbackSymbol", std::holds_alternative<BreakdownItem::File>(item.kind)
+                                   ? QStringLiteral("doc")
+                                   : QStringLiteral("folder.fill")},
             {"goSymbol", text(OverviewLinks::goSymbol(destination))},
             {"goHelp", OverviewTexts::openHelp(destination, title)}};
 }
@@ -86,11 +94,13 @@ QVariantMap cardMap(const BreakdownCardContent& content, const StorageBreakdown&
             {"items", items},
             {"showsRemainder", values.showsRemainder},
             {"remainderSize", SizeTexts::formatBytes(values.remainderBytes)},
-            {"remainderCount",
-             values.remainderCount >= 1 ? BreakdownTexts::remainderCountText(values.remainderCount) : QString()},
+            {"remainderCount", values.remainderCount >= 1
+                                   ? BreakdownTexts::remainderCountText(values.remainderCount)
+                                   : QString()},
             {"showsEmptyText", values.showsEmptyText},
             {"linkTitle", linkTitle},
-            {"scanned", breakdown.state.hasDate() ? OverviewTexts::scannedText(breakdown.state.date, now) : QString()},
+            {"scanned",
+             breakdown.state.hasDate() ? OverviewTexts::scannedText(breakdown.state.date, now) : QString()},
             {"volumeName", volume},
             {"backLabel", volume.isEmpty() ? QString() : Texts::filled("Back to %@", volume)}};
 }
@@ -104,7 +114,8 @@ QVariantMap placeMap(const std::optional<OverviewPlace>& place, const QLocale& l
     QVariantList items;
     using Kind = OverviewPlace::Item::Kind;
     for (const OverviewPlace::Item& item : place->items) {
-        const bool showsFileIcon = item.kind == Kind::folder || item.kind == Kind::file || item.kind == Kind::empty;
+        const bool showsFileIcon =
+            item.kind == Kind::folder || item.kind == Kind::file || item.kind == Kind::empty;
         items.append(QVariantMap{
             {"id", static_cast<double>(item.id.raw)},
             {"name", OverviewTexts::placeItemName(item)},
@@ -113,23 +124,25 @@ QVariantMap placeMap(const std::optional<OverviewPlace>& place, const QLocale& l
             {"kind", itemKind(item.kind)},
             {"isEnabled", item.kind == Kind::folder},
             {"isDimmed", item.kind == Kind::empty},
-            {"iconSource", showsFileIcon ? FileIconProvider::fileSource(joinPath(place->path, item.name)) : QString()},
+            {"iconSource",
+             showsFileIcon ? FileIconProvider::fileSource(joinPath(place->path, item.name)) : QString()},
             {"symbol", item.kind == Kind::smallFiles   ? QStringLiteral("doc.on.doc")
                        : item.kind == Kind::unreadable ? QStringLiteral("lock.fill")
                                                        : QString()}});
     }
-    return {{"isPresent", true},
-            {"title", BreakdownTexts::displayText(place->title)},
-            {"categoryKey", OverviewTexts::categoryKey(place->category)},
-            {"categoryTitle", OverviewTexts::categoryTitle(place->category)},
-            {"categorySymbol", OverviewTexts::categorySymbol(place->category)},
-            {"appIcon", place->path.ends_with(".app") ? FileIconProvider::fileSource(place->path) : QString()},
-            {"size", OverviewTexts::placeSize(*place)},
-            {"files", locale.toString(static_cast<qlonglong>(place->files))},
-            {"folders", locale.toString(static_cast<qlonglong>(place->folders))},
-            {"trail", trail},
-            {"lastCrumb", place->trail.empty() ? -1 : place->trail.back().id},
-            {"items", items}};
+    return {
+        {"isPresent", true},
+        {"title", BreakdownTexts::displayText(place->title)},
+        {"categoryKey", OverviewTexts::categoryKey(place->category)},
+        {"categoryTitle", OverviewTexts::categoryTitle(place->category)},
+        {"categorySymbol", OverviewTexts::categorySymbol(place->category)},
+        {"appIcon", place->path.ends_with(".app") ? FileIconProvider::fileSource(place->path) : QString()},
+        {"size", OverviewTexts::placeSize(*place)},
+        {"files", locale.toString(static_cast<qlonglong>(place->files))},
+        {"folders", locale.toString(static_cast<qlonglong>(place->folders))},
+        {"trail", trail},
+        {"lastCrumb", place->trail.empty() ? -1 : place->trail.back().id},
+        {"items", items}};
 }
 
 } // namespace kelvarin::OverviewPresentation

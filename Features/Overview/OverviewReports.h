@@ -31,9 +31,11 @@ class OverviewReports {
 public:
     virtual ~OverviewReports() = default;
     virtual void clearReclaim() {}
-    virtual void refreshReclaim(const ScanTree& /*tree*/, const MatchContext& /*context*/, bool /*isLowerBound*/) {}
+    virtual void refreshReclaim(const ScanTree& /*tree*/, const MatchContext& /*context*/,
+                                bool /*isLowerBound*/) {}
     virtual void clearSystemData() {}
-    virtual void refreshSystemData(const ScanTree& /*tree*/, const std::vector<InaccessibleItem>& /*inaccessible*/,
+    virtual void refreshSystemData(const ScanTree& /*tree*/,
+                                   const std::vector<InaccessibleItem>& /*inaccessible*/,
                                    std::int64_t /*used*/) {}
     virtual ReclaimReport reclaim() const { return {}; }
     virtual SystemDataReport systemData() const { return {}; }

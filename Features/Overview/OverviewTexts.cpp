@@ -33,7 +33,8 @@ QString relativeDate(std::chrono::system_clock::time_point then, std::chrono::sy
     return days < 730 ? Texts::text("last year") : Texts::counted("%lld years ago", days / 365);
 }
 
-QString scannedText(std::chrono::system_clock::time_point lastScan, std::chrono::system_clock::time_point now) {
+QString scannedText(std::chrono::system_clock::time_point lastScan,
+                    std::chrono::system_clock::time_point now) {
     return Texts::filled("Scanned %@", relativeDate(lastScan, now));
 }
 
@@ -94,8 +95,8 @@ std::optional<QString> scopeText(const std::string& root, bool isMountPoint, boo
 }
 
 QString linkTitle(const OverviewDestination& destination) {
-    static constexpr std::array<const char*, 4> titles{"Open in Explorer", "Open in Applications", "Open in Developer",
-                                                       "Open in Cleanup"};
+    static constexpr std::array<const char*, 4> titles{"Open in Explorer", "Open in Applications",
+                                                       "Open in Developer", "Open in Cleanup"};
     return Texts::text(titles[destination.index()]);
 }
 
@@ -175,6 +176,8 @@ QString placeItemSize(const OverviewPlace::Item& item) {
     return SizeTexts::formatBytes(item.size);
 }
 
-QString placeSize(const OverviewPlace& place) { return BreakdownTexts::sizeText(place.size, place.isLowerBound); }
+QString placeSize(const OverviewPlace& place) {
+    return BreakdownTexts::sizeText(place.size, place.isLowerBound);
+}
 
 } // namespace kelvarin::OverviewTexts

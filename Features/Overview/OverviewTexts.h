@@ -18,17 +18,18 @@ namespace kelvarin::OverviewTexts {
 // A past moment said relative to now: "now", "5 minutes ago", "yesterday", "3 weeks ago".
 QString relativeDate(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now);
 // "Scanned yesterday".
-QString scannedText(std::chrono::system_clock::time_point lastScan, std::chrono::system_clock::time_point now);
+QString scannedText(std::chrono::system_clock::time_point lastScan,
+                    std::chrono::system_clock::time_point now);
 
 // The caption's headline, by the first form that fits: counting during a scan, the volume's free
 // space, or nothing when neither applies.
 struct Headline {
     enum class Form { empty, counting, volume };
     Form form = Form::empty;
-    QString title;   // "Counting" or the disk's name
-    QString value;   // the large figure
-    QString extra;   // "+ <reclaimable>", only with the reclaim lens on
-    QString detail;  // the file count or "free of <total>"
+    QString title;  // "Counting" or the disk's name
+    QString value;  // the large figure
+    QString extra;  // "+ <reclaimable>", only with the reclaim lens on
+    QString detail; // the file count or "free of <total>"
     friend bool operator==(const Headline&, const Headline&) = default;
 };
 Headline headline(bool isScanning, std::int64_t countedBytes, std::int64_t countedFiles,

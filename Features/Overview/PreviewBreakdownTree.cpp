@@ -45,7 +45,8 @@ NodeTraits PreviewBreakdownTree::traits(Position slot) const {
     return traits;
 }
 
-std::unordered_set<PreviewBreakdownTree::Position> PreviewBreakdownTree::ruleMatchedNodes(const RuleSet& rules) const {
+std::unordered_set<PreviewBreakdownTree::Position>
+PreviewBreakdownTree::ruleMatchedNodes(const RuleSet& rules) const {
     std::vector<PathPattern> patterns;
     const auto gather = [&](const std::vector<std::string>& paths) {
         for (const std::string& path : paths) {
@@ -67,7 +68,8 @@ std::unordered_set<PreviewBreakdownTree::Position> PreviewBreakdownTree::ruleMat
     if (ruleRoot != "/") {
         if (scanned == ruleRoot)
             rootPath = "/";
-        else if (scanned.size() > ruleRoot.size() && scanned.starts_with(ruleRoot) && scanned[ruleRoot.size()] == '/')
+        else if (scanned.size() > ruleRoot.size() && scanned.starts_with(ruleRoot) &&
+                 scanned[ruleRoot.size()] == '/')
             rootPath = scanned.substr(ruleRoot.size());
     }
     const std::size_t depth = PathPattern::pathComponents(rootPath).size();

@@ -48,7 +48,9 @@ public:
 
 private:
     explicit PreviewBreakdownTree(ScanPreview preview);
-    const ScanPreview::Node& at(Position slot) const { return preview_.nodes[static_cast<std::size_t>(slot)]; }
+    const ScanPreview::Node& at(Position slot) const {
+        return preview_.nodes[static_cast<std::size_t>(slot)];
+    }
 
     ScanPreview preview_;
     std::unordered_map<NodeID, Position> positions_;

@@ -19,11 +19,19 @@ namespace kelvarin {
 
 // A group of the used space: the six data categories in their order, then `other` (space no rule
 // classified).
-enum class BreakdownGroup : std::uint8_t { applications, appData, documents, media, developer, system, other };
+enum class BreakdownGroup : std::uint8_t {
+    applications,
+    appData,
+    documents,
+    media,
+    developer,
+    system,
+    other
+};
 
 inline constexpr std::array<BreakdownGroup, 7> allBreakdownGroupCases{
-    BreakdownGroup::applications, BreakdownGroup::appData,   BreakdownGroup::documents, BreakdownGroup::media,
-    BreakdownGroup::developer,    BreakdownGroup::system,    BreakdownGroup::other};
+    BreakdownGroup::applications, BreakdownGroup::appData, BreakdownGroup::documents, BreakdownGroup::media,
+    BreakdownGroup::developer,    BreakdownGroup::system,  BreakdownGroup::other};
 
 constexpr BreakdownGroup breakdownGroup(DataCategory category) {
     return static_cast<BreakdownGroup>(static_cast<std::uint8_t>(category));
@@ -34,7 +42,9 @@ constexpr std::optional<DataCategory> dataCategory(BreakdownGroup group) {
         return std::nullopt;
     return static_cast<DataCategory>(static_cast<std::uint8_t>(group));
 }
-constexpr std::size_t groupIndex(BreakdownGroup group) { return static_cast<std::size_t>(group); }
+constexpr std::size_t groupIndex(BreakdownGroup group) {
+    return static_cast<std::size_t>(group);
+}
 
 template <>
 inline constexpr auto enumNames<BreakdownGroup> = nameTable<BreakdownGroup>({
@@ -88,7 +98,7 @@ struct BreakdownItem {
 struct BreakdownGroupDetail {
     BreakdownGroup group = BreakdownGroup::other;
     std::int64_t bytes = 0;
-    std::vector<BreakdownItem> largest;  // at most 10, largest first
+    std::vector<BreakdownItem> largest; // at most 10, largest first
     std::int64_t remainingBytes = 0;
     std::int64_t remainingCount = 0;
     std::int64_t unreadableFolders = 0;
@@ -117,7 +127,7 @@ struct StorageBreakdown {
     };
 
     State state;
-    std::vector<BreakdownGroupDetail> groups;  // all seven in group order; none only when empty
+    std::vector<BreakdownGroupDetail> groups; // all seven in group order; none only when empty
     std::int64_t counted = 0;
     std::optional<std::int64_t> notScanned;
     std::int64_t scale = 0;
@@ -137,7 +147,7 @@ void settleTotals(StorageBreakdown& breakdown, std::optional<std::int64_t> used)
 
 // What a breakdown card shows: one group, or the largest items overall.
 struct BreakdownCardContent {
-    std::optional<BreakdownGroup> group;  // none: the largest card
+    std::optional<BreakdownGroup> group; // none: the largest card
 
     static BreakdownCardContent largest() { return {}; }
     static BreakdownCardContent of(BreakdownGroup g) { return {g}; }

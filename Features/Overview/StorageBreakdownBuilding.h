@@ -34,7 +34,8 @@ StorageBreakdown buildStorageBreakdown(const BreakdownIndex<Tree>& index, const 
     for (const BreakdownGroup group : allBreakdownGroupCases) {
         const auto category = dataCategory(group);
         const std::int64_t bytes = category ? totals.total(*category) : totals.other;
-        BreakdownGroupDetail detail{.group = group, .largest = {}, .unreadableFolders = index.unreadableFolders(group)};
+        BreakdownGroupDetail detail{
+            .group = group, .largest = {}, .unreadableFolders = index.unreadableFolders(group)};
         if (bytes >= 1) {
             auto [items, remaining] = ranking.top(group, breakdownListLimit);
             std::int64_t listed = 0;

@@ -6,14 +6,18 @@ namespace kelvarin {
 
 std::string describe(const HistoryOpenError& error) {
     switch (error.kind) {
-    case HistoryOpenError::Kind::noLocation: return "The history has no place: no home folder is known.";
+    case HistoryOpenError::Kind::noLocation:
+        return "The history has no place: no home folder is known.";
     case HistoryOpenError::Kind::folderUnavailable:
         return std::string("The history folder could not be made: ") + std::strerror(error.error);
     case HistoryOpenError::Kind::lockUnavailable:
         return std::string("The history lock could not be taken: ") + std::strerror(error.error);
-    case HistoryOpenError::Kind::inUse: return "Another copy of the program is using the history.";
-    case HistoryOpenError::Kind::database: return "The history database could not be opened.";
-    case HistoryOpenError::Kind::newerVersion: return "The history was written by a newer version of the program.";
+    case HistoryOpenError::Kind::inUse:
+        return "Another copy of the program is using the history.";
+    case HistoryOpenError::Kind::database:
+        return "The history database could not be opened.";
+    case HistoryOpenError::Kind::newerVersion:
+        return "The history was written by a newer version of the program.";
     }
     return "The history could not be opened.";
 }

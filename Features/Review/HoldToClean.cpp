@@ -94,7 +94,7 @@ void HoldToClean::cancelHold() {
 void HoldToClean::finishHold() {
     if (!holding_)
         return;
-    timer_.reset();  // timers may drop their own handle from their callback
+    timer_.reset(); // timers may drop their own handle from their callback
     setHolding(false);
     emit clean();
 }
@@ -128,4 +128,4 @@ void HoldToClean::setConfirming(bool confirming) {
     emit confirmingChanged();
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -28,7 +28,7 @@ class HoldToClean : public QObject {
     Q_PROPERTY(double holdDuration READ holdDuration CONSTANT)
     Q_PROPERTY(double maximumMovement READ maximumMovement CONSTANT)
 public:
-    static constexpr double kHoldDuration = 1.5;  // seconds
+    static constexpr double kHoldDuration = 1.5;   // seconds
     static constexpr double kMaximumMovement = 40; // points a pointer may wander during a hold
 
     explicit HoldToClean(QObject* parent = nullptr);
@@ -85,4 +85,4 @@ private:
     std::unique_ptr<ClockTimer> timer_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

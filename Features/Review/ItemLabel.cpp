@@ -34,14 +34,22 @@ struct KindLook {
 
 KindLook kindLook(LargeFileKind kind) {
     switch (kind) {
-    case LargeFileKind::video: return {"film", DataCategory::media};
-    case LargeFileKind::image: return {"photo", DataCategory::media};
-    case LargeFileKind::document: return {"doc.text.fill", DataCategory::documents};
-    case LargeFileKind::archive: return {"shippingbox.fill", DataCategory::documents};
-    case LargeFileKind::installer: return {"opticaldiscdrive", DataCategory::applications};
-    case LargeFileKind::backup: return {"shippingbox.fill", DataCategory::documents};
-    case LargeFileKind::package: return {"square.grid.2x2.fill", DataCategory::appData};
-    case LargeFileKind::other: return {"doc", std::nullopt};
+    case LargeFileKind::video:
+        return {"film", DataCategory::media};
+    case LargeFileKind::image:
+        return {"photo", DataCategory::media};
+    case LargeFileKind::document:
+        return {"doc.text.fill", DataCategory::documents};
+    case LargeFileKind::archive:
+        return {"shippingbox.fill", DataCategory::documents};
+    case LargeFileKind::installer:
+        return {"opticaldiscdrive", DataCategory::applications};
+    case LargeFileKind::backup:
+        return {"shippingbox.fill", DataCategory::documents};
+    case LargeFileKind::package:
+        return {"square.grid.2x2.fill", DataCategory::appData};
+    case LargeFileKind::other:
+        return {"doc", std::nullopt};
     }
     return {"doc", std::nullopt};
 }
@@ -61,23 +69,34 @@ std::string homeFolder() {
 
 std::string_view appDataGroupTitle(FootprintGroup group) {
     switch (group) {
-    case FootprintGroup::bundle: return "Application Bundle";
-    case FootprintGroup::containers: return "Containers";
-    case FootprintGroup::applicationSupport: return "Application Support";
-    case FootprintGroup::groupContainers: return "Group Containers";
-    case FootprintGroup::caches: return "Caches";
-    case FootprintGroup::logs: return "Logs";
-    case FootprintGroup::preferences: return "Preferences";
-    case FootprintGroup::savedState: return "Saved State";
-    case FootprintGroup::extensions: return "Extensions and Helpers";
-    case FootprintGroup::launchAgents: return "Launch Agents";
-    case FootprintGroup::other: return "Other";
+    case FootprintGroup::bundle:
+        return "Application Bundle";
+    case FootprintGroup::containers:
+        return "Containers";
+    case FootprintGroup::applicationSupport:
+        return "Application Support";
+    case FootprintGroup::groupContainers:
+        return "Group Containers";
+    case FootprintGroup::caches:
+        return "Caches";
+    case FootprintGroup::logs:
+        return "Logs";
+    case FootprintGroup::preferences:
+        return "Preferences";
+    case FootprintGroup::savedState:
+        return "Saved State";
+    case FootprintGroup::extensions:
+        return "Extensions and Helpers";
+    case FootprintGroup::launchAgents:
+        return "Launch Agents";
+    case FootprintGroup::other:
+        return "Other";
     }
     return "Other";
 }
 
 bool isDirectoryPath(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -103,16 +122,20 @@ const std::unordered_map<std::string, FootprintRule>& ItemLabel::footprintRules(
     return rules;
 }
 
-ItemLabel ItemLabel::make(const std::optional<std::string>& ruleID, const RulesByID& rules, const std::string& path,
-                          const std::optional<ItemOwner>& owner, const std::optional<std::string>& toolObjectName,
-                          const LabelFacts& facts) {
+ItemLabel ItemLabel::make(const std::optional<std::string>& ruleID, const RulesByID& rules,
+                          const std::string& path, const std::optional<ItemOwner>& owner,
+                          const std::optional<std::string>& toolObjectName, const LabelFacts& facts) {
     const std::string file = fileName(path);
     if (!ruleID)
         return {file, std::nullopt, "folder.fill", std::nullopt, std::nullopt, true};
     const auto& footprints = facts.footprintRules ? *facts.footprintRules : footprintRules();
     if (const auto found = footprints.find(*ruleID); found != footprints.end())
-        return {std::string(appDataGroupTitle(found->second.group)), std::nullopt, "folder.fill", DataCategory::appData,
-                owner, false};
+        return {std::string(appDataGroupTitle(found->second.group)),
+                std::nullopt,
+                "folder.fill",
+                DataCategory::appData,
+                owner,
+                false};
     if (const auto found = rules.find(*ruleID); found != rules.end()) {
         const CleanupRule& rule = found->second;
         if (!rule.selection) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Cleanup/ReviewItem.h"
-#include "Rules/CleanupRule.h"
 #include "Rules/CategoryRule.h"
+#include "Rules/CleanupRule.h"
 #include "Rules/FootprintRule.h"
 
 #include <functional>
@@ -20,8 +20,8 @@ using RulesByID = std::unordered_map<std::string, CleanupRule>;
 
 // What labels read from the disk and the type database; the real ones by default, tables in tests.
 struct LabelFacts {
-    const FileTypeLookup* types = nullptr;                      // none: every file kind is "other"
-    std::function<bool(const std::string& path)> isDirectory;   // none: isDirectoryPath
+    const FileTypeLookup* types = nullptr;                    // none: every file kind is "other"
+    std::function<bool(const std::string& path)> isDirectory; // none: isDirectoryPath
     const std::unordered_map<std::string, FootprintRule>* footprintRules = nullptr; // none: built-in
 };
 
@@ -35,9 +35,9 @@ struct ItemLabel {
     std::optional<ItemOwner> owner;
     bool isTitleVerbatim = true;
 
-    static ItemLabel make(const std::optional<std::string>& ruleID, const RulesByID& rules, const std::string& path,
-                          const std::optional<ItemOwner>& owner, const std::optional<std::string>& toolObjectName,
-                          const LabelFacts& facts = {});
+    static ItemLabel make(const std::optional<std::string>& ruleID, const RulesByID& rules,
+                          const std::string& path, const std::optional<ItemOwner>& owner,
+                          const std::optional<std::string>& toolObjectName, const LabelFacts& facts = {});
     static ItemLabel of(const ReviewItem& item, const RulesByID& rules, const LabelFacts& facts = {});
 
     // Every built-in cleanup, object and selection rule by id, for callers without store rules.

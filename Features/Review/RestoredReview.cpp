@@ -2,7 +2,8 @@
 
 namespace kelvarin {
 
-std::optional<RestoredReview> RestoredReview::load(const ReviewKeeper& keeper, const ReviewRuleCatalog& catalog,
+std::optional<RestoredReview> RestoredReview::load(const ReviewKeeper& keeper,
+                                                   const ReviewRuleCatalog& catalog,
                                                    const ReviewPruner& pruner) {
     if (!keeper.load)
         return std::nullopt;

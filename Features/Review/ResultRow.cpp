@@ -8,12 +8,18 @@ namespace kelvarin {
 
 std::string_view name(ResultRow::Outcome outcome) {
     switch (outcome) {
-    case ResultRow::Outcome::moved: return "moved";
-    case ResultRow::Outcome::freed: return "freed";
-    case ResultRow::Outcome::changed: return "changed";
-    case ResultRow::Outcome::failed: return "failed";
-    case ResultRow::Outcome::skipped: return "skipped";
-    case ResultRow::Outcome::unknown: return "unknown";
+    case ResultRow::Outcome::moved:
+        return "moved";
+    case ResultRow::Outcome::freed:
+        return "freed";
+    case ResultRow::Outcome::changed:
+        return "changed";
+    case ResultRow::Outcome::failed:
+        return "failed";
+    case ResultRow::Outcome::skipped:
+        return "skipped";
+    case ResultRow::Outcome::unknown:
+        return "unknown";
     }
     return "unknown";
 }
@@ -23,14 +29,20 @@ ResultRow::Outcome ResultRow::outcomeOf(ItemStatus status) {
     case ItemStatus::trashed:
     case ItemStatus::restored:
     case ItemStatus::deleting:
-    case ItemStatus::deleted: return Outcome::moved;
-    case ItemStatus::cleanedByTool: return Outcome::freed;
-    case ItemStatus::needsReview: return Outcome::changed;
-    case ItemStatus::failed: return Outcome::failed;
-    case ItemStatus::skipped: return Outcome::skipped;
+    case ItemStatus::deleted:
+        return Outcome::moved;
+    case ItemStatus::cleanedByTool:
+        return Outcome::freed;
+    case ItemStatus::needsReview:
+        return Outcome::changed;
+    case ItemStatus::failed:
+        return Outcome::failed;
+    case ItemStatus::skipped:
+        return Outcome::skipped;
     case ItemStatus::pending:
     case ItemStatus::unavailable:
-    case ItemStatus::unknown: return Outcome::unknown;
+    case ItemStatus::unknown:
+        return Outcome::unknown;
     }
     return Outcome::unknown;
 }

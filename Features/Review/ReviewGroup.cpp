@@ -27,7 +27,7 @@ std::optional<ReviewGroup> ReviewGroup::make(std::string key, std::span<const Re
     if (items.empty())
         return std::nullopt;
     const ReviewItem& first = *items.front();
-    ReviewGroup group{std::move(key), ItemLabel::of(first, rules, facts), {}, 0, 0, 0, Safety::safe,
+    ReviewGroup group{std::move(key),          ItemLabel::of(first, rules, facts), {}, 0, 0, 0, Safety::safe,
                       first.requiresNotRunning};
     group.itemIDs.reserve(items.size());
     for (const ReviewItem* item : items) {
@@ -72,7 +72,8 @@ std::vector<ReviewGroup> ReviewGroup::groups(const std::vector<ReviewItem>& item
     std::vector<ReviewGroup> out;
     out.reserve(order.size());
     for (std::size_t group = 0; group < order.size(); ++group) {
-        const std::span<const ReviewItem* const> of(members.data() + start[group], start[group + 1] - start[group]);
+        const std::span<const ReviewItem* const> of(members.data() + start[group],
+                                                    start[group + 1] - start[group]);
         if (auto made = make(std::move(order[group]), of, rules, facts))
             out.push_back(std::move(*made));
     }

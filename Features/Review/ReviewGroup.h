@@ -21,7 +21,7 @@ struct ReviewGroup {
     std::int64_t bytes = 0;
     std::int64_t selectedCount = 0;
     std::int64_t selectedBytes = 0;
-    Safety safety = Safety::safe; // the most cautious class among the items
+    Safety safety = Safety::safe;                // the most cautious class among the items
     std::vector<std::string> requiresNotRunning; // of the first item
 
     static std::string groupID(const ReviewItem& item, const RulesByID& rules);

@@ -4,7 +4,8 @@
 
 namespace kelvarin {
 
-ReviewMeterModel::ReviewMeterModel(const std::vector<ReviewGroup>& groups, const std::optional<std::string>& open,
+ReviewMeterModel::ReviewMeterModel(const std::vector<ReviewGroup>& groups,
+                                   const std::optional<std::string>& open,
                                    const std::optional<std::pair<std::string, double>>& burning) {
     segments.reserve(groups.size());
     for (Safety safety : allSafetyCases)

@@ -17,7 +17,9 @@ std::string lastComponent(const std::string& path) {
     return name.empty() ? path : name;
 }
 
-std::string tr(const char* text) { return QCoreApplication::translate("ReviewStore", text).toStdString(); }
+std::string tr(const char* text) {
+    return QCoreApplication::translate("ReviewStore", text).toStdString();
+}
 
 // The tray's note about the items that left: one names its project, several are counted.
 std::string leftNote(const std::vector<std::pair<const ReviewItem*, Reason>>& left, std::int64_t days) {
@@ -25,18 +27,23 @@ std::string leftNote(const std::vector<std::pair<const ReviewItem*, Reason>>& le
     if (count == 1) {
         const std::string name = lastComponent(left.front().first->project->path);
         switch (left.front().second) {
-        case Reason::ignored: return name + tr(" is ignored, so it left Review.");
-        case Reason::keptActive: return name + tr(" is kept active, so it left Review.");
-        case Reason::inUse: return name + tr(" is in use at ") + std::to_string(days) + tr(" days, so it left Review.");
+        case Reason::ignored:
+            return name + tr(" is ignored, so it left Review.");
+        case Reason::keptActive:
+            return name + tr(" is kept active, so it left Review.");
+        case Reason::inUse:
+            return name + tr(" is in use at ") + std::to_string(days) + tr(" days, so it left Review.");
         }
     }
-    const bool anyChosen = std::ranges::any_of(left, [](const auto& entry) { return entry.second != Reason::inUse; });
+    const bool anyChosen =
+        std::ranges::any_of(left, [](const auto& entry) { return entry.second != Reason::inUse; });
     if (anyChosen)
         return std::to_string(count) + tr(" projects left Review.");
-    return std::to_string(count) + tr(" projects are in use at ") + std::to_string(days) + tr(" days, so they left Review.");
+    return std::to_string(count) + tr(" projects are in use at ") + std::to_string(days) +
+           tr(" days, so they left Review.");
 }
 
-}  // namespace
+} // namespace
 
 std::vector<ReviewItem> ReviewStore::applyProjectPolicy(const InactivityPolicy& policy,
                                                         std::chrono::system_clock::time_point asOf) {
@@ -82,4 +89,4 @@ std::vector<ReviewItem> ReviewStore::applyProjectPolicy(const InactivityPolicy& 
     return gone;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

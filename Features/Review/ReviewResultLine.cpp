@@ -69,4 +69,4 @@ QVariantMap ReviewResultLine::panel(const QVariantList& rows, const QVariantMap&
     return panel;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -30,4 +30,4 @@ public:
     Q_INVOKABLE static QVariantMap panel(const QVariantList& rows, const QVariantMap& summary);
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -62,8 +62,8 @@ UniqueFd openParentWithoutLinks(const std::string& parent) {
     // "not a folder"; without it every link on the way, the last included, fails with ELOOP.
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS;
-    UniqueFd fd(static_cast<int>(
-        retryOnInterrupt([&] { return ::syscall(SYS_openat2, AT_FDCWD, parent.c_str(), &how, sizeof how); })));
+    UniqueFd fd(static_cast<int>(retryOnInterrupt(
+        [&] { return ::syscall(SYS_openat2, AT_FDCWD, parent.c_str(), &how, sizeof how); })));
     if (fd || errno != ENOSYS)
         return fd;
     // Kernels before openat2: walk the folders one by one, refusing a link at every step.
@@ -135,7 +135,9 @@ QString ReviewReveal::fileURI(std::string_view path) {
     return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
 }
 
-QString ReviewReveal::folderURI(std::string_view path) { return fileURI(parentOf(path)); }
+QString ReviewReveal::folderURI(std::string_view path) {
+    return fileURI(parentOf(path));
+}
 
 std::size_t ReviewReveal::reveal(const std::vector<std::string>& paths) {
     QStringList uris;
@@ -170,4 +172,4 @@ void ReviewReveal::show(const QStringList& paths) {
     reveal(exact);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -20,10 +20,10 @@ namespace kelvarin {
 
 // Why a path is not handed to the file manager.
 enum class RevealRefusal {
-    notAbsolute,  // not an absolute path, or holds a NUL
-    notExact,     // display text with U+FFFD: the real name's bytes are not known
-    missing,      // nothing at that path
-    throughLink,  // a folder above it is a symbolic link the caller did not name
+    notAbsolute, // not an absolute path, or holds a NUL
+    notExact,    // display text with U+FFFD: the real name's bytes are not known
+    missing,     // nothing at that path
+    throughLink, // a folder above it is a symbolic link the caller did not name
 };
 
 // The desktop's file manager, behind the one call the reveal makes of it.
@@ -69,4 +69,4 @@ private:
     std::unique_ptr<RevealDesktop> desktop_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

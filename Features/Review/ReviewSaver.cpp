@@ -8,7 +8,8 @@
 namespace kelvarin {
 
 ReviewSaver::ReviewSaver(Write write, std::function<void(bool)> onResult, Post post, Clock now)
-    : write_(std::move(write)), onResult_(std::move(onResult)), post_(std::move(post)), now_(std::move(now)) {}
+    : write_(std::move(write)), onResult_(std::move(onResult)), post_(std::move(post)), now_(std::move(now)) {
+}
 
 ReviewSaver::~ReviewSaver() {
     *alive_ = false;
@@ -24,7 +25,8 @@ void ReviewSaver::save(const std::vector<ReviewItem>& items, const std::map<Uuid
     snapshot->addedAt.reserve(items.size());
     for (const ReviewItem& item : items) {
         const auto date = addedAt.find(item.id);
-        snapshot->addedAt.push_back(date != addedAt.end() ? std::optional<double>(date->second) : std::nullopt);
+        snapshot->addedAt.push_back(date != addedAt.end() ? std::optional<double>(date->second)
+                                                          : std::nullopt);
     }
     latest_ = std::move(snapshot);
     pending_ = latest_;
@@ -32,7 +34,8 @@ void ReviewSaver::save(const std::vector<ReviewItem>& items, const std::map<Uuid
         writeNext();
 }
 
-std::vector<std::shared_ptr<const ReviewItem>> ReviewSaver::shareItems(const std::vector<ReviewItem>& items) const {
+std::vector<std::shared_ptr<const ReviewItem>>
+ReviewSaver::shareItems(const std::vector<ReviewItem>& items) const {
     static const std::vector<std::shared_ptr<const ReviewItem>> none;
     const auto& previous = latest_ ? latest_->items : none;
     // The last snapshot's items by id, sorted; made only when an item is not at its old place.
@@ -63,7 +66,8 @@ std::vector<std::shared_ptr<const ReviewItem>> ReviewSaver::shareItems(const std
     return out;
 }
 
-bool ReviewSaver::writeSnapshot(const Snapshot& snapshot, const Write& write, Written& written, const Clock& now) {
+bool ReviewSaver::writeSnapshot(const Snapshot& snapshot, const Write& write, Written& written,
+                                const Clock& now) {
     std::vector<SavedReviewItem> rows;
     rows.reserve(snapshot.items.size());
     for (std::size_t i = 0; i < snapshot.items.size(); ++i) {

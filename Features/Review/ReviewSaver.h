@@ -55,7 +55,8 @@ private:
         std::mutex lock; // held across the write
         std::int64_t last = 0;
     };
-    static bool writeSnapshot(const Snapshot& snapshot, const Write& write, Written& written, const Clock& now);
+    static bool writeSnapshot(const Snapshot& snapshot, const Write& write, Written& written,
+                              const Clock& now);
     std::vector<std::shared_ptr<const ReviewItem>> shareItems(const std::vector<ReviewItem>& items) const;
     void writeNext();
 

@@ -34,4 +34,4 @@ double ReviewSelectionFacts::freeingFraction(double bytes, double total) {
     return std::min(bytes / total, 1.0);
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

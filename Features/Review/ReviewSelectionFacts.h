@@ -22,4 +22,4 @@ public:
     Q_INVOKABLE static double freeingFraction(double bytes, double total);
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -6,10 +6,6 @@
 #include "Cleanup/ReviewPruner.h"
 #include "Cleanup/ToolObjectAttachment.h"
 #include "Cleanup/TrashLocator.h"
-#include "FileSystemPrimitives/AppRegistry.h"
-#include "FileSystemPrimitives/OpenFiles.h"
-#include "FileSystemPrimitives/RecentOpenFiles.h"
-#include "FileSystemPrimitives/ThreadStart.h"
 #include "Features/LargeFiles/MimeFileTypes.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/ItemLabel.h"
@@ -24,6 +20,10 @@
 #include "Features/Review/ToolCommandBridge.h"
 #include "Features/ScanSessions/DiskChange.h"
 #include "Features/Settings/Texts.h"
+#include "FileSystemPrimitives/AppRegistry.h"
+#include "FileSystemPrimitives/OpenFiles.h"
+#include "FileSystemPrimitives/RecentOpenFiles.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/RuleSet.h"
 #include "StorageEngine/VolumeCapacity.h"
 
@@ -51,7 +51,9 @@ std::string homeFolder() {
     return home && *home ? home : "/";
 }
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // Stores the value when it differs; whether it did, so the caller notifies only on a change.
 template <class T> bool assignChanged(T& field, T value) {
@@ -126,7 +128,8 @@ bool ReviewStore::applicationIsInstalled(const AbsentApp& app) {
             candidates.push_back(group);
     if (candidates.empty())
         return true;
-    return std::ranges::any_of(candidates, [](const std::string& id) { return AppRegistry::isInstalled(id); });
+    return std::ranges::any_of(candidates,
+                               [](const std::string& id) { return AppRegistry::isInstalled(id); });
 }
 
 namespace {
@@ -141,11 +144,11 @@ std::optional<std::int64_t> freeSpace(const std::string& path) {
 } // namespace
 
 ReviewStore::CleanupFunction ReviewStore::runnerCleanup(std::shared_ptr<HistoryProvider> history,
-                                                        std::shared_ptr<ToolCommandPerforming> tools, Clock now,
-                                                        TrashEnvironment trash,
+                                                        std::shared_ptr<ToolCommandPerforming> tools,
+                                                        Clock now, TrashEnvironment trash,
                                                         std::function<bool(const AbsentApp&)> isInstalled) {
-    return [history = std::move(history), tools = std::move(tools), now = std::move(now), trash = std::move(trash),
-            isInstalled = std::move(isInstalled)](
+    return [history = std::move(history), tools = std::move(tools), now = std::move(now),
+            trash = std::move(trash), isInstalled = std::move(isInstalled)](
                const std::vector<ReviewItem>& items, const ReviewStore::RunningApps& runningApps,
                const ReviewStore::ProgressCallback& progress, const ReviewStore::FreeingCallback& freeing,
                std::stop_token stop) -> CleanupRunResult {
@@ -154,10 +157,11 @@ ReviewStore::CleanupFunction ReviewStore::runnerCleanup(std::shared_ptr<HistoryP
             return {CleanupRunResult::HistoryUnavailable{store.error()}};
         auto openFiles = std::make_shared<RecentOpenFiles>([] { return OpenFiles::read(); }, 2.0);
         SystemTrashMover mover(trash);
-        Revalidator revalidator{FileIdentityReader{}, ProjectActivityReader{},
-                                UsageReader{ProjectActivityReader{},
-                                            [openFiles] { return openFiles->current(RecentOpenFiles::Clock::now()); }},
-                                isInstalled, now};
+        Revalidator revalidator{
+            FileIdentityReader{}, ProjectActivityReader{},
+            UsageReader{ProjectActivityReader{},
+                        [openFiles] { return openFiles->current(RecentOpenFiles::Clock::now()); }},
+            isInstalled, now};
         TrashLocator locator;
         locator.environment = trash;
         CleanupRunner runner{**store, mover, revalidator, locator, tools.get(), freeSpace, "review", now};
@@ -185,7 +189,8 @@ bool runningForPreviews() {
 } // namespace
 
 std::string ReviewPhase::name() const {
-    static constexpr const char* names[] = {"editing", "checking", "running", "changed", "finished", "failed"};
+    static constexpr const char* names[] = {"editing", "checking", "running",
+                                            "changed", "finished", "failed"};
     return names[value.index()];
 }
 
@@ -215,10 +220,11 @@ struct ReviewStore::Private {
     void spawn(std::function<void()> work) {
         std::erase_if(helpers, [](const Helper& helper) { return helper.done->load(); });
         auto done = std::make_shared<std::atomic<bool>>(false);
-        helpers.push_back({startThread("Review.helper", [work = std::move(work), done] {
-                               work();
-                               done->store(true);
-                           }),
+        helpers.push_back({startThread("Review.helper",
+                                       [work = std::move(work), done] {
+                                           work();
+                                           done->store(true);
+                                       }),
                            done});
     }
     std::vector<std::function<void()>> restoreWaiters;
@@ -245,8 +251,9 @@ ReviewStore::ReviewStore(Collaborators collaborators, QObject* parent)
     if (!c.openFiles)
         c.openFiles = [] { return OpenFiles::read(); };
     if (!c.cleanup)
-        c.cleanup = runnerCleanup(c.history, ToolCommandBridge::standard(c.home), c.now, TrashEnvironment::current(),
-                                  c.isInstalled ? c.isInstalled : applicationIsInstalled);
+        c.cleanup =
+            runnerCleanup(c.history, ToolCommandBridge::standard(c.home), c.now, TrashEnvironment::current(),
+                          c.isInstalled ? c.isInstalled : applicationIsInstalled);
     d_->catalog = ReviewRuleCatalog::fromRuleSet(RuleSet::builtInWithPlaces(c.home, std::nullopt));
     if (c.keeper)
         d_->saver = std::make_unique<ReviewSaver>(
@@ -327,7 +334,8 @@ std::vector<ReviewItem> ReviewStore::itemsOutsideIgnored(const std::vector<Revie
     return out;
 }
 
-ReviewList::AddResult ReviewStore::add(const std::vector<ReviewItem>& items, const std::vector<CleanupRule>& rules) {
+ReviewList::AddResult ReviewStore::add(const std::vector<ReviewItem>& items,
+                                       const std::vector<CleanupRule>& rules) {
     for (const CleanupRule& rule : rules) {
         rules_.insert_or_assign(rule.id, rule);
         emit rulesChanged();
@@ -352,13 +360,14 @@ void ReviewStore::addMatches(std::vector<RuleMatch> matches, ScanTree tree, doub
     }
     // One open-files cache per call: the builder reads the process table at most every 2 s.
     auto openFiles = std::make_shared<RecentOpenFiles>(d_->c.openFiles, 2.0);
-    ReviewItemBuilder builder{std::move(source),
-                              scannedAt,
-                              ignoredFolders_,
-                              FileIdentityReader{},
-                              UsageReader{ProjectActivityReader{},
-                                          [openFiles] { return openFiles->current(RecentOpenFiles::Clock::now()); }},
-                              d_->c.now};
+    ReviewItemBuilder builder{
+        std::move(source),
+        scannedAt,
+        ignoredFolders_,
+        FileIdentityReader{},
+        UsageReader{ProjectActivityReader{},
+                    [openFiles] { return openFiles->current(RecentOpenFiles::Clock::now()); }},
+        d_->c.now};
     QPointer<ReviewStore> guard(this);
     d_->spawn([guard, builder = std::move(builder), matches = std::move(matches), tree = std::move(tree),
                toolObjects = std::move(toolObjects), ruleIDs = std::move(ruleIDs), done = std::move(done)] {
@@ -500,7 +509,9 @@ void ReviewStore::setRunning(std::vector<RunningApplication> running) {
     presentationDidChange();
 }
 
-const std::vector<RunningApplication>& ReviewStore::running() const { return d_->running; }
+const std::vector<RunningApplication>& ReviewStore::running() const {
+    return d_->running;
+}
 
 void ReviewStore::setMovedPaths(std::set<std::string> paths) {
     if (assignChanged(movedPaths_, std::move(paths)))
@@ -580,14 +591,15 @@ std::shared_ptr<QueuedTask> ReviewStore::startClean() {
     lastRun_ = selected;
     emit lastRunChanged();
     QPointer<ReviewStore> guard(this);
-    task_ = d_->c.queue->enqueue([guard, selected = std::move(selected)](const std::shared_ptr<QueuedTask>& task,
-                                                                         HistoryQueue::Finished finished) {
-        if (!guard) {
-            finished();
-            return;
-        }
-        guard->runOperation(selected, task, std::move(finished));
-    });
+    task_ =
+        d_->c.queue->enqueue([guard, selected = std::move(selected)](const std::shared_ptr<QueuedTask>& task,
+                                                                     HistoryQueue::Finished finished) {
+            if (!guard) {
+                finished();
+                return;
+            }
+            guard->runOperation(selected, task, std::move(finished));
+        });
     return task_;
 }
 
@@ -614,8 +626,9 @@ void ReviewStore::runOperation(const std::vector<ReviewItem>& items, const std::
                 guard->noteFreeing(id, bytes);
         });
     };
-    d_->worker = startThread("Review.cleanup", [cleanup = d_->c.cleanup, runningApps = d_->c.runningApps, items, progress, freeing,
-                               task, post, guard, run, finished = std::move(finished)](std::stop_token own) {
+    d_->worker = startThread("Review.cleanup", [cleanup = d_->c.cleanup, runningApps = d_->c.runningApps,
+                                                items, progress, freeing, task, post, guard, run,
+                                                finished = std::move(finished)](std::stop_token own) {
         // Either the tray's stop or the store going away stops the run before its next item.
         std::stop_source both;
         std::stop_callback fromTask(task->token(), [&both] { both.request_stop(); });
@@ -733,9 +746,10 @@ void ReviewStore::putBackMeasured(const std::vector<std::pair<ReviewItem, std::o
     list_.add(refreshed);
     listDidChange();
     if (copies > 0)
-        setPolicyNote(Texts::counted("%lld copies changed, so they left Review. Find duplicates again to compare them.",
-                                     copies)
-                          .toStdString());
+        setPolicyNote(
+            Texts::counted("%lld copies changed, so they left Review. Find duplicates again to compare them.",
+                           copies)
+                .toStdString());
     dropChecks(ids);
     if (phase_.as<ReviewPhase::Finished>() && list_.items.empty())
         setPhase({ReviewPhase::Editing{}});
@@ -747,7 +761,9 @@ std::optional<std::string> ReviewStore::toolName(const std::string& ruleID) cons
 
 // ---- Restore and flush ----
 
-void ReviewStore::restore() { restore({}); }
+void ReviewStore::restore() {
+    restore({});
+}
 
 void ReviewStore::restore(std::function<void()> done) {
     if (done)
@@ -788,7 +804,8 @@ void ReviewStore::mergeRestored(const std::optional<RestoredReview>& loaded) {
     } else {
         for (const ReviewItem& item : loaded->items)
             if (item.ruleID)
-                if (const auto rule = d_->catalog.cleanup.find(*item.ruleID); rule != d_->catalog.cleanup.end()) {
+                if (const auto rule = d_->catalog.cleanup.find(*item.ruleID);
+                    rule != d_->catalog.cleanup.end()) {
                     rules_.insert_or_assign(rule->first, rule->second);
                     emit rulesChanged();
                 }
@@ -842,14 +859,16 @@ void ReviewStore::refreshPresentation() const {
     d.entries = ReviewTrayEntry::entries(d.groups);
     std::optional<std::pair<std::string, double>> burning;
     if (freeing_)
-        burning = std::pair{freeing_->groupID,
-                            freeing_->total < 1 ? 0.0
-                                                : std::min(1.0, static_cast<double>(freeing_->bytes) /
-                                                                    static_cast<double>(freeing_->total))};
-    const std::optional<std::string> open = phase_.as<ReviewPhase::Finished>() ? std::nullopt : detailGroupID_;
+        burning = std::pair{freeing_->groupID, freeing_->total < 1
+                                                   ? 0.0
+                                                   : std::min(1.0, static_cast<double>(freeing_->bytes) /
+                                                                       static_cast<double>(freeing_->total))};
+    const std::optional<std::string> open =
+        phase_.as<ReviewPhase::Finished>() ? std::nullopt : detailGroupID_;
     d.meter = ReviewMeterModel(d.groups, open, burning);
     const auto* finished = phase_.as<ReviewPhase::Finished>();
-    d.resultRows = finished ? ResultRow::rows(finished->report, lastRun_, rules_, facts) : std::vector<ResultRow>{};
+    d.resultRows =
+        finished ? ResultRow::rows(finished->report, lastRun_, rules_, facts) : std::vector<ResultRow>{};
 
     static const std::vector<ItemCheck> noChecks;
     const auto* changed = phase_.as<ReviewPhase::Changed>();
@@ -882,7 +901,8 @@ void ReviewStore::refreshPresentation() const {
             map["ownerPath"] = heading->owner ? qs(heading->owner->path) : QString();
         } else {
             map["kind"] = "row";
-            map["group"] = d.groupMaps[static_cast<qsizetype>(d.groupIndex.at(entry.as<ReviewTrayEntry::Row>()->group.id))];
+            map["group"] = d.groupMaps[static_cast<qsizetype>(
+                d.groupIndex.at(entry.as<ReviewTrayEntry::Row>()->group.id))];
         }
         d.entryMaps.push_back(map);
     }
@@ -906,7 +926,8 @@ void ReviewStore::refreshPresentation() const {
         map["bytes"] = static_cast<double>(row.bytes);
         map["reviewItemIDs"] = idTexts(row.reviewItemIDs);
         map["reason"] = row.reason ? qs(std::string(name(*row.reason))) : QString();
-        map["reasonTitle"] = row.reason ? Texts::text(std::string(kelvarin::reasonTitle(*row.reason)).c_str()) : QString();
+        map["reasonTitle"] =
+            row.reason ? Texts::text(std::string(kelvarin::reasonTitle(*row.reason)).c_str()) : QString();
         d.resultMaps.push_back(map);
     }
 }
@@ -938,7 +959,8 @@ QVariantMap ReviewStore::groupMap(const ReviewGroup& group, const std::vector<It
         map["canReviewAgain"] = false;
     } else {
         map["note"] = "changed";
-        map["noteText"] = Texts::text(std::string(kelvarin::reasonTitle(note->as<ReviewNote::Changed>()->code)).c_str());
+        map["noteText"] =
+            Texts::text(std::string(kelvarin::reasonTitle(note->as<ReviewNote::Changed>()->code)).c_str());
         map["canReviewAgain"] = note->canReviewAgain();
     }
     return map;
@@ -959,11 +981,21 @@ const ReviewMeterModel& ReviewStore::meter() const {
     return d_->meter;
 }
 
-int ReviewStore::groupCount() const { return static_cast<int>(groupValues().size()); }
-int ReviewStore::selectedCount() const { return static_cast<int>(list_.totals().selectedCount); }
-double ReviewStore::selectedBytes() const { return static_cast<double>(list_.totals().selectedBytes); }
-double ReviewStore::estimatedReclaim() const { return static_cast<double>(list_.totals().estimatedReclaim); }
-bool ReviewStore::mayFreeLess() const { return list_.totals().mayFreeLess; }
+int ReviewStore::groupCount() const {
+    return static_cast<int>(groupValues().size());
+}
+int ReviewStore::selectedCount() const {
+    return static_cast<int>(list_.totals().selectedCount);
+}
+double ReviewStore::selectedBytes() const {
+    return static_cast<double>(list_.totals().selectedBytes);
+}
+double ReviewStore::estimatedReclaim() const {
+    return static_cast<double>(list_.totals().estimatedReclaim);
+}
+bool ReviewStore::mayFreeLess() const {
+    return list_.totals().mayFreeLess;
+}
 
 double ReviewStore::totalBytes() const {
     std::int64_t sum = 0;
@@ -1020,7 +1052,9 @@ QVariantList ReviewStore::resultRows() const {
     return d_->resultMaps;
 }
 
-QString ReviewStore::phaseName() const { return qs(phase_.name()); }
+QString ReviewStore::phaseName() const {
+    return qs(phase_.name());
+}
 
 int ReviewStore::completedCount() const {
     const auto* running = phase_.as<ReviewPhase::Running>();
@@ -1069,31 +1103,41 @@ QVariantMap ReviewStore::freeingMap() const {
     map["groupID"] = qs(freeing_->groupID);
     map["bytes"] = static_cast<double>(freeing_->bytes);
     map["total"] = static_cast<double>(freeing_->total);
-    map["fraction"] = freeing_->total < 1 ? 0.0
-                                          : std::min(1.0, static_cast<double>(freeing_->bytes) /
-                                                              static_cast<double>(freeing_->total));
+    map["fraction"] =
+        freeing_->total < 1
+            ? 0.0
+            : std::min(1.0, static_cast<double>(freeing_->bytes) / static_cast<double>(freeing_->total));
     map["tool"] = freeing_->tool ? qs(*freeing_->tool) : QString();
     return map;
 }
 
-QString ReviewStore::detailGroupIDText() const { return detailGroupID_ ? qs(*detailGroupID_) : QString(); }
+QString ReviewStore::detailGroupIDText() const {
+    return detailGroupID_ ? qs(*detailGroupID_) : QString();
+}
 
 void ReviewStore::setDetailGroupIDText(const QString& id) {
     setDetailGroupID(id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString()));
 }
 
-QString ReviewStore::policyNoteText() const { return policyNote_ ? qs(*policyNote_) : QString(); }
-QString ReviewStore::launchNoteText() const { return launchNote_ ? qs(*launchNote_) : QString(); }
+QString ReviewStore::policyNoteText() const {
+    return policyNote_ ? qs(*policyNote_) : QString();
+}
+QString ReviewStore::launchNoteText() const {
+    return launchNote_ ? qs(*launchNote_) : QString();
+}
 
 QDateTime ReviewStore::keptSinceTime() const {
     if (!keptSince_)
         return {};
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>((*keptSince_ + 978307200.0) * 1000.0), QTimeZone::utc());
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>((*keptSince_ + 978307200.0) * 1000.0),
+                                          QTimeZone::utc());
 }
 
 // ---- QML operations ----
 
-void ReviewStore::remove(const QStringList& ids) { remove(parseIDs(ids)); }
+void ReviewStore::remove(const QStringList& ids) {
+    remove(parseIDs(ids));
+}
 
 void ReviewStore::removeGroup(const QString& groupID) {
     refreshPresentation();
@@ -1102,7 +1146,9 @@ void ReviewStore::removeGroup(const QString& groupID) {
         remove(std::vector<Uuid>(d_->groups[found->second].itemIDs));
 }
 
-void ReviewStore::setSelected(bool selected, const QStringList& ids) { setSelected(selected, parseIDs(ids)); }
+void ReviewStore::setSelected(bool selected, const QStringList& ids) {
+    setSelected(selected, parseIDs(ids));
+}
 
 void ReviewStore::selectGroup(const QString& groupID, bool selected) {
     refreshPresentation();
@@ -1113,19 +1159,26 @@ void ReviewStore::selectGroup(const QString& groupID, bool selected) {
 
 bool ReviewStore::isSelected(const QString& itemID) const {
     const auto id = Uuid::parse(itemID.toStdString());
-    return id && std::ranges::any_of(list_.items, [&](const ReviewItem& i) { return i.id == *id && i.isSelected; });
+    return id &&
+           std::ranges::any_of(list_.items, [&](const ReviewItem& i) { return i.id == *id && i.isSelected; });
 }
 
-bool ReviewStore::contains(const QString& path) const { return contains(path.toStdString()); }
+bool ReviewStore::contains(const QString& path) const {
+    return contains(path.toStdString());
+}
 
-bool ReviewStore::clean() { return startClean() != nullptr; }
+bool ReviewStore::clean() {
+    return startClean() != nullptr;
+}
 
 void ReviewStore::cancel() {
     if (task_ && phase_.isBusy())
         task_->cancel();
 }
 
-void ReviewStore::reviewAgain(const QStringList& ids) { reviewAgain(parseIDs(ids), {}); }
+void ReviewStore::reviewAgain(const QStringList& ids) {
+    reviewAgain(parseIDs(ids), {});
+}
 
 void ReviewStore::reviewAgainGroup(const QString& groupID) {
     refreshPresentation();
@@ -1156,10 +1209,13 @@ QVariantList ReviewStore::groupItems(const QString& groupID) const {
 QVariantMap ReviewStore::group(const QString& groupID) const {
     refreshPresentation();
     const auto found = d_->groupIndex.find(groupID.toStdString());
-    return found == d_->groupIndex.end() ? QVariantMap{} : d_->groupMaps[static_cast<qsizetype>(found->second)].toMap();
+    return found == d_->groupIndex.end() ? QVariantMap{}
+                                         : d_->groupMaps[static_cast<qsizetype>(found->second)].toMap();
 }
 
-void ReviewStore::refreshRunning() { setRunning(d_->c.runningApps()); }
+void ReviewStore::refreshRunning() {
+    setRunning(d_->c.runningApps());
+}
 
 QString ReviewStore::reasonTitle(const QString& code) const {
     const auto parsed = parse<CleanupReason::Code>(code.toStdString());

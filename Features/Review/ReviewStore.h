@@ -1,15 +1,15 @@
 #pragma once
 
 #include "Cleanup/CleanupResult.h"
-#include "Cleanup/ReviewItemBuilder.h"
-#include "Cleanup/ReviewItem.h"
-#include "Cleanup/ReviewList.h"
 #include "Cleanup/Revalidation.h"
+#include "Cleanup/ReviewItem.h"
+#include "Cleanup/ReviewItemBuilder.h"
+#include "Cleanup/ReviewList.h"
 #include "Cleanup/ToolCommand.h"
-#include "FileSystemPrimitives/TrashEnvironment.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewSaver.h"
 #include "FileSystemPrimitives/OpenFileSnapshot.h"
+#include "FileSystemPrimitives/TrashEnvironment.h"
 #include "Rules/CleanupRule.h"
 #include "Rules/IgnoredFolders.h"
 #include "Rules/InactivityPolicy.h"
@@ -142,7 +142,8 @@ class ReviewStore : public QObject {
 
     // The tray.
     Q_PROPERTY(bool isTrayOpen READ isTrayOpen WRITE setTrayOpen NOTIFY trayOpenChanged)
-    Q_PROPERTY(QString detailGroupID READ detailGroupIDText WRITE setDetailGroupIDText NOTIFY detailGroupIDChanged)
+    Q_PROPERTY(
+        QString detailGroupID READ detailGroupIDText WRITE setDetailGroupIDText NOTIFY detailGroupIDChanged)
     Q_PROPERTY(QString policyNote READ policyNoteText NOTIFY policyNoteChanged)
     Q_PROPERTY(QString launchNote READ launchNoteText NOTIFY launchNoteChanged)
     Q_PROPERTY(QDateTime keptSince READ keptSinceTime NOTIFY keptSinceChanged)
@@ -155,26 +156,26 @@ public:
     using FreeingCallback = std::function<void(const Uuid&, std::int64_t)>;
     using RunningApps = std::function<std::vector<RunningApplication>()>;
     // Performs one clean run; called on a worker thread. The callbacks may be called from any thread.
-    using CleanupFunction = std::function<CleanupRunResult(
-        const std::vector<ReviewItem>&, const RunningApps&, const ProgressCallback&, const FreeingCallback&,
-        std::stop_token)>;
+    using CleanupFunction =
+        std::function<CleanupRunResult(const std::vector<ReviewItem>&, const RunningApps&,
+                                       const ProgressCallback&, const FreeingCallback&, std::stop_token)>;
     // Measures items anew for review again; called on a worker thread.
     using Measure = std::function<std::optional<ReviewItem>(const ReviewItem&)>;
 
     struct Collaborators {
         std::shared_ptr<HistoryProvider> history;
         HistoryQueue* queue = nullptr;
-        std::optional<ReviewKeeper> keeper;   // absent: nothing is saved
-        CleanupFunction cleanup;             // absent: built over the history provider
-        RunningApps runningApps;             // absent: runningApplications()
-        Measure measure;                     // absent: FileIdentityReader
-        Clock now;                           // absent: the system clock
-        std::function<std::set<std::string>()> mountedVolumes; // absent: the mounted volumes
+        std::optional<ReviewKeeper> keeper;                         // absent: nothing is saved
+        CleanupFunction cleanup;                                    // absent: built over the history provider
+        RunningApps runningApps;                                    // absent: runningApplications()
+        Measure measure;                                            // absent: FileIdentityReader
+        Clock now;                                                  // absent: the system clock
+        std::function<std::set<std::string>()> mountedVolumes;      // absent: the mounted volumes
         std::function<std::optional<OpenFileSnapshot>()> openFiles; // absent: the processes' open files
         // Whether an application that must be absent is there; any thread. Absent:
         // applicationIsInstalled. Used only when `cleanup` is absent.
         std::function<bool(const AbsentApp&)> isInstalled;
-        std::string home;                                     // empty: $HOME
+        std::string home; // empty: $HOME
     };
 
     explicit ReviewStore(Collaborators collaborators, QObject* parent = nullptr);
@@ -184,7 +185,8 @@ public:
     // most every 2 s. What the store runs by default, with the user's own Trash.
     static CleanupFunction runnerCleanup(std::shared_ptr<HistoryProvider> history,
                                          std::shared_ptr<ToolCommandPerforming> tools, Clock now,
-                                         TrashEnvironment trash, std::function<bool(const AbsentApp&)> isInstalled);
+                                         TrashEnvironment trash,
+                                         std::function<bool(const AbsentApp&)> isInstalled);
     // Whether an application that must be absent is there: any candidate installed, any doubt yes.
     static bool applicationIsInstalled(const AbsentApp& app);
     ~ReviewStore() override;
@@ -216,7 +218,8 @@ public:
     // Takes out of Review the project items the policy no longer counts as left alone as of `asOf`
     // (ignored, kept active or used since the cutoff), gives the rest the policy's days and notes
     // what left; nothing while a run or its check is under way. Gives back the items that left.
-    std::vector<ReviewItem> applyProjectPolicy(const InactivityPolicy& policy, std::chrono::system_clock::time_point asOf);
+    std::vector<ReviewItem> applyProjectPolicy(const InactivityPolicy& policy,
+                                               std::chrono::system_clock::time_point asOf);
     void setLaunchNote(std::optional<std::string> note);
     void setKeptSince(std::optional<double> date);
     void setDetailGroupID(std::optional<std::string> id);

@@ -8,7 +8,8 @@ std::string ReviewTrayEntry::id() const {
     if (const auto* owner = as<Owner>())
         return "owner:" + owner->owner.path;
     if (const auto* heading = as<SafetyHeading>())
-        return "safety:" + std::string(name(heading->safety)) + ":" + (heading->owner ? heading->owner->path : "");
+        return "safety:" + std::string(name(heading->safety)) + ":" +
+               (heading->owner ? heading->owner->path : "");
     return "row:" + as<Row>()->group.id;
 }
 

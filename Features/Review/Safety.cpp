@@ -14,9 +14,12 @@ Safety safetyOf(const ReviewItem& item) {
 
 int caution(Safety safety) {
     switch (safety) {
-    case Safety::safe: return 0;
-    case Safety::checkFirst: return 1;
-    case Safety::oneWay: return 2;
+    case Safety::safe:
+        return 0;
+    case Safety::checkFirst:
+        return 1;
+    case Safety::oneWay:
+        return 2;
     }
     return 2;
 }
@@ -31,9 +34,12 @@ Safety mostCautious(const std::vector<ReviewItem>& items) {
 
 std::string_view name(Safety safety) {
     switch (safety) {
-    case Safety::safe: return "safe";
-    case Safety::oneWay: return "oneWay";
-    case Safety::checkFirst: return "checkFirst";
+    case Safety::safe:
+        return "safe";
+    case Safety::oneWay:
+        return "oneWay";
+    case Safety::checkFirst:
+        return "checkFirst";
     }
     return "checkFirst";
 }
@@ -47,18 +53,24 @@ std::optional<Safety> parseSafety(std::string_view text) {
 
 std::string_view title(Safety safety) {
     switch (safety) {
-    case Safety::safe: return "Safe to clean";
-    case Safety::oneWay: return "One way";
-    case Safety::checkFirst: return "Check first";
+    case Safety::safe:
+        return "Safe to clean";
+    case Safety::oneWay:
+        return "One way";
+    case Safety::checkFirst:
+        return "Check first";
     }
     return "Check first";
 }
 
 std::string_view detail(Safety safety) {
     switch (safety) {
-    case Safety::safe: return "Comes back on its own when needed, so it is checked for you.";
-    case Safety::oneWay: return "Cleaned by its tool's own command. It is gone for good and can't be put back.";
-    case Safety::checkFirst: return "Can be slow to get back or hold your settings, so it is up to you.";
+    case Safety::safe:
+        return "Comes back on its own when needed, so it is checked for you.";
+    case Safety::oneWay:
+        return "Cleaned by its tool's own command. It is gone for good and can't be put back.";
+    case Safety::checkFirst:
+        return "Can be slow to get back or hold your settings, so it is up to you.";
     }
     return "";
 }

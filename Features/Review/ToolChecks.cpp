@@ -38,20 +38,30 @@ std::optional<ToolObject> objectOf(const QVariantMap& map) {
 
 std::string_view name(ToolProblem::Kind kind) {
     switch (kind) {
-    case ToolProblem::Kind::notFound: return "notFound";
-    case ToolProblem::Kind::unsupported: return "unsupported";
-    case ToolProblem::Kind::otherFolder: return "otherFolder";
-    case ToolProblem::Kind::failed: return "failed";
-    case ToolProblem::Kind::noCommand: return "noCommand";
-    case ToolProblem::Kind::notRunning: return "notRunning";
-    case ToolProblem::Kind::objectGone: return "objectGone";
-    case ToolProblem::Kind::objectBlocked: return "objectBlocked";
-    case ToolProblem::Kind::objectChanged: return "objectChanged";
+    case ToolProblem::Kind::notFound:
+        return "notFound";
+    case ToolProblem::Kind::unsupported:
+        return "unsupported";
+    case ToolProblem::Kind::otherFolder:
+        return "otherFolder";
+    case ToolProblem::Kind::failed:
+        return "failed";
+    case ToolProblem::Kind::noCommand:
+        return "noCommand";
+    case ToolProblem::Kind::notRunning:
+        return "notRunning";
+    case ToolProblem::Kind::objectGone:
+        return "objectGone";
+    case ToolProblem::Kind::objectBlocked:
+        return "objectBlocked";
+    case ToolProblem::Kind::objectChanged:
+        return "objectChanged";
     }
     return "noCommand";
 }
 
-std::optional<ToolCheckState> ToolCheckState::combined(const std::vector<std::optional<ToolCheckState>>& states) {
+std::optional<ToolCheckState>
+ToolCheckState::combined(const std::vector<std::optional<ToolCheckState>>& states) {
     if (states.empty())
         return std::nullopt;
     for (const auto& state : states)
@@ -105,7 +115,8 @@ void ToolChecks::setStates(States states) {
     emit statesChanged();
 }
 
-void ToolChecks::check(const std::string& ruleID, const std::string& folder, const std::optional<ToolObject>& object) {
+void ToolChecks::check(const std::string& ruleID, const std::string& folder,
+                       const std::optional<ToolObject>& object) {
     std::string lineKey = key(ruleID, folder, object);
     if (states_.contains(lineKey))
         return;
@@ -117,9 +128,10 @@ void ToolChecks::check(const std::string& ruleID, const std::string& folder, con
     ++underWay_;
     QPointer<ToolChecks> guard(this);
     // Without a bridge no tool can be asked: every line has no command.
-    std::jthread thread = startThread("Review.toolCheck", [guard, tools = tools_, ruleID, folder, object, lineKey = std::move(lineKey), done] {
-        ToolReadiness readiness =
-            tools ? tools->prepare(ruleID, folder, object) : ToolReadiness::unavailable(ToolProblem::noCommand());
+    std::jthread thread = startThread("Review.toolCheck", [guard, tools = tools_, ruleID, folder, object,
+                                                           lineKey = std::move(lineKey), done] {
+        ToolReadiness readiness = tools ? tools->prepare(ruleID, folder, object)
+                                        : ToolReadiness::unavailable(ToolProblem::noCommand());
         QMetaObject::invokeMethod(
             guard.data(),
             [guard, lineKey, readiness = std::move(readiness)]() mutable {
@@ -150,7 +162,8 @@ void ToolChecks::check(const QString& ruleID, const QString& folder, const QVari
     check(ruleID.toStdString(), folder.toStdString(), objectOf(object));
 }
 
-QVariantMap ToolChecks::stateOf(const QString& ruleID, const QString& folder, const QVariantMap& object) const {
+QVariantMap ToolChecks::stateOf(const QString& ruleID, const QString& folder,
+                                const QVariantMap& object) const {
     QVariantMap map;
     const auto found = state(ruleID.toStdString(), folder.toStdString(), objectOf(object));
     if (!found) {

@@ -64,7 +64,8 @@ public:
     static ToolChecks* create(QQmlEngine*, QJSEngine*);
 
     // Rule id, "|", folder; with an object further "|", its kind's case name, ":" and its id.
-    static std::string key(const std::string& ruleID, const std::string& folder, const std::optional<ToolObject>& object);
+    static std::string key(const std::string& ruleID, const std::string& folder,
+                           const std::optional<ToolObject>& object);
 
     std::optional<ToolCheckState> state(const std::string& ruleID, const std::string& folder,
                                         const std::optional<ToolObject>& object) const;
@@ -82,7 +83,8 @@ public:
     // "state" ("" unknown, "checking", "ready", "unavailable"); ready: "name", "version",
     // "executable"; unavailable: "problem" (case name), "tool", "text".
     Q_INVOKABLE void check(const QString& ruleID, const QString& folder, const QVariantMap& object);
-    Q_INVOKABLE QVariantMap stateOf(const QString& ruleID, const QString& folder, const QVariantMap& object) const;
+    Q_INVOKABLE QVariantMap stateOf(const QString& ruleID, const QString& folder,
+                                    const QVariantMap& object) const;
 
     // Grows with every change of the states, so QML bindings that read stateOf follow.
     int revision() const { return revision_; }

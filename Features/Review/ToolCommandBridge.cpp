@@ -25,10 +25,14 @@ std::optional<std::string> lastComponent(std::string path) {
 
 ToolCleanOutcome outcomeOf(const ToolCleanRun& run) {
     switch (run.kind) {
-    case ToolCleanRun::Kind::succeeded: return {ToolCleanOutcome::Kind::succeeded, {}};
-    case ToolCleanRun::Kind::failed: return {ToolCleanOutcome::Kind::failed, run.message};
-    case ToolCleanRun::Kind::timedOut: return {ToolCleanOutcome::Kind::timedOut, {}};
-    case ToolCleanRun::Kind::couldNotRun: return {ToolCleanOutcome::Kind::couldNotRun, {}};
+    case ToolCleanRun::Kind::succeeded:
+        return {ToolCleanOutcome::Kind::succeeded, {}};
+    case ToolCleanRun::Kind::failed:
+        return {ToolCleanOutcome::Kind::failed, run.message};
+    case ToolCleanRun::Kind::timedOut:
+        return {ToolCleanOutcome::Kind::timedOut, {}};
+    case ToolCleanRun::Kind::couldNotRun:
+        return {ToolCleanOutcome::Kind::couldNotRun, {}};
     }
     return {ToolCleanOutcome::Kind::couldNotRun, {}};
 }
@@ -38,7 +42,8 @@ ToolCommandBridge::ToolCommandBridge(ToolProbe probe, ObjectProbe objects)
 
 std::shared_ptr<ToolCommandBridge> ToolCommandBridge::standard(const std::string& home) {
     // Opening removes work folders of earlier runs, so it happens once per process.
-    static const std::expected<ToolWorkArea, std::string> area = ToolWorkArea::open(ToolWorkArea::defaultRoot(home));
+    static const std::expected<ToolWorkArea, std::string> area =
+        ToolWorkArea::open(ToolWorkArea::defaultRoot(home));
     if (!area)
         return nullptr;
     static const std::shared_ptr<CommandRunning> runner = std::make_shared<ProcessCommandRunner>();
@@ -68,9 +73,9 @@ ToolReadiness ToolCommandBridge::prepare(const std::string& ruleID, const std::s
         const ToolInfo info = *check.info();
         ToolSpec specCopy = *spec;
         ToolProbe probe = probe_;
-        return ToolReadiness::ready(PreparedToolCommand{
-            {info.name, info.version.description(), info.executable},
-            [probe, specCopy, info] { return outcomeOf(probe.clean(specCopy, info)); }});
+        return ToolReadiness::ready(
+            PreparedToolCommand{{info.name, info.version.description(), info.executable},
+                                [probe, specCopy, info] { return outcomeOf(probe.clean(specCopy, info)); }});
     }
     case ToolCheck::Kind::unsupported:
         return ToolReadiness::unavailable(
@@ -79,7 +84,8 @@ ToolReadiness ToolCommandBridge::prepare(const std::string& ruleID, const std::s
         return ToolReadiness::unavailable(problem(ToolProblem::Kind::otherFolder, name, check.text));
     case ToolCheck::Kind::failed:
         return ToolReadiness::unavailable(problem(ToolProblem::Kind::failed, name, check.text));
-    case ToolCheck::Kind::notFound: return ToolReadiness::unavailable(problem(ToolProblem::Kind::notFound, name));
+    case ToolCheck::Kind::notFound:
+        return ToolReadiness::unavailable(problem(ToolProblem::Kind::notFound, name));
     }
     return ToolReadiness::unavailable(ToolProblem::noCommand());
 }
@@ -113,9 +119,11 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
         const InventoryObject found = *check.object;
         ObjectProbe probe = objects_;
         ObjectSpec specCopy = spec;
-        return ToolReadiness::ready(PreparedToolCommand{
-            {inventory.toolName, inventory.version.description(), inventory.executable},
-            [probe, specCopy, found, inventory] { return outcomeOf(probe.deleteObject(specCopy, found, inventory)); }});
+        return ToolReadiness::ready(
+            PreparedToolCommand{{inventory.toolName, inventory.version.description(), inventory.executable},
+                                [probe, specCopy, found, inventory] {
+                                    return outcomeOf(probe.deleteObject(specCopy, found, inventory));
+                                }});
     }
     case ObjectCheck::Kind::unavailable: {
         const InventoryCheck listing = check.listing.value_or(InventoryCheck::notFound());
@@ -127,15 +135,19 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
             return ToolReadiness::unavailable(problem(ToolProblem::Kind::failed, name, listing.text));
         case InventoryCheck::Kind::notRunning:
             return ToolReadiness::unavailable(problem(ToolProblem::Kind::notRunning, name));
-        case InventoryCheck::Kind::notFound: return ToolReadiness::unavailable(problem(ToolProblem::Kind::notFound, name));
-        case InventoryCheck::Kind::listed: return ToolReadiness::unavailable(ToolProblem::noCommand());
+        case InventoryCheck::Kind::notFound:
+            return ToolReadiness::unavailable(problem(ToolProblem::Kind::notFound, name));
+        case InventoryCheck::Kind::listed:
+            return ToolReadiness::unavailable(ToolProblem::noCommand());
         }
         break;
     }
     case ObjectCheck::Kind::blocked:
         return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectBlocked, name, check.reason));
-    case ObjectCheck::Kind::invalidID: return ToolReadiness::unavailable(ToolProblem::noCommand());
-    case ObjectCheck::Kind::gone: return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectGone, name));
+    case ObjectCheck::Kind::invalidID:
+        return ToolReadiness::unavailable(ToolProblem::noCommand());
+    case ObjectCheck::Kind::gone:
+        return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectGone, name));
     case ObjectCheck::Kind::changed:
         return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectChanged, name));
     }

@@ -12,16 +12,20 @@
 
 namespace kelvarin::SettingsDates {
 
-std::string abbreviatedDate(double secondsSince1970, const char* locale, const std::optional<std::string>& timeZone) {
+std::string abbreviatedDate(double secondsSince1970, const char* locale,
+                            const std::optional<std::string>& timeZone) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale where(locale);
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(where, status));
-    if (U_FAILURE(status)) return {};
+    if (U_FAILURE(status))
+        return {};
     const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("yMMMd"), status);
-    if (U_FAILURE(status)) return {};
+    if (U_FAILURE(status))
+        return {};
     icu::SimpleDateFormat format(pattern, where, status);
-    if (U_FAILURE(status)) return {};
+    if (U_FAILURE(status))
+        return {};
     if (timeZone)
         format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(*timeZone)));
     icu::UnicodeString text;
@@ -35,7 +39,8 @@ std::string relativeDate(double then, double now, const char* locale) {
     UErrorCode status = U_ZERO_ERROR;
     icu::RelativeDateTimeFormatter formatter(icu::Locale(locale), nullptr, UDAT_STYLE_LONG,
                                              UDISPCTX_CAPITALIZATION_NONE, status);
-    if (U_FAILURE(status)) return {};
+    if (U_FAILURE(status))
+        return {};
     const double seconds = then - now;
     const double magnitude = std::fabs(seconds);
     URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
@@ -58,7 +63,8 @@ std::string relativeDate(double then, double now, const char* locale) {
     icu::UnicodeString text;
     // Named forms ("yesterday", "now") where the locale has them.
     formatter.format(amount, unit, text, status);
-    if (U_FAILURE(status)) return {};
+    if (U_FAILURE(status))
+        return {};
     std::string out;
     text.toUTF8String(out);
     return out;

@@ -31,9 +31,13 @@ double systemNow() {
     return duration<double>(system_clock::now().time_since_epoch()).count() - SettingsDates::referenceOffset;
 }
 
-QByteArray icuLocale() { return QLocale().name().toUtf8(); }
+QByteArray icuLocale() {
+    return QLocale().name().toUtf8();
+}
 
-QString fromBytes(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+QString fromBytes(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
 
 QVariantList rowValues(const std::vector<std::string>& paths) {
     QVariantList rows;
@@ -48,7 +52,8 @@ QVariantList rowValues(const std::vector<std::string>& paths) {
 std::vector<std::string> localPaths(const QList<QUrl>& urls) {
     std::vector<std::string> paths;
     for (const QUrl& url : urls)
-        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        if (url.isLocalFile())
+            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
     return paths;
 }
 
@@ -56,10 +61,11 @@ std::vector<std::string> localPaths(const QList<QUrl>& urls) {
 
 SettingsModel::SettingsModel(QObject* parent)
     : QObject(parent), defaults_(UserDefaults::standard()), sizes_(ByteUnitsStore::shared()),
-      services_(SettingsServices::shared()), store_(&SettingsStore::shared()),
-      pane_(storedPane(defaults_)), retention_(HistoryRetentions::read(defaults_)), now_(systemNow) {}
+      services_(SettingsServices::shared()), store_(&SettingsStore::shared()), pane_(storedPane(defaults_)),
+      retention_(HistoryRetentions::read(defaults_)), now_(systemNow) {}
 
-SettingsModel::SettingsModel(QSettings& defaults, ByteUnitsStore& sizes, SettingsServices services, QObject* parent)
+SettingsModel::SettingsModel(QSettings& defaults, ByteUnitsStore& sizes, SettingsServices services,
+                             QObject* parent)
     : QObject(parent), defaults_(defaults), sizes_(sizes), services_(std::move(services)),
       ownStore_(std::make_unique<SettingsStore>(defaults)), store_(ownStore_.get()),
       pane_(storedPane(defaults_)), retention_(HistoryRetentions::read(defaults_)), now_(systemNow) {}
@@ -68,24 +74,31 @@ SettingsModel::~SettingsModel() = default;
 
 SettingsPane SettingsModel::storedPane(const QSettings& defaults) {
     const auto stored = UserDefaults::string(defaults, SettingsKeys::selectedPane);
-    if (!stored) return SettingsPane::history;
+    if (!stored)
+        return SettingsPane::history;
     return parseSettingsPane(stored->toStdString()).value_or(SettingsPane::history);
 }
 
 void SettingsModel::setPane(SettingsPane pane) {
     const bool changed = pane != pane_;
     pane_ = pane;
-    if (changed) emit paneChanged();
+    if (changed)
+        emit paneChanged();
     defaults_.setValue(SettingsKeys::selectedPane, QString::fromUtf8(name(pane_)));
 }
 
-QString SettingsModel::paneName() const { return QString::fromUtf8(name(pane_)); }
-
-void SettingsModel::setPaneName(const QString& text) {
-    if (auto pane = parseSettingsPane(text.toStdString())) setPane(*pane);
+QString SettingsModel::paneName() const {
+    return QString::fromUtf8(name(pane_));
 }
 
-QString SettingsModel::paneTitle() const { return titleOf(paneName()); }
+void SettingsModel::setPaneName(const QString& text) {
+    if (auto pane = parseSettingsPane(text.toStdString()))
+        setPane(*pane);
+}
+
+QString SettingsModel::paneTitle() const {
+    return titleOf(paneName());
+}
 
 void SettingsModel::setRetention(HistoryRetention retention, Done done) {
     if (retention != retention_) {
@@ -101,19 +114,23 @@ void SettingsModel::setRetention(HistoryRetention retention, Done done) {
     runHistoryJob(
         [cutoff](HistoryStore& store) -> HistoryResult<void> {
             auto pruned = store.pruneSessions(cutoff);
-            if (!pruned) return std::unexpected(pruned.error());
+            if (!pruned)
+                return std::unexpected(pruned.error());
             return {};
         },
         std::move(done));
 }
 
-void SettingsModel::refreshSummary(Done done) { runHistoryJob({}, std::move(done)); }
+void SettingsModel::refreshSummary(Done done) {
+    runHistoryJob({}, std::move(done));
+}
 
 void SettingsModel::clearHistory(Done done) {
     runHistoryJob(
         [](HistoryStore& store) -> HistoryResult<void> {
             auto pruned = store.pruneSessions(std::nullopt);
-            if (!pruned) return std::unexpected(pruned.error());
+            if (!pruned)
+                return std::unexpected(pruned.error());
             return {};
         },
         std::move(done));
@@ -122,25 +139,31 @@ void SettingsModel::clearHistory(Done done) {
 void SettingsModel::runHistoryJob(Operation operation, Done done) {
     QPointer<SettingsModel> self(this);
     auto open = services_.openHistory;
-    services_.enqueue([self, open, operation = std::move(operation), done = std::move(done)](
-                          SettingsServices::Finished finished) {
+    services_.enqueue([self, open, operation = std::move(operation),
+                       done = std::move(done)](SettingsServices::Finished finished) {
         // The database work leaves the main thread; only its result comes back.
         QThreadPool::globalInstance()->start([self, open, operation, done, finished] {
             beginThread("Settings.history");
-            std::expected<HistorySummary, std::string> result = [&]() -> std::expected<HistorySummary, std::string> {
+            std::expected<HistorySummary, std::string> result =
+                [&]() -> std::expected<HistorySummary, std::string> {
                 auto store = open();
-                if (!store) return std::unexpected(store.error());
+                if (!store)
+                    return std::unexpected(store.error());
                 if (operation)
-                    if (auto ran = operation(**store); !ran) return std::unexpected(describe(ran.error()));
+                    if (auto ran = operation(**store); !ran)
+                        return std::unexpected(describe(ran.error()));
                 auto summary = HistorySummary::summarize(**store);
-                if (!summary) return std::unexpected(describe(summary.error()));
+                if (!summary)
+                    return std::unexpected(describe(summary.error()));
                 return *summary;
             }();
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [self, result = std::move(result), done, finished] {
-                    if (self) self->apply(result);
-                    if (done) done();
+                    if (self)
+                        self->apply(result);
+                    if (done)
+                        done();
                     finished();
                 },
                 Qt::QueuedConnection);
@@ -168,8 +191,8 @@ void SettingsModel::apply(const std::expected<HistorySummary, std::string>& resu
 }
 
 void SettingsModel::resetSettings() {
-    for (const QString& key : {SettingsKeys::retentionDays, SettingsKeys::selectedPane, SettingsKeys::sizeUnits,
-                               SettingsKeys::launchDisk})
+    for (const QString& key : {SettingsKeys::retentionDays, SettingsKeys::selectedPane,
+                               SettingsKeys::sizeUnits, SettingsKeys::launchDisk})
         defaults_.remove(key);
     const HistoryRetention retention = HistoryRetentions::read(defaults_);
     if (retention != retention_) {
@@ -179,35 +202,44 @@ void SettingsModel::resetSettings() {
     setPane(storedPane(defaults_));
     sizes_.setValue(ByteUnitsStore::read(defaults_));
     store_->reload();
-    if (services_.resetCrashReports) services_.resetCrashReports();
+    if (services_.resetCrashReports)
+        services_.resetCrashReports();
 }
 
 void SettingsModel::chooseRetention(int days) {
-    if (auto retention = HistoryRetentions::fromDays(days)) setRetention(*retention);
+    if (auto retention = HistoryRetentions::fromDays(days))
+        setRetention(*retention);
 }
 
-QString SettingsModel::restorableText() const { return sizes_.format(effectiveSummary().restorableBytes); }
+QString SettingsModel::restorableText() const {
+    return sizes_.format(effectiveSummary().restorableBytes);
+}
 
 QString SettingsModel::inTrashText() const {
     return Texts::counted("%lld cleanups still in the Trash", effectiveSummary().inTrash);
 }
 
-QString SettingsModel::cleanupsText() const { return QString::number(effectiveSummary().cleanups); }
+QString SettingsModel::cleanupsText() const {
+    return QString::number(effectiveSummary().cleanups);
+}
 
 QString SettingsModel::oldestText() const {
     const auto oldest = effectiveSummary().oldest;
-    if (!oldest) return Texts::text("None yet");
+    if (!oldest)
+        return Texts::text("None yet");
     return QString::fromStdString(
         SettingsDates::abbreviatedDate(*oldest + SettingsDates::referenceOffset, icuLocale().constData()));
 }
 
 QString SettingsModel::clearMessage() const {
     const HistorySummary summary = effectiveSummary();
-    QString text = Texts::text("Cleanups forgotten: %lld. Still in the Trash and kept: %lld. No file is touched.");
+    QString text =
+        Texts::text("Cleanups forgotten: %lld. Still in the Trash and kept: %lld. No file is touched.");
     const QString placeholder = QStringLiteral("%lld");
     for (const qint64 count : {summary.forgettable, summary.inTrash}) {
         const qsizetype at = text.indexOf(placeholder);
-        if (at < 0) break;
+        if (at < 0)
+            break;
         text.replace(at, placeholder.size(), QString::number(count));
     }
     return text;
@@ -227,7 +259,8 @@ QStringList SettingsModel::panesMatching(const QString& query) const {
 
 void SettingsModel::followQuery(const QString& query) {
     const QStringList listed = panesMatching(query);
-    if (listed.isEmpty() || listed.contains(paneName())) return;
+    if (listed.isEmpty() || listed.contains(paneName()))
+        return;
     setPaneName(listed.front());
 }
 
@@ -262,9 +295,11 @@ void SettingsModel::chooseUnits(bool binary) {
 namespace kelvarin {
 
 QString SettingsModel::launchDiskDetail() const {
-    if (store_->launchDisk() == LaunchDisk::startup) return Texts::text("The disk your Mac starts from.");
+    if (store_->launchDisk() == LaunchDisk::startup)
+        return Texts::text("The disk your Mac starts from.");
     const auto remembered = RememberedDisk::read(defaults_);
-    if (!remembered) return Texts::text("The startup disk until you choose another.");
+    if (!remembered)
+        return Texts::text("The startup disk until you choose another.");
     return Texts::filled("Last used: %@, when it is connected.", QString::fromStdString(remembered->name));
 }
 
@@ -280,48 +315,61 @@ QVariantList SettingsModel::inactivityChoices() const {
         choices.append(days);
         listed = listed || days == current;
     }
-    if (!listed) choices.append(static_cast<int>(current));
+    if (!listed)
+        choices.append(static_cast<int>(current));
     return choices;
 }
 
-void SettingsModel::chooseInactiveDays(int days) { store_->setInactiveDays(days); }
+void SettingsModel::chooseInactiveDays(int days) {
+    store_->setInactiveDays(days);
+}
 
-QVariantList SettingsModel::ignoredFolderRows() const { return rowValues(store_->ignoredFolders().paths); }
+QVariantList SettingsModel::ignoredFolderRows() const {
+    return rowValues(store_->ignoredFolders().paths);
+}
 
-QVariantList SettingsModel::ignoredProjectRows() const { return rowValues(store_->developerPolicy().ignored); }
+QVariantList SettingsModel::ignoredProjectRows() const {
+    return rowValues(store_->developerPolicy().ignored);
+}
 
 void SettingsModel::removeIgnoredFolderAt(int row) {
     const auto& paths = store_->ignoredFolders().paths;
-    if (row >= 0 && static_cast<std::size_t>(row) < paths.size()) store_->removeIgnoredFolder(std::string(paths[row]));
+    if (row >= 0 && static_cast<std::size_t>(row) < paths.size())
+        store_->removeIgnoredFolder(std::string(paths[row]));
 }
 
 void SettingsModel::removeIgnoredProjectAt(int row) {
     const auto& paths = store_->developerPolicy().ignored;
-    if (row >= 0 && static_cast<std::size_t>(row) < paths.size()) store_->removeIgnoredProject(std::string(paths[row]));
+    if (row >= 0 && static_cast<std::size_t>(row) < paths.size())
+        store_->removeIgnoredProject(std::string(paths[row]));
 }
 
 void SettingsModel::addIgnoredFolders(const QList<QUrl>& folders) {
     const auto paths = localPaths(folders);
-    if (!paths.empty()) store_->addIgnoredFolders(paths);
+    if (!paths.empty())
+        store_->addIgnoredFolders(paths);
 }
 
 void SettingsModel::addIgnoredProjects(const QList<QUrl>& folders) {
     const auto paths = localPaths(folders);
     if (!paths.empty())
-        store_->addIgnoredProjects(paths, [](std::string_view path) { return FileSystemEnvironment::realPath(path); });
+        store_->addIgnoredProjects(
+            paths, [](std::string_view path) { return FileSystemEnvironment::realPath(path); });
 }
 
 QString SettingsModel::checkedText(const QDateTime& lastCheck) const {
-    if (!lastCheck.isValid()) return {};
+    if (!lastCheck.isValid())
+        return {};
     const double then = static_cast<double>(lastCheck.toMSecsSinceEpoch()) / 1000.0;
     const double now = now_() + SettingsDates::referenceOffset;
-    return Texts::filled("Checked %@", QString::fromStdString(SettingsDates::relativeDate(then, now,
-                                                                                        icuLocale().constData())));
+    return Texts::filled("Checked %@", QString::fromStdString(
+                                           SettingsDates::relativeDate(then, now, icuLocale().constData())));
 }
 
 QString SettingsModel::versionText() const {
     QString version = QCoreApplication::applicationVersion();
-    if (version.isEmpty()) version = QStringLiteral("1.0");
+    if (version.isEmpty())
+        version = QStringLiteral("1.0");
     return Texts::filled("Version %@", version);
 }
 

@@ -12,13 +12,15 @@ namespace kelvarin {
 
 std::string_view name(SettingsPane pane) {
     for (const auto& [value, text] : settingsPaneNames)
-        if (value == pane) return text;
+        if (value == pane)
+            return text;
     return "history";
 }
 
 std::optional<SettingsPane> parseSettingsPane(std::string_view text) {
     for (const auto& [value, name] : settingsPaneNames)
-        if (name == text) return value;
+        if (name == text)
+            return value;
     return std::nullopt;
 }
 
@@ -36,7 +38,8 @@ const SettingsPaneInfo& info(SettingsPane pane) {
          .detail = "Which disk opens first, and the folders nothing is ever suggested in.",
          .tint = "category.documents",
          .symbol = "internaldrive.fill",
-         .keywords = {"disk", "launch", "startup", "volume", "ignore", "ignored", "exclude", "folders", "skip"}},
+         .keywords = {"disk", "launch", "startup", "volume", "ignore", "ignored", "exclude", "folders",
+                      "skip"}},
         {.pane = SettingsPane::history,
          .title = "History",
          .detail = "How long Recovery remembers your cleanups, and what can still be put back.",
@@ -65,8 +68,10 @@ namespace {
 
 std::string_view trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -77,27 +82,34 @@ icu::UnicodeString unicode(std::string_view text) {
 } // namespace
 
 bool containsIgnoringCaseAndAccents(std::string_view haystack, std::string_view needle, const char* locale) {
-    if (needle.empty()) return true;
-    if (haystack.empty()) return false;
+    if (needle.empty())
+        return true;
+    if (haystack.empty())
+        return false;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale(locale), status));
     auto* rules = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
-    if (U_FAILURE(status) || rules == nullptr) return false;
+    if (U_FAILURE(status) || rules == nullptr)
+        return false;
     rules->setStrength(icu::Collator::PRIMARY);
     const icu::UnicodeString pattern = unicode(needle);
     const icu::UnicodeString text = unicode(haystack);
     icu::StringSearch search(pattern, text, rules, nullptr, status);
-    if (U_FAILURE(status)) return false;
+    if (U_FAILURE(status))
+        return false;
     const int32_t found = search.first(status);
     return U_SUCCESS(status) && found != USEARCH_DONE;
 }
 
 bool matches(SettingsPane pane, std::string_view localizedTitle, std::string_view query, const char* locale) {
     const std::string_view text = trimmed(query);
-    if (text.empty()) return true;
-    if (containsIgnoringCaseAndAccents(localizedTitle, text, locale)) return true;
+    if (text.empty())
+        return true;
+    if (containsIgnoringCaseAndAccents(localizedTitle, text, locale))
+        return true;
     for (std::string_view keyword : info(pane).keywords)
-        if (containsIgnoringCaseAndAccents(keyword, text, locale)) return true;
+        if (containsIgnoringCaseAndAccents(keyword, text, locale))
+            return true;
     return false;
 }
 

@@ -17,8 +17,12 @@ SettingsServices& installed() {
 
 } // namespace
 
-void SettingsServices::installShared(SettingsServices services) { installed() = std::move(services); }
+void SettingsServices::installShared(SettingsServices services) {
+    installed() = std::move(services);
+}
 
-const SettingsServices& SettingsServices::shared() { return installed(); }
+const SettingsServices& SettingsServices::shared() {
+    return installed();
+}
 
 } // namespace kelvarin

@@ -22,8 +22,10 @@ DiskIslandModel::DiskIslandModel(QObject* parent) : QObject(parent) {}
 DiskIslandModel::~DiskIslandModel() = default;
 
 void DiskIslandModel::setSessions(ScanSessions* sessions) {
-    if (sessions_ == sessions) return;
-    for (auto& c : connections_) disconnect(c);
+    if (sessions_ == sessions)
+        return;
+    for (auto& c : connections_)
+        disconnect(c);
     connections_.clear();
     sessions_ = sessions;
     if (sessions) {
@@ -31,7 +33,8 @@ void DiskIslandModel::setSessions(ScanSessions* sessions) {
             watchSession(sessions_->selectedSession(), 1);
             rebuild();
         }));
-        connections_.push_back(connect(sessions, &ScanSessions::otherChanged, this, &DiskIslandModel::rebuild));
+        connections_.push_back(
+            connect(sessions, &ScanSessions::otherChanged, this, &DiskIslandModel::rebuild));
         connections_.push_back(
             connect(&sessions->monitor(), &VolumeMonitor::volumesChanged, this, &DiskIslandModel::rebuild));
         watchSession(sessions->startupSession(), 0);
@@ -42,31 +45,42 @@ void DiskIslandModel::setSessions(ScanSessions* sessions) {
 }
 
 void DiskIslandModel::watchSession(ScanSession* session, int slot) {
-    for (auto& c : sessionConnections_[slot]) disconnect(c);
-    if (!session) return;
-    sessionConnections_[slot][0] = connect(session, &ScanSession::volumeChanged, this, &DiskIslandModel::rebuild);
-    sessionConnections_[slot][1] = connect(session, &ScanSession::phaseChanged, this, &DiskIslandModel::rebuild);
-    sessionConnections_[slot][2] = connect(session, &ScanSession::disconnectedChanged, this, &DiskIslandModel::rebuild);
-    sessionConnections_[slot][3] = connect(session, &ScanSession::datesChanged, this, &DiskIslandModel::rebuild);
+    for (auto& c : sessionConnections_[slot])
+        disconnect(c);
+    if (!session)
+        return;
+    sessionConnections_[slot][0] =
+        connect(session, &ScanSession::volumeChanged, this, &DiskIslandModel::rebuild);
+    sessionConnections_[slot][1] =
+        connect(session, &ScanSession::phaseChanged, this, &DiskIslandModel::rebuild);
+    sessionConnections_[slot][2] =
+        connect(session, &ScanSession::disconnectedChanged, this, &DiskIslandModel::rebuild);
+    sessionConnections_[slot][3] =
+        connect(session, &ScanSession::datesChanged, this, &DiskIslandModel::rebuild);
 }
 
 void DiskIslandModel::setFixed(bool fixed) {
-    if (isFixed_ == fixed) return;
+    if (isFixed_ == fixed)
+        return;
     isFixed_ = fixed;
     emit sessionsChanged();
     rebuild();
 }
 
-DiskIslandState DiskIslandModel::stateFor(const ScanSessions& sessions, const std::vector<VolumeRow>& rows, bool fixed) {
+DiskIslandState DiskIslandModel::stateFor(const ScanSessions& sessions, const std::vector<VolumeRow>& rows,
+                                          bool fixed) {
     const ScanSession& startup = *sessions.startup();
     DiskIslandState startupState{.name = QString::fromStdString(sessions.displayName(startup)),
                                  .symbol = QStringLiteral("internaldrive"),
                                  .capacity = startup.volume(),
                                  .isDisconnected = false};
-    if (fixed) return startupState;
+    if (fixed)
+        return startupState;
     auto row = std::ranges::find_if(rows, &VolumeRow::isChosen);
-    if (row == rows.end()) row = std::ranges::find_if(rows, &VolumeRow::isStartupDisk);
-    if (row == rows.end()) return startupState;
+    if (row == rows.end())
+        row = std::ranges::find_if(rows, &VolumeRow::isStartupDisk);
+    if (row == rows.end())
+        return startupState;
     return {.name = QString::fromStdString(row->name),
             .symbol = QString::fromStdString(row->symbol),
             .capacity = row->capacity,
@@ -85,7 +99,8 @@ void DiskIslandModel::rebuild() {
 }
 
 QString DiskIslandModel::tooltip() const {
-    if (isFixed_) return tr("%1\n%2").arg(summary(), tr("This section always shows the startup disk."));
+    if (isFixed_)
+        return tr("%1\n%2").arg(summary(), tr("This section always shows the startup disk."));
     return summary();
 }
 
@@ -96,7 +111,8 @@ QVariantList DiskIslandModel::rowList() const {
         out.push_back(QVariantMap{
             {"name", QString::fromStdString(row.name)},
             {"symbol", QString::fromStdString(row.symbol)},
-            {"capacityText", row.capacity ? capacityText(row.capacity->free, row.capacity->total) : QString()},
+            {"capacityText",
+             row.capacity ? capacityText(row.capacity->free, row.capacity->total) : QString()},
             {"stateTitle", row.stateTitle(now)},
             {"isChosen", row.isChosen},
             {"accessibilityText", row.accessibilityText(now)},
@@ -106,13 +122,15 @@ QVariantList DiskIslandModel::rowList() const {
 }
 
 void DiskIslandModel::choose(int index) {
-    if (!sessions_ || index < 0 || index >= int(rows_.size())) return;
+    if (!sessions_ || index < 0 || index >= int(rows_.size()))
+        return;
     const VolumeRow row = rows_[std::size_t(index)];
     sessions_->select(row.path, row.isMounted);
 }
 
 void DiskIslandModel::refreshVolumes() {
-    if (!sessions_ || pending_) return;
+    if (!sessions_ || pending_)
+        return;
     auto listing = std::make_shared<Listing>();
     listing->receiver = this;
     pending_ = listing;
@@ -126,9 +144,11 @@ void DiskIslandModel::refreshVolumes() {
             QCoreApplication::instance(),
             [listing, volumes = std::move(volumes)]() mutable {
                 DiskIslandModel* model = listing->receiver;
-                if (!model) return;
+                if (!model)
+                    return;
                 model->pending_.reset();
-                if (model->sessions_) model->sessions_->monitor().setVolumes(std::move(volumes));
+                if (model->sessions_)
+                    model->sessions_->monitor().setVolumes(std::move(volumes));
                 emit model->refreshingChanged();
             },
             Qt::QueuedConnection);

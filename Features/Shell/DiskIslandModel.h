@@ -58,7 +58,8 @@ public:
     Q_INVOKABLE void refreshVolumes();
     void rebuild();
 
-    static DiskIslandState stateFor(const ScanSessions& sessions, const std::vector<VolumeRow>& rows, bool fixed);
+    static DiskIslandState stateFor(const ScanSessions& sessions, const std::vector<VolumeRow>& rows,
+                                    bool fixed);
 
 Q_SIGNALS:
     void sessionsChanged();

@@ -23,7 +23,8 @@ QString DiskIslandState::summary() const {
 double DiskIslandState::usedShare() const {
     if (!capacity || capacity->total <= 0)
         return 0;
-    const double used = double(capacity->total - capacity->purgeable - capacity->free) / double(capacity->total);
+    const double used =
+        double(capacity->total - capacity->purgeable - capacity->free) / double(capacity->total);
     return std::clamp(used, 0.0, 1.0);
 }
 

@@ -6,7 +6,9 @@
 namespace kelvarin {
 namespace {
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }
+QString text(std::string_view value) {
+    return QString::fromUtf8(value.data(), qsizetype(value.size()));
+}
 
 } // namespace
 
@@ -19,7 +21,8 @@ OnboardingModel::OnboardingModel(QSettings& defaults, FullDiskAccess fullDiskAcc
         step_ = Step::done;
     } else {
         const auto stored = UserDefaults::string(defaults_, stepKey);
-        step_ = stored ? parseIn(onboardingStepNames, stored->toStdString()).value_or(Step::boot) : Step::boot;
+        step_ =
+            stored ? parseIn(onboardingStepNames, stored->toStdString()).value_or(Step::boot) : Step::boot;
     }
     if (step_ == Step::unlock && fullDiskAccess_.canRead())
         access_ = Access::granted;
@@ -63,18 +66,26 @@ void OnboardingModel::requestAccess() {
         openSettings_();
 }
 
-void OnboardingModel::start() { setStep(fullDiskAccess_.canRead() ? Step::done : Step::unlock); }
+void OnboardingModel::start() {
+    setStep(fullDiskAccess_.canRead() ? Step::done : Step::unlock);
+}
 
-void OnboardingModel::finish() { setStep(Step::done); }
+void OnboardingModel::finish() {
+    setStep(Step::done);
+}
 
-QString OnboardingModel::stepText() const { return text(nameIn(onboardingStepNames, step_)); }
+QString OnboardingModel::stepText() const {
+    return text(nameIn(onboardingStepNames, step_));
+}
 
 void OnboardingModel::setStepText(const QString& step) {
     if (const auto parsed = parseIn(onboardingStepNames, step.toStdString()))
         setStep(*parsed);
 }
 
-QString OnboardingModel::accessText() const { return text(nameIn(onboardingAccessNames, access_)); }
+QString OnboardingModel::accessText() const {
+    return text(nameIn(onboardingAccessNames, access_));
+}
 
 void openFullDiskAccessSettings() {}
 

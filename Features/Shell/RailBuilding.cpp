@@ -22,7 +22,8 @@ void addBox(std::vector<RailBuilding::Face>& faces, Box box) {
     auto at = [&](double dx, double dy) { return Point{f.x + dx, f.y + dy}; };
     faces.push_back({{f, at(l.x, l.y), at(l.x, l.y + u), at(0, u)}, false, 0.62});
     faces.push_back({{f, at(r.x, r.y), at(r.x, r.y + u), at(0, u)}, false, 0.42});
-    faces.push_back({{at(0, u), at(r.x, r.y + u), at(r.x + l.x, r.y + l.y + u), at(l.x, l.y + u)}, true, 1.0});
+    faces.push_back(
+        {{at(0, u), at(r.x, r.y + u), at(r.x + l.x, r.y + l.y + u), at(l.x, l.y + u)}, true, 1.0});
 }
 
 RailBuilding building(std::initializer_list<Box> boxes, std::vector<std::vector<Point>> details,
@@ -66,11 +67,13 @@ std::optional<RailBuilding> RailBuilding::art(std::string_view target) {
     if (target == "cleanup")
         return building({{24, 42, 10, 10, 14}, {24, 26, 12, 12, 2}}, {}, {});
     if (target == "developer")
-        return building({{23, 44, 10, 14, 12}, {26, 22, 3, 3, 10}},
-                        {{{26, 40.3}, {26, 36.3}, {29, 34.6}, {29, 38.6}}, {{30, 38}, {30, 34}, {33, 32.3}, {33, 36.3}}},
-                        {});
+        return building(
+            {{23, 44, 10, 14, 12}, {26, 22, 3, 3, 10}},
+            {{{26, 40.3}, {26, 36.3}, {29, 34.6}, {29, 38.6}}, {{30, 38}, {30, 34}, {33, 32.3}, {33, 36.3}}},
+            {});
     if (target == "recovery")
-        return building({{24, 44, 14, 14, 6}, {24, 35.5, 9, 9, 6}, {24, 27.5, 5, 5, 6}}, {}, {{30.062, 37.5}});
+        return building({{24, 44, 14, 14, 6}, {24, 35.5, 9, 9, 6}, {24, 27.5, 5, 5, 6}}, {},
+                        {{30.062, 37.5}});
     if (target == "settings") {
         RailBuilding art = building({{24, 42, 10, 10, 4}}, {{{24, 26}, {24, 23}}}, {});
         Face dome{{}, true, 1.0};
@@ -90,16 +93,21 @@ std::optional<RailBuilding> RailBuilding::art(std::string_view target) {
 }
 
 RailArtState railArtState(bool isSelected, bool isHovered, bool isFocused) {
-    if (isSelected) return RailArtState::selected;
-    if (isHovered || isFocused) return RailArtState::hover;
+    if (isSelected)
+        return RailArtState::selected;
+    if (isHovered || isFocused)
+        return RailArtState::hover;
     return RailArtState::asleep;
 }
 
 std::string_view name(RailArtState state) {
     switch (state) {
-    case RailArtState::asleep: return "asleep";
-    case RailArtState::hover: return "hover";
-    case RailArtState::selected: return "selected";
+    case RailArtState::asleep:
+        return "asleep";
+    case RailArtState::hover:
+        return "hover";
+    case RailArtState::selected:
+        return "selected";
     }
     return {};
 }

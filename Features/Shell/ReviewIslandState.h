@@ -26,7 +26,8 @@ public:
 
     int groupCount() const { return counts_.groupCount; }
     void setGroupCount(int count) {
-        if (counts_.groupCount == count) return;
+        if (counts_.groupCount == count)
+            return;
         counts_.groupCount = count;
         emit changed();
     }

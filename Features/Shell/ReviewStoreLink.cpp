@@ -4,22 +4,33 @@
 
 namespace kelvarin {
 
-void ReviewStoreLink::forgetMovedPaths(const std::set<std::string>& paths) { store_.forgetMovedPaths(paths); }
+void ReviewStoreLink::forgetMovedPaths(const std::set<std::string>& paths) {
+    store_.forgetMovedPaths(paths);
+}
 
-void ReviewStoreLink::setIgnoredFolders(const IgnoredFolders& folders) { store_.setIgnoredFolders(folders); }
+void ReviewStoreLink::setIgnoredFolders(const IgnoredFolders& folders) {
+    store_.setIgnoredFolders(folders);
+}
 
-void ReviewStoreLink::applyProjectPolicy(const InactivityPolicy& policy, std::chrono::system_clock::time_point asOf) {
+void ReviewStoreLink::applyProjectPolicy(const InactivityPolicy& policy,
+                                         std::chrono::system_clock::time_point asOf) {
     (void)store_.applyProjectPolicy(policy, asOf);
 }
 
-void ReviewStoreLink::clearMovedPaths() { store_.setMovedPaths({}); }
+void ReviewStoreLink::clearMovedPaths() {
+    store_.setMovedPaths({});
+}
 
 void ReviewStoreLink::setOnDiskChange(std::function<void(const DiskChange&)> handler) {
     store_.setOnDiskChange(std::move(handler));
 }
 
-void ReviewStoreLink::restore(std::function<void()> done) { store_.restore(std::move(done)); }
+void ReviewStoreLink::restore(std::function<void()> done) {
+    store_.restore(std::move(done));
+}
 
-void ReviewStoreLink::flush() { store_.flush(); }
+void ReviewStoreLink::flush() {
+    store_.flush();
+}
 
 } // namespace kelvarin

@@ -13,7 +13,8 @@ public:
 
     void forgetMovedPaths(const std::set<std::string>& paths) override;
     void setIgnoredFolders(const IgnoredFolders& folders) override;
-    void applyProjectPolicy(const InactivityPolicy& policy, std::chrono::system_clock::time_point asOf) override;
+    void applyProjectPolicy(const InactivityPolicy& policy,
+                            std::chrono::system_clock::time_point asOf) override;
     void clearMovedPaths() override;
     void setOnDiskChange(std::function<void(const DiskChange&)> handler) override;
     void restore(std::function<void()> done) override;

@@ -64,8 +64,8 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     if (services_.review)
         services_.review->setIgnoredFolders(settings.ignoredFolders());
 
-    onboarding_ = std::make_unique<OnboardingModel>(defaults, services_.fullDiskAccess,
-                                                    services_.openAccessSettings);
+    onboarding_ =
+        std::make_unique<OnboardingModel>(defaults, services_.fullDiskAccess, services_.openAccessSettings);
 
     // Large files, Explorer scope and Explorer, Applications, Developer, Overview, System Cleanup,
     // Leftovers and Duplicates: each section's slot, in this order, filled when its model lands.
@@ -91,12 +91,10 @@ void RootView::appear() {
     connect(navigator_.get(), &SectionNavigator::tripFingerprintChanged, this,
             [this] { navigator_->checkTrip(); });
     connect(sessions_->startupSession(), &ScanSession::scanCountChanged, this, &RootView::startupScanBegan);
-    connect(&settings, &SettingsStore::developerPolicyChanged, this, [this, &settings, review] {
-        sessions_->setProjectPolicy(settings.developerPolicy(), review);
-    });
-    connect(&settings, &SettingsStore::ignoredFoldersChanged, this, [this, &settings, review] {
-        sessions_->setIgnoredFolders(settings.ignoredFolders(), review);
-    });
+    connect(&settings, &SettingsStore::developerPolicyChanged, this,
+            [this, &settings, review] { sessions_->setProjectPolicy(settings.developerPolicy(), review); });
+    connect(&settings, &SettingsStore::ignoredFoldersChanged, this,
+            [this, &settings, review] { sessions_->setIgnoredFolders(settings.ignoredFolders(), review); });
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &RootView::willTerminate);
 

@@ -9,10 +9,14 @@ namespace kelvarin {
 
 QString name(ScanRing::Kind kind) {
     switch (kind) {
-    case ScanRing::Kind::scanning: return QStringLiteral("scanning");
-    case ScanRing::Kind::fresh: return QStringLiteral("fresh");
-    case ScanRing::Kind::old: return QStringLiteral("old");
-    case ScanRing::Kind::unavailable: return QStringLiteral("unavailable");
+    case ScanRing::Kind::scanning:
+        return QStringLiteral("scanning");
+    case ScanRing::Kind::fresh:
+        return QStringLiteral("fresh");
+    case ScanRing::Kind::old:
+        return QStringLiteral("old");
+    case ScanRing::Kind::unavailable:
+        return QStringLiteral("unavailable");
     }
     return {};
 }
@@ -48,7 +52,8 @@ QString ScanRing::label(const QDateTime& now) const {
     case Kind::scanning:
         return QObject::tr("Stop scan, %1")
             .arg(QLocale().toString(int(std::floor(progress * 100 + 0.5))) + QLocale().percent());
-    case Kind::unavailable: return QObject::tr("Scan unavailable");
+    case Kind::unavailable:
+        return QObject::tr("Scan unavailable");
     case Kind::fresh:
     case Kind::old:
         if (!lastScan.isValid())
@@ -65,20 +70,31 @@ QString relativeDate(const QDateTime& date, const QDateTime& now) {
         return n == 1 ? QObject::tr(one) : QObject::tr(many).arg(n);
     };
     if (seconds >= 0) {
-        if (seconds < 60) return QObject::tr("now");
-        if (seconds < 3600) return count(seconds / 60, "1 minute ago", "%1 minutes ago");
-        if (days == 0) return count(seconds / 3600, "1 hour ago", "%1 hours ago");
-        if (days == 1) return QObject::tr("yesterday");
-        if (days < 7) return count(days, "1 day ago", "%1 days ago");
-        if (days < 30) return count(days / 7, "last week", "%1 weeks ago");
-        if (days < 365) return count(days / 30, "last month", "%1 months ago");
+        if (seconds < 60)
+            return QObject::tr("now");
+        if (seconds < 3600)
+            return count(seconds / 60, "1 minute ago", "%1 minutes ago");
+        if (days == 0)
+            return count(seconds / 3600, "1 hour ago", "%1 hours ago");
+        if (days == 1)
+            return QObject::tr("yesterday");
+        if (days < 7)
+            return count(days, "1 day ago", "%1 days ago");
+        if (days < 30)
+            return count(days / 7, "last week", "%1 weeks ago");
+        if (days < 365)
+            return count(days / 30, "last month", "%1 months ago");
         return count(days / 365, "last year", "%1 years ago");
     }
     const qint64 ahead = -seconds;
-    if (ahead < 60) return QObject::tr("now");
-    if (ahead < 3600) return count(ahead / 60, "in 1 minute", "in %1 minutes");
-    if (days == 0) return count(ahead / 3600, "in 1 hour", "in %1 hours");
-    if (days == -1) return QObject::tr("tomorrow");
+    if (ahead < 60)
+        return QObject::tr("now");
+    if (ahead < 3600)
+        return count(ahead / 60, "in 1 minute", "in %1 minutes");
+    if (days == 0)
+        return count(ahead / 3600, "in 1 hour", "in %1 hours");
+    if (days == -1)
+        return QObject::tr("tomorrow");
     return count(-days, "in 1 day", "in %1 days");
 }
 

@@ -8,19 +8,26 @@ namespace {
 
 QString phaseName(ScanSession::Phase phase) {
     switch (phase) {
-    case ScanSession::Phase::idle: return QStringLiteral("idle");
-    case ScanSession::Phase::scanning: return QStringLiteral("scanning");
-    case ScanSession::Phase::done: return QStringLiteral("done");
-    case ScanSession::Phase::stopped: return QStringLiteral("stopped");
-    case ScanSession::Phase::failed: return QStringLiteral("failed");
-    case ScanSession::Phase::updating: return QStringLiteral("updating");
+    case ScanSession::Phase::idle:
+        return QStringLiteral("idle");
+    case ScanSession::Phase::scanning:
+        return QStringLiteral("scanning");
+    case ScanSession::Phase::done:
+        return QStringLiteral("done");
+    case ScanSession::Phase::stopped:
+        return QStringLiteral("stopped");
+    case ScanSession::Phase::failed:
+        return QStringLiteral("failed");
+    case ScanSession::Phase::updating:
+        return QStringLiteral("updating");
     }
     return {};
 }
 
 } // namespace
 
-ScanRingState::ScanRingState(QObject* parent) : ScanRingState([] { return QDateTime::currentDateTime(); }, parent) {}
+ScanRingState::ScanRingState(QObject* parent)
+    : ScanRingState([] { return QDateTime::currentDateTime(); }, parent) {}
 
 ScanRingState::ScanRingState(Clock clock, QObject* parent) : QObject(parent), clock_(std::move(clock)) {
     minute_.setInterval(60'000);
@@ -30,8 +37,10 @@ ScanRingState::ScanRingState(Clock clock, QObject* parent) : QObject(parent), cl
 }
 
 void ScanRingState::setSession(ScanSession* session) {
-    if (session_ == session) return;
-    for (auto& c : connections_) disconnect(c);
+    if (session_ == session)
+        return;
+    for (auto& c : connections_)
+        disconnect(c);
     session_ = session;
     if (session) {
         connections_[0] = connect(session, &ScanSession::phaseChanged, this, &ScanRingState::refresh);
@@ -44,7 +53,9 @@ void ScanRingState::setSession(ScanSession* session) {
     refresh();
 }
 
-bool ScanRingState::isShown() const { return session_ && session_->phase() != ScanSession::Phase::idle; }
+bool ScanRingState::isShown() const {
+    return session_ && session_->phase() != ScanSession::Phase::idle;
+}
 
 void ScanRingState::refresh() {
     ScanRing::Input input{.phase = QStringLiteral("idle")};
@@ -56,7 +67,8 @@ void ScanRingState::refresh() {
             input.lastScan = QDateTime::fromMSecsSinceEpoch(
                 std::chrono::duration_cast<std::chrono::milliseconds>(last->time_since_epoch()).count());
         input.volume = session_->volume();
-        input.progressBytes = phase == ScanSession::Phase::updating ? session_->updatingBytes() : session_->countedBytes();
+        input.progressBytes =
+            phase == ScanSession::Phase::updating ? session_->updatingBytes() : session_->countedBytes();
     }
     const QDateTime now = clock_();
     ScanRing ring = ScanRing::of(input, now);
@@ -68,7 +80,8 @@ void ScanRingState::refresh() {
 }
 
 void ScanRingState::press() {
-    if (!session_) return;
+    if (!session_)
+        return;
     const auto phase = session_->phase();
     if (phase == ScanSession::Phase::scanning || phase == ScanSession::Phase::updating) {
         session_->stop();

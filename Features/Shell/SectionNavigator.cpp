@@ -5,7 +5,9 @@
 namespace kelvarin {
 namespace {
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }
+QString text(std::string_view value) {
+    return QString::fromUtf8(value.data(), qsizetype(value.size()));
+}
 
 std::optional<std::string> optionalText(const QString& value) {
     if (value.isEmpty())
@@ -16,7 +18,9 @@ std::optional<std::string> optionalText(const QString& value) {
 SidebarSection destinationSection(const OverviewDestination& destination) {
     struct Visitor {
         SidebarSection operator()(const ExplorerDestination&) const { return SidebarSection::explorer; }
-        SidebarSection operator()(const ApplicationsDestination&) const { return SidebarSection::applications; }
+        SidebarSection operator()(const ApplicationsDestination&) const {
+            return SidebarSection::applications;
+        }
         SidebarSection operator()(const DeveloperDestination&) const { return SidebarSection::developer; }
         SidebarSection operator()(const CleanupDestination&) const { return SidebarSection::cleanup; }
     };
@@ -39,7 +43,8 @@ std::string joined(std::initializer_list<std::string_view> parts) {
 
 SectionNavigator::SectionNavigator(ExplorerTripModel* explorer, ApplicationsTripModel* applications,
                                    DeveloperTripModel* developer, QSettings& defaults, QObject* parent)
-    : QObject(parent), explorer_(explorer), applications_(applications), developer_(developer), defaults_(defaults) {
+    : QObject(parent), explorer_(explorer), applications_(applications), developer_(developer),
+      defaults_(defaults) {
     const auto stored = UserDefaults::string(defaults_, selectedSectionKey);
     selection_ = stored ? parse<SidebarSection>(stored->toStdString()).value_or(SidebarSection::overview)
                         : SidebarSection::overview;
@@ -154,8 +159,9 @@ std::optional<std::string> SectionNavigator::tripBaseline(SidebarSection section
     case SidebarSection::developer:
         if (!developer_)
             return std::nullopt;
-        return joined({developer_->selection().value_or(""), name(developer_->filter()), name(developer_->age()),
-                       developer_->project().value_or(""), name(developer_->usage())});
+        return joined({developer_->selection().value_or(""), name(developer_->filter()),
+                       name(developer_->age()), developer_->project().value_or(""),
+                       name(developer_->usage())});
     case SidebarSection::overview:
     case SidebarSection::leftovers:
     case SidebarSection::largeFiles:
@@ -187,7 +193,9 @@ void SectionNavigator::updateBackChip() {
     Q_EMIT backChipChanged();
 }
 
-QString SectionNavigator::selectionText() const { return text(name(selection_)); }
+QString SectionNavigator::selectionText() const {
+    return text(name(selection_));
+}
 
 void SectionNavigator::selectText(const QString& section) {
     if (const auto parsed = parse<SidebarSection>(section.toStdString()))
@@ -201,7 +209,9 @@ QStringList SectionNavigator::sectionTexts() const {
     return out;
 }
 
-QString SectionNavigator::cleanupPageText() const { return text(name(cleanupPage_)); }
+QString SectionNavigator::cleanupPageText() const {
+    return text(name(cleanupPage_));
+}
 
 void SectionNavigator::setCleanupPageText(const QString& page) {
     if (const auto parsed = parse<CleanupPage>(page.toStdString()))
@@ -212,20 +222,30 @@ QString SectionNavigator::cleanupArrivalText() const {
     return cleanupArrival_ ? QString::fromStdString(*cleanupArrival_) : QString();
 }
 
-void SectionNavigator::setCleanupArrivalText(const QString& group) { setCleanupArrival(optionalText(group)); }
+void SectionNavigator::setCleanupArrivalText(const QString& group) {
+    setCleanupArrival(optionalText(group));
+}
 
-QString SectionNavigator::tripOrigin() const { return trip_ ? QString::fromStdString(trip_->origin) : QString(); }
+QString SectionNavigator::tripOrigin() const {
+    return trip_ ? QString::fromStdString(trip_->origin) : QString();
+}
 
-QString SectionNavigator::tripSection() const { return trip_ ? text(name(trip_->section)) : QString(); }
+QString SectionNavigator::tripSection() const {
+    return trip_ ? text(name(trip_->section)) : QString();
+}
 
 QString SectionNavigator::title(const QString& section) const {
     const auto parsed = parse<SidebarSection>(section.toStdString());
     return parsed ? tr(kelvarin::title(*parsed).data()) : QString();
 }
 
-void SectionNavigator::back() { setSelection(SidebarSection::overview); }
+void SectionNavigator::back() {
+    setSelection(SidebarSection::overview);
+}
 
-void SectionNavigator::openRecovery() { setSelection(SidebarSection::recovery); }
+void SectionNavigator::openRecovery() {
+    setSelection(SidebarSection::recovery);
+}
 
 void SectionNavigator::openTrash() {
     setCleanupPage(CleanupPage::trash);
@@ -241,7 +261,8 @@ void SectionNavigator::followApplications(const QString& path, const QString& or
 }
 
 void SectionNavigator::followDeveloper(const QString& tool, const QString& filter, const QString& origin) {
-    follow({.destination = DeveloperDestination{optionalText(tool), parse<DeveloperFilter>(filter.toStdString())},
+    follow({.destination =
+                DeveloperDestination{optionalText(tool), parse<DeveloperFilter>(filter.toStdString())},
             .origin = origin.toStdString()});
 }
 

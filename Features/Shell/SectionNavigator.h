@@ -24,7 +24,8 @@ class SectionNavigator : public QObject {
     Q_PROPERTY(QString selection READ selectionText WRITE selectText NOTIFY selectionChanged)
     Q_PROPERTY(QStringList sections READ sectionTexts CONSTANT)
     Q_PROPERTY(QString cleanupPage READ cleanupPageText WRITE setCleanupPageText NOTIFY cleanupPageChanged)
-    Q_PROPERTY(QString cleanupArrival READ cleanupArrivalText WRITE setCleanupArrivalText NOTIFY cleanupArrivalChanged)
+    Q_PROPERTY(QString cleanupArrival READ cleanupArrivalText WRITE setCleanupArrivalText NOTIFY
+                   cleanupArrivalChanged)
     Q_PROPERTY(bool hasTrip READ hasTrip NOTIFY tripChanged)
     Q_PROPERTY(QString tripOrigin READ tripOrigin NOTIFY tripChanged)
     Q_PROPERTY(QString tripSection READ tripSection NOTIFY tripChanged)

@@ -17,17 +17,21 @@ constexpr std::array<std::pair<SidebarSection, std::string_view>, 9> sectionTitl
 
 } // namespace
 
-std::string_view name(SidebarSection section) { return nameIn(sidebarSectionNames, section); }
-std::string_view name(CleanupPage page) { return nameIn(cleanupPageNames, page); }
-std::string_view title(SidebarSection section) { return nameIn(sectionTitles, section); }
+std::string_view name(SidebarSection section) {
+    return nameIn(sidebarSectionNames, section);
+}
+std::string_view name(CleanupPage page) {
+    return nameIn(cleanupPageNames, page);
+}
+std::string_view title(SidebarSection section) {
+    return nameIn(sectionTitles, section);
+}
 
-template <>
-std::optional<SidebarSection> parse<SidebarSection>(std::string_view text) {
+template <> std::optional<SidebarSection> parse<SidebarSection>(std::string_view text) {
     return parseIn(sidebarSectionNames, text);
 }
 
-template <>
-std::optional<CleanupPage> parse<CleanupPage>(std::string_view text) {
+template <> std::optional<CleanupPage> parse<CleanupPage>(std::string_view text) {
     return parseIn(cleanupPageNames, text);
 }
 

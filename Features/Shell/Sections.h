@@ -9,7 +9,17 @@ namespace kelvarin {
 
 // The window's sections; the declaration order is the rail order and the order of the
 // Ctrl+1…9 shortcuts. Stored under "selectedSection" by case name.
-enum class SidebarSection { overview, explorer, applications, leftovers, largeFiles, duplicates, cleanup, developer, recovery };
+enum class SidebarSection {
+    overview,
+    explorer,
+    applications,
+    leftovers,
+    largeFiles,
+    duplicates,
+    cleanup,
+    developer,
+    recovery
+};
 
 inline constexpr std::array<std::pair<SidebarSection, std::string_view>, 9> sidebarSectionNames{{
     {SidebarSection::overview, "overview"},
@@ -54,11 +64,8 @@ std::string_view name(CleanupPage page);
 std::string_view title(SidebarSection section);
 
 // Exact, case-sensitive match of a case name only.
-template <class E>
-std::optional<E> parse(std::string_view text);
-template <>
-std::optional<SidebarSection> parse<SidebarSection>(std::string_view text);
-template <>
-std::optional<CleanupPage> parse<CleanupPage>(std::string_view text);
+template <class E> std::optional<E> parse(std::string_view text);
+template <> std::optional<SidebarSection> parse<SidebarSection>(std::string_view text);
+template <> std::optional<CleanupPage> parse<CleanupPage>(std::string_view text);
 
 } // namespace kelvarin

@@ -13,19 +13,27 @@ QString ShellTexts::railTooltip(const QString& title, int number) {
     return tr("%1 (Ctrl+%2)").arg(title).arg(number);
 }
 
-QString ShellTexts::settingsTooltip() { return tr("Settings (Ctrl+,)"); }
-
-QString ShellTexts::updateHint(const QString& version, bool isDownloaded) {
-    return isDownloaded ? tr("Relaunch to update to %1").arg(version) : tr("KELVARIN %1 is available").arg(version);
+QString ShellTexts::settingsTooltip() {
+    return tr("Settings (Ctrl+,)");
 }
 
-QString ShellTexts::backChipLabel(const QString& origin) { return tr("Back to the Overview, %1").arg(origin); }
+QString ShellTexts::updateHint(const QString& version, bool isDownloaded) {
+    return isDownloaded ? tr("Relaunch to update to %1").arg(version)
+                        : tr("KELVARIN %1 is available").arg(version);
+}
 
-QString ShellTexts::formatBytes(double bytes) { return SizeTexts::formatBytes(qint64(bytes)); }
+QString ShellTexts::backChipLabel(const QString& origin) {
+    return tr("Back to the Overview, %1").arg(origin);
+}
+
+QString ShellTexts::formatBytes(double bytes) {
+    return SizeTexts::formatBytes(qint64(bytes));
+}
 
 bool ShellTexts::hasResource(const QString& url) {
     QString path = url;
-    if (path.startsWith(u"qrc:")) path.remove(0, 3);
+    if (path.startsWith(u"qrc:"))
+        path.remove(0, 3);
     return QFile::exists(path);
 }
 
@@ -45,14 +53,20 @@ QVariantMap ShellTexts::railBuilding(const QString& target) {
     };
     QVariantList faces;
     for (const auto& face : art->faces)
-        faces.push_back(QVariantMap{{"points", points(face.points)}, {"isTop", face.isTop}, {"shade", face.shade}});
+        faces.push_back(
+            QVariantMap{{"points", points(face.points)}, {"isTop", face.isTop}, {"shade", face.shade}});
     QVariantList details;
     for (const auto& line : art->details)
         details.push_back(points(line));
-    return {{"plate", points(art->plate)}, {"faces", faces}, {"details", details}, {"windows", points(art->windows)}};
+    return {{"plate", points(art->plate)},
+            {"faces", faces},
+            {"details", details},
+            {"windows", points(art->windows)}};
 }
 
-QString ShellTexts::acknowledgementsPath() { return QStringLiteral(":/Kelvarin/Shell/assets/Acknowledgements.txt"); }
+QString ShellTexts::acknowledgementsPath() {
+    return QStringLiteral(":/Kelvarin/Shell/assets/Acknowledgements.txt");
+}
 
 QVariantList ShellTexts::credits() {
     // Read once; a missing or non-UTF-8 file gives one empty body line.
@@ -68,7 +82,8 @@ QVariantList ShellTexts::credits() {
         }
         QVariantList out;
         for (const auto& line : Credits::from(text).lines)
-            out.push_back(QVariantMap{{"text", QString::fromStdString(line.text)}, {"isHeading", line.isHeading}});
+            out.push_back(
+                QVariantMap{{"text", QString::fromStdString(line.text)}, {"isHeading", line.isHeading}});
         return out;
     }();
     return lines;

@@ -86,12 +86,19 @@ public:
     virtual void setArrival(std::optional<std::string> arrival) = 0;
 };
 
-inline std::string_view name(ApplicationsFilter v) { return nameIn(applicationsFilterNames, v); }
-inline std::string_view name(DeveloperFilter v) { return nameIn(developerFilterNames, v); }
-inline std::string_view name(DeveloperAge v) { return nameIn(developerAgeNames, v); }
-inline std::string_view name(DeveloperUsage v) { return nameIn(developerUsageNames, v); }
-template <>
-inline std::optional<DeveloperFilter> parse<DeveloperFilter>(std::string_view text) {
+inline std::string_view name(ApplicationsFilter v) {
+    return nameIn(applicationsFilterNames, v);
+}
+inline std::string_view name(DeveloperFilter v) {
+    return nameIn(developerFilterNames, v);
+}
+inline std::string_view name(DeveloperAge v) {
+    return nameIn(developerAgeNames, v);
+}
+inline std::string_view name(DeveloperUsage v) {
+    return nameIn(developerUsageNames, v);
+}
+template <> inline std::optional<DeveloperFilter> parse<DeveloperFilter>(std::string_view text) {
     return parseIn(developerFilterNames, text);
 }
 

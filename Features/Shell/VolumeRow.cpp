@@ -40,10 +40,14 @@ std::string VolumeRow::uniqueID(const std::string& candidate, std::set<std::stri
 }
 
 VolumeRow::State VolumeRow::stateOf(const ScanSession* session) {
-    if (!session) return State::notScanned;
-    if (session->isDisconnected()) return State::disconnected;
-    if (session->phase() == ScanSession::Phase::scanning) return State::scanning;
-    if (!session->hasResult() || !session->lastScan()) return State::notScanned;
+    if (!session)
+        return State::notScanned;
+    if (session->isDisconnected())
+        return State::disconnected;
+    if (session->phase() == ScanSession::Phase::scanning)
+        return State::scanning;
+    if (!session->hasResult() || !session->lastScan())
+        return State::notScanned;
     return State::scanned;
 }
 
@@ -52,25 +56,34 @@ const ScanSession* VolumeRow::sessionOfVolume(const ScanSessions& sessions, cons
         return sessions.startup().get();
     const std::string key = keyPath(sessions, volume.path);
     std::vector<const ScanSession*> candidates;
-    if (sessions.other()) candidates.push_back(sessions.other().get());
-    if (sessions.selected() && sessions.selected() != sessions.startup()) candidates.push_back(sessions.selected().get());
+    if (sessions.other())
+        candidates.push_back(sessions.other().get());
+    if (sessions.selected() && sessions.selected() != sessions.startup())
+        candidates.push_back(sessions.selected().get());
     for (const ScanSession* c : candidates) {
-        if (c->rootPath() != key) continue;
+        if (c->rootPath() != key)
+            continue;
         const auto m = sessions.mountedVolume(*c);
-        if (!m) return c;
+        if (!m)
+            return c;
         const bool realIDs = m->id != m->path && volume.id != volume.path;
-        if (m->id == volume.id && realIDs) return c;
-        const bool sameTotal = (!m->capacity && !volume.capacity) ||
-                               (m->capacity && volume.capacity && m->capacity->total == volume.capacity->total);
-        if (m->id == volume.id && m->name == volume.name && sameTotal) return c;
+        if (m->id == volume.id && realIDs)
+            return c;
+        const bool sameTotal =
+            (!m->capacity && !volume.capacity) ||
+            (m->capacity && volume.capacity && m->capacity->total == volume.capacity->total);
+        if (m->id == volume.id && m->name == volume.name && sameTotal)
+            return c;
     }
     return nullptr;
 }
 
 bool VolumeRow::isRememberedDisconnected(const ScanSessions& sessions, const ScanSession& session) {
-    if (!session.isDisconnected()) return false;
+    if (!session.isDisconnected())
+        return false;
     const auto m = sessions.mountedVolume(session);
-    if (!m) return false;
+    if (!m)
+        return false;
     return session.rootPath() == normalizedPath(m->path) || session.rootPath() == keyPath(sessions, m->path);
 }
 
@@ -82,11 +95,13 @@ std::vector<VolumeRow> VolumeRow::rows(const ScanSessions& sessions) {
     const ScanSession* startup = sessions.startup().get();
     auto fillState = [](VolumeRow& row, const ScanSession* s) {
         row.state = stateOf(s);
-        if (row.state == State::scanned) row.scannedAt = toDateTime(*s->lastScan());
+        if (row.state == State::scanned)
+            row.scannedAt = toDateTime(*s->lastScan());
     };
     for (const MountedVolume& v : sessions.monitor().volumes()) {
         const ScanSession* s = sessionOfVolume(sessions, v);
-        if (s) covered.push_back(s);
+        if (s)
+            covered.push_back(s);
         VolumeRow row;
         row.id = uniqueID(v.id, ids);
         row.name = v.name;
@@ -100,8 +115,10 @@ std::vector<VolumeRow> VolumeRow::rows(const ScanSessions& sessions) {
         out.push_back(std::move(row));
     }
     for (const ScanSession* c : std::array<const ScanSession*, 2>{sessions.other().get(), selected}) {
-        if (!c || std::ranges::find(covered, c) != covered.end()) continue;
-        if (c != selected && !isRememberedDisconnected(sessions, *c)) continue;
+        if (!c || std::ranges::find(covered, c) != covered.end())
+            continue;
+        if (c != selected && !isRememberedDisconnected(sessions, *c))
+            continue;
         covered.push_back(c);
         const auto m = sessions.mountedVolume(*c);
         VolumeRow row;
@@ -123,17 +140,22 @@ std::vector<VolumeRow> VolumeRow::rows(const ScanSessions& sessions) {
 
 QString VolumeRow::stateTitle(const QDateTime& now) const {
     switch (state) {
-    case State::scanned: return QObject::tr("Scanned %1").arg(relativeDate(scannedAt, now));
-    case State::notScanned: return QObject::tr("Not scanned");
-    case State::scanning: return QObject::tr("Scanning");
-    case State::disconnected: return QObject::tr("Disconnected");
+    case State::scanned:
+        return QObject::tr("Scanned %1").arg(relativeDate(scannedAt, now));
+    case State::notScanned:
+        return QObject::tr("Not scanned");
+    case State::scanning:
+        return QObject::tr("Scanning");
+    case State::disconnected:
+        return QObject::tr("Disconnected");
     }
     return {};
 }
 
 QString VolumeRow::accessibilityText(const QDateTime& now) const {
     QStringList parts{QString::fromStdString(name)};
-    if (capacity) parts << capacityText(capacity->free, capacity->total);
+    if (capacity)
+        parts << capacityText(capacity->free, capacity->total);
     parts << stateTitle(now);
     return parts.join(QStringLiteral(", "));
 }

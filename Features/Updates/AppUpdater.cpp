@@ -17,7 +17,7 @@ bool onMainThread() {
     return application == nullptr || QThread::currentThread() == application->thread();
 }
 
-}  // namespace
+} // namespace
 
 std::string_view name(UpdateActivity::Kind kind) {
     static constexpr std::array<std::pair<UpdateActivity::Kind, std::string_view>, 4> names{{
@@ -165,13 +165,14 @@ void AppUpdater::start(const UpdateConfiguration& configuration) {
         return;
     if (!configuration.isUsable()) {
         if (configuration.hasFeed())
-            qCCritical(updatesLog, "Updates are off: a feed but a missing or invalid key, or settings ADR 0024 forbids");
+            qCCritical(updatesLog,
+                       "Updates are off: a feed but a missing or invalid key, or settings ADR 0024 forbids");
         return;
     }
     auto events = std::make_unique<UpdaterEvents>(*this);
     auto controller = factory_ ? factory_(configuration, *events) : nullptr;
     if (!controller)
-        return;  // the component said why
+        return; // the component said why
     events_ = std::move(events);
     controller_ = std::move(controller);
     isRunning_ = true;
@@ -220,7 +221,9 @@ void AppUpdater::setDownloadsAutomatically(bool on) {
     refresh();
 }
 
-QString AppUpdater::activityName() const { return QString::fromLatin1(name(state_.activity.kind)); }
+QString AppUpdater::activityName() const {
+    return QString::fromLatin1(name(state_.activity.kind));
+}
 
 QString AppUpdater::downloadingVersion() const {
     return state_.activity.kind == UpdateActivity::Kind::downloading ? state_.activity.version : QString();
@@ -250,4 +253,4 @@ void AppUpdater::fail(const UpdateError& error) {
     refresh();
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -121,4 +121,4 @@ private:
     bool isRunning_ = false;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

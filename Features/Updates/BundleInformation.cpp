@@ -40,4 +40,4 @@ std::optional<bool> flag(const QVariant& value) {
     return value.toBool();
 }
 
-}  // namespace kelvarin::BundleInformation
+} // namespace kelvarin::BundleInformation

@@ -30,6 +30,6 @@ std::optional<QString> text(const QVariantMap& info, const QString& key);
 // defaults alike): 1 or "true" are not flags.
 std::optional<bool> flag(const QVariant& value);
 
-}  // namespace BundleInformation
+} // namespace BundleInformation
 
-}  // namespace kelvarin
+} // namespace kelvarin

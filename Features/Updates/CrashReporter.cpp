@@ -22,7 +22,9 @@ void DefaultsPendingStore::writePending(const std::string& json) {
     defaults_.setValue(CrashReporter::pendingKey, QString::fromStdString(json));
 }
 
-void DefaultsPendingStore::removePending() { defaults_.remove(CrashReporter::pendingKey); }
+void DefaultsPendingStore::removePending() {
+    defaults_.remove(CrashReporter::pendingKey);
+}
 
 namespace {
 
@@ -40,7 +42,7 @@ RunningBundle runningBundle() {
     return bundle;
 }
 
-}  // namespace
+} // namespace
 
 CrashReporter::CrashReporter(QSettings& defaults, CrashSender sender, std::filesystem::path recordFolder,
                              std::function<Clock::time_point()> now, QObject* parent)
@@ -56,7 +58,8 @@ CrashReporter::~CrashReporter() {
 
 CrashReporter& CrashReporter::shared() {
     static CrashReporter* const reporter =
-        new CrashReporter(UserDefaults::standard(), CrashSender(CrashSender::defaultEndpoint(), CrashSender::defaultTransport()),
+        new CrashReporter(UserDefaults::standard(),
+                          CrashSender(CrashSender::defaultEndpoint(), CrashSender::defaultTransport()),
                           CrashRecorder::standardFolder());
     return *reporter;
 }
@@ -67,7 +70,9 @@ CrashReporter* CrashReporter::create(QQmlEngine*, QJSEngine*) {
     return reporter;
 }
 
-bool CrashReporter::asked() const { return storedFlag(defaults_, askedKey); }
+bool CrashReporter::asked() const {
+    return storedFlag(defaults_, askedKey);
+}
 
 void CrashReporter::setQuestion(bool on) {
     if (question_ == on)
@@ -189,8 +194,9 @@ void CrashReporter::stopDelivery() {
 void CrashReporter::deliverNext(unsigned run) {
     // Read again before each request: only a report that is still pending is sent.
     const auto pending = queue_.load(now_());
-    const auto next = std::find_if(pending.begin(), pending.end(),
-                                   [&](const CrashReport& report) { return !triedThisPass_.contains(report.id); });
+    const auto next = std::find_if(pending.begin(), pending.end(), [&](const CrashReport& report) {
+        return !triedThisPass_.contains(report.id);
+    });
     if (next == pending.end()) {
         if (again_ && !pending.empty()) {
             again_ = false;
@@ -212,4 +218,4 @@ void CrashReporter::deliverNext(unsigned run) {
     });
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -47,8 +47,9 @@ public:
     static inline const QString pendingKey = QStringLiteral("crashReports.pending");
 
     // `recordFolder` is where the crash recorder leaves its records for start().
-    CrashReporter(QSettings& defaults, CrashSender sender, std::filesystem::path recordFolder = {},
-                  std::function<Clock::time_point()> now = [] { return Clock::now(); }, QObject* parent = nullptr);
+    CrashReporter(
+        QSettings& defaults, CrashSender sender, std::filesystem::path recordFolder = {},
+        std::function<Clock::time_point()> now = [] { return Clock::now(); }, QObject* parent = nullptr);
     ~CrashReporter() override;
 
     // Over the standard defaults, with the build's endpoint and the network.
@@ -99,9 +100,9 @@ private:
     bool started_ = false;
     bool running_ = false;
     bool again_ = false;
-    unsigned run_ = 0;  // a delivery's answer for an older run is ignored
+    unsigned run_ = 0; // a delivery's answer for an older run is ignored
     std::set<std::string> triedThisPass_;
     std::jthread reader_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

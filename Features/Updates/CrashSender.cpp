@@ -33,7 +33,8 @@ void NetworkCrashTransport::abort() {
 }
 
 CrashSender::CrashSender(std::optional<QUrl> endpoint, std::shared_ptr<CrashTransport> transport)
-    : endpoint_(endpoint ? CrashSender::endpoint(*endpoint) : std::nullopt), transport_(std::move(transport)) {}
+    : endpoint_(endpoint ? CrashSender::endpoint(*endpoint) : std::nullopt),
+      transport_(std::move(transport)) {}
 
 std::optional<QUrl> CrashSender::endpoint(const QUrl& url) {
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host(QUrl::FullyEncoded).isEmpty())
@@ -42,7 +43,8 @@ std::optional<QUrl> CrashSender::endpoint(const QUrl& url) {
 }
 
 std::optional<QUrl> CrashSender::defaultEndpoint() {
-    const auto host = BundleInformation::text(BundleInformation::dictionary(), BundleInformation::crashReportHostKey);
+    const auto host =
+        BundleInformation::text(BundleInformation::dictionary(), BundleInformation::crashReportHostKey);
     if (!host || host->isEmpty())
         return std::nullopt;
     QUrl url;
@@ -52,7 +54,9 @@ std::optional<QUrl> CrashSender::defaultEndpoint() {
     return endpoint(url);
 }
 
-std::shared_ptr<CrashTransport> CrashSender::defaultTransport() { return std::make_shared<NetworkCrashTransport>(); }
+std::shared_ptr<CrashTransport> CrashSender::defaultTransport() {
+    return std::make_shared<NetworkCrashTransport>();
+}
 
 void CrashSender::send(const CrashReport& report, std::function<void(CrashDelivery)> done) const {
     if (!endpoint_ || !transport_)
@@ -63,9 +67,10 @@ void CrashSender::send(const CrashReport& report, std::function<void(CrashDelive
     QNetworkRequest request(*endpoint_);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setTransferTimeout(timeoutMs);
-    transport_->post(request, QByteArray::fromStdString(*body), [done = std::move(done)](std::expected<int, QString> status) {
-        done(status ? CrashConsent::classify(*status) : CrashDelivery::retry);
-    });
+    transport_->post(request, QByteArray::fromStdString(*body),
+                     [done = std::move(done)](std::expected<int, QString> status) {
+                         done(status ? CrashConsent::classify(*status) : CrashDelivery::retry);
+                     });
 }
 
 void CrashSender::abort() const {
@@ -73,4 +78,4 @@ void CrashSender::abort() const {
         transport_->abort();
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

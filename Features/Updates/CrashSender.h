@@ -66,4 +66,4 @@ private:
     std::shared_ptr<CrashTransport> transport_;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

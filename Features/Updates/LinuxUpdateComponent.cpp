@@ -57,10 +57,11 @@ std::filesystem::path runningProgram() {
     return error ? std::filesystem::path() : path;
 }
 
-}  // namespace
+} // namespace
 
 UpdateComponentFactory LinuxUpdateComponent::factory() {
-    return [](const UpdateConfiguration& configuration, UpdaterDelegate& delegate) -> std::unique_ptr<UpdateComponent> {
+    return [](const UpdateConfiguration& configuration,
+              UpdaterDelegate& delegate) -> std::unique_ptr<UpdateComponent> {
         const QVariantMap& info = BundleInformation::dictionary();
         Options options{
             .feed = QUrl(configuration.feed),
@@ -68,11 +69,13 @@ UpdateComponentFactory LinuxUpdateComponent::factory() {
             .program = runningProgram(),
             .user = ::geteuid(),
             .architecture = machineName(),
-            .build = BundleInformation::text(info, BundleInformation::versionKey).value_or(QString()).toLongLong(),
+            .build =
+                BundleInformation::text(info, BundleInformation::versionKey).value_or(QString()).toLongLong(),
             .version = BundleInformation::text(info, BundleInformation::shortVersionKey).value_or(QString()),
             .defaults = &UserDefaults::standard(),
             .checksByDefault = configuration.checksAutomatically,
-            .downloadsByDefault = configuration.downloadsAutomatically && configuration.allowsAutomaticUpdates,
+            .downloadsByDefault =
+                configuration.downloadsAutomatically && configuration.allowsAutomaticUpdates,
         };
         return make(std::move(options), delegate);
     };
@@ -130,7 +133,8 @@ void LinuxUpdateComponent::schedule() {
         return;
     auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(firstCheckDelay);
     if (const auto last = lastUpdateCheckDate()) {
-        const auto next = last->addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(checkInterval).count());
+        const auto next =
+            last->addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(checkInterval).count());
         delay = std::max(delay, std::chrono::milliseconds(options_.now().msecsTo(next)));
     }
     timer_.start(delay);
@@ -194,7 +198,7 @@ void LinuxUpdateComponent::fetch(const QUrl& url, qint64 limit, int timeoutMs, S
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != 200)
-            return;  // a redirect's or an error's body is not ours
+            return; // a redirect's or an error's body is not ours
         const QByteArray chunk = reply->readAll();
         if (chunk.isEmpty())
             return;
@@ -207,7 +211,8 @@ void LinuxUpdateComponent::fetch(const QUrl& url, qint64 limit, int timeoutMs, S
     connect(reply, &QNetworkReply::readyRead, reply, take);
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [stop] { stop(QStringLiteral("The update server took too long.")); });
+    connect(deadline, &QTimer::timeout, reply,
+            [stop] { stop(QStringLiteral("The update server took too long.")); });
     deadline->start(timeoutMs);
     connect(reply, &QNetworkReply::finished, this, [reply, transfer, take, done = std::move(done)] {
         reply->deleteLater();
@@ -250,7 +255,7 @@ void LinuxUpdateComponent::checkForUpdates() {
         return;
     }
     if (found_) {
-        download(UpdateCheckKind::userInitiated);  // the user's Install
+        download(UpdateCheckKind::userInitiated); // the user's Install
         return;
     }
     check(UpdateCheckKind::userInitiated);
@@ -272,15 +277,16 @@ void LinuxUpdateComponent::check(UpdateCheckKind kind) {
         QUrl signatureUrl = options_.feed;
         signatureUrl.setPath(signatureUrl.path() + QStringLiteral(".sig"));
         fetchWhole(signatureUrl, maxSignatureBytes, options_.feedTimeoutMs,
-              [this, kind, feed = *feed](FetchResult signature) {
-                  if (!signature)
-                      return endCycle(kind, UpdateError{.code = 2, .description = signature.error()});
-                  readFeed(kind, feed, *signature);
-              });
+                   [this, kind, feed = *feed](FetchResult signature) {
+                       if (!signature)
+                           return endCycle(kind, UpdateError{.code = 2, .description = signature.error()});
+                       readFeed(kind, feed, *signature);
+                   });
     });
 }
 
-void LinuxUpdateComponent::readFeed(UpdateCheckKind kind, const QByteArray& feed, const QByteArray& signatureText) {
+void LinuxUpdateComponent::readFeed(UpdateCheckKind kind, const QByteArray& feed,
+                                    const QByteArray& signatureText) {
     const auto signature =
         QByteArray::fromBase64Encoding(signatureText.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     const auto result =
@@ -289,10 +295,11 @@ void LinuxUpdateComponent::readFeed(UpdateCheckKind kind, const QByteArray& feed
                          bytes(options_.publicKey), options_.architecture.toStdString(), options_.build);
     if (!result) {
         const bool badSignature = result.error() == UpdateFeedError::badSignature;
-        return endCycle(kind, UpdateError{.code = badSignature ? 3 : 4,
-                                          .description = badSignature
-                                                             ? QStringLiteral("The update feed's signature is not valid.")
-                                                             : QStringLiteral("The update feed could not be read.")});
+        return endCycle(
+            kind, UpdateError{.code = badSignature ? 3 : 4,
+                              .description = badSignature
+                                                 ? QStringLiteral("The update feed's signature is not valid.")
+                                                 : QStringLiteral("The update feed could not be read.")});
     }
     recordCheck();
     const auto& release = *result;
@@ -326,15 +333,18 @@ void LinuxUpdateComponent::download(UpdateCheckKind kind) {
     busy_ = true;
     auto staged = StagedUpdate::create(options_.program.parent_path());
     if (!staged)
-        return failDownload(kind, QStringLiteral("The update could not be saved: %1").arg(qt_error_string(staged.error())));
+        return failDownload(
+            kind, QStringLiteral("The update could not be saved: %1").arg(qt_error_string(staged.error())));
     const UpdateRelease release = *found_;
     std::shared_ptr<StagedUpdate> file = std::move(*staged);
     // Streamed into the private file and hashed as it arrives; more than the declared length
     // stops the transfer.
     fetch(
-        QUrl(QString::fromStdString(release.url)), static_cast<qint64>(release.length), options_.downloadTimeoutMs,
+        QUrl(QString::fromStdString(release.url)), static_cast<qint64>(release.length),
+        options_.downloadTimeoutMs,
         [file](const QByteArray& chunk) {
-            return file->write(std::span<const char>(chunk.constData(), static_cast<std::size_t>(chunk.size())));
+            return file->write(
+                std::span<const char>(chunk.constData(), static_cast<std::size_t>(chunk.size())));
         },
         [this, kind, release, file](std::expected<void, QString> result) {
             if (!result)
@@ -346,7 +356,8 @@ void LinuxUpdateComponent::download(UpdateCheckKind kind) {
             staged_ = file;
             ready_ = true;
             busy_ = false;
-            delegate_.willInstallOnQuit(UpdateItem{QString::fromStdString(release.version)}, [this] { installOnQuit(); });
+            delegate_.willInstallOnQuit(UpdateItem{QString::fromStdString(release.version)},
+                                        [this] { installOnQuit(); });
             delegate_.didFinishUpdateCycle(kind, std::nullopt);
         });
 }
@@ -354,7 +365,8 @@ void LinuxUpdateComponent::download(UpdateCheckKind kind) {
 void LinuxUpdateComponent::failDownload(UpdateCheckKind kind, const QString& description) {
     busy_ = false;
     const UpdateError error{.code = 5, .description = description};
-    delegate_.didFailToDownload(UpdateItem{QString::fromStdString(found_ ? found_->version : std::string())}, error);
+    delegate_.didFailToDownload(UpdateItem{QString::fromStdString(found_ ? found_->version : std::string())},
+                                error);
     delegate_.didFinishUpdateCycle(kind, error);
     schedule();
 }
@@ -363,7 +375,8 @@ bool LinuxUpdateComponent::installOnQuit() {
     if (!ready_ || !staged_)
         return false;
     if (const auto installed = staged_->install(options_.program, options_.user); !installed) {
-        qCWarning(updatesLog, "Update could not be installed: %s", qUtf8Printable(qt_error_string(installed.error())));
+        qCWarning(updatesLog, "Update could not be installed: %s",
+                  qUtf8Printable(qt_error_string(installed.error())));
         return false;
     }
     ready_ = false;
@@ -377,4 +390,4 @@ bool LinuxUpdateComponent::installOnQuit() {
     return true;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -31,13 +31,13 @@ class LinuxUpdateComponent final : public QObject, public UpdateComponent {
 public:
     struct Options {
         QUrl feed;
-        QByteArray publicKey;  // 32 bytes
+        QByteArray publicKey; // 32 bytes
         std::filesystem::path program;
         uid_t user = 0;
         QString architecture;
         qint64 build = 0;
         QString version;
-        QSettings* defaults = nullptr;  // the component's own settings and last check
+        QSettings* defaults = nullptr; // the component's own settings and last check
         bool checksByDefault = false;
         bool downloadsByDefault = false;
         qint64 maxFeedBytes = 1 << 20;
@@ -80,7 +80,7 @@ public:
 private:
     LinuxUpdateComponent(Options options, UpdaterDelegate& delegate);
 
-    using Sink = std::function<bool(const QByteArray& chunk)>;  // false stops the transfer
+    using Sink = std::function<bool(const QByteArray& chunk)>; // false stops the transfer
     using Finish = std::function<void(std::expected<void, QString>)>;
     using FetchResult = std::expected<QByteArray, QString>;
     void fetch(const QUrl& url, qint64 limit, int timeoutMs, Sink sink, Finish done);
@@ -105,4 +105,4 @@ private:
     bool relaunch_ = false;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -66,4 +66,4 @@ public:
 using UpdateComponentFactory =
     std::function<std::unique_ptr<UpdateComponent>(const UpdateConfiguration&, UpdaterDelegate&)>;
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -7,13 +7,18 @@
 namespace kelvarin {
 
 const QString UpdateConfiguration::builtInFeed = QStringLiteral("https://updates.kelvarin.app/appcast.xml");
-const QString UpdateConfiguration::builtInPublicKey = QStringLiteral("n9S7cR2vF0q8X1yLkW3mZt5uHj6pBd4eGa0sQiOoVcE=");
+const QString UpdateConfiguration::builtInPublicKey =
+    QStringLiteral("n9S7cR2vF0q8X1yLkW3mZt5uHj6pBd4eGa0sQiOoVcE=");
 
-UpdateConfiguration UpdateConfiguration::load() { return fromInfo(BundleInformation::dictionary()); }
+UpdateConfiguration UpdateConfiguration::load() {
+    return fromInfo(BundleInformation::dictionary());
+}
 
 UpdateConfiguration UpdateConfiguration::fromInfo(const QVariantMap& info) {
     using namespace BundleInformation;
-    const auto flag = [&](const QString& key) { return BundleInformation::flag(info.value(key)).value_or(false); };
+    const auto flag = [&](const QString& key) {
+        return BundleInformation::flag(info.value(key)).value_or(false);
+    };
     return {
         .feed = text(info, updateFeedKey).value_or(QString()),
         .publicKey = text(info, updatePublicKeyKey).value_or(QString()),
@@ -44,10 +49,12 @@ QByteArray UpdateConfiguration::keyBytes() const {
     return decoded.decoded;
 }
 
-bool UpdateConfiguration::hasValidKey() const { return !keyBytes().isEmpty(); }
+bool UpdateConfiguration::hasValidKey() const {
+    return !keyBytes().isEmpty();
+}
 
 bool UpdateConfiguration::isUsable() const {
     return hasFeed() && hasValidKey() && !sendsSystemProfile && verifiesBeforeExtraction;
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

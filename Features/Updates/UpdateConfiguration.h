@@ -36,4 +36,4 @@ struct UpdateConfiguration {
     QByteArray keyBytes() const;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

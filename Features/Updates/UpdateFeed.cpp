@@ -45,8 +45,9 @@ std::optional<UpdateRelease> parseRelease(const nlohmann::json& item) {
     const auto* url = field("url");
     const auto* length = field("length");
     const auto* sha256 = field("sha256");
-    if (!version || !version->is_string() || !build || !build->is_number_integer() || !arch || !arch->is_string() ||
-        !url || !url->is_string() || !length || !length->is_number_unsigned() || !sha256 || !sha256->is_string())
+    if (!version || !version->is_string() || !build || !build->is_number_integer() || !arch ||
+        !arch->is_string() || !url || !url->is_string() || !length || !length->is_number_unsigned() ||
+        !sha256 || !sha256->is_string())
         return std::nullopt;
     const auto digest = parseDigest(sha256->get<std::string>());
     if (!digest || length->get<std::uint64_t>() == 0)
@@ -59,13 +60,15 @@ std::optional<UpdateRelease> parseRelease(const nlohmann::json& item) {
                          .sha256 = *digest};
 }
 
-}  // namespace
+} // namespace
 
-bool verify(std::string_view feed, std::span<const std::uint8_t> signature, std::span<const std::uint8_t> publicKey) {
+bool verify(std::string_view feed, std::span<const std::uint8_t> signature,
+            std::span<const std::uint8_t> publicKey) {
     if (signature.size() != 64 || publicKey.size() != 32)
         return false;
     const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()), EVP_PKEY_free);
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()),
+        EVP_PKEY_free);
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
@@ -73,10 +76,9 @@ bool verify(std::string_view feed, std::span<const std::uint8_t> signature, std:
                             reinterpret_cast<const unsigned char*>(feed.data()), feed.size()) == 1;
 }
 
-std::expected<std::optional<UpdateRelease>, UpdateFeedError> read(std::string_view feed,
-                                                                   std::span<const std::uint8_t> signature,
-                                                                   std::span<const std::uint8_t> publicKey,
-                                                                   std::string_view arch, std::int64_t currentBuild) {
+std::expected<std::optional<UpdateRelease>, UpdateFeedError>
+read(std::string_view feed, std::span<const std::uint8_t> signature, std::span<const std::uint8_t> publicKey,
+     std::string_view arch, std::int64_t currentBuild) {
     if (!verify(feed, signature, publicKey))
         return std::unexpected(UpdateFeedError::badSignature);
     const auto document = nlohmann::json::parse(feed, nullptr, false);
@@ -94,4 +96,4 @@ std::expected<std::optional<UpdateRelease>, UpdateFeedError> read(std::string_vi
     return best;
 }
 
-}  // namespace kelvarin::UpdateFeed
+} // namespace kelvarin::UpdateFeed

@@ -15,15 +15,15 @@ namespace UpdateInstallation {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> systemPrefixes{
-    "/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/opt", "/etc",
-    "/var/lib", "/snap", "/nix", "/gnu", "/app", "/boot"};
+constexpr std::array<std::string_view, 15> systemPrefixes{"/usr",   "/bin",    "/sbin", "/lib", "/lib32",
+                                                          "/lib64", "/libx32", "/opt",  "/etc", "/var/lib",
+                                                          "/snap",  "/nix",    "/gnu",  "/app", "/boot"};
 
 bool isPrivateTo(const struct stat& facts, uid_t user) {
     return facts.st_uid == user && (facts.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> refusal(const std::filesystem::path& program, uid_t user) {
     if (user == 0)
@@ -38,12 +38,13 @@ std::optional<std::string> refusal(const std::filesystem::path& program, uid_t u
     struct stat facts {};
     if (::lstat(program.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) || !isPrivateTo(facts, user))
         return "the program does not belong to the user";
-    if (::lstat(program.parent_path().c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode) || !isPrivateTo(facts, user))
+    if (::lstat(program.parent_path().c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode) ||
+        !isPrivateTo(facts, user))
         return "the program's folder does not belong to the user";
     return std::nullopt;
 }
 
-}  // namespace UpdateInstallation
+} // namespace UpdateInstallation
 
 StagedUpdate::StagedUpdate(UniqueFd fd, std::filesystem::path path)
     : fd_(std::move(fd)), path_(std::move(path)), hash_(EVP_MD_CTX_new()) {
@@ -59,7 +60,7 @@ StagedUpdate::~StagedUpdate() {
 
 std::expected<std::unique_ptr<StagedUpdate>, int> StagedUpdate::create(const std::filesystem::path& folder) {
     std::string name = (folder / ".kelvarin-update-XXXXXX").string();
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // 0600, a new name
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC); // 0600, a new name
     if (fd < 0)
         return std::unexpected(errno);
     return std::unique_ptr<StagedUpdate>(new StagedUpdate(UniqueFd(fd), name));
@@ -71,7 +72,8 @@ bool StagedUpdate::write(std::span<const char> bytes) {
     EVP_DigestUpdate(hash_, bytes.data(), bytes.size());
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t wrote = retryOnInterrupt([&] { return ::write(fd_.get(), bytes.data() + done, bytes.size() - done); });
+        const ssize_t wrote =
+            retryOnInterrupt([&] { return ::write(fd_.get(), bytes.data() + done, bytes.size() - done); });
         if (wrote <= 0)
             return false;
         done += static_cast<std::size_t>(wrote);
@@ -117,4 +119,4 @@ std::expected<void, int> StagedUpdate::install(const std::filesystem::path& prog
     return {};
 }
 
-}  // namespace kelvarin
+} // namespace kelvarin

@@ -24,7 +24,7 @@ namespace UpdateInstallation {
 // package manager updates those); the program or its folder not the user's, or writable by others.
 std::optional<std::string> refusal(const std::filesystem::path& program, uid_t user);
 
-}  // namespace UpdateInstallation
+} // namespace UpdateInstallation
 
 // A downloaded program in a private file beside the one it replaces, hashed as it arrives, so the
 // replacement is one rename on the same file system.
@@ -56,4 +56,4 @@ private:
     bool installed_ = false;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

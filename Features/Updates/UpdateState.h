@@ -24,7 +24,7 @@ std::string_view name(UpdateActivity::Kind kind);
 
 struct UpdateOffer {
     QString version;
-    bool isDownloaded = false;  // installs when the application quits
+    bool isDownloaded = false; // installs when the application quits
     friend bool operator==(const UpdateOffer&, const UpdateOffer&) = default;
 };
 
@@ -34,4 +34,4 @@ struct UpdateState {
     friend bool operator==(const UpdateState&, const UpdateState&) = default;
 };
 
-}  // namespace kelvarin
+} // namespace kelvarin

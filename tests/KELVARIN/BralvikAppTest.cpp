@@ -34,8 +34,9 @@ RootView::Services windowServices(QSettings& defaults, SettingsStore& settings) 
     services.defaults = &defaults;
     services.settings = &settings;
     services.makeSessions = [](const SettingsStore& s) {
-        auto startup = std::make_shared<ScanSession>("/", RuleSet::empty(), s.developerPolicy(), s.ignoredFolders(),
-                                                     ScanSession::Dependencies::production("/", RuleSet::empty()));
+        auto startup =
+            std::make_shared<ScanSession>("/", RuleSet::empty(), s.developerPolicy(), s.ignoredFolders(),
+                                          ScanSession::Dependencies::production("/", RuleSet::empty()));
         return std::make_unique<ScanSessions>(
             startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
             ScopeCoverage{}, ScanSessions::defaultFactory(startup));
@@ -50,7 +51,7 @@ protected:
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         ASSERT_NE(window, nullptr);
     }
-    QApplication& app = application();  // first: the engine needs the application object
+    QApplication& app = application(); // first: the engine needs the application object
     test::TempTree tree;
     std::unique_ptr<QSettings> defaults =
         UserDefaults::open(QString::fromStdString((tree.root() / "defaults.json").string()));
@@ -81,7 +82,8 @@ TEST_F(BralvikAppScenes, ApplicationMenuAddsAboutAndCheckForUpdatesWhileUpdatesR
     };
     for (const Case c : {Case{false, false}, Case{true, true}}) {
         QQmlComponent fake(&engine);
-        fake.setData(QByteArray("import QtQml\nQtObject { property bool isRunning: ") + (c.isRunning ? "true" : "false") +
+        fake.setData(QByteArray("import QtQml\nQtObject { property bool isRunning: ") +
+                         (c.isRunning ? "true" : "false") +
                          "; property bool hasOffer: false; property string offerVersion: \"\"; "
                          "property bool offerIsDownloaded: false; function checkForUpdates() {} }",
                      QUrl());
@@ -91,7 +93,8 @@ TEST_F(BralvikAppScenes, ApplicationMenuAddsAboutAndCheckForUpdatesWhileUpdatesR
         QStringList texts;
         for (QObject* action : window->findChildren<QObject*>()) {
             const QString name = action->objectName();
-            if (name.endsWith("Action")) texts << action->property("text").toString();
+            if (name.endsWith("Action"))
+                texts << action->property("text").toString();
         }
         QObject* menu = window->findChild<QObject*>("applicationMenu");
         ASSERT_NE(menu, nullptr);
@@ -100,10 +103,12 @@ TEST_F(BralvikAppScenes, ApplicationMenuAddsAboutAndCheckForUpdatesWhileUpdatesR
         for (int i = 0; i < count; ++i) {
             QQuickItem* item = nullptr;
             QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
-            if (item) inMenu << item->property("text").toString();
+            if (item)
+                inMenu << item->property("text").toString();
         }
         EXPECT_TRUE(inMenu.contains("About KELVARIN")) << inMenu.join(", ").toStdString();
-        EXPECT_EQ(inMenu.contains(QString::fromUtf8("Check for Updates…")), c.listsCheck) << inMenu.join(", ").toStdString();
+        EXPECT_EQ(inMenu.contains(QString::fromUtf8("Check for Updates…")), c.listsCheck)
+            << inMenu.join(", ").toStdString();
         window->setProperty("updater", QVariant());
     }
 }
@@ -118,5 +123,5 @@ TEST_F(BralvikAppScenes, SettingsOpenedTwiceIsOneWindow) {
     EXPECT_EQ(window->findChildren<QQuickWindow*>("settingsWindow").size(), 1);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -18,13 +18,16 @@ QApplication& testApplication() {
     static char name[] = "kelvarin-tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QApplication(argc, argv);
     }();
     return *app;
 }
 
-void prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qrc:/")); }
+void prepareEngine(QQmlEngine& engine) {
+    engine.addImportPath(QStringLiteral("qrc:/"));
+}
 
 namespace {
 
@@ -65,11 +68,12 @@ LoadedQml create(const std::function<void(QQmlComponent&)>& setData, const QVari
     return loaded;
 }
 
-}  // namespace
+} // namespace
 
 QString LoadedQml::warningText() const {
     QStringList lines;
-    for (const QQmlError& error : *errors) lines << error.toString();
+    for (const QQmlError& error : *errors)
+        lines << error.toString();
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -81,7 +85,8 @@ void LoadedQml::settle() const {
             incubation->incubateFor(50);
     // Grabbing runs the window's polish pass, which offscreen windows otherwise wait for.
     QQuickWindow* host = window ? window.get() : qobject_cast<QQuickWindow*>(object.get());
-    if (host && host->isVisible()) (void)host->grabWindow();
+    if (host && host->isVisible())
+        (void)host->grabWindow();
     QCoreApplication::processEvents();
 }
 
@@ -97,22 +102,28 @@ LoadedQml loadQmlText(const QByteArray& text, const QVariantMap& properties) {
 namespace {
 
 void visit(QObject* object, QSet<QObject*>& seen, const std::function<bool(QObject*)>& each) {
-    if (!object || seen.contains(object)) return;
+    if (!object || seen.contains(object))
+        return;
     seen.insert(object);
-    if (!each(object)) return;
-    if (auto* window = qobject_cast<QQuickWindow*>(object)) visit(window->contentItem(), seen, each);
+    if (!each(object))
+        return;
+    if (auto* window = qobject_cast<QQuickWindow*>(object))
+        visit(window->contentItem(), seen, each);
     if (auto* item = qobject_cast<QQuickItem*>(object))
-        for (QQuickItem* child : item->childItems()) visit(child, seen, each);
-    for (QObject* child : object->children()) visit(child, seen, each);
+        for (QQuickItem* child : item->childItems())
+            visit(child, seen, each);
+    for (QObject* child : object->children())
+        visit(child, seen, each);
 }
 
-}  // namespace
+} // namespace
 
 QObject* findNamed(QObject* root, const QString& name) {
     QObject* found = nullptr;
     QSet<QObject*> seen;
     visit(root, seen, [&](QObject* object) {
-        if (!found && object != root && object->objectName() == name) found = object;
+        if (!found && object != root && object->objectName() == name)
+            found = object;
         return !found;
     });
     return found;
@@ -123,7 +134,8 @@ std::vector<QQuickItem*> itemsWhere(QObject* root, const std::function<bool(QQui
     QSet<QObject*> seen;
     visit(root, seen, [&](QObject* object) {
         auto* item = qobject_cast<QQuickItem*>(object);
-        if (item && object != root && keep(item)) found.push_back(item);
+        if (item && object != root && keep(item))
+            found.push_back(item);
         return true;
     });
     return found;
@@ -133,4 +145,4 @@ std::vector<QQuickItem*> itemsNamed(QObject* root, const QString& name) {
     return itemsWhere(root, [&](QQuickItem* item) { return item->objectName() == name; });
 }
 
-}  // namespace kelvarin::test
+} // namespace kelvarin::test

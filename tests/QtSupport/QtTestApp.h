@@ -32,12 +32,12 @@ void prepareEngine(QQmlEngine& engine);
 // find their window and views lay out their delegates.
 struct LoadedQml {
     std::unique_ptr<QQmlEngine> engine;
-    std::unique_ptr<QQuickWindow> window;  // the host of an item; null for a window or a plain object
-    std::unique_ptr<QObject> object;  // null when the component could not be created
+    std::unique_ptr<QQuickWindow> window; // the host of an item; null for a window or a plain object
+    std::unique_ptr<QObject> object;      // null when the component could not be created
     std::shared_ptr<QList<QQmlError>> errors = std::make_shared<QList<QQmlError>>();
 
     QList<QQmlError> warnings() const { return *errors; }
-    QString warningText() const;  // every warning on its own line, for a test's failure message
+    QString warningText() const; // every warning on its own line, for a test's failure message
     // Runs pending events and lays out every item whose layout is pending (delegates of views) in
     // the host window, or in the loaded window once it is shown.
     void settle() const;
@@ -52,4 +52,4 @@ QObject* findNamed(QObject* root, const QString& name);
 std::vector<QQuickItem*> itemsWhere(QObject* root, const std::function<bool(QQuickItem*)>& keep);
 std::vector<QQuickItem*> itemsNamed(QObject* root, const QString& name);
 
-}  // namespace kelvarin::test
+} // namespace kelvarin::test

@@ -65,8 +65,8 @@ public:
         fragments[0].id = 0;
         auto& fragment = fragments[0];
         sum(root_);
-        const NodeID rootID = fragment.append(NodeID::none(), flagsOf(root_), root_.total, root_.total, root_.items,
-                                              root_.seconds, rootPath_);
+        const NodeID rootID = fragment.append(NodeID::none(), flagsOf(root_), root_.total, root_.total,
+                                              root_.items, root_.seconds, rootPath_);
         std::vector<std::pair<const Node*, NodeID>> queue{{&root_, rootID}};
         for (std::size_t i = 0; i < queue.size(); ++i) {
             const auto [node, id] = queue[i];
@@ -75,8 +75,8 @@ public:
             }
             NodeID first = NodeID::none();
             for (const auto& child : node->children) {
-                const NodeID childID = fragment.append(id, flagsOf(*child), child->total, child->total, child->items,
-                                                       child->seconds, child->name);
+                const NodeID childID = fragment.append(id, flagsOf(*child), child->total, child->total,
+                                                       child->items, child->seconds, child->name);
                 if (first.isNone()) {
                     first = childID;
                 }

@@ -13,57 +13,70 @@
 namespace {
 
 // A small stack of blocks, as the sections' idle art draws them.
-#define BLOCKS_ART                                                                                     \
-    "Component { id: blocks; Item { id: artRoot; property real fraction: 0; property string phase: \"\"\n" \
-    "  IsoProjector { id: iso; cell: 34; anchor: Qt.point(artRoot.width / 2, artRoot.height / 2 + 40); angle: 0.12 }\n" \
-    "  Repeater { model: [[-2,-1,0,1,0,60],[0,-1,2,1,0,100],[-1,1,1,3,0,40],[-0.5,-0.5,0.5,0.5,100,50]]\n" \
-    "    Item { id: block; required property var modelData; required property int index; anchors.fill: parent\n"  \
-    "      Repeater { model: (iso.revision, iso.box(modelData[0], modelData[1], modelData[2], modelData[3], modelData[4], modelData[5]))\n" \
-    "        IsoFace { required property var modelData; anchors.fill: parent; points: modelData.points\n" \
+#define BLOCKS_ART                                                                                           \
+    "Component { id: blocks; Item { id: artRoot; property real fraction: 0; property string phase: \"\"\n"   \
+    "  IsoProjector { id: iso; cell: 34; anchor: Qt.point(artRoot.width / 2, artRoot.height / 2 + 40); "     \
+    "angle: 0.12 }\n"                                                                                        \
+    "  Repeater { model: [[-2,-1,0,1,0,60],[0,-1,2,1,0,100],[-1,1,1,3,0,40],[-0.5,-0.5,0.5,0.5,100,50]]\n"   \
+    "    Item { id: block; required property var modelData; required property int index; anchors.fill: "     \
+    "parent\n"                                                                                               \
+    "      Repeater { model: (iso.revision, iso.box(modelData[0], modelData[1], modelData[2], "              \
+    "modelData[3], modelData[4], modelData[5]))\n"                                                           \
+    "        IsoFace { required property var modelData; anchors.fill: parent; points: modelData.points\n"    \
     "                  highlighted: block.index === 1 && modelData.isTop } } } } } }\n"
 
-#define FACTS                                                                                          \
-    "Component { id: facts; Column { spacing: 10\n"                                                   \
-    "  HUDFact { title: \"Disk\"; value: \"Macintosh HD\" }\n"                                          \
-    "  HUDFact { title: \"Free\"; value: \"41.2 GB\"; isWarning: true }\n"                              \
-    "  HUDFact { title: \"Last scan\" } } }\n"                                                         \
-    "Component { id: readouts; HUDReadoutList { title: \"Largest folders\"; listWidth: 280; rows: [\n"  \
-    "  { id: \"m\", title: \"Movies\", value: \"118.4 GB\", share: 0.62, swatch: Scheme.palette.media, isLocked: false },\n" \
-    "  { id: \"d\", title: \"Developer\", value: \"41.0 GB\", share: 0.21, swatch: Scheme.palette.developer, isLocked: false },\n" \
-    "  { id: \"l\", title: \"Library\", share: 0.1, isLocked: false },\n"                              \
+#define FACTS                                                                                                \
+    "Component { id: facts; Column { spacing: 10\n"                                                          \
+    "  HUDFact { title: \"Disk\"; value: \"Macintosh HD\" }\n"                                               \
+    "  HUDFact { title: \"Free\"; value: \"41.2 GB\"; isWarning: true }\n"                                   \
+    "  HUDFact { title: \"Last scan\" } } }\n"                                                               \
+    "Component { id: readouts; HUDReadoutList { title: \"Largest folders\"; listWidth: 280; rows: [\n"       \
+    "  { id: \"m\", title: \"Movies\", value: \"118.4 GB\", share: 0.62, swatch: Scheme.palette.media, "     \
+    "isLocked: false },\n"                                                                                   \
+    "  { id: \"d\", title: \"Developer\", value: \"41.0 GB\", share: 0.21, swatch: "                         \
+    "Scheme.palette.developer, isLocked: false },\n"                                                         \
+    "  { id: \"l\", title: \"Library\", share: 0.1, isLocked: false },\n"                                    \
     "  { id: \"p\", title: \"Mail\", value: \"2 GB\", share: 1.7, isLocked: true } ] } }\n"
 
-#define GATE(props)                                                                                    \
-    "import QtQuick\nimport Kelvarin.HUD\nHUDGate {\n" BLOCKS_ART FACTS                                  \
-    " title: \"Large Files\"; detail: \"Macintosh HD\"; art: blocks; leading: facts; trailing: readouts\n" \
+#define GATE(props)                                                                                          \
+    "import QtQuick\nimport Kelvarin.HUD\nHUDGate {\n" BLOCKS_ART FACTS                                      \
+    " title: \"Large Files\"; detail: \"Macintosh HD\"; art: blocks; leading: facts; trailing: readouts\n"   \
     " artTop: 170; artBottom: 170; artLeading: 300; artTrailing: 300\n" props "\n}\n"
 
-KELVARIN_SCREENSHOT({.view = "HUD", .name = "gate-ready",
-                     .qml = GATE("phase: \"idle\"; footnote: \"Scans your home folder and the system volume.\"")});
-KELVARIN_SCREENSHOT({.view = "HUD", .name = "gate-disconnected",
+KELVARIN_SCREENSHOT(
+    {.view = "HUD",
+     .name = "gate-ready",
+     .qml = GATE("phase: \"idle\"; footnote: \"Scans your home folder and the system volume.\"")});
+KELVARIN_SCREENSHOT({.view = "HUD",
+                     .name = "gate-disconnected",
                      .qml = GATE("phase: \"idle\"; canScan: false; alert: \"Disk not connected\"")});
-KELVARIN_SCREENSHOT({.view = "HUD", .name = "gate-scanning",
-                     .qml = GATE("phase: \"scanning\"; hasVolume: true; volumeTotal: 1000e9; volumeFree: 400e9\n"
-                                 " countedBytes: 254.2e9; countedFiles: 1284733\n"
-                                 " startedAt: new Date(Date.UTC(2026, 0, 2, 9, 57, 55))")});
+KELVARIN_SCREENSHOT(
+    {.view = "HUD",
+     .name = "gate-scanning",
+     .qml = GATE("phase: \"scanning\"; hasVolume: true; volumeTotal: 1000e9; volumeFree: 400e9\n"
+                 " countedBytes: 254.2e9; countedFiles: 1284733\n"
+                 " startedAt: new Date(Date.UTC(2026, 0, 2, 9, 57, 55))")});
 KELVARIN_SCREENSHOT({.view = "HUD", .name = "gate-complete", .qml = GATE("phase: \"done\"")});
 
-#define CARD                                                                                           \
-    "import QtQuick\nimport Kelvarin.HUD\nHUDFailure {\n" BLOCKS_ART FACTS                               \
-    " title: \"Large Files\"; detail: \"This disk could not be read\"; retryTitle: \"Scan again\"\n"   \
+#define CARD                                                                                                 \
+    "import QtQuick\nimport Kelvarin.HUD\nHUDFailure {\n" BLOCKS_ART FACTS                                   \
+    " title: \"Large Files\"; detail: \"This disk could not be read\"; retryTitle: \"Scan again\"\n"         \
     " art: blocks; leading: facts; trailing: readouts\n}\n"
 
 void lockCard(QObject* root, bool open) {
     auto* lock = root->property("lock").value<kelvarin::HUDLockModel*>();
     lock->setProbe([] { return false; });
     lock->recheck();
-    if (open) lock->openSettings();
+    if (open)
+        lock->openSettings();
 }
 
-KELVARIN_SCREENSHOT({.view = "HUD", .name = "card-locked", .qml = CARD,
-                     .prepare = [](QObject* root) { lockCard(root, false); }});
-KELVARIN_SCREENSHOT({.view = "HUD", .name = "card-waiting", .qml = CARD,
-                     .prepare = [](QObject* root) { lockCard(root, true); }});
+KELVARIN_SCREENSHOT({.view = "HUD", .name = "card-locked", .qml = CARD, .prepare = [](QObject* root) {
+                         lockCard(root, false);
+                     }});
+KELVARIN_SCREENSHOT({.view = "HUD", .name = "card-waiting", .qml = CARD, .prepare = [](QObject* root) {
+                         lockCard(root, true);
+                     }});
 KELVARIN_SCREENSHOT({.view = "HUD", .name = "card-granted", .qml = CARD});
 
 KELVARIN_SCREENSHOT({.view = "HUD", .name = "kit", .size = {900, 620}, .qml = R"(
@@ -162,19 +175,23 @@ Rectangle {
 }
 )"});
 
-#define SLEEPING_CITY(props)                                                                               \
-    "import QtQuick\nimport Kelvarin.HUD\n"                                                                \
-    "Rectangle { color: Scheme.palette.neutral.step1; Scheme.forced: Scheme.Dark\n"                         \
-    "  SleepingCityView { anchors.fill: parent; isLive: false; " props " }\n"                               \
+#define SLEEPING_CITY(props)                                                                                 \
+    "import QtQuick\nimport Kelvarin.HUD\n"                                                                  \
+    "Rectangle { color: Scheme.palette.neutral.step1; Scheme.forced: Scheme.Dark\n"                          \
+    "  SleepingCityView { anchors.fill: parent; isLive: false; " props " }\n"                                \
     "  HUDReticle { width: 0.7 * parent.height; height: width; anchors.centerIn: parent } }\n"
 
 KELVARIN_SCREENSHOT({.view = "HUD", .name = "sleeping-city", .size = {900, 600}, .qml = SLEEPING_CITY("")});
-KELVARIN_SCREENSHOT({.view = "HUD", .name = "sleeping-city-waking", .size = {900, 600},
+KELVARIN_SCREENSHOT({.view = "HUD",
+                     .name = "sleeping-city-waking",
+                     .size = {900, 600},
                      .qml = SLEEPING_CITY("progress: 0.5")});
-KELVARIN_SCREENSHOT({.view = "HUD", .name = "sleeping-city-unlocking", .size = {900, 600},
+KELVARIN_SCREENSHOT({.view = "HUD",
+                     .name = "sleeping-city-unlocking",
+                     .size = {900, 600},
                      .qml = SLEEPING_CITY("locked: 0.3")});
-KELVARIN_SCREENSHOT({.view = "HUD", .name = "sleeping-city-locked", .size = {900, 600},
-                     .qml = SLEEPING_CITY("locked: 1")});
+KELVARIN_SCREENSHOT(
+    {.view = "HUD", .name = "sleeping-city-locked", .size = {900, 600}, .qml = SLEEPING_CITY("locked: 1")});
 
 // The Overview's HUD over a startup disk "/" and another disk scanned by fakes that never end, so
 // a started scan stays under way. Kept for the life of the program: the window draws from them.
@@ -190,8 +207,10 @@ kelvarin::OverviewModel& overviewHUDFixture(const std::string& selected, bool sc
     auto fixture = std::make_unique<OverviewFixture>();
     const auto adjust = [release = fixture->release](ScanSession::Dependencies& deps) {
         deps.scan = [release](const ScanConfiguration& c, const auto& progress, std::stop_token stop) {
-            progress(ScanProgress{.files = 1'284'733, .directories = 120'000, .allocatedBytes = 254'200'000'000});
-            while (!*release && !stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            progress(
+                ScanProgress{.files = 1'284'733, .directories = 120'000, .allocatedBytes = 254'200'000'000});
+            while (!*release && !stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return test::emptyFolderScan(c.rootPath);
         };
         // What the preview has sorted so far.
@@ -220,8 +239,11 @@ kelvarin::OverviewModel& overviewHUDFixture(const std::string& selected, bool sc
     fixture->sessions = std::make_unique<ScanSessions>(
         std::shared_ptr<ScanSession>(test::makeSession("/", adjust)),
         std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false), coverage,
-        [adjust](const std::string& root) { return std::shared_ptr<ScanSession>(test::makeSession(root, adjust)); });
-    if (selected != "/") fixture->sessions->select(selected, false);
+        [adjust](const std::string& root) {
+            return std::shared_ptr<ScanSession>(test::makeSession(root, adjust));
+        });
+    if (selected != "/")
+        fixture->sessions->select(selected, false);
     fixture->model = std::make_unique<OverviewModel>(*fixture->sessions);
     if (scanning) {
         ScanSession& session = *fixture->sessions->selected();
@@ -232,30 +254,46 @@ kelvarin::OverviewModel& overviewHUDFixture(const std::string& selected, bool sc
     return *kept.back()->model;
 }
 
-#define OVERVIEW_HUD                                                                                       \
-    "import QtQuick\nimport Kelvarin.Overview\n"                                                           \
-    "Item { id: host; property var value: null\n"                                                           \
-    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                        \
+#define OVERVIEW_HUD                                                                                         \
+    "import QtQuick\nimport Kelvarin.Overview\n"                                                             \
+    "Item { id: host; property var value: null\n"                                                            \
+    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
     "    sourceComponent: OverviewHUD { model: host.value } } }\n"
 
 void handOverview(QObject* root, kelvarin::OverviewModel& model) {
     root->setProperty("value", QVariant::fromValue(static_cast<QObject*>(&model)));
 }
 
-KELVARIN_SCREENSHOT({.view = "HUD", .name = "overview-idle-startup", .size = {1280, 800}, .qml = OVERVIEW_HUD,
+KELVARIN_SCREENSHOT({.view = "HUD",
+                     .name = "overview-idle-startup",
+                     .size = {1280, 800},
+                     .qml = OVERVIEW_HUD,
                      .prepare = [](QObject* root) { handOverview(root, overviewHUDFixture("/", false)); }});
-KELVARIN_SCREENSHOT({.view = "HUD", .name = "overview-idle-other", .size = {1280, 800}, .qml = OVERVIEW_HUD,
-                     .prepare = [](QObject* root) { handOverview(root, overviewHUDFixture("/media/Archive", false)); }});
-KELVARIN_SCREENSHOT({.view = "HUD", .name = "overview-locked", .size = {1280, 800}, .qml = OVERVIEW_HUD,
+KELVARIN_SCREENSHOT({.view = "HUD",
+                     .name = "overview-idle-other",
+                     .size = {1280, 800},
+                     .qml = OVERVIEW_HUD,
+                     .prepare = [](QObject* root) {
+                         handOverview(root, overviewHUDFixture("/media/Archive", false));
+                     }});
+KELVARIN_SCREENSHOT({.view = "HUD",
+                     .name = "overview-locked",
+                     .size = {1280, 800},
+                     .qml = OVERVIEW_HUD,
                      .prepare = [](QObject* root) {
                          handOverview(root, overviewHUDFixture("/", false));
                          QObject* hud = root->findChild<QObject*>("overviewHUD");
-                         auto* access = hud ? hud->property("access").value<kelvarin::AccessProbe*>() : nullptr;
-                         if (!access) return;
+                         auto* access =
+                             hud ? hud->property("access").value<kelvarin::AccessProbe*>() : nullptr;
+                         if (!access)
+                             return;
                          access->setAccess(kelvarin::FullDiskAccess{.canRead = [] { return false; }});
                          access->check();
                      }});
-KELVARIN_SCREENSHOT({.view = "HUD", .name = "overview-scanning", .size = {1280, 800}, .qml = OVERVIEW_HUD,
+KELVARIN_SCREENSHOT({.view = "HUD",
+                     .name = "overview-scanning",
+                     .size = {1280, 800},
+                     .qml = OVERVIEW_HUD,
                      .prepare = [](QObject* root) { handOverview(root, overviewHUDFixture("/", true)); }});
 
-}  // namespace
+} // namespace

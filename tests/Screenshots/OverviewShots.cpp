@@ -1,8 +1,8 @@
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Overview/OverviewPresentation.h"
 #include "Features/ScanSessions/ScanSessions.h"
-#include "tests/Features/Overview/FolderCity.h"
 #include "tests/Features/Overview/BreakdownFixtures.h"
+#include "tests/Features/Overview/FolderCity.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
@@ -35,21 +35,23 @@ ScanResult diskScan(const std::string& root) {
     result.tree = tree.build();
     // An hour before the model's clock, which reads 1,800,003,600 s.
     result.startedAt = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
-    result.inaccessible = {{.path = "/root", .reason = InaccessibleItem::Reason::permissionDenied()},
-                           {.path = "/var/lib/private", .reason = InaccessibleItem::Reason::permissionDenied()}};
+    result.inaccessible = {
+        {.path = "/root", .reason = InaccessibleItem::Reason::permissionDenied()},
+        {.path = "/var/lib/private", .reason = InaccessibleItem::Reason::permissionDenied()}};
     return result;
 }
 
 Classification classify(const ScanTree& tree) {
-    return test::classifyByHand(tree, {
-        {"Applications", DataCategory::applications, "applications.folders"},
-        {"home/me/Documents", DataCategory::documents, "documents.user-folders"},
-        {"home/me/Pictures", DataCategory::media, "media.user-folders"},
-        {"home/me/Movies", DataCategory::media, "media.user-folders"},
-        {"home/me/Projects", DataCategory::developer, "developer.projects"},
-        {"home/me/.cache", DataCategory::appData, "appdata.user-library"},
-        {"usr", DataCategory::system, "system.usr"},
-    });
+    return test::classifyByHand(tree,
+                                {
+                                    {"Applications", DataCategory::applications, "applications.folders"},
+                                    {"home/me/Documents", DataCategory::documents, "documents.user-folders"},
+                                    {"home/me/Pictures", DataCategory::media, "media.user-folders"},
+                                    {"home/me/Movies", DataCategory::media, "media.user-folders"},
+                                    {"home/me/Projects", DataCategory::developer, "developer.projects"},
+                                    {"home/me/.cache", DataCategory::appData, "appdata.user-library"},
+                                    {"usr", DataCategory::system, "system.usr"},
+                                });
 }
 
 struct Fixture {
@@ -70,7 +72,8 @@ OverviewModel& overviewOf(Disk disk) {
     deps.scan = [disk](const ScanConfiguration& c, const auto&, std::stop_token) {
         ScanResult result = diskScan(c.rootPath);
         if (disk == Disk::unreadable)
-            result.inaccessible.push_back({.path = c.rootPath, .reason = InaccessibleItem::Reason::permissionDenied()});
+            result.inaccessible.push_back(
+                {.path = c.rootPath, .reason = InaccessibleItem::Reason::permissionDenied()});
         return result;
     };
     deps.analyse = [](const ScanTree& tree) { return ScanSession::Analysis{classify(tree), {}}; };
@@ -84,14 +87,15 @@ OverviewModel& overviewOf(Disk disk) {
     ScopeCoverage coverage;
     coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
     fixture->sessions = std::make_unique<ScanSessions>(
-        session, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false), coverage,
+        session, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+        coverage,
         [](const std::string& path) { return std::shared_ptr<ScanSession>(test::makeSession(path)); });
     fixture->model = std::make_unique<OverviewModel>(
         *fixture->sessions,
-        OverviewModel::Dependencies{.cityBuilder = std::make_shared<test::FolderCityBuilder>(),
-                                    .now = [] { return std::chrono::system_clock::time_point(
-                                                    std::chrono::seconds(1'800'003'600)); },
-                                    .reveal = [](const std::vector<std::string>&) {}});
+        OverviewModel::Dependencies{
+            .cityBuilder = std::make_shared<test::FolderCityBuilder>(),
+            .now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'800'003'600)); },
+            .reveal = [](const std::vector<std::string>&) {}});
     OverviewModel& model = *fixture->model;
     model.setRunning(true);
     session->startFullScan();
@@ -108,25 +112,32 @@ int districtOf(const OverviewModel& model, std::string_view relative) {
 }
 
 // A view that waits for its fixture: `value` is handed over by `prepare`.
-#define HOSTED(view)                                                                                       \
-    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Overview\n"                                    \
-    "Rectangle { id: host; color: Scheme.palette.neutral.step1; Scheme.forced: Scheme.Dark\n"              \
-    "  property var value: null\n"                                                                         \
-    "  Loader { anchors.fill: parent; anchors.margins: 24; active: host.value !== null\n"                   \
+#define HOSTED(view)                                                                                         \
+    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Overview\n"                                        \
+    "Rectangle { id: host; color: Scheme.palette.neutral.step1; Scheme.forced: Scheme.Dark\n"                \
+    "  property var value: null\n"                                                                           \
+    "  Loader { anchors.fill: parent; anchors.margins: 24; active: host.value !== null\n"                    \
     "    sourceComponent: " view " } }\n"
 
-void hand(QObject* root, const QVariant& value) { root->setProperty("value", value); }
+void hand(QObject* root, const QVariant& value) {
+    root->setProperty("value", value);
+}
 
-KELVARIN_SCREENSHOT({.view = "Overview", .name = "summary", .size = {620, 200},
-                     .qml = HOSTED("Column { spacing: 24; BreakdownSummary { presenter: host.value.presenter }\n"
-                                   "  Row { spacing: 28; LargestFact { presenter: host.value.presenter }\n"
-                                   "    Fact { title: \"Used\"; value: \"225.6 GB\" }\n"
-                                   "    Fact { title: \"Not scanned\"; value: \"2 folders\"; symbol: \"lock.fill\" } } }"),
-                     .prepare = [](QObject* root) {
-                         hand(root, QVariant::fromValue(static_cast<QObject*>(&overviewOf(Disk::scanned))));
-                     }});
+KELVARIN_SCREENSHOT(
+    {.view = "Overview",
+     .name = "summary",
+     .size = {620, 200},
+     .qml = HOSTED("Column { spacing: 24; BreakdownSummary { presenter: host.value.presenter }\n"
+                   "  Row { spacing: 28; LargestFact { presenter: host.value.presenter }\n"
+                   "    Fact { title: \"Used\"; value: \"225.6 GB\" }\n"
+                   "    Fact { title: \"Not scanned\"; value: \"2 folders\"; symbol: \"lock.fill\" } } }"),
+     .prepare = [](QObject* root) {
+         hand(root, QVariant::fromValue(static_cast<QObject*>(&overviewOf(Disk::scanned))));
+     }});
 
-KELVARIN_SCREENSHOT({.view = "Overview", .name = "card-group", .size = {380, 680},
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "card-group",
+                     .size = {380, 680},
                      .qml = HOSTED("BreakdownCardView { card: host.value }"),
                      .prepare = [](QObject* root) {
                          OverviewModel& model = overviewOf(Disk::scanned);
@@ -134,7 +145,9 @@ KELVARIN_SCREENSHOT({.view = "Overview", .name = "card-group", .size = {380, 680
                          hand(root, model.cardView());
                      }});
 
-KELVARIN_SCREENSHOT({.view = "Overview", .name = "card-largest", .size = {380, 680},
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "card-largest",
+                     .size = {380, 680},
                      .qml = HOSTED("BreakdownCardView { card: host.value }"),
                      .prepare = [](QObject* root) {
                          OverviewModel& model = overviewOf(Disk::scanned);
@@ -142,7 +155,9 @@ KELVARIN_SCREENSHOT({.view = "Overview", .name = "card-largest", .size = {380, 6
                          hand(root, model.cardView());
                      }});
 
-KELVARIN_SCREENSHOT({.view = "Overview", .name = "place-card", .size = {380, 680},
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "place-card",
+                     .size = {380, 680},
                      .qml = HOSTED("PlaceCardView { place: host.value }"),
                      .prepare = [](QObject* root) {
                          OverviewModel& model = overviewOf(Disk::scanned);
@@ -150,42 +165,62 @@ KELVARIN_SCREENSHOT({.view = "Overview", .name = "place-card", .size = {380, 680
                          hand(root, model.placeView());
                      }});
 
-#define SCREEN                                                                                             \
-    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Overview\n"                                    \
-    "Item { id: host; property var value: null\n"                                                           \
-    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                        \
+#define SCREEN                                                                                               \
+    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Overview\n"                                        \
+    "Item { id: host; property var value: null\n"                                                            \
+    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
     "    sourceComponent: OverviewScreen { model: host.value } } }\n"
 
-void handModel(QObject* root, OverviewModel& model) { hand(root, QVariant::fromValue(static_cast<QObject*>(&model))); }
+void handModel(QObject* root, OverviewModel& model) {
+    hand(root, QVariant::fromValue(static_cast<QObject*>(&model)));
+}
 
-KELVARIN_SCREENSHOT({.view = "Overview", .name = "screen-caption", .size = {1280, 800}, .qml = SCREEN,
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "screen-caption",
+                     .size = {1280, 800},
+                     .qml = SCREEN,
                      .prepare = [](QObject* root) { handModel(root, overviewOf(Disk::scanned)); }});
 
-KELVARIN_SCREENSHOT({.view = "Overview", .name = "screen-card", .size = {1280, 800}, .qml = SCREEN,
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "screen-card",
+                     .size = {1280, 800},
+                     .qml = SCREEN,
                      .prepare = [](QObject* root) {
                          OverviewModel& model = overviewOf(Disk::scanned);
                          model.selectCard(static_cast<int>(BreakdownGroup::applications));
                          handModel(root, model);
                      }});
 
-KELVARIN_SCREENSHOT({.view = "Overview", .name = "screen-place", .size = {1280, 800}, .qml = SCREEN,
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "screen-place",
+                     .size = {1280, 800},
+                     .qml = SCREEN,
                      .prepare = [](QObject* root) {
                          OverviewModel& model = overviewOf(Disk::scanned);
                          model.goToDistrict(districtOf(model, "home/me"));
                          handModel(root, model);
                      }});
 
-KELVARIN_SCREENSHOT({.view = "Overview", .name = "screen-list", .size = {1280, 800}, .qml = SCREEN,
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "screen-list",
+                     .size = {1280, 800},
+                     .qml = SCREEN,
                      .prepare = [](QObject* root) {
                          OverviewModel& model = overviewOf(Disk::scanned);
                          model.setMode(OverviewModel::Mode::list);
                          handModel(root, model);
                      }});
 
-KELVARIN_SCREENSHOT({.view = "Overview", .name = "screen-unreadable", .size = {1280, 800}, .qml = SCREEN,
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "screen-unreadable",
+                     .size = {1280, 800},
+                     .qml = SCREEN,
                      .prepare = [](QObject* root) { handModel(root, overviewOf(Disk::unreadable)); }});
 
-KELVARIN_SCREENSHOT({.view = "Overview", .name = "screen-disconnected", .size = {1280, 800}, .qml = SCREEN,
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "screen-disconnected",
+                     .size = {1280, 800},
+                     .qml = SCREEN,
                      .prepare = [](QObject* root) { handModel(root, overviewOf(Disk::disconnected)); }});
 
 } // namespace

@@ -18,7 +18,7 @@ struct ScreenshotCase {
     QString name;                          // file stem, e.g. "gate-scanning"
     QSize size{1100, 720};                 // fixed window size
     QByteArray qml;                        // the whole QML document, imports included
-    std::function<void(QObject*)> prepare;  // optional: hand fixture models to the root object
+    std::function<void(QObject*)> prepare; // optional: hand fixture models to the root object
 };
 
 class ScreenshotRegistry {
@@ -27,7 +27,7 @@ public:
     static const std::vector<ScreenshotCase>& all();
 };
 
-}  // namespace kelvarin::shots
+} // namespace kelvarin::shots
 
 #define KELVARIN_SHOT_CONCAT2(a, b) a##b
 #define KELVARIN_SHOT_CONCAT(a, b) KELVARIN_SHOT_CONCAT2(a, b)
@@ -35,6 +35,6 @@ public:
 //   KELVARIN_SCREENSHOT({.view = "Review", .name = "tray-empty", .size = {420, 640},
 //                        .qml = "import QtQuick\nimport Kelvarin.Review\nReviewTray { }",
 //                        .prepare = [](QObject* root) { ... }});
-#define KELVARIN_SCREENSHOT(...)                                                                         \
-    [[maybe_unused]] static const bool KELVARIN_SHOT_CONCAT(kelvarinShot_, __LINE__) =                   \
+#define KELVARIN_SCREENSHOT(...)                                                                             \
+    [[maybe_unused]] static const bool KELVARIN_SHOT_CONCAT(kelvarinShot_, __LINE__) =                       \
         ::kelvarin::shots::ScreenshotRegistry::add(::kelvarin::shots::ScreenshotCase __VA_ARGS__)

@@ -45,7 +45,8 @@ void collectQmlMessages(QtMsgType type, const QMessageLogContext& context, const
 }
 
 bool selected(const ScreenshotCase& shot, const QStringList& names) {
-    if (names.isEmpty()) return true;
+    if (names.isEmpty())
+        return true;
     return names.contains(shot.view) || names.contains(shot.view + QLatin1Char('/') + shot.name);
 }
 
@@ -54,12 +55,14 @@ bool render(const ScreenshotCase& shot, ColorScheme scheme, const QDir& out) {
     QQmlEngine engine;
     test::prepareEngine(engine);
     QObject::connect(&engine, &QQmlEngine::warnings, [](const QList<QQmlError>& errors) {
-        for (const auto& e : errors) collected << e.toString();
+        for (const auto& e : errors)
+            collected << e.toString();
     });
     QQmlComponent component(&engine);
     component.setData(shot.qml, QUrl(QStringLiteral("qrc:/shots/%1/%2.qml").arg(shot.view, shot.name)));
     if (!component.isReady()) {
-        for (const auto& e : component.errors()) collected << e.toString();
+        for (const auto& e : component.errors())
+            collected << e.toString();
         return false;
     }
     QQuickWindow window;
@@ -68,16 +71,21 @@ bool render(const ScreenshotCase& shot, ColorScheme scheme, const QDir& out) {
     window.setColor(palette->neutral()->step1());
     std::unique_ptr<QObject> root(component.beginCreate(engine.rootContext()));
     if (!root) {
-        for (const auto& e : component.errors()) collected << e.toString();
+        for (const auto& e : component.errors())
+            collected << e.toString();
         return false;
     }
     auto* item = qobject_cast<QQuickItem*>(root.get());
-    if (item) item->setParentItem(window.contentItem());
+    if (item)
+        item->setParentItem(window.contentItem());
     component.completeCreate();
-    if (item) item->setSize(QSizeF(shot.size));
-    if (shot.prepare) shot.prepare(root.get());
+    if (item)
+        item->setSize(QSizeF(shot.size));
+    if (shot.prepare)
+        shot.prepare(root.get());
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
     QCoreApplication::processEvents();
     const QImage image = window.grabWindow();
     // Tearing the scene down re-evaluates bindings against a half-destroyed root; what matters is the
@@ -85,8 +93,8 @@ bool render(const ScreenshotCase& shot, ColorScheme scheme, const QDir& out) {
     QObject::disconnect(&engine, &QQmlEngine::warnings, nullptr, nullptr);
     const QString dir = out.filePath(shot.view);
     QDir().mkpath(dir);
-    const QString file = QStringLiteral("%1/%2-%3.png").arg(dir, shot.name,
-                                                             scheme == ColorScheme::dark ? "dark" : "light");
+    const QString file =
+        QStringLiteral("%1/%2-%3.png").arg(dir, shot.name, scheme == ColorScheme::dark ? "dark" : "light");
     if (!image.save(file)) {
         collected << QStringLiteral("could not write %1").arg(file);
         return false;
@@ -95,9 +103,9 @@ bool render(const ScreenshotCase& shot, ColorScheme scheme, const QDir& out) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
-}  // namespace kelvarin::shots
+} // namespace kelvarin::shots
 
 int main(int argc, char** argv) {
     using namespace kelvarin;
@@ -110,7 +118,7 @@ int main(int argc, char** argv) {
                                      ? QSGRendererInterface::Software
                                      : QSGRendererInterface::OpenGL);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    test::ManualClock clock;  // never advanced: timers stay put, the art rests at its first pose
+    test::ManualClock clock; // never advanced: timers stay put, the art rests at its first pose
     qInstallMessageHandler(shots::collectQmlMessages);
 
     QStringList args = app.arguments().mid(1);
@@ -118,13 +126,17 @@ int main(int argc, char** argv) {
     bool list = false;
     QStringList names;
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--list")) list = true;
-        else if (args[i] == QLatin1String("--out") && i + 1 < args.size()) out = QDir(args[++i]);
-        else names << args[i];
+        if (args[i] == QLatin1String("--list"))
+            list = true;
+        else if (args[i] == QLatin1String("--out") && i + 1 < args.size())
+            out = QDir(args[++i]);
+        else
+            names << args[i];
     }
     int failed = 0, rendered = 0;
     for (const auto& shot : shots::ScreenshotRegistry::all()) {
-        if (!shots::selected(shot, names)) continue;
+        if (!shots::selected(shot, names))
+            continue;
         if (list) {
             std::printf("%s/%s\n", qPrintable(shot.view), qPrintable(shot.name));
             continue;
@@ -137,11 +149,14 @@ int main(int argc, char** argv) {
                 ++failed;
                 std::fprintf(stderr, "FAILED %s/%s (%s)\n", qPrintable(shot.view), qPrintable(shot.name),
                              scheme == ColorScheme::dark ? "dark" : "light");
-                for (const auto& line : shots::collected) std::fprintf(stderr, "  %s\n", qPrintable(line));
+                for (const auto& line : shots::collected)
+                    std::fprintf(stderr, "  %s\n", qPrintable(line));
             }
         }
     }
-    if (!list) std::printf("%d pictures, %d failed (%s)\n", rendered, failed, qPrintable(QGuiApplication::platformName()));
+    if (!list)
+        std::printf("%d pictures, %d failed (%s)\n", rendered, failed,
+                    qPrintable(QGuiApplication::platformName()));
     if (!list && rendered == 0 && !names.isEmpty()) {
         std::fprintf(stderr, "no case matches %s\n", qPrintable(names.join(' ')));
         return 2;

@@ -17,19 +17,23 @@ using namespace kelvarin;
 // Fixture settings and a small history, made once and kept for the harness's life.
 struct Fixture {
     QTemporaryDir folder;
-    std::unique_ptr<QSettings> defaults = UserDefaults::open(folder.filePath(QStringLiteral("defaults.json")));
+    std::unique_ptr<QSettings> defaults =
+        UserDefaults::open(folder.filePath(QStringLiteral("defaults.json")));
     ByteUnitsStore sizes;
     std::shared_ptr<HistoryStore> history;
 
     Fixture() {
         auto opened = HistoryStore::open(folder.filePath(QStringLiteral("history.sqlite")).toStdString());
-        if (opened) history = std::shared_ptr<HistoryStore>(std::move(*opened));
-        if (!history) return;
+        if (opened)
+            history = std::shared_ptr<HistoryStore>(std::move(*opened));
+        if (!history)
+            return;
         // Two cleanups: one with an item still in the Trash, one whose item was put back.
         const double start = 788'000'000.0;
         for (int i = 0; i < 2; ++i) {
             auto session = history->beginSession("review", start + i * 86'400.0);
-            if (!session) return;
+            if (!session)
+                return;
             NewHistoryItem item;
             item.id = Uuid::random();
             item.originalPath = "/home/al/Downloads/archive-" + std::to_string(i) + ".zip";
@@ -37,9 +41,12 @@ struct Fixture {
             item.sourceModule = "QZ-06";
             item.action = "moveToTrash";
             auto added = history->addItem(item, session->id, start);
-            if (!added) return;
-            (void)history->recordOutcome(ItemOutcome::trashed("/home/al/.local/share/Trash/files/a"), added->id, start);
-            if (i == 1) (void)history->markRestored(added->id, item.originalPath, start);
+            if (!added)
+                return;
+            (void)history->recordOutcome(ItemOutcome::trashed("/home/al/.local/share/Trash/files/a"),
+                                         added->id, start);
+            if (i == 1)
+                (void)history->markRestored(added->id, item.originalPath, start);
             (void)history->finishSession(session->id, start + 60, false);
         }
     }
@@ -55,8 +62,10 @@ SettingsModel* fixtureModel(const char* pane, const std::function<void(SettingsM
     Fixture& fixture = Fixture::shared();
     SettingsServices services{
         .enqueue = [](SettingsServices::Operation operation) { operation([] {}); },
-        .openHistory = [history = fixture.history]() -> std::expected<std::shared_ptr<HistoryStore>, std::string> {
-            if (!history) return std::unexpected(std::string("The cleanup history could not be opened."));
+        .openHistory = [history =
+                            fixture.history]() -> std::expected<std::shared_ptr<HistoryStore>, std::string> {
+            if (!history)
+                return std::unexpected(std::string("The cleanup history could not be opened."));
             return history;
         },
         .resetCrashReports = [] {},
@@ -64,10 +73,12 @@ SettingsModel* fixtureModel(const char* pane, const std::function<void(SettingsM
     auto* model = new SettingsModel(*fixture.defaults, fixture.sizes, services);
     model->setClock([] { return 790'000'000.0; });
     model->setPaneName(QString::fromLatin1(pane));
-    if (arrange) arrange(*model);
+    if (arrange)
+        arrange(*model);
     bool done = false;
     model->refreshSummary([&] { done = true; });
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return model;
 }
 
@@ -78,38 +89,60 @@ void show(QObject* root, SettingsModel* model) {
     root->setProperty("model", QVariant::fromValue(model));
 }
 
-KELVARIN_SCREENSHOT({.view = "Settings", .name = "history", .size = {840, 620}, .qml = SETTINGS_VIEW,
+KELVARIN_SCREENSHOT({.view = "Settings",
+                     .name = "history",
+                     .size = {840, 620},
+                     .qml = SETTINGS_VIEW,
                      .prepare = [](QObject* root) { show(root, fixtureModel("history")); }});
-KELVARIN_SCREENSHOT({.view = "Settings", .name = "general", .size = {840, 620}, .qml = SETTINGS_VIEW,
+KELVARIN_SCREENSHOT({.view = "Settings",
+                     .name = "general",
+                     .size = {840, 620},
+                     .qml = SETTINGS_VIEW,
                      .prepare = [](QObject* root) { show(root, fixtureModel("general")); }});
-KELVARIN_SCREENSHOT({.view = "Settings", .name = "scanning", .size = {840, 620}, .qml = SETTINGS_VIEW,
-                     .prepare = [](QObject* root) {
-                         show(root, fixtureModel("scanning", [](SettingsModel& model) {
-                             model.store().setIgnoredFolders({"/home/al/Projects/archive", "/srv/backups"});
-                         }));
-                     }});
-KELVARIN_SCREENSHOT({.view = "Settings", .name = "access", .size = {840, 620}, .qml = SETTINGS_VIEW,
+KELVARIN_SCREENSHOT(
+    {.view = "Settings",
+     .name = "scanning",
+     .size = {840, 620},
+     .qml = SETTINGS_VIEW,
+     .prepare = [](QObject* root) {
+         show(root, fixtureModel("scanning", [](SettingsModel& model) {
+                  model.store().setIgnoredFolders({"/home/al/Projects/archive", "/srv/backups"});
+              }));
+     }});
+KELVARIN_SCREENSHOT({.view = "Settings",
+                     .name = "access",
+                     .size = {840, 620},
+                     .qml = SETTINGS_VIEW,
                      .prepare = [](QObject* root) { show(root, fixtureModel("access")); }});
-KELVARIN_SCREENSHOT({.view = "Settings", .name = "developer-45-days", .size = {840, 620}, .qml = SETTINGS_VIEW,
+KELVARIN_SCREENSHOT({.view = "Settings",
+                     .name = "developer-45-days",
+                     .size = {840, 620},
+                     .qml = SETTINGS_VIEW,
                      .prepare = [](QObject* root) {
                          show(root, fixtureModel("developer", [](SettingsModel& model) {
-                             model.store().setInactiveDays(45);
-                         }));
+                                  model.store().setInactiveDays(45);
+                              }));
                      }});
-KELVARIN_SCREENSHOT({.view = "Settings", .name = "search-empty", .size = {840, 620}, .qml = SETTINGS_VIEW,
+KELVARIN_SCREENSHOT({.view = "Settings",
+                     .name = "search-empty",
+                     .size = {840, 620},
+                     .qml = SETTINGS_VIEW,
                      .prepare = [](QObject* root) {
                          show(root, fixtureModel("history"));
                          root->setProperty("query", QStringLiteral("zzz"));
                      }});
-KELVARIN_SCREENSHOT({.view = "Settings", .name = "heroes", .size = {900, 300},
-                     .qml = "import QtQuick\nimport QtQuick.Layouts\nimport Kelvarin.Settings\n"
-                            "Rectangle { id: root; property SettingsModel model: SettingsModel {}\n"
-                            "  color: \"transparent\"\n"
-                            "  RowLayout { anchors.fill: parent; anchors.margins: 10; spacing: 10\n"
-                            "    Repeater { model: [\"general\", \"scanning\", \"history\", \"access\", \"developer\"]\n"
-                            "      ColumnLayout { required property string modelData; Layout.preferredWidth: 160\n"
-                            "        Layout.alignment: Qt.AlignTop\n"
-                            "        SettingsHero { model: root.model; pane: modelData } } } } }\n",
-                     .prepare = [](QObject* root) { show(root, fixtureModel("history")); }});
+KELVARIN_SCREENSHOT(
+    {.view = "Settings",
+     .name = "heroes",
+     .size = {900, 300},
+     .qml = "import QtQuick\nimport QtQuick.Layouts\nimport Kelvarin.Settings\n"
+            "Rectangle { id: root; property SettingsModel model: SettingsModel {}\n"
+            "  color: \"transparent\"\n"
+            "  RowLayout { anchors.fill: parent; anchors.margins: 10; spacing: 10\n"
+            "    Repeater { model: [\"general\", \"scanning\", \"history\", \"access\", \"developer\"]\n"
+            "      ColumnLayout { required property string modelData; Layout.preferredWidth: 160\n"
+            "        Layout.alignment: Qt.AlignTop\n"
+            "        SettingsHero { model: root.model; pane: modelData } } } } }\n",
+     .prepare = [](QObject* root) { show(root, fixtureModel("history")); }});
 
 } // namespace

@@ -32,7 +32,9 @@ fs::path temporaryParent() {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-void ensureParent(const fs::path& path) { fs::create_directories(path.parent_path()); }
+void ensureParent(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+}
 
 // Gives every folder back its owner's rights so removal can descend into it.
 void makeRemovable(const fs::path& root) {
@@ -40,12 +42,14 @@ void makeRemovable(const fs::path& root) {
     ::chmod(root.c_str(), 0700);
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0700);
+        if (ec)
+            break;
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            ::chmod(it->path().c_str(), 0700);
     }
 }
 
-}  // namespace
+} // namespace
 
 TempTree::TempTree() : TempTree(temporaryParent()) {}
 
@@ -53,7 +57,8 @@ TempTree::TempTree(const fs::path& parent) {
     std::string pattern = (parent / "kelvarin-test-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr) fail("mkdtemp " + pattern);
+    if (::mkdtemp(buffer.data()) == nullptr)
+        fail("mkdtemp " + pattern);
     root_ = fs::path(buffer.data());
     // Readable by the unprivileged user of permission tests.
     ::chmod(root_.c_str(), 0755);
@@ -65,7 +70,9 @@ TempTree::~TempTree() {
     fs::remove_all(root_, ec);
 }
 
-fs::path TempTree::path(std::string_view relative) const { return root_ / fs::path(relative); }
+fs::path TempTree::path(std::string_view relative) const {
+    return root_ / fs::path(relative);
+}
 
 fs::path TempTree::folder(std::string_view relative, mode_t mode) {
     const auto full = path(relative);
@@ -78,7 +85,8 @@ fs::path TempTree::file(std::string_view relative, std::uint64_t size, char fill
     const auto full = path(relative);
     ensureParent(full);
     std::ofstream out(full, std::ios::binary | std::ios::trunc);
-    if (!out) fail("create " + full.string());
+    if (!out)
+        fail("create " + full.string());
     std::string chunk(64 * 1024, fill);
     while (size > 0) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, chunk.size()));
@@ -100,7 +108,8 @@ fs::path TempTree::sparseFile(std::string_view relative, std::uint64_t size) {
     const auto full = path(relative);
     ensureParent(full);
     const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) fail("create " + full.string());
+    if (fd < 0)
+        fail("create " + full.string());
     if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
         ::close(fd);
         fail("truncate " + full.string());
@@ -112,7 +121,8 @@ fs::path TempTree::sparseFile(std::string_view relative, std::uint64_t size) {
 fs::path TempTree::hardLink(std::string_view existing, std::string_view relative) {
     const auto full = path(relative);
     ensureParent(full);
-    if (::link(path(existing).c_str(), full.c_str()) != 0) fail("link " + full.string());
+    if (::link(path(existing).c_str(), full.c_str()) != 0)
+        fail("link " + full.string());
     return full;
 }
 
@@ -120,64 +130,78 @@ fs::path TempTree::symlink(std::string_view target, std::string_view relative) {
     const auto full = path(relative);
     ensureParent(full);
     const std::string targetText(target);
-    if (::symlink(targetText.c_str(), full.c_str()) != 0) fail("symlink " + full.string());
+    if (::symlink(targetText.c_str(), full.c_str()) != 0)
+        fail("symlink " + full.string());
     return full;
 }
 
 fs::path TempTree::fifo(std::string_view relative) {
     const auto full = path(relative);
     ensureParent(full);
-    if (::mkfifo(full.c_str(), 0644) != 0) fail("mkfifo " + full.string());
+    if (::mkfifo(full.c_str(), 0644) != 0)
+        fail("mkfifo " + full.string());
     return full;
 }
 
-fs::path TempTree::unreadableFolder(std::string_view relative) { return folder(relative, 0000); }
+fs::path TempTree::unreadableFolder(std::string_view relative) {
+    return folder(relative, 0000);
+}
 
 void TempTree::setModificationTime(std::string_view relative, std::int64_t unixSeconds) {
     const auto full = path(relative);
     struct timespec times[2] = {{static_cast<time_t>(unixSeconds), 0}, {static_cast<time_t>(unixSeconds), 0}};
-    if (::utimensat(AT_FDCWD, full.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) fail("utimensat " + full.string());
+    if (::utimensat(AT_FDCWD, full.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        fail("utimensat " + full.string());
 }
 
 DeepChain::DeepChain(const fs::path& parent, int levels, std::string component)
     : parent_(parent), levels_(levels), component_(std::move(component)) {
     int current = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (current < 0) fail("open " + parent.string());
+    if (current < 0)
+        fail("open " + parent.string());
     for (int i = 0; i < levels_; ++i) {
-        if (::mkdirat(current, component_.c_str(), 0755) != 0 && errno != EEXIST) fail("mkdirat");
-        const int next = ::openat(current, component_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (::mkdirat(current, component_.c_str(), 0755) != 0 && errno != EEXIST)
+            fail("mkdirat");
+        const int next =
+            ::openat(current, component_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         ::close(current);
-        if (next < 0) fail("openat");
+        if (next < 0)
+            fail("openat");
         current = next;
     }
     const int leaf = ::openat(current, "leaf", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (leaf >= 0) ::close(leaf);
+    if (leaf >= 0)
+        ::close(leaf);
     ::close(current);
 }
 
 DeepChain::~DeepChain() {
     // One descriptor every `stride` levels, with `stride` levels' relative path under PATH_MAX;
     // each stretch is then removed from the bottom up by relative paths.
-    const std::size_t stride =
-        std::max<std::size_t>(1, (PATH_MAX - 16) / (component_.size() + 1));
+    const std::size_t stride = std::max<std::size_t>(1, (PATH_MAX - 16) / (component_.size() + 1));
     const auto relative = [this](std::size_t count) {
         std::string path;
-        for (std::size_t i = 0; i < count; ++i) path += (i == 0 ? "" : "/") + component_;
+        for (std::size_t i = 0; i < count; ++i)
+            path += (i == 0 ? "" : "/") + component_;
         return path;
     };
     const auto levels = static_cast<std::size_t>(levels_);
     std::vector<int> checkpoints{::open(parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (checkpoints.back() < 0) return;
+    if (checkpoints.back() < 0)
+        return;
     while ((checkpoints.size()) * stride < levels) {
         const int next = ::openat(checkpoints.back(), relative(stride).c_str(),
                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) break;
+        if (next < 0)
+            break;
         checkpoints.push_back(next);
     }
     for (std::size_t k = checkpoints.size(); k-- > 0;) {
         const std::size_t below = std::min(stride, levels - k * stride);
-        if (k + 1 == checkpoints.size()) ::unlinkat(checkpoints[k], (relative(below) + "/leaf").c_str(), 0);
-        for (std::size_t n = below; n > 0; --n) ::unlinkat(checkpoints[k], relative(n).c_str(), AT_REMOVEDIR);
+        if (k + 1 == checkpoints.size())
+            ::unlinkat(checkpoints[k], (relative(below) + "/leaf").c_str(), 0);
+        for (std::size_t n = below; n > 0; --n)
+            ::unlinkat(checkpoints[k], relative(n).c_str(), AT_REMOVEDIR);
         ::close(checkpoints[k]);
     }
 }
@@ -185,17 +209,20 @@ DeepChain::~DeepChain() {
 std::string DeepChain::path() const {
     std::string path = parent_.string();
     path.reserve(path.size() + static_cast<std::size_t>(levels_) * (component_.size() + 1));
-    for (int i = 0; i < levels_; ++i) path += "/" + component_;
+    for (int i = 0; i < levels_; ++i)
+        path += "/" + component_;
     return path;
 }
 
 uid_t unprivilegedUid() {
-    if (const passwd* pw = ::getpwnam("nobody")) return pw->pw_uid;
+    if (const passwd* pw = ::getpwnam("nobody"))
+        return pw->pw_uid;
     return 65534;
 }
 
 gid_t unprivilegedGid() {
-    if (const passwd* pw = ::getpwnam("nobody")) return pw->pw_gid;
+    if (const passwd* pw = ::getpwnam("nobody"))
+        return pw->pw_gid;
     return 65534;
 }
 
@@ -204,7 +231,8 @@ namespace {
 // Forks; the child runs `prepare` (a non-zero answer is its exit status) and then `body`.
 int runInChild(const std::function<int()>& prepare, const std::function<int()>& body) {
     const pid_t pid = ::fork();
-    if (pid < 0) fail("fork");
+    if (pid < 0)
+        fail("fork");
     if (pid == 0) {
         if (const int refused = prepare(); refused != 0)
             ::_exit(refused);
@@ -218,10 +246,13 @@ int runInChild(const std::function<int()>& prepare, const std::function<int()>& 
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) fail("waitpid");
+        if (errno != EINTR)
+            fail("waitpid");
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
     return -1;
 }
 
@@ -255,4 +286,4 @@ int runWithTmpfsAt(const std::filesystem::path& mountPoint, const std::function<
         body);
 }
 
-}  // namespace kelvarin::test
+} // namespace kelvarin::test

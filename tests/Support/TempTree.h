@@ -74,4 +74,4 @@ int runWithTmpfsAt(const std::filesystem::path& mountPoint, const std::function<
 uid_t unprivilegedUid();
 gid_t unprivilegedGid();
 
-}  // namespace kelvarin::test
+} // namespace kelvarin::test

@@ -33,10 +33,15 @@ TEST(DeveloperCatalog, LooksUpToolsExactlyAndMakesUpTheRest) {
         std::string symbol;
     };
     const Case cases[] = {
-        {.id = "xcode", .name = "Xcode", .summary = "Build data, simulators and device files", .symbol = "hammer.fill"},
+        {.id = "xcode",
+         .name = "Xcode",
+         .summary = "Build data, simulators and device files",
+         .symbol = "hammer.fill"},
         {.id = "Xcode", .name = "Xcode", .summary = "Developer data", .symbol = "shippingbox.fill"},
         {.id = "files", .name = "Files", .summary = "Developer data", .symbol = "shippingbox.fill"},
-        {.id = "caches", .name = "Caches", .summary = "Copies apps download again when they need them",
+        {.id = "caches",
+         .name = "Caches",
+         .summary = "Copies apps download again when they need them",
          .symbol = "tray.full.fill"},
         {.id = "Caches", .name = "Caches", .summary = "Developer data", .symbol = "shippingbox.fill"},
         {.id = "my-tool", .name = "My tool", .summary = "Developer data", .symbol = "shippingbox.fill"},
@@ -110,8 +115,14 @@ TEST(DeveloperCatalog, TitlesByProjectUsage) {
 
 TEST(DeveloperCatalog, DerivedDataProjectNames) {
     const std::pair<std::string, std::string> cases[] = {
-        {"Shop-abcdefghij", "Shop"}, {"A-b", "A"},         {"-abc", "-abc"},   {"Shop-", "Shop-"},
-        {"Shop-abc1", "Shop-abc1"},  {"Shop-Abc", "Shop-Abc"}, {"Shop", "Shop"}, {"My-App-xyz", "My-App"},
+        {"Shop-abcdefghij", "Shop"},
+        {"A-b", "A"},
+        {"-abc", "-abc"},
+        {"Shop-", "Shop-"},
+        {"Shop-abc1", "Shop-abc1"},
+        {"Shop-Abc", "Shop-Abc"},
+        {"Shop", "Shop"},
+        {"My-App-xyz", "My-App"},
         {"Shop-ab\xc3\xa9", "Shop-ab\xc3\xa9"},
     };
     for (const auto& [name, project] : cases)

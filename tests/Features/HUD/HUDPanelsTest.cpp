@@ -13,7 +13,9 @@
 namespace kelvarin {
 namespace {
 
-QObject* child(QObject* root, const char* name) { return test::findNamed(root, QString::fromLatin1(name)); }
+QObject* child(QObject* root, const char* name) {
+    return test::findNamed(root, QString::fromLatin1(name));
+}
 
 QString valueOf(QObject* row) {
     QObject* value = test::findNamed(row, QStringLiteral("value"));
@@ -64,20 +66,34 @@ TEST_F(HUDPanels, ResourcesShowTheCapacityInTheChosenUnits) {
     const Case cases[] = {
         {.name = "a disk half used",
          .capacity = {{"name", "Main"}, {"total", 1e12}, {"free", 4e11}, {"purgeable", 1e11}},
-         .used = 500'000'000'000, .free = 400'000'000'000, .purgeable = 100'000'000'000,
-         .usedLit = 15, .freeLit = 12, .purgeableLit = 3},
+         .used = 500'000'000'000,
+         .free = 400'000'000'000,
+         .purgeable = 100'000'000'000,
+         .usedLit = 15,
+         .freeLit = 12,
+         .purgeableLit = 3},
         {.name = "blocks kept for root are not used",
-         .capacity = {{"name", "Main"}, {"total", 1e12}, {"free", 4e11}, {"purgeable", 0}, {"reserved", 1e11}},
-         .used = 500'000'000'000, .free = 400'000'000'000, .purgeable = 0,
-         .usedLit = 15, .freeLit = 12, .purgeableLit = 0},
+         .capacity =
+             {{"name", "Main"}, {"total", 1e12}, {"free", 4e11}, {"purgeable", 0}, {"reserved", 1e11}},
+         .used = 500'000'000'000,
+         .free = 400'000'000'000,
+         .purgeable = 0,
+         .usedLit = 15,
+         .freeLit = 12,
+         .purgeableLit = 0},
         {.name = "free and purgeable beyond the total: negative used, empty used bar",
          .capacity = {{"name", "Odd"}, {"total", 100}, {"free", 80}, {"purgeable", 40}},
-         .used = -20, .free = 80, .purgeable = 40,
-         .usedLit = 0, .freeLit = 24, .purgeableLit = 12},
+         .used = -20,
+         .free = 80,
+         .purgeable = 40,
+         .usedLit = 0,
+         .freeLit = 24,
+         .purgeableLit = 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto loaded = load("HUDResources { required property var fixture; capacity: fixture }", {{"fixture", c.capacity}});
+        auto loaded = load("HUDResources { required property var fixture; capacity: fixture }",
+                           {{"fixture", c.capacity}});
         ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
         EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
         QObject* root = loaded.object.get();
@@ -92,12 +108,18 @@ TEST_F(HUDPanels, ResourcesShowTheCapacityInTheChosenUnits) {
 
 QVariantList sectorsFixture() {
     const auto sector = [](const char* category, const char* title, double bytes, double share) {
-        return QVariantMap{{"category", category}, {"title", title}, {"bytes", bytes},
-                           {"size", SizeTexts::formatBytes(qint64(bytes))}, {"share", share}};
+        return QVariantMap{{"category", category},
+                           {"title", title},
+                           {"bytes", bytes},
+                           {"size", SizeTexts::formatBytes(qint64(bytes))},
+                           {"share", share}};
     };
-    return {sector("applications", "Applications", 10e9, 1), sector("documents", "Documents", 5e9, 0.5),
-            sector("developer", "Developer data", 0, 0), sector("media", "Media", 2.5e9, 0.25),
-            sector("appData", "App data", 0, 0), sector("system", "System", 1e9, 0.1)};
+    return {sector("applications", "Applications", 10e9, 1),
+            sector("documents", "Documents", 5e9, 0.5),
+            sector("developer", "Developer data", 0, 0),
+            sector("media", "Media", 2.5e9, 0.25),
+            sector("appData", "App data", 0, 0),
+            sector("system", "System", 1e9, 0.1)};
 }
 
 TEST_F(HUDPanels, SectorsWaitWithDashesEmptyBarsAndDimmedSwatches) {
@@ -112,7 +134,8 @@ TEST_F(HUDPanels, SectorsWaitWithDashesEmptyBarsAndDimmedSwatches) {
         EXPECT_EQ(qobject_cast<QQuickItem*>(root)->width(), 250);
         const char* ids[] = {"applications", "documents", "developer", "media", "appData", "system"};
         const double shares[] = {1, 0.5, 0, 0.25, 0, 0.1};
-        const auto rows = test::itemsWhere(root, [](QQuickItem* i) { return i->objectName().startsWith("readout-"); });
+        const auto rows =
+            test::itemsWhere(root, [](QQuickItem* i) { return i->objectName().startsWith("readout-"); });
         ASSERT_EQ(rows.size(), 6u);
         for (int k = 0; k < 6; ++k) {
             SCOPED_TRACE(ids[k]);
@@ -134,11 +157,12 @@ TEST_F(HUDPanels, TheLockedChipSaysWhatStaysLockedAndOpensNothingWithoutALink) {
     auto* chip = qobject_cast<QQuickItem*>(loaded.object.get());
     EXPECT_EQ(chip->height(), 30);
     QStringList texts;
-    for (QQuickItem* item : test::itemsWhere(chip, [](QQuickItem* i) { return i->property("text").isValid(); }))
+    for (QQuickItem* item :
+         test::itemsWhere(chip, [](QQuickItem* i) { return i->property("text").isValid(); }))
         texts << item->property("text").toString();
     EXPECT_TRUE(texts.contains("4 zones locked")) << texts.join(", ").toStdString();
     EXPECT_TRUE(texts.contains("Unlock")) << texts.join(", ").toStdString();
-    QMetaObject::invokeMethod(chip, "clicked");  // no settings pane on Linux: nothing happens
+    QMetaObject::invokeMethod(chip, "clicked"); // no settings pane on Linux: nothing happens
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
@@ -157,9 +181,10 @@ TEST_F(HUDPanels, TheSleepingCityTagsTheLockedZones) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locked);
-        auto loaded = load("SleepingCityView { width: 600; height: 400; isLive: false; required property real amount\n"
-                           "  locked: amount }",
-                           {{"amount", c.locked}});
+        auto loaded =
+            load("SleepingCityView { width: 600; height: 400; isLive: false; required property real amount\n"
+                 "  locked: amount }",
+                 {{"amount", c.locked}});
         ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
         EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
         const auto tags = test::itemsNamed(loaded.object.get(), "lockTag");
@@ -168,7 +193,8 @@ TEST_F(HUDPanels, TheSleepingCityTagsTheLockedZones) {
         for (int k = 0; k < c.tags; ++k) {
             EXPECT_NEAR(tags[k]->opacity(), c.opacity, 1e-9);
             EXPECT_EQ(child(tags[k], "tagLabel")->property("text").toString(), names[k]);
-            const auto symbols = test::itemsWhere(tags[k], [](QQuickItem* i) { return i->property("name").isValid(); });
+            const auto symbols =
+                test::itemsWhere(tags[k], [](QQuickItem* i) { return i->property("name").isValid(); });
             ASSERT_FALSE(symbols.empty());
             EXPECT_EQ(symbols.front()->property("name").toString(), c.symbol);
             EXPECT_EQ(symbols.front()->property("color").value<QColor>(), QColor::fromRgb(QRgb(c.tint)));
@@ -178,7 +204,8 @@ TEST_F(HUDPanels, TheSleepingCityTagsTheLockedZones) {
 
 TEST_F(HUDPanels, TheOverviewCityStandsAtSixtyPercentOfItsArea) {
     Theme::instance().setReduceMotion(true);
-    auto loaded = load("OverviewHUDCity { width: 1000; height: 600; property bool idle: true; isIdle: idle }");
+    auto loaded =
+        load("OverviewHUDCity { width: 1000; height: 600; property bool idle: true; isIdle: idle }");
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
     QObject* root = loaded.object.get();
@@ -210,7 +237,8 @@ struct HeldScan {
     std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
     void install(ScanSession::Dependencies& deps) const {
         deps.scan = [release = release](const ScanConfiguration& c, const auto&, std::stop_token stop) {
-            while (!*release && !stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!*release && !stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return test::emptyFolderScan(c.rootPath);
         };
     }
@@ -280,10 +308,10 @@ TEST_F(HUDPanels, TheSessionReadingFollowsPhaseVolumeAndSectors) {
     EXPECT_EQ(sectors[5].toMap()["share"].toDouble(), 0.25);
     EXPECT_EQ(sectors[2].toMap()["title"].toString(), "Developer data");
 
-    session.reset();  // a session that goes away leaves an empty reading behind
+    session.reset(); // a session that goes away leaves an empty reading behind
     EXPECT_EQ(reading.session(), nullptr);
     EXPECT_EQ(reading.phase(), "idle");
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

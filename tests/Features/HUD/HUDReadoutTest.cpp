@@ -23,19 +23,35 @@ TEST(HUDReadout, SectorsAreTheSixCategoriesSharedAgainstTheLargest) {
     const Case cases[] = {
         {.name = "nothing classified: six empty sectors",
          .totals = {},
-         .sectors = {{{applications, 0, 0}, {documents, 0, 0}, {developer, 0, 0}, {media, 0, 0}, {appData, 0, 0},
+         .sectors = {{{applications, 0, 0},
+                      {documents, 0, 0},
+                      {developer, 0, 0},
+                      {media, 0, 0},
+                      {appData, 0, 0},
                       {system, 0, 0}}}},
         {.name = "10, 5 and 0 bytes share 1, 0.5 and 0; other is not shown",
          .totals = totalsOf({{media, 10}, {system, 5}}, 1000),
-         .sectors = {{{applications, 0, 0}, {documents, 0, 0}, {developer, 0, 0}, {media, 10, 1}, {appData, 0, 0},
+         .sectors = {{{applications, 0, 0},
+                      {documents, 0, 0},
+                      {developer, 0, 0},
+                      {media, 10, 1},
+                      {appData, 0, 0},
                       {system, 5, 0.5}}}},
         {.name = "the palette's order, not the classifier's",
          .totals = totalsOf({{appData, 4}, {applications, 8}, {developer, 2}}),
-         .sectors = {{{applications, 8, 1}, {documents, 0, 0}, {developer, 2, 0.25}, {media, 0, 0},
-                      {appData, 4, 0.5}, {system, 0, 0}}}},
+         .sectors = {{{applications, 8, 1},
+                      {documents, 0, 0},
+                      {developer, 2, 0.25},
+                      {media, 0, 0},
+                      {appData, 4, 0.5},
+                      {system, 0, 0}}}},
         {.name = "negative totals give no shares",
          .totals = totalsOf({{documents, -3}}),
-         .sectors = {{{applications, 0, 0}, {documents, -3, 0}, {developer, 0, 0}, {media, 0, 0}, {appData, 0, 0},
+         .sectors = {{{applications, 0, 0},
+                      {documents, -3, 0},
+                      {developer, 0, 0},
+                      {media, 0, 0},
+                      {appData, 0, 0},
                       {system, 0, 0}}}},
     };
     for (const auto& c : cases) {
@@ -50,10 +66,10 @@ TEST(HUDReadout, ElapsedIsMinutesThenHours) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "00:00"},          {-5, "00:00"},       {std::nan(""), "00:00"}, {59.9, "00:59"},
-        {125, "02:05"},        {307, "05:07"},      {3599, "59:59"},         {3599.9, "59:59"},
-        {3600, "1:00:00"},     {3907, "1:05:07"},   {36000, "10:00:00"},
-        {std::numeric_limits<double>::infinity(), "876000:00:00"},
+        {0, "00:00"},      {-5, "00:00"},       {std::nan(""), "00:00"},
+        {59.9, "00:59"},   {125, "02:05"},      {307, "05:07"},
+        {3599, "59:59"},   {3599.9, "59:59"},   {3600, "1:00:00"},
+        {3907, "1:05:07"}, {36000, "10:00:00"}, {std::numeric_limits<double>::infinity(), "876000:00:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -67,7 +83,8 @@ TEST(HUDReadout, ResourcesOfACapacity) {
         std::optional<VolumeCapacity> capacity;
         HUDReadout::Resources resources;
     };
-    const auto capacity = [](std::int64_t total, std::int64_t free, std::int64_t purgeable, std::int64_t reserved = 0) {
+    const auto capacity = [](std::int64_t total, std::int64_t free, std::int64_t purgeable,
+                             std::int64_t reserved = 0) {
         VolumeCapacity c;
         c.name = "Disk";
         c.total = total;
@@ -97,5 +114,5 @@ TEST(HUDReadout, ResourcesOfACapacity) {
     }
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -1,5 +1,5 @@
-#include "Features/HUD/HUDLockModel.h"
 #include "Features/HUD/HUDTimers.h"
+#include "Features/HUD/HUDLockModel.h"
 #include "Features/HUD/Theme.h"
 #include "tests/Features/HUD/ManualClock.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -14,7 +14,7 @@ TEST(ScanFinishing, RaisesTheFlagForOneAndAHalfSecondsAfterAFinishedScan) {
     test::testApplication();
     test::ManualClock clock;
     ScanFinishing finishing;
-    finishing.setPhase("scanning");  // the phase present at first is no transition
+    finishing.setPhase("scanning"); // the phase present at first is no transition
     EXPECT_FALSE(finishing.active());
     finishing.setPhase("done");
     EXPECT_TRUE(finishing.active());
@@ -27,8 +27,11 @@ TEST(ScanFinishing, RaisesTheFlagForOneAndAHalfSecondsAfterAFinishedScan) {
 TEST(ScanFinishing, OtherTransitionsLeaveTheFlagAlone) {
     test::testApplication();
     test::ManualClock clock;
-    const std::pair<const char*, const char*> transitions[] = {
-        {"scanning", "stopped"}, {"scanning", "failed"}, {"updating", "done"}, {"idle", "scanning"}, {"done", "done"}};
+    const std::pair<const char*, const char*> transitions[] = {{"scanning", "stopped"},
+                                                               {"scanning", "failed"},
+                                                               {"updating", "done"},
+                                                               {"idle", "scanning"},
+                                                               {"done", "done"}};
     for (const auto& [from, to] : transitions) {
         SCOPED_TRACE(std::string(from) + " to " + to);
         ScanFinishing finishing;
@@ -60,7 +63,7 @@ TEST(ElapsedClock, TicksEverySecondFromTheStart) {
     test::ManualClock clock;
     ElapsedClock elapsed;
     elapsed.componentComplete();
-    EXPECT_EQ(elapsed.text(), "00:00");  // no start: 0
+    EXPECT_EQ(elapsed.text(), "00:00"); // no start: 0
     elapsed.setStartedAt(clock.wall().addSecs(-3598));
     EXPECT_EQ(elapsed.text(), "59:58");
     clock.advance(1);
@@ -82,7 +85,7 @@ TEST(SleepingClock, SwaysThenRestsAndWakes) {
     clock.advance(25);
     EXPECT_FALSE(art.sways());
     EXPECT_DOUBLE_EQ(art.time(), 30);
-    EXPECT_EQ(clock.pendingCount(), 0u);  // a resting drawing costs nothing
+    EXPECT_EQ(clock.pendingCount(), 0u); // a resting drawing costs nothing
     art.wake();
     clock.advance(5);
     EXPECT_TRUE(art.sways());
@@ -110,10 +113,10 @@ TEST(HUDLockModel, FollowsTheProbeAndTheSettingsButtons) {
     QSignalSpy retries(&lock, &HUDLockModel::retryRequested);
     lock.componentComplete();
     EXPECT_EQ(lock.phase(), "locked");
-    EXPECT_TRUE(lock.pressReturn());  // Return unlocks; with no link nothing opens, the card waits
+    EXPECT_TRUE(lock.pressReturn()); // Return unlocks; with no link nothing opens, the card waits
     EXPECT_EQ(lock.phase(), "waiting");
-    EXPECT_FALSE(lock.pressReturn());  // Return does nothing while waiting
-    lock.recheck();                    // back without turning it on
+    EXPECT_FALSE(lock.pressReturn()); // Return does nothing while waiting
+    lock.recheck();                   // back without turning it on
     EXPECT_EQ(lock.phase(), "waiting");
     access = true;
     lock.recheck();
@@ -132,5 +135,5 @@ TEST(HUDLockModel, OnLinuxTheDefaultProbeAnswersGranted) {
     EXPECT_EQ(lock.phase(), "granted");
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -9,9 +9,13 @@
 namespace kelvarin {
 namespace {
 
-QColor hex(unsigned rgb) { return QColor::fromRgb(QRgb(rgb)); }
+QColor hex(unsigned rgb) {
+    return QColor::fromRgb(QRgb(rgb));
+}
 
-QObject* child(QObject* root, const char* name) { return test::findNamed(root, QString::fromLatin1(name)); }
+QObject* child(QObject* root, const char* name) {
+    return test::findNamed(root, QString::fromLatin1(name));
+}
 
 // Each piece, built from fixtures, loads without a single warning in either scheme.
 TEST(HUDViews, EveryPieceLoadsWithoutWarnings) {
@@ -29,13 +33,18 @@ TEST(HUDViews, EveryPieceLoadsWithoutWarnings) {
         "HUDFact { title: \"Free\"; value: \"12 GB\"; isWarning: true }",
         "HUDFact { title: \"Free\" }",
         "HUDReadoutList { title: \"Largest\"; listWidth: 260; rows: [] }",
-        "HUDReadoutList { title: \"Largest\"; rows: [{ id: \"a\", title: \"Movies\", value: \"4 GB\", share: 0.25, "
-        "swatch: \"#ff0000\", isLocked: false }, { id: \"b\", title: \"Mail\", share: 1.7, isLocked: true }] }",
+        "HUDReadoutList { title: \"Largest\"; rows: [{ id: \"a\", title: \"Movies\", value: \"4 GB\", share: "
+        "0.25, "
+        "swatch: \"#ff0000\", isLocked: false }, { id: \"b\", title: \"Mail\", share: 1.7, isLocked: true }] "
+        "}",
         "HUDActionRow { keyText: \"Space\"; HUDButton { text: \"Scan\" } }",
-        "IsoFace { points: [Qt.point(0, 0), Qt.point(10, 0), Qt.point(5, 8), Qt.point(0, 0)]; highlighted: true }",
-        "HUDGate { width: 1100; height: 720; title: \"Large Files\"; detail: \"Macintosh HD\"; phase: \"scanning\"; "
+        "IsoFace { points: [Qt.point(0, 0), Qt.point(10, 0), Qt.point(5, 8), Qt.point(0, 0)]; highlighted: "
+        "true }",
+        "HUDGate { width: 1100; height: 720; title: \"Large Files\"; detail: \"Macintosh HD\"; phase: "
+        "\"scanning\"; "
         "hasVolume: true; volumeTotal: 1000; volumeFree: 500; countedBytes: 250; countedFiles: 12345 }",
-        "HUDFailure { width: 1100; height: 720; title: \"Large Files\"; detail: \"This disk could not be read\"; "
+        "HUDFailure { width: 1100; height: 720; title: \"Large Files\"; detail: \"This disk could not be "
+        "read\"; "
         "retryTitle: \"Scan again\" }",
     };
     for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
@@ -90,7 +99,7 @@ TEST(HUDViews, GateAndCardDrawDarkInBothSchemes) {
             ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
             QObject* title = child(loaded.object.get(), "title");
             ASSERT_TRUE(title);
-            EXPECT_EQ(title->property("color").value<QColor>(), hex(0xCEF4F2));  // signal 12, dark
+            EXPECT_EQ(title->property("color").value<QColor>(), hex(0xCEF4F2)); // signal 12, dark
         }
     }
     Theme::instance().forceScheme(std::nullopt);
@@ -101,8 +110,8 @@ TEST(HUDViews, ShapePathsFollowTheSchemeForcedAboveThem) {
     // draw with the dark palette, like the items beside them.
     struct Case {
         const char* shape;
-        const char* property;  // of the first shape path
-        const char* expected;  // the same colour, as an item in the subtree reads it
+        const char* property; // of the first shape path
+        const char* expected; // the same colour, as an item in the subtree reads it
     };
     const Case cases[] = {
         {"IsoFace {}", "strokeColor", "Scheme.palette.signal.faded(9, 0.35)"},
@@ -114,10 +123,11 @@ TEST(HUDViews, ShapePathsFollowTheSchemeForcedAboveThem) {
     Theme::instance().forceScheme(ColorScheme::light);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape);
-        auto loaded = test::loadQmlText(QByteArray("import QtQuick\nimport Kelvarin.HUD\n"
-                                                   "Item { width: 200; height: 200; Scheme.forced: Scheme.Dark\n"
-                                                   "  Rectangle { objectName: \"probe\"; color: ") +
-                                        c.expected + " }\n  " + c.shape + " }");
+        auto loaded =
+            test::loadQmlText(QByteArray("import QtQuick\nimport Kelvarin.HUD\n"
+                                         "Item { width: 200; height: 200; Scheme.forced: Scheme.Dark\n"
+                                         "  Rectangle { objectName: \"probe\"; color: ") +
+                              c.expected + " }\n  " + c.shape + " }");
         ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
         QObject* path = nullptr;
         for (QObject* o : loaded.object->findChildren<QObject*>())
@@ -142,7 +152,8 @@ TEST(HUDViews, GateStatusFollowsTheSession) {
         {"ready", "phase: \"idle\"", "Ready", true},
         {"disconnected", "phase: \"idle\"; canScan: false", "Disconnected", true},
         {"scanning with no capacity", "phase: \"scanning\"", "Scanning 0%", false},
-        {"scanning", "phase: \"scanning\"; hasVolume: true; volumeTotal: 1000; volumeFree: 0; countedBytes: 423.7",
+        {"scanning",
+         "phase: \"scanning\"; hasVolume: true; volumeTotal: 1000; volumeFree: 0; countedBytes: 423.7",
          "Scanning 42%", false},
         {"finishing", "phase: \"scanning\"; isFinishing: true", "Scanning 100%", false},
         {"stopped", "phase: \"stopped\"", "Map complete", false},
@@ -165,7 +176,7 @@ TEST(HUDViews, CardShowsEachPhasesWords) {
     QObject* card = loaded.object.get();
     auto* lock = card->property("lock").value<HUDLockModel*>();
     ASSERT_TRUE(lock);
-    EXPECT_EQ(lock->phase(), "granted");  // Linux: access is never missing
+    EXPECT_EQ(lock->phase(), "granted"); // Linux: access is never missing
     EXPECT_EQ(child(card, "detail")->property("text").toString(), "Ready to read it again");
     lock->setProbe([] { return false; });
     lock->recheck();
@@ -203,5 +214,5 @@ TEST(HUDViews, ReadoutRowsShowValuesLocksAndClampedBars) {
     }
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -26,27 +26,36 @@ TEST(KeyLayers, TopmostEnabledClaimTakesTheKey) {
     const Case cases[] = {
         {"nothing open", {}, ClaimedKey::escape, std::nullopt},
         {"dialog over tray",
-         {{.layer = L::reviewTray, .order = 1, .keys = esc}, {.layer = L::modalDialog, .order = 0, .keys = esc}},
-         ClaimedKey::escape, 1},
+         {{.layer = L::reviewTray, .order = 1, .keys = esc},
+          {.layer = L::modalDialog, .order = 0, .keys = esc}},
+         ClaimedKey::escape,
+         1},
         {"a disabled dialog lets the tray act",
          {{.layer = L::reviewTray, .keys = esc}, {.layer = L::modalDialog, .enabled = false, .keys = esc}},
-         ClaimedKey::escape, 0},
+         ClaimedKey::escape,
+         0},
         {"text field over tray over overlay over gate over onboarding",
          {{.layer = L::onboarding, .keys = esc},
           {.layer = L::sectionGate, .keys = esc},
           {.layer = L::sectionOverlay, .keys = esc},
           {.layer = L::reviewTray, .keys = esc},
           {.layer = L::textField, .keys = esc}},
-         ClaimedKey::escape, 4},
+         ClaimedKey::escape,
+         4},
         {"the tray's detail before the tray",
          {{.layer = L::reviewTray, .priority = 1, .order = 1, .keys = esc},
           {.layer = L::reviewTray, .priority = 0, .order = 2, .keys = esc}},
-         ClaimedKey::escape, 0},
+         ClaimedKey::escape,
+         0},
         {"among equals the later one",
-         {{.layer = L::sectionOverlay, .order = 5, .keys = esc}, {.layer = L::sectionOverlay, .order = 9, .keys = esc}},
-         ClaimedKey::escape, 1},
+         {{.layer = L::sectionOverlay, .order = 5, .keys = esc},
+          {.layer = L::sectionOverlay, .order = 9, .keys = esc}},
+         ClaimedKey::escape,
+         1},
         {"a claim on Escape alone lets Return through to the gate",
-         {{.layer = L::sectionGate, .keys = ret}, {.layer = L::reviewTray, .keys = esc}}, ClaimedKey::enter, 0},
+         {{.layer = L::sectionGate, .keys = ret}, {.layer = L::reviewTray, .keys = esc}},
+         ClaimedKey::enter,
+         0},
         {"no claim on Return", {{.layer = L::reviewTray, .keys = esc}}, ClaimedKey::enter, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -89,7 +98,7 @@ TEST(KeyDispatcher, WindowKeysReachTheTopmostClaim) {
     window->setProperty("dialogOpen", true);
     press(window, Qt::Key_Escape);
     press(window, Qt::Key_Return);
-    press(window, Qt::Key_Return, Qt::ShiftModifier);  // modified keys stay with the focused item
+    press(window, Qt::Key_Return, Qt::ShiftModifier); // modified keys stay with the focused item
     EXPECT_EQ(window->property("log").toStringList(),
               (QStringList{"tray", "gate-return", "gate-return", "dialog-escape", "dialog-return"}));
 }
@@ -103,13 +112,13 @@ TEST(KeyDispatcher, ClaimsMadeBeforeTheDispatcherFindItLater) {
     int escapes = 0;
     QObject::connect(claim, &KeyClaim::escapePressed, [&] { ++escapes; });
     KeyDispatcher* dispatcher = KeyDispatcher::install(&window);
-    EXPECT_EQ(KeyDispatcher::install(&window), dispatcher);  // one per window
+    EXPECT_EQ(KeyDispatcher::install(&window), dispatcher); // one per window
     press(&window, Qt::Key_Escape);
     EXPECT_EQ(escapes, 1);
-    delete claim;  // a claim that goes away is never called again
+    delete claim; // a claim that goes away is never called again
     press(&window, Qt::Key_Escape);
     EXPECT_EQ(escapes, 1);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -52,4 +52,4 @@ private:
     std::map<std::pair<double, std::uint64_t>, std::function<void()>> pending_;
 };
 
-}  // namespace kelvarin::test
+} // namespace kelvarin::test

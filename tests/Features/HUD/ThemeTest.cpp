@@ -1,5 +1,5 @@
-#include "Features/HUD/HUDType.h"
 #include "Features/HUD/Theme.h"
+#include "Features/HUD/HUDType.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QApplication>
@@ -57,7 +57,7 @@ TEST(Theme, SchemeFromThePortal) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto [portal, theme] = makeTheme();
-        EXPECT_FALSE(theme->dark());  // nothing known before the answer
+        EXPECT_FALSE(theme->dark()); // nothing known before the answer
         portal->answer(appearance, scheme, c.answer);
         EXPECT_EQ(theme->dark(), c.dark);
         EXPECT_EQ(theme->source(), QString::fromLatin1(c.source));
@@ -71,8 +71,8 @@ TEST(Theme, FollowsAChangeAndForcingWins) {
     portal->answer(appearance, scheme, 2u);
     emit portal->settingChanged(appearance, scheme, 1u);
     EXPECT_TRUE(theme->dark());
-    EXPECT_EQ(changed.count(), 2);  // light from the portal, then dark
-    emit portal->settingChanged(QStringLiteral("org.other"), scheme, 2u);  // another group is ignored
+    EXPECT_EQ(changed.count(), 2);                                        // light from the portal, then dark
+    emit portal->settingChanged(QStringLiteral("org.other"), scheme, 2u); // another group is ignored
     EXPECT_TRUE(theme->dark());
 
     theme->forceScheme(ColorScheme::light);
@@ -99,7 +99,7 @@ TEST(Theme, PaletteFallbackJudgesWindowAgainstText) {
     QGuiApplication::setPalette(darkPalette);
     EXPECT_TRUE(theme->dark());
     EXPECT_EQ(theme->source(), QStringLiteral("palette"));
-    portal->answer(appearance, scheme, 2u);  // the portal's answer outranks the palette
+    portal->answer(appearance, scheme, 2u); // the portal's answer outranks the palette
     EXPECT_FALSE(theme->dark());
     QGuiApplication::setPalette(original);
 }
@@ -144,7 +144,7 @@ TEST(HUDType, FallsBackToTheBundledFamiliesOnlyWhenTheDesktopNamesNone) {
         {"Sans Serif", installed, "Inter", "Inter"},
         {"monospace", installed, "JetBrains Mono", "JetBrains Mono"},
         {"Missing Font", installed, "Inter", "Inter"},
-        {"Sans Serif", {"DejaVu Sans"}, "Inter", "Sans Serif"},  // nothing better installed
+        {"Sans Serif", {"DejaVu Sans"}, "Inter", "Sans Serif"}, // nothing better installed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.desktop);
@@ -158,7 +158,7 @@ TEST(HUDType, DisplayFontIsExpandedTrackedAndUpperCase) {
     EXPECT_EQ(display.pixelSize(), 24);
     EXPECT_EQ(display.stretch(), int(QFont::Expanded));
     EXPECT_EQ(display.weight(), QFont::Bold);
-    EXPECT_NEAR(display.letterSpacing(), 2.4, 1.0 / 64);  // kept in 1/64 px
+    EXPECT_NEAR(display.letterSpacing(), 2.4, 1.0 / 64); // kept in 1/64 px
     EXPECT_EQ(display.capitalization(), QFont::AllUppercase);
     const QFont label = HUDType::instance().label();
     EXPECT_EQ(label.pixelSize(), 11);
@@ -166,5 +166,5 @@ TEST(HUDType, DisplayFontIsExpandedTrackedAndUpperCase) {
     EXPECT_DOUBLE_EQ(label.letterSpacing(), 2);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

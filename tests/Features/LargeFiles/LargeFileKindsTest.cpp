@@ -35,10 +35,10 @@ TEST(LargeFileKind, KindsFromNames) {
     const Case cases[] = {
         {"Movie.MOV", LargeFileKind::video},
         {"IMG_1.HEIC", LargeFileKind::image},
-        {"Backup.dmg", LargeFileKind::installer},  // installer extensions come before the word
+        {"Backup.dmg", LargeFileKind::installer}, // installer extensions come before the word
         {"Backup of Report.pdf", LargeFileKind::backup},
         {"my-backup.zip", LargeFileKind::backup},
-        {"/data/backups/disk.raw", LargeFileKind::backup},  // the word anywhere in the path
+        {"/data/backups/disk.raw", LargeFileKind::backup}, // the word anywhere in the path
         {"Archive.bak", LargeFileKind::backup},
         {"iPhone.ipsw", LargeFileKind::backup},
         {"Disk.sparseimage", LargeFileKind::installer},
@@ -78,11 +78,11 @@ TEST(LargeFileKind, TheDesktopTypeDatabase) {
         LargeFileKind kind;
     };
     const Case cases[] = {
-        {"Movie.MOV", LargeFileKind::video}, {"clip.mp4", LargeFileKind::video},
-        {"photo.JPG", LargeFileKind::image}, {"paper.pdf", LargeFileKind::document},
-        {"notes.txt", LargeFileKind::document}, {"Notes.docx", LargeFileKind::document},
-        {"sheet.ods", LargeFileKind::document}, {"book.epub", LargeFileKind::document},
-        {"logs.zip", LargeFileKind::archive}, {"src.tar", LargeFileKind::archive},
+        {"Movie.MOV", LargeFileKind::video},        {"clip.mp4", LargeFileKind::video},
+        {"photo.JPG", LargeFileKind::image},        {"paper.pdf", LargeFileKind::document},
+        {"notes.txt", LargeFileKind::document},     {"Notes.docx", LargeFileKind::document},
+        {"sheet.ods", LargeFileKind::document},     {"book.epub", LargeFileKind::document},
+        {"logs.zip", LargeFileKind::archive},       {"src.tar", LargeFileKind::archive},
         {"thing.unknownext", LargeFileKind::other},
     };
     for (const Case& c : cases) {
@@ -97,8 +97,10 @@ TEST(LargePackage, FactsFromTheExtension) {
         std::optional<LargePackage> facts;
     };
     const Case cases[] = {
-        {"/Applications/Editor.app", LargePackage{"Applications", "square.grid.2x2.fill", DataCategory::applications}},
-        {"Photos Library.PHOTOSLIBRARY", LargePackage{"Photos", "photo.on.rectangle.angled", DataCategory::media}},
+        {"/Applications/Editor.app",
+         LargePackage{"Applications", "square.grid.2x2.fill", DataCategory::applications}},
+        {"Photos Library.PHOTOSLIBRARY",
+         LargePackage{"Photos", "photo.on.rectangle.angled", DataCategory::media}},
         {"Disk.sparsebundle", LargePackage{std::nullopt, "externaldrive.fill", DataCategory::applications}},
         {"Windows.vmwarevm", LargePackage{"VMware Fusion", "desktopcomputer", DataCategory::appData}},
         {"Kit.framework", LargePackage{std::nullopt, "shippingbox.fill", std::nullopt}},
@@ -117,7 +119,7 @@ TEST(LargePackage, FactsFromTheExtension) {
 TEST(LargePackage, TheCacheRemembersAnswersAndAbsences) {
     LargePackage::Cache cache;
     EXPECT_FALSE(LargePackage::forPath("Data", cache).has_value());
-    EXPECT_TRUE(cache.empty());  // no extension, nothing cached
+    EXPECT_TRUE(cache.empty()); // no extension, nothing cached
     EXPECT_FALSE(LargePackage::forPath("report.TXT", cache).has_value());
     ASSERT_TRUE(cache.contains("txt"));
     EXPECT_FALSE(cache.at("txt").has_value());

@@ -13,7 +13,7 @@ namespace kelvarin::test {
 
 // One classified place of a hand-made classification.
 struct Classified {
-    const char* path;  // relative to the root; "" for the root
+    const char* path; // relative to the root; "" for the root
     DataCategory category;
     const char* rule;
 };

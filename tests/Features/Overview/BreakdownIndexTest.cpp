@@ -35,13 +35,15 @@ Indexed nestedRegions(const char* cachesRule = "developer.caches") {
                               .file("Users/readme", 3)
                               .file("top.bin", 11)
                               .build();
-    RuleSet rules = test::rulesFor("/Users/me", {test::cleanupRule("developer.caches", "xcode", {"/Users/**/Caches"})});
-    auto classification = classifyByHand(tree, {
-                                                   {"Users/Documents", DataCategory::documents, "documents.user-folders"},
-                                                   {"Users/Documents/Project", DataCategory::developer, "developer.projects"},
-                                                   {"Users/Documents/Project/Caches", DataCategory::developer, cachesRule},
-                                                   {"Users/Documents/Project/Inner", DataCategory::documents, "documents.user-folders"},
-                                               });
+    RuleSet rules =
+        test::rulesFor("/Users/me", {test::cleanupRule("developer.caches", "xcode", {"/Users/**/Caches"})});
+    auto classification = classifyByHand(
+        tree, {
+                  {"Users/Documents", DataCategory::documents, "documents.user-folders"},
+                  {"Users/Documents/Project", DataCategory::developer, "developer.projects"},
+                  {"Users/Documents/Project/Caches", DataCategory::developer, cachesRule},
+                  {"Users/Documents/Project/Inner", DataCategory::documents, "documents.user-folders"},
+              });
     return Indexed{tree, std::move(classification), std::move(rules)};
 }
 
@@ -115,7 +117,8 @@ TEST(BreakdownIndex, ACleanupRuleInsideItsOwnRegionSplitsItsAncestors) {
         const ScanIndex index = fixture.index();
         EXPECT_EQ(index.isSplitBelow(fixture.at("Users/Documents/Project")), c.projectSplits);
         EXPECT_EQ(index.boundaries(BreakdownGroup::developer).size(), 1u);
-        EXPECT_EQ(index.cleanupRule(fixture.at("Users/Documents/Project/Caches")) != nullptr, c.projectSplits);
+        EXPECT_EQ(index.cleanupRule(fixture.at("Users/Documents/Project/Caches")) != nullptr,
+                  c.projectSplits);
     }
 }
 
@@ -176,8 +179,8 @@ TEST(BreakdownIndex, UnreadableFoldersAreCountedInTheirGroup) {
 }
 
 TEST(BreakdownIndex, PreviewIgnoresClassifiedNodesItDoesNotHold) {
-    const auto tree = PreviewBreakdownTree::make(ScanPreview(
-        {test::previewNode("/", std::nullopt, 1, 50), test::previewNode("Users", 0, 2, 40)}));
+    const auto tree = PreviewBreakdownTree::make(
+        ScanPreview({test::previewNode("/", std::nullopt, 1, 50), test::previewNode("Users", 0, 2, 40)}));
     Classification classification;
     classification.categories[NodeID{2}] = DataCategory::documents;
     classification.categories[NodeID{77}] = DataCategory::media;

@@ -33,13 +33,19 @@ TEST(BreakdownTree, ScanTreeTraitsFollowKindAndFlags) {
     const Case cases[] = {
         {.path = "plain", .traits = NodeTraits::file, .lowerBound = false, .passedOver = false},
         {.path = "link", .traits = NodeTraits::link, .lowerBound = false, .passedOver = true},
-        {.path = "hardlink", .traits = NodeTraits::file | NodeTraits::link, .lowerBound = false, .passedOver = true},
+        {.path = "hardlink",
+         .traits = NodeTraits::file | NodeTraits::link,
+         .lowerBound = false,
+         .passedOver = true},
         {.path = "fifo", .traits = NodeTraits{}, .lowerBound = false, .passedOver = false},
         {.path = "locked",
          .traits = NodeTraits::folder | NodeTraits::unreadable | NodeTraits::unknownBelow,
          .lowerBound = true,
          .passedOver = true},
-        {.path = "cut", .traits = NodeTraits::folder | NodeTraits::unlisted, .lowerBound = true, .passedOver = false},
+        {.path = "cut",
+         .traits = NodeTraits::folder | NodeTraits::unlisted,
+         .lowerBound = true,
+         .passedOver = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -61,15 +67,15 @@ TEST(BreakdownTree, ScanTreeNamesAndPathsKeepExactBytes) {
     const NodeID node = RulesTreeFixture::find(tree, "dir/" + badName);
     EXPECT_EQ(reader.name(node), badName);
     EXPECT_EQ(reader.path(node), "/r/dir/" + badName);
-    EXPECT_NE(tree.path(node), reader.path(node));  // the display path repairs the bytes
+    EXPECT_NE(tree.path(node), reader.path(node)); // the display path repairs the bytes
     EXPECT_EQ(reader.name(tree.root), "/r");
     EXPECT_EQ(reader.path(tree.root), "/r");
 }
 
 TEST(BreakdownTree, PreviewWrapperNeedsNodesAndKeepsTheLastSlotOfAnId) {
     EXPECT_FALSE(PreviewBreakdownTree::make(ScanPreview()).has_value());
-    const auto tree = PreviewBreakdownTree::make(
-        ScanPreview({previewNode("/", std::nullopt, 1, 30), previewNode("a", 0, 7, 10), previewNode("b", 0, 7, 20)}));
+    const auto tree = PreviewBreakdownTree::make(ScanPreview(
+        {previewNode("/", std::nullopt, 1, 30), previewNode("a", 0, 7, 10), previewNode("b", 0, 7, 20)}));
     ASSERT_TRUE(tree.has_value());
     EXPECT_EQ(tree->position(NodeID{7}), 2);
     EXPECT_EQ(tree->position(NodeID{1}), 0);
@@ -84,13 +90,15 @@ TEST(BreakdownTree, PreviewPathsJoinNamesUnderTheRoot) {
     };
     const Case cases[] = {
         {.root = "/", .rootPath = "/", .libraryPath = "/Users/me/Library"},
-        {.root = "/Volumes/Backup", .rootPath = "/Volumes/Backup", .libraryPath = "/Volumes/Backup/Users/me/Library"},
+        {.root = "/Volumes/Backup",
+         .rootPath = "/Volumes/Backup",
+         .libraryPath = "/Volumes/Backup/Users/me/Library"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.root);
-        const auto tree = PreviewBreakdownTree::make(ScanPreview({previewNode(c.root, std::nullopt, 1, 0),
-                                                                  previewNode("Users", 0, 2, 0), previewNode("me", 1, 3, 0),
-                                                                  previewNode("Library", 2, 4, 0)}));
+        const auto tree = PreviewBreakdownTree::make(
+            ScanPreview({previewNode(c.root, std::nullopt, 1, 0), previewNode("Users", 0, 2, 0),
+                         previewNode("me", 1, 3, 0), previewNode("Library", 2, 4, 0)}));
         EXPECT_EQ(tree->path(0), c.rootPath);
         EXPECT_EQ(tree->path(3), c.libraryPath);
     }
@@ -105,7 +113,8 @@ TEST(BreakdownTree, PreviewTraits) {
     busy.containsUnknown = true;
     ScanPreview::Node done = previewNode("done", 0, 3, 0);
     done.isComplete = true;
-    const auto tree = PreviewBreakdownTree::make(ScanPreview({previewNode("/", std::nullopt, 1, 0), busy, done}));
+    const auto tree =
+        PreviewBreakdownTree::make(ScanPreview({previewNode("/", std::nullopt, 1, 0), busy, done}));
     EXPECT_EQ(tree->traits(1),
               NodeTraits::folder | NodeTraits::unreadable | NodeTraits::unknownBelow | NodeTraits::counting);
     EXPECT_EQ(tree->traits(2), NodeTraits::folder);
@@ -113,16 +122,18 @@ TEST(BreakdownTree, PreviewTraits) {
 
 TEST(BreakdownTree, RuleMatchedNodesFollowPatternsStrictlyBelowTheRoot) {
     // /Volumes/Backup: Users (a, b), Library (x).
-    const std::vector<ScanPreview::Node> nodes{
-        previewNode("/Volumes/Backup", std::nullopt, 1, 0), previewNode("Users", 0, 2, 0),
-        previewNode("Library", 0, 3, 0), previewNode("a", 1, 4, 0), previewNode("b", 1, 5, 0),
-        previewNode("x", 2, 6, 0)};
+    const std::vector<ScanPreview::Node> nodes{previewNode("/Volumes/Backup", std::nullopt, 1, 0),
+                                               previewNode("Users", 0, 2, 0),
+                                               previewNode("Library", 0, 3, 0),
+                                               previewNode("a", 1, 4, 0),
+                                               previewNode("b", 1, 5, 0),
+                                               previewNode("x", 2, 6, 0)};
     auto withDepths = nodes;
     for (auto& n : withDepths)
         n.depth = !n.parent ? 0 : (*n.parent == 0 ? 1 : 2);
     const auto tree = PreviewBreakdownTree::make(ScanPreview(withDepths));
-    const auto stick = PreviewBreakdownTree::make(ScanPreview({previewNode("/Volumes/Stick", std::nullopt, 1, 0),
-                                                               previewNode("Users", 0, 2, 0)}));
+    const auto stick = PreviewBreakdownTree::make(
+        ScanPreview({previewNode("/Volumes/Stick", std::nullopt, 1, 0), previewNode("Users", 0, 2, 0)}));
     struct Case {
         const char* name;
         const char* rulePath;
@@ -136,9 +147,21 @@ TEST(BreakdownTree, RuleMatchedNodesFollowPatternsStrictlyBelowTheRoot) {
          .ruleRoot = "/Volumes/Backup",
          .tree = &*tree,
          .members = {1, 3, 4}},
-        {.name = "a pattern ending at the folder", .rulePath = "/Users/*", .ruleRoot = "/Volumes/Backup", .tree = &*tree, .members = {1}},
-        {.name = "a pattern at the root's level", .rulePath = "/Users", .ruleRoot = "/Volumes/Backup", .tree = &*tree, .members = {}},
-        {.name = "a root no pattern accepts", .rulePath = "/Users/*/Library", .ruleRoot = "/", .tree = &*stick, .members = {}},
+        {.name = "a pattern ending at the folder",
+         .rulePath = "/Users/*",
+         .ruleRoot = "/Volumes/Backup",
+         .tree = &*tree,
+         .members = {1}},
+        {.name = "a pattern at the root's level",
+         .rulePath = "/Users",
+         .ruleRoot = "/Volumes/Backup",
+         .tree = &*tree,
+         .members = {}},
+        {.name = "a root no pattern accepts",
+         .rulePath = "/Users/*/Library",
+         .ruleRoot = "/",
+         .tree = &*stick,
+         .members = {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

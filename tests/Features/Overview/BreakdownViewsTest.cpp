@@ -19,18 +19,21 @@ StorageBreakdown fixtureBreakdown() {
     b.groups[groupIndex(BreakdownGroup::media)].bytes = 120'000'000'000;
     b.groups[groupIndex(BreakdownGroup::media)].unreadableFolders = 2;
     b.groups[groupIndex(BreakdownGroup::other)].bytes = 30'000'000'000;
-    b.largest.push_back(BreakdownItem{.id = NodeID{5}, .name = "Holiday.photoslibrary", .path = "/home/me/Pictures/Holiday.photoslibrary",
-                                      .location = "~/Pictures", .bytes = 80'000'000'000,
-                                      .kind = BreakdownItem::Package{{"Photos", "photo.on.rectangle.angled", DataCategory::media}},
-                                      .group = BreakdownGroup::media});
+    b.largest.push_back(BreakdownItem{
+        .id = NodeID{5},
+        .name = "Holiday.photoslibrary",
+        .path = "/home/me/Pictures/Holiday.photoslibrary",
+        .location = "~/Pictures",
+        .bytes = 80'000'000'000,
+        .kind = BreakdownItem::Package{{"Photos", "photo.on.rectangle.angled", DataCategory::media}},
+        .group = BreakdownGroup::media});
     settleTotals(b, 250'000'000'000);
     return b;
 }
 
 std::vector<QQuickItem*> named(QObject* root, const QString& prefix) {
-    return test::itemsWhere(root, [&](QQuickItem* item) {
-        return item->objectName().startsWith(prefix) && item->isVisible();
-    });
+    return test::itemsWhere(
+        root, [&](QQuickItem* item) { return item->objectName().startsWith(prefix) && item->isVisible(); });
 }
 
 class BreakdownViews : public ::testing::Test {
@@ -41,11 +44,13 @@ protected:
     }
 
     test::LoadedQml load(const char* body) {
-        const QByteArray text = QByteArray("import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Overview\n"
-                                           "Item { id: top; width: 600; height: 200; Scheme.forced: Scheme.Dark\n"
-                                           "required property BreakdownPresenter presenter\n") +
-                                body + "\n}\n";
-        return test::loadQmlText(text, {{"presenter", QVariant::fromValue(static_cast<QObject*>(&presenter))}});
+        const QByteArray text =
+            QByteArray("import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Overview\n"
+                       "Item { id: top; width: 600; height: 200; Scheme.forced: Scheme.Dark\n"
+                       "required property BreakdownPresenter presenter\n") +
+            body + "\n}\n";
+        return test::loadQmlText(text,
+                                 {{"presenter", QVariant::fromValue(static_cast<QObject*>(&presenter))}});
     }
 
     BreakdownPresenter presenter;
@@ -56,7 +61,7 @@ TEST_F(BreakdownViews, SummaryDrawsTheSegmentsAndTheLegend) {
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
     const auto segments = named(loaded.object.get(), "segment-");
-    ASSERT_EQ(segments.size(), 4u);  // applications, media, other, not scanned
+    ASSERT_EQ(segments.size(), 4u); // applications, media, other, not scanned
     EXPECT_EQ(segments[0]->objectName(), "segment-group-applications");
     EXPECT_EQ(segments[3]->objectName(), "segment-notScanned");
     EXPECT_NEAR(segments[1]->width(), presenter.widths(520)[1].toDouble(), 0.01);

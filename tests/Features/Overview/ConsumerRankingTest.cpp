@@ -35,7 +35,8 @@ struct Ranked {
 };
 
 TEST(ConsumerRanking, EqualBytesGoToTheLowerNodeIdAndTheRootIsNeverListed) {
-    const Ranked r{RulesTreeFixture("/").file("b", 5).file("a", 5).file("c", 9).build(), {}, test::rulesFor("/home/me")};
+    const Ranked r{
+        RulesTreeFixture("/").file("b", 5).file("a", 5).file("c", 9).build(), {}, test::rulesFor("/home/me")};
     const auto result = r.top(std::nullopt);
     EXPECT_EQ(names(result.items), (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_EQ(result.remaining, 0);
@@ -55,9 +56,10 @@ TEST(ConsumerRanking, VerdictsByNameAndRule) {
                               .file("home/me/Library/Other/blob", 23)
                               .file("home/me/cache.tmp", 22)
                               .build();
-    RuleSet rules = test::rulesFor("/home/me", {test::cleanupRule("caches.user", "caches", {"~/Library/Caches/*"}),
-                                                test::cleanupRule("logs.user", "logs", {"~/Library/Logs"}),
-                                                test::cleanupRule("tmp.files", "tmp", {"~/*.tmp"})});
+    RuleSet rules =
+        test::rulesFor("/home/me", {test::cleanupRule("caches.user", "caches", {"~/Library/Caches/*"}),
+                                    test::cleanupRule("logs.user", "logs", {"~/Library/Logs"}),
+                                    test::cleanupRule("tmp.files", "tmp", {"~/*.tmp"})});
     const Classification classification =
         classifyByHand(tree, {{"Applications", DataCategory::applications, "applications.folders"},
                               {"Pictures", DataCategory::media, "media.user-folders"},
@@ -70,7 +72,7 @@ TEST(ConsumerRanking, VerdictsByNameAndRule) {
     const auto all = r.top(std::nullopt, 20);
     struct Case {
         const char* name;
-        std::size_t kind;  // index into BreakdownItem::Kind: app, package, recognized, folder, file
+        std::size_t kind; // index into BreakdownItem::Kind: app, package, recognized, folder, file
         const char* location;
     };
     const Case expected[] = {
@@ -106,14 +108,23 @@ TEST(ConsumerRanking, VerdictsByNameAndRule) {
 TEST(ConsumerRanking, ASubFolderWithoutTheSharedRuleOpensTheFolder) {
     struct Case {
         const char* name;
-        const char* thirdRule;  // nullptr: unclassified
+        const char* thirdRule; // nullptr: unclassified
         DataCategory thirdCategory;
         std::vector<std::string> listed;
     };
     const Case cases[] = {
-        {.name = "one without a rule", .thirdRule = nullptr, .thirdCategory = DataCategory::appData, .listed = {"one", "two", "three"}},
-        {.name = "one with another rule", .thirdRule = "logs.user", .thirdCategory = DataCategory::appData, .listed = {"one", "two", "three"}},
-        {.name = "all with one rule", .thirdRule = "caches.user", .thirdCategory = DataCategory::appData, .listed = {"Caches"}},
+        {.name = "one without a rule",
+         .thirdRule = nullptr,
+         .thirdCategory = DataCategory::appData,
+         .listed = {"one", "two", "three"}},
+        {.name = "one with another rule",
+         .thirdRule = "logs.user",
+         .thirdCategory = DataCategory::appData,
+         .listed = {"one", "two", "three"}},
+        {.name = "all with one rule",
+         .thirdRule = "caches.user",
+         .thirdCategory = DataCategory::appData,
+         .listed = {"Caches"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,8 +134,9 @@ TEST(ConsumerRanking, ASubFolderWithoutTheSharedRuleOpensTheFolder) {
                                   .file("Library/Caches/three/x", 2)
                                   .file("Library/Caches/loose", 1)
                                   .build();
-        RuleSet rules = test::rulesFor("/home/me", {test::cleanupRule("caches.user", "caches", {"/Library/Caches/*"}),
-                                                    test::cleanupRule("logs.user", "logs", {"/Library/Logs"})});
+        RuleSet rules =
+            test::rulesFor("/home/me", {test::cleanupRule("caches.user", "caches", {"/Library/Caches/*"}),
+                                        test::cleanupRule("logs.user", "logs", {"/Library/Logs"})});
         std::vector<test::Classified> places{{"Library", DataCategory::appData, "appdata.shared-library"},
                                              {"Library/Caches/one", DataCategory::appData, "caches.user"},
                                              {"Library/Caches/two", DataCategory::appData, "caches.user"}};
@@ -146,21 +158,22 @@ TEST(ConsumerRanking, PassedOverNodesAreNeverItemsNorWaiting) {
                               .aggregate("Docs", 60)
                               .file("Docs/small", 1)
                               .build();
-    const Classification classification = classifyByHand(tree, {{"Docs/big", DataCategory::documents, "d"},
-                                                                {"Docs/link", DataCategory::documents, "d"},
-                                                                {"Docs/hard", DataCategory::documents, "d"},
-                                                                {"Docs/locked", DataCategory::documents, "d"},
-                                                                {"Docs/small", DataCategory::documents, "d"}});
+    const Classification classification =
+        classifyByHand(tree, {{"Docs/big", DataCategory::documents, "d"},
+                              {"Docs/link", DataCategory::documents, "d"},
+                              {"Docs/hard", DataCategory::documents, "d"},
+                              {"Docs/locked", DataCategory::documents, "d"},
+                              {"Docs/small", DataCategory::documents, "d"}});
     const Ranked r{tree, classification, test::rulesFor("/home/me")};
     const auto one = r.top(BreakdownGroup::documents, 1);
     EXPECT_EQ(names(one.items), std::vector<std::string>{"big"});
-    EXPECT_EQ(one.remaining, 1);  // "small"; the link, hard link and locked folder do not wait
+    EXPECT_EQ(one.remaining, 1); // "small"; the link, hard link and locked folder do not wait
     const auto all = r.top(std::nullopt);
     EXPECT_EQ(names(all.items), (std::vector<std::string>{"big", "small"}));
 
     const auto none = r.top(BreakdownGroup::documents, 0);
     EXPECT_TRUE(none.items.empty());
-    EXPECT_EQ(none.remaining, 2);  // seeds with bytes that are not passed over: big, small
+    EXPECT_EQ(none.remaining, 2); // seeds with bytes that are not passed over: big, small
     const auto empty = r.top(BreakdownGroup::media);
     EXPECT_TRUE(empty.items.empty());
     EXPECT_EQ(empty.remaining, 0);
@@ -172,8 +185,9 @@ TEST(ConsumerRanking, AFolderHoldingANestedBoundaryIsListedWithItsOwnBytes) {
                               .file("Lib.photoslibrary/Project/build", 50)
                               .file("Other", 40)
                               .build();
-    const Classification classification = classifyByHand(
-        tree, {{"Lib.photoslibrary", DataCategory::media, "m"}, {"Lib.photoslibrary/Project", DataCategory::developer, "p"}});
+    const Classification classification =
+        classifyByHand(tree, {{"Lib.photoslibrary", DataCategory::media, "m"},
+                              {"Lib.photoslibrary/Project", DataCategory::developer, "p"}});
     const Ranked r{tree, classification, test::rulesFor("/home/me")};
     const auto all = r.top(std::nullopt);
     ASSERT_EQ(names(all.items), (std::vector<std::string>{"Project", "Other", "Lib.photoslibrary"}));

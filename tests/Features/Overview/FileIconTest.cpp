@@ -54,7 +54,8 @@ TEST(FileIconProvider, IconNamesFollowWhatThePathIs) {
     EXPECT_TRUE(FileIconProvider::iconNames(tree.path("Projects").string()).contains("folder"));
     EXPECT_EQ(FileIconProvider::iconNames(tree.path("notes.txt").string()).value(0), "text-plain");
     // The content decides for a file whose name says nothing.
-    EXPECT_EQ(FileIconProvider::iconNames(tree.path("script").string()).value(0), "application-x-shellscript");
+    EXPECT_EQ(FileIconProvider::iconNames(tree.path("script").string()).value(0),
+              "application-x-shellscript");
     EXPECT_EQ(FileIconProvider::iconNames(tree.path("latest").string()).value(0), "inode-symlink");
     // Gone from the disk: the name alone.
     EXPECT_EQ(FileIconProvider::iconNames(tree.path("gone.pdf").string()).value(0), "application-pdf");
@@ -64,13 +65,17 @@ TEST(FileIconProvider, ToolIconsComeFromTheFirstInstalledDesktopEntry) {
     test::TempTree tree;
     tree.text("user/org.example.Second.desktop", "[Desktop Entry]\nName=Second\nIcon=second-icon\n");
     tree.text("system/org.example.Second.desktop", "[Desktop Entry]\nIcon=other\n");
-    tree.text("system/org.example.Third.desktop", "[Desktop Action new]\nIcon=action\n[Desktop Entry]\nIcon=/opt/third.png\n");
+    tree.text("system/org.example.Third.desktop",
+              "[Desktop Action new]\nIcon=action\n[Desktop Entry]\nIcon=/opt/third.png\n");
     const QStringList folders{QString::fromStdString(tree.path("user").string()),
                               QString::fromStdString(tree.path("system").string())};
     EXPECT_EQ(FileIconProvider::desktopEntryIcon({"org.example.First", "org.example.Second"}, folders),
               std::optional<std::string>("second-icon"));
-    EXPECT_EQ(FileIconProvider::desktopEntryIcon({"org.example.Third"}, folders), std::optional<std::string>("/opt/third.png"));
-    EXPECT_EQ(FileIconProvider::desktopEntryIcon({"org.example.First", "../user/org.example.Second"}, folders), std::nullopt);
+    EXPECT_EQ(FileIconProvider::desktopEntryIcon({"org.example.Third"}, folders),
+              std::optional<std::string>("/opt/third.png"));
+    EXPECT_EQ(
+        FileIconProvider::desktopEntryIcon({"org.example.First", "../user/org.example.Second"}, folders),
+        std::nullopt);
     EXPECT_EQ(FileIconProvider::desktopEntryIcon({}, folders), std::nullopt);
 }
 
@@ -88,7 +93,8 @@ TEST(FileIconProvider, SourcesCarryTheExactBytesAndAlwaysGiveAnImage) {
     EXPECT_FALSE(provider.requestImage(id, &size, {}).isNull());
     EXPECT_FALSE(size.isEmpty());
     // A tool no desktop entry names has no icon: one transparent pixel, for the view's fallback.
-    const QImage none = provider.requestImage(FileIconProvider::toolSource("no.such.tool").mid(17), &size, {});
+    const QImage none =
+        provider.requestImage(FileIconProvider::toolSource("no.such.tool").mid(17), &size, {});
     EXPECT_EQ(none.size(), QSize(1, 1));
 
     QQmlEngine engine;

@@ -17,14 +17,17 @@ struct FolderCityBuilder final : CityBuilder {
         for (std::size_t i = 0; i < queue.size(); ++i) {
             const auto [node, parent] = queue[i];
             const auto found = categories.find(node);
-            city.districts.push_back({node, parent, found == categories.end() ? CityCategory{} : found->second});
+            city.districts.push_back(
+                {node, parent, found == categories.end() ? CityCategory{} : found->second});
             for (const NodeID child : tree.children(node))
                 if (tree.kind(child) == NodeKind::directory)
                     queue.emplace_back(child, static_cast<int>(i));
         }
         return city;
     }
-    City buildFromPreview(const ScanPreview&, const CityCategories&, const CityOptions&) const override { return {}; }
+    City buildFromPreview(const ScanPreview&, const CityCategories&, const CityOptions&) const override {
+        return {};
+    }
 };
 
 } // namespace kelvarin::test

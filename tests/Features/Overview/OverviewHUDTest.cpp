@@ -21,7 +21,8 @@ struct HeldScans {
     std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
     void install(ScanSession::Dependencies& deps) const {
         deps.scan = [release = release](const ScanConfiguration& c, const auto&, std::stop_token stop) {
-            while (!*release && !stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!*release && !stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return test::emptyFolderScan(c.rootPath);
         };
     }
@@ -45,7 +46,8 @@ struct OverviewHUDView : ::testing::Test {
         const auto adjust = [this](ScanSession::Dependencies& deps) {
             held.install(deps);
             deps.readCapacity = [](const std::string& root) -> std::optional<VolumeCapacity> {
-                if (root != "/") return std::nullopt;
+                if (root != "/")
+                    return std::nullopt;
                 VolumeCapacity v;
                 v.name = "Fixture HD";
                 v.total = 1'000'000'000'000;
@@ -58,11 +60,13 @@ struct OverviewHUDView : ::testing::Test {
         coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
         sessions = std::make_unique<ScanSessions>(
             std::shared_ptr<ScanSession>(test::makeSession("/", adjust)), std::move(monitor), coverage,
-            [adjust](const std::string& root) { return std::shared_ptr<ScanSession>(test::makeSession(root, adjust)); });
+            [adjust](const std::string& root) {
+                return std::shared_ptr<ScanSession>(test::makeSession(root, adjust));
+            });
         model = std::make_unique<OverviewModel>(*sessions);
-        loaded = std::make_unique<test::LoadedQml>(
-            test::loadQmlText("import QtQuick\nimport Kelvarin.Overview\nOverviewHUD { width: 1100; height: 720 }",
-                              {{"model", QVariant::fromValue(model.get())}}));
+        loaded = std::make_unique<test::LoadedQml>(test::loadQmlText(
+            "import QtQuick\nimport Kelvarin.Overview\nOverviewHUD { width: 1100; height: 720 }",
+            {{"model", QVariant::fromValue(model.get())}}));
         loaded->settle();
         ASSERT_TRUE(loaded->object) << loaded->warningText().toStdString();
     }
@@ -98,7 +102,8 @@ struct OverviewHUDView : ::testing::Test {
     }
     // The application comes back to the front.
     static void activate() {
-        QMetaObject::invokeMethod(qGuiApp, "applicationStateChanged", Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
+        QMetaObject::invokeMethod(qGuiApp, "applicationStateChanged",
+                                  Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
     }
     void settle() const { loaded->settle(); }
     ScanSession& startup() const { return *sessions->startup(); }
@@ -160,7 +165,7 @@ TEST_F(OverviewHUDView, ScanningShowsTheSectorValuesAndFinishingKeepsTheHUDUpFor
     EXPECT_TRUE(shown());
     EXPECT_EQ(detail(), "Buildings rise as they are read");
     EXPECT_EQ(footnote(), "");
-    EXPECT_EQ(sectorValue("media"), SizeTexts::formatBytes(0));  // values, no longer waiting
+    EXPECT_EQ(sectorValue("media"), SizeTexts::formatBytes(0)); // values, no longer waiting
     EXPECT_EQ(resourceValue("used"), SizeTexts::formatBytes(600'000'000'000));
     EXPECT_TRUE(qobject_cast<QQuickItem*>(named("stopButton"))->isVisible());
 
@@ -194,5 +199,5 @@ TEST_F(OverviewHUDView, AStoppedScanOrADisconnectedDiskShowsNoHUD) {
     EXPECT_TRUE(loaded->warnings().isEmpty()) << loaded->warningText().toStdString();
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -12,7 +12,11 @@ BreakdownItem itemOf(BreakdownItem::Kind kind, std::string path = "/home/me/Movi
 }
 
 CleanupRule ruleOf(RuleModule module, Risk risk, Confidence confidence, RuleAction action) {
-    return CleanupRule{.id = "tool.cache", .ecosystem = "tool", .risk = risk, .confidence = confidence, .action = action,
+    return CleanupRule{.id = "tool.cache",
+                       .ecosystem = "tool",
+                       .risk = risk,
+                       .confidence = confidence,
+                       .action = action,
                        .module = module};
 }
 
@@ -34,33 +38,42 @@ TEST(OverviewLinks, GroupCardsLeadToTheirSectionOrTheirLargestItem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.group));
-        EXPECT_EQ(OverviewLinks::destination(BreakdownGroupDetail{.group = c.group, .largest = c.largest}), c.expected);
+        EXPECT_EQ(OverviewLinks::destination(BreakdownGroupDetail{.group = c.group, .largest = c.largest}),
+                  c.expected);
     }
 }
 
 TEST(OverviewLinks, ItemsAndRulesLeadToTheSectionThatOwnsThem) {
-    const CleanupRule safeDeveloper = ruleOf(RuleModule::developer, Risk::low, Confidence::high, RuleAction::moveToTrash);
-    const CleanupRule checkDeveloper = ruleOf(RuleModule::developer, Risk::low, Confidence::medium, RuleAction::moveToTrash);
-    const CleanupRule system = ruleOf(RuleModule::system, Risk::low, Confidence::high, RuleAction::moveToTrash);
+    const CleanupRule safeDeveloper =
+        ruleOf(RuleModule::developer, Risk::low, Confidence::high, RuleAction::moveToTrash);
+    const CleanupRule checkDeveloper =
+        ruleOf(RuleModule::developer, Risk::low, Confidence::medium, RuleAction::moveToTrash);
+    const CleanupRule system =
+        ruleOf(RuleModule::system, Risk::low, Confidence::high, RuleAction::moveToTrash);
     // A non-UTF-8 name keeps its bytes all the way into the link.
     const std::string odd = "/home/me/caf\xC3";
 
     EXPECT_EQ(OverviewLinks::destination(itemOf(BreakdownItem::App{}, "/opt/Editor.app")),
               OverviewDestination(ApplicationsDestination{"/opt/Editor.app"}));
-    EXPECT_EQ(OverviewLinks::destination(itemOf(BreakdownItem::Package{{"Photos", "p", DataCategory::media}}, odd)),
+    EXPECT_EQ(
+        OverviewLinks::destination(itemOf(BreakdownItem::Package{{"Photos", "p", DataCategory::media}}, odd)),
+        OverviewDestination(ExplorerDestination{odd}));
+    EXPECT_EQ(OverviewLinks::destination(itemOf(BreakdownItem::File{}, odd)),
               OverviewDestination(ExplorerDestination{odd}));
-    EXPECT_EQ(OverviewLinks::destination(itemOf(BreakdownItem::File{}, odd)), OverviewDestination(ExplorerDestination{odd}));
     EXPECT_EQ(OverviewLinks::destination(itemOf(BreakdownItem::Recognized{system, false})),
               OverviewDestination(CleanupDestination{"tool"}));
     // From a breakdown item a developer rule opens Developer without a filter; from the reclaim
     // report it opens it filtered by the rule's tier.
     EXPECT_EQ(OverviewLinks::destination(itemOf(BreakdownItem::Recognized{safeDeveloper, true})),
               OverviewDestination(DeveloperDestination{"tool", std::nullopt}));
-    EXPECT_EQ(OverviewLinks::destination(safeDeveloper), OverviewDestination(DeveloperDestination{"tool", DeveloperFilter::safe}));
-    EXPECT_EQ(OverviewLinks::destination(checkDeveloper), OverviewDestination(DeveloperDestination{"tool", DeveloperFilter::check}));
+    EXPECT_EQ(OverviewLinks::destination(safeDeveloper),
+              OverviewDestination(DeveloperDestination{"tool", DeveloperFilter::safe}));
+    EXPECT_EQ(OverviewLinks::destination(checkDeveloper),
+              OverviewDestination(DeveloperDestination{"tool", DeveloperFilter::check}));
     EXPECT_EQ(OverviewLinks::destination(system), OverviewDestination(CleanupDestination{"tool"}));
     // No filter and `all` are different destinations.
-    EXPECT_NE(OverviewDestination(DeveloperDestination{}), OverviewDestination(DeveloperDestination{std::nullopt, DeveloperFilter::all}));
+    EXPECT_NE(OverviewDestination(DeveloperDestination{}),
+              OverviewDestination(DeveloperDestination{std::nullopt, DeveloperFilter::all}));
 }
 
 TEST(OverviewLinks, TitlesHelpAndSymbolsFollowTheSection) {
@@ -74,8 +87,10 @@ TEST(OverviewLinks, TitlesHelpAndSymbolsFollowTheSection) {
     const Case cases[] = {
         {ExplorerDestination{"/x"}, "Open in Explorer", "Open Movies in Explorer", "square.grid.3x3.square"},
         {ApplicationsDestination{}, "Open in Applications", "Open Movies in Applications", "app.badge"},
-        {ApplicationsDestination{"/opt/Editor.app"}, "Open in Applications", "Open Movies in Applications", "app.badge"},
-        {DeveloperDestination{"xcode", DeveloperFilter::safe}, "Open in Developer", "Open Movies in Developer", "hammer"},
+        {ApplicationsDestination{"/opt/Editor.app"}, "Open in Applications", "Open Movies in Applications",
+         "app.badge"},
+        {DeveloperDestination{"xcode", DeveloperFilter::safe}, "Open in Developer",
+         "Open Movies in Developer", "hammer"},
         {CleanupDestination{"logs"}, "Open in Cleanup", "Open Movies in Cleanup", "trash"},
     };
     for (const Case& c : cases) {

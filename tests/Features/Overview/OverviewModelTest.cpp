@@ -52,12 +52,14 @@ struct GatedCityBuilder final : CityBuilder {
         wait();
         return City{.districts = {CityDistrict{.node = tree.root, .parent = std::nullopt, .category = {}}}};
     }
-    City buildFromPreview(const ScanPreview& preview, const CityCategories&, const CityOptions&) const override {
+    City buildFromPreview(const ScanPreview& preview, const CityCategories&,
+                          const CityOptions&) const override {
         ++previewBuilds;
         wait();
         if (preview.nodes.empty())
             return {};
-        return City{.districts = {CityDistrict{.node = preview.nodes.front().node, .parent = std::nullopt, .category = {}}}};
+        return City{.districts = {CityDistrict{
+                        .node = preview.nodes.front().node, .parent = std::nullopt, .category = {}}}};
     }
 };
 
@@ -98,23 +100,25 @@ struct Overview : ::testing::Test {
         auto monitor = std::make_unique<VolumeMonitor>([this] { return mounted; }, false);
         ScopeCoverage coverage;
         coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
-        std::shared_ptr<ScanSession> startup = test::makeSession(startupRoot, [this](ScanSession::Dependencies& deps) {
-            deps.readCapacity = [](const std::string&) {
-                VolumeCapacity capacity;
-                capacity.name = "Fixture HD";
-                capacity.total = 1'000'000;
-                capacity.free = 400'000;
-                return std::optional(capacity);
-            };
-            if (!refused.empty()) {
-                auto scan = deps.scan;
-                deps.scan = [this, scan](const ScanConfiguration& c, const auto& progress, std::stop_token stop) {
-                    ScanResult result = scan(c, progress, stop);
-                    result.inaccessible = refused;
-                    return result;
+        std::shared_ptr<ScanSession> startup =
+            test::makeSession(startupRoot, [this](ScanSession::Dependencies& deps) {
+                deps.readCapacity = [](const std::string&) {
+                    VolumeCapacity capacity;
+                    capacity.name = "Fixture HD";
+                    capacity.total = 1'000'000;
+                    capacity.free = 400'000;
+                    return std::optional(capacity);
                 };
-            }
-        });
+                if (!refused.empty()) {
+                    auto scan = deps.scan;
+                    deps.scan = [this, scan](const ScanConfiguration& c, const auto& progress,
+                                             std::stop_token stop) {
+                        ScanResult result = scan(c, progress, stop);
+                        result.inaccessible = refused;
+                        return result;
+                    };
+                }
+            });
         sessions = std::make_unique<ScanSessions>(
             startup, std::move(monitor), coverage,
             [](const std::string& root) { return std::shared_ptr<ScanSession>(test::makeSession(root)); });
@@ -127,13 +131,13 @@ struct Overview : ::testing::Test {
         if (!sessions)
             makeSessions();
         auto model = std::make_unique<OverviewModel>(
-            *sessions, OverviewModel::Dependencies{.cityBuilder = city ? city : builder,
-                                                   .reports = reports,
-                                                   .now = [] { return std::chrono::system_clock::time_point(
-                                                                   std::chrono::seconds(1'800'000'300)); },
-                                                   .reveal = [this](const std::vector<std::string>& paths) {
-                                                       revealed.push_back(paths);
-                                                   }});
+            *sessions,
+            OverviewModel::Dependencies{
+                .cityBuilder = city ? city : builder,
+                .reports = reports,
+                .now =
+                    [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'300)); },
+                .reveal = [this](const std::vector<std::string>& paths) { revealed.push_back(paths); }});
         QObject::connect(model.get(), &OverviewModel::linkFollowed,
                          [this](const OverviewLink& link) { links.push_back(link); });
         model->setRunning(true);
@@ -209,7 +213,7 @@ TEST_F(Overview, ASelectionChangeClosesCardsAndDropsTheLateCity) {
     sessions->startup()->setIgnoredFolders(IgnoredFolders({"/a"}));
     runUntil([&] { return builder->waiting == 1; });
     reports->calls.clear();
-    auto other = sessions->open(otherRoot);  // scans the other disk
+    auto other = sessions->open(otherRoot); // scans the other disk
     sessions->select(otherRoot, true);
     ASSERT_EQ(sessions->selected(), other);
     EXPECT_FALSE(model->hasCard());
@@ -235,7 +239,7 @@ TEST_F(Overview, ABuildFinishingAfterTheModelIsGoneChangesNothing) {
     runUntil([&] { return builder->waiting == 1; });
     reports->calls.clear();
     builder->release();
-    model.reset();  // joins the build; its result is never applied
+    model.reset(); // joins the build; its result is never applied
     QCoreApplication::processEvents();
     EXPECT_TRUE(reports->calls.empty());
 }
@@ -260,14 +264,16 @@ TEST_F(Overview, BreakdownStateFollowsThePhase) {
         {.phase = Phase::failed, .hasDate = true, .kind = Kind::none},
     };
     for (const Case& c : cases) {
-        const auto state = OverviewModel::breakdownState(c.phase, c.hasDate ? std::optional(date) : std::nullopt);
+        const auto state =
+            OverviewModel::breakdownState(c.phase, c.hasDate ? std::optional(date) : std::nullopt);
         EXPECT_EQ(state.kind, c.kind) << static_cast<int>(c.phase);
     }
 }
 
 TEST_F(Overview, UnreadableFoldersAreAllCountedButAtMost500Listed) {
     for (int i = 0; i < 800; ++i)
-        refused.push_back({.path = "/locked/" + std::to_string(i), .reason = InaccessibleItem::Reason::permissionDenied()});
+        refused.push_back(
+            {.path = "/locked/" + std::to_string(i), .reason = InaccessibleItem::Reason::permissionDenied()});
     auto model = makeModel();
     scanStartup(*model);
     const QVariantMap values = model->unreadable();
@@ -359,7 +365,7 @@ TEST_F(Overview, CardItemsFlyIntoTheCityOrAreRevealedAndGoButtonsNameTheCard) {
     EXPECT_EQ(links.back(), (OverviewLink{ExplorerDestination{startupRoot + "/Music"}, "Largest"}));
 
     model->openCardItem(0);
-    EXPECT_TRUE(model->hasCard());  // revealed, the card stays open
+    EXPECT_TRUE(model->hasCard()); // revealed, the card stays open
     ASSERT_EQ(revealed.size(), 1u);
     EXPECT_EQ(revealed.back(), std::vector<std::string>{startupRoot + "/disk.img"});
 

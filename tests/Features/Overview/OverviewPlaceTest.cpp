@@ -26,11 +26,12 @@ ScanTree treeOf(std::string root, const std::vector<Child>& children, NodeFlags 
         total += c.size;
         items += c.items;
     }
-    const NodeID rootID = fragment.append(NodeID::none(), NodeFlags::ofKind(NodeKind::directory) | rootFlags, total,
-                                          total, items, 0, root);
+    const NodeID rootID = fragment.append(NodeID::none(), NodeFlags::ofKind(NodeKind::directory) | rootFlags,
+                                          total, total, items, 0, root);
     NodeID first = NodeID::none();
     for (const Child& c : children) {
-        const NodeID id = fragment.append(rootID, NodeFlags::ofKind(c.kind) | c.flags, c.size, c.size, c.items, 0, c.name);
+        const NodeID id =
+            fragment.append(rootID, NodeFlags::ofKind(c.kind) | c.flags, c.size, c.size, c.items, 0, c.name);
         if (first.isNone())
             first = id;
     }
@@ -47,21 +48,23 @@ const OverviewPlace::Item* itemNamed(const OverviewPlace& place, std::string_vie
 }
 
 TEST(OverviewPlace, TreeItemsTakeTheirKindFromTheirFlags) {
-    const ScanTree tree = treeOf("/data",
-                                 {
-                                     {.name = "Projects", .size = 500, .items = 12},
-                                     {.name = "", .kind = NodeKind::file, .size = 40, .items = 7, .flags = NodeFlags::aggregate},
-                                     {.name = "locked", .size = 0, .items = 3, .flags = NodeFlags::unreadable},
-                                     {.name = "void"},
-                                     {.name = "latest", .kind = NodeKind::symbolicLink, .size = 4, .items = 1},
-                                     {.name = "notes.txt", .kind = NodeKind::file, .size = 30, .items = 1},
-                                 },
-                                 NodeFlags::subtreeIncomplete);
+    const ScanTree tree = treeOf(
+        "/data",
+        {
+            {.name = "Projects", .size = 500, .items = 12},
+            {.name = "", .kind = NodeKind::file, .size = 40, .items = 7, .flags = NodeFlags::aggregate},
+            {.name = "locked", .size = 0, .items = 3, .flags = NodeFlags::unreadable},
+            {.name = "void"},
+            {.name = "latest", .kind = NodeKind::symbolicLink, .size = 4, .items = 1},
+            {.name = "notes.txt", .kind = NodeKind::file, .size = 30, .items = 1},
+        },
+        NodeFlags::subtreeIncomplete);
     Classification classification;
     const NodeID projects = test::RulesTreeFixture::find(tree, "Projects");
     classification.categories[projects] = DataCategory::developer;
 
-    const OverviewPlace place = OverviewPlace::fromTree(tree, tree.root, CityCategory{}, classification, "Main Disk");
+    const OverviewPlace place =
+        OverviewPlace::fromTree(tree, tree.root, CityCategory{}, classification, "Main Disk");
     EXPECT_EQ(place.title, "data");
     EXPECT_EQ(place.size, 574);
     EXPECT_EQ(place.files, 24);
@@ -79,8 +82,9 @@ TEST(OverviewPlace, TreeItemsTakeTheirKindFromTheirFlags) {
         const char* name;
         Kind kind;
     };
-    for (const Case c : {Case{"Projects", Kind::folder}, Case{"", Kind::smallFiles}, Case{"locked", Kind::unreadable},
-                         Case{"void", Kind::empty}, Case{"latest", Kind::file}, Case{"notes.txt", Kind::file}}) {
+    for (const Case c :
+         {Case{"Projects", Kind::folder}, Case{"", Kind::smallFiles}, Case{"locked", Kind::unreadable},
+          Case{"void", Kind::empty}, Case{"latest", Kind::file}, Case{"notes.txt", Kind::file}}) {
         SCOPED_TRACE(c.name);
         const auto* item = itemNamed(place, c.name);
         ASSERT_TRUE(item);
@@ -98,16 +102,16 @@ TEST(OverviewPlace, LargestFirstKeepsFortyAndBreaksTiesByNameThenBytesThenNode) 
     const auto kept = OverviewPlace::largestFirst(items);
     ASSERT_EQ(kept.size(), 40u);
     EXPECT_EQ(kept.front().name, "f41");
-    EXPECT_EQ(kept.back().name, "f2");  // the smallest, f1, is gone
+    EXPECT_EQ(kept.back().name, "f2"); // the smallest, f1, is gone
     items.resize(40);
     EXPECT_EQ(OverviewPlace::largestFirst(items).size(), 40u);
 
     // Equal sizes: plain string order puts upper case first; a name that only differs in bad bytes
     // (the same display text) goes by its bytes, and identical names by node id.
     const std::vector<OverviewPlace::Item> ties{
-        {.id = NodeID{9}, .name = "beta", .size = 5},   {.id = NodeID{3}, .name = "Beta", .size = 5},
-        {.id = NodeID{8}, .name = "x\xFF", .size = 5},  {.id = NodeID{7}, .name = "x\xFE", .size = 5},
-        {.id = NodeID{6}, .name = "same", .size = 5},   {.id = NodeID{2}, .name = "same", .size = 5},
+        {.id = NodeID{9}, .name = "beta", .size = 5},  {.id = NodeID{3}, .name = "Beta", .size = 5},
+        {.id = NodeID{8}, .name = "x\xFF", .size = 5}, {.id = NodeID{7}, .name = "x\xFE", .size = 5},
+        {.id = NodeID{6}, .name = "same", .size = 5},  {.id = NodeID{2}, .name = "same", .size = 5},
         {.id = NodeID{1}, .name = "small", .size = 1},
     };
     const auto sorted = OverviewPlace::largestFirst(ties);
@@ -138,8 +142,8 @@ TEST(OverviewPlace, PreviewItemsAreFoldersUnreadableOrCompleteEmpties) {
     });
     Classification classification;
     classification.categories[NodeID{6}] = DataCategory::system;
-    const OverviewPlace place = OverviewPlace::fromPreview(preview, 0, CityCategory::of(DataCategory::documents),
-                                                           classification, "Main Disk");
+    const OverviewPlace place = OverviewPlace::fromPreview(
+        preview, 0, CityCategory::of(DataCategory::documents), classification, "Main Disk");
     EXPECT_EQ(place.title, "Main Disk");
     EXPECT_EQ(place.size, 900);
     EXPECT_EQ(place.files, 30);
@@ -147,7 +151,7 @@ TEST(OverviewPlace, PreviewItemsAreFoldersUnreadableOrCompleteEmpties) {
     EXPECT_TRUE(place.isLowerBound);
     ASSERT_EQ(place.items.size(), 5u);
     EXPECT_EQ(itemNamed(place, "Users")->kind, Kind::folder);
-    EXPECT_EQ(itemNamed(place, "pending")->kind, Kind::folder);  // not listed to the end yet
+    EXPECT_EQ(itemNamed(place, "pending")->kind, Kind::folder); // not listed to the end yet
     EXPECT_EQ(itemNamed(place, "empty")->kind, Kind::empty);
     EXPECT_EQ(itemNamed(place, "root-only")->kind, Kind::unreadable);
     EXPECT_EQ(itemNamed(place, "done")->category, CityCategory::of(DataCategory::system));

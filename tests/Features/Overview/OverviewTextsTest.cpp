@@ -17,12 +17,21 @@ TEST(OverviewTexts, ReasonTextsDependOnWhetherTheDiskIsGone) {
         const char* disconnected;
     };
     const Case cases[] = {
-        {.reason = Reason::system(EIO), .connected = "Could not be read", .disconnected = "Disk disconnected"},
-        {.reason = Reason::system(ENXIO), .connected = "Could not be read", .disconnected = "Disk disconnected"},
-        {.reason = Reason::system(EBUSY), .connected = "Could not be read", .disconnected = "Could not be read"},
+        {.reason = Reason::system(EIO),
+         .connected = "Could not be read",
+         .disconnected = "Disk disconnected"},
+        {.reason = Reason::system(ENXIO),
+         .connected = "Could not be read",
+         .disconnected = "Disk disconnected"},
+        {.reason = Reason::system(EBUSY),
+         .connected = "Could not be read",
+         .disconnected = "Could not be read"},
         {.reason = Reason::permissionDenied(), .connected = "No permission", .disconnected = "No permission"},
-        {.reason = Reason::notFound(), .connected = "Disappeared during the scan", .disconnected = "Disk disconnected"},
-        {.reason = Reason::notAFolder(), .connected = "Replaced during the scan",
+        {.reason = Reason::notFound(),
+         .connected = "Disappeared during the scan",
+         .disconnected = "Disk disconnected"},
+        {.reason = Reason::notAFolder(),
+         .connected = "Replaced during the scan",
          .disconnected = "Replaced during the scan"},
     };
     for (const Case& c : cases) {
@@ -40,7 +49,8 @@ TEST(OverviewTexts, NotScannedValuePrefersBytesThenRefusedFolders) {
 }
 
 TEST(OverviewTexts, ScopeLineOnlyForAFolderInsideAMountedVolume) {
-    EXPECT_EQ(OverviewTexts::scopeText("/home/ada/Projects", false, true), QString("Only Projects was scanned"));
+    EXPECT_EQ(OverviewTexts::scopeText("/home/ada/Projects", false, true),
+              QString("Only Projects was scanned"));
     EXPECT_EQ(OverviewTexts::scopeText("/media/disk", true, true), std::nullopt);
     EXPECT_EQ(OverviewTexts::scopeText("/home/ada/Projects", false, false), std::nullopt);
 }
@@ -63,7 +73,8 @@ TEST(OverviewTexts, HeadlineForms) {
     EXPECT_TRUE(free.extra.isEmpty());
     EXPECT_EQ(OverviewTexts::headline(false, 0, 0, volume, "").title, QString("Data"));
     EXPECT_EQ(OverviewTexts::headline(false, 0, 0, volume, "x", QString("3 GB")).extra, QString("+3 GB"));
-    EXPECT_EQ(OverviewTexts::headline(false, 0, 0, std::nullopt, "x").form, OverviewTexts::Headline::Form::empty);
+    EXPECT_EQ(OverviewTexts::headline(false, 0, 0, std::nullopt, "x").form,
+              OverviewTexts::Headline::Form::empty);
 }
 
 TEST(OverviewTexts, RelativeDates) {
@@ -74,12 +85,9 @@ TEST(OverviewTexts, RelativeDates) {
         const char* text;
     };
     const Case cases[] = {
-        {.ago = seconds(10), .text = "now"},
-        {.ago = minutes(1), .text = "1 minute ago"},
-        {.ago = minutes(5), .text = "5 minutes ago"},
-        {.ago = hours(3), .text = "3 hours ago"},
-        {.ago = hours(30), .text = "yesterday"},
-        {.ago = hours(24 * 4), .text = "4 days ago"},
+        {.ago = seconds(10), .text = "now"},          {.ago = minutes(1), .text = "1 minute ago"},
+        {.ago = minutes(5), .text = "5 minutes ago"}, {.ago = hours(3), .text = "3 hours ago"},
+        {.ago = hours(30), .text = "yesterday"},      {.ago = hours(24 * 4), .text = "4 days ago"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OverviewTexts::relativeDate(now - c.ago, now), QString(c.text)) << c.ago.count();

@@ -14,17 +14,22 @@ using namespace std::chrono_literals;
 const auto scannedAt = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
 
 BreakdownItem itemOf(std::string name, BreakdownItem::Kind kind, std::int64_t bytes, BreakdownGroup group) {
-    return BreakdownItem{.id = NodeID{static_cast<std::uint32_t>(bytes % 1000)}, .name = name,
-                         .path = "/home/me/Pictures/" + name, .location = "~/Pictures", .bytes = bytes,
-                         .kind = std::move(kind), .group = group};
+    return BreakdownItem{.id = NodeID{static_cast<std::uint32_t>(bytes % 1000)},
+                         .name = name,
+                         .path = "/home/me/Pictures/" + name,
+                         .location = "~/Pictures",
+                         .bytes = bytes,
+                         .kind = std::move(kind),
+                         .group = group};
 }
 
 StorageBreakdown fixtureBreakdown() {
     StorageBreakdown b = StorageBreakdown::zero(std::nullopt, StorageBreakdown::State::finished(scannedAt));
     auto& media = b.groups[groupIndex(BreakdownGroup::media)];
     media.bytes = 120'000'000'000;
-    media.largest = {itemOf("Holiday.photoslibrary", BreakdownItem::Package{{"Photos", "photo", DataCategory::media}},
-                            80'000'000'000, BreakdownGroup::media),
+    media.largest = {itemOf("Holiday.photoslibrary",
+                            BreakdownItem::Package{{"Photos", "photo", DataCategory::media}}, 80'000'000'000,
+                            BreakdownGroup::media),
                      itemOf("film.mkv", BreakdownItem::File{}, 30'000'000'000, BreakdownGroup::media)};
     media.remainingBytes = 10'000'000'000;
     media.remainingCount = 37;
@@ -36,7 +41,8 @@ StorageBreakdown fixtureBreakdown() {
 }
 
 std::vector<QQuickItem*> visibleNamed(QObject* root, const QString& name) {
-    return test::itemsWhere(root, [&](QQuickItem* item) { return item->objectName() == name && item->isVisible(); });
+    return test::itemsWhere(
+        root, [&](QQuickItem* item) { return item->objectName() == name && item->isVisible(); });
 }
 
 QString textOf(QObject* root, const QString& name) {
@@ -64,14 +70,15 @@ protected:
 
 QVariantMap cardOf(const BreakdownCardContent& content, const StorageBreakdown& breakdown,
                    std::optional<std::string> volume) {
-    return OverviewPresentation::cardMap(content, breakdown, false, volume, [](const BreakdownItem& item) {
-        return item.name == "film.mkv";
-    }, scannedAt + 2h);
+    return OverviewPresentation::cardMap(
+        content, breakdown, false, volume, [](const BreakdownItem& item) { return item.name == "film.mkv"; },
+        scannedAt + 2h);
 }
 
 TEST_F(OverviewViews, TheBreakdownCardShowsItsRowsRemainderLinkAndCaption) {
-    auto loaded = load("BreakdownCardView { card: top.value }",
-                       cardOf(BreakdownCardContent::of(BreakdownGroup::media), fixtureBreakdown(), "Main Disk"));
+    auto loaded =
+        load("BreakdownCardView { card: top.value }",
+             cardOf(BreakdownCardContent::of(BreakdownGroup::media), fixtureBreakdown(), "Main Disk"));
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
     QObject* root = loaded.object.get();
@@ -97,7 +104,8 @@ TEST_F(OverviewViews, TheBreakdownCardShowsItsRowsRemainderLinkAndCaption) {
 
 TEST_F(OverviewViews, AnEmptyLargestCardHasNoLinkNoRemainderAndNoBackButtonWithoutAVolume) {
     StorageBreakdown empty = StorageBreakdown::zero(std::nullopt, StorageBreakdown::State::counting());
-    auto loaded = load("BreakdownCardView { card: top.value }", cardOf(BreakdownCardContent::largest(), empty, std::nullopt));
+    auto loaded = load("BreakdownCardView { card: top.value }",
+                       cardOf(BreakdownCardContent::largest(), empty, std::nullopt));
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
     QObject* root = loaded.object.get();
@@ -106,7 +114,7 @@ TEST_F(OverviewViews, AnEmptyLargestCardHasNoLinkNoRemainderAndNoBackButtonWitho
     EXPECT_TRUE(visibleNamed(root, "remainder").empty());
     EXPECT_TRUE(visibleNamed(root, "cardLink").empty());
     EXPECT_TRUE(visibleNamed(root, "backButton").empty());
-    EXPECT_TRUE(visibleNamed(root, "scannedCaption").empty());  // still counting
+    EXPECT_TRUE(visibleNamed(root, "scannedCaption").empty()); // still counting
     EXPECT_EQ(textOf(visibleNamed(root, "placesFact").front(), "value"), "0");
 }
 
@@ -120,8 +128,16 @@ QVariantMap placeWithTrail(int crumbs) {
     place.path = "/home/me/Old";
     for (int i = 0; i < crumbs; ++i)
         place.trail.push_back({i, "crumb" + std::to_string(i)});
-    place.items = {{.id = NodeID{11}, .name = "Sub", .size = 3'000'000, .files = 9, .kind = OverviewPlace::Item::Kind::folder},
-                   {.id = NodeID{12}, .name = "", .size = 900'000, .files = 40, .kind = OverviewPlace::Item::Kind::smallFiles},
+    place.items = {{.id = NodeID{11},
+                    .name = "Sub",
+                    .size = 3'000'000,
+                    .files = 9,
+                    .kind = OverviewPlace::Item::Kind::folder},
+                   {.id = NodeID{12},
+                    .name = "",
+                    .size = 900'000,
+                    .files = 40,
+                    .kind = OverviewPlace::Item::Kind::smallFiles},
                    {.id = NodeID{13}, .name = "void", .kind = OverviewPlace::Item::Kind::empty}};
     return OverviewPresentation::placeMap(place);
 }

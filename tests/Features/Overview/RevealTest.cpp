@@ -31,9 +31,9 @@ TEST(Reveal, ChecksEachPathAndNeverPassesThroughALink) {
     };
     const Case cases[] = {
         {file, std::nullopt},
-        {odd, std::nullopt},                                   // exact bytes, not UTF-8
-        {tree.path("real").string(), std::nullopt},            // a folder
-        {tree.path("real/latest").string(), std::nullopt},     // a link the caller named is shown, not followed
+        {odd, std::nullopt},                               // exact bytes, not UTF-8
+        {tree.path("real").string(), std::nullopt},        // a folder
+        {tree.path("real/latest").string(), std::nullopt}, // a link the caller named is shown, not followed
         {tree.path("alias/report.pdf").string(), RevealRefusal::throughLink},
         {tree.path("real/gone.txt").string(), RevealRefusal::missing},
         {tree.path("nowhere/gone.txt").string(), RevealRefusal::missing},

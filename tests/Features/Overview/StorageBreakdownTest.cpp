@@ -37,7 +37,8 @@ TEST(StorageBreakdown, EmptyHasNoGroupsAndABuiltOneHasAllSevenInOrder) {
     for (const BreakdownGroup g : allBreakdownGroupCases)
         EXPECT_EQ(StorageBreakdown::empty().detail(g), nullptr);
     const ScanTree tree = sampleTree();
-    const auto breakdown = build(tree, {}, test::rulesFor("/Users/me"), 500, StorageBreakdown::State::finished(kScanned));
+    const auto breakdown =
+        build(tree, {}, test::rulesFor("/Users/me"), 500, StorageBreakdown::State::finished(kScanned));
     ASSERT_EQ(breakdown.groups.size(), 7u);
     for (std::size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(breakdown.groups[i].group, allBreakdownGroupCases[i]);
@@ -65,7 +66,7 @@ TEST(StorageBreakdown, StatesCompareByCaseAndDate) {
 
 TEST(StorageBreakdown, TotalsAgainstTheUsedBytes) {
     using State = StorageBreakdown::State;
-    const ScanTree tree = sampleTree();  // 100 bytes
+    const ScanTree tree = sampleTree(); // 100 bytes
     const Classification classification =
         classifyByHand(tree, {{"Users/me/Documents", DataCategory::documents, "documents.user-folders"}});
     struct Case {
@@ -76,10 +77,26 @@ TEST(StorageBreakdown, TotalsAgainstTheUsedBytes) {
         std::int64_t scale;
     };
     const Case cases[] = {
-        {.name = "used unknown", .used = std::nullopt, .state = State::finished(kScanned), .notScanned = std::nullopt, .scale = 100},
-        {.name = "counting", .used = 400, .state = State::counting(), .notScanned = std::nullopt, .scale = 400},
-        {.name = "finished", .used = 400, .state = State::finished(kScanned), .notScanned = 300, .scale = 400},
-        {.name = "used below counted", .used = 60, .state = State::stopped(kScanned), .notScanned = 0, .scale = 100},
+        {.name = "used unknown",
+         .used = std::nullopt,
+         .state = State::finished(kScanned),
+         .notScanned = std::nullopt,
+         .scale = 100},
+        {.name = "counting",
+         .used = 400,
+         .state = State::counting(),
+         .notScanned = std::nullopt,
+         .scale = 400},
+        {.name = "finished",
+         .used = 400,
+         .state = State::finished(kScanned),
+         .notScanned = 300,
+         .scale = 400},
+        {.name = "used below counted",
+         .used = 60,
+         .state = State::stopped(kScanned),
+         .notScanned = 0,
+         .scale = 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,16 +116,16 @@ TEST(StorageBreakdown, TotalsAgainstTheUsedBytes) {
 
 TEST(StorageBreakdown, GroupDetailsAndRemainders) {
     const ScanTree tree = sampleTree();
-    Classification classification = classifyByHand(
-        tree, {{"Users/me/Documents", DataCategory::documents, "documents.user-folders"},
-               {"Users/me/Music", DataCategory::media, "media.user-folders"}});
+    Classification classification =
+        classifyByHand(tree, {{"Users/me/Documents", DataCategory::documents, "documents.user-folders"},
+                              {"Users/me/Music", DataCategory::media, "media.user-folders"}});
     // A group whose total went negative, and a group with bytes but nothing rankable.
     classification.totals.setTotal(DataCategory::system, -5);
     classification.totals.setTotal(DataCategory::developer, 8);
     // Listed items adding up to more than the group's total never give a negative remainder.
     classification.totals.setTotal(DataCategory::media, 15);
-    const auto breakdown =
-        build(tree, classification, test::rulesFor("/Users/me"), 1000, StorageBreakdown::State::finished(kScanned));
+    const auto breakdown = build(tree, classification, test::rulesFor("/Users/me"), 1000,
+                                 StorageBreakdown::State::finished(kScanned));
 
     const auto* documents = breakdown.detail(BreakdownGroup::documents);
     ASSERT_EQ(documents->largest.size(), 2u);
@@ -137,13 +154,14 @@ TEST(StorageBreakdown, GroupDetailsAndRemainders) {
 }
 
 TEST(StorageBreakdown, UnreadableCountsStayWithAGroupWithoutBytes) {
-    ScanTree tree = RulesTreeFixture("/").folder("Vault/locked", 0, NodeFlags::unreadable).file("x", 4).build();
+    ScanTree tree =
+        RulesTreeFixture("/").folder("Vault/locked", 0, NodeFlags::unreadable).file("x", 4).build();
     auto& flags = tree.mutableFragments()[0].flags;
     flags[0] |= NodeFlags::subtreeIncomplete;
     flags[RulesTreeFixture::find(tree, "Vault").index()] |= NodeFlags::subtreeIncomplete;
     const Classification classification = classifyByHand(tree, {{"Vault", DataCategory::media, "m"}});
-    const auto breakdown =
-        build(tree, classification, test::rulesFor("/home/me"), std::nullopt, StorageBreakdown::State::counting());
+    const auto breakdown = build(tree, classification, test::rulesFor("/home/me"), std::nullopt,
+                                 StorageBreakdown::State::counting());
     const auto* media = breakdown.detail(BreakdownGroup::media);
     EXPECT_EQ(media->bytes, 0);
     EXPECT_EQ(media->unreadableFolders, 1);
@@ -176,7 +194,7 @@ TEST(StorageBreakdown, TheOrderOfTheClassificationDoesNotMatter) {
         std::shuffle(places.begin(), places.end(), random);
         Classification shuffled;
         shuffled.totals = forward.totals;
-        shuffled.categories.reserve(round * 17 + 3);  // another bucket layout, another visiting order
+        shuffled.categories.reserve(round * 17 + 3); // another bucket layout, another visiting order
         for (const auto& place : places) {
             const NodeID node = RulesTreeFixture::find(tree, place.path);
             shuffled.categories.emplace(node, place.category);
@@ -194,10 +212,9 @@ TEST(StorageBreakdown, PreviewBreakdownCountsAndOpensRuleFolders) {
         n.isComplete = complete;
         return n;
     };
-    const auto tree = PreviewBreakdownTree::make(ScanPreview({node("/", std::nullopt, 1, 100, 0, false),
-                                                              node("home", 0, 2, 90, 1, false),
-                                                              node("var", 0, 3, 10, 1, true),
-                                                              node("me", 1, 4, 90, 2, false)}));
+    const auto tree = PreviewBreakdownTree::make(
+        ScanPreview({node("/", std::nullopt, 1, 100, 0, false), node("home", 0, 2, 90, 1, false),
+                     node("var", 0, 3, 10, 1, true), node("me", 1, 4, 90, 2, false)}));
     RuleSet rules = test::rulesFor("/home/me");
     rules.categoryRules.push_back(CategoryRule{"test.homes", DataCategory::documents, {"/home/*"}, ""});
     Classification classification;
@@ -208,7 +225,7 @@ TEST(StorageBreakdown, PreviewBreakdownCountsAndOpensRuleFolders) {
     const auto breakdown = buildStorageBreakdown(index, rules, 400, StorageBreakdown::State::counting());
     const auto* other = breakdown.detail(BreakdownGroup::other);
     ASSERT_EQ(other->largest.size(), 2u);
-    EXPECT_EQ(other->largest[0].name, "me");  // home was opened: rules name places inside it
+    EXPECT_EQ(other->largest[0].name, "me"); // home was opened: rules name places inside it
     EXPECT_EQ(other->largest[0].location, "/home");
     EXPECT_TRUE(other->largest[0].isCounting);
     EXPECT_EQ(other->largest[1].name, "var");
@@ -221,8 +238,8 @@ TEST(StorageBreakdown, AnotherVolumesHomeReadsAsTilde) {
     const ScanTree tree = RulesTreeFixture("/Volumes/Backup").file("Users/me/Movies/film.mov", 9).build();
     const Classification classification =
         classifyByHand(tree, {{"Users/me/Movies", DataCategory::media, "media.user-folders"}});
-    const auto breakdown = build(tree, classification, test::rulesFor("/Users/me", {}, "/Volumes/Backup"), std::nullopt,
-                                 StorageBreakdown::State::finished(kScanned));
+    const auto breakdown = build(tree, classification, test::rulesFor("/Users/me", {}, "/Volumes/Backup"),
+                                 std::nullopt, StorageBreakdown::State::finished(kScanned));
     ASSERT_FALSE(breakdown.largest.empty());
     EXPECT_EQ(breakdown.largest.front().name, "film.mov");
     EXPECT_EQ(breakdown.largest.front().location, "~/Movies");

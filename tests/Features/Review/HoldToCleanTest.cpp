@@ -31,55 +31,130 @@ struct HoldCase {
 TEST(HoldToClean, OnlyAFullHoldCleans) {
     const HoldCase cases[] = {
         {.name = "pointer released just before the hold time",
-         .act = [](HoldFixture& f) { f.hold.pointerPressed(); f.clock.advance(1.49); f.hold.pointerReleased(); f.clock.advance(5); },
-         .cleaned = 0, .holdingAfter = false},
+         .act =
+             [](HoldFixture& f) {
+                 f.hold.pointerPressed();
+                 f.clock.advance(1.49);
+                 f.hold.pointerReleased();
+                 f.clock.advance(5);
+             },
+         .cleaned = 0,
+         .holdingAfter = false},
         {.name = "pointer held the full time",
-         .act = [](HoldFixture& f) { f.hold.pointerPressed(); f.clock.advance(1.5); f.hold.pointerReleased(); f.clock.advance(5); },
-         .cleaned = 1, .holdingAfter = false},
+         .act =
+             [](HoldFixture& f) {
+                 f.hold.pointerPressed();
+                 f.clock.advance(1.5);
+                 f.hold.pointerReleased();
+                 f.clock.advance(5);
+             },
+         .cleaned = 1,
+         .holdingAfter = false},
         {.name = "pointer still pressed long after",
-         .act = [](HoldFixture& f) { f.hold.pointerPressed(); f.clock.advance(10); },
-         .cleaned = 1, .holdingAfter = false},
+         .act =
+             [](HoldFixture& f) {
+                 f.hold.pointerPressed();
+                 f.clock.advance(10);
+             },
+         .cleaned = 1,
+         .holdingAfter = false},
         {.name = "pointer moved farther than allowed",
-         .act = [](HoldFixture& f) { f.hold.pointerPressed(); f.clock.advance(0.5); f.hold.pointerMoved(30, 30); f.clock.advance(5); },
-         .cleaned = 0, .holdingAfter = false},
+         .act =
+             [](HoldFixture& f) {
+                 f.hold.pointerPressed();
+                 f.clock.advance(0.5);
+                 f.hold.pointerMoved(30, 30);
+                 f.clock.advance(5);
+             },
+         .cleaned = 0,
+         .holdingAfter = false},
         {.name = "pointer wandering within the distance",
-         .act = [](HoldFixture& f) { f.hold.pointerPressed(); f.hold.pointerMoved(0, 40); f.clock.advance(1.5); },
-         .cleaned = 1, .holdingAfter = false},
+         .act =
+             [](HoldFixture& f) {
+                 f.hold.pointerPressed();
+                 f.hold.pointerMoved(0, 40);
+                 f.clock.advance(1.5);
+             },
+         .cleaned = 1,
+         .holdingAfter = false},
         {.name = "Return held the full time",
-         .act = [](HoldFixture& f) { f.hold.keyPressed(false); f.clock.advance(1.5); f.hold.keyReleased(false); },
-         .cleaned = 1, .holdingAfter = false},
+         .act =
+             [](HoldFixture& f) {
+                 f.hold.keyPressed(false);
+                 f.clock.advance(1.5);
+                 f.hold.keyReleased(false);
+             },
+         .cleaned = 1,
+         .holdingAfter = false},
         {.name = "Return released after one second",
-         .act = [](HoldFixture& f) { f.hold.keyPressed(false); f.clock.advance(1); f.hold.keyReleased(false); f.clock.advance(5); },
-         .cleaned = 0, .holdingAfter = false},
+         .act =
+             [](HoldFixture& f) {
+                 f.hold.keyPressed(false);
+                 f.clock.advance(1);
+                 f.hold.keyReleased(false);
+                 f.clock.advance(5);
+             },
+         .cleaned = 0,
+         .holdingAfter = false},
         {.name = "auto-repeats neither restart nor end a key hold",
-         .act = [](HoldFixture& f) {
-             f.hold.keyPressed(false);
-             f.clock.advance(1);
-             f.hold.keyReleased(true);
-             f.hold.keyPressed(true);
-             f.clock.advance(0.5);
-         },
-         .cleaned = 1, .holdingAfter = false},
+         .act =
+             [](HoldFixture& f) {
+                 f.hold.keyPressed(false);
+                 f.clock.advance(1);
+                 f.hold.keyReleased(true);
+                 f.hold.keyPressed(true);
+                 f.clock.advance(0.5);
+             },
+         .cleaned = 1,
+         .holdingAfter = false},
         {.name = "a second press during a hold does not extend it",
-         .act = [](HoldFixture& f) { f.hold.keyPressed(false); f.clock.advance(1); f.hold.pointerPressed(); f.clock.advance(0.5); },
-         .cleaned = 1, .holdingAfter = false},
+         .act =
+             [](HoldFixture& f) {
+                 f.hold.keyPressed(false);
+                 f.clock.advance(1);
+                 f.hold.pointerPressed();
+                 f.clock.advance(0.5);
+             },
+         .cleaned = 1,
+         .holdingAfter = false},
         {.name = "any release ends the one hold",
-         .act = [](HoldFixture& f) { f.hold.keyPressed(false); f.hold.pointerPressed(); f.hold.pointerReleased(); f.clock.advance(5); },
-         .cleaned = 0, .holdingAfter = false},
+         .act =
+             [](HoldFixture& f) {
+                 f.hold.keyPressed(false);
+                 f.hold.pointerPressed();
+                 f.hold.pointerReleased();
+                 f.clock.advance(5);
+             },
+         .cleaned = 0,
+         .holdingAfter = false},
         {.name = "disabled: neither pointer nor Return starts",
-         .act = [](HoldFixture& f) {
-             f.hold.setEnabled(false);
-             f.hold.pointerPressed();
-             EXPECT_FALSE(f.hold.keyPressed(false));
-             f.clock.advance(5);
-         },
-         .cleaned = 0, .holdingAfter = false},
+         .act =
+             [](HoldFixture& f) {
+                 f.hold.setEnabled(false);
+                 f.hold.pointerPressed();
+                 EXPECT_FALSE(f.hold.keyPressed(false));
+                 f.clock.advance(5);
+             },
+         .cleaned = 0,
+         .holdingAfter = false},
         {.name = "disabled mid-hold ends the hold",
-         .act = [](HoldFixture& f) { f.hold.pointerPressed(); f.clock.advance(1); f.hold.setEnabled(false); f.clock.advance(5); },
-         .cleaned = 0, .holdingAfter = false},
+         .act =
+             [](HoldFixture& f) {
+                 f.hold.pointerPressed();
+                 f.clock.advance(1);
+                 f.hold.setEnabled(false);
+                 f.clock.advance(5);
+             },
+         .cleaned = 0,
+         .holdingAfter = false},
         {.name = "a pressed pointer is holding",
-         .act = [](HoldFixture& f) { f.hold.pointerPressed(); f.clock.advance(1.4); },
-         .cleaned = 0, .holdingAfter = true},
+         .act =
+             [](HoldFixture& f) {
+                 f.hold.pointerPressed();
+                 f.clock.advance(1.4);
+             },
+         .cleaned = 0,
+         .holdingAfter = true},
     };
     for (const HoldCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,18 +182,18 @@ TEST(HoldToClean, ConfirmationCleansOnceAndCancelNothing) {
 
     f.hold.requestConfirmation();
     EXPECT_TRUE(f.hold.confirming());
-    EXPECT_EQ(f.cleaned, 0);  // the press action never cleans by itself
+    EXPECT_EQ(f.cleaned, 0); // the press action never cleans by itself
     f.hold.dismissConfirmation();
     EXPECT_FALSE(f.hold.confirming());
     EXPECT_EQ(f.cleaned, 0);
 
     f.hold.requestConfirmation();
     f.hold.confirm();
-    f.hold.confirm();  // a second answer to a closed alert does nothing
+    f.hold.confirm(); // a second answer to a closed alert does nothing
     EXPECT_FALSE(f.hold.confirming());
     EXPECT_EQ(f.cleaned, 1);
     EXPECT_FALSE(f.hold.holding());
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

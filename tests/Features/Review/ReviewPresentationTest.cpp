@@ -1,3 +1,4 @@
+#include "Features/LargeFiles/LargeFileKind.h"
 #include "Features/Review/ReasonTitle.h"
 #include "Features/Review/ResultRow.h"
 #include "Features/Review/ReviewGroup.h"
@@ -5,7 +6,6 @@
 #include "Features/Review/ReviewNote.h"
 #include "Features/Review/ReviewTrayEntry.h"
 #include "Features/Review/Safety.h"
-#include "Features/LargeFiles/LargeFileKind.h"
 #include "Rules/FootprintRule.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
 
@@ -61,12 +61,30 @@ TEST(Safety, ClassOfOneItem) {
         Safety safety;
     };
     const Case cases[] = {
-        {.action = RuleAction::toolCommand, .risk = Risk::protected_, .confidence = Confidence::unknown, .safety = Safety::oneWay},
-        {.action = RuleAction::moveToTrash, .risk = Risk::low, .confidence = Confidence::high, .safety = Safety::safe},
-        {.action = RuleAction::analysisOnly, .risk = Risk::low, .confidence = Confidence::high, .safety = Safety::safe},
-        {.action = RuleAction::moveToTrash, .risk = Risk::low, .confidence = Confidence::medium, .safety = Safety::checkFirst},
-        {.action = RuleAction::moveToTrash, .risk = Risk::low, .confidence = Confidence::unknown, .safety = Safety::checkFirst},
-        {.action = RuleAction::moveToTrash, .risk = Risk::review, .confidence = Confidence::high, .safety = Safety::checkFirst},
+        {.action = RuleAction::toolCommand,
+         .risk = Risk::protected_,
+         .confidence = Confidence::unknown,
+         .safety = Safety::oneWay},
+        {.action = RuleAction::moveToTrash,
+         .risk = Risk::low,
+         .confidence = Confidence::high,
+         .safety = Safety::safe},
+        {.action = RuleAction::analysisOnly,
+         .risk = Risk::low,
+         .confidence = Confidence::high,
+         .safety = Safety::safe},
+        {.action = RuleAction::moveToTrash,
+         .risk = Risk::low,
+         .confidence = Confidence::medium,
+         .safety = Safety::checkFirst},
+        {.action = RuleAction::moveToTrash,
+         .risk = Risk::low,
+         .confidence = Confidence::unknown,
+         .safety = Safety::checkFirst},
+        {.action = RuleAction::moveToTrash,
+         .risk = Risk::review,
+         .confidence = Confidence::high,
+         .safety = Safety::checkFirst},
     };
     for (const Case& c : cases) {
         ReviewItem i;
@@ -158,7 +176,8 @@ TEST(ItemLabel, FromCatalogRulesFootprintsAndFiles) {
     project.project = ProjectRequirement{};
     CleanupRule picked = rule("files.user-picked", "files");
     picked.selection = RuleSelection{};
-    const RulesByID rules = rulesOf({rule("node.npm-cache", "node"), project, picked, rule("installers.any", "installers")});
+    const RulesByID rules =
+        rulesOf({rule("node.npm-cache", "node"), project, picked, rule("installers.any", "installers")});
     const std::string footprintID = FootprintRule::builtIn().front().id;
     const ItemOwner owner{"App", "/Applications/App.app"};
     struct Case {
@@ -172,27 +191,86 @@ TEST(ItemLabel, FromCatalogRulesFootprintsAndFiles) {
         bool keepsOwner;
     };
     const Case cases[] = {
-        {.rule = std::nullopt, .path = "/a/b/notes.txt", .object = std::nullopt, .directory = false, .title = "notes.txt",
-         .ecosystem = std::nullopt, .symbol = "folder.fill", .keepsOwner = false},
-        {.rule = "node.npm-cache", .path = "/h/.npm/_cacache", .object = std::nullopt, .directory = true,
-         .title = "npm cache", .ecosystem = "node", .symbol = "shippingbox.fill", .keepsOwner = false},
-        {.rule = "node.npm-cache", .path = "/h/.npm", .object = "redis", .directory = true, .title = "redis",
-         .ecosystem = "node", .symbol = "shippingbox.fill", .keepsOwner = false},
-        {.rule = "rust.project-target", .path = "/p/shop/target", .object = std::nullopt, .directory = true,
-         .title = "shop", .ecosystem = "rust", .symbol = "folder.fill", .keepsOwner = false},
-        {.rule = "installers.any", .path = "/dl/setup.dmg", .object = std::nullopt, .directory = false,
-         .title = "setup.dmg", .ecosystem = "installers", .symbol = "folder.fill", .keepsOwner = false},
-        {.rule = "files.user-picked", .path = "/m/film.mp4", .object = std::nullopt, .directory = false,
-         .title = "film.mp4", .ecosystem = std::nullopt, .symbol = "film", .keepsOwner = false},
-        {.rule = "files.user-picked", .path = "/m/gone", .object = std::nullopt, .directory = false, .title = "gone",
-         .ecosystem = std::nullopt, .symbol = "doc", .keepsOwner = false},
-        {.rule = "files.user-picked", .path = "/m/folder", .object = std::nullopt, .directory = true,
-         .title = "folder", .ecosystem = std::nullopt, .symbol = "folder.fill", .keepsOwner = false},
-        {.rule = "pyx.thing", .path = "/x/thing", .object = std::nullopt, .directory = false, .title = "thing",
-         .ecosystem = "pyx", .symbol = "folder.fill", .keepsOwner = false},
-        {.rule = footprintID, .path = "/h/Library/x", .object = std::nullopt, .directory = true,
-         .title = std::string(appDataGroupTitle(FootprintRule::builtIn().front().group)), .ecosystem = std::nullopt,
-         .symbol = "folder.fill", .keepsOwner = true},
+        {.rule = std::nullopt,
+         .path = "/a/b/notes.txt",
+         .object = std::nullopt,
+         .directory = false,
+         .title = "notes.txt",
+         .ecosystem = std::nullopt,
+         .symbol = "folder.fill",
+         .keepsOwner = false},
+        {.rule = "node.npm-cache",
+         .path = "/h/.npm/_cacache",
+         .object = std::nullopt,
+         .directory = true,
+         .title = "npm cache",
+         .ecosystem = "node",
+         .symbol = "shippingbox.fill",
+         .keepsOwner = false},
+        {.rule = "node.npm-cache",
+         .path = "/h/.npm",
+         .object = "redis",
+         .directory = true,
+         .title = "redis",
+         .ecosystem = "node",
+         .symbol = "shippingbox.fill",
+         .keepsOwner = false},
+        {.rule = "rust.project-target",
+         .path = "/p/shop/target",
+         .object = std::nullopt,
+         .directory = true,
+         .title = "shop",
+         .ecosystem = "rust",
+         .symbol = "folder.fill",
+         .keepsOwner = false},
+        {.rule = "installers.any",
+         .path = "/dl/setup.dmg",
+         .object = std::nullopt,
+         .directory = false,
+         .title = "setup.dmg",
+         .ecosystem = "installers",
+         .symbol = "folder.fill",
+         .keepsOwner = false},
+        {.rule = "files.user-picked",
+         .path = "/m/film.mp4",
+         .object = std::nullopt,
+         .directory = false,
+         .title = "film.mp4",
+         .ecosystem = std::nullopt,
+         .symbol = "film",
+         .keepsOwner = false},
+        {.rule = "files.user-picked",
+         .path = "/m/gone",
+         .object = std::nullopt,
+         .directory = false,
+         .title = "gone",
+         .ecosystem = std::nullopt,
+         .symbol = "doc",
+         .keepsOwner = false},
+        {.rule = "files.user-picked",
+         .path = "/m/folder",
+         .object = std::nullopt,
+         .directory = true,
+         .title = "folder",
+         .ecosystem = std::nullopt,
+         .symbol = "folder.fill",
+         .keepsOwner = false},
+        {.rule = "pyx.thing",
+         .path = "/x/thing",
+         .object = std::nullopt,
+         .directory = false,
+         .title = "thing",
+         .ecosystem = "pyx",
+         .symbol = "folder.fill",
+         .keepsOwner = false},
+        {.rule = footprintID,
+         .path = "/h/Library/x",
+         .object = std::nullopt,
+         .directory = true,
+         .title = std::string(appDataGroupTitle(FootprintRule::builtIn().front().group)),
+         .ecosystem = std::nullopt,
+         .symbol = "folder.fill",
+         .keepsOwner = true},
     };
     for (const Case& c : cases) {
         const ItemLabel label = ItemLabel::make(c.rule, rules, c.path, owner, c.object, facts(c.directory));
@@ -213,15 +291,16 @@ TEST(ReviewTrayEntry, OwnersInFirstAppearanceSplitBySafety) {
     };
     const ItemOwner a{"A", "/Applications/A.app"};
     const ItemOwner b{"B", "/Applications/B.app"};
-    const std::vector<ReviewGroup> groups{group("a1", a, Safety::checkFirst), group("n1", std::nullopt, Safety::safe),
+    const std::vector<ReviewGroup> groups{group("a1", a, Safety::checkFirst),
+                                          group("n1", std::nullopt, Safety::safe),
                                           group("a2", a, Safety::safe), group("b1", b, Safety::oneWay)};
     std::vector<std::string> ids;
     for (const ReviewTrayEntry& entry : ReviewTrayEntry::entries(groups))
         ids.push_back(entry.id());
-    EXPECT_EQ(ids, (std::vector<std::string>{
-                       "owner:/Applications/A.app", "safety:safe:/Applications/A.app", "row:a2",
-                       "safety:checkFirst:/Applications/A.app", "row:a1", "safety:safe:", "row:n1",
-                       "owner:/Applications/B.app", "safety:oneWay:/Applications/B.app", "row:b1"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"owner:/Applications/A.app", "safety:safe:/Applications/A.app",
+                                             "row:a2", "safety:checkFirst:/Applications/A.app", "row:a1",
+                                             "safety:safe:", "row:n1", "owner:/Applications/B.app",
+                                             "safety:oneWay:/Applications/B.app", "row:b1"}));
 }
 
 TEST(ReviewNote, ForGroupAndReviewAgain) {
@@ -234,11 +313,14 @@ TEST(ReviewNote, ForGroupAndReviewAgain) {
     auto check = [](const ReviewItem& i, Revalidation r) { return ItemCheck{i, std::move(r)}; };
     const ItemCheck running = check(first, Revalidation::appRunning(browser));
     const ItemCheck missing = check(second, Revalidation::of(Revalidation::Kind::missing));
-    const ItemCheck project = check(second, Revalidation::changed(Revalidation::Change::of(Revalidation::Change::Kind::project)));
+    const ItemCheck project =
+        check(second, Revalidation::changed(Revalidation::Change::of(Revalidation::Change::Kind::project)));
     const ItemCheck other = check(item("/x", std::nullopt), Revalidation::of(Revalidation::Kind::missing));
 
-    EXPECT_EQ(ReviewNote::forGroup(group, {missing, running}, {}), (ReviewNote{ReviewNote::Close{"Browser"}}));
-    EXPECT_EQ(ReviewNote::forGroup(group, {missing}, {}), (ReviewNote{ReviewNote::Changed{CleanupReason::Code::missing}}));
+    EXPECT_EQ(ReviewNote::forGroup(group, {missing, running}, {}),
+              (ReviewNote{ReviewNote::Close{"Browser"}}));
+    EXPECT_EQ(ReviewNote::forGroup(group, {missing}, {}),
+              (ReviewNote{ReviewNote::Changed{CleanupReason::Code::missing}}));
     EXPECT_EQ(ReviewNote::forGroup(group, {missing, project}, {}),
               (ReviewNote{ReviewNote::Changed{CleanupReason::Code::projectChanged}}));
     EXPECT_EQ(ReviewNote::forGroup(group, {other}, {browser}), (ReviewNote{ReviewNote::Close{"Browser"}}));
@@ -269,7 +351,8 @@ TEST(ResultRow, FoldsByGroupAndOutcomeMovedFirst) {
         return r;
     };
     CleanupReport report;
-    report.results = {result(c, ItemStatus::failed), result(a, ItemStatus::trashed),
+    report.results = {result(c, ItemStatus::failed),
+                      result(a, ItemStatus::trashed),
                       result(b, ItemStatus::trashed),
                       result(tool, ItemStatus::cleanedByTool, std::nullopt, 300),
                       result(item("/elsewhere", std::nullopt), ItemStatus::trashed),

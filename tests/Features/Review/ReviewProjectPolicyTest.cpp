@@ -11,7 +11,9 @@ namespace {
 using Clock = std::chrono::system_clock;
 const Clock::time_point lastScan = Clock::time_point(std::chrono::seconds(1'800'000'000));
 
-Clock::time_point daysBefore(Clock::time_point date, int days) { return date - std::chrono::hours(24 * days); }
+Clock::time_point daysBefore(Clock::time_point date, int days) {
+    return date - std::chrono::hours(24 * days);
+}
 
 // A Review store holding one item per project folder, each left alone since `idleDays` before the
 // last scan and guarded with `guardDays`, plus one item without a project.
@@ -47,9 +49,11 @@ ReviewStore& storeWith(const std::vector<ProjectItem>& projects) {
         item.risk = rule.risk;
         item.confidence = Confidence::high;
         item.action = rule.action;
-        item.project = ProjectGuard{.path = p.project, .marker = "Cargo.toml",
+        item.project = ProjectGuard{.path = p.project,
+                                    .marker = "Cargo.toml",
                                     .lastActivity = ItemDate::fromTimePoint(daysBefore(lastScan, p.idleDays)),
-                                    .inactiveAfterDays = p.guardDays, .excludedNames = {}};
+                                    .inactiveAfterDays = p.guardDays,
+                                    .excludedNames = {}};
         items.push_back(ReviewItem::make(item, true));
     }
     store.add(items, {rule});
@@ -130,12 +134,14 @@ TEST(ReviewProjectPolicy, ItemsLeaveOrTakeTheNewDaysWithTheNote) {
 
 TEST(ReviewProjectPolicy, ARenewedItemKeepsItsIdAndSelection) {
     ReviewStore& store = storeWith({{"/src/app", 200, 180}});
-    const auto item = std::ranges::find_if(store.list().items, [](const ReviewItem& i) { return i.project.has_value(); });
+    const auto item =
+        std::ranges::find_if(store.list().items, [](const ReviewItem& i) { return i.project.has_value(); });
     ASSERT_NE(item, store.list().items.end());
     const Uuid id = item->id;
     store.setSelected(false, {id});
     (void)store.applyProjectPolicy(policy(90), lastScan);
-    const auto renewed = std::ranges::find_if(store.list().items, [&](const ReviewItem& i) { return i.id == id; });
+    const auto renewed =
+        std::ranges::find_if(store.list().items, [&](const ReviewItem& i) { return i.id == id; });
     ASSERT_NE(renewed, store.list().items.end());
     EXPECT_EQ(renewed->project->inactiveAfterDays, 90);
     EXPECT_FALSE(renewed->isSelected);
@@ -149,5 +155,5 @@ TEST(ReviewProjectPolicy, NothingHappensWhileARunIsUnderWay) {
     store.setPhase(ReviewPhase{ReviewPhase::Editing{}});
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -25,7 +25,8 @@ TEST(ReviewResultLine, StatusLinesByOutcome) {
         {"failed", "In use", "In use", "exclamationmark.circle", "Not moved"},
         {"skipped", "In use", "Stopped before this one", "exclamationmark.circle", "Not moved"},
         // A tool that timed out never put its item in the Trash: say why instead.
-        {"unknown", "The tool did not answer", "The tool did not answer", "exclamationmark.circle", "Not moved"},
+        {"unknown", "The tool did not answer", "The tool did not answer", "exclamationmark.circle",
+         "Not moved"},
         {"unknown", "", "Check the Trash", "exclamationmark.circle", "Not moved"},
     };
     for (const Case& c : cases) {
@@ -51,21 +52,56 @@ TEST(ReviewResultLine, PanelSumsAndBadge) {
         bool warns;
     };
     const Case cases[] = {
-        {.name = "trash only", .rows = {row("moved", 100), row("moved", 50), row("failed", 7)},
-         .summary = {{"moved", 2}, {"failed", 1}}, .nothingMoved = false, .showsTrash = true,
-         .showsTools = false, .showsCaption = true, .trashedBytes = 150, .trashLabel = "in the Trash", .warns = false},
-        {.name = "tools only", .rows = {row("freed", 9)}, .summary = {{"freed", 1}, {"freedBytes", 9}},
-         .nothingMoved = false, .showsTrash = false, .showsTools = true, .showsCaption = false, .trashedBytes = 0,
-         .trashLabel = "Nothing was moved", .warns = false},
-        {.name = "both", .rows = {row("moved", 1), row("freed", 9)}, .summary = {{"moved", 1}, {"freed", 1}},
-         .nothingMoved = false, .showsTrash = true, .showsTools = true, .showsCaption = true, .trashedBytes = 1,
-         .trashLabel = "in the Trash", .warns = false},
-        {.name = "nothing moved", .rows = {row("changed", 5)}, .summary = {{"changed", 1}}, .nothingMoved = true,
-         .showsTrash = true, .showsTools = false, .showsCaption = false, .trashedBytes = 0,
-         .trashLabel = "Nothing was moved", .warns = false},
-        {.name = "history not written", .rows = {row("moved", 4)},
-         .summary = {{"moved", 1}, {"historyError", "disk full"}}, .nothingMoved = true, .showsTrash = true,
-         .showsTools = false, .showsCaption = true, .trashedBytes = 4, .trashLabel = "in the Trash", .warns = true},
+        {.name = "trash only",
+         .rows = {row("moved", 100), row("moved", 50), row("failed", 7)},
+         .summary = {{"moved", 2}, {"failed", 1}},
+         .nothingMoved = false,
+         .showsTrash = true,
+         .showsTools = false,
+         .showsCaption = true,
+         .trashedBytes = 150,
+         .trashLabel = "in the Trash",
+         .warns = false},
+        {.name = "tools only",
+         .rows = {row("freed", 9)},
+         .summary = {{"freed", 1}, {"freedBytes", 9}},
+         .nothingMoved = false,
+         .showsTrash = false,
+         .showsTools = true,
+         .showsCaption = false,
+         .trashedBytes = 0,
+         .trashLabel = "Nothing was moved",
+         .warns = false},
+        {.name = "both",
+         .rows = {row("moved", 1), row("freed", 9)},
+         .summary = {{"moved", 1}, {"freed", 1}},
+         .nothingMoved = false,
+         .showsTrash = true,
+         .showsTools = true,
+         .showsCaption = true,
+         .trashedBytes = 1,
+         .trashLabel = "in the Trash",
+         .warns = false},
+        {.name = "nothing moved",
+         .rows = {row("changed", 5)},
+         .summary = {{"changed", 1}},
+         .nothingMoved = true,
+         .showsTrash = true,
+         .showsTools = false,
+         .showsCaption = false,
+         .trashedBytes = 0,
+         .trashLabel = "Nothing was moved",
+         .warns = false},
+        {.name = "history not written",
+         .rows = {row("moved", 4)},
+         .summary = {{"moved", 1}, {"historyError", "disk full"}},
+         .nothingMoved = true,
+         .showsTrash = true,
+         .showsTools = false,
+         .showsCaption = true,
+         .trashedBytes = 4,
+         .trashLabel = "in the Trash",
+         .warns = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,5 +138,5 @@ TEST(ReviewSelectionFacts, FreeingFractionNeverDividesByZero) {
     EXPECT_DOUBLE_EQ(ReviewSelectionFacts::freeingFraction(5, 20), 0.25);
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -1,18 +1,18 @@
+#include "Features/Review/ReviewStore.h"
+#include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/ReviewItemCodec.h"
+#include "Cleanup/VolumeIdentity.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/RestoredReview.h"
 #include "Features/Review/ResultRow.h"
 #include "Features/Review/ReviewSaver.h"
-#include "Features/Review/ReviewStore.h"
 #include "Features/ScanSessions/DiskChange.h"
-#include "Cleanup/FileIdentityReader.h"
-#include "Cleanup/ReviewItemCodec.h"
-#include "Cleanup/VolumeIdentity.h"
 #include "Rules/RuleMatch.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
-#include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Support/PostedWork.h"
 #include "tests/Support/TempTree.h"
 
@@ -29,8 +29,8 @@
 namespace kelvarin {
 namespace {
 
-using test::TempTree;
 using test::measuredItem;
+using test::TempTree;
 using test::testApplication;
 
 std::shared_ptr<HistoryProvider> providerAt(std::filesystem::path path) {
@@ -66,7 +66,8 @@ TEST_F(ReviewStoreTest, CleanRunWithTheRealRunnerTrashesRecordsAndReports) {
     const auto two = tree.file("work/sub/two.bin", 100);
     const auto kept = tree.file("work/kept.bin", 10);
     auto c = collaborators();
-    c.cleanup = ReviewStore::runnerCleanup(provider, nullptr, c.now, trash(), [](const AbsentApp&) { return true; });
+    c.cleanup =
+        ReviewStore::runnerCleanup(provider, nullptr, c.now, trash(), [](const AbsentApp&) { return true; });
     ReviewStore store(c);
     std::vector<DiskChange> changes;
     store.setOnDiskChange([&](const DiskChange& change) { changes.push_back(change); });
@@ -111,7 +112,8 @@ TEST_F(ReviewStoreTest, RunWithoutHistoryFailsAndTouchesNothing) {
     tree.file("blocked", 1); // a file where the history folder should be
     auto c = collaborators();
     c.history = providerAt(tree.path("blocked/history.sqlite"));
-    c.cleanup = ReviewStore::runnerCleanup(c.history, nullptr, c.now, trash(), [](const AbsentApp&) { return true; });
+    c.cleanup =
+        ReviewStore::runnerCleanup(c.history, nullptr, c.now, trash(), [](const AbsentApp&) { return true; });
     ReviewStore store(c);
     store.add({measuredItem(file)}, {});
     ASSERT_TRUE(store.clean());
@@ -130,11 +132,12 @@ struct FakeCleanup {
 
     ReviewStore::CleanupFunction function() const {
         return [*this](const std::vector<ReviewItem>& items, const ReviewStore::RunningApps&,
-                       const ReviewStore::ProgressCallback& progress, const ReviewStore::FreeingCallback& freeing,
-                       std::stop_token stop) {
+                       const ReviewStore::ProgressCallback& progress,
+                       const ReviewStore::FreeingCallback& freeing, std::stop_token stop) {
             if (reportProgress && !items.empty()) {
                 freeing(items.front().id, 5);
-                progress(CleanupProgress{1, static_cast<std::int64_t>(items.size()), ItemResult{.reviewItemID = items.front().id}});
+                progress(CleanupProgress{1, static_cast<std::int64_t>(items.size()),
+                                         ItemResult{.reviewItemID = items.front().id}});
             }
             *sawStop = stop.stop_requested();
             return result;
@@ -160,11 +163,19 @@ TEST_F(ReviewStoreTest, RunResultsMoveThePhaseAndTheList) {
         std::size_t listed;
     };
     const Case cases[] = {
-        {.name = "finished", .result = {CleanupRunResult::Finished{report}}, .phase = "finished", .listed = 2},
+        {.name = "finished",
+         .result = {CleanupRunResult::Finished{report}},
+         .phase = "finished",
+         .listed = 2},
         {.name = "changed",
-         .result = {CleanupRunResult::NeedsReview{{ItemCheck{b, Revalidation::of(Revalidation::Kind::missing)}}}},
-         .phase = "changed", .listed = 3},
-        {.name = "history", .result = {CleanupRunResult::HistoryUnavailable{"no history"}}, .phase = "failed", .listed = 3},
+         .result = {CleanupRunResult::NeedsReview{
+             {ItemCheck{b, Revalidation::of(Revalidation::Kind::missing)}}}},
+         .phase = "changed",
+         .listed = 3},
+        {.name = "history",
+         .result = {CleanupRunResult::HistoryUnavailable{"no history"}},
+         .phase = "failed",
+         .listed = 3},
         {.name = "nothing", .result = {CleanupRunResult::NothingSelected{}}, .phase = "editing", .listed = 3},
     };
     for (const Case& test : cases) {
@@ -173,7 +184,8 @@ TEST_F(ReviewStoreTest, RunResultsMoveThePhaseAndTheList) {
         ReviewStore store(c);
         store.add({a, b, c3}, {});
         int progressSeen = 0;
-        QObject::connect(&store, &ReviewStore::phaseChanged, [&] { progressSeen += store.phaseName() == "running"; });
+        QObject::connect(&store, &ReviewStore::phaseChanged,
+                         [&] { progressSeen += store.phaseName() == "running"; });
         ASSERT_TRUE(store.clean()) << test.name;
         test::runUntil([&] { return !store.isBusy(); });
         EXPECT_EQ(store.phaseName().toStdString(), test.phase) << test.name;
@@ -207,7 +219,8 @@ TEST_F(ReviewStoreTest, CancelStopsTheRunThroughItsTask) {
     const ReviewItem a = test::itemAt("/v/a", 1);
     // Hold the queue with a first operation, so the run waits its turn and sees the stop when it starts.
     HistoryQueue::Finished release;
-    queue.enqueue([&](const std::shared_ptr<QueuedTask>&, HistoryQueue::Finished finished) { release = finished; });
+    queue.enqueue(
+        [&](const std::shared_ptr<QueuedTask>&, HistoryQueue::Finished finished) { release = finished; });
     auto c = collaborators();
     FakeCleanup fake{{CleanupRunResult::NothingSelected{}}, false};
     c.cleanup = fake.function();
@@ -228,10 +241,11 @@ TEST(HistoryQueue, RunsInOrderAndACancelledOneStillRunsInTurn) {
         log.push_back("first started");
         finishFirst = finished;
     });
-    auto second = queue.enqueue([&](const std::shared_ptr<QueuedTask>& task, HistoryQueue::Finished finished) {
-        log.push_back(task->isCancelled() ? "second cancelled" : "second");
-        finished();
-    });
+    auto second =
+        queue.enqueue([&](const std::shared_ptr<QueuedTask>& task, HistoryQueue::Finished finished) {
+            log.push_back(task->isCancelled() ? "second cancelled" : "second");
+            finished();
+        });
     queue.enqueue([&](const std::shared_ptr<QueuedTask>& task, HistoryQueue::Finished finished) {
         log.push_back(task->isCancelled() ? "third cancelled" : "third");
         finished();
@@ -346,7 +360,8 @@ TEST(ReviewSaver, AnItemChangedInPlaceIsWrittenAsItIsNow) {
     b.select(false);
     saver.save({c, b}, dates); // moved, changed, and one gone
     main.runOne();
-    EXPECT_EQ(last, (std::vector<SavedReviewItem>{*ReviewItemCodec::encode(c, 3), *ReviewItemCodec::encode(b, 2)}));
+    EXPECT_EQ(last,
+              (std::vector<SavedReviewItem>{*ReviewItemCodec::encode(c, 3), *ReviewItemCodec::encode(b, 2)}));
 }
 
 TEST_F(ReviewStoreTest, RestoreMergesSavedItemsFirstAndDropsTheGone) {
@@ -369,17 +384,18 @@ TEST_F(ReviewStoreTest, RestoreMergesSavedItemsFirstAndDropsTheGone) {
 
     auto c = collaborators();
     std::weak_ptr<HistoryProvider> weak = provider;
-    c.keeper = ReviewKeeper{[weak]() -> std::expected<std::vector<SavedReviewItem>, std::string> {
-                                auto rows = (*weak.lock()->store())->loadReviewItems();
-                                if (!rows)
-                                    return std::unexpected(std::string("unreadable"));
-                                return *rows;
-                            },
-                            [weak](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
-                                if (!(*weak.lock()->store())->saveReviewItems(rows))
-                                    return std::unexpected(std::string("unwritable"));
-                                return {};
-                            }};
+    c.keeper =
+        ReviewKeeper{[weak]() -> std::expected<std::vector<SavedReviewItem>, std::string> {
+                         auto rows = (*weak.lock()->store())->loadReviewItems();
+                         if (!rows)
+                             return std::unexpected(std::string("unreadable"));
+                         return *rows;
+                     },
+                     [weak](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
+                         if (!(*weak.lock()->store())->saveReviewItems(rows))
+                             return std::unexpected(std::string("unwritable"));
+                         return {};
+                     }};
     const std::string volume = saved[0].fileIdentity.volumeUUID;
     c.mountedVolumes = [volume] { return std::set<std::string>{volume}; };
     ReviewStore store(c);
@@ -395,7 +411,8 @@ TEST_F(ReviewStoreTest, RestoreMergesSavedItemsFirstAndDropsTheGone) {
         paths.push_back(item.path());
     EXPECT_EQ(paths, (std::vector<std::string>{files[0].string(), files[2].string(), files[4].string(),
                                                offline.path(), early.string()}));
-    EXPECT_EQ(store.launchNoteText().toStdString(), "2 items are gone from their folders, so they left Review.");
+    EXPECT_EQ(store.launchNoteText().toStdString(),
+              "2 items are gone from their folders, so they left Review.");
     EXPECT_EQ(store.keptSince(), 400);
     EXPECT_TRUE(store.isRestored());
     EXPECT_FALSE(store.isNotSaved());
@@ -421,10 +438,10 @@ TEST_F(ReviewStoreTest, RestoreCountsAnItemItMayNotExamineAsPresent) {
     const std::string volume = *VolumeIdentity::uuidOfPath(inside.string());
     const int status = test::runAsUnprivileged([&] {
         // Read back as a user who may not search the locked folder: its item cannot be told gone.
-        const ReviewKeeper keeper{[&]() -> std::expected<std::vector<SavedReviewItem>, std::string> { return *saved; },
-                                  {}};
-        const auto restored =
-            RestoredReview::load(keeper, catalog, ReviewPruner{[&] { return std::set<std::string>{volume}; }});
+        const ReviewKeeper keeper{
+            [&]() -> std::expected<std::vector<SavedReviewItem>, std::string> { return *saved; }, {}};
+        const auto restored = RestoredReview::load(
+            keeper, catalog, ReviewPruner{[&] { return std::set<std::string>{volume}; }});
         return restored && restored->items.size() == 1 && restored->items[0].path() == inside.string() &&
                        restored->goneCount == 1
                    ? 0
@@ -459,8 +476,8 @@ TEST_F(ReviewStoreTest, AddMatchesBuildsOffTheMainThreadAndAttachesToolObjects) 
     ReviewStore store(collaborators());
     store.setIgnoredFolders(IgnoredFolders({tree.path("scan/ignored").string()}));
     std::optional<ReviewItemBuilder::Result> built;
-    store.addMatches({match(cache, "cache/a"), match(cache, "ignored/b"), match(devices, "devices/ABC-1")}, scan,
-                     77.5, ModuleID::developer, {{devicePath, device}},
+    store.addMatches({match(cache, "cache/a"), match(cache, "ignored/b"), match(devices, "devices/ABC-1")},
+                     scan, 77.5, ModuleID::developer, {{devicePath, device}},
                      [&](const ReviewItemBuilder::Result& result) { built = result; });
     // The rules are known, and being added, before the build ends.
     EXPECT_EQ(store.adding(), (std::set<std::string>{"test.cache", "test.devices"}));

@@ -60,4 +60,4 @@ inline ReviewStore& fixtureReviewStore() {
     return store;
 }
 
-}  // namespace kelvarin::test
+} // namespace kelvarin::test

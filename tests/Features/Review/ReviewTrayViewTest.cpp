@@ -63,7 +63,7 @@ TEST(ReviewTrayView, FooterSwapsOnAOneWayItem) {
     EXPECT_FALSE(hold->isVisible());
     EXPECT_TRUE(trash->isVisible());
     store.setSelected(false, all);
-    EXPECT_FALSE(trash->isEnabled());  // nothing selected
+    EXPECT_FALSE(trash->isEnabled()); // nothing selected
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
@@ -89,5 +89,5 @@ TEST(ReviewTrayView, EscapeClosesTheDetailBeforeTheTray) {
     }
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

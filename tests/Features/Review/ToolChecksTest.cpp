@@ -20,7 +20,8 @@ public:
     ToolReadiness prepare(const std::string& ruleID, const std::string& folder) override {
         return prepare(ruleID, folder, std::nullopt);
     }
-    ToolReadiness prepare(const std::string& ruleID, const std::string&, const std::optional<ToolObject>&) override {
+    ToolReadiness prepare(const std::string& ruleID, const std::string&,
+                          const std::optional<ToolObject>&) override {
         std::unique_lock guard(lock);
         ++asked;
         changed.notify_all();
@@ -53,7 +54,8 @@ private:
 
 TEST(ToolChecks, KeysOfLines) {
     const ToolObject image{ToolObjectKind::dockerImage, "sha256:abc", "web", std::nullopt, {}};
-    EXPECT_EQ(ToolChecks::key("docker.unused-image", "/f", image), "docker.unused-image|/f|dockerImage:sha256:abc");
+    EXPECT_EQ(ToolChecks::key("docker.unused-image", "/f", image),
+              "docker.unused-image|/f|dockerImage:sha256:abc");
     EXPECT_EQ(ToolChecks::key("node.npm-cache", "/h/.npm", std::nullopt), "node.npm-cache|/h/.npm");
 }
 

@@ -25,7 +25,8 @@ inline void runUntil(const std::function<bool()>& done) {
 // A finished scan of an empty folder: the root and nothing under it.
 inline ScanResult emptyFolderScan(const std::string& rootPath) {
     TreeFragment fragment(0);
-    const NodeID root = fragment.append(NodeID::none(), NodeFlags::ofKind(NodeKind::directory), 0, 0, 0, 0, "");
+    const NodeID root =
+        fragment.append(NodeID::none(), NodeFlags::ofKind(NodeKind::directory), 0, 0, 0, 0, "");
     ScanResult result;
     result.tree = ScanTree(rootPath, root, {std::move(fragment)});
     return result;
@@ -33,7 +34,9 @@ inline ScanResult emptyFolderScan(const std::string& rootPath) {
 
 // Scans that end at once with an empty folder.
 inline void scanEmptyFolders(ScanSession::Dependencies& deps) {
-    deps.scan = [](const ScanConfiguration& c, const auto&, std::stop_token) { return emptyFolderScan(c.rootPath); };
+    deps.scan = [](const ScanConfiguration& c, const auto&, std::stop_token) {
+        return emptyFolderScan(c.rootPath);
+    };
 }
 
 // A session over the real engine, without rules, quick rescans or capacity unless given.

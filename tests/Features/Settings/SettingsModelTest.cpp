@@ -1,5 +1,5 @@
-#include "Features/Settings/ByteUnitsStore.h"
 #include "Features/Settings/SettingsModel.h"
+#include "Features/Settings/ByteUnitsStore.h"
 #include "Features/Settings/SettingsStore.h"
 #include "Features/Settings/UserDefaults.h"
 #include "tests/Features/Settings/SettingsTestSupport.h"
@@ -25,7 +25,8 @@ struct SerialQueue {
 
     void enqueue(SettingsServices::Operation operation) {
         waiting.push_back(std::move(operation));
-        if (!running) next();
+        if (!running)
+            next();
     }
     void next() {
         if (waiting.empty()) {
@@ -70,7 +71,8 @@ public:
         SettingsServices services{
             .enqueue = [this](SettingsServices::Operation operation) { queue.enqueue(std::move(operation)); },
             .openHistory = [this]() -> std::expected<std::shared_ptr<HistoryStore>, std::string> {
-                if (failOpen) return std::unexpected(std::string("history is locked"));
+                if (failOpen)
+                    return std::unexpected(std::string("history is locked"));
                 return history;
             },
             .resetCrashReports = [this] { ++crashResets; },
@@ -84,9 +86,12 @@ public:
     void await(const std::function<void(SettingsModel::Done)>& operation) {
         bool finished = false;
         operation([&] { finished = true; });
-        while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (!finished)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    void refresh() { await([&](auto done) { model->refreshSummary(done); }); }
+    void refresh() {
+        await([&](auto done) { model->refreshSummary(done); });
+    }
 
     // A finished cleanup started `age` days before now; items are trashed first, then given their status.
     void cleanup(double age, std::vector<std::pair<NewHistoryItem, ItemStatus>> items, bool finished = true) {
@@ -95,14 +100,19 @@ public:
         for (auto& [made, status] : items) {
             auto added = history->addItem(made, session->id, now - age * day);
             ASSERT_TRUE(added.has_value());
-            if (status == ItemStatus::pending) continue;
-            ASSERT_TRUE(history->recordOutcome(ItemOutcome::trashed("/trash/" + made.originalPath), added->id,
-                                               now - age * day).has_value());
+            if (status == ItemStatus::pending)
+                continue;
+            ASSERT_TRUE(history
+                            ->recordOutcome(ItemOutcome::trashed("/trash/" + made.originalPath), added->id,
+                                            now - age * day)
+                            .has_value());
             if (status == ItemStatus::restored)
                 ASSERT_TRUE(history->markRestored(added->id, made.originalPath, now - age * day).has_value());
-            if (status == ItemStatus::deleting) ASSERT_TRUE(history->markDeleting(added->id, now - age * day).has_value());
+            if (status == ItemStatus::deleting)
+                ASSERT_TRUE(history->markDeleting(added->id, now - age * day).has_value());
         }
-        if (finished) ASSERT_TRUE(history->finishSession(session->id, now - age * day + 60, false).has_value());
+        if (finished)
+            ASSERT_TRUE(history->finishSession(session->id, now - age * day + 60, false).has_value());
     }
 
     std::int64_t sessionCount() {
@@ -111,8 +121,9 @@ public:
     }
 
     test::DefaultsFile defaultsFile;
-    test::TempTree databases{std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                       : std::filesystem::temp_directory_path()};
+    test::TempTree databases{std::filesystem::is_directory("/dev/shm")
+                                 ? std::filesystem::path("/dev/shm")
+                                 : std::filesystem::temp_directory_path()};
     ByteUnitsStore sizes;
     SerialQueue queue;
     std::shared_ptr<HistoryStore> history;
@@ -131,26 +142,42 @@ TEST_F(SettingsModelHistory, SummaryCountsOnlyFinishedCleanups) {
     const Case cases[] = {
         {.name = "empty", .fill = [](auto&) {}, .expected = {}},
         {.name = "unfinished",
-         .fill = [](auto& t) { t.cleanup(1, {{item("a", 10), trashed}}, false); },
+         .fill =
+             [](auto& t) {
+                 t.cleanup(1, {{item("a", 10), trashed}}, false);
+             },
          .expected = {}},
         {.name = "all put back",
-         .fill = [](auto& t) { t.cleanup(2, {{item("a", 10), restored}, {item("b", 20), restored}}); },
+         .fill =
+             [](auto& t) {
+                 t.cleanup(2, {{item("a", 10), restored}, {item("b", 20), restored}});
+             },
          .expected = {.cleanups = 1, .oldest = now - 2 * day, .forgettable = 1}},
         {.name = "trashed and restored",
-         .fill = [](auto& t) { t.cleanup(3, {{item("a", 4096), trashed}, {item("b", 99, 8192), restored}}); },
+         .fill =
+             [](auto& t) {
+                 t.cleanup(3, {{item("a", 4096), trashed}, {item("b", 99, 8192), restored}});
+             },
          .expected = {.cleanups = 1, .inTrash = 1, .restorableBytes = 4096, .oldest = now - 3 * day}},
         {.name = "only deleting",
-         .fill = [](auto& t) { t.cleanup(4, {{item("a", 10), deleting}}); },
+         .fill =
+             [](auto& t) {
+                 t.cleanup(4, {{item("a", 10), deleting}});
+             },
          .expected = {.cleanups = 1, .oldest = now - 4 * day}},
         {.name = "allocated size counts first",
-         .fill = [](auto& t) { t.cleanup(1, {{item("a", 10, 4096), trashed}, {item("b", 5), trashed}}); },
+         .fill =
+             [](auto& t) {
+                 t.cleanup(1, {{item("a", 10, 4096), trashed}, {item("b", 5), trashed}});
+             },
          .expected = {.cleanups = 1, .inTrash = 1, .restorableBytes = 4101, .oldest = now - day}},
         // The newer cleanup is listed first; the oldest is still the earlier start.
         {.name = "oldest in any order",
-         .fill = [](auto& t) {
-             t.cleanup(10, {{item("a", 1), restored}});
-             t.cleanup(5, {{item("b", 1), restored}});
-         },
+         .fill =
+             [](auto& t) {
+                 t.cleanup(10, {{item("a", 1), restored}});
+                 t.cleanup(5, {{item("b", 1), restored}});
+             },
          .expected = {.cleanups = 2, .oldest = now - 10 * day, .forgettable = 2}},
     };
     for (const Case& c : cases) {
@@ -234,13 +261,15 @@ TEST_F(SettingsModelHistory, AJobThatOutlivesTheModelStillFinishesAndLetsTheNext
     bool finished = false;
     model->refreshSummary([&] { finished = true; });
     model.reset();
-    while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_FALSE(queue.running);
 }
 
 TEST_F(SettingsModelHistory, PaneIsRestoredAndWrittenOnEverySet) {
     EXPECT_EQ(model->pane(), SettingsPane::history);
-    EXPECT_FALSE(defaultsFile.defaults->contains(SettingsKeys::selectedPane)) << "nothing written at construction";
+    EXPECT_FALSE(defaultsFile.defaults->contains(SettingsKeys::selectedPane))
+        << "nothing written at construction";
     QSignalSpy pane(model.get(), &SettingsModel::paneChanged);
     model->setPane(SettingsPane::history);
     EXPECT_EQ(pane.count(), 0);
@@ -297,7 +326,8 @@ TEST_F(SettingsModelHistory, ResetRestoresExactlyTheFourValues) {
 }
 
 TEST_F(SettingsModelHistory, SummaryTexts) {
-    for (int i = 0; i < 1000; ++i) cleanup(1, {{item("a" + std::to_string(i), 1), ItemStatus::restored}});
+    for (int i = 0; i < 1000; ++i)
+        cleanup(1, {{item("a" + std::to_string(i), 1), ItemStatus::restored}});
     cleanup(1, {{item("t", 2048), ItemStatus::trashed}});
     refresh();
     EXPECT_EQ(model->cleanupsText(), "1001");

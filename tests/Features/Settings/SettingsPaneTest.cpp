@@ -11,7 +11,8 @@ namespace {
 std::vector<SettingsPane> listed(const std::string& query) {
     std::vector<SettingsPane> panes;
     for (const auto& [pane, text] : settingsPaneNames)
-        if (SettingsPanes::matches(pane, info(pane).title, query, "en_US")) panes.push_back(pane);
+        if (SettingsPanes::matches(pane, info(pane).title, query, "en_US"))
+            panes.push_back(pane);
     return panes;
 }
 
@@ -44,8 +45,10 @@ TEST(SettingsPane, SearchListsThePanesWhoseTitleOrKeywordHoldsTheText) {
 }
 
 TEST(SettingsPane, OnlyTheFiveCaseNamesParse) {
-    for (const auto& [pane, text] : settingsPaneNames) EXPECT_EQ(parseSettingsPane(text), pane);
-    for (const char* other : {"", "History", "history ", "privacy"}) EXPECT_EQ(parseSettingsPane(other), std::nullopt);
+    for (const auto& [pane, text] : settingsPaneNames)
+        EXPECT_EQ(parseSettingsPane(text), pane);
+    for (const char* other : {"", "History", "history ", "privacy"})
+        EXPECT_EQ(parseSettingsPane(other), std::nullopt);
 }
 
 TEST(SettingsPane, InvalidUtf8InTheSearchMatchesNothingAndDoesNotCrash) {

@@ -18,11 +18,14 @@
 namespace kelvarin {
 namespace {
 
-QObject* child(QObject* root, const QString& wanted) { return test::findNamed(root, wanted); }
+QObject* child(QObject* root, const QString& wanted) {
+    return test::findNamed(root, wanted);
+}
 
 QList<QObject*> children(QObject* root, const QString& wanted) {
     QList<QObject*> found;
-    for (QQuickItem* item : test::itemsNamed(root, wanted)) found << item;
+    for (QQuickItem* item : test::itemsNamed(root, wanted))
+        found << item;
     return found;
 }
 
@@ -67,7 +70,8 @@ protected:
         SettingsServices services{
             .enqueue = [](SettingsServices::Operation operation) { operation([] {}); },
             .openHistory = [this]() -> std::expected<std::shared_ptr<HistoryStore>, std::string> {
-                if (!history) return std::unexpected(std::string("no history here"));
+                if (!history)
+                    return std::unexpected(std::string("no history here"));
                 return history;
             },
             .resetCrashReports = [] {},
@@ -78,12 +82,14 @@ protected:
     test::LoadedQml open(SettingsModel& model, QObject* chooser = nullptr) {
         QVariantMap properties{{QStringLiteral("settingsModel"), QVariant::fromValue(&model)}};
         auto loaded = test::loadQmlText(windowText, properties);
-        if (chooser && loaded.object) loaded.object->setProperty("chooser", QVariant::fromValue(chooser));
+        if (chooser && loaded.object)
+            loaded.object->setProperty("chooser", QVariant::fromValue(chooser));
         return loaded;
     }
 
     void settle(const std::function<bool()>& done) {
-        while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
     test::DefaultsFile defaultsFile;
@@ -98,7 +104,8 @@ TEST_F(SettingsWindowView, FirstOpeningShowsHistoryAndAStoredPaneReopens) {
         ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
         EXPECT_EQ(loaded.object->property("title").toString(), "History");
         EXPECT_NE(child(loaded.object.get(), "historyPane"), nullptr);
-        EXPECT_EQ(children(loaded.object.get(), "heroTitle").value(0)->property("text").toString(), "History");
+        EXPECT_EQ(children(loaded.object.get(), "heroTitle").value(0)->property("text").toString(),
+                  "History");
         model->setPaneName("developer");
         EXPECT_NE(child(loaded.object.get(), "developerPane"), nullptr);
         EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
@@ -210,8 +217,8 @@ TEST_F(SettingsWindowView, ScanningPaneStoresTheTargetOfAChosenLink) {
     model->setPane(SettingsPane::scanning);
     auto chooser = test::loadQmlText(chooserText);
     ASSERT_TRUE(chooser.object);
-    chooser.object->setProperty(
-        "answer", QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(tree.path("link").string()))}));
+    chooser.object->setProperty("answer", QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(
+                                              QString::fromStdString(tree.path("link").string()))}));
     auto loaded = open(*model, chooser.object.get());
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     QObject* add = children(loaded.object.get(), "addFolder").value(0);
@@ -245,7 +252,8 @@ TEST_F(SettingsWindowView, AccessPaneAnswersAndRechecksOnActivation) {
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(text(root, "accessWord"), "Off");
     EXPECT_EQ(text(root, "accessButton"), QString::fromUtf8("Turn On…"));
-    EXPECT_EQ(text(root, "accessLabel", "detail"), "Lets the scan read Mail, Messages and other protected folders.");
+    EXPECT_EQ(text(root, "accessLabel", "detail"),
+              "Lets the scan read Mail, Messages and other protected folders.");
     EXPECT_TRUE(child(root, "protectedPlaces")->property("visible").toBool());
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }

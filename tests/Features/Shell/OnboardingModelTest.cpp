@@ -46,14 +46,46 @@ TEST_F(Onboarding, StoredKeysGiveStepAndAccessAndNothingIsWritten) {
     };
     const Case cases[] = {
         {.json = "", .reads = true, .step = Step::boot, .access = Access::locked, .asked = 0},
-        {.json = R"({"onboarding.step": "boot"})", .reads = true, .step = Step::boot, .access = Access::locked, .asked = 0},
-        {.json = R"({"onboarding.step": "Unlock"})", .reads = true, .step = Step::boot, .access = Access::locked, .asked = 0},
-        {.json = R"({"onboarding.step": 2})", .reads = true, .step = Step::boot, .access = Access::locked, .asked = 0},
-        {.json = R"({"onboarding.step": "unlock"})", .reads = false, .step = Step::unlock, .access = Access::locked, .asked = 1},
-        {.json = R"({"onboarding.step": "unlock"})", .reads = true, .step = Step::unlock, .access = Access::granted, .asked = 1},
-        {.json = R"({"onboarding.step": "done"})", .reads = true, .step = Step::done, .access = Access::locked, .asked = 0},
-        {.json = R"({"onboarding.completed": true, "onboarding.step": "unlock"})", .reads = true, .step = Step::done, .access = Access::locked, .asked = 0},
-        {.json = R"({"onboarding.completed": "yes", "onboarding.step": "unlock"})", .reads = false, .step = Step::unlock, .access = Access::locked, .asked = 1},
+        {.json = R"({"onboarding.step": "boot"})",
+         .reads = true,
+         .step = Step::boot,
+         .access = Access::locked,
+         .asked = 0},
+        {.json = R"({"onboarding.step": "Unlock"})",
+         .reads = true,
+         .step = Step::boot,
+         .access = Access::locked,
+         .asked = 0},
+        {.json = R"({"onboarding.step": 2})",
+         .reads = true,
+         .step = Step::boot,
+         .access = Access::locked,
+         .asked = 0},
+        {.json = R"({"onboarding.step": "unlock"})",
+         .reads = false,
+         .step = Step::unlock,
+         .access = Access::locked,
+         .asked = 1},
+        {.json = R"({"onboarding.step": "unlock"})",
+         .reads = true,
+         .step = Step::unlock,
+         .access = Access::granted,
+         .asked = 1},
+        {.json = R"({"onboarding.step": "done"})",
+         .reads = true,
+         .step = Step::done,
+         .access = Access::locked,
+         .asked = 0},
+        {.json = R"({"onboarding.completed": true, "onboarding.step": "unlock"})",
+         .reads = true,
+         .step = Step::done,
+         .access = Access::locked,
+         .asked = 0},
+        {.json = R"({"onboarding.completed": "yes", "onboarding.step": "unlock"})",
+         .reads = false,
+         .step = Step::unlock,
+         .access = Access::locked,
+         .asked = 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -101,7 +133,7 @@ TEST_F(Onboarding, AccessStepWaitsRechecksAndContinues) {
     EXPECT_EQ(model->access(), Access::granted);
     const int asked = probe.asked;
     model->recheckAccess();
-    EXPECT_EQ(probe.asked, asked);  // granted is final: the probe is not asked again
+    EXPECT_EQ(probe.asked, asked); // granted is final: the probe is not asked again
 
     model->finish();
     EXPECT_EQ(model->step(), Step::done);

@@ -39,9 +39,13 @@ TEST(RailBuilding, ComputedWindowsAndDome) {
 }
 
 TEST(RailArtState, SelectedWinsThenHoverOrFocus) {
-    struct Case { bool selected, hovered, focused; RailArtState state; };
-    for (const Case c : {Case{true, true, true, RailArtState::selected}, Case{false, true, false, RailArtState::hover},
-                         Case{false, false, true, RailArtState::hover}, Case{false, false, false, RailArtState::asleep}})
+    struct Case {
+        bool selected, hovered, focused;
+        RailArtState state;
+    };
+    for (const Case c :
+         {Case{true, true, true, RailArtState::selected}, Case{false, true, false, RailArtState::hover},
+          Case{false, false, true, RailArtState::hover}, Case{false, false, false, RailArtState::asleep}})
         EXPECT_EQ(railArtState(c.selected, c.hovered, c.focused), c.state);
 }
 

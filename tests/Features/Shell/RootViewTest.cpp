@@ -1,6 +1,6 @@
+#include "Features/Shell/RootView.h"
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Shell/OrderlyQuit.h"
-#include "Features/Shell/RootView.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/Features/Settings/SettingsTestSupport.h"
 #include "tests/Features/Shell/ShellTestSupport.h"
@@ -32,9 +32,9 @@ std::shared_ptr<ScanSession> session(const std::string& root, const SettingsStor
     ScanSession::Dependencies deps = ScanSession::Dependencies::production(root, RuleSet::empty());
     deps.quick.reset();
     test::scanEmptyFolders(deps);
-    return std::make_shared<ScanSession>(root, RuleSet::empty(),
-                                         settings ? settings->developerPolicy() : InactivityPolicy{},
-                                         settings ? settings->ignoredFolders() : IgnoredFolders{}, std::move(deps));
+    return std::make_shared<ScanSession>(
+        root, RuleSet::empty(), settings ? settings->developerPolicy() : InactivityPolicy{},
+        settings ? settings->ignoredFolders() : IgnoredFolders{}, std::move(deps));
 }
 
 // The root over a defaults file, a mount table of the test's own and the fake Review store.
@@ -120,18 +120,30 @@ TEST(RootStartUp, StoredDefaultsChooseSectionPageDiskAndDelay) {
         int delay = 350;
     };
     const Case cases[] = {
-        {.name = "recovery", .json = [](auto&) { return R"({"selectedSection": "recovery"})"; }, .section = SidebarSection::recovery},
-        {.name = "largeFiles", .json = [](auto&) { return R"({"selectedSection": "largeFiles"})"; }, .section = SidebarSection::largeFiles},
+        {.name = "recovery",
+         .json = [](auto&) { return R"({"selectedSection": "recovery"})"; },
+         .section = SidebarSection::recovery},
+        {.name = "largeFiles",
+         .json = [](auto&) { return R"({"selectedSection": "largeFiles"})"; },
+         .section = SidebarSection::largeFiles},
         {.name = "capitalised", .json = [](auto&) { return R"({"selectedSection": "Overview"})"; }},
         {.name = "empty", .json = [](auto&) { return R"({"selectedSection": ""})"; }},
         {.name = "number", .json = [](auto&) { return R"({"selectedSection": 3})"; }},
-        {.name = "trash", .json = [](auto&) { return R"({"cleanupPage": "trash"})"; }, .page = CleanupPage::trash},
+        {.name = "trash",
+         .json = [](auto&) { return R"({"cleanupPage": "trash"})"; },
+         .page = CleanupPage::trash},
         {.name = "Trash", .json = [](auto&) { return R"({"cleanupPage": "Trash"})"; }},
-        {.name = "last used, mounted", .json = [](const Root& r) { return r.remembered("lastUsed", r.diskA); }, .selectsA = true},
-        {.name = "last used, unmounted", .json = [](const Root& r) { return r.remembered("lastUsed", r.diskA); }, .mountA = false},
+        {.name = "last used, mounted",
+         .json = [](const Root& r) { return r.remembered("lastUsed", r.diskA); },
+         .selectsA = true},
+        {.name = "last used, unmounted",
+         .json = [](const Root& r) { return r.remembered("lastUsed", r.diskA); },
+         .mountA = false},
         {.name = "last used at /", .json = [](const Root& r) { return r.remembered("lastUsed", "/"); }},
         {.name = "startup disk", .json = [](const Root& r) { return r.remembered("startup", r.diskA); }},
-        {.name = "stored delay wins", .json = [](auto&) { return R"({"NSInitialToolTipDelay": 900})"; }, .delay = 900},
+        {.name = "stored delay wins",
+         .json = [](auto&) { return R"({"NSInitialToolTipDelay": 900})"; },
+         .delay = 900},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,8 +177,8 @@ TEST(RootReactions, AnOverviewLinkTakesTheTripIntoItsSection) {
     Root r;
     r.make();
     r.root->appear();
-    Q_EMIT r.root->overviewObject()->linkFollowed(
-        OverviewLink{.destination = ApplicationsDestination{"/Applications/Studio.app"}, .origin = "Main Disk"});
+    Q_EMIT r.root->overviewObject()->linkFollowed(OverviewLink{
+        .destination = ApplicationsDestination{"/Applications/Studio.app"}, .origin = "Main Disk"});
     EXPECT_EQ(r.root->navigator().selection(), SidebarSection::applications);
     EXPECT_TRUE(r.root->navigator().showsBackChip());
     EXPECT_EQ(r.root->navigator().tripOrigin(), "Main Disk");
@@ -246,7 +258,8 @@ TEST(RootQuit, ChildRunsTheRoot) {
     services.settings = &SettingsStore::shared();
     services.makeSessions = [](const SettingsStore& s) {
         return std::make_unique<ScanSessions>(
-            session("/", &s), std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+            session("/", &s),
+            std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
             ScopeCoverage{}, [](const std::string& root) { return session(root); });
     };
     test::FakeReview review;
@@ -260,8 +273,8 @@ TEST(RootQuit, ChildRunsTheRoot) {
     RootView root(std::move(services));
     root.appear();
     root.navigator().setSelection(SidebarSection::duplicates);
-    QMetaObject::invokeMethod(&app, [] { [[maybe_unused]] const auto n = ::write(readyFd, "r", 1); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app, [] { [[maybe_unused]] const auto n = ::write(readyFd, "r", 1); }, Qt::QueuedConnection);
     EXPECT_EQ(app.exec(), 0);
 }
 

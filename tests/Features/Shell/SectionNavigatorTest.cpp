@@ -60,15 +60,33 @@ TEST_F(Navigation, RestoresSectionAndPageAndWritesNothing) {
     };
     const Case cases[] = {
         {.json = "", .section = SidebarSection::overview, .page = CleanupPage::system},
-        {.json = R"({"selectedSection": "recovery"})", .section = SidebarSection::recovery, .page = CleanupPage::system},
-        {.json = R"({"selectedSection": "largeFiles"})", .section = SidebarSection::largeFiles, .page = CleanupPage::system},
-        {.json = R"({"selectedSection": "Overview"})", .section = SidebarSection::overview, .page = CleanupPage::system},
-        {.json = R"({"selectedSection": "settings"})", .section = SidebarSection::overview, .page = CleanupPage::system},
-        {.json = R"({"selectedSection": ""})", .section = SidebarSection::overview, .page = CleanupPage::system},
-        {.json = R"({"selectedSection": 3})", .section = SidebarSection::overview, .page = CleanupPage::system},
-        {.json = R"({"cleanupPage": "trash"})", .section = SidebarSection::overview, .page = CleanupPage::trash},
-        {.json = R"({"cleanupPage": "Trash"})", .section = SidebarSection::overview, .page = CleanupPage::system},
-        {.json = R"({"cleanupPage": true})", .section = SidebarSection::overview, .page = CleanupPage::system},
+        {.json = R"({"selectedSection": "recovery"})",
+         .section = SidebarSection::recovery,
+         .page = CleanupPage::system},
+        {.json = R"({"selectedSection": "largeFiles"})",
+         .section = SidebarSection::largeFiles,
+         .page = CleanupPage::system},
+        {.json = R"({"selectedSection": "Overview"})",
+         .section = SidebarSection::overview,
+         .page = CleanupPage::system},
+        {.json = R"({"selectedSection": "settings"})",
+         .section = SidebarSection::overview,
+         .page = CleanupPage::system},
+        {.json = R"({"selectedSection": ""})",
+         .section = SidebarSection::overview,
+         .page = CleanupPage::system},
+        {.json = R"({"selectedSection": 3})",
+         .section = SidebarSection::overview,
+         .page = CleanupPage::system},
+        {.json = R"({"cleanupPage": "trash"})",
+         .section = SidebarSection::overview,
+         .page = CleanupPage::trash},
+        {.json = R"({"cleanupPage": "Trash"})",
+         .section = SidebarSection::overview,
+         .page = CleanupPage::system},
+        {.json = R"({"cleanupPage": true})",
+         .section = SidebarSection::overview,
+         .page = CleanupPage::system},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -107,8 +125,10 @@ TEST_F(Navigation, ReselectingNeitherNotifiesNorWritesAndKeepsTheTrip) {
 TEST_F(Navigation, OpeningTheTrashStoresThePageThenTheSection) {
     make();
     std::vector<QString> order;
-    QObject::connect(navigator.get(), &SectionNavigator::cleanupPageChanged, [&] { order.push_back("page"); });
-    QObject::connect(navigator.get(), &SectionNavigator::selectionChanged, [&] { order.push_back("section"); });
+    QObject::connect(navigator.get(), &SectionNavigator::cleanupPageChanged,
+                     [&] { order.push_back("page"); });
+    QObject::connect(navigator.get(), &SectionNavigator::selectionChanged,
+                     [&] { order.push_back("section"); });
     navigator->openTrash();
     EXPECT_EQ(order, (std::vector<QString>{"page", "section"}));
     EXPECT_EQ(UserDefaults::string(*file->defaults, SectionNavigator::cleanupPageKey), "trash");

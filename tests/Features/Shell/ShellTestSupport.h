@@ -30,7 +30,7 @@ struct FakeExplorer final : ExplorerTripModel, FakeChanges {
     std::optional<std::string> pending;
     std::optional<std::string> focus_;
     std::string search;
-    std::vector<std::string> tree;  // the paths the shown tree holds; empty while not ready
+    std::vector<std::string> tree; // the paths the shown tree holds; empty while not ready
     std::vector<std::pair<std::string, bool>> chosen;
 
     std::string scope() const override { return scope_; }

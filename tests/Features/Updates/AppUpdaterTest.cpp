@@ -90,7 +90,7 @@ TEST(AppUpdater, StartsOnceAndMirrorsTheComponent) {
     f.updater->refresh();
     EXPECT_TRUE(f.updater->checksAutomatically());
     EXPECT_EQ(f.updater->lastCheck(), f.component->last);
-    EXPECT_EQ(checksChanged.count(), 1);  // only on a change
+    EXPECT_EQ(checksChanged.count(), 1); // only on a change
     EXPECT_EQ(lastChanged.count(), 1);
 
     f.updater->start(usable());
@@ -111,7 +111,7 @@ TEST(AppUpdater, RefusedStartLeavesEverythingInert) {
     int made = 0;
     AppUpdater updater([&](const UpdateConfiguration&, UpdaterDelegate&) -> std::unique_ptr<UpdateComponent> {
         ++made;
-        return nullptr;  // the component declined (a system install, root)
+        return nullptr; // the component declined (a system install, root)
     });
     updater.start(usable());
     EXPECT_EQ(made, 1);
@@ -135,9 +135,14 @@ TEST(AppUpdater, UserCheck) {
         {.name = "idle starts checking", .from = Kind::idle, .to = Kind::checking},
         {.name = "failed starts checking", .from = Kind::failed, .to = Kind::checking},
         {.name = "a download keeps its activity", .from = Kind::downloading, .to = Kind::downloading},
-        {.name = "an offer leaves the state alone", .from = Kind::failed, .offer = UpdateOffer{"2.1", false},
+        {.name = "an offer leaves the state alone",
+         .from = Kind::failed,
+         .offer = UpdateOffer{"2.1", false},
          .to = Kind::failed},
-        {.name = "a downloaded offer too", .from = Kind::idle, .offer = UpdateOffer{"2.1", true}, .to = Kind::idle},
+        {.name = "a downloaded offer too",
+         .from = Kind::idle,
+         .offer = UpdateOffer{"2.1", true},
+         .to = Kind::idle},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +151,7 @@ TEST(AppUpdater, UserCheck) {
         f.updater->checkForUpdates();
         EXPECT_EQ(f.state().activity.kind, c.to);
         EXPECT_EQ(f.state().offer, c.offer);
-        EXPECT_EQ(f.component->userChecks, 1);  // always reaches the component
+        EXPECT_EQ(f.component->userChecks, 1); // always reaches the component
     }
 }
 
@@ -163,47 +168,85 @@ TEST(AppUpdater, EventsChangeTheStateAsTheTableSays) {
     const UpdateOffer ready{"2.1", true};
     const Case cases[] = {
         {.name = "background check with automatic downloads downloads",
-         .step = [](auto& e, auto& c) { c.downloads = true; e.mayPerformCheck(UpdateCheckKind::scheduled);
-                                        e.didFindValidUpdate({"2.1"}); },
+         .step =
+             [](auto& e, auto& c) {
+                 c.downloads = true;
+                 e.mayPerformCheck(UpdateCheckKind::scheduled);
+                 e.didFindValidUpdate({"2.1"});
+             },
          .expected = {.activity = UpdateActivity::downloading("2.1")}},
         {.name = "then ready on quit becomes a downloaded offer",
-         .step = [](auto& e, auto& c) { c.downloads = true; e.mayPerformCheck(UpdateCheckKind::scheduled);
-                                        e.didFindValidUpdate({"2.1"}); e.willInstallOnQuit({"2.1"}, {}); },
+         .step =
+             [](auto& e, auto& c) {
+                 c.downloads = true;
+                 e.mayPerformCheck(UpdateCheckKind::scheduled);
+                 e.didFindValidUpdate({"2.1"});
+                 e.willInstallOnQuit({"2.1"}, {});
+             },
          .expected = {.offer = ready}},
         {.name = "a user check that finds an update ends idle, no offer when the driver shows it",
-         .step = [](auto& e, auto& c) { c.downloads = true; e.mayPerformCheck(UpdateCheckKind::userInitiated);
-                                        e.didFindValidUpdate({"2.1"}); e.willHandleShowingUpdate(true, {"2.1"}); },
+         .step =
+             [](auto& e, auto& c) {
+                 c.downloads = true;
+                 e.mayPerformCheck(UpdateCheckKind::userInitiated);
+                 e.didFindValidUpdate({"2.1"});
+                 e.willHandleShowingUpdate(true, {"2.1"});
+             },
          .expected = {}},
-        {.name = "finding the downloaded version again changes nothing", .from = Kind::failed, .offer = ready,
+        {.name = "finding the downloaded version again changes nothing",
+         .from = Kind::failed,
+         .offer = ready,
          .step = [](auto& e, auto&) { e.didFindValidUpdate({"2.1"}); },
          .expected = {.activity = {Kind::failed, {}}, .offer = ready}},
-        {.name = "no update keeps a downloaded offer", .from = Kind::checking, .offer = ready,
-         .step = [](auto& e, auto&) { e.didNotFindUpdate(); }, .expected = {.offer = ready}},
-        {.name = "no update removes an offer not downloaded", .from = Kind::checking, .offer = offered,
-         .step = [](auto& e, auto&) { e.didNotFindUpdate(); }, .expected = {}},
-        {.name = "abort 1001 changes nothing", .from = Kind::checking,
+        {.name = "no update keeps a downloaded offer",
+         .from = Kind::checking,
+         .offer = ready,
+         .step = [](auto& e, auto&) { e.didNotFindUpdate(); },
+         .expected = {.offer = ready}},
+        {.name = "no update removes an offer not downloaded",
+         .from = Kind::checking,
+         .offer = offered,
+         .step = [](auto& e, auto&) { e.didNotFindUpdate(); },
+         .expected = {}},
+        {.name = "abort 1001 changes nothing",
+         .from = Kind::checking,
          .step = [](auto& e, auto&) { e.didAbort({.code = 1001, .description = "x"}); },
          .expected = {.activity = {Kind::checking, {}}}},
-        {.name = "abort 1001 keeps failed", .from = Kind::failed,
+        {.name = "abort 1001 keeps failed",
+         .from = Kind::failed,
          .step = [](auto& e, auto&) { e.didAbort({.code = 1001, .description = "x"}); },
          .expected = {.activity = {Kind::failed, {}}}},
-        {.name = "abort 1001 then the cycle's end ends checking", .from = Kind::checking,
-         .step = [](auto& e, auto&) { e.didAbort({.code = 1001, .description = "x"});
-                                      e.didFinishUpdateCycle(UpdateCheckKind::userInitiated, std::nullopt); },
+        {.name = "abort 1001 then the cycle's end ends checking",
+         .from = Kind::checking,
+         .step =
+             [](auto& e, auto&) {
+                 e.didAbort({.code = 1001, .description = "x"});
+                 e.didFinishUpdateCycle(UpdateCheckKind::userInitiated, std::nullopt);
+             },
          .expected = {}},
-        {.name = "download failure fails and keeps the offer", .from = Kind::downloading, .offer = std::nullopt,
+        {.name = "download failure fails and keeps the offer",
+         .from = Kind::downloading,
+         .offer = std::nullopt,
          .step = [](auto& e, auto&) { e.didFailToDownload({"2.1"}, {.code = 5, .description = "x"}); },
          .expected = {.activity = {Kind::failed, {}}}},
-        {.name = "the driver leaving the showing to us records the offer", .from = Kind::checking,
+        {.name = "the driver leaving the showing to us records the offer",
+         .from = Kind::checking,
          .step = [](auto& e, auto&) { e.willHandleShowingUpdate(false, {"2.1"}); },
          .expected = {.offer = offered}},
-        {.name = "a downloaded offer is not replaced by a shown one", .offer = ready,
-         .step = [](auto& e, auto&) { e.willHandleShowingUpdate(false, {"2.2"}); }, .expected = {.offer = ready}},
-        {.name = "ending the session removes an offer not downloaded", .offer = offered,
-         .step = [](auto& e, auto&) { e.willFinishUpdateSession(); }, .expected = {}},
-        {.name = "ending the session keeps a downloaded offer", .offer = ready,
-         .step = [](auto& e, auto&) { e.willFinishUpdateSession(); }, .expected = {.offer = ready}},
-        {.name = "cycle end leaves failed", .from = Kind::failed,
+        {.name = "a downloaded offer is not replaced by a shown one",
+         .offer = ready,
+         .step = [](auto& e, auto&) { e.willHandleShowingUpdate(false, {"2.2"}); },
+         .expected = {.offer = ready}},
+        {.name = "ending the session removes an offer not downloaded",
+         .offer = offered,
+         .step = [](auto& e, auto&) { e.willFinishUpdateSession(); },
+         .expected = {}},
+        {.name = "ending the session keeps a downloaded offer",
+         .offer = ready,
+         .step = [](auto& e, auto&) { e.willFinishUpdateSession(); },
+         .expected = {.offer = ready}},
+        {.name = "cycle end leaves failed",
+         .from = Kind::failed,
          .step = [](auto& e, auto&) { e.didFinishUpdateCycle(UpdateCheckKind::scheduled, std::nullopt); },
          .expected = {.activity = {Kind::failed, {}}}},
     };
@@ -243,5 +286,5 @@ TEST(AppUpdater, EventsAfterTheUpdaterIsGoneHaveNoEffect) {
     orphan.willHandleShowingUpdate(false, {"2.1"});
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -1,5 +1,5 @@
-#include "CrashReports/CrashRecorder.h"
 #include "Features/Updates/CrashReporter.h"
+#include "CrashReports/CrashRecorder.h"
 #include "LocalHttpServer.h"
 #include "tests/CrashReports/CrashReportFixtures.h"
 #include "tests/Features/Settings/SettingsTestSupport.h"
@@ -65,7 +65,9 @@ CrashReport report(const std::string& id, Clock::time_point receivedAt = now) {
     return test::crashReport(id, receivedAt);
 }
 
-std::vector<std::string> ids(const std::vector<CrashReport>& reports) { return test::reportIds(reports); }
+std::vector<std::string> ids(const std::vector<CrashReport>& reports) {
+    return test::reportIds(reports);
+}
 
 struct Fixture {
     Fixture() { test::testApplication(); }
@@ -74,8 +76,8 @@ struct Fixture {
     std::unique_ptr<CrashReporter> reporter = make(QUrl("https://crash.example.org/api/crash"));
 
     std::unique_ptr<CrashReporter> make(const QUrl& endpoint, std::filesystem::path folder = {}) {
-        return std::make_unique<CrashReporter>(*file.defaults, CrashSender(endpoint, transport), std::move(folder),
-                                               [] { return now; });
+        return std::make_unique<CrashReporter>(*file.defaults, CrashSender(endpoint, transport),
+                                               std::move(folder), [] { return now; });
     }
     std::vector<std::string> pending() { return ids(reporter->queue().load(now)); }
     QVariant stored(const QString& key) const { return file.defaults->value(key); }
@@ -141,14 +143,26 @@ TEST(CrashReporter, StartRaisesTheQuestionOnlyForFreshReportsAndAnEndpoint) {
         bool question;
     };
     const Case cases[] = {
-        {.name = "fresh, never asked", .age = 1h, .asked = false, .endpoint = "https://c.example.org/api/crash",
+        {.name = "fresh, never asked",
+         .age = 1h,
+         .asked = false,
+         .endpoint = "https://c.example.org/api/crash",
          .question = true},
-        {.name = "expired", .age = 8 * 24h, .asked = false, .endpoint = "https://c.example.org/api/crash",
+        {.name = "expired",
+         .age = 8 * 24h,
+         .asked = false,
+         .endpoint = "https://c.example.org/api/crash",
          .question = false},
-        {.name = "asked before", .age = 1h, .asked = true, .endpoint = "https://c.example.org/api/crash",
+        {.name = "asked before",
+         .age = 1h,
+         .asked = true,
+         .endpoint = "https://c.example.org/api/crash",
          .question = false},
         {.name = "no crash host", .age = 1h, .asked = false, .endpoint = "", .question = false},
-        {.name = "plain http counts as none", .age = 1h, .asked = false, .endpoint = "http://c.example.org/api/crash",
+        {.name = "plain http counts as none",
+         .age = 1h,
+         .asked = false,
+         .endpoint = "http://c.example.org/api/crash",
          .question = false},
     };
     for (const Case& c : cases) {
@@ -204,9 +218,9 @@ TEST(CrashReporter, SendsAskedForDuringARunPostEachReportOnce) {
     f.reporter->answerSend();
     f.reporter->sendPending();
     f.reporter->answerSend();
-    ASSERT_EQ(f.transport->posts.size(), 1u);  // one run at a time
+    ASSERT_EQ(f.transport->posts.size(), 1u); // one run at a time
     f.transport->answer(0, 200);
-    EXPECT_EQ(f.pending(), std::vector<std::string>{"b"});  // left the queue at once
+    EXPECT_EQ(f.pending(), std::vector<std::string>{"b"}); // left the queue at once
     f.transport->answer(1, 200);
     EXPECT_EQ(f.transport->postedIds(), (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(f.pending().empty());
@@ -221,7 +235,7 @@ TEST(CrashReporter, AFailedReportGetsOneMorePassWhenAskedDuringTheRun) {
     f.transport->answer(0, 500);
     ASSERT_EQ(f.transport->posts.size(), 2u);
     f.transport->answer(1, 500);
-    EXPECT_EQ(f.transport->posts.size(), 2u);  // no third pass, no timer
+    EXPECT_EQ(f.transport->posts.size(), 2u); // no third pass, no timer
     EXPECT_EQ(f.pending(), std::vector<std::string>{"a"});
 }
 
@@ -233,7 +247,9 @@ TEST(CrashReporter, WithdrawnConsentStopsTheRun) {
         QVariant send;
     };
     const Case cases[] = {
-        {.name = "switched off", .withdraw = [](CrashReporter& r) { r.setSendsReports(false); }, .send = false},
+        {.name = "switched off",
+         .withdraw = [](CrashReporter& r) { r.setSendsReports(false); },
+         .send = false},
         {.name = "settings reset", .withdraw = [](CrashReporter& r) { r.reset(); }, .send = QVariant()},
     };
     for (const Case& c : cases) {
@@ -245,11 +261,11 @@ TEST(CrashReporter, WithdrawnConsentStopsTheRun) {
         ASSERT_EQ(f.transport->posts.size(), 1u);
         c.withdraw(*f.reporter);
         EXPECT_EQ(f.transport->aborts, 1);
-        EXPECT_EQ(f.transport->posts.size(), 1u);  // no further POST
+        EXPECT_EQ(f.transport->posts.size(), 1u); // no further POST
         EXPECT_TRUE(f.pending().empty());
         EXPECT_FALSE(f.reporter->sendsReports());
         EXPECT_EQ(f.stored(CrashReporter::sendKey), c.send);
-        EXPECT_EQ(f.stored(CrashReporter::askedKey), QVariant(true));  // reset keeps it
+        EXPECT_EQ(f.stored(CrashReporter::askedKey), QVariant(true)); // reset keeps it
         EXPECT_FALSE(f.reporter->isDelivering());
     }
 }
@@ -269,9 +285,12 @@ TEST(CrashSender, OnlyHttpsWithAHostIsAnEndpoint) {
         bool accepted;
     };
     const Case cases[] = {
-        {"https://crash.example.org/api/crash", true}, {"http://crash.example.org/api/crash", false},
-        {"https:///api/crash", false},                 {"ftp://crash.example.org/api/crash", false},
-        {"", false},                                   {"crash.example.org/api/crash", false},
+        {"https://crash.example.org/api/crash", true},
+        {"http://crash.example.org/api/crash", false},
+        {"https:///api/crash", false},
+        {"ftp://crash.example.org/api/crash", false},
+        {"", false},
+        {"crash.example.org/api/crash", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CrashSender::endpoint(QUrl(c.url)).has_value(), c.accepted) << c.url;
@@ -328,5 +347,5 @@ TEST(CrashReporter, NextStartTurnsACrashedChildsRecordIntoOneReport) {
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -1,5 +1,5 @@
-#include "Features/Updates/AppUpdater.h"
 #include "Features/Updates/LinuxUpdateComponent.h"
+#include "Features/Updates/AppUpdater.h"
 #include "LocalHttpServer.h"
 #include "UpdatesTestSupport.h"
 #include "tests/Features/Settings/SettingsTestSupport.h"
@@ -107,7 +107,8 @@ struct Fixture {
 
     void start(LinuxUpdateComponent::Options given) {
         updater = std::make_unique<AppUpdater>(
-            [this, given](const UpdateConfiguration&, UpdaterDelegate& delegate) -> std::unique_ptr<UpdateComponent> {
+            [this, given](const UpdateConfiguration&,
+                          UpdaterDelegate& delegate) -> std::unique_ptr<UpdateComponent> {
                 auto made = LinuxUpdateComponent::make(given, delegate);
                 component = made.get();
                 return made;
@@ -122,10 +123,10 @@ struct Fixture {
         QByteArray feed = "{\"releases\": [";
         for (qsizetype i = 0; i < releases.size(); ++i) {
             const Release& r = releases[i];
-            feed += (i ? "," : "") + QByteArray("{\"version\":\"") + r.version + "\",\"build\":" +
-                    QByteArray::number(r.build) + ",\"arch\":\"" + r.arch + "\",\"url\":\"" +
-                    server.url(QString::fromLatin1(r.path)).toEncoded() + "\",\"length\":" +
-                    QByteArray::number(r.length) + ",\"sha256\":\"" + r.sha256 + "\"}";
+            feed += (i ? "," : "") + QByteArray("{\"version\":\"") + r.version +
+                    "\",\"build\":" + QByteArray::number(r.build) + ",\"arch\":\"" + r.arch +
+                    "\",\"url\":\"" + server.url(QString::fromLatin1(r.path)).toEncoded() +
+                    "\",\"length\":" + QByteArray::number(r.length) + ",\"sha256\":\"" + r.sha256 + "\"}";
         }
         feed += "]}";
         server.answer("/feed.json", {.status = 200, .body = feed});
@@ -143,34 +144,36 @@ struct Fixture {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     std::size_t filesInFolder() const {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(program.parent_path()),
-                                                       std::filesystem::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(program.parent_path()),
+                          std::filesystem::directory_iterator()));
     }
 };
 
 TEST(LinuxUpdateComponent, GoodFeedOffersThenDownloadsOnInstallAndReplacesTheProgramAtQuit) {
     Fixture f;
-    f.publish({Release{}, Release{.version = "1.5", .build = 7}, Release{.version = "3.0", .build = 9, .arch = "aarch64"}});
+    f.publish({Release{}, Release{.version = "1.5", .build = 7},
+               Release{.version = "3.0", .build = 9, .arch = "aarch64"}});
     f.start();
     ASSERT_TRUE(f.updater->isRunning());
 
     f.userStep();
     EXPECT_EQ(f.updater->state(), (UpdateState{.offer = UpdateOffer{"2.0", false}}));
-    EXPECT_EQ(f.server.count("/kelvarin-2.0"), 0);  // nothing downloaded without the user's Install
+    EXPECT_EQ(f.server.count("/kelvarin-2.0"), 0); // nothing downloaded without the user's Install
     EXPECT_TRUE(f.updater->lastCheck().has_value());
     const auto& feedRequest = f.server.requests().front();
     EXPECT_EQ(feedRequest.headers.value("user-agent"), "KELVARIN/1.0");
     EXPECT_EQ(feedRequest.headers.value("accept-language"), "en");
     EXPECT_FALSE(feedRequest.headers.contains("cookie"));
 
-    f.userStep();  // the pill's Update: the user's consent
+    f.userStep(); // the pill's Update: the user's consent
     EXPECT_EQ(f.updater->state(), (UpdateState{.offer = UpdateOffer{"2.0", true}}));
     EXPECT_EQ(f.server.count("/kelvarin-2.0"), 1);
     EXPECT_EQ(f.programText(), "old program");
 
     EXPECT_TRUE(f.component->installOnQuit());
     EXPECT_EQ(f.programText(), newProgram.toStdString());
-    EXPECT_EQ(f.filesInFolder(), 1u);  // the private download became the program
+    EXPECT_EQ(f.filesInFolder(), 1u); // the private download became the program
     struct stat facts {};
     ASSERT_EQ(::stat(f.program.c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 0777, 0755);
@@ -181,14 +184,18 @@ TEST(LinuxUpdateComponent, FeedsThatOfferNothing) {
     struct Case {
         const char* name;
         QList<Release> releases;
-        std::optional<QByteArray> signature;  // none: signed with the test's key
+        std::optional<QByteArray> signature; // none: signed with the test's key
         bool sigMissing = false;
         Kind activity;
     };
     const Case cases[] = {
-        {.name = "bad signature", .releases = {Release{}},
-         .signature = SigningKey().signatureText("{\"releases\": []}"), .activity = Kind::failed},
-        {.name = "signature not base64", .releases = {Release{}}, .signature = QByteArray("not a signature"),
+        {.name = "bad signature",
+         .releases = {Release{}},
+         .signature = SigningKey().signatureText("{\"releases\": []}"),
+         .activity = Kind::failed},
+        {.name = "signature not base64",
+         .releases = {Release{}},
+         .signature = QByteArray("not a signature"),
          .activity = Kind::failed},
         {.name = "missing signature", .releases = {Release{}}, .sigMissing = true, .activity = Kind::failed},
         {.name = "same build", .releases = {Release{.build = 7}}, .activity = Kind::idle},
@@ -217,12 +224,17 @@ TEST(LinuxUpdateComponent, DownloadsThatFailKeepTheProgram) {
         test::LocalHttpServer::Response download;
     };
     const Case cases[] = {
-        {.name = "digest mismatch", .release = {.sha256 = QByteArray(64, 'a')},
+        {.name = "digest mismatch",
+         .release = {.sha256 = QByteArray(64, 'a')},
          .download = {.status = 200, .body = newProgram}},
-        {.name = "more than declared", .release = {.length = 10}, .download = {.status = 200, .body = newProgram}},
-        {.name = "more than declared, length not announced", .release = {.length = 10},
+        {.name = "more than declared",
+         .release = {.length = 10},
+         .download = {.status = 200, .body = newProgram}},
+        {.name = "more than declared, length not announced",
+         .release = {.length = 10},
          .download = {.status = 200, .body = newProgram, .declareLength = false}},
-        {.name = "shorter than declared", .release = {.length = newProgram.size() + 5},
+        {.name = "shorter than declared",
+         .release = {.length = newProgram.size() + 5},
          .download = {.status = 200, .body = newProgram}},
         {.name = "server error", .release = {}, .download = {.status = 500, .body = "no"}},
     };
@@ -239,7 +251,7 @@ TEST(LinuxUpdateComponent, DownloadsThatFailKeepTheProgram) {
         EXPECT_EQ(f.updater->state().offer, (UpdateOffer{"2.0", false}));
         EXPECT_FALSE(f.component->installOnQuit());
         EXPECT_EQ(f.programText(), "old program");
-        EXPECT_EQ(f.filesInFolder(), 1u);  // the partial download is gone
+        EXPECT_EQ(f.filesInFolder(), 1u); // the partial download is gone
     }
 }
 
@@ -291,9 +303,11 @@ TEST(LinuxUpdateComponent, StaysOffForCopiesItMustNotReplace) {
          .change = [](Fixture&, LinuxUpdateComponent::Options& o) { o.user += 1; },
          .line = "the program does not belong to the user"},
         {.name = "folder writable by others",
-         .change = [](Fixture& f, LinuxUpdateComponent::Options&) { ::chmod(f.program.parent_path().c_str(), 0777); },
+         .change = [](Fixture& f,
+                      LinuxUpdateComponent::Options&) { ::chmod(f.program.parent_path().c_str(), 0777); },
          .line = "the program's folder does not belong to the user"},
-        {.name = "root", .change = [](Fixture&, LinuxUpdateComponent::Options& o) { o.user = 0; },
+        {.name = "root",
+         .change = [](Fixture&, LinuxUpdateComponent::Options& o) { o.user = 0; },
          .line = "running as root"},
         {.name = "system prefix",
          .change = [](Fixture&, LinuxUpdateComponent::Options& o) { o.program = "/usr/bin/kelvarin"; },
@@ -307,11 +321,12 @@ TEST(LinuxUpdateComponent, StaysOffForCopiesItMustNotReplace) {
         test::LogCapture log;
         f.start(options);
         EXPECT_FALSE(f.updater->isRunning());
-        EXPECT_EQ(log.taken(), QStringList{QStringLiteral("info|com.vostrel.Bralvik.updates|Updates are off: ") + c.line});
+        EXPECT_EQ(log.taken(),
+                  QStringList{QStringLiteral("info|com.vostrel.Bralvik.updates|Updates are off: ") + c.line});
         f.updater->checkForUpdates();
         EXPECT_TRUE(f.server.requests().isEmpty());
     }
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -25,7 +25,7 @@ public:
     struct Request {
         QByteArray method;
         QByteArray path;
-        QMap<QByteArray, QByteArray> headers;  // names in lower case
+        QMap<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
     };
 
@@ -69,7 +69,8 @@ private:
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 const qsizetype colon = lines[i].indexOf(':');
                 if (colon > 0)
-                    request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                    request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                           lines[i].mid(colon + 1).trimmed());
             }
             const qsizetype length = request.headers.value("content-length", "0").toLongLong();
             if (buffer->size() < end + 4 + length)
@@ -78,7 +79,8 @@ private:
             buffer->clear();
             requests_.append(request);
             const Response response = routes_.value(request.path, Response{.status = 404, .body = "missing"});
-            QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\nConnection: close\r\n";
+            QByteArray head =
+                "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\nConnection: close\r\n";
             if (response.declareLength)
                 head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
             for (const auto& [name, value] : response.headers)
@@ -93,4 +95,4 @@ private:
     QList<Request> requests_;
 };
 
-}  // namespace kelvarin::test
+} // namespace kelvarin::test

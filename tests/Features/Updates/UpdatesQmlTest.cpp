@@ -37,5 +37,5 @@ Item {
     EXPECT_EQ(loaded.object->property("sends"), QVariant(false));
 }
 
-}  // namespace
-}  // namespace kelvarin
+} // namespace
+} // namespace kelvarin

@@ -11,8 +11,10 @@ class LogCapture {
 public:
     LogCapture() {
         lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            lines().append(QStringLiteral("%1|%2|%3").arg(typeName(type), QString::fromUtf8(context.category), text));
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                                              const QString& text) {
+            lines().append(
+                QStringLiteral("%1|%2|%3").arg(typeName(type), QString::fromUtf8(context.category), text));
         });
     }
     ~LogCapture() { qInstallMessageHandler(previous_); }
@@ -38,4 +40,4 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
-}  // namespace kelvarin::test
+} // namespace kelvarin::test
