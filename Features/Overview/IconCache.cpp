@@ -3,8 +3,9 @@
 namespace kelvarin {
 
 IconCache& IconCache::shared() {
-    static IconCache cache;
-    return cache;
+    // Never destroyed: Qt's image loading thread may still ask it while the process exits.
+    static IconCache* const cache = new IconCache;
+    return *cache;
 }
 
 QImage IconCache::fileIcon(const std::string& path, const std::function<QImage()>& make) {

@@ -635,6 +635,10 @@ void ReviewStore::runOperation(const std::vector<ReviewItem>& items, const std::
         std::stop_callback fromStore(own, [&both] { both.request_stop(); });
         CleanupRunResult result = cleanup(items, runningApps, progress, freeing, both.get_token());
         post([guard, run, result = std::move(result), finished] {
+            // This is the thread's last work, so joining it waits only for its return; the shared
+            // store lives until exit and would otherwise keep a finished thread unjoined.
+            if (guard && guard->d_->runNumber == run && guard->d_->worker.joinable())
+                guard->d_->worker.join();
             if (guard && guard->d_->activeRun == run) {
                 guard->d_->activeRun = 0;
                 guard->applyRunResult(result);
