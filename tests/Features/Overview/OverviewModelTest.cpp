@@ -233,10 +233,10 @@ TEST_F(Overview, ASelectionChangeClosesCardsAndDropsTheLateCity) {
 
 TEST_F(Overview, ABuildFinishingAfterTheModelIsGoneChangesNothing) {
     auto model = makeModel();
-    sessions->startup()->startFullScan();
-    runUntil([&] { return test::settled(*sessions->startup()); });
+    // Held before the scan: a build that starts before the hold would finish unseen.
     builder->hold();
-    runUntil([&] { return builder->waiting == 1; });
+    sessions->startup()->startFullScan();
+    runUntil([&] { return test::settled(*sessions->startup()) && builder->waiting >= 1; });
     reports->calls.clear();
     builder->release();
     model.reset(); // joins the build; its result is never applied
