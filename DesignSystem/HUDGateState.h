@@ -47,6 +47,16 @@ bool isWarning(StatusKind kind);
 
 namespace kelvarin {
 template <>
+inline constexpr auto enumNames<HUDGate::Phase> = nameTable<HUDGate::Phase>({
+    {HUDGate::Phase::idle, "idle"},
+    {HUDGate::Phase::scanning, "scanning"},
+    {HUDGate::Phase::done, "done"},
+    {HUDGate::Phase::stopped, "stopped"},
+    {HUDGate::Phase::failed, "failed"},
+    {HUDGate::Phase::updating, "updating"},
+});
+
+template <>
 inline constexpr auto enumNames<HUDGate::StatusKind> = nameTable<HUDGate::StatusKind>({
     {HUDGate::StatusKind::ready, "ready"},
     {HUDGate::StatusKind::disconnected, "disconnected"},

@@ -1,8 +1,17 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 namespace kelvarin {
 
 enum class HUDLockPhase { locked, waiting, granted };
+
+template <>
+inline constexpr auto enumNames<HUDLockPhase> = nameTable<HUDLockPhase>({
+    {HUDLockPhase::locked, "locked"},
+    {HUDLockPhase::waiting, "waiting"},
+    {HUDLockPhase::granted, "granted"},
+});
 
 // The Full Disk Access card's two facts and the phase they give. Both start false each time
 // the card is put on screen anew.

@@ -4,27 +4,12 @@
 
 namespace kelvarin {
 
-namespace {
-
-using HUDGate::Phase;
-constexpr std::pair<Phase, const char*> phaseNames[] = {
-    {Phase::idle, "idle"},       {Phase::scanning, "scanning"}, {Phase::done, "done"},
-    {Phase::stopped, "stopped"}, {Phase::failed, "failed"},     {Phase::updating, "updating"}};
-
-} // namespace
-
 std::optional<HUDGate::Phase> HUDGateModel::parsePhase(const QString& text) {
-    for (const auto& [phase, name] : phaseNames)
-        if (text == QLatin1String(name))
-            return phase;
-    return std::nullopt;
+    return parse<HUDGate::Phase>(text.toStdString());
 }
 
 QString HUDGateModel::phaseName(HUDGate::Phase phase) {
-    for (const auto& [value, name] : phaseNames)
-        if (value == phase)
-            return QLatin1String(name);
-    return QStringLiteral("idle");
+    return QString::fromLatin1(name(phase));
 }
 
 void HUDGateModel::setPhase(const QString& phase) {

@@ -14,15 +14,7 @@ HUDLockModel::HUDLockModel(QObject* parent) : QObject(parent), probe_([] { retur
 }
 
 QString HUDLockModel::phase() const {
-    switch (state_.phase()) {
-    case HUDLockPhase::locked:
-        return QStringLiteral("locked");
-    case HUDLockPhase::waiting:
-        return QStringLiteral("waiting");
-    case HUDLockPhase::granted:
-        return QStringLiteral("granted");
-    }
-    return {};
+    return QString::fromLatin1(name(state_.phase()));
 }
 
 void HUDLockModel::setSettingsLink(const QUrl& link) {

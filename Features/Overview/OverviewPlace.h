@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Overview/OverviewCity.h"
+#include "FileSystemPrimitives/EnumText.h"
 #include "Rules/Classification.h"
 #include "StorageEngine/NodeID.h"
 #include "StorageEngine/ScanPreview.h"
@@ -60,5 +61,14 @@ struct OverviewPlace {
     // most 40.
     static std::vector<Item> largestFirst(std::vector<Item> items);
 };
+
+template <>
+inline constexpr auto enumNames<OverviewPlace::Item::Kind> = nameTable<OverviewPlace::Item::Kind>({
+    {OverviewPlace::Item::Kind::folder, "folder"},
+    {OverviewPlace::Item::Kind::file, "file"},
+    {OverviewPlace::Item::Kind::smallFiles, "smallFiles"},
+    {OverviewPlace::Item::Kind::unreadable, "unreadable"},
+    {OverviewPlace::Item::Kind::empty, "empty"},
+});
 
 } // namespace kelvarin

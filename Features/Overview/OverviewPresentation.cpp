@@ -19,23 +19,6 @@ QString text(std::string_view view) {
     return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
 }
 
-QString itemKind(OverviewPlace::Item::Kind kind) {
-    using Kind = OverviewPlace::Item::Kind;
-    switch (kind) {
-    case Kind::folder:
-        return QStringLiteral("folder");
-    case Kind::file:
-        return QStringLiteral("file");
-    case Kind::smallFiles:
-        return QStringLiteral("smallFiles");
-    case Kind::unreadable:
-        return QStringLiteral("unreadable");
-    case Kind::empty:
-        return QStringLiteral("empty");
-    }
-    return QStringLiteral("folder");
-}
-
 } // namespace
 
 QVariantMap itemRow(const BreakdownItem& item, bool canFly) {
@@ -121,7 +104,7 @@ QVariantMap placeMap(const std::optional<OverviewPlace>& place, const QLocale& l
             {"name", OverviewTexts::placeItemName(item)},
             {"detail", OverviewTexts::placeItemDetail(item)},
             {"size", OverviewTexts::placeItemSize(item)},
-            {"kind", itemKind(item.kind)},
+            {"kind", text(name(item.kind))},
             {"isEnabled", item.kind == Kind::folder},
             {"isDimmed", item.kind == Kind::empty},
             {"iconSource",

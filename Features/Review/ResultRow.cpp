@@ -6,24 +6,6 @@
 
 namespace kelvarin {
 
-std::string_view name(ResultRow::Outcome outcome) {
-    switch (outcome) {
-    case ResultRow::Outcome::moved:
-        return "moved";
-    case ResultRow::Outcome::freed:
-        return "freed";
-    case ResultRow::Outcome::changed:
-        return "changed";
-    case ResultRow::Outcome::failed:
-        return "failed";
-    case ResultRow::Outcome::skipped:
-        return "skipped";
-    case ResultRow::Outcome::unknown:
-        return "unknown";
-    }
-    return "unknown";
-}
-
 ResultRow::Outcome ResultRow::outcomeOf(ItemStatus status) {
     switch (status) {
     case ItemStatus::trashed:

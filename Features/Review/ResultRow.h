@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include "Cleanup/CleanupReason.h"
 #include "Cleanup/CleanupResult.h"
 #include "Features/Review/ItemLabel.h"
@@ -33,6 +35,14 @@ struct ResultRow {
     friend bool operator==(const ResultRow&, const ResultRow&) = default;
 };
 
-std::string_view name(ResultRow::Outcome outcome);
+template <>
+inline constexpr auto enumNames<ResultRow::Outcome> = nameTable<ResultRow::Outcome>({
+    {ResultRow::Outcome::moved, "moved"},
+    {ResultRow::Outcome::freed, "freed"},
+    {ResultRow::Outcome::changed, "changed"},
+    {ResultRow::Outcome::failed, "failed"},
+    {ResultRow::Outcome::skipped, "skipped"},
+    {ResultRow::Outcome::unknown, "unknown"},
+});
 
 } // namespace kelvarin

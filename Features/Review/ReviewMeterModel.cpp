@@ -8,7 +8,7 @@ ReviewMeterModel::ReviewMeterModel(const std::vector<ReviewGroup>& groups,
                                    const std::optional<std::string>& open,
                                    const std::optional<std::pair<std::string, double>>& burning) {
     segments.reserve(groups.size());
-    for (Safety safety : allSafetyCases)
+    for (Safety safety : enumCases<Safety>())
         for (const ReviewGroup& group : groups)
             if (group.safety == safety)
                 segments.push_back({group.id, group.safety, group.bytes, group.selectedBytes,

@@ -41,7 +41,7 @@ std::vector<ReviewTrayEntry> ReviewTrayEntry::entries(const std::vector<ReviewGr
                 header.groups.push_back(*group);
             out.push_back({std::move(header)});
         }
-        for (Safety safety : allSafetyCases) {
+        for (Safety safety : enumCases<Safety>()) {
             bool headed = false;
             for (const ReviewGroup* group : byOwner[i]) {
                 if (group->safety != safety)

@@ -32,25 +32,6 @@ Safety mostCautious(const std::vector<ReviewItem>& items) {
     return most;
 }
 
-std::string_view name(Safety safety) {
-    switch (safety) {
-    case Safety::safe:
-        return "safe";
-    case Safety::oneWay:
-        return "oneWay";
-    case Safety::checkFirst:
-        return "checkFirst";
-    }
-    return "checkFirst";
-}
-
-std::optional<Safety> parseSafety(std::string_view text) {
-    for (Safety safety : allSafetyCases)
-        if (name(safety) == text)
-            return safety;
-    return std::nullopt;
-}
-
 std::string_view title(Safety safety) {
     switch (safety) {
     case Safety::safe:

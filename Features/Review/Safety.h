@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -12,7 +14,12 @@ struct ReviewItem;
 // What cleaning costs: comes back by itself, gone for good, or the user's call.
 enum class Safety { safe, oneWay, checkFirst };
 
-inline constexpr std::array<Safety, 3> allSafetyCases{Safety::safe, Safety::oneWay, Safety::checkFirst};
+template <>
+inline constexpr auto enumNames<Safety> = nameTable<Safety>({
+    {Safety::safe, "safe"},
+    {Safety::oneWay, "oneWay"},
+    {Safety::checkFirst, "checkFirst"},
+});
 
 // A tool's own delete command is one way whatever the risk; otherwise low risk and high
 // confidence are safe and anything else is the user's call.
@@ -22,8 +29,6 @@ Safety mostCautious(const std::vector<ReviewItem>& items);
 // One way is more cautious than check first, which is more cautious than safe.
 int caution(Safety safety);
 
-std::string_view name(Safety safety); // "safe", "oneWay", "checkFirst"
-std::optional<Safety> parseSafety(std::string_view text);
 std::string_view title(Safety safety);  // English key
 std::string_view detail(Safety safety); // English key
 

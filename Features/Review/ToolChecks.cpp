@@ -36,30 +36,6 @@ std::optional<ToolObject> objectOf(const QVariantMap& map) {
 
 } // namespace
 
-std::string_view name(ToolProblem::Kind kind) {
-    switch (kind) {
-    case ToolProblem::Kind::notFound:
-        return "notFound";
-    case ToolProblem::Kind::unsupported:
-        return "unsupported";
-    case ToolProblem::Kind::otherFolder:
-        return "otherFolder";
-    case ToolProblem::Kind::failed:
-        return "failed";
-    case ToolProblem::Kind::noCommand:
-        return "noCommand";
-    case ToolProblem::Kind::notRunning:
-        return "notRunning";
-    case ToolProblem::Kind::objectGone:
-        return "objectGone";
-    case ToolProblem::Kind::objectBlocked:
-        return "objectBlocked";
-    case ToolProblem::Kind::objectChanged:
-        return "objectChanged";
-    }
-    return "noCommand";
-}
-
 std::optional<ToolCheckState>
 ToolCheckState::combined(const std::vector<std::optional<ToolCheckState>>& states) {
     if (states.empty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include "Cleanup/ToolCommand.h"
 #include "Cleanup/ToolObject.h"
 
@@ -109,6 +111,17 @@ private:
 };
 
 // The text of a problem's kind: "notFound", "unsupported", ... "noCommand".
-std::string_view name(ToolProblem::Kind kind);
+template <>
+inline constexpr auto enumNames<ToolProblem::Kind> = nameTable<ToolProblem::Kind>({
+    {ToolProblem::Kind::notFound, "notFound"},
+    {ToolProblem::Kind::unsupported, "unsupported"},
+    {ToolProblem::Kind::otherFolder, "otherFolder"},
+    {ToolProblem::Kind::failed, "failed"},
+    {ToolProblem::Kind::noCommand, "noCommand"},
+    {ToolProblem::Kind::notRunning, "notRunning"},
+    {ToolProblem::Kind::objectGone, "objectGone"},
+    {ToolProblem::Kind::objectBlocked, "objectBlocked"},
+    {ToolProblem::Kind::objectChanged, "objectChanged"},
+});
 
 } // namespace kelvarin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include "Features/ScanSessions/MapPing.h"
 #include "Features/ScanSessions/QuickRescan.h"
 #include "Rules/Classification.h"
@@ -212,5 +214,15 @@ private:
     Task nextTask_ = 0;
     std::map<Task, std::jthread> tasks_;
 };
+
+template <>
+inline constexpr auto enumNames<ScanSession::Phase> = nameTable<ScanSession::Phase>({
+    {ScanSession::Phase::idle, "idle"},
+    {ScanSession::Phase::scanning, "scanning"},
+    {ScanSession::Phase::done, "done"},
+    {ScanSession::Phase::stopped, "stopped"},
+    {ScanSession::Phase::failed, "failed"},
+    {ScanSession::Phase::updating, "updating"},
+});
 
 } // namespace kelvarin

@@ -100,16 +100,4 @@ RailArtState railArtState(bool isSelected, bool isHovered, bool isFocused) {
     return RailArtState::asleep;
 }
 
-std::string_view name(RailArtState state) {
-    switch (state) {
-    case RailArtState::asleep:
-        return "asleep";
-    case RailArtState::hover:
-        return "hover";
-    case RailArtState::selected:
-        return "selected";
-    }
-    return {};
-}
-
 } // namespace kelvarin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,11 @@ enum class RailArtState { asleep, hover, selected };
 
 // Selected wins; hover or keyboard focus wake the building; otherwise it sleeps.
 RailArtState railArtState(bool isSelected, bool isHovered, bool isFocused);
-std::string_view name(RailArtState state);
+template <>
+inline constexpr auto enumNames<RailArtState> = nameTable<RailArtState>({
+    {RailArtState::asleep, "asleep"},
+    {RailArtState::hover, "hover"},
+    {RailArtState::selected, "selected"},
+});
 
 } // namespace kelvarin

@@ -7,20 +7,6 @@
 
 namespace kelvarin {
 
-QString name(ScanRing::Kind kind) {
-    switch (kind) {
-    case ScanRing::Kind::scanning:
-        return QStringLiteral("scanning");
-    case ScanRing::Kind::fresh:
-        return QStringLiteral("fresh");
-    case ScanRing::Kind::old:
-        return QStringLiteral("old");
-    case ScanRing::Kind::unavailable:
-        return QStringLiteral("unavailable");
-    }
-    return {};
-}
-
 ScanRing ScanRing::of(const Input& input, const QDateTime& now) {
     ScanRing ring;
     ring.lastScan = input.lastScan;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include "StorageEngine/VolumeCapacity.h"
 
 #include <QDateTime>
@@ -36,7 +38,13 @@ struct ScanRing {
     bool operator==(const ScanRing&) const = default;
 };
 
-QString name(ScanRing::Kind kind);
+template <>
+inline constexpr auto enumNames<ScanRing::Kind> = nameTable<ScanRing::Kind>({
+    {ScanRing::Kind::scanning, "scanning"},
+    {ScanRing::Kind::fresh, "fresh"},
+    {ScanRing::Kind::old, "old"},
+    {ScanRing::Kind::unavailable, "unavailable"},
+});
 // "today", "yesterday", "3 days ago", "in 2 hours": the relative date with named days.
 QString relativeDate(const QDateTime& date, const QDateTime& now);
 

@@ -4,28 +4,6 @@
 
 namespace kelvarin {
 
-namespace {
-
-QString phaseName(ScanSession::Phase phase) {
-    switch (phase) {
-    case ScanSession::Phase::idle:
-        return QStringLiteral("idle");
-    case ScanSession::Phase::scanning:
-        return QStringLiteral("scanning");
-    case ScanSession::Phase::done:
-        return QStringLiteral("done");
-    case ScanSession::Phase::stopped:
-        return QStringLiteral("stopped");
-    case ScanSession::Phase::failed:
-        return QStringLiteral("failed");
-    case ScanSession::Phase::updating:
-        return QStringLiteral("updating");
-    }
-    return {};
-}
-
-} // namespace
-
 ScanRingState::ScanRingState(QObject* parent)
     : ScanRingState([] { return QDateTime::currentDateTime(); }, parent) {}
 
@@ -61,7 +39,7 @@ void ScanRingState::refresh() {
     ScanRing::Input input{.phase = QStringLiteral("idle")};
     if (session_) {
         const auto phase = session_->phase();
-        input.phase = phaseName(phase);
+        input.phase = QString::fromLatin1(name(phase));
         input.isDisconnected = session_->isDisconnected();
         if (const auto last = session_->lastScan())
             input.lastScan = QDateTime::fromMSecsSinceEpoch(

@@ -41,7 +41,7 @@ public:
 
     const ScanRing& ring() const { return ring_; }
     bool isShown() const;
-    QString kindName() const { return name(ring_.kind); }
+    QString kindName() const { return QString::fromLatin1(name(ring_.kind)); }
     double progress() const { return ring_.progress; }
     QString label() const { return label_; }
     bool isEnabled() const { return ring_.kind != ScanRing::Kind::unavailable; }

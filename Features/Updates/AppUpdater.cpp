@@ -19,20 +19,6 @@ bool onMainThread() {
 
 } // namespace
 
-std::string_view name(UpdateActivity::Kind kind) {
-    static constexpr std::array<std::pair<UpdateActivity::Kind, std::string_view>, 4> names{{
-        {UpdateActivity::Kind::idle, "idle"},
-        {UpdateActivity::Kind::checking, "checking"},
-        {UpdateActivity::Kind::downloading, "downloading"},
-        {UpdateActivity::Kind::failed, "failed"},
-    }};
-    for (const auto& [value, text] : names) {
-        if (value == kind)
-            return text;
-    }
-    return {};
-}
-
 // MARK: UpdaterEvents
 
 UpdaterEvents::UpdaterEvents(AppUpdater& owner) : owner_(&owner) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include <QString>
 
 #include <array>
@@ -20,7 +22,13 @@ struct UpdateActivity {
     }
 };
 
-std::string_view name(UpdateActivity::Kind kind);
+template <>
+inline constexpr auto enumNames<UpdateActivity::Kind> = nameTable<UpdateActivity::Kind>({
+    {UpdateActivity::Kind::idle, "idle"},
+    {UpdateActivity::Kind::checking, "checking"},
+    {UpdateActivity::Kind::downloading, "downloading"},
+    {UpdateActivity::Kind::failed, "failed"},
+});
 
 struct UpdateOffer {
     QString version;
