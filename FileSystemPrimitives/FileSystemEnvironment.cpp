@@ -69,6 +69,11 @@ std::string homeFolder() {
     return {};
 }
 
+std::string homeFolderOrRoot() {
+    std::string home = homeFolder();
+    return home.empty() ? "/" : home;
+}
+
 std::string baseFolder(const char* variable, std::string_view underHome) {
     if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/')
         return value;

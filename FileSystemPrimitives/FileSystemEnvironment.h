@@ -25,6 +25,8 @@ bool isUserTemporaryPath(std::string_view path);
 // $HOME when it is an absolute path, else this user's home in the password database; empty when
 // neither is known.
 std::string homeFolder();
+// The home folder, or "/" when none is known: rules, labels and tools always need one.
+std::string homeFolderOrRoot();
 
 // An XDG base folder: the variable's value when it is an absolute path (a relative one is
 // ignored, as the base-directory convention says), else `underHome` inside the home folder;

@@ -3,6 +3,7 @@
 #include "Features/Developer/DeveloperCatalog.h"
 #include "Features/LargeFiles/LargeFileKind.h"
 #include "Features/LargeFiles/LargePackage.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/FootprintRule.h"
 #include "Rules/RuleSet.h"
 
@@ -60,11 +61,6 @@ public:
     std::optional<TypeClass> typeClass(std::string_view) const override { return std::nullopt; }
 };
 
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    return home && *home ? home : "/";
-}
-
 } // namespace
 
 std::string_view appDataGroupTitle(FootprintGroup group) {
@@ -102,7 +98,8 @@ bool isDirectoryPath(const std::string& path) {
 
 const RulesByID& ItemLabel::builtInRules() {
     static const RulesByID rules = [] {
-        const RuleSet set = RuleSet::builtInWithPlaces(homeFolder(), std::nullopt);
+        const RuleSet set =
+            RuleSet::builtInWithPlaces(FileSystemEnvironment::homeFolderOrRoot(), std::nullopt);
         RulesByID out;
         for (const auto* group : {&set.cleanupRules, &set.objectRules, &set.selectionRules})
             for (const CleanupRule& rule : *group)

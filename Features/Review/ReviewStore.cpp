@@ -21,6 +21,7 @@
 #include "Features/ScanSessions/DiskChange.h"
 #include "Features/Settings/Texts.h"
 #include "FileSystemPrimitives/AppRegistry.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/OpenFiles.h"
 #include "FileSystemPrimitives/RecentOpenFiles.h"
 #include "FileSystemPrimitives/ThreadStart.h"
@@ -44,11 +45,6 @@ namespace {
 double systemNow() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count() - 978307200.0;
-}
-
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    return home && *home ? home : "/";
 }
 
 QString qs(const std::string& text) {
@@ -237,7 +233,7 @@ ReviewStore::ReviewStore(Collaborators collaborators, QObject* parent)
     if (!c.now)
         c.now = systemNow;
     if (c.home.empty())
-        c.home = homeFolder();
+        c.home = FileSystemEnvironment::homeFolderOrRoot();
     if (!c.runningApps)
         c.runningApps = [] { return runningApplications(); };
     if (!c.measure)

@@ -1,6 +1,7 @@
 #include "Features/Review/ToolChecks.h"
 
 #include "Features/Review/ToolCommandBridge.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 
 #include <QJSEngine>
@@ -11,11 +12,6 @@
 
 namespace kelvarin {
 namespace {
-
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    return home && *home ? home : "/";
-}
 
 // The object of a QML line: a map with "kind" and "id" (and, for the digest test, "facts").
 std::optional<ToolObject> objectOf(const QVariantMap& map) {
@@ -57,7 +53,8 @@ ToolChecks::~ToolChecks() {
 }
 
 ToolChecks& ToolChecks::shared() {
-    static ToolChecks* const checks = new ToolChecks(ToolCommandBridge::standard(homeFolder()));
+    static ToolChecks* const checks =
+        new ToolChecks(ToolCommandBridge::standard(FileSystemEnvironment::homeFolderOrRoot()));
     return *checks;
 }
 

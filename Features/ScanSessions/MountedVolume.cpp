@@ -1,6 +1,7 @@
 #include "Features/ScanSessions/MountedVolume.h"
 
 #include "Features/ScanSessions/PathNormalisation.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/WholeFile.h"
 
@@ -149,9 +150,9 @@ fromMountTable(const MountTable& table, std::string_view home,
 
 std::vector<MountedVolume> mounted() {
     const MountTable table = MountTable::current();
-    const char* home = std::getenv("HOME");
-    const auto joined = separateHome(table, home ? home : "/");
-    return fromMountTable(table, home ? home : "/", [&](const MountTable::Mount& mount) {
+    const std::string home = FileSystemEnvironment::homeFolderOrRoot();
+    const auto joined = separateHome(table, home);
+    return fromMountTable(table, home, [&](const MountTable::Mount& mount) {
         MountedVolume volume;
         volume.path = normalizedPath(mount.mountPoint);
         volume.id = volumeID(mount);

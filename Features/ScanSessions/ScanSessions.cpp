@@ -1,5 +1,6 @@
 #include "Features/ScanSessions/ScanSessions.h"
 
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "Rules/SystemVersion.h"
 #include "StorageEngine/MountTable.h"
@@ -10,9 +11,9 @@
 namespace kelvarin {
 
 ScopeCoverage ScopeCoverage::system() {
-    const char* home = std::getenv("HOME");
     ScopeCoverage coverage;
-    if (const auto joined = VolumeList::separateHome(MountTable::current(), home ? home : "/"))
+    if (const auto joined =
+            VolumeList::separateHome(MountTable::current(), FileSystemEnvironment::homeFolderOrRoot()))
         coverage.firmlinks.push_back(*joined);
     coverage.mountPoints = [] {
         std::vector<std::string> points;
@@ -67,8 +68,8 @@ ScanSessions::Factory ScanSessions::defaultFactory(std::weak_ptr<ScanSession> st
 
 std::unique_ptr<ScanSessions> ScanSessions::makeDefault(const IgnoredFolders& ignored,
                                                         const InactivityPolicy& policy) {
-    const char* home = std::getenv("HOME");
-    RuleSet rules = RuleSet::builtIn(home ? home : "/", FileSystemEnvironment::temporaryDirectory());
+    RuleSet rules = RuleSet::builtIn(FileSystemEnvironment::homeFolderOrRoot(),
+                                     FileSystemEnvironment::temporaryDirectory());
     ScopeCoverage coverage = ScopeCoverage::system();
     auto deps = ScanSession::Dependencies::production("/", rules);
     // The separate home is part of the startup disk: its scans enter it.

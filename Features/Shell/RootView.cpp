@@ -21,9 +21,8 @@ RootView::Services RootView::Services::production() {
     services.defaults = &UserDefaults::standard();
     services.settings = &SettingsStore::shared();
     services.makeSessions = [](const SettingsStore& settings) {
-        const char* home = std::getenv("HOME");
-        RuleSet rules =
-            RuleSet::builtInWithPlaces(home ? home : "/", FileSystemEnvironment::temporaryDirectory());
+        RuleSet rules = RuleSet::builtInWithPlaces(FileSystemEnvironment::homeFolderOrRoot(),
+                                                   FileSystemEnvironment::temporaryDirectory());
         auto deps = ScanSession::Dependencies::production("/", rules);
         auto startup = std::make_shared<ScanSession>("/", std::move(rules), settings.developerPolicy(),
                                                      settings.ignoredFolders(), std::move(deps));
