@@ -1,9 +1,9 @@
 #include "Features/Overview/BreakdownTexts.h"
 
-#include "Features/Developer/DeveloperCatalog.h"
 #include "Features/Overview/BreakdownBarLayout.h"
-#include "Features/Settings/SizeTexts.h"
-#include "Features/Settings/Texts.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
+#include "Rules/DeveloperCatalog.h"
 
 #include <algorithm>
 

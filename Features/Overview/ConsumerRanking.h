@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Features/LargeFiles/LargePackage.h"
 #include "Features/Overview/BreakdownIndex.h"
 #include "Features/Overview/StorageBreakdown.h"
+#include "Rules/LargePackage.h"
 #include "Rules/PackageExtensions.h"
 
 #include <algorithm>

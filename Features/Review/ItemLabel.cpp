@@ -1,10 +1,10 @@
 #include "Features/Review/ItemLabel.h"
 
-#include "Features/Developer/DeveloperCatalog.h"
-#include "Features/LargeFiles/LargeFileKind.h"
-#include "Features/LargeFiles/LargePackage.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "Rules/DeveloperCatalog.h"
 #include "Rules/FootprintRule.h"
+#include "Rules/LargeFileKind.h"
+#include "Rules/LargePackage.h"
 #include "Rules/RuleSet.h"
 
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "Features/ScanSessions/MapPing.h"
 
-#include "Features/ScanSessions/PathNormalisation.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 #include "StorageEngine/ChangeSet.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "Features/ScanSessions/MountedVolume.h"
 
-#include "Features/ScanSessions/PathNormalisation.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 #include "FileSystemPrimitives/WholeFile.h"
 
 #include <fcntl.h>

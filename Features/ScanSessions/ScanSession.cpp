@@ -4,9 +4,9 @@
 
 #include "Features/ScanSessions/ScanSession.h"
 
-#include "Features/ScanSessions/PathNormalisation.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/RuleMatcher.h"
 #include "StorageEngine/IncrementalScanner.h"

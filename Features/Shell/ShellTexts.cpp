@@ -1,6 +1,6 @@
 #include "Features/Shell/ShellTexts.h"
 
-#include "Features/Settings/SizeTexts.h"
+#include "Features/Resources/SizeTexts.h"
 #include "Features/Shell/Credits.h"
 #include "Features/Shell/RailBuilding.h"
 
@@ -28,13 +28,6 @@ QString ShellTexts::backChipLabel(const QString& origin) {
 
 QString ShellTexts::formatBytes(double bytes) {
     return SizeTexts::formatBytes(qint64(bytes));
-}
-
-bool ShellTexts::hasResource(const QString& url) {
-    QString path = url;
-    if (path.startsWith(u"qrc:"))
-        path.remove(0, 3);
-    return QFile::exists(path);
 }
 
 QString ShellTexts::railArtState(bool isSelected, bool isHovered, bool isFocused) {

@@ -1,9 +1,9 @@
 #include "Features/Shell/VolumeRow.h"
 
-#include "Features/ScanSessions/PathNormalisation.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "Features/Shell/DiskIslandState.h"
 #include "Features/Shell/ScanRing.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 
 #include <QObject>
 

@@ -150,6 +150,7 @@ Item {
 KELVARIN_SCREENSHOT({.view = "HUD", .name = "panels", .size = {980, 420}, .qml = R"(
 import QtQuick
 import Kelvarin.HUD
+import Kelvarin.Overview
 Rectangle {
     color: Scheme.palette.neutral.step1
     Scheme.forced: Scheme.Dark

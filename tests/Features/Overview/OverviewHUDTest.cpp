@@ -1,7 +1,7 @@
 #include "Features/HUD/Theme.h"
 #include "Features/Overview/OverviewModel.h"
+#include "Features/Resources/SizeTexts.h"
 #include "Features/Settings/AccessProbe.h"
-#include "Features/Settings/SizeTexts.h"
 #include "tests/Features/HUD/ManualClock.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"

@@ -1,4 +1,3 @@
-#include "Features/LargeFiles/LargeFileKind.h"
 #include "Features/Review/ReasonTitle.h"
 #include "Features/Review/ResultRow.h"
 #include "Features/Review/ReviewGroup.h"
@@ -7,6 +6,7 @@
 #include "Features/Review/ReviewTrayEntry.h"
 #include "Features/Review/Safety.h"
 #include "Rules/FootprintRule.h"
+#include "Rules/LargeFileKind.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "Features/Resources/UserDefaults.h"
 #include "Features/ScanSessions/ScanSession.h"
-#include "Features/Settings/UserDefaults.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 

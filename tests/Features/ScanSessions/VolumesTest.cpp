@@ -1,7 +1,7 @@
 #include "Features/ScanSessions/MountedVolume.h"
-#include "Features/ScanSessions/PathNormalisation.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Features/Shell/RootView.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 

@@ -2,8 +2,9 @@
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Shell/OrderlyQuit.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
 #include "tests/Features/Shell/ShellTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
+#include "tests/QtSupport/QtTestApp.h"
 
 #include <QApplication>
 #include <QFile>
@@ -171,6 +172,32 @@ TEST(RootStartUp, StoredDefaultsChooseSectionPageDiskAndDelay) {
         r.file->defaults->sync();
         EXPECT_EQ(r.file->contents(), before);
     }
+}
+
+// Every row of the section table that names a screen finds it, and the screen loads with the
+// root's model for its section as a section screen; a row without one has no model slot filled.
+TEST(RootSections, EveryRowFindsItsScreenWithTheRootsModel) {
+    Root r;
+    r.make();
+    for (const SectionRow& row : sectionTable) {
+        SCOPED_TRACE(std::string(name(row.section)));
+        QObject* model = r.root->sectionModel(QString::fromLatin1(name(row.section)));
+        EXPECT_EQ(model, r.root->sectionModel(row.section));
+        const std::string url = screenUrl(row);
+        if (row.area.empty()) {
+            EXPECT_TRUE(url.empty());
+            continue;
+        }
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(url).mid(3)));
+        auto loaded =
+            test::loadQml(QUrl(QString::fromStdString(url)), {{"model", QVariant::fromValue(model)}});
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        EXPECT_EQ(loaded.object->property("model").value<QObject*>(), model);
+        EXPECT_GE(loaded.object->metaObject()->indexOfProperty("toolbarControls"), 0);
+        EXPECT_GE(loaded.object->metaObject()->indexOfSignal("grantAccess()"), 0);
+    }
+    EXPECT_EQ(r.root->sectionModel(QStringLiteral("settings")), nullptr);
 }
 
 TEST(RootReactions, AnOverviewLinkTakesTheTripIntoItsSection) {

@@ -23,6 +23,8 @@ Item {
     QtObject { id: nav; property string selection: "overview"; property int writes: 0
         property var sections: ["overview","explorer","applications","leftovers","largeFiles","duplicates","cleanup","developer","recovery"]
         property string cleanupPage: "system"; property bool showsBackChip: false; property string tripOrigin: ""
+        property string screen: ""; property string disk: "selected"; property bool showsSelectedSession: true
+        readonly property bool scans: selection !== "recovery"; property bool drawsUnderToolbar: false
         onSelectionChanged: writes++
         function title(s) { return s === "largeFiles" ? "Large Files" : s } function back() { selection = "overview" } }
     QtObject { id: onboarding; property string step: "boot"; property string access: "locked"
@@ -33,7 +35,8 @@ Item {
         function answerSend() { answer += "send;"; question = false }
         function answerAlwaysSend() { answer += "always;"; question = false }
         function answerDontSend() { answer += "dontSend;"; question = false } }
-    QtObject { id: root; property var navigator: nav; property var onboarding: onboarding; property var sessions: null; property bool isWide: true }
+    QtObject { id: root; property var navigator: nav; property var onboarding: onboarding; property var sessions: null; property bool isWide: true
+        function sectionModel(section) { return null } }
     ShellFrame { id: frame; anchors.fill: parent; rootView: root; crashReporter: reporter }
 }
 )";

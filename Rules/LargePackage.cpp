@@ -1,4 +1,4 @@
-#include "Features/LargeFiles/LargePackage.h"
+#include "Rules/LargePackage.h"
 
 #include "Rules/PackageExtensions.h"
 

@@ -1,7 +1,7 @@
-#include "Features/Settings/ByteUnitsStore.h"
-#include "Features/Settings/Inflection.h"
-#include "Features/Settings/SizeTexts.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
+#include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/Inflection.h"
+#include "Features/Resources/SizeTexts.h"
+#include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QLocale>

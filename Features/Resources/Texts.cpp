@@ -1,6 +1,6 @@
-#include "Features/Settings/Texts.h"
+#include "Features/Resources/Texts.h"
 
-#include "Features/Settings/Inflection.h"
+#include "Features/Resources/Inflection.h"
 
 #include <QCoreApplication>
 #include <QLocale>

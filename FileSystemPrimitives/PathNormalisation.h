@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-// Plain path texts as every model compares them. Header-only and Qt-free, so the settings can
-// use them without linking the sessions.
+// Plain path texts as every model compares them, from the settings to the sessions.
 namespace kelvarin {
 
 // An absolute path text: empty and "." components dropped, one "/" between the rest and one in

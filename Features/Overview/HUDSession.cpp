@@ -1,9 +1,9 @@
 #include "HUDSession.h"
 
 #include "DesignSystem/HUDGateState.h"
-#include "Features/Settings/ByteUnitsStore.h"
-#include "Features/Settings/SizeTexts.h"
-#include "Features/Settings/Texts.h"
+#include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
 #include "HUDGateModel.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "Features/HUD/HUDSession.h"
 #include "Features/HUD/Theme.h"
-#include "Features/Settings/SizeTexts.h"
+#include "Features/Overview/HUDSession.h"
+#include "Features/Resources/SizeTexts.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
@@ -34,7 +34,8 @@ protected:
     }
 
     static test::LoadedQml load(const QByteArray& piece, const QVariantMap& properties = {}) {
-        auto loaded = test::loadQmlText("import QtQuick\nimport Kelvarin.HUD\n" + piece, properties);
+        auto loaded = test::loadQmlText(
+            "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Overview\n" + piece, properties);
         loaded.settle();
         return loaded;
     }

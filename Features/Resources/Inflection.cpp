@@ -1,4 +1,4 @@
-#include "Features/Settings/Inflection.h"
+#include "Features/Resources/Inflection.h"
 
 namespace kelvarin::Inflection {
 

@@ -1,4 +1,4 @@
-#include "Features/Developer/SystemCleanupLabels.h"
+#include "Rules/SystemCleanupLabels.h"
 
 namespace kelvarin {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Settings/ByteUnits.h"
+#include "Features/Resources/ByteUnits.h"
 
 #include <QObject>
 #include <QSettings>
@@ -24,6 +24,8 @@ class ByteUnitsStore : public QObject {
 
 public:
     explicit ByteUnitsStore(ByteUnits initial = ByteUnits::decimal, QObject* parent = nullptr);
+
+    inline static const QString defaultsKey = QStringLiteral("sizes.units");
 
     // Built once, from "sizes.units" of the standard defaults.
     static ByteUnitsStore& shared();

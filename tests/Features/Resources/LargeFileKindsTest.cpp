@@ -1,6 +1,6 @@
-#include "Features/LargeFiles/LargeFileKind.h"
-#include "Features/LargeFiles/LargePackage.h"
-#include "Features/LargeFiles/MimeFileTypes.h"
+#include "Features/Resources/MimeFileTypes.h"
+#include "Rules/LargeFileKind.h"
+#include "Rules/LargePackage.h"
 
 #include <gtest/gtest.h>
 

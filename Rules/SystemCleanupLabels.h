@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Developer/DeveloperCatalog.h"
+#include "Rules/DeveloperCatalog.h"
 
 #include <array>
 #include <optional>

@@ -1,18 +1,28 @@
 #pragma once
 
-#include "Features/Overview/OverviewLink.h"
-#include "Features/Shell/Sections.h"
+#include "FileSystemPrimitives/EnumText.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace kelvarin {
 
 // What a trip from an Overview link needs of the three section models it prepares and watches.
-// The section models implement these; until one lands the navigator holds none for it, and a trip
-// there never settles. Each model tells its change signals to `SectionNavigator::refreshFingerprint`.
+// The section models implement these beside their own folders' code, so no section includes the
+// shell; until one lands the navigator holds none for it, and a trip there never settles. Each
+// model tells its change signals to `SectionNavigator::refreshFingerprint`.
+
+// The Developer section's filter a link may ask for.
+enum class DeveloperFilter { all, safe, check, keep };
+
+template <>
+inline constexpr auto enumNames<DeveloperFilter> = nameTable<DeveloperFilter>({
+    {DeveloperFilter::all, "all"},
+    {DeveloperFilter::safe, "safe"},
+    {DeveloperFilter::check, "check"},
+    {DeveloperFilter::keep, "keep"},
+});
 
 // The Explorer's scope model and model. Scopes, focus, filter and order are passed as texts that are
 // equal for equal values and differ whenever any field differs (an absent focus included).
@@ -35,13 +45,14 @@ public:
 
 enum class ApplicationsFilter { all, running, applications, user, system };
 
-inline constexpr std::array<std::pair<ApplicationsFilter, std::string_view>, 5> applicationsFilterNames{{
+template <>
+inline constexpr auto enumNames<ApplicationsFilter> = nameTable<ApplicationsFilter>({
     {ApplicationsFilter::all, "all"},
     {ApplicationsFilter::running, "running"},
     {ApplicationsFilter::applications, "applications"},
     {ApplicationsFilter::user, "user"},
     {ApplicationsFilter::system, "system"},
-}};
+});
 
 class ApplicationsTripModel {
 public:
@@ -56,17 +67,19 @@ public:
 enum class DeveloperAge { any, month, quarter, halfYear };
 enum class DeveloperUsage { all, inactive, inUse };
 
-inline constexpr std::array<std::pair<DeveloperAge, std::string_view>, 4> developerAgeNames{{
+template <>
+inline constexpr auto enumNames<DeveloperAge> = nameTable<DeveloperAge>({
     {DeveloperAge::any, "any"},
     {DeveloperAge::month, "month"},
     {DeveloperAge::quarter, "quarter"},
     {DeveloperAge::halfYear, "halfYear"},
-}};
-inline constexpr std::array<std::pair<DeveloperUsage, std::string_view>, 3> developerUsageNames{{
+});
+template <>
+inline constexpr auto enumNames<DeveloperUsage> = nameTable<DeveloperUsage>({
     {DeveloperUsage::all, "all"},
     {DeveloperUsage::inactive, "inactive"},
     {DeveloperUsage::inUse, "inUse"},
-}};
+});
 
 // Every setter notifies only when the value differs.
 class DeveloperTripModel {
@@ -85,21 +98,5 @@ public:
     virtual std::optional<std::string> arrival() const = 0;
     virtual void setArrival(std::optional<std::string> arrival) = 0;
 };
-
-inline std::string_view name(ApplicationsFilter v) {
-    return nameIn(applicationsFilterNames, v);
-}
-inline std::string_view name(DeveloperFilter v) {
-    return nameIn(developerFilterNames, v);
-}
-inline std::string_view name(DeveloperAge v) {
-    return nameIn(developerAgeNames, v);
-}
-inline std::string_view name(DeveloperUsage v) {
-    return nameIn(developerUsageNames, v);
-}
-template <> inline std::optional<DeveloperFilter> parse<DeveloperFilter>(std::string_view text) {
-    return parseIn(developerFilterNames, text);
-}
 
 } // namespace kelvarin

@@ -1,8 +1,7 @@
-#include "Features/Settings/ByteUnitsStore.h"
+#include "Features/Resources/ByteUnitsStore.h"
 
-#include "Features/Settings/SizeTexts.h"
-#include "Features/Settings/StoredValues.h"
-#include "Features/Settings/UserDefaults.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/UserDefaults.h"
 
 #include <QQmlEngine>
 
@@ -22,12 +21,12 @@ ByteUnitsStore* ByteUnitsStore::create(QQmlEngine*, QJSEngine*) {
 }
 
 ByteUnits ByteUnitsStore::read(const QSettings& defaults) {
-    const auto stored = UserDefaults::string(defaults, SettingsKeys::sizeUnits);
+    const auto stored = UserDefaults::string(defaults, defaultsKey);
     return stored && *stored == QLatin1String("binary") ? ByteUnits::binary : ByteUnits::decimal;
 }
 
 void ByteUnitsStore::write(QSettings& defaults, ByteUnits units) {
-    defaults.setValue(SettingsKeys::sizeUnits, QString::fromLatin1(name(units)));
+    defaults.setValue(defaultsKey, QString::fromLatin1(name(units)));
 }
 
 void ByteUnitsStore::setValue(ByteUnits units) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Settings/UserDefaults.h"
+#include "Features/Resources/UserDefaults.h"
 #include "tests/Support/TempTree.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/LargeFiles/LargeFileKind.h"
+#include "Rules/LargeFileKind.h"
 
 namespace kelvarin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Settings/ByteUnits.h"
+#include "Features/Resources/ByteUnits.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Features/LargeFiles/LargeFileKind.h"
+#include "Rules/LargeFileKind.h"
 
 #include "Rules/PackageExtensions.h"
 

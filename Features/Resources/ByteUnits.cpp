@@ -1,4 +1,4 @@
-#include "Features/Settings/ByteUnits.h"
+#include "Features/Resources/ByteUnits.h"
 
 #include <cmath>
 #include <span>

@@ -1,7 +1,7 @@
-#include "Features/Settings/SizeTexts.h"
+#include "Features/Resources/SizeTexts.h"
 
-#include "Features/Settings/ByteUnitsStore.h"
-#include "Features/Settings/Texts.h"
+#include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/Texts.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 #include "HUDResourcesModel.h"
 
-#include "Features/Settings/ByteUnitsStore.h"
-#include "Features/Settings/SizeTexts.h"
+#include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/SizeTexts.h"
 #include "HUDReadout.h"
 
 #include <QJSValue>

@@ -1,4 +1,4 @@
-#include "Features/Developer/DeveloperCatalog.h"
+#include "Rules/DeveloperCatalog.h"
 #include "Rules/CleanupRule.h"
 #include "Rules/RuleSet.h"
 

@@ -1,4 +1,4 @@
-#include "Features/Settings/UserDefaults.h"
+#include "Features/Resources/UserDefaults.h"
 
 #include <QDir>
 #include <QFileInfo>

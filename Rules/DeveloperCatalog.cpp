@@ -1,6 +1,6 @@
-#include "Features/Developer/DeveloperCatalog.h"
+#include "Rules/DeveloperCatalog.h"
 
-#include "Features/Developer/SystemCleanupLabels.h"
+#include "Rules/SystemCleanupLabels.h"
 
 #include <algorithm>
 #include <array>

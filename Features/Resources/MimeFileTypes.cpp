@@ -1,4 +1,4 @@
-#include "Features/LargeFiles/MimeFileTypes.h"
+#include "Features/Resources/MimeFileTypes.h"
 
 #include <QMimeDatabase>
 #include <QMimeType>
