@@ -2,7 +2,7 @@
 #include "Features/Overview/OverviewModel.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "Features/Settings/AccessProbe.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "Features/HUD/HUDTimers.h"
 #include "Features/HUD/HUDLockModel.h"
 #include "Features/HUD/Theme.h"
-#include "tests/Features/HUD/ManualClock.h"
+#include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QSignalSpy>
@@ -12,7 +12,7 @@ namespace {
 
 TEST(ScanFinishing, RaisesTheFlagForOneAndAHalfSecondsAfterAFinishedScan) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     ScanFinishing finishing;
     finishing.setPhase("scanning"); // the phase present at first is no transition
     EXPECT_FALSE(finishing.active());
@@ -26,7 +26,7 @@ TEST(ScanFinishing, RaisesTheFlagForOneAndAHalfSecondsAfterAFinishedScan) {
 
 TEST(ScanFinishing, OtherTransitionsLeaveTheFlagAlone) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     const std::pair<const char*, const char*> transitions[] = {{"scanning", "stopped"},
                                                                {"scanning", "failed"},
                                                                {"updating", "done"},
@@ -47,7 +47,7 @@ TEST(ScanFinishing, OtherTransitionsLeaveTheFlagAlone) {
 
 TEST(ScanFinishing, TwoFinishesRunTwoTimersAndTheFirstClears) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     ScanFinishing finishing;
     finishing.setPhase("scanning");
     finishing.setPhase("done");
@@ -60,7 +60,7 @@ TEST(ScanFinishing, TwoFinishesRunTwoTimersAndTheFirstClears) {
 
 TEST(ElapsedClock, TicksEverySecondFromTheStart) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     ElapsedClock elapsed;
     elapsed.componentComplete();
     EXPECT_EQ(elapsed.text(), "00:00"); // no start: 0
@@ -76,7 +76,7 @@ TEST(ElapsedClock, TicksEverySecondFromTheStart) {
 
 TEST(SleepingClock, SwaysThenRestsAndWakes) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     SleepingClock art;
     art.componentComplete();
     EXPECT_TRUE(art.sways());
@@ -94,7 +94,7 @@ TEST(SleepingClock, SwaysThenRestsAndWakes) {
 
 TEST(SleepingClock, ReduceMotionAndInactiveWindowsStopIt) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     SleepingClock art;
     art.componentComplete();
     art.setWindowActive(false);

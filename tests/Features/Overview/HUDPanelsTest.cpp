@@ -1,8 +1,8 @@
 #include "Features/HUD/Theme.h"
 #include "Features/Overview/HUDSession.h"
 #include "Features/Resources/SizeTexts.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
 #include <QQuickItem>
@@ -233,21 +233,9 @@ TEST_F(HUDPanels, TheOverviewCityStandsAtSixtyPercentOfItsArea) {
     EXPECT_DOUBLE_EQ(reticle->opacity(), 0.35);
 }
 
-// A scan that waits until the test lets it finish (or the session stops it).
-struct HeldScan {
-    std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
-    void install(ScanSession::Dependencies& deps) const {
-        deps.scan = [release = release](const ScanConfiguration& c, const auto&, std::stop_token stop) {
-            while (!*release && !stop.stop_requested())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return test::emptyFolderScan(c.rootPath);
-        };
-    }
-};
-
 TEST_F(HUDPanels, TheSessionReadingFollowsPhaseVolumeAndSectors) {
     test::TempTree tree;
-    HeldScan held;
+    test::HeldScan held;
     CategoryTotals totals;
     totals.setTotal(DataCategory::media, 8'000'000'000);
     totals.setTotal(DataCategory::system, 2'000'000'000);

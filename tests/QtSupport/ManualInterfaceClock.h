@@ -9,12 +9,13 @@ namespace kelvarin::test {
 
 // A clock that moves only when told: advance() fires every call that falls due, in time order.
 // Installed as the HUD's clock for its lifetime.
-class ManualClock final : public InterfaceClock {
+class ManualInterfaceClock final : public InterfaceClock {
 public:
-    explicit ManualClock(QDateTime wall = QDateTime(QDate(2026, 1, 2), QTime(10, 0), Qt::UTC)) : wall_(wall) {
+    explicit ManualInterfaceClock(QDateTime wall = QDateTime(QDate(2026, 1, 2), QTime(10, 0), Qt::UTC))
+        : wall_(wall) {
         InterfaceClock::setCurrent(this);
     }
-    ~ManualClock() override { InterfaceClock::setCurrent(nullptr); }
+    ~ManualInterfaceClock() override { InterfaceClock::setCurrent(nullptr); }
 
     double monotonic() const override { return now_; }
     QDateTime wall() const override { return wall_.addMSecs(qint64(now_ * 1000)); }
@@ -38,11 +39,11 @@ public:
 
 private:
     struct Handle final : ClockTimer {
-        Handle(ManualClock* clock, std::uint64_t id) : clock(clock), id(id) {}
+        Handle(ManualInterfaceClock* clock, std::uint64_t id) : clock(clock), id(id) {}
         ~Handle() override {
             std::erase_if(clock->pending_, [this](const auto& entry) { return entry.first.second == id; });
         }
-        ManualClock* clock;
+        ManualInterfaceClock* clock;
         std::uint64_t id;
     };
 

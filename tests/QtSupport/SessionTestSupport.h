@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace kelvarin::test {
@@ -50,6 +52,18 @@ inline std::unique_ptr<ScanSession> makeSession(const std::string& root,
     return std::make_unique<ScanSession>(root, RuleSet::empty(), InactivityPolicy{}, IgnoredFolders{},
                                          std::move(deps));
 }
+
+// Scans that wait until the test lets them end (or their session stops them).
+struct HeldScan {
+    std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
+    void install(ScanSession::Dependencies& deps) const {
+        deps.scan = [release = release](const ScanConfiguration& c, const auto&, std::stop_token stop) {
+            while (!*release && !stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return emptyFolderScan(c.rootPath);
+        };
+    }
+};
 
 inline bool settled(const ScanSession& session) {
     const auto phase = session.phase();
