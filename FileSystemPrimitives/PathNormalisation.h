@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include <functional>
 #include <optional>
@@ -29,16 +30,6 @@ inline std::string normalizedPath(std::string_view path) {
         start = slash + 1;
     }
     return result.empty() ? std::string("/") : result;
-}
-
-// The path equals the root, the root is "/" and the path is absolute, or the path continues the
-// root after a "/". Case-sensitive bytes: "/ab" is not within "/a".
-inline bool isWithin(std::string_view path, std::string_view root) {
-    if (path == root)
-        return true;
-    if (root == "/")
-        return path.starts_with('/');
-    return path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/';
 }
 
 using PathResolver = std::function<std::optional<std::string>(std::string_view)>;

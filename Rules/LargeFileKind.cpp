@@ -1,4 +1,5 @@
 #include "Rules/LargeFileKind.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "Rules/PackageExtensions.h"
 
@@ -30,9 +31,7 @@ std::string lowerCased(std::string_view text) {
 
 LargeFileKind largeFileKindForPath(std::string_view path, const FileTypeLookup& types) {
     const std::string lower = lowerCased(path);
-    const auto slash = lower.rfind('/');
-    const std::string extension = PackageExtensions::extension(
-        slash == std::string::npos ? std::string_view(lower) : std::string_view(lower).substr(slash + 1));
+    const std::string extension = PackageExtensions::extension(lastComponent(lower));
     if (holds(kInstallerExtensions, extension))
         return LargeFileKind::installer;
     // The word wins over the extension: "Backup of Report.pdf" is a backup.

@@ -1,4 +1,5 @@
 #include "Rules/LargePackage.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "Rules/PackageExtensions.h"
 
@@ -32,9 +33,7 @@ std::optional<LargePackage> LargePackage::byType(std::string_view lowerCasedExte
 }
 
 std::optional<LargePackage> LargePackage::forPath(std::string_view path, Cache& cache) {
-    const auto slash = path.rfind('/');
-    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    std::string extension = PackageExtensions::extension(last);
+    std::string extension = PackageExtensions::extension(lastComponent(path));
     if (extension.empty())
         return std::nullopt;
     if (const auto known = cache.find(extension); known != cache.end())

@@ -1,4 +1,5 @@
 #include "HUDResourcesModel.h"
+#include "Features/Resources/Texts.h"
 
 #include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/SizeTexts.h"
@@ -44,8 +45,8 @@ QVariantList HUDResourcesModel::rows() const {
                            {"value", r.bytes ? SizeTexts::formatBytes(*r.bytes) : QStringLiteral("--")},
                            {"fraction", r.fraction}};
     };
-    return {row("used", tr("Used"), figures.used), row("free", tr("Free"), figures.free),
-            row("purgeable", tr("Purgeable"), figures.purgeable)};
+    return {row("used", Texts::text("Used"), figures.used), row("free", Texts::text("Free"), figures.free),
+            row("purgeable", Texts::text("Purgeable"), figures.purgeable)};
 }
 
 } // namespace kelvarin

@@ -1,4 +1,5 @@
 #include "Features/Review/ItemLabel.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/DeveloperCatalog.h"
@@ -15,17 +16,11 @@ namespace kelvarin {
 namespace {
 
 std::string fileName(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return std::string(nameOf(path));
 }
 
 std::string parentName(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : fileName(path.substr(0, slash));
+    return fileName(parentOf(path));
 }
 
 struct KindLook {

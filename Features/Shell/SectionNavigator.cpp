@@ -1,4 +1,5 @@
 #include "Features/Shell/SectionNavigator.h"
+#include "Features/Resources/Texts.h"
 
 #include "Features/Resources/UserDefaults.h"
 
@@ -251,7 +252,7 @@ QString SectionNavigator::tripSection() const {
 
 QString SectionNavigator::title(const QString& section) const {
     const auto parsed = parse<SidebarSection>(section.toStdString());
-    return parsed ? tr(kelvarin::title(*parsed).data()) : QString();
+    return parsed ? Texts::text(kelvarin::title(*parsed).data()) : QString();
 }
 
 void SectionNavigator::back() {
