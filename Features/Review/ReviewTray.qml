@@ -151,12 +151,12 @@ Item {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { }
-                model: tray.store.entries
+                model: tray.store.entryRows
                 delegate: Loader {
-                    required property var modelData
+                    required property var model
                     width: list.width
-                    sourceComponent: modelData.kind === "owner" ? ownerLine : modelData.kind === "safety" ? safetyLine : rowLine
-                    property var entry: modelData
+                    sourceComponent: model.kind === "owner" ? ownerLine : model.kind === "safety" ? safetyLine : rowLine
+                    property var entry: model
                 }
             }
 
