@@ -25,6 +25,11 @@ function(kelvarin_feature area)
     file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
     file(GLOB qml_files CONFIGURE_DEPENDS "${dir}/*.qml" "${dir}/*.js")
     file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${dir}/assets/*")
+    # QML compiled ahead of time costs most of a module's build; a quick local build may leave the
+    # views to the engine's own compiler at run time (KELVARIN_QML_CACHEGEN=OFF).
+    if(NOT KELVARIN_QML_CACHEGEN AND qml_files)
+        set_source_files_properties(${qml_files} PROPERTIES QT_QML_SKIP_CACHEGEN TRUE)
+    endif()
     # The files sit outside the calling folder: an alias keeps their path inside the module.
     foreach(file IN LISTS qml_files assets)
         file(RELATIVE_PATH alias "${dir}" "${file}")
