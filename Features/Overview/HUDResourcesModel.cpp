@@ -1,9 +1,9 @@
-#include "HUDResourcesModel.h"
+#include "Features/Overview/HUDResourcesModel.h"
 #include "Features/Resources/Texts.h"
 
+#include "Features/HUD/HUDReadout.h"
 #include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/SizeTexts.h"
-#include "HUDReadout.h"
 
 #include <QJSValue>
 

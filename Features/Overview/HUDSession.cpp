@@ -1,10 +1,10 @@
-#include "HUDSession.h"
+#include "Features/Overview/HUDSession.h"
 
 #include "DesignSystem/HUDGateState.h"
+#include "Features/HUD/HUDGateModel.h"
 #include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
-#include "HUDGateModel.h"
 
 #include <chrono>
 

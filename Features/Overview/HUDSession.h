@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Features/HUD/HUDReadout.h"
 #include "Features/ScanSessions/ScanSession.h"
-#include "HUDReadout.h"
 
 #include <QDateTime>
 #include <QObject>
