@@ -124,20 +124,6 @@ std::string ReviewPhase::name() const {
     return names[value.index()];
 }
 
-std::vector<Helper> helpers;
-void spawn(std::function<void()> work) {
-    std::erase_if(helpers, [](const Helper& helper) { return helper.done->load(); });
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    helpers.push_back({startThread("Review.helper",
-                                   [work = std::move(work), done] {
-                                       work();
-                                       done->store(true);
-                                   }),
-                       done});
-}
-std::vector<std::function<void()>> restoreWaiters;
-};
-
 ReviewStore::ReviewStore(Collaborators collaborators, QObject* parent)
     : QObject(parent), d_(std::make_unique<Private>()) {
     d_->c = std::move(collaborators);

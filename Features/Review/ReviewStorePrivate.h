@@ -44,5 +44,18 @@ struct ReviewStore::Private {
         std::jthread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
+    std::vector<Helper> helpers;
+    void spawn(std::function<void()> work) {
+        std::erase_if(helpers, [](const Helper& helper) { return helper.done->load(); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        helpers.push_back({startThread("Review.helper",
+                                       [work = std::move(work), done] {
+                                           work();
+                                           done->store(true);
+                                       }),
+                           done});
+    }
+    std::vector<std::function<void()>> restoreWaiters;
+};
 
 } // namespace kelvarin
