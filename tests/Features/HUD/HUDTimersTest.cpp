@@ -1,7 +1,7 @@
 #include "Features/HUD/HUDTimers.h"
 #include "Features/HUD/HUDLockModel.h"
 #include "Features/HUD/Theme.h"
-#include "tests/Features/HUD/ManualClock.h"
+#include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QQuickItem>
@@ -31,7 +31,7 @@ TEST(AmbientPulse, EasesThroughItsKeysAndLoops) {
 
 TEST(AmbientPulse, SamplesAtMostTwelveTimesASecondOnlyWhileRunningAndShown) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     AmbientPulse pulse;
     pulse.setKeys({1, 0.84});
     pulse.setSegment(2.5);
@@ -62,7 +62,7 @@ TEST(AmbientPulse, SamplesAtMostTwelveTimesASecondOnlyWhileRunningAndShown) {
 
 TEST(ScanFinishing, RaisesTheFlagForOneAndAHalfSecondsAfterAFinishedScan) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     ScanFinishing finishing;
     finishing.setPhase("scanning"); // the phase present at first is no transition
     EXPECT_FALSE(finishing.active());
@@ -76,7 +76,7 @@ TEST(ScanFinishing, RaisesTheFlagForOneAndAHalfSecondsAfterAFinishedScan) {
 
 TEST(ScanFinishing, OtherTransitionsLeaveTheFlagAlone) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     const std::pair<const char*, const char*> transitions[] = {{"scanning", "stopped"},
                                                                {"scanning", "failed"},
                                                                {"updating", "done"},
@@ -97,7 +97,7 @@ TEST(ScanFinishing, OtherTransitionsLeaveTheFlagAlone) {
 
 TEST(ScanFinishing, TwoFinishesRunTwoTimersAndTheFirstClears) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     ScanFinishing finishing;
     finishing.setPhase("scanning");
     finishing.setPhase("done");
@@ -110,7 +110,7 @@ TEST(ScanFinishing, TwoFinishesRunTwoTimersAndTheFirstClears) {
 
 TEST(ElapsedClock, TicksEverySecondFromTheStart) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     ElapsedClock elapsed;
     elapsed.componentComplete();
     EXPECT_EQ(elapsed.text(), "00:00"); // no start: 0
@@ -126,7 +126,7 @@ TEST(ElapsedClock, TicksEverySecondFromTheStart) {
 
 TEST(SleepingClock, SwaysThenRestsAndWakes) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     SleepingClock art;
     art.componentComplete();
     EXPECT_TRUE(art.sways());
@@ -144,7 +144,7 @@ TEST(SleepingClock, SwaysThenRestsAndWakes) {
 
 TEST(SleepingClock, ReduceMotionAndInactiveWindowsStopIt) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     SleepingClock art;
     art.componentComplete();
     art.setWindowActive(false);
