@@ -1,6 +1,6 @@
 #include "Cleanup/GroupPace.h"
 
-#include "FileSystemPrimitives/PathContainment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 namespace kelvarin {
 
