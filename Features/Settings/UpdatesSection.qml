@@ -20,7 +20,7 @@ SettingsSection {
         : updater.activity === "failed" ? "failed"
         : updater.checksAutomatically ? "upToDate" : "notChecking"
     readonly property string checkedLine: updater ? section.model.checkedText(updater.lastCheck) : ""
-    readonly property string offerVersion: updater ? updater.offerVersion : 
+    readonly property string offerVersion: updater ? updater.offerVersion : ""
 
     readonly property var statusRows: ({
         ready: { title: qsTr("KELVARIN %1 is ready").arg(section.offerVersion), detail: qsTr("Installs when you quit"),
