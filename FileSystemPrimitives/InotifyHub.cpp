@@ -281,6 +281,7 @@ void InotifyHub::readAll(Lock& lock) {
     std::vector<Fresh> fresh;
     readQueueLocked(out, fresh);
     deliverLocked(out);
+    unwatch(lock, out, fresh);
     // Folders that appeared are armed with the lock released; their own new folders come back
     // through the queue.
     while (!fresh.empty()) {
@@ -311,6 +312,7 @@ void InotifyHub::readAll(Lock& lock) {
         }
         readQueueLocked(out, fresh);
         deliverLocked(out);
+        unwatch(lock, out, fresh);
     }
 }
 
@@ -346,6 +348,7 @@ void InotifyHub::overflowLocked(Outputs& out) {
     ++statistics_.overflows;
     ++generation_;
     pendingMove_.reset();
+    unwatch_.clear(); // watches of the instance that goes
     logError("events", "the inotify queue overflowed; events were lost. The watched folders are not "
                        "watched again until their next full scan");
     for (auto& [key, sub] : subs_) {
@@ -454,7 +457,8 @@ void InotifyHub::settleMoveLocked() {
     pendingMove_.reset();
 }
 
-void InotifyHub::forgetTreeLocked(dev_t device, const std::string& path, bool removeWatches) {
+std::vector<std::pair<std::string, int>> InotifyHub::takeTreeLocked(dev_t device, const std::string& path) {
+    std::vector<std::pair<std::string, int>> taken;
     for (auto it = byPath_.lower_bound({device, path}); it != byPath_.end();) {
         if (it->first.first != device || !it->first.second.starts_with(path))
             break;
@@ -462,25 +466,24 @@ void InotifyHub::forgetTreeLocked(dev_t device, const std::string& path, bool re
             ++it;
             continue;
         }
-        if (removeWatches)
-            ::inotify_rm_watch(inotify_.get(), it->second);
-        watches_.erase(it->second);
+        taken.emplace_back(it->first.second, it->second);
         it = byPath_.erase(it);
+    }
+    return taken;
+}
+
+void InotifyHub::forgetTreeLocked(dev_t device, const std::string& path, bool removeWatches) {
+    for (const auto& [folder, wd] : takeTreeLocked(device, path)) {
+        if (removeWatches)
+            unwatch_.push_back(wd);
+        watches_.erase(wd);
     }
 }
 
 void InotifyHub::moveTreeLocked(dev_t device, const std::string& from, const std::string& to) {
-    std::vector<std::pair<std::string, int>> moved;
-    for (auto it = byPath_.lower_bound({device, from}); it != byPath_.end();) {
-        if (it->first.first != device || !it->first.second.starts_with(from))
-            break;
-        if (!pathLiesWithin(it->first.second, from)) {
-            ++it;
-            continue;
-        }
-        moved.emplace_back(to + it->first.second.substr(from.size()), it->second);
-        it = byPath_.erase(it);
-    }
+    auto moved = takeTreeLocked(device, from);
+    for (auto& entry : moved)
+        entry.first = to + entry.first.substr(from.size());
     for (auto& [path, wd] : moved) {
         const auto [at, inserted] = byPath_.try_emplace({device, path}, wd);
         if (!inserted) {
@@ -637,10 +640,27 @@ void InotifyHub::removeTree(Lock& lock, dev_t device, const std::string& path, b
             // Armed again meanwhile, or still needed by another region: it stays.
             if (at == byPath_.end() || at->second != wd || (keepCovered && coveredLocked(device, folder)))
                 continue;
-            ::inotify_rm_watch(inotify_.get(), wd);
             watches_.erase(wd);
             byPath_.erase(at);
+            unwatch_.push_back(wd);
         }
+    }
+    readAll(lock);
+}
+
+void InotifyHub::unwatch(Lock& lock, Outputs& out, std::vector<Fresh>& fresh) {
+    // Every watch taken off queues an event saying so: a batch at a time, reading the queue in
+    // between, so taking off a large region never overflows it.
+    while (!unwatch_.empty() && inotify_) {
+        const std::size_t keep = unwatch_.size() - std::min(unwatch_.size(), removalBatch);
+        for (std::size_t i = keep; i < unwatch_.size(); ++i)
+            if (!watches_.contains(unwatch_[i])) // the same folder may have been armed again
+                ::inotify_rm_watch(inotify_.get(), unwatch_[i]);
+        unwatch_.resize(keep);
+        readQueueLocked(out, fresh);
+        deliverLocked(out);
+        lock.unlock();
+        lock.lock();
     }
 }
 

@@ -133,6 +133,8 @@ private:
     void overflowLocked(Outputs& out);
     void handleLocked(const inotify_event& header, const std::string& name, Outputs& out,
                       std::vector<Fresh>& fresh);
+    // The folder's and its subfolders' entries, taken out of `byPath_`.
+    std::vector<std::pair<std::string, int>> takeTreeLocked(dev_t device, const std::string& path);
     // The watches of the folder and below are forgotten (and taken off with `removeWatches`).
     void forgetTreeLocked(dev_t device, const std::string& path, bool removeWatches);
     // The watches of a folder moved within the watched folders now carry its new paths.
@@ -152,6 +154,8 @@ private:
     // Removes the watches of the folder and below, a batch at a time; with `keepCovered`, those
     // another region still needs stay.
     void removeTree(Lock& lock, dev_t device, const std::string& path, bool keepCovered);
+    // Takes the watches of `unwatch_` off in batches, reading the queue in between.
+    void unwatch(Lock& lock, Outputs& out, std::vector<Fresh>& fresh);
     bool coveredLocked(dev_t device, const std::string& path, std::optional<std::uint64_t> except = {}) const;
     bool watchedLocked(dev_t device, const std::string& path) const;
     void reportBlindLocked(Sub& sub, std::uint64_t key, const std::string& where, Outputs& out);
@@ -170,6 +174,7 @@ private:
     std::uint64_t generation_ = 0; // grows with every overflow
     std::optional<std::size_t> budget_;
     std::optional<PendingMove> pendingMove_; // the first half of a rename of a watched folder
+    std::vector<int> unwatch_;               // forgotten watches still to be taken off
     // Rounds of arming new folders with the lock released; drain waits for those under way.
     std::uint64_t rounds_ = 0;
     std::set<std::uint64_t> activeRounds_;

@@ -201,17 +201,15 @@ int main(int argc, char** argv) {
     const auto armedStatistics = hub.statistics();
 
     std::atomic<bool> running{true};
-    std::atomic<std::int64_t> longestWait{0};
-    std::atomic<std::uint64_t> marks{0};
+    // Waits of a caller taking a mark as a full scan does; read after the thread ended.
+    std::vector<std::int64_t> waits;
     std::jthread markTaker([&] {
         while (running) {
             const auto before = Clock::now();
             [[maybe_unused]] const auto id = EventHistory::currentEventID();
             [[maybe_unused]] const auto uuid = EventHistory::volumeUUID(*device);
-            const auto waited =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count();
-            longestWait = std::max<std::int64_t>(longestWait, waited);
-            ++marks;
+            waits.push_back(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
@@ -259,7 +257,14 @@ int main(int argc, char** argv) {
         fs::rename(treeB, treeA);
 
     const double coreShare = churnSeconds > 0 ? hubCPU / churnSeconds : 0;
-    const double longestMs = static_cast<double>(longestWait.load()) / 1e6;
+    std::ranges::sort(waits);
+    const auto waitMs = [&](double quantile) {
+        if (waits.empty())
+            return 0.0;
+        const auto at = static_cast<std::size_t>(quantile * static_cast<double>(waits.size() - 1));
+        return static_cast<double>(waits[at]) / 1e6;
+    };
+    const double longestMs = waitMs(1.0);
     const bool withinBudget = !budget || peak <= *budget;
     nlohmann::json line{
         {"path", path.string()},
@@ -279,7 +284,9 @@ int main(int argc, char** argv) {
         {"recoveries", statistics.regionWalks - armedStatistics.regionWalks},
         {"hub_cpu_seconds", hubCPU},
         {"hub_core_share", coreShare},
-        {"marks_taken", marks.load()},
+        {"marks_taken", waits.size()},
+        {"median_mark_wait_ms", waitMs(0.5)},
+        {"p999_mark_wait_ms", waitMs(0.999)},
         {"longest_mark_wait_ms", longestMs},
         {"mark_wait_within_1ms", longestMs <= 1.0},
         {"hub_within_5_percent", coreShare <= 0.05},

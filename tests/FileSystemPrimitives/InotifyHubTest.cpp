@@ -1,6 +1,7 @@
 #include "FileSystemPrimitives/InotifyHub.h"
 #include "FileSystemPrimitives/EventHistory.h"
 #include "FileSystemPrimitives/EventJournal.h"
+#include "tests/Support/InotifyFlood.h"
 #include "tests/Support/TempTree.h"
 
 #include <fcntl.h>
@@ -45,48 +46,8 @@ bool writeFile(const char* path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-std::string devicePathOf(const std::string& path, dev_t device) {
-    const std::string mount = EventHistory::mountPoint(device).value_or("/");
-    std::string relative = path.substr(mount == "/" ? 1 : mount.size());
-    while (!relative.empty() && relative.front() == '/')
-        relative.erase(relative.begin());
-    return relative;
-}
-
-// Holds the hub's own thread inside `receive` while a test fills the kernel's queue.
-struct GatedCollector final : InotifyHub::Listener {
-    void receive(std::vector<RawEvent> batch) override {
-        std::unique_lock lock(mutex);
-        events.insert(events.end(), batch.begin(), batch.end());
-        if (!closed)
-            return;
-        held = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return !closed; });
-    }
-    void close() {
-        std::lock_guard lock(mutex);
-        closed = true;
-    }
-    void waitUntilHeld() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return held; });
-    }
-    void open() {
-        std::lock_guard lock(mutex);
-        closed = false;
-        changed.notify_all();
-    }
-    std::vector<RawEvent> take() {
-        std::lock_guard lock(mutex);
-        return std::exchange(events, {});
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool closed = false;
-    bool held = false;
-    std::vector<RawEvent> events;
-};
+using test::devicePathOf;
+using test::GatedCollector;
 
 } // namespace
 
@@ -198,12 +159,7 @@ TEST(InotifyHub, OverlappingRegionsShareWatchesAndKeepThemUntilTheLastLeaves) {
 // fill the queue again; the loss is reported once, the watches go, and the region stays unwatched
 // (never serving a replay) until a new subscription arms it.
 TEST(InotifyHub, AfterAQueueOverflowReportsTheLossOnceAndDropsTheWatchesWithoutAWalk) {
-    long limit = 0;
-    if (FILE* sysctl = std::fopen("/proc/sys/fs/inotify/max_queued_events", "re")) {
-        if (std::fscanf(sysctl, "%ld", &limit) != 1)
-            limit = 0;
-        std::fclose(sysctl);
-    }
+    const long limit = test::queuedEventsLimit();
     if (limit <= 0 || limit > 200'000)
         GTEST_SKIP() << "inotify queue limit " << limit << " is not practical to fill";
 
@@ -222,15 +178,8 @@ TEST(InotifyHub, AfterAQueueOverflowReportsTheLossOnceAndDropsTheWatchesWithoutA
     EXPECT_TRUE(hub.intact(subscription->key));
     EXPECT_EQ(hub.watchCount(), 4u);
 
-    // The hub's thread takes the first event and is held in `receive`; nothing reads the queue.
-    collector.close();
-    tree.file("trigger", 1);
-    collector.waitUntilHeld();
-    // Every rename queues two events; enough of them overflow the queue.
-    const auto a = tree.path("flood/a");
-    const auto b = tree.path("flood/b");
-    for (long i = 0; i <= limit / 2 + 16; ++i)
-        std::filesystem::rename(i % 2 == 0 ? a : b, i % 2 == 0 ? b : a);
+    // The hub's thread is held in `receive`; nothing reads the queue while it fills.
+    test::floodQueue(tree, collector, limit);
     tree.folder("fresh/inner");
     collector.open();
     hub.drain();

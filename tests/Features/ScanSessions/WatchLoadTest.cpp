@@ -4,6 +4,7 @@
 #include "StorageEngine/IncrementalScanner.h"
 #include "StorageEngine/Scanner.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/Support/InotifyFlood.h"
 #include "tests/Support/TempTree.h"
 
 #include <QCoreApplication>
@@ -26,61 +27,15 @@ using Phase = ScanSession::Phase;
 using test::runUntil;
 using test::settled;
 
-long queuedEventsLimit() {
-    long limit = 0;
-    if (FILE* sysctl = std::fopen("/proc/sys/fs/inotify/max_queued_events", "re")) {
-        if (std::fscanf(sysctl, "%ld", &limit) != 1)
-            limit = 0;
-        std::fclose(sysctl);
-    }
-    return limit;
-}
+using test::devicePathOf;
 
-std::string devicePathOf(const std::string& path, dev_t device) {
-    const std::string mount = EventHistory::mountPoint(device).value_or("/");
-    std::string relative = path.substr(mount == "/" ? 1 : mount.size());
-    while (!relative.empty() && relative.front() == '/')
-        relative.erase(relative.begin());
-    return relative;
+// Losses the gate saw at the region's root.
+long lossesAt(test::GatedCollector& gate, const std::string& region) {
+    std::lock_guard lock(gate.mutex);
+    return std::ranges::count_if(gate.events, [&](const RawEvent& e) {
+        return e.path == region && e.flags.contains(EventFlags::kernelDropped);
+    });
 }
-
-// A subscriber of the shared hub that can hold the hub's reader inside `receive`, so nothing reads
-// the kernel's queue while the test fills it.
-struct Gate final : InotifyHub::Listener {
-    void receive(std::vector<RawEvent> batch) override {
-        std::unique_lock lock(mutex);
-        events.insert(events.end(), batch.begin(), batch.end());
-        if (!closed)
-            return;
-        held = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return !closed; });
-    }
-    void close() {
-        std::lock_guard lock(mutex);
-        closed = true;
-    }
-    void waitUntilHeld() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return held; });
-    }
-    void open() {
-        std::lock_guard lock(mutex);
-        closed = false;
-        changed.notify_all();
-    }
-    long losses(const std::string& region) {
-        std::lock_guard lock(mutex);
-        return std::ranges::count_if(events, [&](const RawEvent& e) {
-            return e.path == region && e.flags.contains(EventFlags::kernelDropped);
-        });
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool closed = false;
-    bool held = false;
-    std::vector<RawEvent> events;
-};
 
 // Holds whoever waits until the test lets go, for at most a few seconds.
 struct Hold {
@@ -140,7 +95,7 @@ std::chrono::steady_clock::duration answerTime(const std::function<void()>& act)
 // of the disk, the next quick rescan asks for a full scan at once without arming anything, and the
 // full scan arms the region again within the watch budget.
 TEST(WatchLoad, AnOverflowIsOneMarkerAndTheNextRescanAsksForAFullScanAtOnce) {
-    const long limit = queuedEventsLimit();
+    const long limit = test::queuedEventsLimit();
     if (limit <= 0 || limit > 200'000)
         GTEST_SKIP() << "inotify queue limit " << limit << " is not practical to fill";
     test::TempTree tree;
@@ -163,21 +118,15 @@ TEST(WatchLoad, AnOverflowIsOneMarkerAndTheNextRescanAsksForAFullScanAtOnce) {
     EXPECT_LE(hub.watchCount(), *hub.watchBudget());
     EXPECT_GE(hub.watchCount(), 4u); // root, docs, docs/a and flood
 
-    Gate gate;
+    test::GatedCollector gate;
     const auto gateKey = hub.subscribe(device, region, gate, std::nullopt);
     ASSERT_TRUE(gateKey.has_value());
     EXPECT_EQ(hub.statistics().regionWalks, before.regionWalks) << "an armed region is not walked again";
-    gate.close();
-    tree.file("trigger", 1);
-    gate.waitUntilHeld();
-    const auto a = tree.path("flood/a");
-    const auto b = tree.path("flood/b");
-    for (long i = 0; i <= limit / 2 + 16; ++i)
-        std::filesystem::rename(i % 2 == 0 ? a : b, i % 2 == 0 ? b : a);
+    test::floodQueue(tree, gate, limit);
     gate.open();
     hub.drain();
 
-    EXPECT_EQ(gate.losses(region), 1);
+    EXPECT_EQ(lossesAt(gate, region), 1);
     const auto after = hub.statistics();
     EXPECT_EQ(after.overflows, before.overflows + 1);
     EXPECT_EQ(after.regionWalks, before.regionWalks);
