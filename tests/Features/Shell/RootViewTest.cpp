@@ -243,6 +243,26 @@ TEST(RootReactions, PolicyAndIgnoredFoldersReachSessionsAndTheReviewStore) {
     EXPECT_EQ(*r.review.ignored, r.settings->ignoredFolders());
 }
 
+// Runs one test of this program in a child process, offscreen, with this environment and `extra`;
+// its process id, or 0 when it could not start.
+pid_t spawnTest(const std::string& test, std::vector<std::string> extra,
+                const posix_spawn_file_actions_t* actions = nullptr) {
+    const std::string filter = "--gtest_filter=" + test;
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.emplace_back(*entry);
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    environment.push_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+    pid_t child = 0;
+    return ::posix_spawn(&child, exe.c_str(), actions, nullptr, argv, envp.data()) == 0 ? child : 0;
+}
+
 constexpr char childVariable[] = "KELVARIN_SHELL_QUIT_CHILD";
 constexpr char savedVariable[] = "KELVARIN_SHELL_SAVED";
 constexpr int readyFd = 3;
@@ -288,22 +308,12 @@ TEST(RootQuit, ReviewListSavedOnSigterm) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ready[1], readyFd);
-    const std::string filter = "--gtest_filter=RootQuit.ChildRunsTheRoot";
-    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry)
-        environment.emplace_back(*entry);
-    environment.push_back(std::string(childVariable) + "=1");
-    environment.push_back(std::string(savedVariable) + "=" + saved);
-    environment.push_back("XDG_CONFIG_HOME=" + config.root().string());
-    environment.push_back("QT_QPA_PLATFORM=offscreen");
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    const pid_t child =
+        spawnTest("RootQuit.ChildRunsTheRoot",
+                  {std::string(childVariable) + "=1", std::string(savedVariable) + "=" + saved,
+                   "XDG_CONFIG_HOME=" + config.root().string()},
+                  &actions);
+    ASSERT_GT(child, 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ready[1]);
     char byte = 0;
@@ -372,22 +382,10 @@ TEST(RootHome, ASeparateHomeIsPartOfTheStartupScan) {
     const std::string home = scratch.folder("home").string();
     const std::string config = scratch.folder("config").string();
     const std::string data = scratch.folder("data").string();
-    const std::string filter = "--gtest_filter=RootHome.ChildBuildsTheStartupSession";
-    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry)
-        environment.emplace_back(*entry);
-    environment.push_back(std::string(homeChildVariable) + "=" + home);
-    environment.push_back("XDG_CONFIG_HOME=" + config);
-    environment.push_back("XDG_DATA_HOME=" + data);
-    environment.push_back("QT_QPA_PLATFORM=offscreen");
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    const pid_t child = spawnTest(
+        "RootHome.ChildBuildsTheStartupSession",
+        {std::string(homeChildVariable) + "=" + home, "XDG_CONFIG_HOME=" + config, "XDG_DATA_HOME=" + data});
+    ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << status;
