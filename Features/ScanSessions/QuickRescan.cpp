@@ -7,7 +7,7 @@
 #include "FileSystemPrimitives/EventHistory.h"
 #include "FileSystemPrimitives/InotifyHub.h"
 #include "FileSystemPrimitives/Log.h"
-#include "FileSystemPrimitives/PathContainment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "StorageEngine/ChangeWatcher.h"
 #include "StorageEngine/IncrementalScanner.h"
 #include "StorageEngine/WatchScope.h"

@@ -3,7 +3,7 @@
 #include "FileSystemPrimitives/InotifyHub.h"
 #include "StorageEngine/IncrementalScanner.h"
 #include "StorageEngine/Scanner.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/InotifyFlood.h"
 #include "tests/Support/TempTree.h"
 
