@@ -117,8 +117,10 @@ std::optional<std::string> separateHome(const MountTable& table, std::string_vie
             holder = &mount;
         }
     }
-    if (!holder || holder->mountPoint == "/" || isPseudoFileSystem(holder->fileSystemType) ||
-        !holder->source.starts_with("/dev/"))
+    // A home kept in memory (tmpfs) holds the user's files like a disk does.
+    const bool inMemory = holder && holder->fileSystemType == "tmpfs";
+    if (!holder || holder->mountPoint == "/" ||
+        (!inMemory && (isPseudoFileSystem(holder->fileSystemType) || !holder->source.starts_with("/dev/"))))
         return std::nullopt;
     if (root != table.mounts.end() && root->device == holder->device)
         return std::nullopt;

@@ -90,7 +90,9 @@ public:
         // Mount points a full scan enters as part of the root's disk: the startup disk's separate home.
         std::vector<std::string> firmlinks;
 
-        static Dependencies production(const std::string& root, const RuleSet& rules);
+        // `firmlinks` also tell the quick rescan which folders its history cannot see.
+        static Dependencies production(const std::string& root, const RuleSet& rules,
+                                       std::vector<std::string> firmlinks = {});
     };
 
     ScanSession(std::string rootPath, RuleSet rules, InactivityPolicy policy, IgnoredFolders ignored,
@@ -134,6 +136,7 @@ public:
     UpdateKind updateKind() const { return updateKind_; }
     const std::vector<MapPing>& pings() const { return pings_; }
     const QuickRescan* quick() const { return quick_.get(); }
+    const std::vector<std::string>& firmlinks() const { return deps_.firmlinks; }
     std::int64_t liveBytes() const { return phase_ == Phase::updating ? updatingBytes_ : countedBytes_; }
 
     // Facts derived for the screens.
@@ -169,7 +172,7 @@ private:
     void finish(Task task);
     void cancel(std::optional<Task>& task);
 
-    void launchScan(const ScanConfiguration& configuration);
+    void launchScan(const ScanConfiguration& configuration, QuickRescan::Arming arming);
     void applyProgress(const std::shared_ptr<ProgressBox>& box, int run);
     void applyResult(ScanResult result, int run, std::function<void(bool applied)> done,
                      bool compact = false);

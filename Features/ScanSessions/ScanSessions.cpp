@@ -68,12 +68,11 @@ ScanSessions::Factory ScanSessions::defaultFactory(std::weak_ptr<ScanSession> st
 
 std::unique_ptr<ScanSessions> ScanSessions::makeDefault(const IgnoredFolders& ignored,
                                                         const InactivityPolicy& policy) {
-    RuleSet rules = RuleSet::builtIn(FileSystemEnvironment::homeFolderOrRoot(),
-                                     FileSystemEnvironment::temporaryDirectory());
+    RuleSet rules = RuleSet::builtInWithPlaces(FileSystemEnvironment::homeFolderOrRoot(),
+                                               FileSystemEnvironment::temporaryDirectory());
     ScopeCoverage coverage = ScopeCoverage::system();
-    auto deps = ScanSession::Dependencies::production("/", rules);
     // The separate home is part of the startup disk: its scans enter it.
-    deps.firmlinks = coverage.firmlinks;
+    auto deps = ScanSession::Dependencies::production("/", rules, coverage.firmlinks);
     auto startup = std::make_shared<ScanSession>("/", std::move(rules), policy, ignored, std::move(deps));
     auto factory = defaultFactory(startup);
     return std::make_unique<ScanSessions>(std::move(startup),

@@ -7,8 +7,6 @@
 #include "Features/Updates/AppUpdater.h"
 #include "Features/Updates/CrashReporter.h"
 #include "Features/Updates/UpdateConfiguration.h"
-#include "FileSystemPrimitives/FileSystemEnvironment.h"
-#include "Rules/RuleSet.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>
@@ -22,15 +20,7 @@ RootView::Services RootView::Services::production() {
     services.defaults = &UserDefaults::standard();
     services.settings = &SettingsStore::shared();
     services.makeSessions = [](const SettingsStore& settings) {
-        RuleSet rules = RuleSet::builtInWithPlaces(FileSystemEnvironment::homeFolderOrRoot(),
-                                                   FileSystemEnvironment::temporaryDirectory());
-        auto deps = ScanSession::Dependencies::production("/", rules);
-        auto startup = std::make_shared<ScanSession>("/", std::move(rules), settings.developerPolicy(),
-                                                     settings.ignoredFolders(), std::move(deps));
-        auto factory = ScanSessions::defaultFactory(startup);
-        return std::make_unique<ScanSessions>(std::move(startup),
-                                              std::make_unique<VolumeMonitor>(VolumeList::mounted, true),
-                                              ScopeCoverage::system(), std::move(factory));
+        return ScanSessions::makeDefault(settings.ignoredFolders(), settings.developerPolicy());
     };
     services.startUpdates = [] { AppUpdater::shared().start(UpdateConfiguration::load()); };
     services.startCrashReports = [] { CrashReporter::shared().start(); };

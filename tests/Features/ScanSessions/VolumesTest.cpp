@@ -71,6 +71,10 @@ TEST(VolumeList, ListsLocalVolumesRootFirstWithoutPseudoFileSystemsOrTheJoinedHo
                                                "34 22 0:40 / /mnt/share rw - nfs4 server:/x rw\n");
     EXPECT_EQ(VolumeList::separateHome(table, "/home/ann"), std::optional<std::string>("/home"));
     EXPECT_EQ(VolumeList::separateHome(table, "/root"), std::nullopt);
+    EXPECT_EQ(VolumeList::separateHome(MountTable::parse("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                                         "40 22 0:50 / /home rw - tmpfs tmpfs rw\n"),
+                                       "/home/ann"),
+              std::optional<std::string>("/home"));
     const auto volumes = VolumeList::fromMountTable(table, "/home/ann", describe);
     std::vector<std::string> paths;
     for (const auto& volume : volumes)

@@ -12,9 +12,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -319,6 +323,64 @@ TEST(RootQuit, ReviewListSavedOnSigterm) {
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError);
     EXPECT_EQ(document.object().value("selectedSection").toString(), QStringLiteral("duplicates"));
+}
+
+constexpr char homeChildVariable[] = "KELVARIN_SHELL_HOME_CHILD";
+
+bool writeText(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+
+// The child side: in a mount namespace of its own, a file system of its own holds the home, and
+// the root's real wiring builds the startup session.
+TEST(RootHome, ChildBuildsTheStartupSession) {
+    const char* home = std::getenv(homeChildVariable);
+    if (!home)
+        GTEST_SKIP() << "runs only as the child of ASeparateHomeIsPartOfTheStartupScan";
+    if (::geteuid() != 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeText("/proc/self/setgroups", "deny") ||
+            !writeText("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !writeText("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            ::_exit(77);
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+        ::_exit(77);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", home, "tmpfs", 0, "size=4m") != 0)
+        ::_exit(77);
+    ::setenv("HOME", home, 1);
+    test::testApplication();
+    RootView::Services services = RootView::Services::production();
+    const auto sessions = services.makeSessions(*services.settings);
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(sessions->startup()->firmlinks(), std::vector<std::string>{canonicalPath(home)});
+    EXPECT_EQ(sessions->coverage().firmlinks, std::vector<std::string>{canonicalPath(home)});
+    EXPECT_TRUE(sessions->coverage().covers(std::string(home) + "/Documents", "/"));
+}
+
+// A home on a file system of its own is part of the startup disk: the startup session's scans
+// enter it.
+TEST(RootHome, ASeparateHomeIsPartOfTheStartupScan) {
+    test::TempTree scratch;
+    const std::string home = scratch.folder("home").string();
+    const std::string config = scratch.folder("config").string();
+    const std::string data = scratch.folder("data").string();
+    test::ChildTest child("RootHome.ChildBuildsTheStartupSession",
+                          {std::string(homeChildVariable) + "=" + home, "XDG_CONFIG_HOME=" + config,
+                           "XDG_DATA_HOME=" + data, "QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(child.started());
+    const int status = child.signalAndWait(0); // no signal: waits for the child to end
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "private mount namespaces are refused here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
