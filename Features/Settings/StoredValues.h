@@ -84,6 +84,7 @@ inline const QString sizeUnits = QStringLiteral("sizes.units");
 inline const QString inactiveDays = QStringLiteral("developer.inactiveDays");
 inline const QString keepActiveUntil = QStringLiteral("developer.keepActiveUntil");
 inline const QString ignoredProjects = QStringLiteral("developer.ignoredFolders");
+inline const QString largeFilesExcludedFolders = QStringLiteral("largeFiles.excludedFolders");
 } // namespace SettingsKeys
 
 // The exact bytes of a stored text, and a text for storing; none when the bytes are not UTF-8.
