@@ -84,6 +84,22 @@ struct HomePlaces {
     }
 };
 
+// Answers each extension once per build: the type database is the costly step of a kind.
+class RememberedTypes final : public FileTypeLookup {
+public:
+    explicit RememberedTypes(const FileTypeLookup& types) : types_(types) {}
+    std::optional<TypeClass> typeClass(std::string_view extension) const override {
+        const std::string key(extension);
+        if (const auto found = answers_.find(key); found != answers_.end())
+            return found->second;
+        return answers_.emplace(key, types_.typeClass(extension)).first->second;
+    }
+
+private:
+    const FileTypeLookup& types_;
+    mutable std::unordered_map<std::string, std::optional<TypeClass>> answers_;
+};
+
 } // namespace
 
 std::string_view LargeFile::symbol(LargeFileKind kind) {
@@ -158,6 +174,7 @@ LargeFilesReport LargeFilesReport::build(const ScanTree& tree, const RuleSet& ru
 
     const NodeFlags unlisted = NodeFlags::aggregate | NodeFlags::hardLinkDuplicate | NodeFlags::dataless;
     LargePackage::Cache packages;
+    const RememberedTypes remembered(types);
     std::vector<NodeID> stack{tree.root};
     while (!stack.empty()) {
         const NodeID node = stack.back();
@@ -196,7 +213,7 @@ LargeFilesReport LargeFilesReport::build(const ScanTree& tree, const RuleSet& ru
             file.package = std::move(package);
         } else {
             // The node's own name: a folder named "Backups" above it says nothing of the file.
-            file.kind = largeFileKindForPath(tree.nameBytes(node), types);
+            file.kind = largeFileKindForPath(tree.nameBytes(node), remembered);
             file.status = rule ? LargeFileStatus::covered(*rule) : home.place(file.path);
         }
         report.files.push_back(std::move(file));
