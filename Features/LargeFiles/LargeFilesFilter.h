@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/LargeFiles/LargeFilesReport.h"
-#include "Features/Settings/ByteUnits.h"
+#include "Features/Resources/ByteUnits.h"
 #include "FileSystemPrimitives/EnumText.h"
 
 #include <chrono>

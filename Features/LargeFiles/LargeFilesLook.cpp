@@ -1,8 +1,8 @@
 #include "Features/LargeFiles/LargeFilesLook.h"
 
 #include "Features/LargeFiles/LargeFilesTexts.h"
-#include "Features/Settings/SizeTexts.h"
-#include "Features/Settings/Texts.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
 
 #include <QQmlEngine>
 

@@ -1,8 +1,8 @@
 #include "Features/LargeFiles/LargeFilesModel.h"
 
-#include "Features/LargeFiles/MimeFileTypes.h"
+#include "Features/Resources/MimeFileTypes.h"
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/StoredValues.h"
-#include "Features/Settings/UserDefaults.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Features/LargeFiles/LargeFileKind.h"
-#include "Features/LargeFiles/LargePackage.h"
 #include "FileSystemPrimitives/EnumText.h"
+#include "Rules/LargeFileKind.h"
+#include "Rules/LargePackage.h"
 #include "StorageEngine/NodeID.h"
 
 #include <chrono>

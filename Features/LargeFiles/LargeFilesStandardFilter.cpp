@@ -1,6 +1,6 @@
 #include "Features/LargeFiles/LargeFilesFilter.h"
 
-#include "Features/Settings/ByteUnitsStore.h"
+#include "Features/Resources/ByteUnitsStore.h"
 
 namespace kelvarin {
 

@@ -1,6 +1,6 @@
 #include "Features/LargeFiles/LargeFilesTexts.h"
 
-#include "Features/Settings/Texts.h"
+#include "Features/Resources/Texts.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -125,4 +125,32 @@ TEST_F(RestoreRunnerTest, TheAvailabilityCheckFollowsItemsThatLeftTheTrashWithou
     EXPECT_TRUE(again->restoredOutside.empty() && again->unavailable.empty());
 }
 
+TEST_F(RestoreRunnerTest, ABatchChecksEachItemAfterTheMovesBeforeItThatConcernIt) {
+    tree.text("tree/inner/file", "inner");
+    const auto file = tree.text("loose.txt", "loose");
+    // The folder and a file from inside it, moved separately: the file goes back into the folder
+    // only once the folder is back.
+    const auto folderResult = clean({itemAt(tree.path("tree"))});
+    tree.text("tree/inner/file", "inner again");
+    const auto innerResult = clean({itemAt(tree.path("tree/inner/file"))});
+    fs::remove_all(tree.path("tree"));
+    const auto looseResult = clean({itemAt(file)});
+    ASSERT_EQ(folderResult[0].status, ItemStatus::trashed);
+    ASSERT_EQ(innerResult[0].status, ItemStatus::trashed);
+
+    RestoreRunner restore{*store, mover, FileIdentityReader{}, locator()};
+    const std::vector<RestoreRequest> requests{{*folderResult[0].historyItemID, std::nullopt},
+                                               {*innerResult[0].historyItemID, std::nullopt},
+                                               {*looseResult[0].historyItemID, std::nullopt},
+                                               {*looseResult[0].historyItemID, std::nullopt}};
+    const auto results = restore.putBack(requests, tick());
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[0], RestoreResult::restored(tree.path("tree").string()));
+    // Its place is taken by the folder's own copy of that file.
+    EXPECT_EQ(results[1], RestoreResult::conflicted({RestoreConflict::Kind::destinationExists,
+                                                     tree.path("tree/inner/file").string()}));
+    EXPECT_EQ(results[2], RestoreResult::restored(file.string()));
+    EXPECT_EQ(results[3], RestoreResult::notRestorable(ItemStatus::restored));
+}
+
 } // namespace kelvarin

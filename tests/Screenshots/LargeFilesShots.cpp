@@ -1,6 +1,6 @@
 #include "Features/LargeFiles/LargeFilesModel.h"
-#include "Features/Settings/UserDefaults.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "Features/Resources/UserDefaults.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 

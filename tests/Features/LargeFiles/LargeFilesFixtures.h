@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/LargeFiles/LargeFileKind.h"
 #include "Rules/CleanupRule.h"
+#include "Rules/LargeFileKind.h"
 #include "Rules/RuleSet.h"
 
 #include <map>

@@ -2,12 +2,12 @@
 #include "Features/LargeFiles/LargeFilesModel.h"
 
 #include "tests/Features/LargeFiles/LargeFilesFixtures.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Support/TempTree.h"
 
-#include "Features/Settings/UserDefaults.h"
+#include "Features/Resources/UserDefaults.h"
 
 #include <sys/stat.h>
 

@@ -1,11 +1,11 @@
 #include "Features/LargeFiles/LargeFilesModel.h"
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewStore.h"
-#include "Features/Settings/UserDefaults.h"
 #include "Features/Shell/ReviewStoreLink.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
