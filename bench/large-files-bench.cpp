@@ -6,7 +6,7 @@
 
 #include "Features/LargeFiles/LargeFileRows.h"
 #include "Features/LargeFiles/LargeFilesReport.h"
-#include "Features/LargeFiles/MimeFileTypes.h"
+#include "Features/Resources/MimeFileTypes.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/MatchContext.h"
 #include "Rules/RuleSet.h"
