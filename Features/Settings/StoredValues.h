@@ -87,6 +87,7 @@ inline const QString& sizeUnits = ByteUnitsStore::defaultsKey;
 inline const QString inactiveDays = QStringLiteral("developer.inactiveDays");
 inline const QString keepActiveUntil = QStringLiteral("developer.keepActiveUntil");
 inline const QString ignoredProjects = QStringLiteral("developer.ignoredFolders");
+inline const QString largeFilesExcludedFolders = QStringLiteral("largeFiles.excludedFolders");
 } // namespace SettingsKeys
 
 // The exact bytes of a stored text, and a text for storing; none when the bytes are not UTF-8.

@@ -1,6 +1,7 @@
 #include "Features/Shell/RootView.h"
 
 #include "Features/Resources/UserDefaults.h"
+#include "Features/Review/ReviewReveal.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Review/ToolChecks.h"
 #include "Features/Shell/ReviewStoreLink.h"
@@ -28,6 +29,10 @@ RootView::Services RootView::Services::production() {
     services.clearToolChecks = [] { ToolChecks::shared().reset(); };
     static ReviewStoreLink review(ReviewStore::shared());
     services.review = &review;
+    services.largeFilesReview = &review;
+    services.largeFiles.reveal = [](const std::vector<std::string>& paths) {
+        ReviewReveal::shared().reveal(paths);
+    };
     return services;
 }
 
@@ -59,6 +64,8 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
 
     // Large files, Explorer scope and Explorer, Applications, Developer, Overview, System Cleanup,
     // Leftovers and Duplicates: each section's slot, in this order, filled when its model lands.
+    largeFiles_ = std::make_unique<LargeFilesModel>(*sessions_, services_.largeFilesReview, defaults,
+                                                    services_.largeFiles);
     overview_ = std::make_unique<OverviewModel>(*sessions_);
     fillSlot(SidebarSection::overview, overview_.get());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/Overview/OverviewModel.h"
 #include "Features/ScanSessions/DiskChangeFollower.h"
 #include "Features/ScanSessions/ScanSessions.h"
@@ -29,6 +30,7 @@ class RootView : public QObject {
     Q_PROPERTY(kelvarin::ScanSessions* sessions READ sessionsObject CONSTANT)
     Q_PROPERTY(kelvarin::SectionNavigator* navigator READ navigatorObject CONSTANT)
     Q_PROPERTY(kelvarin::OnboardingModel* onboarding READ onboardingObject CONSTANT)
+    Q_PROPERTY(kelvarin::LargeFilesModel* largeFiles READ largeFilesObject CONSTANT)
     Q_PROPERTY(kelvarin::OverviewModel* overview READ overviewObject CONSTANT)
     Q_PROPERTY(bool isWide READ isWide WRITE setWide NOTIFY isWideChanged)
     Q_PROPERTY(int toolTipDelay READ toolTipDelay CONSTANT)
@@ -48,6 +50,9 @@ public:
         RootReview* review = nullptr;
         std::function<void()> clearToolChecks;
         std::function<void()> resetToolInventories;
+        // The Large Files section's hold on the Review store, and its reader and clock.
+        LargeFilesReview* largeFilesReview = nullptr;
+        LargeFilesModel::Dependencies largeFiles;
 
         static Services production();
     };
@@ -72,6 +77,7 @@ public:
     ScanSessions* sessionsObject() const { return sessions_.get(); }
     SectionNavigator* navigatorObject() const { return navigator_.get(); }
     OnboardingModel* onboardingObject() const { return onboarding_.get(); }
+    LargeFilesModel* largeFilesObject() const { return largeFiles_.get(); }
     OverviewModel* overviewObject() const { return overview_.get(); }
     bool isWide() const { return isWide_; }
     void setWide(bool wide);
@@ -98,8 +104,9 @@ private:
     // The models, in the order the window holds them.
     std::unique_ptr<ScanSessions> sessions_;
     // center (Review store, Recovery and Trash models): the Review subsystem's slot.
-    // largeFiles, applications, explorer, developer, systemCleanup, leftovers, duplicates: each
-    // section's slot, filled when its model lands.
+    // applications, explorer, developer, systemCleanup, leftovers, duplicates: each section's
+    // slot, filled when its model lands.
+    std::unique_ptr<LargeFilesModel> largeFiles_;
     std::unique_ptr<OverviewModel> overview_;
     std::unique_ptr<SectionNavigator> navigator_;
     std::unique_ptr<OnboardingModel> onboarding_;

@@ -80,6 +80,8 @@ struct Root {
         services.review = &review;
         services.clearToolChecks = [this] { ++toolChecksCleared; };
         services.resetToolInventories = [this] { ++inventoriesReset; };
+        services.largeFiles.standard = [] { return LargeFilesFilter::standard(ByteUnits::decimal); };
+        services.largeFiles.reader = [](const std::string&) { return LargeFileMetadata{}; };
         root = std::make_unique<RootView>(std::move(services));
     }
     std::string remembered(const char* launchDisk, const std::string& path) const {
@@ -242,6 +244,25 @@ TEST(RootReactions, OnlyAStartupScanClearsToolChecksAndMovedPaths) {
     EXPECT_EQ(r.toolChecksCleared, 1);
     EXPECT_EQ(r.inventoriesReset, 1);
     EXPECT_EQ(r.review.calls, std::vector<std::string>{"clearMovedPaths"});
+}
+
+TEST(RootReactions, TheLargeFilesModelFollowsTheSelectedSession) {
+    Root r;
+    r.mounted.push_back({.id = "UB", .name = "Beta", .path = r.diskB});
+    r.make();
+    LargeFilesModel* model = r.root->largeFilesObject();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->folderPickerStart(), "/");
+    EXPECT_EQ(model->filter().scope, LargeFilesFilter::Scope::home());
+    model->setRunning(true);
+
+    auto other = r.root->sessions().open(r.diskB);
+    r.root->sessions().setSelected(other);
+    EXPECT_EQ(model->folderPickerStart(), r.diskB);
+    EXPECT_EQ(model->filter().scope, LargeFilesFilter::Scope::disk());
+    runUntil([&] { return settled(*other) && model->isCurrent() && !model->isBusy(); });
+    // The fixture's scans find an empty folder.
+    EXPECT_EQ(model->screenState(), LargeFilesModel::ScreenState::empty);
 }
 
 TEST(RootReactions, PolicyAndIgnoredFoldersReachSessionsAndTheReviewStore) {
