@@ -1,8 +1,7 @@
 #include "Cleanup/RestoreRunner.h"
 
 #include "Cleanup/HistoryErrorText.h"
-
-#include <sys/stat.h>
+#include "FileSystemPrimitives/FolderWithoutLinks.h"
 
 #include <filesystem>
 
@@ -26,9 +25,10 @@ std::string nameOf(const std::string& path) {
     return fs::path(withoutTrailingSlash(path)).filename().string();
 }
 
+// A link anywhere on the way to the folder counts as no folder: the item would land in the
+// link's target, not where it was.
 bool isFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return openFolderWithoutLinks(path).valid();
 }
 
 struct PlannedCompanion {
@@ -64,6 +64,10 @@ RestoreResult RestoreRunner::putBack(const Uuid& id, const std::optional<std::st
         return RestoreResult::volumeNotConnected();
 
     const std::string trashPath = *item.trashPath;
+    // The history is a file any program of the user can write: a Trash path that names a file
+    // outside the Trash must never move it.
+    if (!locator.isInTrash(trashPath))
+        return RestoreResult::failed(notInTrash);
     const auto copy = checkTrashCopy(item, trashPath, reader);
     if (copy.kind == TrashCopyCheck::Kind::unreadable)
         return RestoreResult::failed(copy.message);
@@ -86,7 +90,8 @@ RestoreResult RestoreRunner::putBack(const Uuid& id, const std::optional<std::st
         return RestoreResult::failed(describe(companions.error()));
     std::vector<PlannedCompanion> plan;
     for (const auto& companion : *companions) {
-        if (!isRestorable(companion.status) || !companion.trashPath)
+        if (!isRestorable(companion.status) || !companion.trashPath ||
+            !locator.isInTrash(*companion.trashPath))
             continue;
         const auto check = checkTrashCopy(companion, *companion.trashPath, reader);
         if (check.kind == TrashCopyCheck::Kind::unreadable)
@@ -104,7 +109,7 @@ RestoreResult RestoreRunner::putBack(const Uuid& id, const std::optional<std::st
             return RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, planned.destination});
     }
 
-    if (auto moved = mover.putBack(trashPath, destination, item.identity.inode); !moved) {
+    if (auto moved = mover.putBack(trashPath, destination, item.identity); !moved) {
         switch (moved.error().kind) {
         case PutBackError::Kind::destinationExists:
             return RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, destination});
@@ -119,7 +124,7 @@ RestoreResult RestoreRunner::putBack(const Uuid& id, const std::optional<std::st
     if (auto marked = store.markRestored(id, destination, now); !marked)
         return RestoreResult::failed(describe(marked.error()));
     for (const auto& planned : plan) {
-        if (!mover.putBack(planned.trashPath, planned.destination, planned.item.identity.inode))
+        if (!mover.putBack(planned.trashPath, planned.destination, planned.item.identity))
             continue; // it stays in the Trash with its status
         if (auto marked = store.markRestored(planned.item.id, planned.destination, now); !marked)
             return RestoreResult::failed(describe(marked.error()));
