@@ -156,7 +156,7 @@ HistoryResult<ItemResult> CleanupRunner::recordWithoutActing(const ReviewItem& i
 
 std::pair<ItemOutcome, std::optional<CleanupReason>> CleanupRunner::trash(const std::string& path,
                                                                           const FileIdentity& identity) {
-    auto moved = mover.move(path, identity.inode);
+    auto moved = mover.move(path, identity);
     if (!moved) {
         const CleanupReason reason{Code::trashFailed, moved.error().message};
         return {ItemOutcome::failed(reason.description()), reason};

@@ -3,6 +3,7 @@
 #include "Cleanup/GroupPace.h"
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/FolderWithoutLinks.h"
 
 #include <sys/stat.h>
 
@@ -28,9 +29,10 @@ std::string nameOf(const std::string& path) {
     return fs::path(withoutTrailingSlash(path)).filename().string();
 }
 
+// A link anywhere on the way to the folder counts as no folder: the item would land in the
+// link's target, not where it was.
 bool isFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return openFolderWithoutLinks(path).valid();
 }
 
 struct PlannedCompanion {
@@ -97,6 +99,10 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request) con
 
     const std::string trashPath = *item.trashPath;
     attempt.reads.push_back(trashPath);
+    // The history is a file any program of the user can write: a Trash path that names a file
+    // outside the Trash must never move it.
+    if (!locator.isInTrash(trashPath))
+        return decided(RestoreResult::failed(notInTrash));
     const auto copy = checkTrashCopy(item, trashPath, reader);
     if (copy.kind == TrashCopyCheck::Kind::unreadable)
         return decided(RestoreResult::failed(copy.message));
@@ -119,7 +125,8 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request) con
     if (!companions)
         return decided(RestoreResult::failed(describe(companions.error())));
     for (const auto& companion : *companions) {
-        if (!isRestorable(companion.status) || !companion.trashPath)
+        if (!isRestorable(companion.status) || !companion.trashPath ||
+            !locator.isInTrash(*companion.trashPath))
             continue;
         attempt.reads.push_back(*companion.trashPath);
         const auto check = checkTrashCopy(companion, *companion.trashPath, reader);
@@ -196,8 +203,7 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
         for (auto& attempt : group) {
             if (!attempt.moves())
                 continue;
-            if (auto back =
-                    mover.putBack(attempt.trashPath, attempt.destination, attempt.item->identity.inode);
+            if (auto back = mover.putBack(attempt.trashPath, attempt.destination, attempt.item->identity);
                 !back) {
                 switch (back.error().kind) {
                 case PutBackError::Kind::destinationExists:
@@ -219,7 +225,7 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
             }
             restored.push_back({attempt.item->id, attempt.destination});
             for (const auto& planned : attempt.plan) {
-                if (mover.putBack(planned.trashPath, planned.destination, planned.item.identity.inode))
+                if (mover.putBack(planned.trashPath, planned.destination, planned.item.identity))
                     restored.push_back({planned.item.id, planned.destination});
                 // A companion that cannot move stays in the Trash with its status.
             }

@@ -73,6 +73,7 @@ struct RestoreRunner {
     TrashLocator locator;
 
     static constexpr const char* disappeared = "The item or its destination folder disappeared.";
+    static constexpr const char* notInTrash = "The item is no longer in the Trash.";
 
     // `destination` absent: where the item was.
     RestoreResult putBack(const Uuid& id, const std::optional<std::string>& destination, double now);

@@ -4,10 +4,6 @@
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/SystemErase.h"
-#include "FileSystemPrimitives/UniqueFd.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,50 +11,14 @@
 
 namespace kelvarin {
 
-namespace fs = std::filesystem;
-
-namespace {
-
 using Code = CleanupReason::Code;
-
-std::optional<std::pair<dev_t, ino_t>> folderIdentity(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0)
-        return std::nullopt;
-    return std::pair{st.st_dev, st.st_ino};
-}
-
-} // namespace
 
 std::expected<void, FileManagerError> SystemTrashEraser::erase(const std::string& path) {
     return SystemErase::removeItem(path, environment_);
 }
 
 bool TrashEmptier::isInTrash(const std::string& trashPath) const {
-    const fs::path path(trashPath);
-    if (!path.is_absolute())
-        return false;
-    int components = 0;
-    for (const auto& part : path.relative_path()) {
-        if (part == "." || part == "..")
-            return false;
-        components += part.empty() ? 0 : 1;
-    }
-    if (components < 2)
-        return false;
-    std::string trimmed = trashPath;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
-    const auto parent = folderIdentity(fs::path(trimmed).parent_path().string());
-    if (!parent)
-        return false;
-    // Any Trash folder of the user on the volume counts: our older items may lie in another one.
-    for (const auto& folder : locator.trashFolders(trimmed)) {
-        if (folderIdentity(folder) == parent)
-            return true;
-    }
-    return false;
+    return locator.isInTrash(trashPath);
 }
 
 TrashEmptier::Outcome TrashEmptier::check(const Uuid& id) const {

@@ -46,11 +46,6 @@ std::atomic<bool> installed{false};
 bool installResult = false;
 std::mutex installMutex;
 
-template <std::size_t N> void copyText(std::array<char, N>& field, std::string_view text) {
-    field.fill('\0');
-    std::memcpy(field.data(), text.data(), std::min(text.size(), N - 1));
-}
-
 std::string executableName() {
     std::array<char, 4096> buffer{};
     const ssize_t size = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
@@ -98,7 +93,7 @@ int addModule(dl_phdr_info* info, std::size_t, void* data) {
     if (name.empty())
         name = scan.count == 0 ? std::string_view(scan.mainName) : std::string_view();
     name = lastComponent(name);
-    copyText(module.name, name);
+    copyRecordText(module.name, name);
     module.base = info->dlpi_addr;
     module.start = UINT64_MAX;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -262,12 +257,12 @@ bool prepareRecord(const Settings& settings) {
         return false;
     record = CrashRecord{};
     record.pid = static_cast<std::int32_t>(::getpid());
-    copyText(record.build, settings.build);
-    copyText(record.shortVersion, settings.shortVersion);
+    copyRecordText(record.build, settings.build);
+    copyRecordText(record.shortVersion, settings.shortVersion);
     struct utsname system {};
     if (::uname(&system) == 0) {
-        copyText(record.os, std::string(system.sysname) + " " + system.release);
-        copyText(record.arch, system.machine);
+        copyRecordText(record.os, std::string(system.sysname) + " " + system.release);
+        copyRecordText(record.arch, system.machine);
     }
     scanModules();
     recordFd = file.get();

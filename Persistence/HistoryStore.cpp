@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -99,14 +100,38 @@ std::optional<HistoryItem> findItem(DatabaseConnection& connection, const Uuid& 
     return decoded(HistoryItem::fromRow(*row));
 }
 
+enum class UnreadableRows { fail, skip };
+
 std::vector<HistoryItem> listItems(DatabaseConnection& connection, std::string_view condition,
-                                   const DatabaseConnection::Arguments& arguments) {
+                                   const DatabaseConnection::Arguments& arguments,
+                                   UnreadableRows unreadable = UnreadableRows::fail) {
     std::vector<HistoryItem> items;
     for (const auto& row : connection.fetchAll(
              sql({"SELECT ", itemColumns, " FROM items WHERE ", condition, " ORDER BY created_at, rowid"}),
-             arguments))
-        items.push_back(decoded(HistoryItem::fromRow(row)));
+             arguments)) {
+        auto item = HistoryItem::fromRow(row);
+        if (!item && unreadable == UnreadableRows::skip) {
+            logError(logCategory, "an unreadable history item was left out: " + item.error().message);
+            continue;
+        }
+        items.push_back(decoded(std::move(item)));
+    }
     return items;
+}
+
+// "status IN (?, ...)" over the distinct statuses, their texts appended to `arguments`.
+std::string statusCondition(std::span<const ItemStatus> statuses, DatabaseConnection::Arguments& arguments) {
+    std::vector<std::string> texts;
+    for (const auto status : statuses)
+        texts.emplace_back(name(status));
+    std::ranges::sort(texts);
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    std::string condition = "status IN (";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        condition += i == 0 ? "?" : ", ?";
+        arguments.emplace_back(texts[i]);
+    }
+    return condition + ")";
 }
 
 std::vector<HistorySession> listSessions(DatabaseConnection& connection) {
@@ -323,25 +348,20 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::companions(const Uuid& ite
 }
 
 HistoryResult<std::vector<HistoryItem>> HistoryStore::itemsWithStatus(std::span<const ItemStatus> statuses) {
-    std::vector<std::string> texts;
-    for (const auto status : statuses)
-        texts.emplace_back(name(status));
-    std::ranges::sort(texts);
-    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-    std::string condition = "status IN (";
     DatabaseConnection::Arguments arguments;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        condition += i == 0 ? "?" : ", ?";
-        arguments.emplace_back(texts[i]);
-    }
-    condition += ")";
+    const std::string condition = statusCondition(statuses, arguments);
     return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
         return listItems(connection, condition, arguments);
     });
 }
 
 HistoryResult<std::vector<HistoryItem>> HistoryStore::itemsInTrash() {
-    return itemsWithStatus(restorableItemStatuses);
+    DatabaseConnection::Arguments arguments;
+    const std::string condition = statusCondition(restorableItemStatuses, arguments);
+    // The Trash page lists what can be put back: a row it cannot read costs only itself.
+    return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
+        return listItems(connection, condition, arguments, UnreadableRows::skip);
+    });
 }
 
 HistoryResult<std::vector<HistoryItem>> HistoryStore::pendingItems() {

@@ -1,18 +1,23 @@
 #include "Features/Resources/UserDefaults.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <cmath>
 
 namespace kelvarin::UserDefaults {
 namespace {
+
+Q_LOGGING_CATEGORY(defaultsLog, "com.vostrel.Bralvik.defaults")
 
 const QString dateTag = QStringLiteral("$date");
 
@@ -134,6 +139,23 @@ std::unique_ptr<QSettings> open(const QString& path) {
     // QSettings writes through a file beside the target, which needs the folder to exist.
     QDir().mkpath(QFileInfo(path).absolutePath());
     auto settings = std::make_unique<QSettings>(path, jsonFormat());
+    if (settings->status() == QSettings::FormatError) {
+        // The next write would replace the whole file with the few keys written since: the
+        // unreadable file is kept aside first, so what it held can still be recovered.
+        settings.reset();
+        const QString stamp =
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        QString aside = path + QStringLiteral(".unreadable-") + stamp;
+        for (int n = 2; QFileInfo::exists(aside); ++n)
+            aside = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+        if (QFile::rename(path, aside))
+            qCWarning(defaultsLog).noquote() << "The settings file could not be read; it was kept as" << aside
+                                             << "and the settings start from their defaults.";
+        else
+            qCWarning(defaultsLog).noquote()
+                << "The settings file" << path << "could not be read nor kept aside.";
+        settings = std::make_unique<QSettings>(path, jsonFormat());
+    }
     // QSettings writes through a temporary file and a rename, so the file is never half written.
     settings->setAtomicSyncRequired(true);
     return settings;

@@ -1,6 +1,8 @@
 #include "Features/Shell/RootView.h"
 
+#include "Cleanup/ItemDate.h"
 #include "Features/Resources/UserDefaults.h"
+#include "Features/Review/InterruptedRunSettler.h"
 #include "Features/Review/ReviewReveal.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Review/ToolChecks.h"
@@ -25,6 +27,12 @@ RootView::Services RootView::Services::production() {
     };
     services.startUpdates = [] { AppUpdater::shared().start(UpdateConfiguration::load()); };
     services.startCrashReports = [] { CrashReporter::shared().start(); };
+    services.settleInterruptedRuns = [] {
+        static InterruptedRunSettler settler(
+            HistoryQueue::shared(), HistoryProvider::shared(), [] { return TrashLocator{}; },
+            [] { return ItemDate::fromTimePoint(std::chrono::system_clock::now()); });
+        settler.start();
+    };
     // A new scan of the startup disk may find tools installed or removed since the last checks.
     services.clearToolChecks = [] { ToolChecks::shared().reset(); };
     static ReviewStoreLink review(ReviewStore::shared());
@@ -44,6 +52,8 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
         services_.startUpdates();
     if (services_.startCrashReports)
         services_.startCrashReports();
+    if (services_.settleInterruptedRuns)
+        services_.settleInterruptedRuns();
 
     // The startup session over "/" with the settings' policy and ignored folders, and the set of
     // sessions whose factory shares its rules.

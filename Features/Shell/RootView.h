@@ -44,6 +44,8 @@ public:
         std::function<std::unique_ptr<ScanSessions>(const SettingsStore&)> makeSessions;
         std::function<void()> startUpdates;
         std::function<void()> startCrashReports;
+        // Settles interrupted clean runs and deletions in the background; nothing waits for it.
+        std::function<void()> settleInterruptedRuns;
         FullDiskAccess fullDiskAccess;
         std::function<void()> openAccessSettings = openFullDiskAccessSettings;
         // The Review store and the tool caches; tests give fakes or none.

@@ -27,13 +27,13 @@ public:
     InterferingMover(TrashEnvironment environment, std::function<void()> interfere)
         : real_(std::move(environment)), interfere_(std::move(interfere)) {}
     std::expected<std::optional<std::string>, FileManagerError>
-    move(const std::string& path, std::optional<std::uint64_t> inode) override {
+    move(const std::string& path, const std::optional<FileIdentity>& expected) override {
         interfere_();
-        return real_.move(path, inode);
+        return real_.move(path, expected);
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
-                                              std::optional<std::uint64_t> inode) override {
-        return real_.putBack(from, to, inode);
+                                              const std::optional<FileIdentity>& expected) override {
+        return real_.putBack(from, to, expected);
     }
 
 private:
@@ -229,6 +229,41 @@ TEST_F(CleanupRunnerTest, AnItemChangedAfterTheCheckIsRecordedForReviewAndTheRun
     EXPECT_EQ(store->item(*results[1].historyItemID)->reason, "changedSize: 1 -> 6");
     EXPECT_EQ(results[2].status, ItemStatus::trashed);
     EXPECT_TRUE(isPresent(b));
+}
+
+TEST_F(CleanupRunnerTest, AnItemThatChangedAfterItsCheckIsNotMoved) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+    };
+    const Case cases[] = {
+        {"it grew", [](const fs::path& p) { std::ofstream(p, std::ios::app) << " and more"; }},
+        {"it was rewritten to the same size",
+         [](const fs::path& p) {
+             std::ofstream(p, std::ios::trunc) << "MINE";
+             const auto written = fs::last_write_time(p);
+             fs::last_write_time(p, written + std::chrono::seconds(3));
+         }},
+        {"another file took its name",
+         [](const fs::path& p) {
+             fs::remove(p);
+             std::ofstream(p) << "theirs";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(tree.path("work"));
+        const auto item = tree.text("work/a.txt", "mine");
+        const auto checked = itemAt(item);
+        InterferingMover mover(environment(), [&] { c.change(item); });
+        const auto result = runner(mover).run({checked}, none, {}, {});
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        ASSERT_NE(finished, nullptr);
+        ASSERT_EQ(finished->report.results.size(), 1u);
+        EXPECT_EQ(finished->report.results[0].status, ItemStatus::failed);
+        EXPECT_TRUE(isPresent(item));
+        EXPECT_FALSE(isPresent(trashFiles() / "a.txt"));
+    }
 }
 
 TEST_F(CleanupRunnerTest, ALinkSwappedInAfterTheCheckIsNeverFollowed) {

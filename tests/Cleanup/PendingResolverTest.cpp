@@ -25,18 +25,18 @@ public:
     KillingMover(TrashEnvironment environment, KillPoint point)
         : real_(std::move(environment)), point_(point) {}
     std::expected<std::optional<std::string>, FileManagerError>
-    move(const std::string& path, std::optional<std::uint64_t> inode) override {
+    move(const std::string& path, const std::optional<FileIdentity>& expected) override {
         const bool third = ++moves_ == 3;
         if (third && point_ == KillPoint::afterIntentBeforeMove)
             ::raise(SIGKILL);
-        auto moved = real_.move(path, inode);
+        auto moved = real_.move(path, expected);
         if (third && point_ == KillPoint::afterMoveBeforeOutcome)
             ::raise(SIGKILL);
         return moved;
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
-                                              std::optional<std::uint64_t> inode) override {
-        return real_.putBack(from, to, inode);
+                                              const std::optional<FileIdentity>& expected) override {
+        return real_.putBack(from, to, expected);
     }
 
 private:

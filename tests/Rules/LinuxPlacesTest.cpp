@@ -237,6 +237,34 @@ TEST(XdgBases, TakeOnlyAbsolutePlainFolders) {
     EXPECT_EQ(all.text(PlaceBase::absolute, "/var/log"), "/var/log");
 }
 
+TEST(LinuxPlaces, AndroidDevicesFollowTheEmulatorsVariables) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> variables;
+        const char* devices;
+    };
+    const Case cases[] = {
+        {"none set", {}, "~/.android/avd"},
+        {"the user home", {{"ANDROID_USER_HOME", "/srv/android"}}, "/srv/android/avd"},
+        {"the emulator home over the user home",
+         {{"ANDROID_USER_HOME", "/srv/android"}, {"ANDROID_EMULATOR_HOME", "/srv/emulator"}},
+         "/srv/emulator/avd"},
+        {"the devices folder over both",
+         {{"ANDROID_USER_HOME", "/srv/android"}, {"ANDROID_AVD_HOME", "/data/avd/"}},
+         "/data/avd"},
+        {"a relative folder is ignored", {{"ANDROID_AVD_HOME", "avd"}}, "~/.android/avd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bases = basesFrom(c.variables);
+        EXPECT_EQ(bases.androidDevices, c.devices);
+        const auto set = withPlaces(bases);
+        EXPECT_EQ(byID(set.cleanupRules, "android.unused-system-image").notUsedByAVDs, c.devices);
+        EXPECT_EQ(byID(set.cleanupRules, "android.avd").paths,
+                  std::vector<std::string>{c.devices + std::string("/*.avd")});
+    }
+}
+
 TEST(LinuxPlaces, FollowTheCacheVariable) {
     struct Case {
         const char* cacheHome;

@@ -20,6 +20,7 @@
 #include <QEventLoop>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <future>
@@ -340,6 +341,28 @@ TEST(ReviewSaver, FailedWriteReportsAndANewerListIsNeverOverwrittenByAnOlder) {
     saver.flush(); // writes the newest on the spot, after the background write
     main.runOne();
     EXPECT_EQ(written, (std::vector<std::size_t>{2}));
+}
+
+TEST(ReviewSaver, AnItemWhosePathsAreNotUtf8IsSavedWithTheRest) {
+    test::PostedWork main;
+    std::vector<SavedReviewItem> last;
+    std::vector<bool> results;
+    ReviewSaver saver(
+        [&](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
+            last = rows;
+            return {};
+        },
+        [&](bool ok) { results.push_back(ok); }, main.post(), [] { return 5.0; });
+    auto odd = test::itemAt("/v/caf\xE9", 1);
+    odd.owner = ItemOwner{"App", "/opt/\xFF.app"};
+    saver.save({odd, test::itemAt("/v/b", 2)}, {});
+    saver.flush();
+    main.runOne();
+    EXPECT_EQ(results, (std::vector<bool>{true, true}));
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0].path, "/v/caf\xE9");
+    const auto payload = nlohmann::json::parse(last[0].payload.begin(), last[0].payload.end());
+    EXPECT_TRUE(payload.contains("owner"));
 }
 
 TEST(ReviewSaver, AnItemChangedInPlaceIsWrittenAsItIsNow) {

@@ -255,6 +255,23 @@ TEST(LinuxUpdateComponent, DownloadsThatFailKeepTheProgram) {
     }
 }
 
+TEST(LinuxUpdateComponent, AnErrorsBodyIsNeverWaitedForNorKept) {
+    // An error page of unannounced length that the server is still sending: the request ends at
+    // its status, long before any time-out, instead of buffering the body.
+    Fixture f;
+    f.publish({Release{}});
+    f.server.answer(
+        "/feed.json",
+        {.status = 404, .body = QByteArray(256 * 1024, 'x'), .declareLength = false, .hold = true});
+    auto options = f.options();
+    options.stallTimeoutMs = 600'000;
+    options.feedTimeoutMs = 600'000;
+    f.start(options);
+    f.userStep();
+    EXPECT_EQ(f.updater->state().activity.kind, Kind::failed);
+    EXPECT_FALSE(f.updater->state().offer.has_value());
+}
+
 TEST(LinuxUpdateComponent, RedirectsOnlyToSecureAddresses) {
     Fixture f;
     f.publish({Release{}});
