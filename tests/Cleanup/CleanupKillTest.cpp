@@ -29,14 +29,14 @@ class ReportingMover final : public TrashMover {
 public:
     ReportingMover(TrashEnvironment environment, int pipe) : real_(std::move(environment)), pipe_(pipe) {}
     std::expected<std::optional<std::string>, FileManagerError>
-    move(const std::string& path, std::optional<std::uint64_t> inode) override {
+    move(const std::string& path, const std::optional<FileIdentity>& expected) override {
         report();
-        return real_.move(path, inode);
+        return real_.move(path, expected);
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
-                                              std::optional<std::uint64_t> inode) override {
+                                              const std::optional<FileIdentity>& expected) override {
         report();
-        return real_.putBack(from, to, inode);
+        return real_.putBack(from, to, expected);
     }
 
 private:
