@@ -12,6 +12,9 @@ CityView::CityView(QQuickItem* parent) : QQuickFramebufferObject(parent) {
     // GL textures start at the bottom row.
     setMirrorVertically(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
+    // An item made with a parent is in its window before this constructor runs, so the scene
+    // change below never reached this class.
+    watch(window());
 }
 
 CityView::~CityView() {

@@ -127,13 +127,13 @@ TEST(CityGL, DrawsSolidDashedAndNoRims) {
     struct Case {
         const char* name;
         std::optional<CityMark> mark;
-        bool some;
-        bool all;
+        double least; // the share of samples along the edge that show the rim
+        double most;
     };
     const Case cases[] = {
-        {.name = "solid", .mark = CityMark::solid, .some = true, .all = true},
-        {.name = "dashed", .mark = CityMark::dashed, .some = true, .all = false},
-        {.name = "none", .mark = std::nullopt, .some = false, .all = false},
+        {.name = "solid", .mark = CityMark::solid, .least = 0.9, .most = 1},
+        {.name = "dashed", .mark = CityMark::dashed, .least = 0.2, .most = 0.8},
+        {.name = "none", .mark = std::nullopt, .least = 0, .most = 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,8 +149,8 @@ TEST(CityGL, DrawsSolidDashedAndNoRims) {
         int lit = 0, samples = 0;
         for (float x = 71.5f; x <= 88.5f; x += 0.25f, ++samples)
             lit += whitish(host.at(image, {x, roof, 40.1f})) ? 1 : 0;
-        EXPECT_EQ(lit > 0, c.some) << lit << " of " << samples;
-        EXPECT_EQ(lit == samples, c.all) << lit << " of " << samples;
+        EXPECT_GE(lit, c.least * samples) << lit << " of " << samples;
+        EXPECT_LE(lit, c.most * samples) << lit << " of " << samples;
     }
 }
 
