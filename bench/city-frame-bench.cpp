@@ -2,7 +2,8 @@
 // the GL renderer, the blocks, frames per second and frame-time percentiles while orbiting, the
 // time from start to the first picture (scan + layout + first frame), the buffer uploads made while
 // orbiting and the frames drawn in the two seconds after the camera settled.
-//   city-frame-bench PATH | --blocks N [--seconds S]
+//   city-frame-bench PATH | --blocks N [--seconds S] [--png FILE]
+// --png saves the settled picture, for a look at what was measured.
 // Run it under Xvfb with QT_QPA_PLATFORM=xcb.
 
 #include "StorageEngine/ScanConfiguration.h"
@@ -14,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QQuickWindow>
@@ -77,11 +79,14 @@ int main(int argc, char** argv) {
     std::string path;
     std::int64_t blocks = -1;
     double seconds = 5;
+    std::string png;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if ((option == "--blocks" || option == "--seconds") && i + 1 < argc) {
+        if ((option == "--blocks" || option == "--seconds" || option == "--png") && i + 1 < argc) {
             const std::string value = argv[++i];
-            if (option == "--blocks")
+            if (option == "--png")
+                png = value;
+            else if (option == "--blocks")
                 blocks = std::max<std::int64_t>(0, std::atoll(value.c_str()));
             else
                 seconds = std::max(0.5, std::atof(value.c_str()));
@@ -96,12 +101,15 @@ int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     City city;
+    double scanSeconds = 0;
     if (blocks >= 0) {
         city = grid(blocks);
     } else {
         const ScanResult scan = Scanner().scan(ScanConfiguration(path, 0), [](const ScanProgress&) {});
+        scanSeconds = double(sinceStart.nsecsElapsed()) / 1e9;
         city = CityBuilder().build(scan.tree, {}, {});
     }
+    const double layoutDone = double(sinceStart.nsecsElapsed()) / 1e9;
 
     CityScene scene;
     QQuickWindow window;
@@ -152,6 +160,8 @@ int main(int argc, char** argv) {
     const int framesSettled = stats.frames;
     QTest::qWait(2000);
     const int framesAfterSettle = stats.frames - framesSettled;
+    if (!png.empty())
+        window.grabWindow().save(QString::fromStdString(png));
 
     double total = 0;
     for (const double ms : intervals)
@@ -163,6 +173,8 @@ int main(int argc, char** argv) {
         {"ms_p50", percentile(intervals, 0.5)},
         {"ms_p95", percentile(intervals, 0.95)},
         {"first_picture_seconds", firstPicture},
+        {"scan_seconds", scanSeconds},
+        {"layout_seconds", layoutDone - scanSeconds},
         {"uploads_while_orbiting", uploadsWhileOrbiting},
         {"frames_after_settle", framesAfterSettle},
         {"failed", bool(stats.failed)},
