@@ -1,4 +1,5 @@
 #include "Cleanup/ReviewItemCodec.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "FileSystemPrimitives/Log.h"
 #include "Rules/RetentionPolicy.h"
@@ -30,9 +31,9 @@ int riskRank(Risk risk) {
 bool fitsPatterns(const CleanupRule& rule, const std::string& path, const RuleSet& rules) {
     if (rule.matchesWholePath(path, rules))
         return true;
-    for (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0;
-         slash = path.rfind('/', slash - 1)) {
-        if (rule.matchesWholePath(path, rules.rooted(path.substr(0, slash))))
+    for (std::string_view folder = parentOf(path); !folder.empty() && folder != "/";
+         folder = parentOf(folder)) {
+        if (rule.matchesWholePath(path, rules.rooted(std::string(folder))))
             return true;
     }
     return false;

@@ -1,4 +1,5 @@
 #include "CrashReports/CrashRecorder.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "CrashReports/BuildFacts.h"
 #include "CrashReports/CrashRecord.h"
@@ -55,9 +56,7 @@ std::string executableName() {
     const ssize_t size = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (size <= 0)
         return "kelvarin";
-    const std::string_view path(buffer.data(), static_cast<std::size_t>(size));
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return std::string(lastComponent(std::string_view(buffer.data(), static_cast<std::size_t>(size))));
 }
 
 void readBuildId(const dl_phdr_info& info, const ElfW(Phdr) & header, CrashRecordModule& module) {
@@ -98,8 +97,7 @@ int addModule(dl_phdr_info* info, std::size_t, void* data) {
     std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
     if (name.empty())
         name = scan.count == 0 ? std::string_view(scan.mainName) : std::string_view();
-    if (const auto slash = name.rfind('/'); slash != std::string_view::npos)
-        name = name.substr(slash + 1);
+    name = lastComponent(name);
     copyText(module.name, name);
     module.base = info->dlpi_addr;
     module.start = UINT64_MAX;

@@ -3,7 +3,6 @@
 #include "FileSystemPrimitives/EventHistory.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathComponents.h"
-#include "FileSystemPrimitives/PathContainment.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 
 #include <dirent.h>

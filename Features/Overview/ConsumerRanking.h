@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Features/LargeFiles/LargePackage.h"
 #include "Features/Overview/BreakdownIndex.h"
 #include "Features/Overview/StorageBreakdown.h"
+#include "Rules/LargePackage.h"
 #include "Rules/PackageExtensions.h"
 
 #include <algorithm>
@@ -88,10 +88,6 @@ private:
                 std::push_heap(heap_.begin(), heap_.begin() + static_cast<std::ptrdiff_t>(i), ranksAfter);
         }
     }
-    BreakdownGroup groupOf(Position p, BreakdownGroup inherited) const {
-        const auto own = index_.category(p);
-        return own ? breakdownGroup(*own) : inherited;
-    }
     std::int64_t net(Position p) const { return tree_.allocatedSize(p) - index_.foreign(p); }
     std::pair<Verdict, BreakdownItem::Kind> judge(const Candidate& c);
     const CleanupRule* sharedChildRule(Position p, BreakdownGroup group) const;
@@ -116,7 +112,7 @@ typename ConsumerRanking<Tree>::Result ConsumerRanking<Tree>::top(std::optional<
     } else {
         const Position root = tree_.root();
         heap_.push_back(Candidate{tree_.allocatedSize(root), tree_.node(root), root,
-                                  groupOf(root, BreakdownGroup::other)});
+                                  index_.groupOf(root, BreakdownGroup::other)});
     }
 
     Result result;
@@ -141,7 +137,7 @@ typename ConsumerRanking<Tree>::Result ConsumerRanking<Tree>::top(std::optional<
             for (const Position b : index_.boundariesInside(c.position)) {
                 const std::int64_t size = tree_.allocatedSize(b);
                 if (size > 0)
-                    heap_.push_back(Candidate{size, tree_.node(b), b, groupOf(b, c.group)});
+                    heap_.push_back(Candidate{size, tree_.node(b), b, index_.groupOf(b, c.group)});
             }
             pushChildren(first);
             break;
@@ -149,7 +145,7 @@ typename ConsumerRanking<Tree>::Result ConsumerRanking<Tree>::top(std::optional<
         case Verdict::expand: {
             const std::size_t first = heap_.size();
             for (const Position k : tree_.children(c.position)) {
-                const BreakdownGroup kGroup = groupOf(k, c.group);
+                const BreakdownGroup kGroup = index_.groupOf(k, c.group);
                 std::int64_t key;
                 if (group) {
                     if (kGroup != *group)

@@ -7,9 +7,9 @@
 #include "Features/Overview/OverviewTexts.h"
 #include "Features/Overview/PreviewBreakdownTree.h"
 #include "Features/Overview/StorageBreakdownBuilding.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
 #include "Features/Review/ReviewReveal.h"
-#include "Features/Settings/SizeTexts.h"
-#include "Features/Settings/Texts.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "StorageEngine/Utf8Repair.h"
@@ -100,9 +100,7 @@ OverviewModel::OverviewModel(ScanSessions& sessions, Dependencies dependencies, 
 
 // Stops and joins every build; their results are never applied.
 OverviewModel::~OverviewModel() {
-    for (auto& [task, thread] : tasks_)
-        thread.request_stop();
-    tasks_.clear();
+    tasks_.stopAll();
 }
 
 const CityOptions& OverviewModel::cityOptions() {
@@ -129,25 +127,9 @@ OverviewModel::breakdownState(ScanSession::Phase phase,
 }
 
 template <class Work, class Apply> void OverviewModel::launch(Work work, Apply apply) {
-    const Task task = nextTask_++;
-    tasks_.emplace(task,
-                   startThread("Overview.task", [this, task, work = std::move(work),
-                                                 apply = std::move(apply)](std::stop_token stop) mutable {
-                       auto value = work();
-                       if (stop.stop_requested())
-                           return;
-                       // Queued on the model: dropped with it when the model goes first.
-                       QMetaObject::invokeMethod(
-                           this,
-                           [this, task, value = std::move(value), apply = std::move(apply)]() mutable {
-                               if (auto done = tasks_.find(task); done != tasks_.end()) {
-                                   done->second.join();
-                                   tasks_.erase(done);
-                               }
-                               apply(std::move(value));
-                           },
-                           Qt::QueuedConnection);
-                   }));
+    tasks_.launch(
+        "Overview.task", [work = std::move(work)](std::stop_token) mutable { return work(); },
+        [apply = std::move(apply)](MainThreadTasks::Task, auto value) mutable { apply(std::move(value)); });
 }
 
 ScanID OverviewModel::idOf(const ScanSession& session) const {

@@ -8,14 +8,10 @@ import Kelvarin.Visualization
 // place card or the breakdown card at the top left, the caption and the facts along the bottom,
 // the state view and the disconnected notice on top. Always dark. Links leave through the model's
 // `linkFollowed`; the screen itself changes no section.
-Rectangle {
+SectionScreen {
     id: screen
 
     required property OverviewModel model
-    // The toolbar's mode choice, for the shell to place among its islands.
-    readonly property Component modeChoice: Component { OverviewModeChoice { model: screen.model } }
-
-    signal grantAccess()
 
     readonly property int focusedDistrict: model.scene.focus
     readonly property bool isList: model.mode === 2
@@ -27,12 +23,12 @@ Rectangle {
     readonly property bool showsBreakdownCard: !isList && focusedDistrict === 0 && (card.isOpen ?? false)
     readonly property bool hasSideCard: !isList && (focusedDistrict >= 1 || model.hasCard)
 
-    // What the window's floating toolbar covers at the top: the side cards start below it.
-    property real topInset: 0
     // Gradient stops are not items and cannot see this screen's forced scheme: they read it here.
     readonly property color ground: Scheme.palette.neutral.step1
 
     objectName: "overviewScreen"
+    // The mode choice sits among the toolbar's islands; the side cards start below the toolbar.
+    toolbarControls: Component { OverviewModeChoice { model: screen.model } }
     Scheme.forced: Scheme.Dark
     color: Scheme.palette.neutral.step1
 

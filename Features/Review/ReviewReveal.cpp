@@ -1,4 +1,5 @@
 #include "Features/Review/ReviewReveal.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "FileSystemPrimitives/UniqueFd.h"
 
@@ -47,13 +48,6 @@ public:
     }
     void openFolder(const QString& uri) override { QDesktopServices::openUrl(QUrl(uri)); }
 };
-
-std::string_view parentOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos || slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
 
 // The folder above the item, opened without following a symbolic link anywhere on the way.
 UniqueFd openParentWithoutLinks(const std::string& parent) {
@@ -111,12 +105,7 @@ ReviewReveal* ReviewReveal::create(QQmlEngine*, QJSEngine*) {
 std::optional<RevealRefusal> ReviewReveal::check(const std::string& path) {
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
         return RevealRefusal::notAbsolute;
-    const std::string_view name = [&] {
-        std::string_view trimmed(path);
-        while (trimmed.size() > 1 && trimmed.back() == '/')
-            trimmed.remove_suffix(1);
-        return trimmed;
-    }();
+    const std::string_view name = withoutTrailingSlashes(path);
     if (name == "/")
         return std::nullopt;
     const UniqueFd parent = openParentWithoutLinks(std::string(parentOf(name)));
@@ -124,7 +113,7 @@ std::optional<RevealRefusal> ReviewReveal::check(const std::string& path) {
         return errno == ELOOP ? RevealRefusal::throughLink : RevealRefusal::missing;
     // The item itself may be a link: it is what the caller named, and it is shown, not followed.
     struct stat status {};
-    const std::string last(name.substr(name.rfind('/') + 1));
+    const std::string last(lastComponent(name));
     if (::fstatat(parent.get(), last.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return RevealRefusal::missing;
     return std::nullopt;

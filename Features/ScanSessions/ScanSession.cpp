@@ -4,9 +4,9 @@
 
 #include "Features/ScanSessions/ScanSession.h"
 
-#include "Features/ScanSessions/PathNormalisation.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/RuleMatcher.h"
 #include "StorageEngine/IncrementalScanner.h"
@@ -89,28 +89,16 @@ ScanSession::ScanSession(std::string rootPath, RuleSet rules, InactivityPolicy p
 }
 
 ScanSession::~ScanSession() {
-    for (auto& [id, thread] : tasks_)
-        thread.request_stop();
-    // The jthreads join here; what they post afterwards is dropped with this object.
-    tasks_.clear();
+    tasks_.stopAll();
 }
 
 template <class Work, class Done>
 ScanSession::Task ScanSession::launch(const char* threadName, Work work, Done done) {
-    const Task task = ++nextTask_;
-    tasks_.emplace(task, startThread(threadName, [this, task, work = std::move(work),
-                                                  done = std::move(done)](std::stop_token stop) mutable {
-                       auto value = work(stop);
-                       // The session joins this thread before it goes, so it is alive here.
-                       QMetaObject::invokeMethod(
-                           this,
-                           [this, task, done = std::move(done), value = std::move(value)]() mutable {
-                               finish(task);
-                               done(std::move(value));
-                           },
-                           Qt::QueuedConnection);
-                   }));
-    return task;
+    return tasks_.launch(threadName, std::move(work),
+                         [this, done = std::move(done)](Task task, auto value) mutable {
+                             finish(task);
+                             done(std::move(value));
+                         });
 }
 
 void ScanSession::finish(Task task) {
@@ -118,14 +106,12 @@ void ScanSession::finish(Task task) {
         scanTask_.reset();
     if (updateTask_ == task)
         updateTask_.reset();
-    tasks_.erase(task); // the thread has posted its last act: the join is immediate
 }
 
 void ScanSession::cancel(std::optional<Task>& task) {
     if (!task)
         return;
-    if (const auto found = tasks_.find(*task); found != tasks_.end())
-        found->second.request_stop();
+    tasks_.stop(*task);
     task.reset();
 }
 
@@ -360,11 +346,9 @@ void ScanSession::stop() {
         return;
     stopRequested_ = true;
     if (scanTask_)
-        if (const auto found = tasks_.find(*scanTask_); found != tasks_.end())
-            found->second.request_stop();
+        tasks_.stop(*scanTask_);
     if (updateTask_)
-        if (const auto found = tasks_.find(*updateTask_); found != tasks_.end())
-            found->second.request_stop();
+        tasks_.stop(*updateTask_);
 }
 
 void ScanSession::setProjectPolicy(const InactivityPolicy& policy) {

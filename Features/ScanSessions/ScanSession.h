@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/EnumText.h"
 
+#include "Features/Resources/MainThreadTasks.h"
 #include "Features/ScanSessions/MapPing.h"
 #include "Features/ScanSessions/QuickRescan.h"
 #include "Rules/Classification.h"
@@ -162,7 +163,7 @@ Q_SIGNALS:
 
 private:
     struct ProgressBox;
-    using Task = std::uint64_t;
+    using Task = MainThreadTasks::Task;
 
     template <class Work, class Done> Task launch(const char* threadName, Work work, Done done);
     void finish(Task task);
@@ -211,8 +212,7 @@ private:
 
     std::optional<Task> scanTask_;
     std::optional<Task> updateTask_;
-    Task nextTask_ = 0;
-    std::map<Task, std::jthread> tasks_;
+    MainThreadTasks tasks_{*this};
 };
 
 template <>

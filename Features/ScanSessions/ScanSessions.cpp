@@ -31,7 +31,7 @@ bool ScopeCoverage::covers(std::string_view path, std::string_view root) const {
         return false;
     const std::string P = normalizedPath(*p);
     const std::string R = normalizedPath(*r);
-    if (!isWithin(P, R))
+    if (!pathLiesWithin(P, R))
         return false;
     std::vector<std::string> points;
     for (const std::string& point : mountPoints ? mountPoints() : std::vector<std::string>{}) {
@@ -294,8 +294,8 @@ bool ScanSessions::isUnreachable(const std::string& path) const {
 }
 
 bool ScanSessions::isOnVolume(const ScanSession& session, const std::string& path) const {
-    return isWithin(session.rootPath(), normalizedPath(path)) ||
-           isWithin(session.rootPath(), coverage_.canonical(path));
+    return pathLiesWithin(session.rootPath(), normalizedPath(path)) ||
+           pathLiesWithin(session.rootPath(), coverage_.canonical(path));
 }
 
 void ScanSessions::volumeWillUnmount(const std::string& path) {

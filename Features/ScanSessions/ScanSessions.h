@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Features/ScanSessions/MountedVolume.h"
-#include "Features/ScanSessions/PathNormalisation.h"
 #include "Features/ScanSessions/ReviewLink.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "Features/ScanSessions/VolumeMonitor.h"
 #include "Features/Settings/StoredValues.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 
 #include <QObject>
 #include <QSettings>

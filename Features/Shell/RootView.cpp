@@ -1,8 +1,8 @@
 #include "Features/Shell/RootView.h"
 
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Review/ToolChecks.h"
-#include "Features/Settings/UserDefaults.h"
 #include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Updates/AppUpdater.h"
 #include "Features/Updates/CrashReporter.h"
@@ -11,6 +11,7 @@
 #include "Rules/RuleSet.h"
 
 #include <QCoreApplication>
+#include <QJSEngine>
 
 #include <cstdlib>
 
@@ -69,6 +70,7 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     // Large files, Explorer scope and Explorer, Applications, Developer, Overview, System Cleanup,
     // Leftovers and Duplicates: each section's slot, in this order, filled when its model lands.
     overview_ = std::make_unique<OverviewModel>(*sessions_);
+    fillSlot(SidebarSection::overview, overview_.get());
 
     navigator_ = std::make_unique<SectionNavigator>(nullptr, nullptr, nullptr, defaults);
     // The Overview's cards and places lead into other sections; the navigator makes the trip.
@@ -127,6 +129,17 @@ void RootView::setWide(bool wide) {
         return;
     isWide_ = wide;
     Q_EMIT isWideChanged();
+}
+
+void RootView::fillSlot(SidebarSection section, QObject* model) {
+    // Handed to QML through a method: without this the engine would take it as its own to collect.
+    QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
+    sectionModels_[std::size_t(section)] = model;
+}
+
+QObject* RootView::sectionModel(const QString& section) const {
+    const auto parsed = parse<SidebarSection>(section.toStdString());
+    return parsed ? sectionModel(*parsed) : nullptr;
 }
 
 int RootView::toolTipDelay() const {

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -81,12 +82,17 @@ public:
         if (services_.openAccessSettings)
             services_.openAccessSettings();
     }
+    // The model a section's screen is made with, by the section's case name; null while the
+    // section has no model yet (its placeholder shows).
+    Q_INVOKABLE QObject* sectionModel(const QString& section) const;
+    QObject* sectionModel(SidebarSection section) const { return sectionModels_[std::size_t(section)]; }
 
 Q_SIGNALS:
     void isWideChanged();
 
 private:
     void startupScanBegan();
+    void fillSlot(SidebarSection section, QObject* model);
 
     Services services_;
     // The models, in the order the window holds them.
@@ -97,6 +103,8 @@ private:
     std::unique_ptr<OverviewModel> overview_;
     std::unique_ptr<SectionNavigator> navigator_;
     std::unique_ptr<OnboardingModel> onboarding_;
+    // One slot per section, in the section order; each filled when its model is built.
+    std::array<QObject*, enumNames<SidebarSection>.size()> sectionModels_{};
     bool isWide_ = true;
 
     std::unique_ptr<DiskChangeFollower> follower_;

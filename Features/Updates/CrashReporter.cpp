@@ -2,7 +2,7 @@
 
 #include "CrashReports/CrashRecordReader.h"
 #include "CrashReports/CrashRecorder.h"
-#include "Features/Settings/UserDefaults.h"
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Updates/BundleInformation.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 

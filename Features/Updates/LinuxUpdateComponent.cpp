@@ -1,6 +1,6 @@
 #include "Features/Updates/LinuxUpdateComponent.h"
 
-#include "Features/Settings/UserDefaults.h"
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Updates/AppUpdater.h"
 #include "Features/Updates/BundleInformation.h"
 

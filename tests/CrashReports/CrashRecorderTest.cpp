@@ -1,6 +1,7 @@
 #include "CrashReports/CrashRecorder.h"
 #include "CrashReports/CrashRecordReader.h"
 #include "CrashReports/CrashReport.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "tests/Support/TempTree.h"
 
@@ -22,7 +23,7 @@ std::string ownBinaryName() {
     char buffer[4096] = {};
     const ssize_t size = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     const std::string path(buffer, size > 0 ? static_cast<std::size_t>(size) : 0);
-    return path.substr(path.rfind('/') + 1);
+    return std::string(lastComponent(path));
 }
 
 [[gnu::noinline]] void writeThroughNull() {

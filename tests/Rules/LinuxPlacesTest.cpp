@@ -1,4 +1,5 @@
 #include "Rules/LinuxPlaces.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "Rules/RuleMatcher.h"
 #include "Rules/RuleSet.h"
@@ -190,7 +191,7 @@ TEST(LinuxPlaces, NoCleanupRuleReachesUserDataBesideTheCaches) {
             // Inside the place, the place itself, and every folder that holds it: an item there
             // would take the place with it.
             std::vector<std::string> paths{place + "/x"};
-            for (auto path = place; !path.empty(); path.resize(path.rfind('/')))
+            for (std::string path = place; !path.empty(); path = std::string(splitAtLastSlash(path).folder))
                 paths.push_back(path);
             for (const auto* rule : allCleanupRules(set)) {
                 for (const auto& path : paths) {

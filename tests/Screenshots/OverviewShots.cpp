@@ -2,7 +2,7 @@
 #include "Features/Overview/OverviewPresentation.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "tests/Features/Overview/BreakdownFixtures.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
 #include <QVariant>

@@ -2,8 +2,8 @@
 #include "Features/HUD/InterfaceClock.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "tests/Features/Overview/FolderCity.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Support/TempTree.h"
 

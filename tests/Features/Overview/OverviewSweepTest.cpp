@@ -1,5 +1,5 @@
 #include "Features/Overview/OverviewSweep.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 
 #include <gtest/gtest.h>
 

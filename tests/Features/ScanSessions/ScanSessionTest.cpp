@@ -1,5 +1,5 @@
 #include "Features/ScanSessions/ScanSession.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Features/ScanSessions/MountedVolume.h"
-#include "Features/ScanSessions/PathNormalisation.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,11 @@ TEST(PathNormalisation, NormalisesAndComparesPathTexts) {
                           {"/a/../b", "/a/../b"}};
     for (const Case& c : cases)
         EXPECT_EQ(normalizedPath(c.path), c.normal) << c.path;
-    EXPECT_TRUE(isWithin("/a", "/a"));
-    EXPECT_TRUE(isWithin("/x/y", "/"));
-    EXPECT_FALSE(isWithin("/ab", "/a"));
-    EXPECT_FALSE(isWithin("/media/Disk 2", "/media/Disk"));
-    EXPECT_TRUE(isWithin("/a/b", "/a"));
+    EXPECT_TRUE(pathLiesWithin("/a", "/a"));
+    EXPECT_TRUE(pathLiesWithin("/x/y", "/"));
+    EXPECT_FALSE(pathLiesWithin("/ab", "/a"));
+    EXPECT_FALSE(pathLiesWithin("/media/Disk 2", "/media/Disk"));
+    EXPECT_TRUE(pathLiesWithin("/a/b", "/a"));
     EXPECT_EQ(longestMountPoint("/media/Disk/x", {"/", "/media/Disk"}), "/media/Disk");
     EXPECT_EQ(longestMountPoint("/media/Diskette", {"/", "/media/Disk"}), "/");
     EXPECT_EQ(longestMountPoint("/x", {}), "/");

@@ -1,7 +1,7 @@
 #include "Features/Settings/StoredValues.h"
-#include "Features/Settings/ByteUnitsStore.h"
+#include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Settings/InactivityPolicyDefaults.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <gtest/gtest.h>

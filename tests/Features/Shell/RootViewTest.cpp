@@ -1,26 +1,22 @@
 #include "Features/Shell/RootView.h"
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Shell/OrderlyQuit.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
 #include "tests/Features/Shell/ShellTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/ChildTest.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-
-extern char** environ;
 
 namespace kelvarin {
 namespace {
@@ -173,6 +169,32 @@ TEST(RootStartUp, StoredDefaultsChooseSectionPageDiskAndDelay) {
     }
 }
 
+// Every row of the section table that names a screen finds it, and the screen loads with the
+// root's model for its section as a section screen; a row without one has no model slot filled.
+TEST(RootSections, EveryRowFindsItsScreenWithTheRootsModel) {
+    Root r;
+    r.make();
+    for (const SectionRow& row : sectionTable) {
+        SCOPED_TRACE(std::string(name(row.section)));
+        QObject* model = r.root->sectionModel(QString::fromLatin1(name(row.section)));
+        EXPECT_EQ(model, r.root->sectionModel(row.section));
+        const std::string url = screenUrl(row);
+        if (row.area.empty()) {
+            EXPECT_TRUE(url.empty());
+            continue;
+        }
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(url).mid(3)));
+        auto loaded =
+            test::loadQml(QUrl(QString::fromStdString(url)), {{"model", QVariant::fromValue(model)}});
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        EXPECT_EQ(loaded.object->property("model").value<QObject*>(), model);
+        EXPECT_GE(loaded.object->metaObject()->indexOfProperty("toolbarControls"), 0);
+        EXPECT_GE(loaded.object->metaObject()->indexOfSignal("grantAccess()"), 0);
+    }
+    EXPECT_EQ(r.root->sectionModel(QStringLiteral("settings")), nullptr);
+}
+
 TEST(RootReactions, AnOverviewLinkTakesTheTripIntoItsSection) {
     Root r;
     r.make();
@@ -243,7 +265,6 @@ TEST(RootReactions, PolicyAndIgnoredFoldersReachSessionsAndTheReviewStore) {
 
 constexpr char childVariable[] = "KELVARIN_SHELL_QUIT_CHILD";
 constexpr char savedVariable[] = "KELVARIN_SHELL_SAVED";
-constexpr int readyFd = 3;
 
 // The child side: the running root with a pending Review list that is written only when the
 // program ends.
@@ -274,42 +295,19 @@ TEST(RootQuit, ChildRunsTheRoot) {
     root.appear();
     root.navigator().setSelection(SidebarSection::duplicates);
     QMetaObject::invokeMethod(
-        &app, [] { [[maybe_unused]] const auto n = ::write(readyFd, "r", 1); }, Qt::QueuedConnection);
+        &app, [] { test::ChildTest::tellReady(); }, Qt::QueuedConnection);
     EXPECT_EQ(app.exec(), 0);
 }
 
 TEST(RootQuit, ReviewListSavedOnSigterm) {
     test::TempTree config;
     const std::string saved = (config.root() / "review.saved").string();
-    int ready[2];
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], readyFd);
-    const std::string filter = "--gtest_filter=RootQuit.ChildRunsTheRoot";
-    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry)
-        environment.emplace_back(*entry);
-    environment.push_back(std::string(childVariable) + "=1");
-    environment.push_back(std::string(savedVariable) + "=" + saved);
-    environment.push_back("XDG_CONFIG_HOME=" + config.root().string());
-    environment.push_back("QT_QPA_PLATFORM=offscreen");
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child never reached its event loop";
-    ::close(ready[0]);
-    ASSERT_EQ(::kill(child, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    test::ChildTest child("RootQuit.ChildRunsTheRoot",
+                          {std::string(childVariable) + "=1", std::string(savedVariable) + "=" + saved,
+                           "XDG_CONFIG_HOME=" + config.root().string(), "QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitReady()) << "the child never reached its event loop";
+    const int status = child.signalAndWait(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     QFile list(QString::fromStdString(saved));

@@ -2,7 +2,7 @@
 #include "Features/Updates/AppUpdater.h"
 #include "LocalHttpServer.h"
 #include "UpdatesTestSupport.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <gtest/gtest.h>
