@@ -18,10 +18,14 @@ endfunction()
 # One Qt library and QML module per Features/<Area>: its C++ models (registered with QML_ELEMENT /
 # QML_SINGLETON), its Qt-free logic and its QML views, imported as `Kelvarin.<Area>`. The target
 # is named after the area. Resources land under qrc:/Kelvarin/<Area>/, which the application's
-# import path "qrc:/" reaches. Views may also ship files under <Area>/assets/.
+# import path "qrc:/" reaches. Views may also ship files under <Area>/assets/. FOLDER names a
+# top-level folder in place of Features/<Area> for a library that is not a section.
 function(kelvarin_feature area)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "FOLDER" "DEPS" ${ARGN})
     set(dir "${PROJECT_SOURCE_DIR}/Features/${area}")
+    if(ARG_FOLDER)
+        set(dir "${PROJECT_SOURCE_DIR}/${ARG_FOLDER}")
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
     file(GLOB qml_files CONFIGURE_DEPENDS "${dir}/*.qml" "${dir}/*.js")
     file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${dir}/assets/*")

@@ -1,5 +1,6 @@
 #include "Features/Overview/OverviewModel.h"
 
+#include "Features/HUD/InterfaceClock.h"
 #include "Features/Overview/BreakdownIndex.h"
 #include "Features/Overview/BreakdownTexts.h"
 #include "Features/Overview/OverviewPresentation.h"
@@ -64,6 +65,8 @@ OverviewModel::Reveal OverviewModel::Dependencies::defaultReveal() {
 OverviewModel::OverviewModel(ScanSessions& sessions, Dependencies dependencies, QObject* parent)
     : QObject(parent), sessions_(sessions), deps_(std::move(dependencies)), scene_(new CityScene(this)),
       presenter_(new BreakdownPresenter(this)) {
+    // The scene's animations run on the interface clock, which tests and the screenshot harness drive.
+    scene_->setClock([] { return InterfaceClock::current().monotonic(); });
     connect(presenter_, &BreakdownPresenter::groupSelected, this, [this](const QString& group) {
         if (const auto value = parse<BreakdownGroup>(group.toStdString()))
             selectCard(static_cast<int>(*value));
@@ -365,8 +368,8 @@ void OverviewModel::setLens(std::optional<OverviewLens> lens) {
 }
 
 void OverviewModel::applyLens() {
-    scene_->setMarkTint(lens_ == OverviewLens::systemData ? CityScene::MarkTint::system
-                                                          : CityScene::MarkTint::white);
+    scene_->setMarkTint(lens_ == OverviewLens::systemData ? CityMarkTint::of(PaletteCategory::system)
+                                                          : CityMarkTint::white());
     scene_->setMarking(lens_.has_value());
 }
 
@@ -532,7 +535,7 @@ std::optional<OverviewPlace> OverviewModel::place(int index) const {
          parent = city.districts[static_cast<std::size_t>(*parent)].parent) {
         const NodeID node = city.districts[static_cast<std::size_t>(*parent)].node;
         std::string name = *parent == 0 && s.volume() ? s.volume()->name : repairUtf8(s.name(node));
-        trail.insert(trail.begin(), OverviewPlace::Crumb{*parent, std::move(name)});
+        trail.insert(trail.begin(), OverviewPlace::Crumb{static_cast<int>(*parent), std::move(name)});
     }
 
     std::optional<OverviewPlace> built;
@@ -567,7 +570,7 @@ std::optional<int> OverviewModel::flightIndex(const BreakdownItem& item) const {
     const auto index = scene_->city().districtIndex(item.id);
     if (!index || *index < 1)
         return std::nullopt;
-    return index;
+    return static_cast<int>(*index);
 }
 
 QVariantMap OverviewModel::cardView() const {

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "Features/Overview/BreakdownPresenter.h"
-#include "Features/Overview/OverviewCity.h"
 #include "Features/Overview/OverviewLink.h"
 #include "Features/Overview/OverviewPlace.h"
 #include "Features/Overview/OverviewReports.h"
 #include "Features/Overview/StorageBreakdown.h"
 #include "Features/Resources/MainThreadTasks.h"
 #include "Features/ScanSessions/ScanSessions.h"
+#include "Visualization/CityBuilder.h"
+#include "Visualization/CityScene.h"
 
 #include <QObject>
 #include <QPointer>

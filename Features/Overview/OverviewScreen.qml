@@ -2,6 +2,7 @@ import Kelvarin.Overview
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
+import Kelvarin.Visualization
 
 // The Overview section: the city's place (or, in list mode, the focused place as a list), the
 // place card or the breakdown card at the top left, the caption and the facts along the bottom,
@@ -31,8 +32,14 @@ SectionScreen {
     Scheme.forced: Scheme.Dark
     color: Scheme.palette.neutral.step1
 
+    // The width the open side card covers at the left: the city frames itself beside it.
+    readonly property real leadingCover: placeCard.visible ? placeCard.x + placeCard.width
+                                         : breakdownCard.visible ? breakdownCard.x + breakdownCard.width : 0
+    onLeadingCoverChanged: model.scene.setLeadingInset(leadingCover)
+
     Component.onCompleted: {
         model.scene.reduceMotion = Theme.reduceMotion
+        model.scene.setLeadingInset(leadingCover)
         model.running = true
     }
     Component.onDestruction: model.running = false
@@ -40,6 +47,12 @@ SectionScreen {
     Connections {
         target: Theme
         function onAccessibilityChanged() { screen.model.scene.reduceMotion = Theme.reduceMotion }
+    }
+
+    // The scan's light sheet over the city follows the shown disk's scan.
+    OverviewSweep {
+        scene: screen.model.scene
+        session: screen.model.sessions.selected
     }
 
     // "Scanned …" is relative to now: asked again once a minute while it is shown.
@@ -55,6 +68,15 @@ SectionScreen {
         objectName: "cityLayer"
         anchors.fill: parent
         visible: !screen.isList
+
+        CityView {
+            objectName: "cityView"
+            anchors.fill: parent
+            scene: screen.model.scene
+            accessibilityLabel: qsTr("Disk city")
+            Accessible.role: Accessible.Graphic
+            Accessible.name: accessibilityLabel
+        }
 
         Rectangle {
             anchors.fill: parent
@@ -91,6 +113,8 @@ SectionScreen {
     }
 
     PlaceCardView {
+        id: placeCard
+
         x: 0
         y: 12 + screen.topInset
         visible: screen.showsPlaceCard
@@ -102,6 +126,8 @@ SectionScreen {
     }
 
     BreakdownCardView {
+        id: breakdownCard
+
         x: 0
         y: 12 + screen.topInset
         visible: screen.showsBreakdownCard
