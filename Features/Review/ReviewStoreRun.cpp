@@ -20,6 +20,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <unordered_set>
 
 // The clean run of the Review store: the runner it is made with, the start, progress and result.
 namespace kelvarin {
