@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "FileSystemPrimitives/WholeFile.h"
+
 namespace kelvarin::FileSystemEnvironment {
 
 bool disableDatalessMaterialization() {
@@ -145,6 +147,63 @@ std::optional<std::string> downloadFolder() {
     if (!text)
         return std::nullopt;
     return downloadFolderIn(*text, home);
+}
+
+std::map<std::string, std::string> parseUserFolders(std::string_view text, std::string_view home) {
+    std::map<std::string, std::string> folders;
+    std::string homeFolder(home);
+    while (homeFolder.size() > 1 && homeFolder.back() == '/')
+        homeFolder.pop_back();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.remove_suffix(1);
+        // Lines read XDG_NAME_DIR="value"; the file is written by xdg-user-dirs-update, so its
+        // quoting is fixed: no escapes but "\" and "\"", which no real folder needs.
+        constexpr std::string_view prefix = "XDG_";
+        constexpr std::string_view suffix = "_DIR=\"";
+        const std::size_t equals = line.find("_DIR=\"");
+        if (!line.starts_with(prefix) || equals == std::string_view::npos || equals <= prefix.size() ||
+            line.size() < equals + suffix.size() + 1 || line.back() != '"')
+            continue;
+        const std::string key(line.substr(prefix.size(), equals - prefix.size()));
+        std::string_view value = line.substr(equals + suffix.size());
+        value.remove_suffix(1);
+        std::string folder;
+        if (value == "$HOME" || value.starts_with("$HOME/")) {
+            if (homeFolder.empty())
+                continue;
+            folder = homeFolder + std::string(value.substr(5));
+        } else if (value.starts_with('/')) {
+            folder = std::string(value);
+        } else {
+            continue;
+        }
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (folder == homeFolder)
+            continue;
+        folders[key] = std::move(folder);
+    }
+    return folders;
+}
+
+std::map<std::string, std::string> userFolders() {
+    const std::string config = baseFolder("XDG_CONFIG_HOME", ".config");
+    if (config.empty())
+        return {};
+    const std::string file = config + "/user-dirs.dirs";
+    const auto text = WholeFile::read(AT_FDCWD, file.c_str());
+    if (!text)
+        return {};
+    return parseUserFolders(*text, homeFolder());
 }
 
 } // namespace kelvarin::FileSystemEnvironment

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,5 +41,12 @@ std::optional<std::string> downloadFolderIn(std::string_view userDirs, std::stri
 // The user's download folder from $XDG_CONFIG_HOME/user-dirs.dirs; none when the file names none
 // inside the home. Reads a file.
 std::optional<std::string> downloadFolder();
+// The desktop's user folders from "user-dirs.dirs" in the XDG config folder, keyed by the name
+// between "XDG_" and "_DIR" ("DOWNLOAD", "VIDEOS"). "$HOME" is expanded; a value that is not
+// absolute, and a folder written as the home itself (how a disabled one reads), are left out.
+// Read afresh on every call; empty when the file is missing.
+std::map<std::string, std::string> userFolders();
+// The same from the file's text, for the given home folder.
+std::map<std::string, std::string> parseUserFolders(std::string_view text, std::string_view home);
 
 } // namespace kelvarin::FileSystemEnvironment
