@@ -1,6 +1,7 @@
 import Kelvarin.Overview
 import QtQuick
 import Kelvarin.HUD
+import Kelvarin.Settings
 import Kelvarin.ScanSessions
 
 // The heads-up display over the Overview's city while the selected disk waits for its map: the
