@@ -249,25 +249,43 @@ Item {
     Component {
         id: ownerLine
         ReviewOwnerHeader {
-            ownerName: parent.entry.ownerName || ""
-            ownerPath: parent.entry.ownerPath || ""
-            bytes: parent.entry.bytes || 0
-            selectedBytes: parent.entry.selectedBytes || 0
+            // A row being removed loses its entry before its line goes: it keeps the last one.
+            readonly property var source: parent ? parent.entry : null
+            property var kept: null
+            readonly property var e: source || kept || ({})
+            onSourceChanged: if (source) kept = source
+            Component.onCompleted: kept = source
+            ownerName: e.ownerName || ""
+            ownerPath: e.ownerPath || ""
+            bytes: e.bytes || 0
+            selectedBytes: e.selectedBytes || 0
         }
     }
     Component {
         id: safetyLine
         SafetyLabel {
-            safety: parent.entry.safety
-            title: parent.entry.safetyTitle || ""
-            detail: parent.entry.safetyDetail || ""
-            isInsideApp: !!parent.entry.isInsideApp
+            // A row being removed loses its entry before its line goes: it keeps the last one.
+            readonly property var source: parent ? parent.entry : null
+            property var kept: null
+            readonly property var e: source || kept || ({})
+            onSourceChanged: if (source) kept = source
+            Component.onCompleted: kept = source
+            safety: e.safety || "safe"
+            title: e.safetyTitle || ""
+            detail: e.safetyDetail || ""
+            isInsideApp: !!e.isInsideApp
         }
     }
     Component {
         id: rowLine
         Column {
-            readonly property var group: parent.entry.group
+            // A row being removed loses its entry before its line goes: it keeps the last one.
+            readonly property var source: parent ? parent.entry : null
+            property var kept: null
+            readonly property var e: source || kept || ({})
+            onSourceChanged: if (source) kept = source
+            Component.onCompleted: kept = source
+            readonly property var group: e.group
             Rectangle { width: list.width; height: 1; color: Scheme.palette.neutral.step5 }
             ReviewTrayRow {
                 width: list.width
