@@ -1,5 +1,6 @@
 import QtQuick
 import Kelvarin.HUD
+import Kelvarin.Overview
 
 // The six data sectors of a scan as a readout list. While nothing is mapped yet the rows show
 // "--", empty bars and dimmed swatches.

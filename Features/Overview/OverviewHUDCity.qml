@@ -1,5 +1,6 @@
 import QtQuick
 import Kelvarin.HUD
+import Kelvarin.Overview
 
 // The Overview HUD's picture: the idle town in a 3:2 box whose point at 58.75 % of its height
 // stands at 60 % of the area's height, with the reticle centred there. When a scan starts the

@@ -377,13 +377,15 @@ TEST(RootHome, ChildBuildsTheStartupSession) {
         ::mount("tmpfs", home, "tmpfs", 0, "size=4m") != 0)
         ::_exit(77);
     ::setenv("HOME", home, 1);
+    // Coverage is judged on real paths, so the folder it is asked about must exist.
+    ::mkdir((std::string(home) + "/Documents").c_str(), 0700);
     test::testApplication();
     RootView::Services services = RootView::Services::production();
     const auto sessions = services.makeSessions(*services.settings);
     ASSERT_TRUE(sessions);
     EXPECT_EQ(sessions->startup()->firmlinks(), std::vector<std::string>{canonicalPath(home)});
     EXPECT_EQ(sessions->coverage().firmlinks, std::vector<std::string>{canonicalPath(home)});
-    EXPECT_TRUE(sessions->coverage().covers(std::string(home) + "/Documents", "/"));
+    EXPECT_TRUE(sessions->coverage().covers(canonicalPath(home) + "/Documents", "/"));
 }
 
 // A home on a file system of its own is part of the startup disk: the startup session's scans
