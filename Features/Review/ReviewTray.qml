@@ -279,23 +279,29 @@ Item {
     Component {
         id: rowLine
         Column {
+            id: rowColumn
             // A row being removed loses its entry before its line goes: it keeps the last one.
             readonly property var source: parent ? parent.entry : null
             property var kept: null
-            readonly property var e: source || kept || ({})
             onSourceChanged: if (source) kept = source
             Component.onCompleted: kept = source
-            readonly property var group: e.group
+            readonly property var shown: source || kept
+            readonly property var group: shown ? shown.group : undefined
             Rectangle { width: list.width; height: 1; color: Scheme.palette.neutral.step5 }
-            ReviewTrayRow {
+            // The row is made only once there is a group to show.
+            Loader {
                 width: list.width
-                group: parent.group
-                isEnabled: tray.controlsEnabled
-                isOpen: parent.group.id === tray.openGroupID
-                onOpen: tray.store.detailGroupID = isOpen ? "" : group.id
-                onSelectAll: selected => tray.store.selectGroup(group.id, selected)
-                onReviewAgain: tray.store.reviewAgainGroup(group.id)
-                onRemoveRequested: tray.store.removeGroup(group.id)
+                active: !!rowColumn.group
+                sourceComponent: ReviewTrayRow {
+                    width: list.width
+                    group: rowColumn.group
+                    isEnabled: tray.controlsEnabled
+                    isOpen: rowColumn.group.id === tray.openGroupID
+                    onOpen: tray.store.detailGroupID = isOpen ? "" : group.id
+                    onSelectAll: selected => tray.store.selectGroup(group.id, selected)
+                    onReviewAgain: tray.store.reviewAgainGroup(group.id)
+                    onRemoveRequested: tray.store.removeGroup(group.id)
+                }
             }
         }
     }

@@ -109,8 +109,8 @@ void listWith(QObject* root, bool checked) {
 #define LIST_HOST                                                                                            \
     LARGE_FILES_HOST(                                                                                        \
         "id: host\n property LargeFilesModel filesModel: null\n"                                             \
-        "LargeFilesList { anchors.fill: parent; anchors.margins: 12; largeFiles: host.filesModel; "          \
-        "visible: host.filesModel !== null }")
+        "Loader { anchors.fill: parent; anchors.margins: 12; active: host.filesModel !== null; "             \
+        "sourceComponent: LargeFilesList { largeFiles: host.filesModel } }")
 
 KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .name = "list-every-status",
