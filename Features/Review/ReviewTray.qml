@@ -255,10 +255,10 @@ Item {
             readonly property var e: source || kept || ({})
             onSourceChanged: if (source) kept = source
             Component.onCompleted: kept = source
-            ownerName: e.ownerName || ""
-            ownerPath: e.ownerPath || ""
-            bytes: e.bytes || 0
-            selectedBytes: e.selectedBytes || 0
+            ownerName: (e || {}).ownerName || ""
+            ownerPath: (e || {}).ownerPath || ""
+            bytes: (e || {}).bytes || 0
+            selectedBytes: (e || {}).selectedBytes || 0
         }
     }
     Component {
@@ -270,10 +270,10 @@ Item {
             readonly property var e: source || kept || ({})
             onSourceChanged: if (source) kept = source
             Component.onCompleted: kept = source
-            safety: e.safety || "safe"
-            title: e.safetyTitle || ""
-            detail: e.safetyDetail || ""
-            isInsideApp: !!e.isInsideApp
+            safety: (e || {}).safety || "safe"
+            title: (e || {}).safetyTitle || ""
+            detail: (e || {}).safetyDetail || ""
+            isInsideApp: !!(e || {}).isInsideApp
         }
     }
     Component {
