@@ -94,7 +94,11 @@ Item {
 
                 // The selection and the row change one after the other: the screen is made once
                 // both name it, and made again only for another screen or model.
+                // A source set before the loader is complete is dropped: nothing is shown until then.
+                property bool complete: false
                 function show() {
+                    if (!complete)
+                        return
                     const wanted = showsScreen ? screen : ""
                     if (wanted === loadedScreen && (wanted === "" || model === loadedModel))
                         return
@@ -112,7 +116,10 @@ Item {
                 onShowsScreenChanged: show()
                 onScreenChanged: show()
                 onModelChanged: show()
-                Component.onCompleted: show()
+                Component.onCompleted: {
+                    complete = true
+                    show()
+                }
                 onLoaded: item.topInset = Qt.binding(() => section.drawsUnderToolbar ? toolbar.height : 0)
             }
             Connections {
