@@ -102,6 +102,15 @@ SectionScreen {
                 GradientStop { position: 1; color: Qt.alpha(screen.ground, 0.8) }
             }
         }
+
+        // The place pins while no lens is on: kept in the layout, but unseen and click-through
+        // while the HUD is up.
+        CityPinsLayer {
+            anchors.fill: parent
+            model: screen.model
+            opacity: screen.showsHUD ? 0 : 1
+            enabled: !screen.showsHUD
+        }
     }
 
     OverviewListView {
@@ -182,6 +191,13 @@ SectionScreen {
 
         anchors.fill: parent
         model: screen.model
+    }
+
+    // The flashes of an update's largest changes, over the city only and never under the HUD.
+    Loader {
+        anchors.fill: parent
+        active: !screen.showsHUD && !screen.isList
+        sourceComponent: LivePingsLayer { model: screen.model }
     }
 
     OverviewStateView {
