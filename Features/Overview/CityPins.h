@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Overview/OverviewModel.h"
 #include "Features/Resources/RowListModel.h"
 #include "FileSystemPrimitives/EnumText.h"
 #include "Visualization/CityScene.h"
@@ -12,11 +13,8 @@
 #include <map>
 #include <string>
 
-Q_MOC_INCLUDE("Features/Overview/OverviewModel.h")
-
 namespace kelvarin {
 
-class OverviewModel;
 class ScanSession;
 
 enum class CityPinRole { district, x, y, name, path, sizeLine, categoryKey, symbol, appIcon };

@@ -9,7 +9,8 @@ import Kelvarin.HUD
 Item {
     id: layer
 
-    required property OverviewModel model
+    // Without a model the presenter is given its scene and session by hand (the frame benchmark).
+    property OverviewModel model
     readonly property alias presenter: presenter
 
     objectName: "cityPins"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Overview/OverviewModel.h"
 #include "Features/Resources/RowListModel.h"
 #include "Features/ScanSessions/MapPing.h"
 #include "FileSystemPrimitives/EnumText.h"
@@ -16,12 +17,9 @@
 #include <utility>
 #include <vector>
 
-Q_MOC_INCLUDE("Features/Overview/OverviewModel.h")
-
 namespace kelvarin {
 
 class CityScene;
-class OverviewModel;
 class ScanSession;
 
 enum class LivePingRole { change, name, groundX, groundY, topX, topY };
