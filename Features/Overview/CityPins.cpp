@@ -12,81 +12,35 @@
 
 namespace kelvarin {
 
-CityPins::CityPins(QObject* parent) : QObject(parent), pins_(RowListModel::of<CityPinRole>(this)) {
+CityPins::CityPins(QObject* parent) : CityLayer(parent), pins_(RowListModel::of<CityPinRole>(this)) {
     connect(&ByteUnitsStore::shared(), &ByteUnitsStore::valueChanged, this, [this] {
         texts_.clear();
         refresh();
     });
 }
 
-void CityPins::setModel(OverviewModel* model) {
-    if (model == model_)
+CityLayer::Connections CityPins::watch(CityScene& scene) {
+    return {connect(&scene, &CityScene::labelsChanged, this, &CityPins::refresh),
+            connect(&scene, &CityScene::cityChanged, this, &CityPins::forget)};
+}
+
+CityLayer::Connections CityPins::watch(ScanSession& session) {
+    return {connect(&session, &ScanSession::phaseChanged, this, &CityPins::forget),
+            connect(&session, &ScanSession::resultChanged, this, &CityPins::forget),
+            connect(&session, &ScanSession::previewChanged, this, &CityPins::forget)};
+}
+
+void CityPins::followModel(const OverviewModel& model) {
+    const bool shown = !model.lens().has_value();
+    if (shown == isShown_)
         return;
-    for (auto& connection : modelConnections_)
-        disconnect(connection);
-    model_ = model;
-    if (model_) {
-        modelConnections_[0] =
-            connect(&model_->sessions(), &ScanSessions::selectedChanged, this, &CityPins::follow);
-        modelConnections_[1] = connect(model_, &OverviewModel::lensChanged, this, &CityPins::follow);
-    }
-    follow();
-    Q_EMIT modelChanged();
-}
-
-void CityPins::follow() {
-    if (!model_)
-        return show(nullptr, nullptr);
-    const bool shown = !model_->lens().has_value();
-    if (shown != isShown_) {
-        isShown_ = shown;
-        Q_EMIT shownChanged();
-    }
-    show(model_->scene(), model_->sessions().selected().get());
-}
-
-void CityPins::show(CityScene* scene, ScanSession* session) {
-    if (scene != scene_) {
-        for (auto& connection : sceneConnections_)
-            disconnect(connection);
-        scene_ = scene;
-        if (scene_) {
-            sceneConnections_[0] = connect(scene_, &CityScene::labelsChanged, this, &CityPins::refresh);
-            sceneConnections_[1] = connect(scene_, &CityScene::cityChanged, this, &CityPins::forget);
-        }
-    }
-    if (session != session_) {
-        for (auto& connection : sessionConnections_)
-            disconnect(connection);
-        session_ = session;
-        if (session_) {
-            sessionConnections_[0] = connect(session_, &ScanSession::phaseChanged, this, &CityPins::forget);
-            sessionConnections_[1] = connect(session_, &ScanSession::resultChanged, this, &CityPins::forget);
-            sessionConnections_[2] = connect(session_, &ScanSession::previewChanged, this, &CityPins::forget);
-        }
-    }
-    forget();
-}
-
-void CityPins::setWidth(double width) {
-    if (width == width_)
-        return;
-    width_ = width;
-    refresh();
-    Q_EMIT sizeChanged();
-}
-
-void CityPins::setHeight(double height) {
-    if (height == height_)
-        return;
-    height_ = height;
-    refresh();
-    Q_EMIT sizeChanged();
+    isShown_ = shown;
+    Q_EMIT shownChanged();
 }
 
 void CityPins::fly(int district) {
-    if (scene_)
-        scene_->focusDistrict(district);
+    if (CityScene* s = scene())
+        s->focusDistrict(district);
 }
 
 QString CityPins::sizeLine(std::int64_t size, bool isCounting) {
@@ -101,16 +55,17 @@ void CityPins::forget() {
 
 const CityPins::Texts& CityPins::textsOf(const CityLabel& label) {
     const auto found = texts_.find(label.id);
-    if (found != texts_.end())
+    if (found != texts_.end() && found->second.node == label.node && found->second.size == label.size &&
+        found->second.category == label.category)
         return found->second;
-    Texts texts;
-    if (session_) {
+    Texts texts{.node = label.node, .size = label.size, .category = label.category};
+    if (const ScanSession* s = session()) {
         // The exact bytes: the tree's raw path, or the preview's names as they were read.
-        const auto& result = session_->result();
-        const std::string path = result ? result->tree.rawPath(label.node) : session_->path(label.node);
-        texts.name = BreakdownTexts::displayText(session_->name(label.node));
+        const auto& result = s->result();
+        const std::string path = result ? result->tree.rawPath(label.node) : s->path(label.node);
+        texts.name = BreakdownTexts::displayText(s->name(label.node));
         texts.path = QByteArray::fromStdString(path);
-        texts.sizeLine = sizeLine(label.size, session_->phase() == ScanSession::Phase::scanning);
+        texts.sizeLine = sizeLine(label.size, s->phase() == ScanSession::Phase::scanning);
         if (path.ends_with(".app"))
             texts.appIcon = FileIconProvider::fileSource(path);
     } else {
@@ -118,18 +73,18 @@ const CityPins::Texts& CityPins::textsOf(const CityLabel& label) {
     }
     texts.categoryKey = OverviewTexts::categoryKey(label.category);
     texts.symbol = OverviewTexts::categorySymbol(label.category);
-    return texts_.emplace(label.id, std::move(texts)).first->second;
+    return texts_.insert_or_assign(label.id, std::move(texts)).first->second;
 }
 
 void CityPins::refresh() {
     std::vector<RowListModel::Row> rows;
-    if (scene_ && isShown_ && width_ > 0 && height_ > 0) {
-        for (const CityLabel& label : CityOverlays::spacedLabels(scene_->labels(), width_, height_)) {
+    if (scene() && isShown_ && hasArea()) {
+        for (const CityLabel& label : CityOverlays::spacedLabels(scene()->labels(), width(), height())) {
             const Texts& texts = textsOf(label);
             rows.push_back(
                 {QString::number(label.id),
-                 {QVariant::fromValue(static_cast<qint64>(label.id)), width_ * double(label.position.x),
-                  height_ * double(label.position.y) - CityOverlays::pinLift, texts.name, texts.path,
+                 {QVariant::fromValue(static_cast<qint64>(label.id)), width() * double(label.position.x),
+                  height() * double(label.position.y) - CityOverlays::pinLift, texts.name, texts.path,
                   texts.sizeLine, texts.categoryKey, texts.symbol, texts.appIcon}});
         }
     }

@@ -56,18 +56,30 @@ Item {
 
                 spacing: 4
 
-                PlaceIcon {
+                // The badge's shadow is drawn behind it: an effect layer over the icon itself can
+                // come back blank when a pin is made again.
+                Item {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    side: 30
-                    appIcon: pin.appIcon
-                    categoryKey: pin.categoryKey
-                    symbol: pin.symbol
-                    layer.enabled: true
-                    layer.effect: DropShadow {
+                    implicitWidth: icon.implicitWidth
+                    implicitHeight: icon.implicitHeight
+
+                    RectangularGlow {
+                        anchors.centerIn: parent
+                        width: 30
+                        height: 30
+                        cornerRadius: 15
+                        glowRadius: 6
+                        spread: 0
                         color: Scheme.palette.neutral.step1
-                        radius: 6
-                        samples: 13
-                        transparentBorder: true
+                    }
+
+                    PlaceIcon {
+                        id: icon
+
+                        side: 30
+                        appIcon: pin.appIcon
+                        categoryKey: pin.categoryKey
+                        symbol: pin.symbol
                     }
                 }
 

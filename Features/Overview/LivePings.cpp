@@ -42,61 +42,15 @@ QString LivePings::changeText(std::int64_t delta) {
     return (delta >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + SizeTexts::formatBytes(magnitude);
 }
 
-LivePings::LivePings(QObject* parent) : QObject(parent), pings_(RowListModel::of<LivePingRole>(this)) {}
+LivePings::LivePings(QObject* parent) : CityLayer(parent), pings_(RowListModel::of<LivePingRole>(this)) {}
 
-void LivePings::setModel(OverviewModel* model) {
-    if (model == model_)
-        return;
-    disconnect(modelConnection_);
-    model_ = model;
-    if (model_)
-        modelConnection_ =
-            connect(&model_->sessions(), &ScanSessions::selectedChanged, this, &LivePings::follow);
-    follow();
-    Q_EMIT modelChanged();
+CityLayer::Connections LivePings::watch(CityScene& scene) {
+    return {connect(&scene, &CityScene::cityChanged, this, &LivePings::refresh)};
 }
 
-void LivePings::follow() {
-    if (model_)
-        show(model_->scene(), model_->sessions().selected().get());
-    else
-        show(nullptr, nullptr);
-}
-
-void LivePings::show(CityScene* scene, ScanSession* session) {
-    if (scene != scene_) {
-        disconnect(sceneConnection_);
-        scene_ = scene;
-        if (scene_)
-            sceneConnection_ = connect(scene_, &CityScene::cityChanged, this, &LivePings::refresh);
-    }
-    if (session != session_) {
-        for (auto& connection : sessionConnections_)
-            disconnect(connection);
-        session_ = session;
-        if (session_) {
-            sessionConnections_[0] = connect(session_, &ScanSession::pingsChanged, this, &LivePings::refresh);
-            sessionConnections_[1] =
-                connect(session_, &ScanSession::resultChanged, this, &LivePings::refresh);
-        }
-    }
-    refresh();
-}
-
-void LivePings::setWidth(double width) {
-    if (width == width_)
-        return;
-    width_ = width;
-    refresh();
-    Q_EMIT sizeChanged();
-}
-
-void LivePings::setHeight(double height) {
-    if (height == height_)
-        return;
-    height_ = height;
-    refresh();
-    Q_EMIT sizeChanged();
+CityLayer::Connections LivePings::watch(ScanSession& session) {
+    return {connect(&session, &ScanSession::pingsChanged, this, &LivePings::refresh),
+            connect(&session, &ScanSession::resultChanged, this, &LivePings::refresh)};
 }
 
 void LivePings::showPings(std::vector<MapPing> pings) {
@@ -106,18 +60,19 @@ void LivePings::showPings(std::vector<MapPing> pings) {
 
 void LivePings::refresh() {
     std::vector<RowListModel::Row> rows;
-    if (scene_ && session_ && width_ > 0 && height_ > 0) {
-        const auto& result = session_->result();
-        const CityScene& scene = *scene_;
+    const ScanSession* session = this->session();
+    if (scene() && session && hasArea()) {
+        const auto& result = session->result();
+        const CityScene& scene = *this->scene();
         const auto placed = place(
             result ? &result->tree : nullptr, scene.city(),
             [&scene](std::int64_t district) { return scene.projectDistrict(district); },
-            given_ ? *given_ : session_->pings());
+            given_ ? *given_ : session->pings());
         for (const Placed& p : placed)
             rows.push_back(
                 {QString::fromLatin1(p.identity()),
-                 {changeText(p.ping.delta), BreakdownTexts::displayText(p.name), width_ * double(p.ground.x),
-                  height_ * double(p.ground.y), width_ * double(p.top.x), height_ * double(p.top.y)}});
+                 {changeText(p.ping.delta), BreakdownTexts::displayText(p.name), width() * double(p.ground.x),
+                  height() * double(p.ground.y), width() * double(p.top.x), height() * double(p.top.y)}});
     }
     pings_->setRows(std::move(rows));
 }

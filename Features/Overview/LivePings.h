@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Overview/OverviewModel.h"
+#include "Features/Overview/CityLayer.h"
 #include "Features/Resources/RowListModel.h"
 #include "Features/ScanSessions/MapPing.h"
 #include "FileSystemPrimitives/EnumText.h"
@@ -8,7 +8,6 @@
 #include "Visualization/CityMath.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -18,9 +17,6 @@
 #include <vector>
 
 namespace kelvarin {
-
-class CityScene;
-class ScanSession;
 
 enum class LivePingRole { change, name, groundX, groundY, topX, topY };
 template <>
@@ -37,12 +33,9 @@ inline constexpr auto enumNames<LivePingRole> = nameTable<LivePingRole>({
 // A row is keyed by its ping's identity, so a ping plays once and the same place pinged later
 // plays again. Placed when the pings, the city, the session or its result or the layer's size
 // change, not while the camera moves. Main thread only.
-class LivePings : public QObject {
+class LivePings : public CityLayer {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kelvarin::OverviewModel* model READ model WRITE setModel NOTIFY modelChanged)
-    Q_PROPERTY(double width READ width WRITE setWidth NOTIFY sizeChanged)
-    Q_PROPERTY(double height READ height WRITE setHeight NOTIFY sizeChanged)
     Q_PROPERTY(kelvarin::RowListModel* pings READ pings CONSTANT)
 
 public:
@@ -68,36 +61,17 @@ public:
 
     explicit LivePings(QObject* parent = nullptr);
 
-    OverviewModel* model() const { return model_; }
-    void setModel(OverviewModel* model);
-    // Without a model: the scene and session alone, as a benchmark drives them.
-    void show(CityScene* scene, ScanSession* session);
-    double width() const { return width_; }
-    void setWidth(double width);
-    double height() const { return height_; }
-    void setHeight(double height);
     RowListModel* pings() const { return pings_; }
     // The pings to show in place of the session's own.
     void showPings(std::vector<MapPing> pings);
 
-Q_SIGNALS:
-    void modelChanged();
-    void sizeChanged();
-
 private:
-    void follow();
-    void refresh();
+    Connections watch(CityScene& scene) override;
+    Connections watch(ScanSession& session) override;
+    void refresh() override;
 
-    QPointer<OverviewModel> model_;
-    QPointer<CityScene> scene_;
-    QPointer<ScanSession> session_;
-    double width_ = 0;
-    double height_ = 0;
     RowListModel* pings_;
     std::optional<std::vector<MapPing>> given_;
-    QMetaObject::Connection modelConnection_;
-    QMetaObject::Connection sceneConnection_;
-    QMetaObject::Connection sessionConnections_[2];
 };
 
 } // namespace kelvarin

@@ -263,6 +263,33 @@ TEST_F(OverlaysScreen, PinsAreTransparentAndClickThroughWhileTheHUDIsUpAndAClick
     EXPECT_EQ(model->scene()->focus(), district);
 }
 
+// A new city may give a district index to another folder (its size and category with it): the pin
+// at that index names the new folder, as soon as the new labels are placed.
+TEST_F(OverlaysScreen, APinAtAnIndexOfANewCityNamesThatCitysFolder) {
+    scan();
+    clock.advance(2);
+    loaded->settle();
+    const auto namesMatch = [&] {
+        const City& city = model->scene()->city();
+        for (QQuickItem* pin : pins()) {
+            const auto district = static_cast<std::size_t>(pin->property("district").toInt());
+            const NodeID node = city.districts.at(district).node;
+            if (textIn(pin, "pinName").toStdString() != session().name(node) ||
+                textIn(pin, "pinSize") != SizeTexts::formatBytes(city.districts.at(district).size))
+                return false;
+        }
+        return !pins().empty();
+    };
+    ASSERT_TRUE(namesMatch());
+    // The same plinths, with the folders of the first two swapped.
+    City swapped = model->scene()->city();
+    std::swap(swapped.districts[1].node, swapped.districts[2].node);
+    std::swap(swapped.districts[1].size, swapped.districts[2].size);
+    model->scene()->setCity(std::move(swapped), false);
+    loaded->settle();
+    EXPECT_TRUE(namesMatch());
+}
+
 TEST_F(OverlaysScreen, PingsShowOnlyWithoutTheHUDAndOutsideTheListAndANewDatePlaysAgain) {
     scan();
     update(2'850 * MB); // under the HUD's finishing time
