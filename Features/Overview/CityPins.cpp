@@ -12,6 +12,17 @@
 
 namespace kelvarin {
 
+namespace {
+
+// Until the city of a new result is installed, the labels on screen name nodes of the tree it
+// replaced, which a compacted tree may not hold at all.
+bool holds(const ScanTree& tree, NodeID node) {
+    return node.fragment() < tree.fragments().size() &&
+           node.index() < tree.fragment(node.fragment()).nodeCount();
+}
+
+} // namespace
+
 CityPins::CityPins(QObject* parent) : CityLayer(parent), pins_(RowListModel::of<CityPinRole>(this)) {
     connect(&ByteUnitsStore::shared(), &ByteUnitsStore::valueChanged, this, [this] {
         texts_.clear();
@@ -59,7 +70,8 @@ const CityPins::Texts& CityPins::textsOf(const CityLabel& label) {
         found->second.category == label.category)
         return found->second;
     Texts texts{.node = label.node, .size = label.size, .category = label.category};
-    if (const ScanSession* s = session()) {
+    const ScanSession* s = session();
+    if (s && (!s->result() || holds(s->result()->tree, label.node))) {
         // The exact bytes: the tree's raw path, or the preview's names as they were read.
         const auto& result = s->result();
         const std::string path = result ? result->tree.rawPath(label.node) : s->path(label.node);
