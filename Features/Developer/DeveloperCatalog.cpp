@@ -164,6 +164,11 @@ Tool tool(std::string_view ecosystemID) {
             true};
 }
 
+std::optional<DataCategory> toolCategory(std::string_view ecosystemID, std::optional<DataCategory> category) {
+    const Tint tint = tool(ecosystemID).tint;
+    return tint.kind == Tint::Kind::fixed ? tint.category : category;
+}
+
 Item item(std::string_view ruleID) {
     for (const ItemRow& row : itemRows())
         if (row.ruleID == ruleID)

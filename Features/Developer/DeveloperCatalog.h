@@ -45,6 +45,9 @@ struct Item {
 // The tool row of an ecosystem id (compared exactly); else the System Cleanup group's; otherwise
 // one made from the id.
 Tool tool(std::string_view ecosystemID);
+// The category a tool's icon is tinted by: the tool's fixed one, else, for a tool tinted by its
+// rules, the given one; none draws in neutral step 9.
+std::optional<DataCategory> toolCategory(std::string_view ecosystemID, std::optional<DataCategory> category);
 // The item row of a cleanup rule id (compared exactly); else the System Cleanup rule's; otherwise
 // one made from the id.
 Item item(std::string_view ruleID);

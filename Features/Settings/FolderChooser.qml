@@ -7,13 +7,21 @@ import QtQuick.Dialogs
 Item {
     id: chooser
 
+    // The button that confirms, and where the dialog opens (empty: wherever it starts itself).
+    property string acceptLabel: qsTr("Add")
+    property url startFolder
     signal chosen(var folders)
+    signal cancelled()
 
-    function choose() { dialog.open() }
+    function choose() {
+        if (chooser.startFolder.toString() !== "") dialog.currentFolder = chooser.startFolder
+        dialog.open()
+    }
 
     FolderDialog {
         id: dialog
-        acceptLabel: qsTr("Add")
+        acceptLabel: chooser.acceptLabel
         onAccepted: chooser.chosen([dialog.selectedFolder])
+        onRejected: chooser.cancelled()
     }
 }
