@@ -101,10 +101,10 @@ void RecoveryModel::runOperation(const char* name, std::function<Apply()> work,
     });
 }
 
-std::shared_ptr<QueuedTask> RecoveryModel::load(Done done) {
-    RecoveryLoad::Input input{keptDays(retention()), textContext(), locator, {}};
+std::shared_ptr<QueuedTask> RecoveryModel::enqueueOperation(const char* name, std::function<Apply()> work,
+                                                            Done done) {
     QPointer<RecoveryModel> guard(this);
-    return queue_.enqueue([guard, history = history_, input = std::move(input), clock = now, done](
+    return queue_.enqueue([guard, name, work = std::move(work), done](
                               const std::shared_ptr<QueuedTask>&, HistoryQueue::Finished finished) mutable {
         if (!guard) {
             finished();
@@ -112,20 +112,25 @@ std::shared_ptr<QueuedTask> RecoveryModel::load(Done done) {
                 done();
             return;
         }
-        guard->runOperation(
-            "Recovery.load",
-            [history, input = std::move(input), clock]() mutable -> Apply {
-                input.texts.now = clock();
-                auto store = history->store();
-                auto result = store ? RecoveryLoad::run(**store, input)
-                                    : std::expected<std::vector<RecoveryEntryView>, std::string>(
-                                          std::unexpect, store.error());
-                auto shared = std::make_shared<decltype(result)>(std::move(result));
-                // Applied once: the views move out instead of being copied on the main thread.
-                return [shared](RecoveryModel& model) { model.applyLoad(std::move(*shared)); };
-            },
-            std::move(finished), std::move(done));
+        guard->runOperation(name, std::move(work), std::move(finished), std::move(done));
     });
+}
+
+std::shared_ptr<QueuedTask> RecoveryModel::load(Done done) {
+    RecoveryLoad::Input input{keptDays(retention()), textContext(), locator, {}};
+    return enqueueOperation(
+        "Recovery.load",
+        [history = history_, input = std::move(input), clock = now]() mutable -> Apply {
+            input.texts.now = clock();
+            auto store = history->store();
+            auto result = store ? RecoveryLoad::run(**store, input)
+                                : std::expected<std::vector<RecoveryEntryView>, std::string>(std::unexpect,
+                                                                                             store.error());
+            auto shared = std::make_shared<decltype(result)>(std::move(result));
+            // Applied once: the views move out instead of being copied on the main thread.
+            return [shared](RecoveryModel& model) { model.applyLoad(std::move(*shared)); };
+        },
+        std::move(done));
 }
 
 void RecoveryModel::applyLoad(std::expected<std::vector<RecoveryEntryView>, std::string> result) {
@@ -166,52 +171,40 @@ std::shared_ptr<QueuedTask> RecoveryModel::putBack(const std::vector<Uuid>& ids,
 std::shared_ptr<QueuedTask> RecoveryModel::putBack(std::vector<Request> requests, Done done) {
     if (putBacksInFlight_++ == 0)
         emit isWorkingChanged();
-    QPointer<RecoveryModel> guard(this);
-    auto task = queue_.enqueue(
-        [guard, history = history_, requests = std::move(requests), restore = restoreFunction,
-         batch = locator, done](const std::shared_ptr<QueuedTask>&, HistoryQueue::Finished finished) mutable {
-            if (!guard) {
-                finished();
-                if (done)
-                    done();
-                return;
-            }
-            guard->runOperation(
-                "Recovery.putBack",
-                [history, requests = std::move(requests), restore, batch]() -> Apply {
-                    std::vector<Answer> answers;
-                    answers.reserve(requests.size());
-                    auto store = history->store();
-                    if (!store) {
-                        for (const Request& request : requests)
-                            answers.push_back({request.itemID,
-                                               RestoreResult::failed("The history could not be opened."),
-                                               {},
-                                               {}});
-                    } else {
-                        const TrashLocator locator = RecoveryLoad::withMountsReadOnce(batch);
-                        for (const Request& request : requests) {
-                            Answer answer{request.itemID,
-                                          restore(**store, request.itemID, request.destination, locator),
-                                          {},
-                                          {}};
-                            if (answer.result.kind == RestoreResult::Kind::restored) {
-                                if (const auto item = (*store)->item(request.itemID))
-                                    answer.trashPath = item->trashPath;
-                            } else if (answer.result.kind == RestoreResult::Kind::conflict &&
-                                       answer.result.conflict) {
-                                Conflict conflict{request.itemID, {}, {}, *answer.result.conflict, false};
-                                describeConflict(**store, request.itemID, conflict);
-                                answer.conflict = std::move(conflict);
-                            }
-                            answers.push_back(std::move(answer));
-                        }
+    auto task = enqueueOperation(
+        "Recovery.putBack",
+        [history = history_, requests = std::move(requests), restore = restoreFunction,
+         batch = locator]() -> Apply {
+            std::vector<Answer> answers;
+            answers.reserve(requests.size());
+            auto store = history->store();
+            if (!store) {
+                for (const Request& request : requests)
+                    answers.push_back(
+                        {request.itemID, RestoreResult::failed("The history could not be opened."), {}, {}});
+            } else {
+                const TrashLocator locator = RecoveryLoad::withMountsReadOnce(batch);
+                for (const Request& request : requests) {
+                    Answer answer{request.itemID,
+                                  restore(**store, request.itemID, request.destination, locator),
+                                  {},
+                                  {}};
+                    if (answer.result.kind == RestoreResult::Kind::restored) {
+                        if (const auto item = (*store)->item(request.itemID))
+                            answer.trashPath = item->trashPath;
+                    } else if (answer.result.kind == RestoreResult::Kind::conflict &&
+                               answer.result.conflict) {
+                        Conflict conflict{request.itemID, {}, {}, *answer.result.conflict, false};
+                        describeConflict(**store, request.itemID, conflict);
+                        answer.conflict = std::move(conflict);
                     }
-                    auto shared = std::make_shared<std::vector<Answer>>(std::move(answers));
-                    return [shared](RecoveryModel& model) { model.applyPutBack(*shared); };
-                },
-                std::move(finished), std::move(done));
-        });
+                    answers.push_back(std::move(answer));
+                }
+            }
+            auto shared = std::make_shared<std::vector<Answer>>(std::move(answers));
+            return [shared](RecoveryModel& model) { model.applyPutBack(*shared); };
+        },
+        std::move(done));
     // Queued right behind the put back, so nothing comes between them.
     load();
     return task;

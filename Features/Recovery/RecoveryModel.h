@@ -143,6 +143,9 @@ private:
         std::optional<Conflict> conflict;
     };
 
+    // One operation on the history queue whose work runs on the model's thread; a model gone by
+    // its turn lets the queue go on at once.
+    std::shared_ptr<QueuedTask> enqueueOperation(const char* name, std::function<Apply()> work, Done done);
     void runOperation(const char* name, std::function<Apply()> work, HistoryQueue::Finished finished,
                       Done done);
     void applyLoad(std::expected<std::vector<RecoveryEntryView>, std::string> result);
