@@ -69,7 +69,10 @@ std::optional<CloneInfo> CloneInfo::read(std::string_view path) {
         if (last)
             break;
     }
-    info.privateSize = privateBytes;
+    // A file of holes alone has no data of its own or shared: its private size is unknown, not
+    // 0, which would read as a full clone.
+    if (!first)
+        info.privateSize = privateBytes;
     return info;
 }
 

@@ -11,7 +11,8 @@ namespace kelvarin {
 // Whether a file shares its blocks with clones. Linux reads this from FIEMAP: `privateSize` is
 // the bytes of extents not marked shared, `cloneID` the physical address of the first extent
 // when that extent is shared (full clones of one file share it). Linux keeps no clone count, and
-// on a file system without FIEMAP every field is none.
+// on a file system without FIEMAP every field is none. A file with no data extents (empty, or
+// holes only) has no private size.
 struct CloneInfo {
     std::optional<std::uint64_t> cloneID;
     std::optional<std::int64_t> privateSize;

@@ -1,11 +1,16 @@
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 
+#include "FileSystemPrimitives/WholeFile.h"
+
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include "FileSystemPrimitives/WholeFile.h"
 
 namespace kelvarin::FileSystemEnvironment {
 
@@ -81,6 +86,124 @@ std::string baseFolder(const char* variable, std::string_view underHome) {
     if (home.empty())
         return {};
     return home + "/" + std::string(underHome);
+}
+
+std::optional<std::string> downloadFolderIn(std::string_view userDirs, std::string_view home) {
+    if (home.empty() || home.front() != '/')
+        return std::nullopt;
+    std::optional<std::string> found;
+    std::size_t start = 0;
+    while (start < userDirs.size()) {
+        std::size_t end = userDirs.find('\n', start);
+        if (end == std::string_view::npos)
+            end = userDirs.size();
+        std::string_view line = userDirs.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        constexpr std::string_view key = "XDG_DOWNLOAD_DIR=\"";
+        if (!line.starts_with(key))
+            continue;
+        line.remove_prefix(key.size());
+        // The value runs to the closing quote; a backslash quotes the next character.
+        std::string value;
+        bool closed = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                value.push_back(line[++i]);
+            } else if (line[i] == '"') {
+                closed = true;
+                break;
+            } else {
+                value.push_back(line[i]);
+            }
+        }
+        if (!closed)
+            continue;
+        if (value.starts_with("$HOME/"))
+            value = std::string(home) + value.substr(5);
+        else if (value == "$HOME")
+            value = std::string(home);
+        else if (!value.starts_with('/'))
+            continue;
+        while (value.size() > 1 && value.back() == '/')
+            value.pop_back();
+        found = std::move(value); // the last assignment wins, as in a shell
+    }
+    const std::string root = home == "/" ? std::string() : std::string(home);
+    if (!found || found->size() <= root.size() + 1 || !found->starts_with(root + "/"))
+        return std::nullopt;
+    if (found->find("/../") != std::string::npos || found->ends_with("/.."))
+        return std::nullopt;
+    return found;
+}
+
+std::optional<std::string> downloadFolder() {
+    const std::string home = homeFolder();
+    const std::string config = baseFolder("XDG_CONFIG_HOME", ".config");
+    if (home.empty() || config.empty())
+        return std::nullopt;
+    const auto text = WholeFile::read(AT_FDCWD, (config + "/user-dirs.dirs").c_str());
+    if (!text)
+        return std::nullopt;
+    return downloadFolderIn(*text, home);
+}
+
+std::map<std::string, std::string> parseUserFolders(std::string_view text, std::string_view home) {
+    std::map<std::string, std::string> folders;
+    std::string homeFolder(home);
+    while (homeFolder.size() > 1 && homeFolder.back() == '/')
+        homeFolder.pop_back();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.remove_suffix(1);
+        // Lines read XDG_NAME_DIR="value"; the file is written by xdg-user-dirs-update, so its
+        // quoting is fixed: no escapes but "\" and "\"", which no real folder needs.
+        constexpr std::string_view prefix = "XDG_";
+        constexpr std::string_view suffix = "_DIR=\"";
+        const std::size_t equals = line.find("_DIR=\"");
+        if (!line.starts_with(prefix) || equals == std::string_view::npos || equals <= prefix.size() ||
+            line.size() < equals + suffix.size() + 1 || line.back() != '"')
+            continue;
+        const std::string key(line.substr(prefix.size(), equals - prefix.size()));
+        std::string_view value = line.substr(equals + suffix.size());
+        value.remove_suffix(1);
+        std::string folder;
+        if (value == "$HOME" || value.starts_with("$HOME/")) {
+            if (homeFolder.empty())
+                continue;
+            folder = homeFolder + std::string(value.substr(5));
+        } else if (value.starts_with('/')) {
+            folder = std::string(value);
+        } else {
+            continue;
+        }
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (folder == homeFolder)
+            continue;
+        folders[key] = std::move(folder);
+    }
+    return folders;
+}
+
+std::map<std::string, std::string> userFolders() {
+    const std::string config = baseFolder("XDG_CONFIG_HOME", ".config");
+    if (config.empty())
+        return {};
+    const std::string file = config + "/user-dirs.dirs";
+    const auto text = WholeFile::read(AT_FDCWD, file.c_str());
+    if (!text)
+        return {};
+    return parseUserFolders(*text, homeFolder());
 }
 
 } // namespace kelvarin::FileSystemEnvironment

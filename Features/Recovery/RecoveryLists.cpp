@@ -1,6 +1,6 @@
 #include "Features/Recovery/RecoveryLists.h"
 
-#include "Features/Settings/Texts.h"
+#include "Features/Resources/Texts.h"
 
 namespace kelvarin {
 

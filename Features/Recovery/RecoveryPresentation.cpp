@@ -1,10 +1,10 @@
 #include "Features/Recovery/RecoveryPresentation.h"
 
-#include "Features/Developer/DeveloperCatalog.h"
+#include "Features/Resources/Texts.h"
 #include "Features/Review/ReasonTitle.h"
 #include "Features/Settings/FolderRows.h"
 #include "Features/Settings/SettingsDates.h"
-#include "Features/Settings/Texts.h"
+#include "Rules/DeveloperCatalog.h"
 #include "StorageEngine/SaturatingAdd.h"
 
 #include <QLocale>
@@ -185,9 +185,12 @@ RecoveryEntryView entryView(RecoveryEntry entry, const RecoveryTextContext& cont
     view.restorableBytes = entry.restorableBytes();
     for (const std::string& ecosystem : entry.ecosystems()) {
         view.ecosystems.push_back(qs(ecosystem));
-        const auto category = DeveloperCatalog::toolCategory(ecosystem, std::nullopt);
+        // A tool tinted by its rules has no category here: the history keeps no rule categories.
+        const DeveloperCatalog::Tool tool = DeveloperCatalog::tool(ecosystem);
+        const auto category =
+            tool.tint.kind == DeveloperCatalog::Tint::Kind::fixed ? tool.tint.category : std::nullopt;
         view.ecosystemIcons.push_back(QVariantMap{
-            {QStringLiteral("symbol"), qs(DeveloperCatalog::tool(ecosystem).symbol)},
+            {QStringLiteral("symbol"), qs(tool.symbol)},
             {QStringLiteral("category"), category ? QString::fromUtf8(name(*category)) : QString()}});
     }
     std::vector<Uuid> restorable;

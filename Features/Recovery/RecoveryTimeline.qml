@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
 import Kelvarin.Settings
-import Kelvarin.Developer
 import Kelvarin.Recovery
 
 // The sessions as a timeline, newest first: a rail with one node per session and beside it a card
@@ -135,7 +134,7 @@ ListView {
                         visible: row.hasRestorable
                         Repeater {
                             model: row.ecosystems
-                            DeveloperToolIcon {
+                            RecoveryToolIcon {
                                 required property var modelData
                                 side: 22
                                 symbol: modelData.symbol

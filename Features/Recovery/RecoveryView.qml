@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
 import Kelvarin.Settings
-import Kelvarin.Developer
 import Kelvarin.Review
 import Kelvarin.Recovery
 
@@ -37,7 +36,7 @@ Item {
         height: 28
     }
 
-    DeveloperMessage {
+    RecoveryMessage {
         objectName: "recoveryEmpty"
         anchors.fill: parent
         visible: view.model.state === "loaded" && view.model.entries.count === 0
@@ -46,7 +45,7 @@ Item {
         detail: qsTr("What you move to the Trash appears here.")
     }
 
-    DeveloperMessage {
+    RecoveryMessage {
         objectName: "recoveryFailed"
         anchors.fill: parent
         visible: view.model.state === "failed"

@@ -1,16 +1,19 @@
 #include "Features/Shell/RootView.h"
 
+#include "Cleanup/ItemDate.h"
+#include "Features/Resources/UserDefaults.h"
+#include "Features/Review/InterruptedRunSettler.h"
+#include "Features/Review/ReviewReveal.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Review/ToolChecks.h"
-#include "Features/Settings/UserDefaults.h"
 #include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Updates/AppUpdater.h"
 #include "Features/Updates/CrashReporter.h"
 #include "Features/Updates/UpdateConfiguration.h"
-#include "FileSystemPrimitives/FileSystemEnvironment.h"
-#include "Rules/RuleSet.h"
 
 #include <QCoreApplication>
+#include <QJSEngine>
+#include <QPointer>
 
 #include <cstdlib>
 
@@ -21,22 +24,26 @@ RootView::Services RootView::Services::production() {
     services.defaults = &UserDefaults::standard();
     services.settings = &SettingsStore::shared();
     services.makeSessions = [](const SettingsStore& settings) {
-        RuleSet rules = RuleSet::builtInWithPlaces(FileSystemEnvironment::homeFolderOrRoot(),
-                                                   FileSystemEnvironment::temporaryDirectory());
-        auto deps = ScanSession::Dependencies::production("/", rules);
-        auto startup = std::make_shared<ScanSession>("/", std::move(rules), settings.developerPolicy(),
-                                                     settings.ignoredFolders(), std::move(deps));
-        auto factory = ScanSessions::defaultFactory(startup);
-        return std::make_unique<ScanSessions>(std::move(startup),
-                                              std::make_unique<VolumeMonitor>(VolumeList::mounted, true),
-                                              ScopeCoverage::system(), std::move(factory));
+        return ScanSessions::makeDefault(settings.ignoredFolders(), settings.developerPolicy());
     };
     services.startUpdates = [] { AppUpdater::shared().start(UpdateConfiguration::load()); };
     services.startCrashReports = [] { CrashReporter::shared().start(); };
+    services.settleInterruptedRuns = [] {
+        static InterruptedRunSettler settler(
+            HistoryQueue::shared(), HistoryProvider::shared(), [] { return TrashLocator{}; },
+            [] { return ItemDate::fromTimePoint(std::chrono::system_clock::now()); });
+        settler.start();
+    };
     // A new scan of the startup disk may find tools installed or removed since the last checks.
     services.clearToolChecks = [] { ToolChecks::shared().reset(); };
     static ReviewStoreLink review(ReviewStore::shared());
     services.review = &review;
+    services.history = HistoryProvider::shared();
+    services.queue = &HistoryQueue::shared();
+    services.largeFilesReview = &review;
+    services.largeFiles.reveal = [](const std::vector<std::string>& paths) {
+        ReviewReveal::shared().reveal(paths);
+    };
     return services;
 }
 
@@ -48,6 +55,8 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
         services_.startUpdates();
     if (services_.startCrashReports)
         services_.startCrashReports();
+    if (services_.settleInterruptedRuns)
+        services_.settleInterruptedRuns();
 
     // The startup session over "/" with the settings' policy and ignored folders, and the set of
     // sessions whose factory shares its rules.
@@ -62,13 +71,21 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     // Review subsystem's slot. The store takes the settings' ignored folders.
     if (services_.review)
         services_.review->setIgnoredFolders(settings.ignoredFolders());
+    if (services_.history && services_.queue) {
+        recovery_ = std::make_unique<RecoveryModel>(services_.history, *services_.queue);
+        recovery_->retention = [&defaults] { return HistoryRetentions::read(defaults); };
+        fillSlot(SidebarSection::recovery, recovery_.get());
+    }
 
     onboarding_ =
         std::make_unique<OnboardingModel>(defaults, services_.fullDiskAccess, services_.openAccessSettings);
 
     // Large files, Explorer scope and Explorer, Applications, Developer, Overview, System Cleanup,
     // Leftovers and Duplicates: each section's slot, in this order, filled when its model lands.
+    largeFiles_ = std::make_unique<LargeFilesModel>(*sessions_, services_.largeFilesReview, defaults,
+                                                    services_.largeFiles);
     overview_ = std::make_unique<OverviewModel>(*sessions_);
+    fillSlot(SidebarSection::overview, overview_.get());
 
     navigator_ = std::make_unique<SectionNavigator>(nullptr, nullptr, nullptr, defaults);
     // The Overview's cards and places lead into other sections; the navigator makes the trip.
@@ -78,6 +95,8 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
 RootView::~RootView() {
     if (services_.review && follower_)
         services_.review->setOnDiskChange({});
+    if (recovery_)
+        recovery_->onDiskChange = {};
 }
 
 void RootView::appear() {
@@ -100,11 +119,19 @@ void RootView::appear() {
     // Volume events already reach the sessions: the monitor watches the mount table from its
     // construction. The disk-change follower and the restore need the Review store; the Trash and
     // Recovery models' disk-change handlers and the history pass after the restore are the Review
-    // subsystem's slot.
+    // subsystem's slot. The first Recovery load, once the saved list is back, is the launch's
+    // history retention pass.
     if (review) {
         follower_ = std::make_unique<DiskChangeFollower>(*sessions_, *review);
         review->setOnDiskChange([this](const DiskChange& change) { follower_->apply(change); });
-        review->restore([] {});
+        if (recovery_)
+            recovery_->onDiskChange = [this](const DiskChange& change) { follower_->apply(change); };
+        review->restore([recovery = QPointer<RecoveryModel>(recovery_.get())] {
+            if (recovery)
+                recovery->load();
+        });
+    } else if (recovery_) {
+        recovery_->load();
     }
 }
 
@@ -127,6 +154,17 @@ void RootView::setWide(bool wide) {
         return;
     isWide_ = wide;
     Q_EMIT isWideChanged();
+}
+
+void RootView::fillSlot(SidebarSection section, QObject* model) {
+    // Handed to QML through a method: without this the engine would take it as its own to collect.
+    QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
+    sectionModels_[std::size_t(section)] = model;
+}
+
+QObject* RootView::sectionModel(const QString& section) const {
+    const auto parsed = parse<SidebarSection>(section.toStdString());
+    return parsed ? sectionModel(*parsed) : nullptr;
 }
 
 int RootView::toolTipDelay() const {

@@ -44,7 +44,8 @@ TEST(CloneInfo, CountsUnsharedExtentsAsPrivate) {
     EXPECT_GE(*dataInfo->privateSize, 100'000);
     EXPECT_EQ(dataInfo->cloneID, std::nullopt);
     EXPECT_EQ(dataInfo->cloneCount, std::nullopt);
-    EXPECT_EQ(CloneInfo::read(sparse.string()), (CloneInfo{std::nullopt, 0, std::nullopt}));
+    // Holes alone are no clone: nothing is known to be private or shared.
+    EXPECT_EQ(CloneInfo::read(sparse.string()), CloneInfo{});
 }
 
 TEST(CloneInfo, FileSystemWithoutExtentMapsGivesNoFacts) {

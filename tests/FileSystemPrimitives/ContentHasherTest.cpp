@@ -1,8 +1,11 @@
 #include "FileSystemPrimitives/ContentHasher.h"
 #include "tests/Support/TempTree.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,113 @@ TEST(ContentHasher, AnythingButAReadableRegularFileIsUnreadable) {
         return sampleRefused && fullRefused ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
+}
+
+// Pages of the file now in the page cache, by mincore over an untouched mapping.
+std::size_t residentPages(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    ::fstat(fd, &status);
+    const auto length = static_cast<std::size_t>(status.st_size);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> pages((length + page - 1) / page);
+    void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    std::size_t resident = 0;
+    if (map != MAP_FAILED && ::mincore(map, length, pages.data()) == 0) {
+        for (const auto flag : pages)
+            resident += flag & 1;
+    }
+    if (map != MAP_FAILED)
+        ::munmap(map, length);
+    ::close(fd);
+    return resident;
+}
+
+// Writes the file out and drops it from the cache (our own pages: the test made them).
+std::filesystem::path uncachedFile(test::TempTree& tree, std::string_view name, std::size_t size) {
+    const auto path = tree.text(name, patterned(size, 5));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ::fsync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+    return path;
+}
+
+void readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buffer(1 << 16);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    }
+}
+
+TEST(ContentHasher, FullDigestCoversTheSampleBoundaries) {
+    test::TempTree tree;
+    for (const std::size_t size : {0u, 65'536u, 65'537u, 131'072u, 131'073u}) {
+        SCOPED_TRACE(size);
+        const std::string content = patterned(size, 3);
+        EXPECT_EQ(fullDigest(tree.text("f" + std::to_string(size), content)),
+                  ContentRead::of(sha256(content)));
+    }
+}
+
+TEST(ContentHasher, DigestsLeaveThePageCacheAsTheyFoundIt) {
+    test::TempTree tree;
+    constexpr std::size_t size = 6 * 1'048'576 + 4'321;
+    const auto cold = uncachedFile(tree, "cold", size);
+    if (residentPages(cold) != 0)
+        GTEST_SKIP() << "this file system keeps the file cached after POSIX_FADV_DONTNEED";
+    const auto warm = uncachedFile(tree, "warm", size);
+    readAll(warm);
+    const std::size_t warmPages = residentPages(warm);
+    ASSERT_GT(warmPages, 0u);
+
+    EXPECT_EQ(fullDigest(cold).kind, ContentRead::Kind::digest);
+    EXPECT_EQ(ContentHasher::sampleDigest(cold.string()).kind, ContentRead::Kind::digest);
+    EXPECT_EQ(residentPages(cold), 0u);
+    EXPECT_EQ(fullDigest(warm).kind, ContentRead::Kind::digest);
+    EXPECT_EQ(ContentHasher::sampleDigest(warm.string()).kind, ContentRead::Kind::digest);
+    EXPECT_EQ(residentPages(warm), warmPages);
+}
+
+TEST(ContentHasher, ThePlainReadFallbackDropsOnlyPagesItBroughtIn) {
+    test::TempTree tree;
+    constexpr std::size_t size = 3 * 1'048'576;
+    const auto path = uncachedFile(tree, "half", size);
+    if (residentPages(path) != 0)
+        GTEST_SKIP() << "this file system keeps the file cached after POSIX_FADV_DONTNEED";
+    // Someone else reads the middle megabyte.
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        std::vector<std::uint8_t> buffer(1'048'576);
+        ASSERT_EQ(::pread(fd, buffer.data(), buffer.size(), 1'048'576), 1'048'576);
+        ::close(fd);
+    }
+    const std::size_t before = residentPages(path);
+    ASSERT_GE(before, 256u);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ContentHasher::CacheKeepingReader reader(fd, size, 32 * 1'048'576, false);
+    std::vector<std::uint8_t> buffer(1'048'576);
+    for (std::int64_t offset = 0; offset < static_cast<std::int64_t>(size); offset += 1'048'576)
+        ASSERT_EQ(reader.read(buffer.data(), buffer.size(), offset), 1'048'576);
+    ::close(fd);
+    EXPECT_EQ(residentPages(path), before);
+}
+
+TEST(ContentHasher, DigestsKeepTheAccessTime) {
+    test::TempTree tree;
+    const auto path = tree.text("opened", patterned(200'000, 8));
+    const struct timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(ContentHasher::sampleDigest(path.string()).kind, ContentRead::Kind::digest);
+    EXPECT_EQ(fullDigest(path).kind, ContentRead::Kind::digest);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_atim.tv_sec, 1'000'000'000);
+    // Someone who does not own the file cannot ask for O_NOATIME and still reads it.
+    ::chmod(path.c_str(), 0644);
+    const int unprivileged = test::runAsUnprivileged(
+        [&] { return ContentHasher::sampleDigest(path.string()).kind == ContentRead::Kind::digest ? 0 : 1; });
+    EXPECT_EQ(unprivileged, 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,39 @@ TEST(FileSystemEnvironment, BaseFoldersTakeOnlyAbsoluteValuesAndElseLieUnderTheH
         const ScopedVariable state("XDG_STATE_HOME", c.value);
         EXPECT_EQ(FileSystemEnvironment::baseFolder("XDG_STATE_HOME", ".local/state"), c.folder);
     }
+}
+
+TEST(FileSystemEnvironment, UserFoldersExpandTheHomeAndLeaveOutDisabledOnes) {
+    const std::string text = "# written by xdg-user-dirs-update\n"
+                             "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                             "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"
+                             "  XDG_VIDEOS_DIR=\"$HOME/Videos\"\r\n"
+                             "XDG_MUSIC_DIR=\"/srv/music/\"\n"
+                             "XDG_PICTURES_DIR=\"Pictures\"\n"
+                             "XDG_DOCUMENTS_DIR=\"$HOME\"\n"
+                             "XDG_TEMPLATES_DIR=\"$HOME/Vorlagen\"\n"
+                             "XDG_BROKEN_DIR=\"$HOME/no closing quote\n";
+    const std::map<std::string, std::string> expected = {
+        {"DESKTOP", "/home/ann/Desktop"},
+        {"VIDEOS", "/home/ann/Videos"},
+        {"MUSIC", "/srv/music"},
+        {"TEMPLATES", "/home/ann/Vorlagen"},
+    };
+    EXPECT_EQ(FileSystemEnvironment::parseUserFolders(text, "/home/ann"), expected);
+    EXPECT_EQ(FileSystemEnvironment::parseUserFolders(text, "/home/ann/"), expected);
+}
+
+TEST(FileSystemEnvironment, UserFoldersAreReadFromTheConfigFolder) {
+    test::TempTree tree;
+    tree.text("config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
+    const ScopedVariable home("HOME", tree.path("home").c_str());
+    {
+        const ScopedVariable config("XDG_CONFIG_HOME", tree.path("config").c_str());
+        const std::map<std::string, std::string> expected = {{"VIDEOS", tree.path("home/Filme").string()}};
+        EXPECT_EQ(FileSystemEnvironment::userFolders(), expected);
+    }
+    const ScopedVariable config("XDG_CONFIG_HOME", tree.path("elsewhere").c_str());
+    EXPECT_TRUE(FileSystemEnvironment::userFolders().empty());
 }
 
 TEST(FileSystemEnvironment, ARelativeOrMissingHomeFallsBackToThePasswordDatabase) {
