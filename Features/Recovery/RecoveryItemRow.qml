@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
-import Kelvarin.Settings
+import Kelvarin.Resources
 import Kelvarin.Review
 
 // One line of a session's items: icon, name and where it was, what became of it, its size and,

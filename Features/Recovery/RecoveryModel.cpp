@@ -5,8 +5,8 @@
 #include "Features/Recovery/RecoveryLoad.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Resources/UserDefaults.h"
-#include "Features/Settings/FolderRows.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "StorageEngine/SaturatingAdd.h"
 
@@ -44,7 +44,7 @@ void describeConflict(HistoryStore& store, const Uuid& id, RecoveryModel::Confli
     conflict.name =
         ItemLabel::make(item->ruleID, RulesByID{}, item->originalPath, std::nullopt, std::nullopt).title;
     conflict.originalPath = item->originalPath;
-    const std::string parent = std::filesystem::path(item->originalPath).parent_path().string();
+    const std::string parent(parentOf(item->originalPath));
     std::error_code error;
     conflict.parentExists = !parent.empty() && std::filesystem::is_directory(parent, error);
 }
@@ -250,12 +250,11 @@ void RecoveryModel::applyPutBack(const std::vector<Answer>& answers) {
 std::shared_ptr<QueuedTask> RecoveryModel::putBackInto(const Conflict& conflict, const std::string& folder,
                                                        Done done) {
     dismissConflict(conflict.itemID);
-    const std::string name = FolderRows::lastComponent(conflict.originalPath);
+    const std::string name(nameOf(conflict.originalPath));
     if (conflict.originalPath.empty() || name.empty() || name == "/" || name == "." || name == ".." ||
         folder.empty() || folder.front() != '/')
         return nullptr;
-    return putBack(std::vector<Request>{{conflict.itemID, (std::filesystem::path(folder) / name).string()}},
-                   std::move(done));
+    return putBack(std::vector<Request>{{conflict.itemID, joinPath(folder, name)}}, std::move(done));
 }
 
 void RecoveryModel::dismissConflict(const Uuid& itemID) {
@@ -366,8 +365,8 @@ QVariantMap RecoveryModel::firstConflict() const {
     map[QStringLiteral("message")] = RecoveryTexts::conflictMessage(conflict.reason.kind, name);
     map[QStringLiteral("canChoose")] = !conflict.originalPath.empty();
     if (conflict.parentExists)
-        map[QStringLiteral("startFolder")] = QUrl(QString::fromStdString(
-            FileURL::fromPath(std::filesystem::path(conflict.originalPath).parent_path().string()).text()));
+        map[QStringLiteral("startFolder")] = QUrl(
+            QString::fromStdString(FileURL::fromPath(std::string(parentOf(conflict.originalPath))).text()));
     return map;
 }
 

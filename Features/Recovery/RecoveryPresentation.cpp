@@ -2,8 +2,8 @@
 
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ReasonTitle.h"
-#include "Features/Settings/FolderRows.h"
 #include "Features/Settings/SettingsDates.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "Rules/DeveloperCatalog.h"
 #include "StorageEngine/SaturatingAdd.h"
 
@@ -119,7 +119,7 @@ QString summary(const RecoveryEntry& entry, const RecoveryTextContext& context) 
 
 QString detail(const std::vector<std::string>& paths, const std::string& home) {
     if (paths.size() == 1)
-        return qs(FolderRows::abbreviateHome(paths.front(), home));
+        return qs(abbreviateHome(paths.front(), home));
     if (paths.empty())
         return {};
     return Texts::counted("%lld items", static_cast<qint64>(paths.size()));
@@ -128,7 +128,7 @@ QString detail(const std::vector<std::string>& paths, const std::string& home) {
 QString help(const std::vector<std::string>& paths, const std::string& home) {
     QStringList lines;
     for (std::size_t i = 0; i < paths.size() && i < helpPathLimit; ++i)
-        lines.push_back(qs(FolderRows::abbreviateHome(paths[i], home)));
+        lines.push_back(qs(abbreviateHome(paths[i], home)));
     return lines.join(QLatin1Char('\n'));
 }
 

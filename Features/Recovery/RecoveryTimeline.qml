@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
-import Kelvarin.Settings
+import Kelvarin.Resources
 import Kelvarin.Recovery
 
 // The sessions as a timeline, newest first: a rail with one node per session and beside it a card
