@@ -10,7 +10,6 @@
 #include "Cleanup/FileIdentityReader.h"
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/TrashMover.h"
-#include "Features/Recovery/RecoveryLists.h"
 #include "Features/Recovery/RecoveryLoad.h"
 #include "Features/Recovery/RecoveryModel.h"
 
@@ -139,20 +138,18 @@ int main(int argc, char** argv) {
     }
     const std::size_t rows = loaded->empty() ? 0 : loaded->front().rows->size();
 
-    // What the model does on the main thread with a load's result.
-    RecoveryEntryList entries;
-    RecoveryRowList shown;
-    start = std::chrono::steady_clock::now();
-    const auto firstRows = loaded->empty() ? nullptr : loaded->front().rows;
-    entries.replace(std::move(*loaded));
-    shown.show(firstRows);
-    const double applySeconds = secondsSince(start);
+    std::vector<Uuid> ids;
+    if (!loaded->empty())
+        for (const HistoryItem& item : loaded->front().entry.restorableItems())
+            ids.push_back(item.id);
 
+    // What the model does on the main thread with a load's result: its lists take the sessions and
+    // the newest session's rows.
     HistoryQueue queue;
     RecoveryModel model(history, queue);
-    std::vector<Uuid> ids;
-    for (const HistoryItem& item : entries.entries().front().entry.restorableItems())
-        ids.push_back(item.id);
+    start = std::chrono::steady_clock::now();
+    model.applyLoad(std::move(*loaded));
+    const double applySeconds = secondsSince(start);
     bool done = false;
     start = std::chrono::steady_clock::now();
     model.putBack(ids, [&done] { done = true; });

@@ -55,7 +55,8 @@ RecoveryModel::RecoveryModel(std::shared_ptr<HistoryProvider> history, HistoryQu
     : QObject(parent), restoreFunction(restoreWithRunner),
       retention([] { return HistoryRetentions::read(UserDefaults::standard()); }), now(systemNow),
       home(FileSystemEnvironment::homeFolderOrRoot()), history_(std::move(history)), queue_(queue),
-      entries_(this), rows_(this) {}
+      entryList_(RowListModel::of<RecoveryEntryRole>(this)),
+      rowList_(RowListModel::of<RecoveryRowRole>(this)) {}
 
 RecoveryModel::~RecoveryModel() {
     // The thread's result is posted to the application and finds the model gone.
@@ -143,7 +144,12 @@ void RecoveryModel::applyLoad(std::expected<std::vector<RecoveryEntryView>, std:
         }
         return;
     }
-    entries_.replace(std::move(*result));
+    entries_ = std::move(*result);
+    std::vector<RowListModel::Row> lines;
+    lines.reserve(entries_.size());
+    for (const RecoveryEntryView& entry : entries_)
+        lines.push_back(RecoveryTexts::listRow(entry));
+    entryList_->setRows(std::move(lines));
     emit entriesChanged();
     const bool selectionKept =
         selection_ && std::ranges::any_of(entries(), [this](const RecoveryEntryView& e) {
@@ -327,7 +333,11 @@ const RecoveryEntryView* RecoveryModel::selectedEntry() const {
 
 void RecoveryModel::showSelectedEntry() {
     const RecoveryEntryView* entry = selectedEntry();
-    rows_.show(entry ? entry->rows : nullptr);
+    auto rows = entry ? entry->rows : nullptr;
+    if (rows != shownRows_) {
+        shownRows_ = rows;
+        rowList_->setRows(rows ? *rows : std::vector<RowListModel::Row>{});
+    }
     // A reload gives every entry new texts; the header follows even when the id stays.
     shownID_ = entry ? entry->sessionID : QString();
     emit selectedEntryChanged();

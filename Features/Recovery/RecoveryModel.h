@@ -2,7 +2,7 @@
 
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/TrashLocator.h"
-#include "Features/Recovery/RecoveryLists.h"
+#include "Features/Recovery/RecoveryPresentation.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/ScanSessions/DiskChange.h"
@@ -34,8 +34,8 @@ class RecoveryModel : public QObject {
     QML_UNCREATABLE("Built by the root view")
     Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
     Q_PROPERTY(QString failedMessage READ failedMessage NOTIFY stateChanged)
-    Q_PROPERTY(kelvarin::RecoveryEntryList* entries READ entryList CONSTANT)
-    Q_PROPERTY(kelvarin::RecoveryRowList* rows READ rowList CONSTANT)
+    Q_PROPERTY(kelvarin::RowListModel* entries READ entryList CONSTANT)
+    Q_PROPERTY(kelvarin::RowListModel* rows READ rowList CONSTANT)
     Q_PROPERTY(QString selection READ selectionText WRITE setSelectionText NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedID READ selectedID NOTIFY selectedEntryChanged)
     Q_PROPERTY(QString selectedTitle READ selectedTitle NOTIFY selectedEntryChanged)
@@ -100,9 +100,9 @@ public:
     State state() const { return state_; }
     QString stateName() const;
     QString failedMessage() const { return failedMessage_; }
-    const std::vector<RecoveryEntryView>& entries() const { return entries_.entries(); }
-    RecoveryEntryList* entryList() { return &entries_; }
-    RecoveryRowList* rowList() { return &rows_; }
+    const std::vector<RecoveryEntryView>& entries() const { return entries_; }
+    RowListModel* entryList() const { return entryList_; }
+    RowListModel* rowList() const { return rowList_; }
     std::optional<Uuid> selection() const { return selection_; }
     void setSelection(std::optional<Uuid> selection);
     QString selectionText() const {
@@ -124,6 +124,8 @@ public:
     bool isWorking() const { return putBacksInFlight_ > 0; }
 
     static std::optional<int> keptDays(HistoryRetention retention);
+    // What a load does on the main thread with its body's result; public for the benchmark.
+    void applyLoad(std::expected<std::vector<RecoveryEntryView>, std::string> result);
 
 signals:
     void stateChanged();
@@ -148,7 +150,6 @@ private:
     std::shared_ptr<QueuedTask> enqueueOperation(const char* name, std::function<Apply()> work, Done done);
     void runOperation(const char* name, std::function<Apply()> work, HistoryQueue::Finished finished,
                       Done done);
-    void applyLoad(std::expected<std::vector<RecoveryEntryView>, std::string> result);
     void applyPutBack(const std::vector<Answer>& answers);
     void showSelectedEntry();
     RecoveryTextContext textContext() const;
@@ -157,8 +158,11 @@ private:
     HistoryQueue& queue_;
     State state_ = State::loading;
     QString failedMessage_;
-    RecoveryEntryList entries_;
-    RecoveryRowList rows_;
+    std::vector<RecoveryEntryView> entries_;
+    RowListModel* entryList_;
+    RowListModel* rowList_;
+    // The rows the panel shows: the same list again changes nothing.
+    std::shared_ptr<const std::vector<RowListModel::Row>> shownRows_;
     std::optional<Uuid> selection_;
     QString shownID_;
     std::vector<Conflict> conflicts_;

@@ -174,6 +174,22 @@ RecoveryRowView rowView(const RecoveryRow& row, const std::string& home) {
     return view;
 }
 
+RowListModel::Row listRow(const RecoveryRowView& row) {
+    const RecoveryStateLabel& label = stateLabel(row.state);
+    return {.key = row.id,
+            .values = {row.id, row.title, row.symbol, row.ownerName, QString::fromUtf8(name(row.state)),
+                       Texts::text(label.text), QString::fromLatin1(label.symbol),
+                       QString::fromLatin1(label.ramp), *label.help ? Texts::text(label.help) : QString(),
+                       row.detail, row.reasonText, row.help, row.bytes, row.restorableIDs,
+                       !row.restorableIDs.isEmpty()}};
+}
+
+RowListModel::Row listRow(const RecoveryEntryView& entry) {
+    return {.key = entry.sessionID,
+            .values = {entry.sessionID, entry.dayTitle, entry.summary, entry.node, entry.bytes,
+                       !entry.restorableIDs.isEmpty(), entry.ecosystemIcons}};
+}
+
 RecoveryEntryView entryView(RecoveryEntry entry, const RecoveryTextContext& context) {
     RecoveryEntryView view;
     view.sessionID = qs(entry.session.id.text());
@@ -197,9 +213,9 @@ RecoveryEntryView entryView(RecoveryEntry entry, const RecoveryTextContext& cont
     for (const HistoryItem& item : entry.restorableItems())
         restorable.push_back(item.id);
     view.restorableIDs = idTexts(restorable);
-    auto rows = std::make_shared<std::vector<RecoveryRowView>>();
+    auto rows = std::make_shared<std::vector<RowListModel::Row>>();
     for (const RecoveryRow& row : RecoveryRow::rows(entry.items))
-        rows->push_back(rowView(row, context.home));
+        rows->push_back(listRow(rowView(row, context.home)));
     view.rows = std::move(rows);
     view.entry = std::move(entry);
     return view;

@@ -2,6 +2,7 @@
 
 #include "Cleanup/RestoreRunner.h"
 #include "Features/Recovery/RecoveryEntry.h"
+#include "Features/Resources/RowListModel.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,57 @@ struct RecoveryRowView {
     friend bool operator==(const RecoveryRowView&, const RecoveryRowView&) = default;
 };
 
+// The roles of the timeline's sessions and of the panel's rows, by the names the views read.
+enum class RecoveryEntryRole { sessionID, dayTitle, summary, node, bytes, hasRestorable, ecosystems };
+
+template <>
+inline constexpr auto enumNames<RecoveryEntryRole> = nameTable<RecoveryEntryRole>({
+    {RecoveryEntryRole::sessionID, "sessionID"},
+    {RecoveryEntryRole::dayTitle, "dayTitle"},
+    {RecoveryEntryRole::summary, "summary"},
+    {RecoveryEntryRole::node, "node"},
+    {RecoveryEntryRole::bytes, "bytes"},
+    {RecoveryEntryRole::hasRestorable, "hasRestorable"},
+    {RecoveryEntryRole::ecosystems, "ecosystems"},
+});
+
+enum class RecoveryRowRole {
+    rowID,
+    title,
+    symbol,
+    ownerName,
+    state,
+    stateText,
+    stateSymbol,
+    stateRamp,
+    stateHelp,
+    detail,
+    reasonText,
+    help,
+    bytes,
+    restorableIDs,
+    isRestorable
+};
+
+template <>
+inline constexpr auto enumNames<RecoveryRowRole> = nameTable<RecoveryRowRole>({
+    {RecoveryRowRole::rowID, "rowID"},
+    {RecoveryRowRole::title, "title"},
+    {RecoveryRowRole::symbol, "symbol"},
+    {RecoveryRowRole::ownerName, "ownerName"},
+    {RecoveryRowRole::state, "state"},
+    {RecoveryRowRole::stateText, "stateText"},
+    {RecoveryRowRole::stateSymbol, "stateSymbol"},
+    {RecoveryRowRole::stateRamp, "stateRamp"},
+    {RecoveryRowRole::stateHelp, "stateHelp"},
+    {RecoveryRowRole::detail, "detail"},
+    {RecoveryRowRole::reasonText, "reasonText"},
+    {RecoveryRowRole::help, "help"},
+    {RecoveryRowRole::bytes, "bytes"},
+    {RecoveryRowRole::restorableIDs, "restorableIDs"},
+    {RecoveryRowRole::isRestorable, "isRestorable"},
+});
+
 // One timeline line with its texts made, and the rows of its panel.
 struct RecoveryEntryView {
     RecoveryEntry entry;
@@ -62,7 +114,8 @@ struct RecoveryEntryView {
     QStringList ecosystems;
     QVariantList ecosystemIcons; // {symbol, category}: the tools' icons, tinted by their category
     QStringList restorableIDs;
-    std::shared_ptr<const std::vector<RecoveryRowView>> rows;
+    // Made with the entry, off the main thread: one session may hold ten thousand rows.
+    std::shared_ptr<const std::vector<RowListModel::Row>> rows;
 };
 
 namespace RecoveryTexts {
@@ -82,6 +135,9 @@ QString conflictTitle(RestoreConflict::Kind kind);
 QString conflictMessage(RestoreConflict::Kind kind, const QString& name);
 
 RecoveryRowView rowView(const RecoveryRow& row, const std::string& home);
+// The list rows the views are given, one value per role.
+RowListModel::Row listRow(const RecoveryRowView& row);
+RowListModel::Row listRow(const RecoveryEntryView& entry);
 RecoveryEntryView entryView(RecoveryEntry entry, const RecoveryTextContext& context);
 
 } // namespace RecoveryTexts

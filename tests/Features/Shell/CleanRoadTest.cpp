@@ -146,12 +146,14 @@ Item {
     loaded.settle();
     ASSERT_NE(shown(loaded.object.get(), "recoveryView"), nullptr);
     ASSERT_EQ(recovery->entries().size(), 1u);
-    const RecoveryEntryList* sessions = recovery->entryList();
-    EXPECT_EQ(sessions->data(sessions->index(0), RecoveryEntryList::DayTitleRole).toString(), "Today");
-    const RecoveryRowList* lines = recovery->rowList();
+    const RowListModel* sessions = recovery->entryList();
+    EXPECT_EQ(sessions->data(sessions->index(0), RowListModel::role(RecoveryEntryRole::dayTitle)).toString(),
+              "Today");
+    const RowListModel* lines = recovery->rowList();
     ASSERT_EQ(lines->count(), 3);
     for (int i = 0; i < lines->count(); ++i)
-        EXPECT_EQ(lines->data(lines->index(i), RecoveryRowList::StateTextRole).toString(), "In the Trash");
+        EXPECT_EQ(lines->data(lines->index(i), RowListModel::role(RecoveryRowRole::stateText)).toString(),
+                  "In the Trash");
 
     // Something new at one item's place: that one stays in the Trash, the others come back.
     tree.text("home/Documents/notes.txt", "written since");
