@@ -51,7 +51,8 @@ std::optional<HistorySession> readySession(HistoryStore& store, long count) {
     return trashed == count ? std::optional(sessions->front()) : std::nullopt;
 }
 
-// Cleans the fixture files into the Trash as one session.
+// Cleans the fixture files into the Trash as one session. Without a rule each file is a row of its
+// own: the panel shows all N.
 bool setUp(HistoryStore& store, const fs::path& items, long count) {
     fs::create_directories(items);
     const FileIdentityReader reader;
@@ -68,7 +69,6 @@ bool setUp(HistoryStore& store, const fs::path& items, long count) {
         item.url = FileURL::fromPath(path.string());
         item.fileIdentity = (*measured)->identity;
         item.source = ModuleID::largeFiles;
-        item.ruleID = "bench.fixture";
         item.risk = Risk::low;
         item.action = RuleAction::moveToTrash;
         item.isSelected = true;

@@ -120,6 +120,8 @@ Item {
     Text {
         id: sizeText
         anchors.right: action.left
+        // The toolkit's "Put back" is a little wider than its box: the size keeps clear of it.
+        anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         width: 90
         horizontalAlignment: Text.AlignRight
