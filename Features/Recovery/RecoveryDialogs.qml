@@ -21,7 +21,6 @@ Item {
     function choosePlace() {
         chooser.itemID = dialogs.conflict.itemID
         chooser.startFolder = dialogs.conflict.startFolder || ""
-        chooser.isOpen = true
         chooser.choose()
     }
 
@@ -101,21 +100,17 @@ Item {
         }
     }
 
-    // The folder for a conflicting item; cancelling skips it.
+    // The folder for a conflicting item; cancelling skips it. While it shows the alert waits; a
+    // dialog the toolkit cannot make leaves the alert up.
     FolderChooser {
         id: chooser
         objectName: "recoveryFolderChooser"
         property string itemID: ""
-        property bool isOpen: false
         acceptLabel: qsTr("Put Back")
         onChosen: folders => {
-            isOpen = false
             if (folders.length > 0) dialogs.model.putBackConflictInto(itemID, folders[0])
             else dialogs.model.dismissConflict(itemID)
         }
-        onCancelled: {
-            isOpen = false
-            dialogs.model.dismissConflict(itemID)
-        }
+        onCancelled: dialogs.model.dismissConflict(itemID)
     }
 }

@@ -10,6 +10,8 @@ Item {
     // The button that confirms, and where the dialog opens (empty: wherever it starts itself).
     property string acceptLabel: qsTr("Add")
     property url startFolder
+    // Whether the dialog shows; it stays false when the toolkit cannot make one.
+    readonly property bool isOpen: dialog.visible
     signal chosen(var folders)
     signal cancelled()
 
