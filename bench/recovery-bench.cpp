@@ -12,6 +12,7 @@
 #include "Cleanup/TrashMover.h"
 #include "Features/Recovery/RecoveryLoad.h"
 #include "Features/Recovery/RecoveryModel.h"
+#include "bench/BenchFolder.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -28,8 +29,6 @@ using namespace kelvarin;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* markerName = ".kelvarin-recovery-bench";
 
 double now() {
     return ItemDate::fromTimePoint(std::chrono::system_clock::now());
@@ -86,25 +85,11 @@ bool setUp(HistoryStore& store, const fs::path& items, long count) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: recovery-bench DIR N\n");
+    const auto folder = bench::claimFolder(argc, argv, "recovery-bench");
+    if (!folder)
         return 2;
-    }
-    const fs::path dir = fs::absolute(argv[1]);
-    const long count = std::strtol(argv[2], nullptr, 10);
-    if (count <= 0) {
-        std::fprintf(stderr, "N must be a positive number\n");
-        return 2;
-    }
-    std::error_code ec;
-    if (!fs::exists(dir, ec)) {
-        fs::create_directories(dir);
-        std::ofstream(dir / markerName) << "made by recovery-bench\n";
-    } else if (!fs::is_regular_file(dir / markerName, ec)) {
-        std::fprintf(stderr, "%s was not made by recovery-bench (no %s): refusing\n", dir.c_str(),
-                     markerName);
-        return 1;
-    }
+    const fs::path dir = folder->dir;
+    const long count = folder->count;
     ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
