@@ -87,7 +87,8 @@ Item {
 
             Shape {
                 objectName: "pingRing"
-                visible: !ping.still
+                // A spent ring leaves the scene instead of being drawn transparent.
+                visible: !ping.still && ping.ring < 1
                 x: ping.groundX - width / 2
                 y: ping.groundY - height / 2
                 width: 180
@@ -122,6 +123,7 @@ Item {
                 id: tag
 
                 objectName: "pingTag"
+                visible: ping.shown > 0
                 width: lines.implicitWidth + 24
                 height: lines.implicitHeight + 14
                 x: ping.topX - width / 2
