@@ -2,15 +2,25 @@ import Kelvarin.Review
 import QtQuick
 import Kelvarin.HUD
 
-// The square icon of a Review label: the owner application's icon from the desktop's theme, else
-// the label's symbol on a neutral circle.
+// The square icon of a Review label: the owner application's icon from the desktop's theme; else,
+// for a developer tool, the tool's application icon or its symbol in the tool's colour; else the
+// label's symbol on a neutral circle.
 Item {
     id: icon
 
     property string symbol: ""
     property string ownerName: ""
     property string ownerPath: ""
+    // A developer tool: its ecosystem id, catalog symbol and colour (a category name, "" for neutral).
+    property string ecosystem: ""
+    property string toolSymbol: ""
+    property string toolTint: ""
     property real side: 32
+
+    readonly property bool isTool: ownerName === "" && ecosystem !== ""
+    readonly property string shownSymbol: isTool && toolSymbol !== "" ? toolSymbol : symbol
+    readonly property color glyphColor: isTool ? (toolTint !== "" ? Scheme.palette.category(toolTint) : Scheme.palette.neutral.step9)
+                                               : Scheme.palette.neutral.step11
 
     implicitWidth: side
     implicitHeight: side
@@ -20,7 +30,9 @@ Item {
         id: appIcon
         anchors.fill: parent
         visible: status === Image.Ready
-        source: icon.ownerName !== "" ? "image://theme/" + icon.ownerName.toLowerCase() : ""
+        // The owner's application, else the tool's own application where the desktop has its icon.
+        source: icon.ownerName !== "" ? "image://theme/" + icon.ownerName.toLowerCase()
+              : icon.isTool ? "image://theme/" + icon.ecosystem.toLowerCase() : ""
         sourceSize: Qt.size(icon.side * 2, icon.side * 2)
         asynchronous: true
     }
@@ -32,18 +44,18 @@ Item {
         Symbol {
             id: glyph
             anchors.centerIn: parent
-            name: icon.symbol !== "" ? icon.symbol : "doc"
+            name: icon.shownSymbol !== "" ? icon.shownSymbol : "doc"
             size: icon.side * 0.46
-            color: Scheme.palette.neutral.step11
+            color: icon.glyphColor
             visible: known
         }
         Text {
             anchors.centerIn: parent
             visible: !glyph.known
-            text: (icon.ownerName !== "" ? icon.ownerName : "?").charAt(0).toUpperCase()
+            text: (icon.ownerName !== "" ? icon.ownerName : icon.ecosystem !== "" ? icon.ecosystem : "?").charAt(0).toUpperCase()
             font.pixelSize: icon.side * 0.46
             font.weight: Font.DemiBold
-            color: Scheme.palette.neutral.step11
+            color: icon.glyphColor
         }
     }
 }
