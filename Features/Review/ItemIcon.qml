@@ -2,9 +2,9 @@ import Kelvarin.Review
 import QtQuick
 import Kelvarin.HUD
 
-// The square icon of a Review label: the owner application's icon from the desktop's theme; else,
-// for a developer tool, the tool's application icon or its symbol in the tool's colour; else the
-// label's symbol on a neutral circle.
+// The square icon of a Review label on a neutral circle: the owner application's initial (the
+// desktop offers no icon by an application's name); else, for a developer tool, the tool's symbol
+// in the tool's colour; else the label's symbol.
 Item {
     id: icon
 
@@ -26,19 +26,8 @@ Item {
     implicitHeight: side
     Accessible.ignored: true
 
-    Image {
-        id: appIcon
-        anchors.fill: parent
-        visible: status === Image.Ready
-        // The owner's application, else the tool's own application where the desktop has its icon.
-        source: icon.ownerName !== "" ? "image://theme/" + icon.ownerName.toLowerCase()
-              : icon.isTool ? "image://theme/" + icon.ecosystem.toLowerCase() : ""
-        sourceSize: Qt.size(icon.side * 2, icon.side * 2)
-        asynchronous: true
-    }
     Rectangle {
         anchors.fill: parent
-        visible: !appIcon.visible
         radius: width / 2
         color: Scheme.palette.neutral.step4
         Symbol {
@@ -47,11 +36,11 @@ Item {
             name: icon.shownSymbol !== "" ? icon.shownSymbol : "doc"
             size: icon.side * 0.46
             color: icon.glyphColor
-            visible: known
+            visible: known && icon.ownerName === ""
         }
         Text {
             anchors.centerIn: parent
-            visible: !glyph.known
+            visible: !glyph.visible
             text: (icon.ownerName !== "" ? icon.ownerName : icon.ecosystem !== "" ? icon.ecosystem : "?").charAt(0).toUpperCase()
             font.pixelSize: icon.side * 0.46
             font.weight: Font.DemiBold

@@ -96,21 +96,24 @@ Item {
                         }
                         // One way: a 2.5 pt ring in the ember colours, leading to trailing.
                         Shapes.ShapePath {
-                            strokeWidth: 0
+                            id: emberRing
+                            strokeWidth: -1
                             strokeColor: "transparent"
                             fillRule: Shapes.ShapePath.OddEvenFill
-                            fillGradient: detail.safety === "oneWay" ? ember : null
-                            fillColor: "transparent"
-                            PathAngleArc { centerX: 35; centerY: 35; radiusX: detail.safety === "oneWay" ? 35 : 0; radiusY: radiusX; startAngle: 0; sweepAngle: 360 }
-                            PathMove { x: 35 + 32.5; y: 35 }
-                            PathAngleArc { centerX: 35; centerY: 35; radiusX: detail.safety === "oneWay" ? 32.5 : 0; radiusY: radiusX; startAngle: 0; sweepAngle: 360 }
-                        }
-                        Shapes.LinearGradient {
-                            id: ember
-                            x1: 0; y1: 35; x2: 70; y2: 35
-                            GradientStop { position: 0; color: Scheme.palette.warning.step9 }
-                            GradientStop { position: 0.5; color: Scheme.palette.danger.step9 }
-                            GradientStop { position: 1; color: Scheme.palette.danger.step10 }
+                            fillGradient: Shapes.LinearGradient {
+                                x1: 0; y1: 35; x2: 70; y2: 35
+                                GradientStop { position: 0; color: Scheme.palette.warning.step9 }
+                                GradientStop { position: 0.5; color: Scheme.palette.danger.step9 }
+                                GradientStop { position: 1; color: Scheme.palette.danger.step10 }
+                            }
+                            readonly property real outer: detail.safety === "oneWay" ? 35 : 0
+                            readonly property real inner: detail.safety === "oneWay" ? 32.5 : 0
+                            startX: 35 + outer; startY: 35
+                            PathArc { x: 35 - emberRing.outer; y: 35; radiusX: emberRing.outer; radiusY: emberRing.outer }
+                            PathArc { x: 35 + emberRing.outer; y: 35; radiusX: emberRing.outer; radiusY: emberRing.outer }
+                            PathMove { x: 35 + emberRing.inner; y: 35 }
+                            PathArc { x: 35 - emberRing.inner; y: 35; radiusX: emberRing.inner; radiusY: emberRing.inner }
+                            PathArc { x: 35 + emberRing.inner; y: 35; radiusX: emberRing.inner; radiusY: emberRing.inner }
                         }
                     }
                 }

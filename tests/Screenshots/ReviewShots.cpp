@@ -1,3 +1,5 @@
+#include "Features/Review/ItemLabel.h"
+#include "Features/Review/ReviewGroup.h"
 #include "Features/Review/ReviewStore.h"
 #include "tests/Features/Review/ReviewTrayFixture.h"
 #include "tests/Screenshots/ScreenshotCase.h"
@@ -140,20 +142,34 @@ KELVARIN_SCREENSHOT({.view = "Review",
                      .prepare = freeing});
 
 // The detail of each class, in the narrow tray (in the list's place) and the wide one (beside it).
-#define DETAIL_SHOTS(safety)                                                                                 \
-    KELVARIN_SCREENSHOT({.view = "Review",                                                                   \
-                         .name = "detail-" safety "-narrow",                                                 \
-                         .size = narrow,                                                                     \
-                         .qml = NARROW_TRAY,                                                                 \
-                         .prepare = [](QObject*) { openGroup(safety); }});                                   \
-    KELVARIN_SCREENSHOT({.view = "Review",                                                                   \
-                         .name = "detail-" safety "-wide",                                                   \
-                         .size = wide,                                                                       \
-                         .qml = WIDE_TRAY,                                                                   \
-                         .prepare = [](QObject*) { openGroup(safety); }})
-DETAIL_SHOTS("safe");
-DETAIL_SHOTS("oneWay");
-DETAIL_SHOTS("checkFirst");
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "detail-safe-narrow",
+                     .size = narrow,
+                     .qml = NARROW_TRAY,
+                     .prepare = [](QObject*) { openGroup("safe"); }});
+KELVARIN_SCREENSHOT(
+    {.view = "Review", .name = "detail-safe-wide", .size = wide, .qml = WIDE_TRAY, .prepare = [](QObject*) {
+         openGroup("safe");
+     }});
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "detail-oneWay-narrow",
+                     .size = narrow,
+                     .qml = NARROW_TRAY,
+                     .prepare = [](QObject*) { openGroup("oneWay"); }});
+KELVARIN_SCREENSHOT(
+    {.view = "Review", .name = "detail-oneWay-wide", .size = wide, .qml = WIDE_TRAY, .prepare = [](QObject*) {
+         openGroup("oneWay");
+     }});
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "detail-checkFirst-narrow",
+                     .size = narrow,
+                     .qml = NARROW_TRAY,
+                     .prepare = [](QObject*) { openGroup("checkFirst"); }});
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "detail-checkFirst-wide",
+                     .size = wide,
+                     .qml = WIDE_TRAY,
+                     .prepare = [](QObject*) { openGroup("checkFirst"); }});
 
 KELVARIN_SCREENSHOT(
     {.view = "Review",

@@ -34,6 +34,7 @@ inline ReviewStore& fixtureReviewStore() {
     store.setKeptSince(std::nullopt);
     store.setLaunchNote(std::nullopt);
     store.setPolicyNote(std::nullopt);
+    store.setNotSaved(false);
 
     CleanupRule cache;
     cache.id = "fixture.cache";
