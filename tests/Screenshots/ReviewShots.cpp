@@ -74,6 +74,14 @@ void openGroup(const char* safety) {
     store.setDetailGroupIDText(groupWhere(store, safety));
 }
 
+// The Docker image's group: its detail shows the command and the tool line.
+void openToolGroup(QObject*) {
+    ReviewStore& store = manyGroups();
+    for (const QVariant& group : store.groups())
+        if (group.toMap().value("title").toString() == QLatin1String("postgres:15"))
+            store.setDetailGroupIDText(group.toMap().value("id").toString());
+}
+
 void emptyStore(QObject*) {
     ReviewStore& store = test::fixtureReviewStore();
     std::vector<Uuid> ids;
@@ -170,6 +178,8 @@ KELVARIN_SCREENSHOT({.view = "Review",
                      .size = wide,
                      .qml = WIDE_TRAY,
                      .prepare = [](QObject*) { openGroup("checkFirst"); }});
+KELVARIN_SCREENSHOT(
+    {.view = "Review", .name = "detail-tool-line", .size = wide, .qml = WIDE_TRAY, .prepare = openToolGroup});
 
 KELVARIN_SCREENSHOT(
     {.view = "Review",

@@ -114,7 +114,17 @@ bool render(const ScreenshotCase& shot, ColorScheme scheme, const QDir& out) {
     if (!QTest::qWaitForWindowExposed(&window))
         return false;
     QCoreApplication::processEvents();
-    const QImage image = window.grabWindow();
+    // Transitions run on real time: take the picture once two frames 100 ms apart agree (a view
+    // that never rests, such as a spinner, is taken after half a second).
+    QImage image = window.grabWindow();
+    for (int tries = 0; tries < 5; ++tries) {
+        QTest::qWait(100);
+        QImage next = window.grabWindow();
+        const bool settled = next == image;
+        image = std::move(next);
+        if (settled)
+            break;
+    }
     if (isOneFlatColour(image))
         collected << QStringLiteral("the picture is one flat colour: nothing of the view was drawn");
     // Tearing the scene down re-evaluates bindings against a half-destroyed root; what matters is the
