@@ -127,9 +127,10 @@ Item {
                 anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
                 anchors.top: drawsUnderToolbar ? parent.top : toolbar.bottom
                 sourceComponent: placeholderSection
-                onShowsScreenChanged: show()
-                onScreenChanged: show()
-                onModelChanged: show()
+                // Later, once both have moved: a new section's model must not meet the old screen.
+                onShowsScreenChanged: Qt.callLater(show)
+                onScreenChanged: Qt.callLater(show)
+                onModelChanged: Qt.callLater(show)
                 Component.onCompleted: {
                     complete = true
                     show()
