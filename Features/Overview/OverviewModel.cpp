@@ -85,6 +85,8 @@ OverviewModel::OverviewModel(ScanSessions& sessions, Dependencies dependencies, 
         Q_EMIT placeChanged();
         Q_EMIT cardViewChanged();
     });
+    if (!deps_.measureOutside)
+        deps_.measureOutside = defaultMeasureOutside(sessions_.coverage().firmlinks);
     follow(sessions_.selected());
     watchSelected();
     QPointer<OverviewModel> self(this);
@@ -124,12 +126,6 @@ OverviewModel::breakdownState(ScanSession::Phase phase,
         return StorageBreakdown::State::none();
     }
     return StorageBreakdown::State::none();
-}
-
-template <class Work, class Apply> void OverviewModel::launch(Work work, Apply apply) {
-    tasks_.launch(
-        "Overview.task", [work = std::move(work)](std::stop_token) mutable { return work(); },
-        [apply = std::move(apply)](MainThreadTasks::Task, auto value) mutable { apply(std::move(value)); });
 }
 
 ScanID OverviewModel::idOf(const ScanSession& session) const {
@@ -196,8 +192,9 @@ void OverviewModel::selectionDidChange() {
     setLens(std::nullopt);
     ++breakdownGeneration_;
     setBreakdown(StorageBreakdown::empty());
-    deps_.reports->clearReclaim();
-    deps_.reports->clearSystemData();
+    setSystemDataCard(std::nullopt);
+    clearReclaim();
+    clearSystemData();
     scene_->focusDistrict(0);
     scene_->setCity(City{}, false);
     follow(selected);
@@ -253,8 +250,8 @@ void OverviewModel::refresh() {
                     finishRefresh();
                     return;
                 }
-                deps_.reports->clearReclaim();
-                deps_.reports->clearSystemData();
+                clearReclaim();
+                clearSystemData();
                 if (!city.districts.empty()) {
                     scene_->setCity(std::move(city), risenScan_ != count);
                     risenScan_ = count;
@@ -285,13 +282,13 @@ void OverviewModel::refresh() {
                    return treeBreakdown(*tree, *classification, *rules, used, state);
                });
                if (sessions_.selected() == sessions_.startup())
-                   deps_.reports->refreshReclaim(*tree, s->matchContext(), s->phase() == Phase::stopped);
+                   refreshReclaim([build = deps_.buildReclaim, tree, rules, context = s->matchContext(),
+                                   lower = s->phase() == Phase::stopped] {
+                       return build(*tree, *rules, context, lower);
+                   });
                else
-                   deps_.reports->clearReclaim();
-               if (sessions_.selected() == sessions_.startup())
-                   deps_.reports->refreshSystemData(*tree, s->result()->inaccessible, used.value_or(0));
-               else
-                   deps_.reports->clearSystemData();
+                   clearReclaim();
+               refreshSystemData(*tree, s->result()->inaccessible, used.value_or(0));
                shown_ = id;
                finishRefresh();
            });
@@ -365,24 +362,6 @@ void OverviewModel::setLens(std::optional<OverviewLens> lens) {
     lens_ = lens;
     applyLens();
     Q_EMIT lensChanged();
-}
-
-void OverviewModel::applyLens() {
-    scene_->setMarkTint(lens_ == OverviewLens::systemData ? CityMarkTint::of(PaletteCategory::system)
-                                                          : CityMarkTint::white());
-    scene_->setMarking(lens_.has_value());
-}
-
-ReclaimReport OverviewModel::shownReclaim() const {
-    if (sessions_.selected()->phase() == Phase::scanning)
-        return {};
-    return deps_.reports->reclaim();
-}
-
-SystemDataReport OverviewModel::shownSystemData() const {
-    if (sessions_.selected()->phase() == Phase::scanning || sessions_.selected() != sessions_.startup())
-        return {};
-    return deps_.reports->systemData();
 }
 
 bool OverviewModel::isNotScanned() const {
@@ -496,13 +475,6 @@ QVariantMap OverviewModel::disconnectedValues() const {
             {"isPartial", s.phase() == Phase::stopped || (s.result() && s.result()->isPartial)},
             {"startupName", QString::fromStdString(sessions_.displayName(*sessions_.startup()))},
             {"offersStartup", sessions_.selected() != sessions_.startup()}};
-}
-
-void OverviewModel::setMovedPaths(std::set<std::string> paths) {
-    if (paths == movedPaths_)
-        return;
-    movedPaths_ = std::move(paths);
-    Q_EMIT movedPathsChanged();
 }
 
 std::string OverviewModel::startupName() const {

@@ -12,6 +12,9 @@ SectionScreen {
     id: screen
 
     required property OverviewModel model
+    // The window's Review store: its moved paths hide reclaimed places, and "Add to Review" sends to it.
+    property var reviewStore: null
+    onReviewStoreChanged: model.followReviewStore(reviewStore)
 
     readonly property int focusedDistrict: model.scene.focus
     readonly property bool isList: model.mode === 2
@@ -40,6 +43,7 @@ SectionScreen {
     Component.onCompleted: {
         model.scene.reduceMotion = Theme.reduceMotion
         model.scene.setLeadingInset(leadingCover)
+        model.followReviewStore(reviewStore)
         model.running = true
     }
     Component.onDestruction: model.running = false
