@@ -16,6 +16,7 @@
 
 #include <QMetaObject>
 
+#include <cstdlib>
 #include <limits>
 
 #include <utility>
@@ -85,6 +86,20 @@ OverviewModel::OverviewModel(ScanSessions& sessions, Dependencies dependencies, 
         Q_EMIT placeChanged();
         Q_EMIT cardViewChanged();
     });
+    // Everything the report views read follows from these.
+    for (auto signal :
+         {&OverviewModel::reclaimChanged, &OverviewModel::systemDataChanged, &OverviewModel::lensChanged,
+          &OverviewModel::systemDataCardChanged, &OverviewModel::presentationChanged})
+        connect(this, signal, this, &OverviewModel::reportsChanged);
+    connect(this, &OverviewModel::lensChanged, this, &OverviewModel::presentationChanged);
+    const auto bumpPins = [this] {
+        ++pinsVersion_;
+        Q_EMIT pinsChanged();
+    };
+    connect(scene_, &CityScene::markLabelsChanged, this, bumpPins);
+    connect(this, &OverviewModel::reportsChanged, this, bumpPins);
+    if (const char* home = std::getenv("HOME"))
+        home_ = home;
     if (!deps_.measureOutside)
         deps_.measureOutside = defaultMeasureOutside(sessions_.coverage().firmlinks);
     follow(sessions_.selected());
@@ -403,8 +418,13 @@ QVariantMap OverviewModel::noteValues() const {
 QVariantMap OverviewModel::caption() const {
     const auto& s = *sessions_.selected();
     const auto note = noteValues();
-    const auto line = OverviewTexts::headline(s.phase() == Phase::scanning, s.countedBytes(),
-                                              s.countedFiles(), s.volume(), note.value("name").toString());
+    std::optional<QString> reclaimable;
+    if (lens_ == OverviewLens::reclaim)
+        reclaimable = SizeTexts::formatBytes(shownReclaim().safeBytes());
+    const SystemDataReport* systemData = lens_ == OverviewLens::systemData ? &shownSystemData() : nullptr;
+    const auto line =
+        OverviewTexts::headline(s.phase() == Phase::scanning, s.countedBytes(), s.countedFiles(), s.volume(),
+                                note.value("name").toString(), reclaimable, systemData);
     QString scanned;
     if (s.phase() != Phase::scanning && s.volume() && s.lastScan())
         scanned = OverviewTexts::scannedText(*s.lastScan(), deps_.now());

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QStringList>
 
 namespace kelvarin::Texts {
 namespace {
@@ -27,12 +28,23 @@ QString counted(const char* key, qint64 count) {
     const qsizetype wordStart = at + countPlaceholder.size() + 1;
     if (wordStart <= translated.size() &&
         translated.mid(at + countPlaceholder.size(), 1) == QLatin1String(" ")) {
+        qsizetype nounStart0 = wordStart;
         qsizetype wordEnd = wordStart;
         while (wordEnd < translated.size() && translated.at(wordEnd).isLetter())
             ++wordEnd;
-        const QString word = translated.mid(wordStart, wordEnd - wordStart);
+        // "%lld more places": the noun is the word after the qualifier.
+        static const QStringList qualifiers{QStringLiteral("more"), QStringLiteral("other")};
+        if (qualifiers.contains(translated.mid(wordStart, wordEnd - wordStart)) &&
+            wordEnd < translated.size() && translated.at(wordEnd) == QLatin1Char(' ')) {
+            nounStart0 = wordEnd + 1;
+            wordEnd = nounStart0;
+            while (wordEnd < translated.size() && translated.at(wordEnd).isLetter())
+                ++wordEnd;
+        }
+        const qsizetype nounStart = nounStart0;
+        const QString word = translated.mid(nounStart, wordEnd - nounStart);
         const QString inflected = QString::fromStdString(Inflection::noun(count, word.toStdString()));
-        translated.replace(wordStart, wordEnd - wordStart, inflected);
+        translated.replace(nounStart, wordEnd - nounStart, inflected);
     }
     return translated.replace(at, countPlaceholder.size(), number);
 }

@@ -1,6 +1,7 @@
 #include "Features/Overview/OverviewModel.h"
 #include "Cleanup/ItemDate.h"
 #include "Features/HUD/InterfaceClock.h"
+#include "Features/Resources/SizeTexts.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "tests/Features/Overview/FolderCity.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -759,6 +760,107 @@ TEST_F(Overview, AddToReviewUsesTheTreeTheReportCameFrom) {
     ASSERT_EQ(target->matches[0].size(), 1u);
     EXPECT_EQ(&target->trees[0].fragments(), &fixtureTree.fragments());
     EXPECT_EQ(target->trees[0].rawPath(target->matches[0][0].node), "/r/cache");
+}
+
+TEST_F(Overview, TheSystemDataCardListsFourPlacesAndCountsTheRest) {
+    using Kind = SystemDataReport::Kind;
+    struct Case {
+        int places;
+        SystemDataRule::Action action;
+        int rows;
+        QString more;
+        QString opensIn;
+    };
+    const Case cases[] = {
+        {0, SystemDataRule::Action::explorer, 0, "", ""},
+        {4, SystemDataRule::Action::explorer, 4, "", "Show in Explorer"},
+        {5, SystemDataRule::Action::finder, 4, "1 more place", "Show in Finder"},
+        {9, SystemDataRule::Action::finder, 4, "5 more places", "Show in Finder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.places);
+        SystemDataReport report;
+        SystemDataReport::Part part{.kind = Kind::caches,
+                                    .needsPermission = c.places == 0,
+                                    .rule = SystemDataRule{.id = "fixture.caches",
+                                                           .part = SystemDataRule::Part::caches,
+                                                           .explanation = "Fixture caches.",
+                                                           .action = c.action}};
+        std::int64_t bytes = 0;
+        for (int i = 0; i < c.places; ++i) {
+            const std::string path = i == 0 ? "/home/ann" : "/home/ann" + std::to_string(i) + "/c";
+            part.places.push_back({NodeID{static_cast<std::uint32_t>(10 + i)}, path, 1000 - 100 * i});
+            bytes += 1000 - 100 * i;
+        }
+        if (bytes > 0)
+            part.bytes = bytes;
+        report.parts = {part, {.kind = Kind::notIdentified, .bytes = 5}, {.kind = Kind::swap, .bytes = 7}};
+        reports->systemData = report;
+        sessions.reset();
+        auto model = makeModel();
+        model->setHomeFolder("/home/ann");
+        scanStartup(*model);
+        model->toggleSystemDataLens();
+        model->selectSystemDataPart("caches");
+        const QVariantMap card = model->systemDataCardView();
+        ASSERT_TRUE(card.value("isOpen").toBool());
+        const QVariantList rows = card.value("places").toList();
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(card.value("more").toString(), c.more);
+        EXPECT_EQ(card.value("needsPermission").toBool(), c.places == 0);
+        EXPECT_EQ(card.value("notice").toString(),
+                  c.places == 0 ? "This part could not be read" : "Some folders could not be read");
+        if (!rows.isEmpty()) {
+            const QVariantMap first = rows.front().toMap();
+            EXPECT_EQ(first.value("path").toString(), "~");
+            EXPECT_EQ(first.value("share").toDouble(), 1.0);
+            EXPECT_EQ(first.value("help").toString(), c.opensIn + ": ~");
+            EXPECT_EQ(rows[1].toMap().value("path").toString(), "/home/ann1/c")
+                << "a lookalike is shown whole";
+            EXPECT_DOUBLE_EQ(rows[1].toMap().value("share").toDouble(), 0.9);
+            // A click reveals in the file manager for `finder`, else opens the Explorer at the exact path.
+            revealed.clear();
+            links.clear();
+            model->openSystemDataPlace(1);
+            if (c.action == SystemDataRule::Action::finder) {
+                EXPECT_EQ(revealed, (std::vector<std::vector<std::string>>{{"/home/ann1/c"}}));
+                EXPECT_TRUE(links.empty());
+            } else {
+                ASSERT_EQ(links.size(), 1u);
+                EXPECT_EQ(links[0], (OverviewLink{ExplorerDestination{"/home/ann1/c"}, "System Data"}));
+            }
+        }
+        // The chips are the parts outside the city, in report order.
+        QStringList chips;
+        for (const QVariant& chip : model->systemDataView().value("chips").toList())
+            chips.append(chip.toMap().value("kind").toString());
+        EXPECT_EQ(chips, (QStringList{"notIdentified", "swap"}));
+
+        // Escape closes the card first, then the lens.
+        EXPECT_TRUE(model->escape());
+        EXPECT_EQ(model->systemDataCard(), std::nullopt);
+        EXPECT_EQ(model->lens(), OverviewLens::systemData);
+        EXPECT_TRUE(model->escape());
+        EXPECT_EQ(model->lens(), std::nullopt);
+        EXPECT_FALSE(model->escape());
+    }
+}
+
+TEST_F(Overview, OnlyNamedPartsGiveNoChipsAndTheCaptionNamesSystemData) {
+    reports->systemData = fixtureSystemData();
+    reports->reclaim = fixtureReclaim({{"fixture.a", RuleModule::system, true, {"/f/a"}}});
+    auto model = makeModel();
+    scanStartup(*model);
+    model->toggleSystemDataLens();
+    EXPECT_TRUE(model->systemDataView().value("chips").toList().isEmpty());
+    const QVariantMap caption = model->caption();
+    EXPECT_EQ(caption.value("title").toString(), "System Data on Fixture HD");
+    EXPECT_EQ(caption.value("detail").toString(),
+              SizeTexts::formatBytes(5000) + " named, " + SizeTexts::formatBytes(0) + " not identified");
+    model->toggleReclaimLens();
+    EXPECT_EQ(model->caption().value("extra").toString(), "+" + SizeTexts::formatBytes(1000));
+    model->toggleReclaimLens();
+    EXPECT_EQ(model->caption().value("extra").toString(), "");
 }
 
 } // namespace
