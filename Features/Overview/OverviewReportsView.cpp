@@ -38,17 +38,21 @@ QVariantMap OverviewModel::reclaimView() const {
     QVariantList groups;
     for (const ReclaimReport::Group& group : shown.groups) {
         const auto item = DeveloperCatalog::item(group.rule.id);
-        groups.append(QVariantMap{{"id", QString::fromStdString(group.rule.id)},
-                                  {"title", item.isTitleMadeUp ? QString::fromStdString(item.title)
-                                                               : Texts::text(item.title.c_str())},
-                                  {"symbol", QString::fromStdString(item.symbol)},
-                                  {"count", ReportTexts::entryCount(group)},
-                                  {"tier", nameText(group.tier())},
-                                  {"tierTitle", ReportTexts::tierTitle(group.tier())},
-                                  {"size", SizeTexts::formatBytes(group.bytes())},
-                                  {"summary", ReportTexts::groupSummary(group)}});
+        groups.append(
+            QVariantMap{{"id", QString::fromStdString(group.rule.id)},
+                        {"title", item.isTitleMadeUp ? QString::fromStdString(item.title)
+                                                     : Texts::text(item.title.c_str())},
+                        {"symbol", QString::fromStdString(item.symbol)},
+                        {"count", ReportTexts::entryCount(group)},
+                        {"tier", nameText(group.tier())},
+                        {"tierTitle", ReportTexts::tierTitle(group.tier())},
+                        {"size", SizeTexts::formatBytes(group.bytes())},
+                        {"summary", ReportTexts::groupSummary(group)},
+                        {"impact", Texts::text(group.rule.impact.c_str())},
+                        {"category", group.rule.category ? nameText(*group.rule.category) : QString()}});
     }
     return {{"hasGroups", shown.hasGroups()},
+            {"header", Texts::filled("Reclaimable %@", ReportTexts::reclaimValue(shown))},
             {"isShown", lens_ == OverviewLens::reclaim},
             {"value", ReportTexts::reclaimValue(shown)},
             {"groups", groups}};
@@ -58,7 +62,10 @@ QVariantMap OverviewModel::systemDataView() const {
     const SystemDataReport& shown = shownSystemData();
     QVariantList chips, parts;
     for (const SystemDataReport::Part& part : shown.parts) {
-        parts.append(partValues(part));
+        QVariantMap row = partValues(part);
+        row["explanation"] = ReportTexts::explanation(part);
+        row["needsPermission"] = part.needsPermission;
+        parts.append(row);
         if (isChipKind(part.kind))
             chips.append(partValues(part));
     }
@@ -66,6 +73,7 @@ QVariantMap OverviewModel::systemDataView() const {
             {"isShown", lens_ == OverviewLens::systemData},
             {"escapes", !systemDataCard_.has_value()},
             {"value", ReportTexts::totalText(shown)},
+            {"header", Texts::filled("System Data %@", ReportTexts::totalText(shown))},
             {"parts", parts},
             {"chips", chips}};
 }

@@ -127,8 +127,32 @@ SectionScreen {
         anchors.fill: parent
         visible: screen.isList
         place: screen.place
+        // At the whole disk the list ends with what can be reclaimed and what System Data holds.
+        extra: screen.focusedDistrict === 0 ? reportSections : null
         onGo: district => screen.model.goToDistrict(district)
         onOpen: node => screen.model.openNode(node)
+    }
+
+    Component {
+        id: reportSections
+
+        Column {
+            spacing: 24
+
+            ReclaimSection {
+                width: parent.width
+                visible: screen.model.reclaimView.hasGroups === true
+                view: screen.model.reclaimView
+                onAddToReview: screen.model.addReclaimToReview(screen.reviewStore)
+                onOpen: index => screen.model.openReclaimGroup(index)
+            }
+            SystemDataSection {
+                width: parent.width
+                visible: screen.model.systemDataView.hasParts === true
+                view: screen.model.systemDataView
+                onGrantAccess: screen.grantAccess()
+            }
+        }
     }
 
     PlaceCardView {

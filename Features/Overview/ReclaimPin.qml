@@ -3,16 +3,19 @@ import QtQuick
 import Kelvarin.HUD
 
 // A reclaim pin: the tier symbol and the size on a small chip, lifted on a stem when crowded.
-Column {
+Item {
     id: root
 
     property string size
     property string tier: "safe"
     property real lift: 0
 
-    spacing: 0
+    implicitWidth: chip.width
+    implicitHeight: chip.height + lift
 
     Rectangle {
+        id: chip
+
         anchors.horizontalCenter: parent.horizontalCenter
         width: chipRow.implicitWidth + 16
         height: 22
@@ -41,6 +44,7 @@ Column {
 
     Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
+        y: chip.height
         visible: root.lift > 0
         width: 1
         height: root.lift

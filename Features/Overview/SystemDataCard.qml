@@ -47,11 +47,17 @@ Item {
                 side: 36
                 anchors.verticalCenter: parent.verticalCenter
             }
+            // The title keeps room for two words a line; a long value text gives way.
+            readonly property real room: width - 36 - closeButton.width - 30
+            readonly property real valueWidth: root.card.hasBytes ? valueText.implicitWidth : valueLine.implicitWidth
+
             Text {
-                width: parent.width - 36 - valueText.implicitWidth - closeButton.width - 40
+                id: titleText
+
+                width: Math.max(100, parent.room - parent.valueWidth)
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.card.title ?? ""
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 font: HUDType.system(16, Font.DemiBold)
                 color: Scheme.palette.neutral.step12
@@ -59,18 +65,30 @@ Item {
             Row {
                 id: valueText
 
+                visible: root.card.hasBytes === true
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
-                    text: root.card.hasBytes ? root.card.bytesText : root.card.value ?? ""
-                    font: root.card.hasBytes ? HUDType.system(16, Font.DemiBold) : HUDType.callout
-                    color: root.card.hasBytes ? Scheme.palette.neutral.step12 : Scheme.palette.neutral.step11
+                    text: root.card.bytesText ?? ""
+                    font: HUDType.system(16, Font.DemiBold)
+                    color: Scheme.palette.neutral.step12
                 }
                 Text {
-                    visible: root.card.hasBytes === true && root.card.needsPermission === true
+                    visible: root.card.needsPermission === true
                     text: "+"
                     font: HUDType.system(16, Font.DemiBold)
                     color: Scheme.palette.neutral.step11
                 }
+            }
+            Text {
+                id: valueLine
+
+                visible: root.card.hasBytes !== true
+                width: Math.min(implicitWidth, parent.room - titleText.width)
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.card.value ?? ""
+                elide: Text.ElideRight
+                font: HUDType.callout
+                color: Scheme.palette.neutral.step11
             }
             CardCloseButton {
                 id: closeButton
@@ -146,7 +164,7 @@ Item {
                             width: parent.width
                             text: row.modelData.path
                             elide: Text.ElideMiddle
-                            font: HUDType.system(HUDType.callout.pointSize, Font.Medium)
+                            font: HUDType.system(12, Font.Medium)
                             color: Scheme.palette.neutral.step12
                         }
                         Item {

@@ -20,7 +20,7 @@ Column {
 
     Text {
         text: qsTr("Not in the city")
-        font: HUDType.system(HUDType.callout.pointSize, Font.DemiBold)
+        font: HUDType.system(12, Font.DemiBold)
         color: Scheme.palette.neutral.step11
     }
 
@@ -62,7 +62,7 @@ Column {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: chip.modelData.title
-                        font: HUDType.system(HUDType.callout.pointSize, Font.Medium)
+                        font: HUDType.system(12, Font.Medium)
                         color: Scheme.palette.neutral.step12
                     }
                     Text {

@@ -3,16 +3,19 @@ import QtQuick
 import Kelvarin.HUD
 
 // A System Data pin: the part's title and size on a chip edged in the System colour.
-Column {
+Item {
     id: root
 
     property string title
     property string value
     property real lift: 0
 
-    spacing: 0
+    implicitWidth: chip.width
+    implicitHeight: chip.height + lift
 
     Rectangle {
+        id: chip
+
         anchors.horizontalCenter: parent.horizontalCenter
         width: chipRow.implicitWidth + 18
         height: 24
@@ -41,6 +44,7 @@ Column {
 
     Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
+        y: chip.height
         visible: root.lift > 0
         width: 1
         height: root.lift

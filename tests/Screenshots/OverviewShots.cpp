@@ -69,8 +69,10 @@ ReclaimReport fixtureReclaim(const ScanTree& tree) {
             {{RuleMatch{.rule = r, .node = node, .allocatedSize = tree.allocatedSize(node)},
               tree.rawPath(node), tree.parent(node)}}};
     };
+    // The build output's own folder stands on the same block: its pin is lifted on a stem.
     report.groups = {group("rust.project-target", "home/me/Projects/shop/target"),
-                     group("caches.chrome", "home/me/.cache")};
+                     group("caches.chrome", "home/me/.cache"),
+                     group("rust.cargo-cache", "home/me/Projects/shop/target/debug")};
     report.tree = std::make_shared<const ScanTree>(tree);
     return report;
 }
@@ -437,5 +439,15 @@ KELVARIN_SCREENSHOT({.view = "Overview",
                      .size = {1280, 800},
                      .qml = SCREEN,
                      .prepare = [](QObject* root) { openCard(root, SystemDataReport::Kind::snapshots); }});
+
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "list-sections",
+                     .size = {1280, 800},
+                     .qml = SCREEN,
+                     .prepare = [](QObject* root) {
+                         OverviewModel& model = reportsOverview();
+                         model.setMode(OverviewModel::Mode::list);
+                         handModel(root, model);
+                     }});
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "Features/Overview/ReportTexts.h"
+#include "Features/HUD/Symbol.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
+#include "Rules/DeveloperCatalog.h"
 
 #include "tests/QtSupport/QtTestApp.h"
 
@@ -104,6 +106,24 @@ TEST(ReportTexts, HomePathsAndCountedNouns) {
     EXPECT_EQ(Texts::counted("%lld more places", 1), "1 more place");
     EXPECT_EQ(Texts::counted("%lld more places", 5), "5 more places");
     EXPECT_EQ(Texts::counted("%lld items", 1), "1 item");
+}
+
+// Every row of the reclaim list and every System Data kind draws a symbol the set holds.
+TEST(ReportTexts, EverySymbolIsInTheSet) {
+    test::testApplication();
+    std::vector<std::string> ruleIDs(DeveloperCatalog::itemRuleIDs().begin(),
+                                     DeveloperCatalog::itemRuleIDs().end());
+    for (const CleanupRule& rule : CleanupRule::builtIn())
+        ruleIDs.push_back(rule.id);
+    for (const std::string& id : ruleIDs) {
+        const std::string symbol = DeveloperCatalog::item(id).symbol;
+        EXPECT_FALSE(Symbol::resourceFor(QString::fromStdString(symbol)).isEmpty()) << id << ": " << symbol;
+    }
+    for (const Kind kind : {Kind::appData, Kind::deviceBackups, Kind::virtualMachines, Kind::caches,
+                            Kind::logs, Kind::swap, Kind::snapshots, Kind::notIdentified})
+        EXPECT_FALSE(Symbol::resourceFor(ReportTexts::kindSymbol(kind)).isEmpty()) << name(kind);
+    for (const char* symbol : {"lock", "checkmark.circle", "exclamationmark.circle", "chevron.right"})
+        EXPECT_FALSE(Symbol::resourceFor(symbol).isEmpty()) << symbol;
 }
 
 } // namespace
