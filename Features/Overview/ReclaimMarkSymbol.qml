@@ -8,5 +8,5 @@ SafetySymbol {
 
     isSafe: tier === "safe"
     isColored: false
-    pointSize: 10
+    size: 10
 }

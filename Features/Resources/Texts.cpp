@@ -28,7 +28,7 @@ QString counted(const char* key, qint64 count) {
     const qsizetype wordStart = at + countPlaceholder.size() + 1;
     if (wordStart <= translated.size() &&
         translated.mid(at + countPlaceholder.size(), 1) == QLatin1String(" ")) {
-        qsizetype nounStart0 = wordStart;
+        qsizetype nounStart = wordStart;
         qsizetype wordEnd = wordStart;
         while (wordEnd < translated.size() && translated.at(wordEnd).isLetter())
             ++wordEnd;
@@ -36,15 +36,19 @@ QString counted(const char* key, qint64 count) {
         static const QStringList qualifiers{QStringLiteral("more"), QStringLiteral("other")};
         if (qualifiers.contains(translated.mid(wordStart, wordEnd - wordStart)) &&
             wordEnd < translated.size() && translated.at(wordEnd) == QLatin1Char(' ')) {
-            nounStart0 = wordEnd + 1;
-            wordEnd = nounStart0;
+            nounStart = wordEnd + 1;
+            wordEnd = nounStart;
             while (wordEnd < translated.size() && translated.at(wordEnd).isLetter())
                 ++wordEnd;
         }
-        const qsizetype nounStart = nounStart0;
         const QString word = translated.mid(nounStart, wordEnd - nounStart);
         const QString inflected = QString::fromStdString(Inflection::noun(count, word.toStdString()));
-        translated.replace(nounStart, wordEnd - nounStart, inflected);
+        // One thing: what follows agrees with it too ("1 item is gone", not "1 item are gone").
+        const QString rest =
+            count == 1 || count == -1
+                ? QString::fromStdString(Inflection::singularAgreement(translated.mid(wordEnd).toStdString()))
+                : translated.mid(wordEnd);
+        translated = translated.left(nounStart) + inflected + rest;
     }
     return translated.replace(at, countPlaceholder.size(), number);
 }

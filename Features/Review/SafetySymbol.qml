@@ -1,22 +1,24 @@
 import Kelvarin.Review
 import QtQuick
+import QtQuick.Controls
 import Kelvarin.HUD
 
-// The safety symbol: a ticked circle for items safe to clean, an exclaimed one for the rest, in
-// the neutral ink unless coloured.
+// A one-glyph sign for "Safe to clean" or "Check first", placed by other screens as a label's icon;
+// `size` follows the text beside it.
 Symbol {
-    id: root
+    id: sign
 
     property bool isSafe: true
-    property bool isColored: false
-    property real pointSize: 10
+    property bool isColored: true
+    readonly property string title: isSafe ? qsTr("Safe to clean") : qsTr("Check first")
 
     name: isSafe ? "checkmark.circle" : "exclamationmark.circle"
-    size: pointSize
-    width: pointSize + 2
-    height: pointSize + 2
+    size: 13
     color: !isColored ? Scheme.palette.neutral.step12
-                      : isSafe ? Scheme.palette.success.step11 : Scheme.palette.warning.step11
+         : isSafe ? Scheme.palette.success.step11 : Scheme.palette.warning.step11
     Accessible.role: Accessible.Graphic
-    Accessible.name: isSafe ? qsTr("Safe to clean") : qsTr("Check first")
+    Accessible.name: title
+    HoverHandler { id: hover }
+    ToolTip.visible: hover.hovered
+    ToolTip.text: title
 }
