@@ -1,6 +1,7 @@
 #include "Features/Overview/OverviewModel.h"
 #include "Cleanup/ItemDate.h"
 #include "Features/HUD/InterfaceClock.h"
+#include "Features/Overview/ReportTexts.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "tests/Features/Overview/FolderCity.h"
@@ -861,6 +862,52 @@ TEST_F(Overview, OnlyNamedPartsGiveNoChipsAndTheCaptionNamesSystemData) {
     EXPECT_EQ(model->caption().value("extra").toString(), "+" + SizeTexts::formatBytes(1000));
     model->toggleReclaimLens();
     EXPECT_EQ(model->caption().value("extra").toString(), "");
+}
+
+TEST_F(Overview, AReclaimPinLeadsToItsRuleOrFocusesItsDistrict) {
+    auto model = makeModel(std::make_shared<CityBuilder>());
+    scanStartup(*model);
+    const ScanTree& tree = sessions->startup()->result()->tree;
+    const NodeID documents = test::RulesTreeFixture::find(tree, "Documents");
+    const NodeID music = test::RulesTreeFixture::find(tree, "Music");
+    ASSERT_TRUE(model->scene()->city().districtIndex(music).has_value());
+    CleanupRule rule;
+    rule.id = "fixture.documents";
+    rule.ecosystem = "fixture";
+    rule.module = RuleModule::system;
+    rule.risk = Risk::low;
+    rule.confidence = Confidence::high;
+    rule.action = RuleAction::moveToTrash;
+    ReclaimReport report;
+    report.groups = {{rule,
+                      {{RuleMatch{.rule = rule, .node = documents, .allocatedSize = 40000},
+                        tree.rawPath(documents), tree.root}}}};
+    model->refreshReclaim([report] { return report; });
+    runUntil([&] { return !model->isBuilding(); });
+    model->toggleReclaimLens();
+    ASSERT_EQ(model->lens(), OverviewLens::reclaim);
+    ASSERT_EQ(model->scene()->markLabels().size(), 1u);
+
+    const QVariantList pins = model->reclaimPins(1000, 800);
+    ASSERT_EQ(pins.size(), 1);
+    const QVariantMap pin = pins.front().toMap();
+    EXPECT_EQ(pin.value("node").toLongLong(), documents.raw);
+    EXPECT_EQ(pin.value("tier").toString(), "safe");
+    EXPECT_EQ(pin.value("help").toString(), ReportTexts::groupSummary(report.groups.front()));
+    EXPECT_TRUE(model->systemDataPins(1000, 800).isEmpty()) << "the other lens has no pins";
+
+    links.clear();
+    model->openReclaimPin(documents.raw);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0], (OverviewLink{CleanupDestination{"fixture"}, "Reclaimable"}));
+
+    // A label the shown report no longer holds focuses its district instead.
+    model->scene()->setMarks({{music, CityMark::solid}}, {{music, {.size = 90000, .mark = CityMark::solid}}});
+    links.clear();
+    model->openReclaimPin(music.raw);
+    EXPECT_TRUE(links.empty());
+    EXPECT_EQ(model->scene()->focus(),
+              static_cast<std::int64_t>(*model->scene()->city().districtIndex(music)));
 }
 
 } // namespace
