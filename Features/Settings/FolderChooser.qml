@@ -7,13 +7,18 @@ import QtQuick.Dialogs
 Item {
     id: chooser
 
+    // Where the dialog opens and its button's text.
+    property url startFolder
+    property string acceptLabel: qsTr("Add")
+
     signal chosen(var folders)
 
     function choose() { dialog.open() }
 
     FolderDialog {
         id: dialog
-        acceptLabel: qsTr("Add")
+        acceptLabel: chooser.acceptLabel
+        currentFolder: chooser.startFolder
         onAccepted: chooser.chosen([dialog.selectedFolder])
     }
 }

@@ -91,6 +91,7 @@ inline constexpr std::array<SectionRow, 10> sectionTable{{
     {.section = SidebarSection::leftovers, .title = "Leftovers"},
     {.section = SidebarSection::largeFiles,
      .title = "Large Files",
+     .area = "LargeFiles",
      .disk = SectionDisk::selected,
      .showsSelectedSession = true},
     {.section = SidebarSection::duplicates, .title = "Duplicates"},

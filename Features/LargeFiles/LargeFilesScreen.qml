@@ -1,0 +1,144 @@
+import Kelvarin.Developer
+import Kelvarin.HUD
+import Kelvarin.LargeFiles
+import QtQuick
+import QtQuick.Controls
+
+// The Large Files section: the gate until a report exists, the locked card for a failed scan,
+// a message for an empty report, else the header, the list and the selected file's inspector.
+// The content is always dark; the toolbar menus, the threshold sheet, the alert and the preview
+// follow the window. The model follows the scans while the section is shown.
+SectionScreen {
+    id: screen
+
+    required property LargeFilesModel model
+    readonly property alias section: section
+
+    objectName: "largeFilesScreen"
+    toolbarControls: Component { LargeFilesToolbar { section: screen.section } }
+
+    Component.onCompleted: model.running = true
+    Component.onDestruction: model.running = false
+
+    LargeFilesSection {
+        id: section
+
+        model: screen.model
+        isFinishing: finishing.active
+        onEditThreshold: sheet.open()
+    }
+
+    ScanFinishing {
+        id: finishing
+
+        phase: section.phase
+    }
+
+    Rectangle {
+        objectName: "largeFilesContent"
+        anchors.fill: parent
+        Scheme.forced: Scheme.Dark
+        color: Scheme.palette.neutral.step1
+
+        LargeFilesGate {
+            objectName: "largeFilesGate"
+            anchors.fill: parent
+            visible: section.face === "gate"
+            section: section
+        }
+
+        LargeFilesLockedGate {
+            objectName: "largeFilesLockedGate"
+            anchors.fill: parent
+            visible: section.face === "lockedGate"
+            section: section
+        }
+
+        DeveloperMessage {
+            objectName: "largeFilesEmpty"
+            anchors.fill: parent
+            visible: section.face === "empty"
+            symbol: "doc.badge.ellipsis"
+            title: section.emptyTitle
+            detail: section.stopped ? qsTr("The scan was stopped, so some folders were not looked at.") : ""
+        }
+
+        // The list layout: header, then the list and the inspector, or the no-match message.
+        Loader {
+            objectName: "largeFilesLayout"
+            anchors.fill: parent
+            anchors.leftMargin: 22
+            anchors.rightMargin: 22
+            anchors.topMargin: 14
+            anchors.bottomMargin: 16
+            active: section.face === "list"
+            sourceComponent: Column {
+                spacing: 16
+
+                LargeFilesHeader {
+                    id: header
+
+                    width: parent.width
+                    section: screen.section
+                    onGrantAccess: screen.grantAccess()
+                }
+
+                Row {
+                    width: parent.width
+                    height: parent.height - header.height - 16
+                    spacing: 16
+                    visible: screen.model.rows.count > 0
+
+                    LargeFilesList {
+                        width: parent.width - (inspector.visible ? inspector.width + 16 : 0)
+                        height: parent.height
+                        largeFiles: screen.model
+                        onPreviewRequested: row => section.preview(row)
+                    }
+
+                    LargeFileInspector {
+                        id: inspector
+
+                        height: parent.height
+                        visible: screen.model.selectedRow >= 0
+                        row: section.selectedRow
+                        sizeTooltip: section.selectedSizeTooltip
+                        onPreviewRequested: section.preview(screen.model.selectedRow)
+                        onRevealRequested: screen.model.revealRow(screen.model.selectedRow)
+                        onFolderRequested: section.openFolderOfRow(screen.model.selectedRow)
+                    }
+                }
+
+                DeveloperMessage {
+                    objectName: "largeFilesNoMatch"
+                    width: parent.width
+                    height: parent.height - header.height - 16
+                    visible: screen.model.rows.count === 0
+                    symbol: "line.3.horizontal.decrease"
+                    title: qsTr("Nothing matches these filters")
+                    control: Component {
+                        Button {
+                            objectName: "resetFilters"
+                            text: qsTr("Reset Filters")
+                            onClicked: section.resetFilters()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    LargeFilesThresholdSheet {
+        id: sheet
+
+        section: section
+    }
+
+    LargeFilesRefusedAlert {
+        section: section
+    }
+
+    LargeFilePreview {
+        section: section
+    }
+}
