@@ -124,7 +124,7 @@ Rectangle {
                 model: [
                     { symbol: "internaldrive", value: (ByteUnitsStore.binary, ByteUnitsStore.format(root.row.allocated ?? 0)),
                       label: qsTr("On disk") },
-                    { symbol: "pencil", value: LargeFilesLook.monthYear(root.row.modified), label: qsTr("Modified") },
+                    { symbol: "pencil", value: root.row.modified ? LargeFilesLook.monthYear(root.row.modified) : "", label: qsTr("Modified") },
                     { symbol: "eye", value: root.hasLastOpened ? LargeFilesLook.monthYear(root.row.lastOpened) : qsTr("Unknown"),
                       label: qsTr("Opened") }
                 ]

@@ -12,7 +12,7 @@ SectionScreen {
     id: screen
 
     required property LargeFilesModel model
-    readonly property alias section: section
+    readonly property alias section: filesSection
 
     objectName: "largeFilesScreen"
     toolbarControls: Component { LargeFilesToolbar { section: screen.section } }
@@ -21,7 +21,7 @@ SectionScreen {
     Component.onDestruction: model.running = false
 
     LargeFilesSection {
-        id: section
+        id: filesSection
 
         model: screen.model
         isFinishing: finishing.active
@@ -31,7 +31,7 @@ SectionScreen {
     ScanFinishing {
         id: finishing
 
-        phase: section.phase
+        phase: filesSection.phase
     }
 
     Rectangle {
@@ -43,24 +43,24 @@ SectionScreen {
         LargeFilesGate {
             objectName: "largeFilesGate"
             anchors.fill: parent
-            visible: section.face === "gate"
-            section: section
+            visible: filesSection.face === "gate"
+            section: filesSection
         }
 
         LargeFilesLockedGate {
             objectName: "largeFilesLockedGate"
             anchors.fill: parent
-            visible: section.face === "lockedGate"
-            section: section
+            visible: filesSection.face === "lockedGate"
+            section: filesSection
         }
 
         DeveloperMessage {
             objectName: "largeFilesEmpty"
             anchors.fill: parent
-            visible: section.face === "empty"
+            visible: filesSection.face === "empty"
             symbol: "doc.badge.ellipsis"
-            title: section.emptyTitle
-            detail: section.stopped ? qsTr("The scan was stopped, so some folders were not looked at.") : ""
+            title: filesSection.emptyTitle
+            detail: filesSection.stopped ? qsTr("The scan was stopped, so some folders were not looked at.") : ""
         }
 
         // The list layout: header, then the list and the inspector, or the no-match message.
@@ -71,7 +71,7 @@ SectionScreen {
             anchors.rightMargin: 22
             anchors.topMargin: 14
             anchors.bottomMargin: 16
-            active: section.face === "list"
+            active: filesSection.face === "list"
             sourceComponent: Column {
                 spacing: 16
 
@@ -93,7 +93,7 @@ SectionScreen {
                         width: parent.width - (inspector.visible ? inspector.width + 16 : 0)
                         height: parent.height
                         largeFiles: screen.model
-                        onPreviewRequested: row => section.preview(row)
+                        onPreviewRequested: row => filesSection.preview(row)
                     }
 
                     LargeFileInspector {
@@ -101,11 +101,11 @@ SectionScreen {
 
                         height: parent.height
                         visible: screen.model.selectedRow >= 0
-                        row: section.selectedRow
-                        sizeTooltip: section.selectedSizeTooltip
-                        onPreviewRequested: section.preview(screen.model.selectedRow)
+                        row: filesSection.selectedRow
+                        sizeTooltip: filesSection.selectedSizeTooltip
+                        onPreviewRequested: filesSection.preview(screen.model.selectedRow)
                         onRevealRequested: screen.model.revealRow(screen.model.selectedRow)
-                        onFolderRequested: section.openFolderOfRow(screen.model.selectedRow)
+                        onFolderRequested: filesSection.openFolderOfRow(screen.model.selectedRow)
                     }
                 }
 
@@ -120,7 +120,7 @@ SectionScreen {
                         Button {
                             objectName: "resetFilters"
                             text: qsTr("Reset Filters")
-                            onClicked: section.resetFilters()
+                            onClicked: filesSection.resetFilters()
                         }
                     }
                 }
@@ -131,14 +131,14 @@ SectionScreen {
     LargeFilesThresholdSheet {
         id: sheet
 
-        section: section
+        section: filesSection
     }
 
     LargeFilesRefusedAlert {
-        section: section
+        section: filesSection
     }
 
     LargeFilePreview {
-        section: section
+        section: filesSection
     }
 }

@@ -1,5 +1,6 @@
 import Kelvarin.HUD
 import Kelvarin.LargeFiles
+import Kelvarin.Resources
 import Kelvarin.Settings
 import Kelvarin.Shell
 import QtQuick
