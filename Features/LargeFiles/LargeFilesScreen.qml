@@ -7,7 +7,7 @@ import QtQuick.Controls
 // The Large Files section: the gate until a report exists, the locked card for a failed scan,
 // a message for an empty report, else the header, the list and the selected file's inspector.
 // The content is always dark; the toolbar menus, the threshold sheet, the alert and the preview
-// follow the window. The model follows the scans while the section is shown.
+// follow the window. The content's ground reaches under the toolbar. The model follows the scans while the section is shown.
 SectionScreen {
     id: screen
 
@@ -43,6 +43,7 @@ SectionScreen {
         LargeFilesGate {
             objectName: "largeFilesGate"
             anchors.fill: parent
+            anchors.topMargin: screen.topInset
             visible: filesSection.face === "gate"
             section: filesSection
         }
@@ -50,6 +51,7 @@ SectionScreen {
         LargeFilesLockedGate {
             objectName: "largeFilesLockedGate"
             anchors.fill: parent
+            anchors.topMargin: screen.topInset
             visible: filesSection.face === "lockedGate"
             section: filesSection
         }
@@ -57,6 +59,7 @@ SectionScreen {
         DeveloperMessage {
             objectName: "largeFilesEmpty"
             anchors.fill: parent
+            anchors.topMargin: screen.topInset
             visible: filesSection.face === "empty"
             symbol: "doc.badge.ellipsis"
             title: filesSection.emptyTitle
@@ -69,7 +72,7 @@ SectionScreen {
             anchors.fill: parent
             anchors.leftMargin: 22
             anchors.rightMargin: 22
-            anchors.topMargin: 14
+            anchors.topMargin: screen.topInset + 14
             anchors.bottomMargin: 16
             active: filesSection.face === "list"
             sourceComponent: Column {
