@@ -77,10 +77,14 @@ ScanSession* LargeFilesSection::session() const {
 void LargeFilesSection::watchSession() {
     for (auto& connection : sessionConnections_)
         disconnect(connection);
+    Q_EMIT phaseChanged();
     ScanSession* shown = session();
     if (!shown)
         return;
-    sessionConnections_[0] = connect(shown, &ScanSession::phaseChanged, this, &LargeFilesSection::changed);
+    sessionConnections_[0] = connect(shown, &ScanSession::phaseChanged, this, [this] {
+        Q_EMIT phaseChanged();
+        Q_EMIT changed();
+    });
     sessionConnections_[1] = connect(shown, &ScanSession::resultChanged, this, &LargeFilesSection::changed);
 }
 

@@ -28,7 +28,7 @@ class LargeFilesSection : public QObject {
     Q_PROPERTY(QString gateDetail READ gateDetail NOTIFY changed)
     Q_PROPERTY(QString scopeText READ scopeTextValue NOTIFY changed)
     Q_PROPERTY(QString diskName READ diskName NOTIFY changed)
-    Q_PROPERTY(QString phase READ phase NOTIFY changed)
+    Q_PROPERTY(QString phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(bool startupShown READ startupShown NOTIFY changed)
     Q_PROPERTY(bool disconnected READ disconnected NOTIFY changed)
 
@@ -162,6 +162,9 @@ Q_SIGNALS:
     void changed();
     void previewChanged();
     void editThreshold();
+    // The shown session's phase, apart from `changed`: the finishing pause follows it and feeds
+    // `isFinishing` back.
+    void phaseChanged();
 
 private:
     ScanSession* session() const;

@@ -50,7 +50,8 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 10
                 visible: !item.isHeading
-                name: item.isChosen ? "checkmark" : ""
+                name: "checkmark"
+                opacity: item.isChosen ? 1 : 0
                 size: 10
                 color: Scheme.palette.neutral.step12
             }

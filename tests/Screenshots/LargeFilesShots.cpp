@@ -119,11 +119,15 @@ kelvarin::LargeFilesModel& idleModel() {
     return *fixture->model;
 }
 
-// The fixture model in its standard state, with the given kind chips.
-kelvarin::LargeFilesModel& shownModel(const QStringList& chips = {}) {
+// The fixture model in its standard state, with the given kind chips and maximum.
+kelvarin::LargeFilesModel& shownModel(const QStringList& chips = {},
+                                      std::optional<std::int64_t> maximum = std::nullopt) {
     auto& model = fixtureModel();
     model.setChecked({});
     model.setRefusedFolder(std::nullopt);
+    kelvarin::LargeFilesFilter filter = model.filter();
+    filter.maximum = maximum;
+    model.setFilter(filter);
     model.setChipKeys(chips);
     return model;
 }
@@ -246,7 +250,7 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .size = {1280, 800},
                      .qml = SCREEN_HOST,
                      .prepare = [](QObject* root) {
-                         withModel(root, shownModel({"installers", "backups"}));
+                         withModel(root, shownModel({}, 1'000'000));
                      }});
 KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .name = "gate-idle",
@@ -275,7 +279,7 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .name = "sheet-decimal",
                      .size = {600, 360},
                      .qml = SECTION_HOST("Item { LargeFilesThresholdSheet { section: filesSection; "
-                                         "Component.onCompleted: open() } }"),
+                                         "Component.onCompleted: Qt.callLater(open) } }"),
                      .prepare = [](QObject* root) { withModel(root, shownModel()); }});
 KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .name = "folder-alert",
