@@ -249,9 +249,7 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .name = "section-no-match",
                      .size = {1280, 800},
                      .qml = SCREEN_HOST,
-                     .prepare = [](QObject* root) {
-                         withModel(root, shownModel({}, 1'000'000));
-                     }});
+                     .prepare = [](QObject* root) { withModel(root, shownModel({}, 1'000'000)); }});
 KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .name = "gate-idle",
                      .size = {1280, 800},
