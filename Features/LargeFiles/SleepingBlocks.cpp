@@ -19,6 +19,15 @@ double radians(double degrees) {
     return degrees * std::numbers::pi / 180.0;
 }
 
+// A block's centre turned about the plate's centre: rx and rz of the projection.
+Point turnedCentre(const SleepingBlocks::Block& b, double degrees) {
+    const double ca = std::cos(radians(degrees));
+    const double sa = std::sin(radians(degrees));
+    const double dx = b.x + b.width / 2 - centre;
+    const double dz = b.y + b.depth / 2 - centre;
+    return {ca * dx - sa * dz, sa * dx + ca * dz};
+}
+
 } // namespace
 
 const SleepingBlocks& SleepingBlocks::standard() {
@@ -50,13 +59,10 @@ IsoProjection SleepingBlocks::projection(double degrees, double width, double he
 }
 
 std::vector<int> SleepingBlocks::depthOrder(double degrees) const {
-    const double ca = std::cos(radians(degrees));
-    const double sa = std::sin(radians(degrees));
     std::vector<double> depth;
     for (const Block& b : blocks) {
-        const double dx = b.x + b.width / 2 - centre;
-        const double dz = b.y + b.depth / 2 - centre;
-        depth.push_back((ca * dx - sa * dz) + (sa * dx + ca * dz));
+        const Point turned = turnedCentre(b, degrees);
+        depth.push_back(turned.x + turned.y);
     }
     std::vector<int> order(blocks.size());
     std::iota(order.begin(), order.end(), 0);
@@ -91,15 +97,10 @@ SleepingBlocks::Scene SleepingBlocks::scene(double degrees, double width, double
 }
 
 std::vector<double> SleepingBlocks::sweepPositions(double degrees) const {
-    const double ca = std::cos(radians(degrees));
-    const double sa = std::sin(radians(degrees));
     std::vector<double> positions;
     for (const Block& b : blocks) {
-        const double dx = b.x + b.width / 2 - centre;
-        const double dz = b.y + b.depth / 2 - centre;
-        const double rx = ca * dx - sa * dz;
-        const double rz = sa * dx + ca * dz;
-        positions.push_back(((rx - rz) * cell * 0.866 + anchor.x) / designWidth);
+        const Point turned = turnedCentre(b, degrees);
+        positions.push_back(((turned.x - turned.y) * cell * 0.866 + anchor.x) / designWidth);
     }
     return positions;
 }
