@@ -9,6 +9,10 @@
 #include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Support/TempTree.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -621,6 +625,44 @@ TEST_F(LargeFilesModelTest, TheSectionChoosesItsFaceAndWritesTheFilter) {
     EXPECT_EQ(model->filter().units, ByteUnits::binary);
     EXPECT_EQ(section.unitTitle(), QStringLiteral("MiB"));
     settle(*model);
+}
+
+// The whole section over a scanned model loads without a warning and shows the list; Space
+// previews the selected row and is left alone without one.
+TEST_F(LargeFilesModelTest, TheScreenShowsTheListAndSpacePreviewsTheSelectedRow) {
+    auto model = makeModel(false);
+    scanStartup(*model);
+    auto loaded =
+        test::loadQmlText("import QtQuick\nimport Kelvarin.LargeFiles\n"
+                          "Item { width: 1280; height: 800\n property alias screen: screen\n"
+                          " property LargeFilesModel model\n"
+                          " LargeFilesScreen { id: screen; anchors.fill: parent; model: parent.model } }",
+                          {{"model", QVariant::fromValue(model.get())}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    runUntil([&] { return model->isRunning() && !model->isBusy(); });
+    loaded.settle();
+    auto* section =
+        loaded.object->property("screen").value<QObject*>()->property("section").value<LargeFilesSection*>();
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->face(), QStringLiteral("list"));
+    const auto shownRows = test::itemsNamed(loaded.object.get(), QStringLiteral("largeFileRow"));
+    EXPECT_EQ(shownRows.size(), model->rows().size());
+
+    auto* list =
+        qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), QStringLiteral("largeFilesListView")));
+    ASSERT_TRUE(list);
+    loaded.window->requestActivate();
+    list->forceActiveFocus();
+    QTest::keyClick(loaded.window.get(), Qt::Key_Space);
+    EXPECT_TRUE(section->previewPath().isEmpty());
+
+    model->selectRow(1);
+    loaded.settle();
+    QTest::keyClick(loaded.window.get(), Qt::Key_Space);
+    EXPECT_EQ(section->previewPath().toStdString(), model->rows()[1].file->path);
+    section->closePreview();
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 } // namespace
