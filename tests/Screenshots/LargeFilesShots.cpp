@@ -1,5 +1,6 @@
 #include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/Resources/UserDefaults.h"
+#include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Screenshots/ScreenshotCase.h"
@@ -127,6 +128,8 @@ kelvarin::LargeFilesModel& shownModel(const QStringList& chips = {},
     model.setRefusedFolder(std::nullopt);
     kelvarin::LargeFilesFilter filter = model.filter();
     filter.maximum = maximum;
+    filter.units = kelvarin::ByteUnits::decimal;
+    filter.threshold = kelvarin::LargeFilesFilter::standardThreshold;
     model.setFilter(filter);
     model.setChipKeys(chips);
     return model;
@@ -293,5 +296,37 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .size = {400, 80},
                      .qml = SECTION_HOST("Item { LargeFilesToolbar { section: filesSection } }"),
                      .prepare = [](QObject* root) { withModel(root, shownModel()); }});
+
+// The toolbar with one of its menus open.
+void menuOpen(QObject* root, const char* menu) {
+    withModel(root, shownModel());
+    if (QObject* found = kelvarin::test::findNamed(root, QString::fromLatin1(menu)))
+        QMetaObject::invokeMethod(found, "clicked");
+}
+
+#define MENU_SHOT(shotName, menu)                                                                            \
+    KELVARIN_SCREENSHOT({.view = "LargeFiles",                                                               \
+                         .name = shotName,                                                                   \
+                         .size = {420, 440},                                                                 \
+                         .qml = SECTION_HOST("Item { LargeFilesToolbar { section: filesSection } }"),        \
+                         .prepare = [](QObject* root) { menuOpen(root, menu); }})
+
+MENU_SHOT("menu-size", "sizeMenu");
+MENU_SHOT("menu-age", "ageMenu");
+MENU_SHOT("menu-place", "placeMenu");
+
+KELVARIN_SCREENSHOT({.view = "LargeFiles",
+                     .name = "sheet-binary",
+                     .size = {600, 360},
+                     .qml = SECTION_HOST("Item { LargeFilesThresholdSheet { section: filesSection; "
+                                         "Component.onCompleted: Qt.callLater(open) } }"),
+                     .prepare = [](QObject* root) {
+                         auto& model = shownModel();
+                         kelvarin::LargeFilesFilter filter = model.filter();
+                         filter.units = kelvarin::ByteUnits::binary;
+                         filter.threshold = 104'857'600;
+                         model.setFilter(filter);
+                         withModel(root, model);
+                     }});
 
 } // namespace
