@@ -1,3 +1,5 @@
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Shell/RootView.h"
@@ -12,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace kelvarin {
@@ -36,17 +37,25 @@ void clickOn(const test::LoadedQml& loaded, QQuickItem* item) {
 // The road through Large Files in the window: the section shows its gate, the scan lists the
 // home's large file, its box is checked, "Add to Review" sends it, and the tray holds it.
 TEST(LargeFilesRoad, AListedFileIsCheckedAndSentToTheTray) {
+    test::testApplication();
     test::TempTree tree;
     const fs::path home = tree.folder("home");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    test::testApplication();
     const std::string clip = tree.file("home/Videos/clip.mkv", 1'500'000).string();
     tree.file("home/notes.txt", 10);
     const std::string root = tree.root().string();
 
-    ReviewStore& store = ReviewStore::shared();
+    // A store of this test's own, with its history in the temporary tree.
+    HistoryQueue queue;
+    ReviewStore::Collaborators collaborators;
+    collaborators.history = std::make_shared<HistoryProvider>(
+        [path = tree.path("history/history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
+            return path;
+        });
+    collaborators.queue = &queue;
+    collaborators.runningApps = [] { return std::vector<RunningApplication>{}; };
+    collaborators.home = home.string();
+    collaborators.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
+    ReviewStore store(std::move(collaborators));
     test::DefaultsFile file(R"({"onboarding.completed": true, "selectedSection": "largeFiles"})");
     SettingsStore settings(*file.defaults);
     RootView::Services services;
@@ -84,11 +93,13 @@ import Kelvarin.Shell
 Item {
     id: host
     required property var application
+    required property var store
     width: 1280; height: 800
-    ShellFrame { anchors.fill: parent; rootView: host.application; reviewStore: ReviewStore }
+    ShellFrame { anchors.fill: parent; rootView: host.application; reviewStore: host.store }
 }
 )",
-                                    {{"application", QVariant::fromValue(static_cast<QObject*>(&rootView))}});
+                                    {{"application", QVariant::fromValue(static_cast<QObject*>(&rootView))},
+                                     {"store", QVariant::fromValue(static_cast<QObject*>(&store))}});
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     loaded.settle();
 
