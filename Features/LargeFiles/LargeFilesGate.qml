@@ -11,7 +11,7 @@ HUDGate {
     required property LargeFilesSection section
     // Without Full Disk Access the startup disk's protected zones stay dark; the probe is the
     // settings' (which answers granted on Linux), so only an injected one shows the locked look.
-    property bool isGranted: true
+    readonly property bool isGranted: section.accessGranted
     readonly property bool accessLocked: !isGranted && section.startupShown
     readonly property bool isIdle: reading.isIdle
 
@@ -82,6 +82,16 @@ HUDGate {
 
     trailing: Component {
         LargeFilesKindReadouts {}
+    }
+
+    Component.onCompleted: section.recheckAccess()
+
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationActive)
+                gate.section.recheckAccess()
+        }
     }
 
     HUDSession {

@@ -70,6 +70,19 @@ void LargeFilesSection::setFinishing(bool finishing) {
     Q_EMIT changed();
 }
 
+void LargeFilesSection::setAccess(FullDiskAccess access) {
+    access_ = std::move(access);
+    recheckAccess();
+}
+
+void LargeFilesSection::recheckAccess() {
+    const bool granted = !access_.canRead || access_.canRead();
+    if (granted == accessGranted_)
+        return;
+    accessGranted_ = granted;
+    Q_EMIT changed();
+}
+
 ScanSession* LargeFilesSection::session() const {
     return model_ ? model_->sessions().selectedSession() : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/LargeFiles/LargeFilesSectionValues.h"
+#include "Features/Settings/FullDiskAccess.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,6 +32,9 @@ class LargeFilesSection : public QObject {
     Q_PROPERTY(QString phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(bool startupShown READ startupShown NOTIFY changed)
     Q_PROPERTY(bool disconnected READ disconnected NOTIFY changed)
+    // Whether the access probe last answered yes; asked when the gate shows and whenever the
+    // application becomes active again.
+    Q_PROPERTY(bool accessGranted READ accessGranted NOTIFY changed)
 
     Q_PROPERTY(QString sizeNumber READ sizeNumber NOTIFY changed)
     Q_PROPERTY(QString sizeUnit READ sizeUnit NOTIFY changed)
@@ -86,6 +90,10 @@ public:
     QString phase() const;
     bool startupShown() const;
     bool disconnected() const;
+    bool accessGranted() const { return accessGranted_; }
+    // The standard probe unless a test or a preview puts another in its place.
+    void setAccess(FullDiskAccess access);
+    Q_INVOKABLE void recheckAccess();
 
     QString sizeNumber() const;
     QString sizeUnit() const;
@@ -174,6 +182,8 @@ private:
 
     QPointer<LargeFilesModel> model_;
     bool finishing_ = false;
+    FullDiskAccess access_;
+    bool accessGranted_ = true;
     QString previewPath_;
     QVariantMap previewRow_;
     QMetaObject::Connection sessionConnections_[2];

@@ -1,4 +1,5 @@
 #include "Features/LargeFiles/LargeFilesModel.h"
+#include "Features/LargeFiles/LargeFilesSection.h"
 #include "Features/Resources/UserDefaults.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -328,5 +329,18 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
                          model.setFilter(filter);
                          withModel(root, model);
                      }});
+
+// The gate before a scan without Full Disk Access (an injected probe): the alert, the locked
+// chip and the locked zone of the blocks.
+KELVARIN_SCREENSHOT(
+    {.view = "LargeFiles",
+     .name = "gate-idle-locked",
+     .size = {1280, 800},
+     .qml = SECTION_HOST("Item { LargeFilesGate { anchors.fill: parent; section: filesSection } }"),
+     .prepare = [](QObject* root) {
+         withModel(root, idleModel());
+         if (auto* section = root->findChild<kelvarin::LargeFilesSection*>())
+             section->setAccess({.canRead = [] { return false; }});
+     }});
 
 } // namespace
