@@ -2,6 +2,7 @@
 // and clock. Exit status 1 when any case fails to load or the engine prints any warning.
 //   KelvarinShots [--list] [--out DIR] [View | View/case ...]
 #include "Features/HUD/Theme.h"
+#include "Features/Resources/Texts.h"
 #include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Screenshots/ScreenshotCase.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
     qputenv("QT_SCALE_FACTOR", "1");
     QApplication::setApplicationName(QStringLiteral("Bralvik"));
     QApplication app(argc, argv);
+    kelvarin::Texts::installLinuxWording();
     // Plain offscreen has no OpenGL; everywhere else the app's backend draws the shader effects.
     QQuickWindow::setGraphicsApi(QGuiApplication::platformName() == QLatin1String("offscreen")
                                      ? QSGRendererInterface::Software
