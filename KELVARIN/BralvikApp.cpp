@@ -1,5 +1,6 @@
 #include "KELVARIN/BralvikApp.h"
 
+#include "Features/Resources/Texts.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Settings/SettingsServices.h"
@@ -53,6 +54,8 @@ int BralvikApp::run(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("com.vostrel.Bralvik"));
     QApplication::setApplicationVersion(QStringLiteral(KELVARIN_VERSION));
     QApplication app(argc, argv);
+    // Texts that name the other platform read as a Linux user expects.
+    Texts::installLinuxWording();
     // The Settings window's history work joins the one queue of history operations.
     SettingsServices::installShared({
         .enqueue =

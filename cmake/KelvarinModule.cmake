@@ -34,6 +34,13 @@ function(kelvarin_feature area)
     if(NOT KELVARIN_QML_CACHEGEN AND qml_files)
         set_source_files_properties(${qml_files} PROPERTIES QT_QML_SKIP_CACHEGEN TRUE)
     endif()
+    # A view that opens with "pragma Singleton" is the module's singleton of that name.
+    foreach(file IN LISTS qml_files)
+        file(STRINGS "${file}" singleton LIMIT_COUNT 1 REGEX "^pragma Singleton")
+        if(singleton)
+            set_source_files_properties("${file}" PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+        endif()
+    endforeach()
     # The files sit outside the calling folder: an alias keeps their path inside the module.
     foreach(file IN LISTS qml_files assets)
         file(RELATIVE_PATH alias "${dir}" "${file}")

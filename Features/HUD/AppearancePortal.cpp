@@ -26,10 +26,11 @@ class DBusAppearancePortal final : public AppearancePortal {
 public:
     DBusAppearancePortal() {
         bus_ = QDBusConnection::sessionBus().isConnected();
+        // The slot takes the whole message: QtDBus does not connect a slot with a QDBusVariant
+        // argument, and the change would never arrive.
         if (bus_)
             QDBusConnection::sessionBus().connect(service, path, interface, QStringLiteral("SettingChanged"),
-                                                  this,
-                                                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                                                  this, SLOT(onSettingChanged(QDBusMessage)));
     }
 
     void read(const QString& group, const QString& key, std::function<void(QVariant)> answer) override {
@@ -48,8 +49,11 @@ public:
     }
 
 private slots:
-    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-        emit settingChanged(group, key, unwrap(value.variant()));
+    void onSettingChanged(const QDBusMessage& message) {
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments.size() != 3)
+            return;
+        emit settingChanged(arguments.at(0).toString(), arguments.at(1).toString(), unwrap(arguments.at(2)));
     }
 
 private:

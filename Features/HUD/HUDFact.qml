@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Kelvarin.HUD
 
-// One labelled fact, 300 wide; no value shows "--".
+// One labelled fact, 300 wide wherever it is placed (a column or layout keeps the width too);
+// no value shows "--".
 RowLayout {
     id: root
 
@@ -12,6 +13,10 @@ RowLayout {
     readonly property bool hasValue: value !== undefined && value !== null
 
     width: 300
+    implicitWidth: 300
+    Layout.preferredWidth: 300
+    Layout.maximumWidth: 300
+    spacing: 8
     Accessible.role: Accessible.StaticText
     Accessible.name: title + ", " + valueText.text
 

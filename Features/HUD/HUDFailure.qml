@@ -32,6 +32,8 @@ HUDFrame {
 
         onRetryRequested: card.retryRequested()
     }
+    // Each time the card comes on screen again the probe is asked anew; activations ask it too.
+    onVisibleChanged: if (visible) lock.recheck()
 
     Binding {
         target: card.artItem

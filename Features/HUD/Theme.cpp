@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QJSEngine>
 
+#include <algorithm>
+
 namespace kelvarin {
 
 namespace {
@@ -121,6 +123,14 @@ void Theme::setIncreasedContrast(bool on) {
 
 void Theme::setReduceTransparency(bool on) {
     update([&] { reduceTransparency_ = on; });
+}
+
+void Theme::setToolTipDelay(int milliseconds) {
+    milliseconds = std::max(0, milliseconds);
+    if (toolTipDelay_ == milliseconds)
+        return;
+    toolTipDelay_ = milliseconds;
+    emit toolTipDelayChanged();
 }
 
 bool Theme::eventFilter(QObject* watched, QEvent* event) {

@@ -31,6 +31,7 @@ class Theme : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY accessibilityChanged)
     Q_PROPERTY(bool increasedContrast READ increasedContrast NOTIFY accessibilityChanged)
     Q_PROPERTY(bool reduceTransparency READ reduceTransparency NOTIFY accessibilityChanged)
+    Q_PROPERTY(int toolTipDelay READ toolTipDelay NOTIFY toolTipDelayChanged)
 public:
     // The one theme of the process; it starts asking the portal on first use.
     static Theme& instance();
@@ -61,12 +62,17 @@ public:
     void setIncreasedContrast(bool on);
     void setReduceTransparency(bool on);
 
+    // Milliseconds before a tooltip shows: the application's registered delay, else the stored one.
+    int toolTipDelay() const { return toolTipDelay_; }
+    void setToolTipDelay(int milliseconds);
+
     // A palette judged dark: its window colour darker than its text.
     static bool paletteIsDark(const QPalette& palette);
 
 signals:
     void schemeChanged();
     void accessibilityChanged();
+    void toolTipDelayChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +90,7 @@ private:
     std::optional<bool> reduceMotion_;
     std::optional<bool> increasedContrast_;
     std::optional<bool> reduceTransparency_;
+    int toolTipDelay_ = 350;
 };
 
 } // namespace kelvarin

@@ -184,7 +184,7 @@ Item {
 
                 ToolTip.text: root.byLastOpened ? qsTr("Last opened") : qsTr("Modified")
                 ToolTip.visible: ageHover.hovered
-                ToolTip.delay: 350
+                ToolTip.delay: Theme.toolTipDelay
             }
         }
 
@@ -236,7 +236,7 @@ Item {
 
                 ToolTip.text: qsTr("Shares space with a copy or a hard link, so moving it may free less than its size")
                 ToolTip.visible: lessHover.hovered
-                ToolTip.delay: 350
+                ToolTip.delay: Theme.toolTipDelay
             }
 
             LargeFileStatusBadge {

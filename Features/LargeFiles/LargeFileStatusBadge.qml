@@ -55,5 +55,5 @@ Item {
 
     ToolTip.text: shown ? display.detail : ""
     ToolTip.visible: shown && hover.hovered
-    ToolTip.delay: 350
+    ToolTip.delay: Theme.toolTipDelay
 }

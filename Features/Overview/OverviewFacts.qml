@@ -31,8 +31,12 @@ Row {
             spacing: 4
 
             Item {
+                objectName: "factButton"
                 implicitWidth: factView.implicitWidth
                 implicitHeight: factView.implicitHeight
+                Accessible.role: fact.isNotScanned ? Accessible.Button : Accessible.StaticText
+                Accessible.name: fact.modelData.title
+                Accessible.description: fact.isNotScanned ? qsTr("Lists the folders that could not be read") : ""
 
                 Fact {
                     id: factView

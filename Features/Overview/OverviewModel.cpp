@@ -1,4 +1,5 @@
 #include "Features/Overview/OverviewModel.h"
+#include "Features/Resources/ByteUnitsStore.h"
 
 #include "Features/HUD/InterfaceClock.h"
 #include "Features/Overview/BreakdownIndex.h"
@@ -102,6 +103,13 @@ OverviewModel::OverviewModel(ScanSessions& sessions, Dependencies dependencies, 
         home_ = home;
     if (!deps_.measureOutside)
         deps_.measureOutside = defaultMeasureOutside(sessions_.coverage().firmlinks);
+    // Sizes are written when they are read: a change of units redraws every shown one.
+    connect(&ByteUnitsStore::shared(), &ByteUnitsStore::valueChanged, this, [this] {
+        Q_EMIT presentationChanged();
+        Q_EMIT cardViewChanged();
+        Q_EMIT placeChanged();
+        Q_EMIT presenter_->breakdownChanged();
+    });
     follow(sessions_.selected());
     watchSelected();
     QPointer<OverviewModel> self(this);

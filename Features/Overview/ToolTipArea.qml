@@ -1,6 +1,7 @@
 import Kelvarin.Overview
 import QtQuick
 import QtQuick.Controls
+import Kelvarin.HUD
 
 // A tooltip shown while `hovered`, after the desktop's usual delay.
 Item {
@@ -13,5 +14,5 @@ Item {
 
     ToolTip.text: text
     ToolTip.visible: hovered && text !== ""
-    ToolTip.delay: 350
+    ToolTip.delay: Theme.toolTipDelay
 }

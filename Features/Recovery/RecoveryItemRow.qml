@@ -88,7 +88,7 @@ Item {
             HoverHandler { id: detailHover }
             ToolTip.text: row.help
             ToolTip.visible: detailHover.hovered && row.help !== ""
-            ToolTip.delay: 350
+            ToolTip.delay: Theme.toolTipDelay
         }
     }
 
@@ -114,7 +114,7 @@ Item {
         HoverHandler { id: stateHover }
         ToolTip.text: row.stateHelp
         ToolTip.visible: stateHover.hovered && row.stateHelp !== ""
-        ToolTip.delay: 350
+        ToolTip.delay: Theme.toolTipDelay
     }
 
     Text {

@@ -16,14 +16,18 @@ namespace kelvarin {
 // The size units in force for the whole process. Readable and settable from any thread; the
 // change signal is emitted by the thread that made the change and reaches views queued.
 // The store never writes "sizes.units": whoever changes the units writes the key, then sets value.
+// Views reach it through the QML singleton `ByteUnitsStore` (ByteUnitsStore.qml), whose `format`
+// reads the units, so every shown size is drawn again when they change.
 class ByteUnitsStore : public QObject {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(ByteUnitsSource)
     QML_SINGLETON
     Q_PROPERTY(bool binary READ isBinary NOTIFY valueChanged)
 
 public:
-    explicit ByteUnitsStore(ByteUnits initial = ByteUnits::decimal, QObject* parent = nullptr);
+    // Not default-constructible on purpose: the QML engine would make a store of its own instead
+    // of asking `create` for the shared one, and views would never see a change of units.
+    explicit ByteUnitsStore(ByteUnits initial, QObject* parent = nullptr);
 
     inline static const QString defaultsKey = QStringLiteral("sizes.units");
 

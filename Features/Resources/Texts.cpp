@@ -5,12 +5,118 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
+#include <QTranslator>
+
+#include <cstring>
 
 namespace kelvarin::Texts {
 namespace {
 constexpr char context[] = "Kelvarin";
 const QString countPlaceholder = QStringLiteral("%lld");
+
+// Keys and their placeholders are character for character as the texts are looked up.
+constexpr LinuxWording wordings[] = {
+    {"Stays on this Mac", "Stays on this computer"},
+    {"Show in Finder", "Show in Folder"},
+    {"Show %@ in Finder", "Show %@ in its folder"},
+    {"Finder", "Reveal"},
+    {"Other items stay: empty them in Finder", "Other items stay: empty them in the file manager"},
+    {"Used space the scan could not count: folders it could not read, and other volumes on the same disk. "
+     "Files that share blocks (APFS clones) count in full, so this is an estimate. Sizes can differ from "
+     "Finder's: they count space on disk, a hard-linked file once, and purgeable space apart.",
+     "Used space the scan could not count: folders it could not read, and other volumes on the same disk. "
+     "Files that share blocks (clones) count in full, so this is an estimate. Sizes can differ from the file "
+     "manager's: they count space on disk and a hard-linked file once."},
+    {"Sizes can differ from Finder's: they count space on disk, a hard-linked file once, and purgeable space "
+     "apart.",
+     "Sizes can differ from the file manager's: they count space on disk and a hard-linked file once."},
+    {"Decimal, like Finder", "Decimal"},
+    {"The disk your Mac starts from.", "The disk your computer starts from."},
+    {"Settings (⌘,)", "Settings (Ctrl+,)"},
+    {"%@ (⌘%lld)", "%@ (Ctrl+%lld)"},
+    {"macOS and its support files", "The system and its support files"},
+    {"Grant Full Disk Access", "Check read permission"},
+    {"Needs Full Disk Access", "Needs read permission"},
+    {"Full Disk Access", "Folder access"},
+    {"What the scan can read. Full Disk Access lets it see every folder.",
+     "What the scan can read. Folder permissions decide what it sees."},
+    {"Open System Settings…", "Nothing to Turn On"},
+    {"What macOS calls System Data, split into the parts we can name.",
+     "What KELVARIN calls System Data, split into the parts we can name."},
+    {"Used space that neither the scan nor the parts above account for. Apple does not say how it counts "
+     "System Data, so we do not guess.",
+     "Used space that neither the scan nor the parts above account for. We do not guess what it holds."},
+    {"Estimates from the last scan. System Settings may show another total: Apple does not say how it counts "
+     "System Data.",
+     "Estimates from the last scan. Other tools may show another total."},
+    {"Settings, support files and containers that apps keep in your Library. Removing them by hand can break "
+     "an app, so look at them app by app.",
+     "Settings, support files and containers that apps keep in the hidden folders of your home folder. "
+     "Removing them by hand can break an app, so look at them app by app."},
+    {"Virtual disks of Docker Desktop and UTM. They only grow: shrink them with the app itself, for example "
+     "by pruning old Docker images.",
+     "Virtual disks of Docker Desktop and other virtual machines. They only grow: shrink them with the app "
+     "itself, for example by pruning old Docker images."},
+    {"Files that apps and macOS keep to work faster. They are made again when needed.",
+     "Files that apps and the system keep to work faster. They are made again when needed."},
+    {"Logs and diagnostic reports from apps and macOS. Useful when something goes wrong; old ones are rarely "
+     "needed.",
+     "Logs and diagnostic reports from apps and the system. Useful when something goes wrong; old ones are "
+     "rarely needed."},
+    {"Dependencies, build outputs and transforms that Gradle keeps for every project on this Mac.",
+     "Dependencies, build outputs and transforms that Gradle keeps for every project on this computer."},
+    {"An Android system image in the SDK that no emulator device on this Mac uses.",
+     "An Android system image in the SDK that no emulator device on this computer uses."},
+    {"Docker pulls or builds the image again the next time it is needed, which takes time and a connection; "
+     "an image built only on this Mac must be built again. The space comes back inside Docker's disk image, "
+     "which shrinks only when Docker releases it.",
+     "Docker pulls or builds the image again the next time it is needed, which takes time and a connection; "
+     "an image built only on this computer must be built again. The space comes back inside Docker's disk "
+     "image, which shrinks only when Docker releases it."},
+    {"The download cache that the Yarn package manager keeps on macOS.",
+     "The download cache that the Yarn package manager keeps on this computer."},
+    {"The global cache that Yarn 2 and later keep for every project on this Mac.",
+     "The global cache that Yarn 2 and later keep for every project on this computer."},
+    {"Packages that pip downloaded or built, kept on macOS to speed up later installs.",
+     "Packages that pip downloaded or built, kept on this computer to speed up later installs."},
+    {"Crates and Git dependencies that Cargo downloaded and unpacked for every project on this Mac. "
+     "Installed tools in ~/.cargo/bin and Cargo's settings are kept elsewhere and are not touched.",
+     "Crates and Git dependencies that Cargo downloaded and unpacked for every project on this computer. "
+     "Installed tools in ~/.cargo/bin and Cargo's settings are kept elsewhere and are not touched."},
+    {"Asking Launch Services and Spotlight", "Checking installed apps"},
+    {"Launch Services and Spotlight", "The app folders"},
+    {"iCloud files", "Cloud files"},
+};
+
+class LinuxWordingTranslator final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char*, const char* sourceText, const char*, int) const override {
+        return sourceText ? linuxWording(sourceText) : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
 } // namespace
+
+std::span<const LinuxWording> linuxWordings() {
+    return wordings;
+}
+
+QString linuxWording(const char* key) {
+    for (const LinuxWording& row : wordings)
+        if (std::strcmp(row.key, key) == 0)
+            return QString::fromUtf8(row.wording);
+    return {};
+}
+
+void installLinuxWording() {
+    static LinuxWordingTranslator* const translator = [] {
+        auto* t = new LinuxWordingTranslator(QCoreApplication::instance());
+        QCoreApplication::installTranslator(t);
+        return t;
+    }();
+    (void)translator;
+}
 
 QString text(const char* key) {
     return QCoreApplication::translate(context, key);

@@ -2,7 +2,26 @@
 
 #include <QString>
 
+#include <span>
+
 namespace kelvarin::Texts {
+
+// A text the program shows as written elsewhere but that names the other platform, with the
+// wording a Linux user reads instead. The key is the text as the views and models look it up.
+struct LinuxWording {
+    const char* key;
+    const char* wording;
+};
+
+// Every such text, one row each.
+std::span<const LinuxWording> linuxWordings();
+
+// The Linux wording of a key; a null string when the key keeps its own wording.
+QString linuxWording(const char* key);
+
+// Installs, once per process, the translator that answers every context (views and models look
+// texts up under their own) with the Linux wording of the keys above.
+void installLinuxWording();
 
 // The text for an English key, looked up in the application's translations; the key itself
 // when there is none.

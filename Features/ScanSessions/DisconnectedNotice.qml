@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelvarin.ScanSessions
+import Kelvarin.HUD
 
 // Shown above a screen whose scan session belongs to an ejected disk.
 Rectangle {
@@ -19,7 +20,9 @@ Rectangle {
 
     objectName: "disconnectedNotice"
     radius: 10
-    color: palette.alternateBase
+    // The kit's colours of the scheme in force here: the always-dark Overview draws it dark.
+    readonly property var ramps: Scheme.palette
+    color: ramps.neutral.step3
     implicitHeight: row.implicitHeight + 20
     implicitWidth: row.implicitWidth + 28
 
@@ -32,6 +35,14 @@ Rectangle {
         anchors.bottomMargin: 10
         spacing: 10
 
+        Symbol {
+            Layout.alignment: Qt.AlignTop
+            name: "externaldrive.badge.xmark"
+            size: 15
+            color: notice.ramps.neutral.step11
+            Accessible.ignored: true
+        }
+
         ColumnLayout {
             Layout.alignment: Qt.AlignTop
             Layout.fillWidth: true
@@ -40,13 +51,16 @@ Rectangle {
             Label {
                 objectName: "title"
                 text: DisconnectedNoticeTexts.title(notice.name)
+                font.pixelSize: 12
                 font.weight: Font.DemiBold
+                color: notice.ramps.neutral.step12
             }
             Label {
                 objectName: "detail"
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
-                opacity: 0.8
+                font.pixelSize: 12
+                color: notice.ramps.neutral.step11
                 text: DisconnectedNoticeTexts.detail(notice.showsResult,
                                                      notice.hasEjectedAt ? notice.ejectedAt : new Date(NaN),
                                                      notice.isPartial)
@@ -63,6 +77,9 @@ Rectangle {
             visible: notice.offersStartup && notice.startupName.length > 0
             flat: true
             text: DisconnectedNoticeTexts.buttonLabel(notice.startupName)
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            palette.buttonText: notice.ramps.accent.step11
             onClicked: notice.showStartup()
         }
     }

@@ -25,6 +25,8 @@ SettingsForm {
                 Layout.fillWidth: true
             }
             ComboBox {
+                // As wide as its longest choice, so no choice is cut.
+                implicitContentWidthPolicy: ComboBox.WidestText
                 id: daysPicker
                 objectName: "inactivityPicker"
                 readonly property var choices: { pane.model.store.inactiveDays; return pane.model.inactivityChoices() }

@@ -27,6 +27,8 @@ SettingsForm {
                 Layout.fillWidth: true
             }
             ComboBox {
+                // As wide as its longest choice, so no choice is cut.
+                implicitContentWidthPolicy: ComboBox.WidestText
                 objectName: "sizesPicker"
                 model: [qsTr("Decimal, like Finder"), qsTr("Binary")]
                 currentIndex: pane.model.sizes.binary ? 1 : 0
@@ -86,6 +88,6 @@ SettingsForm {
         message: qsTr("Sizes are shown in decimal units, the startup disk opens at launch and history is kept for 90 days again. Your files, the history, Review, ignored folders and the Developer settings stay as they are.")
         actionText: qsTr("Reset")
         onConfirmed: pane.model.reset()
-        onShownChanged: if (!shown) pane.confirmsReset = false
+        onDismissed: pane.confirmsReset = false
     }
 }

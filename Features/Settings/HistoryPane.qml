@@ -61,6 +61,8 @@ SettingsForm {
                 Layout.fillWidth: true
             }
             ComboBox {
+                // As wide as its longest choice, so no choice is cut.
+                implicitContentWidthPolicy: ComboBox.WidestText
                 id: retentionPicker
                 objectName: "retentionPicker"
                 textRole: "text"
@@ -120,6 +122,6 @@ SettingsForm {
         message: pane.model.clearMessage
         actionText: qsTr("Clear History")
         onConfirmed: pane.model.clear()
-        onShownChanged: if (!shown) pane.confirmsClear = false
+        onDismissed: pane.confirmsClear = false
     }
 }

@@ -26,6 +26,8 @@ SettingsForm {
                 Layout.fillWidth: true
             }
             ComboBox {
+                // As wide as its longest choice, so no choice is cut.
+                implicitContentWidthPolicy: ComboBox.WidestText
                 objectName: "launchDiskPicker"
                 model: [qsTr("Startup disk"), qsTr("Last used disk")]
                 currentIndex: pane.model.store.launchesLastUsedDisk ? 1 : 0

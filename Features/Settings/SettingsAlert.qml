@@ -5,6 +5,8 @@ import QtQuick.Layouts
 import Kelvarin.HUD
 
 // A confirmation with one plain action and Cancel. Escape, Cancel and the action all close it.
+// `shown` is the pane's to bind: closing reports `dismissed` and leaves the binding alone, so the
+// pane's flag opens the alert again next time.
 Dialog {
     id: alert
 
@@ -13,15 +15,20 @@ Dialog {
     property string actionText
 
     signal confirmed()
+    signal dismissed()
 
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
     width: 380
     closePolicy: Popup.CloseOnEscape
+    // A popup takes its window's colours; the Settings window draws with the kit's.
+    palette: Theme.dark ? darkControls : lightControls
+    ControlPalette { id: lightControls; ramps: Theme.lightPalette }
+    ControlPalette { id: darkControls; ramps: Theme.darkPalette }
 
     onShownChanged: shown ? open() : close()
-    onClosed: alert.shown = false
+    onClosed: alert.dismissed()
 
     contentItem: Text {
         objectName: "alertMessage"

@@ -12,10 +12,16 @@ RowLayout {
     property string symbol
     property color tint
     property string tintName
+    // What the tile says to assistive technologies; a tile without one stays unread.
+    property string symbolLabel
 
     spacing: 10
 
     SettingsTile {
+        objectName: "rowTile"
+        Accessible.ignored: label.symbolLabel.length === 0
+        Accessible.role: Accessible.Graphic
+        Accessible.name: label.symbolLabel
         symbol: label.symbol
         tintName: label.tintName
         tint: label.tintName.length > 0 ? resolve(label.tintName) : label.tint

@@ -25,6 +25,10 @@ Rectangle {
     readonly property var listed: view.model.panesMatching(view.query)
 
     color: Theme.palette.neutral.step1
+    // The controls take the kit's colours in both schemes, not the Basic style's light ones.
+    palette: Theme.dark ? darkControls : lightControls
+    ControlPalette { id: lightControls; ramps: Theme.lightPalette }
+    ControlPalette { id: darkControls; ramps: Theme.darkPalette }
     onQueryChanged: view.model.followQuery(view.query)
 
     RowLayout {

@@ -24,17 +24,17 @@ SettingsSection {
 
     readonly property var statusRows: ({
         ready: { title: qsTr("KELVARIN %1 is ready").arg(section.offerVersion), detail: qsTr("Installs when you quit"),
-                 symbol: "arrow.down.circle.fill", tint: "accent.11", button: qsTr("Update…") },
+                 symbol: "arrow.down.circle.fill", tint: "accent.11", symbolLabel: qsTr("Update ready"), button: qsTr("Update…") },
         available: { title: qsTr("KELVARIN %1 is available").arg(section.offerVersion), detail: "",
-                     symbol: "arrow.down.circle.fill", tint: "accent.11", button: qsTr("Update…") },
-        downloading: { title: qsTr("Downloading %1").arg((section.updater ? section.updater.downloadingVersion : "")), detail: "", symbol: "", tint: "", button: "" },
-        checking: { title: qsTr("Checking…"), detail: "", symbol: "", tint: "", button: "" },
+                     symbol: "arrow.down.circle.fill", tint: "accent.11", symbolLabel: qsTr("Update ready"), button: qsTr("Update…") },
+        downloading: { title: qsTr("Downloading %1").arg((section.updater ? section.updater.downloadingVersion : "")), detail: "", symbol: "", tint: "", symbolLabel: "", button: "" },
+        checking: { title: qsTr("Checking…"), detail: "", symbol: "", tint: "", symbolLabel: "", button: "" },
         failed: { title: qsTr("Couldn't check"), detail: qsTr("Tries again tomorrow"),
-                  symbol: "exclamationmark.triangle.fill", tint: "warning.11", button: qsTr("Try Again") },
+                  symbol: "exclamationmark.triangle.fill", tint: "warning.11", symbolLabel: qsTr("Could not check"), button: qsTr("Try Again") },
         upToDate: { title: qsTr("Up to date"), detail: section.checkedLine,
-                    symbol: "checkmark.circle.fill", tint: "success.11", button: qsTr("Check Now") },
+                    symbol: "checkmark.circle.fill", tint: "success.11", symbolLabel: qsTr("Up to date"), button: qsTr("Check Now") },
         notChecking: { title: qsTr("Not checking"), detail: section.checkedLine,
-                       symbol: "pause.circle", tint: "neutral.11", button: qsTr("Check Now") }
+                       symbol: "pause.circle", tint: "neutral.11", symbolLabel: qsTr("Not checking"), button: qsTr("Check Now") }
     })
     readonly property var row: statusRows[status]
 
@@ -83,6 +83,7 @@ SettingsSection {
             detail: section.row.detail
             symbol: section.row.symbol
             tintName: section.row.tint
+            symbolLabel: section.row.symbolLabel
             visible: section.row.symbol.length > 0
             Layout.fillWidth: true
         }

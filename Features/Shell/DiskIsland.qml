@@ -28,7 +28,10 @@ IslandBackground {
         spacing: 8
 
         Item {
+            id: ring
+            objectName: "diskRing"
             width: 30; height: 30
+            readonly property color arcColor: disk.isLow ? island.palette.warning.step9 : island.palette.signal.step9
             property real used: disk.isDisconnected ? 0 : disk.usedShare
             Behavior on used { enabled: !Theme.reduceMotion; NumberAnimation { duration: 400; easing.type: Easing.OutQuad } }
             Shape {
@@ -41,12 +44,14 @@ IslandBackground {
                     strokeColor: disk.isDisconnected ? island.palette.neutral.step11 : island.palette.neutral.faded(12, 0.12)
                     PathAngleArc { centerX: 15; centerY: 15; radiusX: 13.8; radiusY: 13.8; startAngle: 0; sweepAngle: 360 }
                 }
+                // Path elements have no parent item: the ring is named by id.
                 ShapePath {
-                    strokeWidth: parent.parent.used > 0 ? 2.4 : 0
+                    objectName: "usedArc"
+                    strokeWidth: ring.used > 0 ? 2.4 : 0
                     capStyle: ShapePath.RoundCap
                     fillColor: "transparent"
-                    strokeColor: disk.isLow ? island.palette.warning.step9 : island.palette.signal.step9
-                    PathAngleArc { centerX: 15; centerY: 15; radiusX: 13.8; radiusY: 13.8; startAngle: -90; sweepAngle: 360 * parent.parent.used }
+                    strokeColor: ring.arcColor
+                    PathAngleArc { objectName: "usedSweep"; centerX: 15; centerY: 15; radiusX: 13.8; radiusY: 13.8; startAngle: -90; sweepAngle: 360 * ring.used }
                 }
             }
             Symbol {
@@ -75,6 +80,7 @@ IslandBackground {
     }
 
     ShellToolTip {
+        objectName: "diskTooltip"
         visible: area.containsMouse && !menu.visible
         text: disk.tooltip
     }

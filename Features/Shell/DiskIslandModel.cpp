@@ -1,4 +1,5 @@
 #include "Features/Shell/DiskIslandModel.h"
+#include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/Texts.h"
 
 #include "FileSystemPrimitives/ThreadStart.h"
@@ -18,7 +19,10 @@ struct DiskIslandModel::Listing {
     QPointer<DiskIslandModel> receiver;
 };
 
-DiskIslandModel::DiskIslandModel(QObject* parent) : QObject(parent) {}
+DiskIslandModel::DiskIslandModel(QObject* parent) : QObject(parent) {
+    // The summary and the menu's capacities are written in the units in force when read.
+    connect(&ByteUnitsStore::shared(), &ByteUnitsStore::valueChanged, this, &DiskIslandModel::stateChanged);
+}
 
 DiskIslandModel::~DiskIslandModel() = default;
 

@@ -1,5 +1,6 @@
 import Kelvarin.Shell
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
 
 // The 36 × 30 symbol face used inside islands.
@@ -29,5 +30,18 @@ Item {
         color: !icon.enabled ? icon.palette.neutral.faded(11, 0.45)
              : icon.isActive ? icon.tint
              : icon.isHovered ? icon.palette.neutral.step12 : icon.palette.neutral.step11
+    }
+
+    // The active mark: a 4-point dot in the tint at the bottom edge, glowing, 2 points lower.
+    Rectangle {
+        id: dot
+        objectName: "activeDot"
+        visible: icon.isActive
+        width: 4; height: 4; radius: 2
+        x: (icon.width - width) / 2
+        y: icon.height - height + 2
+        color: icon.tint
+        layer.enabled: visible
+        layer.effect: Glow { radius: 3; samples: 7; color: icon.tint; transparentBorder: true }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
 import Kelvarin.Shell
 
@@ -25,16 +26,37 @@ Item {
         if (navigator && navigator.selection !== section) navigator.selection = section
     }
 
-    // Backdrop: solid on its leading part, fading out towards the content.
-    Rectangle {
+    // Backdrop: solid on its leading part, fading out towards the content and in and out over
+    // the top and bottom 6 % of its height.
+    Item {
+        objectName: "railBackdrop"
         x: -8
         width: 104
         height: parent.height
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: Theme.darkPalette.neutral.faded(1, Theme.reduceTransparency ? 1 : 0.62) }
-            GradientStop { position: Theme.increasedContrast ? 1 : 0.62; color: Theme.darkPalette.neutral.faded(1, Theme.reduceTransparency ? 1 : 0.62) }
-            GradientStop { position: 1; color: Theme.increasedContrast ? Theme.darkPalette.neutral.faded(1, 0.62) : "transparent" }
+        Accessible.ignored: true
+        layer.enabled: true
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: 104
+                height: rail.height
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 0.06; color: "black" }
+                    GradientStop { position: 0.94; color: "black" }
+                    GradientStop { position: 1; color: "transparent" }
+                }
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            readonly property color neutral: Theme.darkPalette.neutral.faded(1, Theme.reduceTransparency ? 1 : 0.62)
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: backdropFill.neutral }
+                GradientStop { position: Theme.increasedContrast ? 1 : 0.62; color: backdropFill.neutral }
+                GradientStop { position: 1; color: Theme.increasedContrast ? backdropFill.neutral : "transparent" }
+            }
+            id: backdropFill
         }
     }
 
@@ -57,6 +79,8 @@ Item {
                 Shortcut {
                     sequence: "Ctrl+" + (index + 1)
                     context: Qt.WindowShortcut
+                    // Not while the first-run screen covers the rail.
+                    enabled: rail.visible
                     onActivated: rail.select(modelData)
                 }
             }

@@ -1,7 +1,10 @@
 import QtQuick
 import QtQuick.Window
 import QtQuick.Controls
+import QtQuick.Shapes
 import Kelvarin.HUD
+import Kelvarin.Resources
+import Kelvarin.Overview
 import Kelvarin.Shell
 
 // The first-run screen: "Map your disk" with the startup disk's size, then the access step.
@@ -26,18 +29,31 @@ Rectangle {
     onGrantedChanged: if (granted) lockAnimation.start()
     NumberAnimation { id: lockAnimation; target: view; property: "lock"; to: 0; duration: Theme.reduceMotion ? 0 : 1200; easing.type: Easing.InOutQuad }
 
-    function bytes(n) { return view.capacity ? ShellTexts.formatBytes(n) : "--" }
+    function bytes(n) { return view.capacity ? ByteUnitsStore.format(n) : "--" }
 
-    Rectangle {
+    // Backdrop: the signal colour glowing out of the disk's centre into the dark.
+    Shape {
+        objectName: "onboardingBackdrop"
         anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0; color: view.palette.neutral.step1 }
-            GradientStop { position: 0.62; color: view.palette.signal.step3 }
-            GradientStop { position: 1; color: view.palette.neutral.step1 }
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: RadialGradient {
+                centerX: view.width / 2; centerY: 0.62 * view.height; centerRadius: 700
+                focalX: centerX; focalY: centerY
+                GradientStop { position: 0; color: view.palette.signal.step3 }
+                GradientStop { position: 1; color: view.palette.neutral.step1 }
+            }
+            PathPolyline { path: [Qt.point(0, 0), Qt.point(view.width, 0), Qt.point(view.width, view.height),
+                                  Qt.point(0, view.height), Qt.point(0, 0)] }
         }
     }
-    // The city picture's place, empty until the city view lands.
-    Item { id: citySlot; objectName: "citySlot"; anchors.fill: parent }
+    // The idle city; at the access step its protected zones stay locked until access is granted.
+    OverviewHUDCity {
+        objectName: "onboardingCity"
+        anchors.fill: parent
+        isIdle: true
+        locked: view.step === "unlock" ? view.lock : 0
+    }
     Scanlines { anchors.fill: parent }
     HUDCorners { anchors.fill: parent; length: 56; insetTop: 24; insetLeading: 24; insetBottom: 24; insetTrailing: 24 }
 

@@ -34,6 +34,21 @@ Canvas {
         if (closed) ctx.closePath()
     }
 
+    // A face's fill, outline and glow in the current state. The glow takes the outline's colour
+    // at its own opacity, not the dimmed outline's.
+    function faceColors(face) {
+        const base = palette.signal.step1, edge = palette.signal.step9, high = palette.signal.step12
+        const lineColor = state === "selected" || face.isTop ? high : edge
+        if (state === "selected")
+            return { fill: face.isTop ? mix(edge, high, 0.35) : mix(base, edge, 0.2 + 0.45 * face.shade),
+                     outline: high, glow: scaled(edge, 0.35 * pulse) }
+        if (state === "hover")
+            return { fill: face.isTop ? mix(base, edge, 0.134) : mix(base, edge, 0.064 + 0.025 * face.shade),
+                     outline: scaled(lineColor, 0.86), glow: scaled(lineColor, 0.264) }
+        return { fill: scaled(face.isTop ? mix(base, edge, 0.07) : mix(base, edge, 0.025 * face.shade), 0.85),
+                 outline: scaled(lineColor, 0.425), glow: scaled(lineColor, 0.102) }
+    }
+
     onPaint: {
         const ctx = getContext("2d")
         ctx.reset()
@@ -49,25 +64,15 @@ Canvas {
         ctx.fillStyle = scaled(base, 0.4); ctx.fill()
         ctx.strokeStyle = scaled(edge, 0.35); ctx.lineWidth = 1; ctx.stroke()
         for (const face of building.faces) {
-            let fill, outline
-            if (state === "selected") {
-                fill = face.isTop ? mix(edge, high, 0.35) : mix(base, edge, 0.2 + 0.45 * face.shade)
-                outline = high
-            } else if (state === "hover") {
-                fill = face.isTop ? mix(base, edge, 0.134) : mix(base, edge, 0.064 + 0.025 * face.shade)
-                outline = scaled(face.isTop ? high : edge, 0.86)
-            } else {
-                fill = scaled(face.isTop ? mix(base, edge, 0.07) : mix(base, edge, 0.025 * face.shade), 0.85)
-                outline = scaled(face.isTop ? high : edge, 0.425)
-            }
+            const colors = faceColors(face)
             path(ctx, face.points, true)
-            ctx.fillStyle = fill; ctx.fill()
+            ctx.fillStyle = colors.fill; ctx.fill()
             if (glows) {
                 ctx.lineWidth = 4
-                ctx.strokeStyle = state === "selected" ? scaled(edge, 0.35 * pulse) : scaled(outline, state === "hover" ? 0.264 : 0.102)
+                ctx.strokeStyle = colors.glow
                 ctx.stroke()
             }
-            ctx.lineWidth = 1; ctx.strokeStyle = outline; ctx.stroke()
+            ctx.lineWidth = 1; ctx.strokeStyle = colors.outline; ctx.stroke()
         }
         ctx.strokeStyle = scaled(edge, state === "asleep" ? 0.45 : 0.85)
         for (const line of building.details) { path(ctx, line, false); ctx.stroke() }

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Shapes
+import Qt5Compat.GraphicalEffects as Effects
 import Kelvarin.HUD
 import Kelvarin.Shell
 
@@ -24,14 +26,23 @@ Item {
     Accessible.name: title
     Accessible.checked: isSelected
 
-    Rectangle {
-        // selection glow
+    // The selection glow: an ellipse 52 × 24 behind the art, 30 points below its top, filled
+    // with the signal colour fading out from its centre.
+    Shape {
+        objectName: "selectionGlow"
         visible: item.isSelected
-        width: 52; height: 24; radius: 12
+        width: 52; height: 24
         x: (item.width - width) / 2; y: 30
-        gradient: Gradient {
-            GradientStop { position: 0; color: item.palette.signal.faded(9, 0.5) }
-            GradientStop { position: 1; color: item.palette.signal.faded(9, 0) }
+        Accessible.ignored: true
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: RadialGradient {
+                centerX: 26; centerY: 12; centerRadius: 26
+                focalX: 26; focalY: 12
+                GradientStop { position: 0; color: item.palette.signal.faded(9, 0.5) }
+                GradientStop { position: 1; color: item.palette.signal.faded(9, 0) }
+            }
+            PathAngleArc { centerX: 26; centerY: 12; radiusX: 26; radiusY: 12; startAngle: 0; sweepAngle: 360 }
         }
     }
 
@@ -42,17 +53,28 @@ Item {
             width: 44; height: 51
             anchors.horizontalCenter: parent.horizontalCenter
             RailBuildingView {
+                id: building
+                objectName: "railBuilding"
                 visible: item.target !== "overview"
                 target: item.target
                 state: item.artState
+                // Its glow: none asleep, stronger when hovered, strongest selected; never with
+                // increased contrast.
+                readonly property real shadowOpacity: Theme.increasedContrast ? 0
+                    : item.artState === "selected" ? 0.7 : item.artState === "hover" ? 0.45 : 0
+                layer.enabled: visible && shadowOpacity > 0
+                layer.effect: Effects.DropShadow {
+                    horizontalOffset: 0
+                    verticalOffset: 0
+                    radius: item.isSelected ? 5 : 3
+                    samples: 2 * radius + 1
+                    color: item.palette.signal.faded(9, building.shadowOpacity)
+                    transparentBorder: true
+                }
             }
-            Image {
+            RailLogo {
                 visible: item.target === "overview"
-                y: 2
-                width: 44; height: 44
-                source: "qrc:/Kelvarin/Shell/assets/RailLogo.svg"
-                sourceSize: Qt.size(88, 88)
-                smooth: true
+                isSelected: item.isSelected
             }
         }
         Text {

@@ -1,4 +1,5 @@
 #include "Features/Shell/RootView.h"
+#include "Features/HUD/Theme.h"
 
 #include "Cleanup/ItemDate.h"
 #include "Features/Resources/UserDefaults.h"
@@ -50,7 +51,8 @@ RootView::Services RootView::Services::production() {
 RootView::RootView(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
     QSettings& defaults = *services_.defaults;
     SettingsStore& settings = *services_.settings;
-    // The tool-tip delay is registered in memory only (toolTipDelay()).
+    // The tool-tip delay is registered in memory only (toolTipDelay()); the views read it here.
+    Theme::instance().setToolTipDelay(toolTipDelay());
     if (services_.startUpdates)
         services_.startUpdates();
     if (services_.startCrashReports)

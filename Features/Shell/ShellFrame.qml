@@ -67,9 +67,13 @@ Item {
         anchors.fill: parent
         visible: frame.showsMain
 
+        // The section's own ground runs on under the rail (the Overview's dark one too), so the
+        // rail floats over the section rather than beside a band of another colour.
         Rectangle {
+            objectName: "sectionGround"
             anchors.fill: parent
-            color: Scheme.palette.neutral.step1
+            readonly property var screenColor: section.item ? section.item.color : undefined
+            color: screenColor !== undefined && screenColor.a > 0 ? screenColor : Scheme.palette.neutral.step1
         }
 
         Item {

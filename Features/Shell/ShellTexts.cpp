@@ -6,16 +6,20 @@
 #include "Features/Shell/RailBuilding.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QStringDecoder>
 
 namespace kelvarin {
 
 QString ShellTexts::railTooltip(const QString& title, int number) {
-    return Texts::text("%1 (Ctrl+%2)").arg(title).arg(number);
+    // The number first: a title holding "%lld" stays as it is.
+    return Texts::text("%@ (⌘%lld)")
+        .replace(QStringLiteral("%lld"), QLocale().toString(number))
+        .replace(QStringLiteral("%@"), title);
 }
 
 QString ShellTexts::settingsTooltip() {
-    return Texts::text("Settings (Ctrl+,)");
+    return Texts::text("Settings (⌘,)");
 }
 
 QString ShellTexts::updateHint(const QString& version, bool isDownloaded) {

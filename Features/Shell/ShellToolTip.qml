@@ -1,9 +1,9 @@
 import Kelvarin.Shell
 import QtQuick
 import QtQuick.Controls
+import Kelvarin.HUD
 
-// A tooltip after the application's registered delay.
+// A tooltip after the application's registered delay ("NSInitialToolTipDelay").
 ToolTip {
-    property int registeredDelay: 350
-    delay: registeredDelay
+    delay: Theme.toolTipDelay
 }

@@ -4,6 +4,7 @@
 #include "Features/ScanSessions/ScanSessions.h"
 #include "Features/Shell/DiskIslandState.h"
 #include "Features/Shell/ScanRing.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
 
 #include <QObject>
@@ -105,7 +106,8 @@ std::vector<VolumeRow> VolumeRow::rows(const ScanSessions& sessions) {
             covered.push_back(s);
         VolumeRow row;
         row.id = uniqueID(v.id, ids);
-        row.name = v.name;
+        // An unlabelled volume (the root file system usually is) takes its session's display name.
+        row.name = !v.name.empty() ? v.name : s ? sessions.displayName(*s) : std::string(shownName(v.path));
         row.path = v.path;
         row.symbol = symbolOf(v);
         row.isStartupDisk = v.path == "/";

@@ -15,6 +15,10 @@ ApplicationWindow {
     minimumWidth: 0
     minimumHeight: updater && updater.hasOffer ? 732 : 682
     title: bralvikApp.displayName
+    // The menu bar, dialogs and ordinary controls take the kit's colours of the current scheme.
+    palette: Theme.dark ? darkControls : lightControls
+    ControlPalette { id: lightControls; ramps: Theme.lightPalette }
+    ControlPalette { id: darkControls; ramps: Theme.darkPalette }
 
     // The application entry and the root of the shared models, handed in when the window loads.
     required property var bralvikApp

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Kelvarin.HUD
 import Kelvarin.Settings
 import Kelvarin.Updates
 
@@ -12,6 +13,10 @@ ApplicationWindow {
     minimumWidth: settingsView.minimumWidth
     minimumHeight: settingsView.minimumHeight
     title: settingsView.model.paneTitle
+    // The menu bar, dialogs and ordinary controls take the kit's colours of the current scheme.
+    palette: Theme.dark ? darkControls : lightControls
+    ControlPalette { id: lightControls; ramps: Theme.lightPalette }
+    ControlPalette { id: darkControls; ramps: Theme.darkPalette }
 
     SettingsView {
         id: settingsView

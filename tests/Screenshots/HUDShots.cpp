@@ -6,6 +6,7 @@
 #include "tests/Screenshots/ScreenshotCase.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include <atomic>
@@ -197,11 +198,15 @@ KELVARIN_SCREENSHOT(
 // The Overview's HUD over a startup disk "/" and another disk scanned by fakes that never end, so
 // a started scan stays under way. Kept for the life of the program: the window draws from them.
 struct OverviewFixture {
+    // The other disk: a folder that exists, mounted in the fixture's coverage, so its session is
+    // connected and idle (a path that does not exist would be a disconnected disk with no HUD).
+    QTemporaryDir archive;
     std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<kelvarin::ScanSessions> sessions;
     std::unique_ptr<kelvarin::OverviewModel> model;
 };
 
+// `selected` is "/" or "other", the fixture's other disk.
 kelvarin::OverviewModel& overviewHUDFixture(const std::string& selected, bool scanning) {
     using namespace kelvarin;
     static std::vector<std::unique_ptr<OverviewFixture>> kept;
@@ -236,7 +241,8 @@ kelvarin::OverviewModel& overviewHUDFixture(const std::string& selected, bool sc
         };
     };
     ScopeCoverage coverage;
-    coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+    const std::string archive = fixture->archive.path().toStdString();
+    coverage.mountPoints = [archive] { return std::vector<std::string>{"/", archive}; };
     fixture->sessions = std::make_unique<ScanSessions>(
         std::shared_ptr<ScanSession>(test::makeSession("/", adjust)),
         std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false), coverage,
@@ -244,7 +250,7 @@ kelvarin::OverviewModel& overviewHUDFixture(const std::string& selected, bool sc
             return std::shared_ptr<ScanSession>(test::makeSession(root, adjust));
         });
     if (selected != "/")
-        fixture->sessions->select(selected, false);
+        fixture->sessions->select(archive, false);
     fixture->model = std::make_unique<OverviewModel>(*fixture->sessions);
     if (scanning) {
         ScanSession& session = *fixture->sessions->selected();
@@ -275,7 +281,7 @@ KELVARIN_SCREENSHOT({.view = "HUD",
                      .size = {1280, 800},
                      .qml = OVERVIEW_HUD,
                      .prepare = [](QObject* root) {
-                         handOverview(root, overviewHUDFixture("/media/Archive", false));
+                         handOverview(root, overviewHUDFixture("other", false));
                      }});
 KELVARIN_SCREENSHOT({.view = "HUD",
                      .name = "overview-locked",

@@ -4,6 +4,7 @@
 // scene graph prints any warning, or a picture is one flat colour (nothing was drawn).
 //   KelvarinShots [--list] [--out DIR] [View | View/case ...]
 #include "Features/HUD/Theme.h"
+#include "Features/Resources/Texts.h"
 #include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Screenshots/ScreenshotCase.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
     qputenv("QT_SCALE_FACTOR", "1");
     QApplication::setApplicationName(QStringLiteral("Bralvik"));
     QApplication app(argc, argv);
+    kelvarin::Texts::installLinuxWording();
     // Plain offscreen has no OpenGL; everywhere else the app's backend draws the shader effects, on
     // the render thread as in the program (the render loop is chosen when the first window shows).
     const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");

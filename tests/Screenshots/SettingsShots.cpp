@@ -2,6 +2,7 @@
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/SettingsModel.h"
 #include "Features/Settings/SettingsStore.h"
+#include "tests/QtSupport/QtTestApp.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ struct Fixture {
     QTemporaryDir folder;
     std::unique_ptr<QSettings> defaults =
         UserDefaults::open(folder.filePath(QStringLiteral("defaults.json")));
-    ByteUnitsStore sizes;
+    ByteUnitsStore sizes{ByteUnits::decimal};
     std::shared_ptr<HistoryStore> history;
 
     Fixture() {
@@ -144,5 +145,17 @@ KELVARIN_SCREENSHOT(
             "        Layout.alignment: Qt.AlignTop\n"
             "        SettingsHero { model: root.model; pane: modelData } } } } }\n",
      .prepare = [](QObject* root) { show(root, fixtureModel("history")); }});
+
+// The reset confirmation over the General pane, opened by its button.
+KELVARIN_SCREENSHOT({.view = "Settings",
+                     .name = "general-reset-alert",
+                     .size = {840, 620},
+                     .qml = SETTINGS_VIEW,
+                     .prepare = [](QObject* root) {
+                         show(root, fixtureModel("general"));
+                         QCoreApplication::processEvents();
+                         if (QObject* button = test::findNamed(root, QStringLiteral("resetButton")))
+                             QMetaObject::invokeMethod(button, "clicked");
+                     }});
 
 } // namespace

@@ -1,4 +1,9 @@
+#include "Features/ScanSessions/ScanSessions.h"
+#include "Features/ScanSessions/VolumeMonitor.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
+
+#include <QVariant>
 
 namespace {
 
@@ -103,5 +108,43 @@ KELVARIN_SCREENSHOT(
                               "  SectionPlaceholder { x: 88; y: bar.height; width: parent.width - 88; "
                               "height: parent.height - bar.height; title: \"Duplicates\" }\n"
                               "  NavigationRail { x: 8; height: parent.height; navigator: nav } }\n"});
+
+// The unlabelled startup disk with 5 % free (the ring's arc in the warning colour, named "/"),
+// and a labelled disk with room to spare, fixed to the startup disk's island.
+kelvarin::ScanSessions& disksFixture(std::int64_t free) {
+    using namespace kelvarin;
+    static std::vector<std::unique_ptr<ScanSessions>> kept;
+    VolumeCapacity capacity;
+    capacity.total = 1'000'000'000'000;
+    capacity.free = free;
+    const MountedVolume root{.id = "root", .name = "", .path = "/", .isInternal = true, .capacity = capacity};
+    ScopeCoverage coverage;
+    coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+    kept.push_back(std::make_unique<ScanSessions>(
+        std::shared_ptr<ScanSession>(test::makeSession("/")),
+        std::make_unique<VolumeMonitor>([root] { return std::vector<MountedVolume>{root}; }, false), coverage,
+        [](const std::string& path) { return std::shared_ptr<ScanSession>(test::makeSession(path)); }));
+    kept.back()->monitor().setVolumes({root});
+    return *kept.back();
+}
+
+KELVARIN_SCREENSHOT({.view = "Shell",
+                     .name = "disk-islands",
+                     .size = {420, 120},
+                     .qml = "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Shell\n"
+                            "Rectangle { color: Scheme.palette.neutral.step2\n"
+                            " property alias low: low; property alias roomy: roomy\n"
+                            " Row { x: 20; y: 20; spacing: 14\n"
+                            "  DiskIsland { id: low }\n"
+                            "  DiskIsland { id: roomy; isFixed: true } } }\n",
+                     .prepare = [](QObject* root) {
+                         auto* low = root->property("low").value<QObject*>();
+                         auto* roomy = root->property("roomy").value<QObject*>();
+                         if (low)
+                             low->setProperty("sessions", QVariant::fromValue(&disksFixture(50'000'000'000)));
+                         if (roomy)
+                             roomy->setProperty("sessions",
+                                                QVariant::fromValue(&disksFixture(600'000'000'000)));
+                     }});
 
 } // namespace

@@ -214,5 +214,39 @@ TEST(HUDViews, ReadoutRowsShowValuesLocksAndClampedBars) {
     }
 }
 
+// A fact keeps its 300 points in a layout as well, its value at the trailing edge.
+TEST(HUDViews, FactKeepsItsWidthInAColumn) {
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import QtQuick.Layouts
+        import Kelvarin.HUD
+        ColumnLayout {
+            HUDFact { objectName: "fact"; title: "Threshold"; value: "100 MB" }
+        })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    auto* fact = qobject_cast<QQuickItem*>(child(loaded.object.get(), "fact"));
+    auto* value = qobject_cast<QQuickItem*>(child(loaded.object.get(), "value"));
+    ASSERT_TRUE(fact && value);
+    EXPECT_DOUBLE_EQ(fact->width(), 300);
+    EXPECT_NEAR(value->x() + value->width(), 300, 0.5);
+}
+
+// The card asks the probe again each time it comes on screen, not only when first made.
+TEST(HUDViews, CardRechecksAccessWhenShownAgain) {
+    auto loaded = test::loadQmlText(
+        "import QtQuick\nimport Kelvarin.HUD\nHUDFailure { detail: \"This disk could not be read\" }");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* card = qobject_cast<QQuickItem*>(loaded.object.get());
+    auto* lock = card->property("lock").value<HUDLockModel*>();
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->phase(), "granted");
+    card->setVisible(false);
+    lock->setProbe([] { return false; });
+    EXPECT_EQ(lock->phase(), "granted");
+    card->setVisible(true);
+    EXPECT_EQ(lock->phase(), "locked");
+}
+
 } // namespace
 } // namespace kelvarin

@@ -3,6 +3,10 @@
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -164,6 +168,47 @@ TEST(HUDType, DisplayFontIsExpandedTrackedAndUpperCase) {
     EXPECT_EQ(label.pixelSize(), 11);
     EXPECT_EQ(label.weight(), QFont::Medium);
     EXPECT_DOUBLE_EQ(label.letterSpacing(), 2);
+}
+
+// The desktop's portal over a real session bus: a change it announces turns the theme at once.
+// Runs where a session bus is there and no portal holds its name (dbus-run-session).
+TEST(Theme, FollowsTheDesktopPortalOnTheSessionBus) {
+    test::testApplication();
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    // The portal: a connection of its own, as the desktop's portal is another process.
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+    const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+    if (!bus.registerService(service))
+        GTEST_SKIP() << "a portal already runs on this bus";
+    Theme theme(makeDBusAppearancePortal());
+    QSignalSpy changed(&theme, &Theme::schemeChanged);
+    const auto announce = [&](uint value) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                         QStringLiteral("org.freedesktop.portal.Settings"),
+                                                         QStringLiteral("SettingChanged"));
+        signal << appearance << scheme << QVariant::fromValue(QDBusVariant(QVariant(value)));
+        ASSERT_TRUE(bus.send(signal));
+    };
+    const auto waitFor = [&](bool dark) {
+        QDeadlineTimer deadline(5000);
+        while (theme.dark() != dark && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return theme.dark() == dark;
+    };
+    // Let the theme's first reads fail before the change arrives.
+    QDeadlineTimer settle(300);
+    while (!settle.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    announce(1);
+    EXPECT_TRUE(waitFor(true));
+    EXPECT_EQ(theme.source(), QStringLiteral("portal"));
+    announce(2);
+    EXPECT_TRUE(waitFor(false));
+    EXPECT_GE(changed.count(), 2);
+    bus.unregisterService(service);
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
 }
 
 } // namespace

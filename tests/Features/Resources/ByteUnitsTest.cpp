@@ -132,7 +132,7 @@ TEST(ByteUnitsStore, ReadsTheStoredWordAndAnnouncesOnlyChanges) {
         test::DefaultsFile file(c.json);
         EXPECT_EQ(ByteUnitsStore::read(*file.defaults), c.units) << c.json;
     }
-    ByteUnitsStore store;
+    ByteUnitsStore store{ByteUnits::decimal};
     QSignalSpy changed(&store, &ByteUnitsStore::valueChanged);
     store.setValue(ByteUnits::decimal);
     EXPECT_EQ(changed.count(), 0);
@@ -149,6 +149,29 @@ TEST_F(ByteUnitsTexts, FollowsTheSharedUnitsOnEveryCall) {
     shared.setValue(ByteUnits::decimal);
     EXPECT_EQ(SizeTexts::formatBytes(1'048'576), QStringLiteral("1 MB"));
     shared.setValue(before);
+}
+
+// A view that shows a size through the store is drawn again as soon as the units change, not only
+// when the size itself changes.
+TEST_F(EnglishLocale, ShownSizesFollowTheUnitsAtOnce) {
+    ByteUnitsStore::shared().setValue(ByteUnits::decimal);
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.Resources
+        Text { text: ByteUnitsStore.format(1500000000); property bool binary: ByteUnitsStore.binary
+               property var store: ByteUnitsSource })");
+    EXPECT_EQ(loaded.object->property("store").value<QObject*>(), &ByteUnitsStore::shared()); // one store
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    EXPECT_EQ(loaded.object->property("text").toString(),
+              SizeTexts::formatBytes(1'500'000'000, ByteUnits::decimal));
+    ByteUnitsStore::shared().setValue(ByteUnits::binary);
+    EXPECT_EQ(loaded.object->property("text").toString(),
+              SizeTexts::formatBytes(1'500'000'000, ByteUnits::binary));
+    EXPECT_TRUE(loaded.object->property("binary").toBool());
+    ByteUnitsStore::shared().setValue(ByteUnits::decimal);
+    EXPECT_EQ(loaded.object->property("text").toString(),
+              SizeTexts::formatBytes(1'500'000'000, ByteUnits::decimal));
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 } // namespace

@@ -1,5 +1,8 @@
+#include "Features/HUD/Theme.h"
 #include "Features/ScanSessions/DisconnectedNoticeTexts.h"
 #include "tests/QtSupport/QtTestApp.h"
+
+#include <QColor>
 
 #include <QLocale>
 #include <QQmlEngine>
@@ -58,6 +61,28 @@ TEST(DisconnectedNotice, LoadsOffscreenAndShowsTheButtonOnlyWithNameAndAction) {
         EXPECT_EQ(title->property("text").toString(), QStringLiteral("Photos is disconnected"));
         EXPECT_TRUE(detail->property("text").toString().startsWith("Showing what was counted"));
         EXPECT_EQ(button->property("visible").toBool(), c.buttonShown);
+    }
+}
+
+// On the always-dark Overview the notice is drawn with the dark kit colours, not as a light box
+// from the system palette; in a light scope with the light ones.
+TEST(DisconnectedNotice, DrawsInTheSchemeOfItsPlace) {
+    test::testApplication();
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        auto loaded =
+            test::loadQmlText(QByteArray("import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.ScanSessions\n"
+                                         "Item { Scheme.forced: ") +
+                              (dark ? "Scheme.Dark" : "Scheme.Light") +
+                              "\n property alias notice: notice\n"
+                              " DisconnectedNotice { id: notice; name: \"Photos\" } }");
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        QObject* notice = loaded.object->property("notice").value<QObject*>();
+        const HUDPalette* ramps = dark ? Theme::instance().darkPalette() : Theme::instance().lightPalette();
+        EXPECT_EQ(notice->property("color").value<QColor>(), ramps->neutral()->step3());
+        EXPECT_EQ(notice->findChild<QObject*>("title")->property("color").value<QColor>(),
+                  ramps->neutral()->step12());
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
     }
 }
 

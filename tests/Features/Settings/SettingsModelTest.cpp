@@ -124,7 +124,7 @@ public:
     test::TempTree databases{std::filesystem::is_directory("/dev/shm")
                                  ? std::filesystem::path("/dev/shm")
                                  : std::filesystem::temp_directory_path()};
-    ByteUnitsStore sizes;
+    ByteUnitsStore sizes{ByteUnits::decimal};
     SerialQueue queue;
     std::shared_ptr<HistoryStore> history;
     bool failOpen = false;

@@ -7,6 +7,8 @@
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 
+#include <QAccessible>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -93,7 +95,7 @@ protected:
     }
 
     test::DefaultsFile defaultsFile;
-    ByteUnitsStore sizes;
+    ByteUnitsStore sizes{ByteUnits::decimal};
     std::shared_ptr<HistoryStore> history;
 };
 
@@ -273,6 +275,108 @@ TEST_F(SettingsWindowView, GeneralPaneSizesAndReset) {
     EXPECT_EQ(loaded.object->property("title").toString(), "History");
     EXPECT_EQ(sizes.value(), ByteUnits::decimal);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The reset confirmation opens every time the button is pressed, not only the first time of a
+// pane visit: closing it leaves the pane's binding in place.
+TEST_F(SettingsWindowView, AConfirmationOpensAgainAfterItWasClosed) {
+    auto model = makeModel();
+    model->setPane(SettingsPane::general);
+    auto loaded = open(*model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* button = child(loaded.object.get(), "resetButton");
+    QObject* alert = child(loaded.object.get(), "resetAlert");
+    ASSERT_TRUE(button && alert);
+    for (int time = 1; time <= 3; ++time) {
+        SCOPED_TRACE(time);
+        QMetaObject::invokeMethod(button, "clicked");
+        loaded.settle();
+        EXPECT_TRUE(alert->property("opened").toBool() || alert->property("visible").toBool());
+        QMetaObject::invokeMethod(alert, "close");
+        settle([&] { return !alert->property("visible").toBool(); });
+    }
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// A combo box is as wide as its longest choice, so no choice is cut.
+TEST_F(SettingsWindowView, PickersShowTheirLongestChoiceWhole) {
+    auto model = makeModel();
+    model->setPane(SettingsPane::general);
+    auto loaded = open(*model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    auto* picker = qobject_cast<QQuickItem*>(child(loaded.object.get(), "sizesPicker"));
+    ASSERT_TRUE(picker);
+    auto* content = picker->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(content);
+    QFontMetricsF metrics(content->property("font").value<QFont>());
+    for (const QString& choice : picker->property("model").toStringList())
+        EXPECT_GE(content->width() + 0.5, metrics.horizontalAdvance(choice)) << choice.toStdString();
+}
+
+// In the dark scheme the controls draw with the kit's dark colours, and they follow a change of
+// scheme while the window is open.
+TEST_F(SettingsWindowView, ControlsTakeTheKitColoursOfTheScheme) {
+    auto model = makeModel();
+    model->setPane(SettingsPane::general);
+    Theme::instance().forceScheme(ColorScheme::dark);
+    auto loaded = open(*model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* picker = child(loaded.object.get(), "sizesPicker");
+    ASSERT_TRUE(picker);
+    const auto buttonColour = [&] {
+        return picker->property("palette").value<QObject*>()->property("button").value<QColor>();
+    };
+    EXPECT_EQ(buttonColour(), Theme::instance().darkPalette()->neutral()->step4());
+    Theme::instance().forceScheme(ColorScheme::light);
+    EXPECT_EQ(buttonColour(), Theme::instance().lightPalette()->neutral()->step4());
+    Theme::instance().forceScheme(std::nullopt);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The status tile of the Updates section is read out with its own label.
+TEST_F(SettingsWindowView, UpdateStatusTilesHaveTheirLabels) {
+    auto model = makeModel();
+    model->setPane(SettingsPane::general);
+    auto updater = test::loadQmlText(R"(
+        import QtQuick
+        QtObject {
+            property bool isRunning: true
+            property bool hasOffer: false
+            property bool offerIsDownloaded: false
+            property string offerVersion: "2.1"
+            property string downloadingVersion: ""
+            property string activity: "failed"
+            property bool checksAutomatically: true
+            property bool downloadsAutomatically: false
+            property var lastCheck: undefined
+            function checkForUpdates() {}
+        })");
+    ASSERT_TRUE(updater.object) << updater.warningText().toStdString();
+    auto loaded = open(*model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    child(loaded.object.get(), "settingsView")
+        ->setProperty("updater", QVariant::fromValue(updater.object.get()));
+    loaded.settle();
+    QObject* row = child(loaded.object.get(), "statusRow");
+    ASSERT_TRUE(row);
+    const auto tileLabel = [&] {
+        QObject* tile = test::findNamed(row, "rowTile");
+        QAccessibleInterface* spoken = tile ? QAccessible::queryAccessibleInterface(tile) : nullptr;
+        return spoken ? spoken->text(QAccessible::Name) : QStringLiteral("<no tile>");
+    };
+    struct Case {
+        const char* activity;
+        bool offer;
+        QString label;
+    };
+    for (const Case& c : {Case{"failed", false, "Could not check"}, Case{"idle", true, "Update ready"},
+                          Case{"idle", false, "Up to date"}}) {
+        SCOPED_TRACE(c.activity);
+        updater.object->setProperty("activity", c.activity);
+        updater.object->setProperty("hasOffer", c.offer);
+        EXPECT_EQ(tileLabel(), c.label);
+    }
 }
 
 TEST_F(SettingsWindowView, EveryPaneLoadsWithoutWarningsInBothSchemes) {

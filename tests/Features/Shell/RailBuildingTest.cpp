@@ -1,5 +1,7 @@
 #include "Features/Shell/RailBuilding.h"
+#include "Features/Resources/Texts.h"
 #include "Features/Shell/ShellTexts.h"
+#include "tests/QtSupport/QtTestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +51,12 @@ TEST(RailArtState, SelectedWinsThenHoverOrFocus) {
         EXPECT_EQ(railArtState(c.selected, c.hovered, c.focused), c.state);
 }
 
+// The keys are the platform's own texts; the Linux wording names Ctrl.
 TEST(ShellTexts, TooltipsNameTheCtrlShortcut) {
+    test::testApplication();
+    Texts::installLinuxWording();
     EXPECT_EQ(ShellTexts::railTooltip("Large Files", 5), "Large Files (Ctrl+5)");
+    EXPECT_EQ(ShellTexts::railTooltip("A %lld title", 9), "A %lld title (Ctrl+9)");
     EXPECT_EQ(ShellTexts::settingsTooltip(), "Settings (Ctrl+,)");
 }
 

@@ -1,5 +1,6 @@
 #include "Features/Shell/RootView.h"
 #include "Cleanup/ItemDate.h"
+#include "Features/HUD/Theme.h"
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Shell/OrderlyQuit.h"
 #include "tests/Features/Shell/ShellTestSupport.h"
@@ -176,6 +177,7 @@ TEST(RootStartUp, StoredDefaultsChooseSectionPageDiskAndDelay) {
         else
             EXPECT_EQ(root.sessions().selected(), root.sessions().startup());
         EXPECT_EQ(root.toolTipDelay(), c.delay);
+        EXPECT_EQ(Theme::instance().toolTipDelay(), c.delay); // what the views' tooltips wait
         for (const auto& s : root.sessions().allSessions())
             EXPECT_EQ(s->phase(), ScanSession::Phase::idle) << s->rootPath();
         // Start-up stores nothing: the remembered disk and every other key stay as they were.

@@ -1,12 +1,16 @@
+#include "Features/Resources/Texts.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QQmlEngine>
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace kelvarin {
 namespace {
@@ -37,8 +41,10 @@ Item {
         function answerSend() { answer += "send;"; question = false }
         function answerAlwaysSend() { answer += "always;"; question = false }
         function answerDontSend() { answer += "dontSend;"; question = false } }
+    property alias rootView: root
     QtObject { id: root; property var navigator: nav; property var onboarding: onboarding; property var sessions: null; property bool isWide: true
-        function sectionModel(section) { return null } }
+        property var screenModel: null
+        function sectionModel(section) { return screenModel } }
     ShellFrame { id: frame; anchors.fill: parent; rootView: root; crashReporter: reporter }
 }
 )";
@@ -120,11 +126,64 @@ TEST_F(ShellFrameView, RailItemsSelectAndTheSameSectionWritesNothing) {
     const int writes = nav->property("writes").toInt();
     QMetaObject::invokeMethod(rail, "select", Q_ARG(QVariant, QVariant("duplicates")));
     EXPECT_EQ(nav->property("writes").toInt(), writes);
-    QObject* item = child("railItem_largeFiles");
-    ASSERT_TRUE(item);
-    EXPECT_EQ(item->property("tooltip").toString(), "Large Files (Ctrl+5)");
-    EXPECT_EQ(child("railItem_settings")->property("tooltip").toString(), "Settings (Ctrl+,)");
+    ASSERT_TRUE(child("railItem_largeFiles"));
     EXPECT_FALSE(child("railItem_settings")->property("isSelected").toBool());
+}
+
+// The rail's Ctrl+digit shortcuts choose sections only once the main content shows: during
+// onboarding they would store a section the program then opens on.
+TEST_F(ShellFrameView, RailShortcutsWaitForTheEndOfOnboarding) {
+    QQuickWindow* window = loaded.window.get();
+    ASSERT_TRUE(window);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QObject* nav = prop("nav");
+    prop("reporter")->setProperty("question", false); // its modal question would take the keys
+    QTest::keyClick(window, Qt::Key_5, Qt::ControlModifier);
+    EXPECT_EQ(nav->property("selection").toString(), "overview");
+    EXPECT_EQ(nav->property("writes").toInt(), 0);
+    prop("onboarding")->setProperty("step", "done");
+    QTest::keyClick(window, Qt::Key_5, Qt::ControlModifier);
+    EXPECT_EQ(nav->property("selection").toString(), "largeFiles");
+}
+
+// A section that draws its own ground (the always-dark Overview) has it run on under the rail,
+// with no band of the window's colour beside it.
+TEST_F(ShellFrameView, TheSectionsGroundRunsUnderTheRail) {
+    QTemporaryDir folder;
+    const QString screen = folder.filePath(QStringLiteral("DarkScreen.qml"));
+    QFile file(screen);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("import QtQuick\nimport Kelvarin.HUD\n"
+               "SectionScreen { required property var model; color: \"#0b1220\" }\n");
+    file.close();
+    prop("onboarding")->setProperty("step", "done");
+    prop("rootView")->setProperty("screenModel", QVariant::fromValue(prop("nav")));
+    prop("nav")->setProperty("screen", QUrl::fromLocalFile(screen).toString());
+    loaded.settle();
+    QObject* ground = child("sectionGround");
+    ASSERT_TRUE(ground);
+    EXPECT_EQ(ground->property("color").value<QColor>(), QColor("#0b1220"));
+    auto* rail = qobject_cast<QQuickItem*>(child("navigationRail"));
+    auto* groundItem = qobject_cast<QQuickItem*>(ground);
+    ASSERT_TRUE(rail && groundItem);
+    EXPECT_LE(groundItem->mapToScene({0, 0}).x(), rail->mapToScene({0, 0}).x());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The Linux wording reaches the views: the rail's tooltips name Ctrl, the first-run footer names
+// this computer.
+TEST_F(ShellFrameView, ShowsTheLinuxWording) {
+    Texts::installLinuxWording();
+    loaded.engine->retranslate();
+    QCoreApplication::processEvents();
+    const auto texts = test::itemsWhere(root, [](QQuickItem* item) {
+        return item->property("text").toString() == QLatin1String("Stays on this computer");
+    });
+    EXPECT_EQ(texts.size(), 1u);
+    prop("onboarding")->setProperty("step", "done");
+    EXPECT_EQ(child("railItem_largeFiles")->property("tooltip").toString(), "Large Files (Ctrl+5)");
+    EXPECT_EQ(child("railItem_settings")->property("tooltip").toString(), "Settings (Ctrl+,)");
 }
 
 // Escape in the focused search field reaches the field's claim through the window's dispatcher:

@@ -1,0 +1,104 @@
+#include "Features/Resources/Texts.h"
+#include "tests/QtSupport/QtTestApp.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kelvarin {
+namespace {
+
+// Texts of screens not built yet. A key here that the program comes to look up fails the test,
+// so the list only shrinks.
+const QSet<QString> notShownYet = {
+    QStringLiteral("Show %@ in Finder"),
+    QStringLiteral("Finder"),
+    QStringLiteral("Other items stay: empty them in Finder"),
+    QStringLiteral("Sizes can differ from Finder's: they count space on disk, a hard-linked file once, and "
+                   "purgeable space apart."),
+    QStringLiteral("Needs Full Disk Access"),
+    QStringLiteral("What macOS calls System Data, split into the parts we can name."),
+    QStringLiteral(
+        "Used space that neither the scan nor the parts above account for. Apple does not say how it "
+        "counts System Data, so we do not guess."),
+    QStringLiteral(
+        "Estimates from the last scan. System Settings may show another total: Apple does not say how "
+        "it counts System Data."),
+    QStringLiteral("Asking Launch Services and Spotlight"),
+    QStringLiteral("Launch Services and Spotlight"),
+    QStringLiteral("iCloud files"),
+};
+
+// Every view, model and rule table of the program, as one text; the wording table itself left out.
+QString programSources() {
+    const std::filesystem::path root = KELVARIN_SOURCE_DIR;
+    QString all;
+    for (const char* folder : {"Features", "Rules", "Cleanup", "StorageEngine", "Integrations", "KELVARIN",
+                               "Visualization", "DesignSystem", "Updates", "CrashReports"}) {
+        QDirIterator files(QString::fromStdString((root / folder).string()),
+                           {"*.cpp", "*.h", "*.qml", "*.js"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (path.endsWith(QLatin1String("Resources/Texts.cpp")))
+                continue;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                all += QString::fromUtf8(file.readAll());
+        }
+    }
+    return all;
+}
+
+QStringList placeholders(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("%@|%lld"));
+    QStringList found;
+    for (auto match = pattern.globalMatch(text); match.hasNext();)
+        found << match.next().captured();
+    return found;
+}
+
+TEST(LinuxWording, EveryKeyIsAProgramTextAndKeepsItsPlaceholders) {
+    const QString sources = programSources();
+    ASSERT_FALSE(sources.isEmpty());
+    QSet<QString> keys;
+    for (const Texts::LinuxWording& row : Texts::linuxWordings()) {
+        const QString key = QString::fromUtf8(row.key);
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_FALSE(keys.contains(key)) << "twice in the table";
+        keys.insert(key);
+        const bool looked = sources.contains(u'"' + key + u'"');
+        EXPECT_EQ(looked, !notShownYet.contains(key))
+            << (looked ? "now shown: leave the list" : "no such text");
+        EXPECT_EQ(placeholders(QString::fromUtf8(row.wording)), placeholders(key));
+        EXPECT_NE(QString::fromUtf8(row.wording), key);
+    }
+    for (const QString& key : notShownYet)
+        EXPECT_TRUE(keys.contains(key)) << key.toStdString();
+}
+
+// Views and models look texts up under their own contexts; each gets the Linux wording, and a
+// text outside the table keeps its own.
+TEST(LinuxWording, EveryContextReadsTheLinuxWording) {
+    test::testApplication();
+    Texts::installLinuxWording();
+    Texts::installLinuxWording(); // once per process, however often asked
+    for (const Texts::LinuxWording& row : Texts::linuxWordings()) {
+        SCOPED_TRACE(row.key);
+        const QString wording = QString::fromUtf8(row.wording);
+        EXPECT_EQ(Texts::text(row.key), wording);
+        for (const char* context : {"OnboardingView", "GeneralPane", "Kelvarin", "SettingsModel"})
+            EXPECT_EQ(QCoreApplication::translate(context, row.key), wording) << context;
+    }
+    EXPECT_EQ(Texts::text("Read-only"), "Read-only");
+    EXPECT_EQ(QCoreApplication::translate("OnboardingView", "Nothing moves without Review"),
+              "Nothing moves without Review");
+    EXPECT_TRUE(Texts::linuxWording("Show in the city").isNull());
+}
+
+} // namespace
+} // namespace kelvarin

@@ -1,0 +1,116 @@
+#include "Features/HUD/Theme.h"
+#include "Features/Resources/ByteUnitsStore.h"
+#include "Features/ScanSessions/ScanSessions.h"
+#include "Features/ScanSessions/VolumeMonitor.h"
+#include "Features/Shell/DiskIslandModel.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+
+#include <QColor>
+#include <QQuickItem>
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+// The startup disk as the mount table lists it: the root file system has no label, so its
+// volume's name is empty; 5 % of it is free.
+struct StartupDisk {
+    StartupDisk() {
+        test::testApplication();
+        Theme::instance().setReduceMotion(true); // the arc takes its share at once
+        VolumeCapacity capacity;
+        capacity.total = 1'000'000'000'000;
+        capacity.free = 50'000'000'000;
+        MountedVolume root{
+            .id = "root-uuid", .name = "", .path = "/", .isInternal = true, .capacity = capacity};
+        ScopeCoverage coverage;
+        coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+        sessions = std::make_unique<ScanSessions>(
+            std::shared_ptr<ScanSession>(test::makeSession("/",
+                                                           [capacity](ScanSession::Dependencies& deps) {
+                                                               deps.readCapacity =
+                                                                   [capacity](const std::string&) {
+                                                                       VolumeCapacity unnamed = capacity;
+                                                                       unnamed.name = "";
+                                                                       return std::optional(unnamed);
+                                                                   };
+                                                           })),
+            std::make_unique<VolumeMonitor>([root] { return std::vector<MountedVolume>{root}; }, false),
+            coverage,
+            [](const std::string& path) { return std::shared_ptr<ScanSession>(test::makeSession(path)); });
+        sessions->monitor().setVolumes({root});
+    }
+    ~StartupDisk() { Theme::instance().setReduceMotion(false); }
+
+    std::unique_ptr<ScanSessions> sessions;
+};
+
+const QByteArray islandQml = R"(
+import QtQuick
+import Kelvarin.Shell
+Item {
+    width: 300; height: 60
+    property alias island: island
+    DiskIsland { id: island }
+}
+)";
+
+// The island over the disk, laid out.
+struct ShownIsland {
+    explicit ShownIsland(StartupDisk& disk) : loaded(test::loadQmlText(islandQml)) {
+        if (!loaded.object)
+            return;
+        island = loaded.object->property("island").value<QObject*>();
+        island->setProperty("sessions", QVariant::fromValue(disk.sessions.get()));
+        loaded.settle();
+    }
+    test::LoadedQml loaded;
+    QObject* island = nullptr;
+};
+
+// The ring's used-share arc is drawn in the warning colour below 10 % free, and the unlabelled
+// startup disk is named "/" in the island, its summary and its menu rows.
+TEST(DiskIslandView, DrawsTheUsedArcAndNamesTheStartupDisk) {
+    StartupDisk disk;
+    ShownIsland shown(disk);
+    ASSERT_TRUE(shown.island) << shown.loaded.warningText().toStdString();
+    QObject* island = shown.island;
+    auto* model = island->property("model").value<DiskIslandModel*>();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->name(), "/");
+    EXPECT_TRUE(model->summary().startsWith("/, ")) << model->summary().toStdString();
+    ASSERT_FALSE(model->rows().empty());
+    EXPECT_EQ(model->rows().front().name, "/");
+
+    QObject* arc = test::findNamed(island, "usedArc");
+    QObject* sweep = test::findNamed(island, "usedSweep");
+    ASSERT_TRUE(arc && sweep);
+    EXPECT_DOUBLE_EQ(arc->property("strokeWidth").toDouble(), 2.4);
+    EXPECT_NEAR(sweep->property("sweepAngle").toDouble(), 360 * 0.95, 0.01);
+    EXPECT_EQ(arc->property("strokeColor").value<QColor>(),
+              Theme::instance().darkPalette()->warning()->step9());
+    EXPECT_TRUE(shown.loaded.warnings().isEmpty()) << shown.loaded.warningText().toStdString();
+}
+
+// Switching the units writes the tooltip's sizes again at once.
+TEST(DiskIslandView, SizesFollowTheUnitsAtOnce) {
+    StartupDisk disk;
+    ShownIsland shown(disk);
+    ASSERT_TRUE(shown.island) << shown.loaded.warningText().toStdString();
+    QObject* island = shown.island;
+    ByteUnitsStore::shared().setValue(ByteUnits::decimal);
+    QObject* tooltip = test::findNamed(island, "diskTooltip");
+    ASSERT_TRUE(tooltip);
+    const QString decimal = tooltip->property("text").toString();
+    EXPECT_TRUE(decimal.contains(" GB")) << decimal.toStdString();
+    ByteUnitsStore::shared().setValue(ByteUnits::binary);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tooltip->property("text").toString().contains(" GiB"))
+        << tooltip->property("text").toString().toStdString();
+    ByteUnitsStore::shared().setValue(ByteUnits::decimal);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tooltip->property("text").toString(), decimal);
+}
+
+} // namespace
+} // namespace kelvarin

@@ -1,0 +1,88 @@
+#include "Features/HUD/Theme.h"
+#include "tests/QtSupport/QtTestApp.h"
+
+#include <QColor>
+#include <QJSValue>
+#include <QQuickItem>
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+// The glow around a building's faces takes the outline's colour at the opacity of its state:
+// 0.102 asleep, 0.264 hovered, not the already dimmed outline's.
+TEST(RailViews, BuildingGlowHasTheOpacityOfItsState) {
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.Shell
+        RailBuildingView { target: "explorer" })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* view = loaded.object.get();
+    const QColor edge = Theme::instance().darkPalette()->signal()->step9();
+    const QColor high = Theme::instance().darkPalette()->signal()->step12();
+    struct Case {
+        const char* state;
+        bool isTop;
+        QColor line;
+        double glow;
+        double outline;
+    };
+    const Case cases[] = {{"asleep", false, edge, 0.102, 0.425},
+                          {"asleep", true, high, 0.102, 0.425},
+                          {"hover", false, edge, 0.264, 0.86},
+                          {"hover", true, high, 0.264, 0.86}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + (c.isTop ? " top" : " side"));
+        view->setProperty("state", c.state);
+        QJSValue face = loaded.engine->newObject();
+        face.setProperty(QStringLiteral("isTop"), c.isTop);
+        face.setProperty(QStringLiteral("shade"), c.isTop ? 1.0 : 0.62);
+        QVariant colors;
+        ASSERT_TRUE(QMetaObject::invokeMethod(view, "faceColors", Q_RETURN_ARG(QVariant, colors),
+                                              Q_ARG(QVariant, QVariant::fromValue(face))));
+        const QVariantMap map = colors.toMap();
+        const QColor glow = map.value(QStringLiteral("glow")).value<QColor>();
+        const QColor outline = map.value(QStringLiteral("outline")).value<QColor>();
+        EXPECT_EQ(glow.rgb(), c.line.rgb());
+        EXPECT_NEAR(glow.alphaF(), c.line.alphaF() * c.glow, 0.005);
+        EXPECT_NEAR(outline.alphaF(), c.line.alphaF() * c.outline, 0.005);
+    }
+}
+
+// An active island icon carries the tinted dot at its bottom edge; an inactive one none.
+TEST(RailViews, ActiveIslandIconHasItsDot) {
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.Shell
+        IslandIcon { symbol: "line.3.horizontal.decrease"; tint: "#ff8800" })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* icon = qobject_cast<QQuickItem*>(loaded.object.get());
+    auto* dot = qobject_cast<QQuickItem*>(test::findNamed(icon, QStringLiteral("activeDot")));
+    ASSERT_TRUE(dot);
+    EXPECT_FALSE(dot->isVisible());
+    icon->setProperty("isActive", true);
+    EXPECT_TRUE(dot->isVisible());
+    EXPECT_EQ(dot->property("color").value<QColor>(), QColor("#ff8800"));
+    EXPECT_DOUBLE_EQ(dot->width(), 4);
+    EXPECT_DOUBLE_EQ(dot->y() + dot->height(), icon->height() + 2);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// Tooltips wait the application's registered delay, a stored one included.
+TEST(RailViews, TooltipsWaitTheRegisteredDelay) {
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.Shell
+        Item { property alias tip: tip; ShellToolTip { id: tip; text: "Large Files" } })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* tip = loaded.object->property("tip").value<QObject*>();
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->property("delay").toInt(), Theme::instance().toolTipDelay());
+    Theme::instance().setToolTipDelay(900);
+    EXPECT_EQ(tip->property("delay").toInt(), 900);
+    Theme::instance().setToolTipDelay(350);
+    EXPECT_EQ(tip->property("delay").toInt(), 350);
+}
+
+} // namespace
+} // namespace kelvarin
