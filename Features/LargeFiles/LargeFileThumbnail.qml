@@ -1,5 +1,4 @@
 import Kelvarin.HUD
-import Kelvarin.Overview
 import QtQuick
 import Qt5Compat.GraphicalEffects
 

@@ -1,7 +1,7 @@
 import Kelvarin.HUD
 import Kelvarin.LargeFiles
-import Kelvarin.Overview
 import QtQuick
+import Kelvarin.ScanSessions
 
 // The section's scan gate until a report exists: the threshold and scope beside the sleeping
 // blocks, the kinds it will sort by, and the scan of the shown disk.

@@ -1,7 +1,6 @@
 import Kelvarin.HUD
 import Kelvarin.LargeFiles
 import Kelvarin.Resources
-import Kelvarin.Overview
 import QtQuick
 
 // Over the list: the shown files' total, their count over the threshold, what the scan missed,

@@ -1,4 +1,3 @@
-import Kelvarin.Developer
 import Kelvarin.HUD
 import Kelvarin.LargeFiles
 import QtQuick

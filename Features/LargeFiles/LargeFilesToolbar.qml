@@ -2,7 +2,6 @@ import Kelvarin.HUD
 import Kelvarin.LargeFiles
 import Kelvarin.Resources
 import Kelvarin.Settings
-import Kelvarin.Shell
 import QtQuick
 
 // The section's filter island among the toolbar's islands: the size, age and place menus, usable

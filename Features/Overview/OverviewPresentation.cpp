@@ -2,7 +2,7 @@
 
 #include "Features/Overview/BreakdownPresenter.h"
 #include "Features/Overview/BreakdownTexts.h"
-#include "Features/Overview/FileIconProvider.h"
+#include "Features/HUD/FileIconProvider.h"
 #include "Features/Overview/OverviewLink.h"
 #include "Features/Overview/OverviewTexts.h"
 #include "Features/Resources/SizeTexts.h"

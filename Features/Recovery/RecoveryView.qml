@@ -36,7 +36,7 @@ Item {
         height: 28
     }
 
-    RecoveryMessage {
+    DeveloperMessage {
         objectName: "recoveryEmpty"
         anchors.fill: parent
         visible: view.model.state === "loaded" && view.model.entries.count === 0
@@ -45,17 +45,19 @@ Item {
         detail: qsTr("What you move to the Trash appears here.")
     }
 
-    RecoveryMessage {
+    DeveloperMessage {
         objectName: "recoveryFailed"
         anchors.fill: parent
         visible: view.model.state === "failed"
         symbol: "exclamationmark.triangle"
         title: qsTr("The history could not be opened")
         detail: view.model.failedMessage
-        ReviewTextButton {
-            objectName: "recoveryTryAgain"
-            text: qsTr("Try again")
-            onClicked: view.model.reload()
+        control: Component {
+            ReviewTextButton {
+                objectName: "recoveryTryAgain"
+                text: qsTr("Try again")
+                onClicked: view.model.reload()
+            }
         }
     }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Kelvarin.HUD
 import QtQuick.Layouts
 import Kelvarin.Shell
 

@@ -272,7 +272,7 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
 KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .name = "message-empty",
                      .size = {900, 400},
-                     .qml = "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Developer\n"
+                     .qml = "import QtQuick\nimport Kelvarin.HUD\n"
                             "Rectangle { Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n"
                             "DeveloperMessage { anchors.fill: parent; symbol: \"doc.badge.ellipsis\"; "
                             "title: \"No files over 100 MB\"; "

@@ -1,4 +1,4 @@
-#include "Features/Overview/FileIconProvider.h"
+#include "Features/HUD/FileIconProvider.h"
 
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"

@@ -1,5 +1,5 @@
 #include "Features/HUD/Theme.h"
-#include "Features/Overview/HUDSession.h"
+#include "Features/ScanSessions/HUDSession.h"
 #include "Features/Resources/SizeTexts.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"

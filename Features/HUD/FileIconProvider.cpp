@@ -1,6 +1,6 @@
-#include "Features/Overview/FileIconProvider.h"
+#include "Features/HUD/FileIconProvider.h"
 
-#include "Features/Overview/IconCache.h"
+#include "Features/HUD/IconCache.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "Rules/DeveloperCatalog.h"
 

@@ -1,7 +1,6 @@
-import Kelvarin.Overview
 import QtQuick
 
-// An icon from the desktop's theme through the Overview's icon provider; `hasIcon` is false while it
+// An icon from the desktop's theme through the file icon provider; `hasIcon` is false while it
 // loads and when the theme has none, so the view draws its own fallback.
 Item {
     id: root

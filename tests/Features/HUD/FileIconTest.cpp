@@ -1,5 +1,5 @@
-#include "Features/Overview/FileIconProvider.h"
-#include "Features/Overview/IconCache.h"
+#include "Features/HUD/FileIconProvider.h"
+#include "Features/HUD/IconCache.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 

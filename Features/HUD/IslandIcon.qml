@@ -1,4 +1,3 @@
-import Kelvarin.Shell
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD

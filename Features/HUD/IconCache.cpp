@@ -1,4 +1,4 @@
-#include "Features/Overview/IconCache.h"
+#include "Features/HUD/IconCache.h"
 
 namespace kelvarin {
 

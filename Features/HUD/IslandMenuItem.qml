@@ -1,4 +1,3 @@
-import Kelvarin.Shell
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD

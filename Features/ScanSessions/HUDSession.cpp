@@ -1,4 +1,4 @@
-#include "Features/Overview/HUDSession.h"
+#include "Features/ScanSessions/HUDSession.h"
 
 #include "DesignSystem/HUDGateState.h"
 #include "Features/HUD/HUDGateModel.h"

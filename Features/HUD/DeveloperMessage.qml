@@ -12,6 +12,8 @@ Item {
     property Component control: null
 
     objectName: "developerMessage"
+    Accessible.role: Accessible.StaticText
+    Accessible.name: detail !== "" ? title + ", " + detail : title
 
     Column {
         anchors.centerIn: parent
