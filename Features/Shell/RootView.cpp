@@ -2,6 +2,7 @@
 
 #include "Cleanup/ItemDate.h"
 #include "Features/Resources/UserDefaults.h"
+#include "Features/Review/HistoryProvider.h"
 #include "Features/Review/InterruptedRunSettler.h"
 #include "Features/Review/ReviewReveal.h"
 #include "Features/Review/ReviewStore.h"
@@ -41,6 +42,8 @@ RootView::Services RootView::Services::production() {
     services.largeFiles.reveal = [](const std::vector<std::string>& paths) {
         ReviewReveal::shared().reveal(paths);
     };
+    services.history = HistoryProvider::shared();
+    services.queue = &HistoryQueue::shared();
     return services;
 }
 
@@ -69,6 +72,11 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     if (services_.review)
         services_.review->setIgnoredFolders(settings.ignoredFolders());
 
+    if (services_.history && services_.queue) {
+        trash_ = std::make_unique<TrashModel>(services_.history, *services_.queue);
+        fillSlot(SidebarSection::cleanup, trash_.get());
+    }
+
     onboarding_ =
         std::make_unique<OnboardingModel>(defaults, services_.fullDiskAccess, services_.openAccessSettings);
 
@@ -87,6 +95,8 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
 RootView::~RootView() {
     if (services_.review && follower_)
         services_.review->setOnDiskChange({});
+    if (trash_)
+        trash_->onDiskChange = {};
 }
 
 void RootView::appear() {
@@ -113,6 +123,8 @@ void RootView::appear() {
     if (review) {
         follower_ = std::make_unique<DiskChangeFollower>(*sessions_, *review);
         review->setOnDiskChange([this](const DiskChange& change) { follower_->apply(change); });
+        if (trash_)
+            trash_->onDiskChange = [this](const DiskChange& change) { follower_->apply(change); };
         review->restore([] {});
     }
 }

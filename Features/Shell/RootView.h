@@ -9,6 +9,7 @@
 #include "Features/Shell/OnboardingModel.h"
 #include "Features/Shell/RootReview.h"
 #include "Features/Shell/SectionNavigator.h"
+#include "Features/Trash/TrashModel.h"
 
 #include <QObject>
 #include <QSettings>
@@ -32,6 +33,7 @@ class RootView : public QObject {
     Q_PROPERTY(kelvarin::OnboardingModel* onboarding READ onboardingObject CONSTANT)
     Q_PROPERTY(kelvarin::LargeFilesModel* largeFiles READ largeFilesObject CONSTANT)
     Q_PROPERTY(kelvarin::OverviewModel* overview READ overviewObject CONSTANT)
+    Q_PROPERTY(kelvarin::TrashModel* trash READ trashObject CONSTANT)
     Q_PROPERTY(bool isWide READ isWide WRITE setWide NOTIFY isWideChanged)
     Q_PROPERTY(int toolTipDelay READ toolTipDelay CONSTANT)
 
@@ -55,6 +57,9 @@ public:
         // The Large Files section's hold on the Review store, and its reader and clock.
         LargeFilesReview* largeFilesReview = nullptr;
         LargeFilesModel::Dependencies largeFiles;
+        // The history the Trash page reads and deletes through; none: no Trash page.
+        std::shared_ptr<HistoryProvider> history;
+        HistoryQueue* queue = nullptr;
 
         static Services production();
     };
@@ -81,6 +86,7 @@ public:
     OnboardingModel* onboardingObject() const { return onboarding_.get(); }
     LargeFilesModel* largeFilesObject() const { return largeFiles_.get(); }
     OverviewModel* overviewObject() const { return overview_.get(); }
+    TrashModel* trashObject() const { return trash_.get(); }
     bool isWide() const { return isWide_; }
     void setWide(bool wide);
     // The stored value wins over the registered one; the registered one is never written.
@@ -110,6 +116,7 @@ private:
     // slot, filled when its model lands.
     std::unique_ptr<LargeFilesModel> largeFiles_;
     std::unique_ptr<OverviewModel> overview_;
+    std::unique_ptr<TrashModel> trash_;
     std::unique_ptr<SectionNavigator> navigator_;
     std::unique_ptr<OnboardingModel> onboarding_;
     // One slot per section, in the section order; each filled when its model is built.

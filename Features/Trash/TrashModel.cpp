@@ -6,6 +6,7 @@
 #include "Cleanup/PendingResolver.h"
 #include "Cleanup/TrashListedEraser.h"
 #include "Cleanup/TrashMover.h"
+#include "Features/Resources/Texts.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/ReviewReveal.h"
 #include "Features/ScanSessions/DiskChange.h"
@@ -358,6 +359,10 @@ void TrashModel::revealOther(int otherRow) {
     const TrashEntry* entry = otherRow >= 0 ? others_->entry(std::size_t(otherRow)) : nullptr;
     if (entry != nullptr && reveal_)
         reveal_(entry->path);
+}
+
+QString TrashModel::countedText(const QString& key, qint64 count) const {
+    return Texts::counted(key.toUtf8().constData(), count);
 }
 
 void TrashModel::clearOutcome() {

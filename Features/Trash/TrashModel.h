@@ -108,6 +108,8 @@ public:
     Q_INVOKABLE void putBackRow(int mineRow) { putBack(static_cast<std::size_t>(std::max(mineRow, 0))); }
     Q_INVOKABLE void revealOther(int otherRow);
     Q_INVOKABLE void clearOutcome();
+    // A counted text of the page ("%lld more"), in the application's translations.
+    Q_INVOKABLE QString countedText(const QString& key, qint64 count) const;
 
     State state() const { return state_; }
     QString stateName() const;

@@ -1,11 +1,13 @@
 #include "Features/Shell/RootView.h"
 #include "Features/Overview/OverviewModel.h"
+#include "Features/Review/HistoryProvider.h"
 #include "Features/Shell/OrderlyQuit.h"
 #include "tests/Features/Shell/ShellTestSupport.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/ChildTest.h"
+#include "tests/Support/TempTree.h"
 
 #include <QApplication>
 #include <QFile>
@@ -47,6 +49,8 @@ struct Root {
     std::unique_ptr<SettingsStore> settings;
     test::FakeReview review;
     int toolChecksCleared = 0, inventoriesReset = 0, updatesStarted = 0, crashReportsStarted = 0;
+    test::TempTree historyFolder;
+    HistoryQueue queue;
     std::unique_ptr<RootView> root;
 
     void make(const std::string& json = {}) {
@@ -56,6 +60,10 @@ struct Root {
         RootView::Services services;
         services.defaults = file->defaults.get();
         services.settings = settings.get();
+        services.history = std::make_shared<HistoryProvider>(
+            [path = historyFolder.path(
+                 "history.sqlite")]() -> std::expected<std::filesystem::path, std::string> { return path; });
+        services.queue = &queue;
         services.makeSessions = [this](const SettingsStore& s) {
             ScopeCoverage coverage;
             coverage.mountPoints = [this] {
