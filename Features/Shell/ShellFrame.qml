@@ -115,9 +115,11 @@ Item {
                 anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
                 anchors.top: drawsUnderToolbar ? parent.top : toolbar.bottom
                 sourceComponent: placeholderSection
-                onShowsScreenChanged: show()
-                onScreenChanged: show()
-                onModelChanged: show()
+                // The selection and the row change one after the other: a screen is made only once
+                // both have, never with another section's model.
+                onShowsScreenChanged: Qt.callLater(show)
+                onScreenChanged: Qt.callLater(show)
+                onModelChanged: Qt.callLater(show)
                 Component.onCompleted: {
                     complete = true
                     show()

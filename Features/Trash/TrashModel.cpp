@@ -166,15 +166,16 @@ void TrashModel::apply(LoadResult result) {
 }
 
 void TrashModel::setState(State state, QString message) {
-    const QString before = displayName();
     if (state != state_ || message != failedMessage_) {
         state_ = state;
         failedMessage_ = std::move(message);
         emit stateChanged();
     }
-    display_ = displayName();
-    if (display_ != before)
+    // The display follows both the state and the snapshot.
+    if (const QString display = displayName(); display != display_) {
+        display_ = display;
         emit displayChanged();
+    }
 }
 
 QString TrashModel::stateName() const {

@@ -39,7 +39,7 @@ class TrashModel final : public QObject {
     QML_UNCREATABLE("Made by the root view")
     Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
     Q_PROPERTY(QString failedMessage READ failedMessage NOTIFY stateChanged)
-    Q_PROPERTY(QString display READ displayName NOTIFY displayChanged)
+    Q_PROPERTY(QString display READ display NOTIFY displayChanged)
     Q_PROPERTY(QVariantList volumes READ volumes NOTIFY snapshotChanged)
     Q_PROPERTY(bool hasDeniedVolume READ hasDeniedVolume NOTIFY snapshotChanged)
     Q_PROPERTY(qint64 trashBytes READ trashBytes NOTIFY snapshotChanged)
@@ -114,7 +114,9 @@ public:
     State state() const { return state_; }
     QString stateName() const;
     QString failedMessage() const { return failedMessage_; }
+    // Which display the page shows: "failed", "loading", "gate", "page" or "empty".
     QString displayName() const;
+    QString display() const { return display_; }
     const TrashSnapshot& snapshot() const { return *snapshot_; }
     const TrashFigures& figures() const { return *figures_; }
     const std::unordered_set<std::string>& checked() const { return checked_; }

@@ -113,7 +113,8 @@ protected:
 
 TEST_F(TrashModelTest, LoadsIntoListsInSizeOrderAndShowsThePage) {
     EXPECT_EQ(model.stateName(), "loading");
-    EXPECT_EQ(model.displayName(), "loading");
+    EXPECT_EQ(model.display(), "loading");
+    QSignalSpy displays(&model, &TrashModel::displayChanged);
     EXPECT_EQ(model.mineList()->count(), 0);
     EXPECT_TRUE(model.deletableEntries().empty());
     std::vector<TrashEntry> entries;
@@ -124,7 +125,8 @@ TEST_F(TrashModelTest, LoadsIntoListsInSizeOrderAndShowsThePage) {
     entries.push_back(entry("tieB", 50, owner("tieB", ItemStatus::unknown, "QZ-02")));
     load(snapshotOf(entries));
     EXPECT_EQ(model.stateName(), "loaded");
-    EXPECT_EQ(model.displayName(), "page");
+    EXPECT_EQ(model.display(), "page");
+    EXPECT_EQ(displays.count(), 1);
     ASSERT_EQ(model.mineList()->count(), 3);
     EXPECT_EQ(model.mineList()->entry(0)->name, "tieA"); // equal sizes keep the snapshot's order
     EXPECT_EQ(model.mineList()->entry(1)->name, "tieB");
@@ -264,7 +266,7 @@ TEST(TrashModelHistory, AHistoryThatCannotBeOpenedFailsTheReadAndKeepsEveryItemO
     model.reload();
     settle();
     EXPECT_EQ(model.stateName(), "failed");
-    EXPECT_EQ(model.displayName(), "failed");
+    EXPECT_EQ(model.display(), "failed");
     EXPECT_EQ(model.failedMessage(), "The disk went away.");
     EXPECT_EQ(model.mineList()->count(), 2); // the snapshot stays under the failure
     EXPECT_EQ(model.deletableCount(), 2);
