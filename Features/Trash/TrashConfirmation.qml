@@ -20,7 +20,12 @@ Dialog {
     visible: model.isConfirming
     closePolicy: Popup.CloseOnEscape
     Scheme.forced: Scheme.Dark
-    background: Rectangle { Scheme.forced: Scheme.Dark; radius: 14; color: Scheme.palette.neutral.step2 }
+    background: Rectangle {
+        Scheme.forced: Scheme.Dark
+        radius: 14
+        color: Scheme.palette.neutral.step2
+        border.color: Scheme.palette.neutral.step6
+    }
     onClosed: dialog.model.isConfirming = false
 
     KeyClaim {

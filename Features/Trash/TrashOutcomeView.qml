@@ -22,7 +22,12 @@ Dialog {
     visible: model.hasOutcome
     closePolicy: Popup.CloseOnEscape
     Scheme.forced: Scheme.Dark
-    background: Rectangle { Scheme.forced: Scheme.Dark; radius: 14; color: Scheme.palette.neutral.step2 }
+    background: Rectangle {
+        Scheme.forced: Scheme.Dark
+        radius: 14
+        color: Scheme.palette.neutral.step2
+        border.color: Scheme.palette.neutral.step6
+    }
     onClosed: dialog.model.clearOutcome()
 
     KeyClaim {
@@ -85,15 +90,19 @@ Dialog {
             Accessible.role: Accessible.StaticText
             Accessible.name: freed.text + " " + qsTr("deleted")
             Shape {
+                id: outcomeRing
+                // A path is no item: it takes the dialog's forced scheme through its shape.
+                readonly property color track: Scheme.palette.neutral.step3
+                readonly property color freed: Scheme.palette.success.step9
                 anchors.fill: parent
                 ShapePath {
-                    strokeColor: Scheme.palette.neutral.step3
+                    strokeColor: outcomeRing.track
                     strokeWidth: 16
                     fillColor: "transparent"
                     PathAngleArc { centerX: 95; centerY: 95; radiusX: 87; radiusY: 87; startAngle: 0; sweepAngle: 360 }
                 }
                 ShapePath {
-                    strokeColor: Scheme.palette.success.step9
+                    strokeColor: outcomeRing.freed
                     strokeWidth: 16
                     capStyle: ShapePath.RoundCap
                     fillColor: "transparent"

@@ -30,10 +30,13 @@ Rectangle {
             readonly property real radius: (width - 18) / 2 - 9
 
             Shape {
+                id: trackShape
+                // A path is no item: it takes the page's forced scheme through its shape.
+                readonly property color track: Scheme.palette.neutral.step5
                 anchors.fill: parent
                 // The track, then one arc per source, turned so that 0 lies at the top.
                 ShapePath {
-                    strokeColor: Scheme.palette.neutral.step5
+                    strokeColor: trackShape.track
                     strokeWidth: 18
                     fillColor: "transparent"
                     PathAngleArc {
@@ -46,11 +49,14 @@ Rectangle {
             Repeater {
                 model: panel.model.segments
                 delegate: Shape {
+                    id: arc
                     required property var modelData
+                    readonly property color tint: modelData.tint !== "" ? Scheme.palette[modelData.tint]
+                                                                        : Scheme.palette.neutral.step5
                     anchors.fill: parent
                     visible: modelData.end > modelData.start
                     ShapePath {
-                        strokeColor: modelData.tint !== "" ? Scheme.palette[modelData.tint] : Scheme.palette.neutral.step5
+                        strokeColor: arc.tint
                         strokeWidth: 18
                         capStyle: ShapePath.FlatCap
                         fillColor: "transparent"
