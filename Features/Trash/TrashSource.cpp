@@ -68,6 +68,8 @@ bool isSelectable(const TrashEntry& entry) {
 
 TrashFigures TrashFigures::of(const TrashSnapshot& snapshot) {
     TrashFigures figures;
+    // Entries are large: they are put in order by address and copied once, in that order.
+    std::vector<const TrashEntry*> mine, others;
     for (const TrashVolume& volume : snapshot.volumes) {
         for (const TrashEntry& entry : volume.entries) {
             figures.trashBytes += entry.bytes;
@@ -78,15 +80,21 @@ TrashFigures TrashFigures::of(const TrashSnapshot& snapshot) {
                     figures.selectableBytes += entry.bytes;
                     ++figures.selectableCount;
                 }
-                figures.mine.push_back(entry);
+                mine.push_back(&entry);
             } else {
                 figures.othersBytes += entry.bytes;
-                figures.others.push_back(entry);
+                others.push_back(&entry);
             }
         }
     }
-    sortBySize(figures.mine);
-    sortBySize(figures.others);
+    const auto inSizeOrder = [](std::vector<const TrashEntry*>& entries, std::vector<TrashEntry>& into) {
+        std::ranges::stable_sort(entries, std::ranges::greater{}, &TrashEntry::bytes);
+        into.reserve(entries.size());
+        for (const TrashEntry* entry : entries)
+            into.push_back(*entry);
+    };
+    inSizeOrder(mine, figures.mine);
+    inSizeOrder(others, figures.others);
 
     std::array<std::int64_t, 8> recordedBySource{};
     std::array<bool, 8> present{};
