@@ -6,6 +6,7 @@
 #include "Features/Shell/RootView.h"
 #include "Features/Trash/TrashModel.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
+#include "tests/Features/Shell/RoadTestSupport.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -28,35 +29,11 @@ namespace kelvarin {
 namespace {
 
 namespace fs = std::filesystem;
+using test::allShown;
+using test::click;
+using test::emptySession;
 using test::measuredItem;
-
-std::shared_ptr<ScanSession> emptySession(const std::string& root) {
-    ScanSession::Dependencies deps = ScanSession::Dependencies::production(root, RuleSet::empty());
-    deps.quick.reset();
-    test::scanEmptyFolders(deps);
-    return std::make_shared<ScanSession>(root, RuleSet::empty(), InactivityPolicy{}, IgnoredFolders{},
-                                         std::move(deps));
-}
-
-void click(const test::LoadedQml& loaded, QQuickItem* item) {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
-}
-
-// Top to bottom.
-std::vector<QQuickItem*> allShown(QObject* root, const char* name) {
-    std::vector<QQuickItem*> found;
-    for (QQuickItem* item : test::itemsNamed(root, QString::fromLatin1(name)))
-        if (item->isVisible())
-            found.push_back(item);
-    std::ranges::sort(found, {}, [](QQuickItem* item) { return item->mapToScene(QPointF()).y(); });
-    return found;
-}
-
-QQuickItem* shown(QObject* root, const char* name) {
-    const auto found = allShown(root, name);
-    return found.empty() ? nullptr : found.front();
-}
+using test::shown;
 
 std::string contentsOf(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
