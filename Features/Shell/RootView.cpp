@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QJSEngine>
+#include <QPointer>
 
 #include <cstdlib>
 
@@ -71,9 +72,14 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     // Review subsystem's slot. The store takes the settings' ignored folders.
     if (services_.review)
         services_.review->setIgnoredFolders(settings.ignoredFolders());
-
     if (services_.history && services_.queue) {
+        recovery_ = std::make_unique<RecoveryModel>(services_.history, *services_.queue);
+        recovery_->retention = [&defaults] { return HistoryRetentions::read(defaults); };
+        fillSlot(SidebarSection::recovery, recovery_.get());
+        // Right after Recovery: a deletion or a put back on the Trash page has Recovery read the
+        // history again, behind the page's own read on the same queue.
         trash_ = std::make_unique<TrashModel>(services_.history, *services_.queue);
+        trash_->afterHistoryChange = [recovery = recovery_.get()] { recovery->load(); };
         fillSlot(SidebarSection::cleanup, trash_.get());
     }
 
@@ -95,6 +101,8 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
 RootView::~RootView() {
     if (services_.review && follower_)
         services_.review->setOnDiskChange({});
+    if (recovery_)
+        recovery_->onDiskChange = {};
     if (trash_)
         trash_->onDiskChange = {};
 }
@@ -119,13 +127,21 @@ void RootView::appear() {
     // Volume events already reach the sessions: the monitor watches the mount table from its
     // construction. The disk-change follower and the restore need the Review store; the Trash and
     // Recovery models' disk-change handlers and the history pass after the restore are the Review
-    // subsystem's slot.
+    // subsystem's slot. The first Recovery load, once the saved list is back, is the launch's
+    // history retention pass.
     if (review) {
         follower_ = std::make_unique<DiskChangeFollower>(*sessions_, *review);
         review->setOnDiskChange([this](const DiskChange& change) { follower_->apply(change); });
+        if (recovery_)
+            recovery_->onDiskChange = [this](const DiskChange& change) { follower_->apply(change); };
         if (trash_)
             trash_->onDiskChange = [this](const DiskChange& change) { follower_->apply(change); };
-        review->restore([] {});
+        review->restore([recovery = QPointer<RecoveryModel>(recovery_.get())] {
+            if (recovery)
+                recovery->load();
+        });
+    } else if (recovery_) {
+        recovery_->load();
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/Overview/OverviewModel.h"
+#include "Features/Recovery/RecoveryModel.h"
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
 #include "Features/ScanSessions/DiskChangeFollower.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "Features/Settings/FullDiskAccess.h"
@@ -33,6 +36,7 @@ class RootView : public QObject {
     Q_PROPERTY(kelvarin::OnboardingModel* onboarding READ onboardingObject CONSTANT)
     Q_PROPERTY(kelvarin::LargeFilesModel* largeFiles READ largeFilesObject CONSTANT)
     Q_PROPERTY(kelvarin::OverviewModel* overview READ overviewObject CONSTANT)
+    Q_PROPERTY(kelvarin::RecoveryModel* recovery READ recoveryObject CONSTANT)
     Q_PROPERTY(kelvarin::TrashModel* trash READ trashObject CONSTANT)
     Q_PROPERTY(bool isWide READ isWide WRITE setWide NOTIFY isWideChanged)
     Q_PROPERTY(int toolTipDelay READ toolTipDelay CONSTANT)
@@ -52,14 +56,15 @@ public:
         std::function<void()> openAccessSettings = openFullDiskAccessSettings;
         // The Review store and the tool caches; tests give fakes or none.
         RootReview* review = nullptr;
+        // The history and its one queue of work; without them there is no Recovery model and no
+        // Trash page.
+        std::shared_ptr<HistoryProvider> history;
+        HistoryQueue* queue = nullptr;
         std::function<void()> clearToolChecks;
         std::function<void()> resetToolInventories;
         // The Large Files section's hold on the Review store, and its reader and clock.
         LargeFilesReview* largeFilesReview = nullptr;
         LargeFilesModel::Dependencies largeFiles;
-        // The history the Trash page reads and deletes through; none: no Trash page.
-        std::shared_ptr<HistoryProvider> history;
-        HistoryQueue* queue = nullptr;
 
         static Services production();
     };
@@ -86,6 +91,7 @@ public:
     OnboardingModel* onboardingObject() const { return onboarding_.get(); }
     LargeFilesModel* largeFilesObject() const { return largeFiles_.get(); }
     OverviewModel* overviewObject() const { return overview_.get(); }
+    RecoveryModel* recoveryObject() const { return recovery_.get(); }
     TrashModel* trashObject() const { return trash_.get(); }
     bool isWide() const { return isWide_; }
     void setWide(bool wide);
@@ -112,6 +118,7 @@ private:
     // The models, in the order the window holds them.
     std::unique_ptr<ScanSessions> sessions_;
     // center (Review store, Recovery and Trash models): the Review subsystem's slot.
+    std::unique_ptr<RecoveryModel> recovery_;
     // applications, explorer, developer, systemCleanup, leftovers, duplicates: each section's
     // slot, filled when its model lands.
     std::unique_ptr<LargeFilesModel> largeFiles_;
