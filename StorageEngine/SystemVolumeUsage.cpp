@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 namespace kelvarin {
 
@@ -51,6 +55,70 @@ std::optional<SystemVolumeUsage> SystemVolumeUsage::read(std::span<const std::st
             return std::nullopt;
     }
     return SystemVolumeUsage(swap, sleepImage, counted);
+}
+
+namespace {
+
+// The kernel writes a space, tab, newline and backslash of a path as "\040", "\011", "\012" and
+// "\134"; any other backslash stays as it is.
+std::string decodeSwapPath(std::string_view text) {
+    std::string path;
+    path.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size()) {
+            const auto code = text.substr(i + 1, 3);
+            const char decoded = code == "040"   ? ' '
+                                 : code == "011" ? '\t'
+                                 : code == "012" ? '\n'
+                                 : code == "134" ? '\\'
+                                                 : '\0';
+            if (decoded != '\0') {
+                path += decoded;
+                i += 3;
+                continue;
+            }
+        }
+        path += text[i];
+    }
+    return path;
+}
+
+} // namespace
+
+std::optional<SystemVolumeUsage> SystemVolumeUsage::readSwaps(std::string_view swapsPath,
+                                                              std::string_view rootPath,
+                                                              std::span<const std::string> joined) {
+    std::set<dev_t> devices;
+    struct stat facts {};
+    if (::stat(std::string(rootPath).c_str(), &facts) != 0)
+        return std::nullopt;
+    devices.insert(facts.st_dev);
+    for (const std::string& mount : joined)
+        if (::stat(mount.c_str(), &facts) == 0)
+            devices.insert(facts.st_dev);
+
+    const std::string listPath(swapsPath);
+    if (::stat(listPath.c_str(), &facts) != 0)
+        return errno == ENOENT ? std::optional(SystemVolumeUsage()) : std::nullopt;
+    std::ifstream list(listPath);
+    if (!list)
+        return std::nullopt;
+    std::string line;
+    std::getline(list, line); // the column titles
+    std::int64_t swap = 0;
+    while (std::getline(list, line)) {
+        // "Filename Type Size Used Priority": the file name holds no blank, its blanks are escaped.
+        std::istringstream fields(line);
+        std::string name, type;
+        if (!(fields >> name >> type) || type != "file")
+            continue;
+        const std::string path = decodeSwapPath(name);
+        if (path.ends_with(" (deleted)") || ::lstat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
+            return std::nullopt;
+        if (devices.contains(facts.st_dev))
+            swap += static_cast<std::int64_t>(facts.st_blocks) * 512;
+    }
+    return SystemVolumeUsage(swap, 0, swap);
 }
 
 } // namespace kelvarin

@@ -28,6 +28,14 @@ struct SystemVolumeUsage {
     static std::optional<SystemVolumeUsage> read(std::span<const std::string_view> folders,
                                                  std::string_view rootPath);
 
+    // The Linux reading: the swap files "/proc/swaps" lists (`swapsPath`) that lie on the root's
+    // file system or on a mount the scan joins (`joined`), by their allocated blocks; all of them
+    // are inside the scan. Partitions, zram and files elsewhere are not this disk's space. A
+    // missing list means no swap; a listed file that is gone, unreadable or not regular gives none.
+    static std::optional<SystemVolumeUsage> readSwaps(std::string_view swapsPath, std::string_view rootPath,
+                                                      std::span<const std::string> joined);
+    static constexpr std::string_view swapsList = "/proc/swaps";
+
     std::int64_t total() const { return swapBytes + sleepImageBytes; }
     std::int64_t uncounted() const { return swapBytes + sleepImageBytes - countedByScanBytes; }
 

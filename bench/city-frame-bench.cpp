@@ -2,10 +2,15 @@
 // the GL renderer, the blocks, frames per second and frame-time percentiles while orbiting, the
 // time from start to the first picture (scan + layout + first frame), the buffer uploads made while
 // orbiting and the frames drawn in the two seconds after the camera settled.
-//   city-frame-bench PATH | --blocks N [--seconds S] [--png FILE]
-// --png saves the settled picture, for a look at what was measured.
+//   city-frame-bench PATH | --blocks N [--seconds S] [--png FILE] [--overlays]
+// --png saves the settled picture, for a look at what was measured. --overlays (with PATH) lays the
+// Overview's place pins and three live pings over the city, and adds the main thread's time in the
+// pin layer per orbiting frame (ms_layers_p95) and the pins shown.
 // Run it under Xvfb with QT_QPA_PLATFORM=xcb.
 
+#include "Features/Overview/CityPins.h"
+#include "Features/Overview/LivePings.h"
+#include "Features/ScanSessions/ScanSession.h"
 #include "StorageEngine/ScanConfiguration.h"
 #include "StorageEngine/Scanner.h"
 #include "Visualization/CityBuilder.h"
@@ -18,6 +23,9 @@
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -73,16 +81,19 @@ int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::cerr << "usage: city-frame-bench PATH | --blocks N [--seconds S]\n";
+        std::cerr << "usage: city-frame-bench PATH | --blocks N [--seconds S] [--png FILE] [--overlays]\n";
         return 2;
     }
     std::string path;
     std::int64_t blocks = -1;
     double seconds = 5;
     std::string png;
+    bool overlays = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if ((option == "--blocks" || option == "--seconds" || option == "--png") && i + 1 < argc) {
+        if (option == "--overlays") {
+            overlays = true;
+        } else if ((option == "--blocks" || option == "--seconds" || option == "--png") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (option == "--png")
                 png = value;
@@ -98,12 +109,33 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (overlays && blocks >= 0) {
+        std::cerr << "--overlays needs a PATH: a grid has no folders to pin\n";
+        return 2;
+    }
+
     QElapsedTimer sinceStart;
     sinceStart.start();
     City city;
     double scanSeconds = 0;
+    // With overlays the folder is scanned by a session, which names the pins as the Overview does.
+    std::unique_ptr<ScanSession> session;
     if (blocks >= 0) {
         city = grid(blocks);
+    } else if (overlays) {
+        ScanSession::Dependencies deps = ScanSession::Dependencies::production(path, RuleSet::empty());
+        deps.quick.reset();
+        session = std::make_unique<ScanSession>(path, RuleSet::empty(), InactivityPolicy{}, IgnoredFolders{},
+                                                std::move(deps));
+        session->startFullScan();
+        QTest::qWaitFor([&] { return session->phase() != ScanSession::Phase::scanning && session->result(); },
+                        600000);
+        if (!session->result()) {
+            std::cerr << "the scan of " << path << " gave no result\n";
+            return 1;
+        }
+        scanSeconds = double(sinceStart.nsecsElapsed()) / 1e9;
+        city = CityBuilder().build(session->result()->tree, {}, {});
     } else {
         const ScanResult scan = Scanner().scan(ScanConfiguration(path, 0), [](const ScanProgress&) {});
         scanSeconds = double(sinceStart.nsecsElapsed()) / 1e9;
@@ -127,6 +159,47 @@ int main(int argc, char** argv) {
         },
         Qt::DirectConnection);
     const std::size_t blockCount = city.blocks.size();
+
+    // The pin layer's share of the main thread: from the scene's label change to the pins placed.
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    std::unique_ptr<QObject> pinLayer, pingLayer;
+    QElapsedTimer layerTimer;
+    double layerMs = 0;
+    std::vector<double> layerFrames;
+    CityPins* pins = nullptr;
+    const auto addOverlays = [&] {
+        QObject::connect(&scene, &CityScene::labelsChanged, [&] { layerTimer.start(); });
+        const auto make = [&](const char* type) {
+            QQmlComponent component(&engine);
+            component.setData(QByteArray("import Kelvarin.Overview\n") + type + " { }", QUrl());
+            std::unique_ptr<QObject> made(component.create());
+            if (!made) {
+                std::cerr << component.errorString().toStdString();
+                std::exit(1);
+            }
+            auto* item = qobject_cast<QQuickItem*>(made.get());
+            item->setParentItem(window.contentItem());
+            item->setSize({1440, 900});
+            return made;
+        };
+        pinLayer = make("CityPinsLayer");
+        pingLayer = make("LivePingsLayer");
+        pins = pinLayer->property("presenter").value<CityPins*>();
+        pins->show(&scene, session.get());
+        auto* pings = pingLayer->property("presenter").value<LivePings*>();
+        pings->show(&scene, session.get());
+        QObject::connect(&scene, &CityScene::labelsChanged,
+                         [&] { layerMs += double(layerTimer.nsecsElapsed()) / 1e6; });
+        // Three of the largest folders changed: their pings stand until the wait ends.
+        const ScanTree& tree = session->result()->tree;
+        std::vector<MapPing> given;
+        for (std::size_t d = 1; d < scene.city().districts.size() && given.size() < MapPing::limit; ++d)
+            given.push_back({tree.rawPath(scene.city().districts[d].node), -850'000'000,
+                             std::chrono::system_clock::now()});
+        pings->showPings(std::move(given));
+    };
+
     scene.setCity(std::move(city), false);
     window.show();
     const auto& stats = *view->renderStats();
@@ -140,8 +213,12 @@ int main(int argc, char** argv) {
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
         if (!orbiting)
             return;
-        if (frameTimer.isValid())
+        if (frameTimer.isValid()) {
             intervals.push_back(double(frameTimer.nsecsElapsed()) / 1e6);
+            if (overlays)
+                layerFrames.push_back(layerMs);
+        }
+        layerMs = 0;
         frameTimer.start();
         QMetaObject::invokeMethod(
             &scene,
@@ -150,6 +227,16 @@ int main(int argc, char** argv) {
             },
             Qt::QueuedConnection);
     });
+    // With overlays, the same orbit first without them: the frame rate they leave is the ratio.
+    std::vector<double> bare;
+    if (overlays) {
+        scene.orbit({6, 0});
+        QTest::qWait(int(seconds * 1000));
+        bare = std::move(intervals);
+        intervals.clear();
+        frameTimer.invalidate();
+        addOverlays();
+    }
     const int uploadsBefore = stats.uploads;
     scene.orbit({6, 0});
     QTest::qWait(int(seconds * 1000));
@@ -163,13 +250,16 @@ int main(int argc, char** argv) {
     if (!png.empty())
         window.grabWindow().save(QString::fromStdString(png));
 
-    double total = 0;
-    for (const double ms : intervals)
-        total += ms;
-    const nlohmann::json line{
+    const auto fps = [](const std::vector<double>& frames) {
+        double total = 0;
+        for (const double ms : frames)
+            total += ms;
+        return total > 0 ? double(frames.size()) / (total / 1000) : 0.0;
+    };
+    nlohmann::json line{
         {"gl_renderer", renderer},
         {"blocks", blockCount},
-        {"fps", total > 0 ? double(intervals.size()) / (total / 1000) : 0.0},
+        {"fps", fps(intervals)},
         {"ms_p50", percentile(intervals, 0.5)},
         {"ms_p95", percentile(intervals, 0.95)},
         {"first_picture_seconds", firstPicture},
@@ -179,6 +269,14 @@ int main(int argc, char** argv) {
         {"frames_after_settle", framesAfterSettle},
         {"failed", bool(stats.failed)},
     };
+    if (overlays) {
+        line["overlays"] = true;
+        line["fps_without_overlays"] = fps(bare);
+        line["fps_kept"] = fps(bare) > 0 ? fps(intervals) / fps(bare) : 0.0;
+        line["ms_layers_p50"] = percentile(layerFrames, 0.5);
+        line["ms_layers_p95"] = percentile(layerFrames, 0.95);
+        line["pins"] = pins->pins()->count();
+    }
     std::cout << line.dump() << std::endl;
     return stats.failed ? 1 : 0;
 }

@@ -24,6 +24,10 @@ Item {
     required property bool checked
     required property bool previewable
 
+    property string kind
+    property string pathHex
+    property bool isPackage: false
+    property bool hasNode: false
     property double largest: 1
     property var now: new Date()
     property bool byLastOpened: false
@@ -80,6 +84,11 @@ Item {
             side: 44
             symbol: root.symbol
             tint: root.tint
+            kind: root.kind
+            pathHex: root.pathHex
+            isPackage: root.isPackage
+            hasNode: root.hasNode
+            previewable: root.previewable
         }
 
         Column {

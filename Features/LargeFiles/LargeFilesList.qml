@@ -61,6 +61,10 @@ Item {
                 mayFreeLess: entry.model.mayFreeLess
                 checked: entry.model.checked
                 previewable: entry.model.previewable
+                kind: entry.model.kind
+                pathHex: entry.model.pathHex
+                isPackage: entry.model.isPackage
+                hasNode: entry.model.hasNode
                 largest: root.largeFiles.largest
                 now: root.now
                 byLastOpened: root.largeFiles.byLastOpened

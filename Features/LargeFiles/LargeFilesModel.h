@@ -34,6 +34,7 @@ class LargeFilesModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the window")
+    Q_PROPERTY(kelvarin::ScanSessions* sessions READ sessionsObject CONSTANT)
     Q_PROPERTY(bool running READ isRunning WRITE setRunning NOTIFY runningChanged)
     Q_PROPERTY(ScreenState screenState READ screenState NOTIFY screenStateChanged)
     Q_PROPERTY(bool isCurrent READ isCurrent NOTIFY screenStateChanged)
@@ -85,6 +86,8 @@ public:
 
     // The follow loop runs while the section is shown; starting it catches up with one refresh.
     bool isRunning() const { return running_; }
+    ScanSessions& sessions() const { return sessions_; }
+    ScanSessions* sessionsObject() const { return &sessions_; }
     void setRunning(bool running);
 
     const LargeFilesFilter& filter() const { return filter_; }

@@ -44,6 +44,7 @@ QHash<int, QByteArray> LargeFilesRowList::roleNames() const {
         {previewableRole, "previewable"},
         {placeRole, "place"},
         {tintRole, "tint"},
+        {pathHexRole, "pathHex"},
     };
 }
 
@@ -95,9 +96,30 @@ QVariant LargeFilesRowList::data(const QModelIndex& index, int role) const {
         const auto category = largeFileTintCategory(file);
         return category ? text(name(*category)) : QString();
     }
+    case pathHexRole:
+        return QString::fromLatin1(
+            QByteArray(file.path.data(), static_cast<qsizetype>(file.path.size())).toHex());
     default:
         return {};
     }
+}
+
+std::int64_t LargeFilesRowList::totalAllocated() const {
+    std::int64_t total = 0;
+    for (const LargeFileRow& row : rows_)
+        total += row.file->allocated;
+    return total;
+}
+
+QVariantMap LargeFilesRowList::rowAt(int row) const {
+    QVariantMap values;
+    if (row < 0 || row >= count())
+        return values;
+    const QModelIndex at = index(row);
+    const auto names = roleNames();
+    for (auto it = names.begin(); it != names.end(); ++it)
+        values.insert(QString::fromLatin1(it.value()), data(at, it.key()));
+    return values;
 }
 
 void LargeFilesRowList::setRows(std::shared_ptr<const LargeFilesReport> report,

@@ -3,6 +3,7 @@
 #include "Features/LargeFiles/LargeFileRows.h"
 
 #include <QAbstractListModel>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -43,6 +44,8 @@ public:
         previewableRole,
         placeRole,
         tintRole,
+        // The hex of the path's exact bytes, as the icon provider's ids take it.
+        pathHexRole,
     };
     Q_ENUM(Role)
 
@@ -53,6 +56,10 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return static_cast<int>(rows_.size()); }
+    // Every role of one row by its name; empty outside the list.
+    Q_INVOKABLE QVariantMap rowAt(int row) const;
+    // The bytes on disk of every row.
+    std::int64_t totalAllocated() const;
     const std::vector<LargeFileRow>& rows() const { return rows_; }
     // `rows` point into `report`, which the list keeps while it shows them.
     void setRows(std::shared_ptr<const LargeFilesReport> report, std::vector<LargeFileRow> rows,

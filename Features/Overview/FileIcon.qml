@@ -7,6 +7,7 @@ Item {
     id: root
 
     property string source
+    property int fillMode: Image.PreserveAspectFit
     readonly property bool hasIcon: image.status === Image.Ready && image.implicitWidth > 1
 
     Accessible.ignored: true
@@ -18,7 +19,7 @@ Item {
         visible: root.hasIcon
         source: FileIcons.ready && root.source !== "" ? root.source : ""
         asynchronous: true
-        fillMode: Image.PreserveAspectFit
+        fillMode: root.fillMode
         smooth: true
         mipmap: true
     }

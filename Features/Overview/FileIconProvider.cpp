@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QIcon>
+#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPixmap>
 #include <QQmlEngine>
@@ -15,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 
 namespace kelvarin {
@@ -55,6 +58,29 @@ std::optional<QImage> toolImage(const std::string& ecosystem) {
                         Qt::SmoothTransformation);
 }
 
+// A picture of an image file, at most `side` pixels each way, scaled while it is decoded. The file
+// is read without changing its access time (again without the flag when the kernel refuses it
+// for a file of another owner) and never through a link.
+QImage thumbnailImage(const std::string& path, int side) {
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
+    UniqueFd fd(retryOnInterrupt([&] { return ::open(path.c_str(), flags | O_NOATIME); }));
+    if (!fd && errno == EPERM)
+        fd = UniqueFd(retryOnInterrupt([&] { return ::open(path.c_str(), flags); }));
+    if (!fd)
+        return {};
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    QFile file;
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return {};
+    QImageReader reader(&file);
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > side || full.height() > side))
+        reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
+}
+
 } // namespace
 
 FileIconProvider::FileIconProvider()
@@ -64,6 +90,13 @@ QString FileIconProvider::fileSource(std::string_view path) {
     const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
     return QStringLiteral("image://%1/file/%2")
         .arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()));
+}
+
+QString FileIconProvider::thumbnailSource(std::string_view path, int side) {
+    const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+    return QStringLiteral("image://%1/thumb/%2/%3")
+        .arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()))
+        .arg(side);
 }
 
 QString FileIconProvider::toolSource(std::string_view ecosystem) {
@@ -144,6 +177,15 @@ QImage FileIconProvider::requestImage(const QString& id, QSize* size, const QSiz
     if (kind == QLatin1String("file")) {
         const std::string path = key.toStdString();
         image = IconCache::shared().fileIcon(path, [&] { return themeIcon(iconNames(path)); });
+    } else if (kind == QLatin1String("thumb")) {
+        // "thumb/<hex of the path>/<side in pixels>"
+        const QStringList parts = id.mid(slash + 1).split(QLatin1Char('/'));
+        const int side = parts.size() == 2 ? std::clamp(parts[1].toInt(), 1, 1024) : 0;
+        if (side > 0) {
+            const std::string path = QByteArray::fromHex(parts[0].toLatin1()).toStdString();
+            image = IconCache::shared().fileIcon("thumb:" + std::to_string(side) + ":" + path,
+                                                 [&] { return thumbnailImage(path, side); });
+        }
     } else if (kind == QLatin1String("tool")) {
         const std::string ecosystem = key.toStdString();
         image =

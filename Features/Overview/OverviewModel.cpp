@@ -16,6 +16,7 @@
 
 #include <QMetaObject>
 
+#include <cstdlib>
 #include <limits>
 
 #include <utility>
@@ -85,6 +86,22 @@ OverviewModel::OverviewModel(ScanSessions& sessions, Dependencies dependencies, 
         Q_EMIT placeChanged();
         Q_EMIT cardViewChanged();
     });
+    // Everything the report views read follows from these.
+    for (auto signal :
+         {&OverviewModel::reclaimChanged, &OverviewModel::systemDataChanged, &OverviewModel::lensChanged,
+          &OverviewModel::systemDataCardChanged, &OverviewModel::presentationChanged})
+        connect(this, signal, this, &OverviewModel::reportsChanged);
+    connect(this, &OverviewModel::lensChanged, this, &OverviewModel::presentationChanged);
+    const auto bumpPins = [this] {
+        ++pinsVersion_;
+        Q_EMIT pinsChanged();
+    };
+    connect(scene_, &CityScene::markLabelsChanged, this, bumpPins);
+    connect(this, &OverviewModel::reportsChanged, this, bumpPins);
+    if (const char* home = std::getenv("HOME"))
+        home_ = home;
+    if (!deps_.measureOutside)
+        deps_.measureOutside = defaultMeasureOutside(sessions_.coverage().firmlinks);
     follow(sessions_.selected());
     watchSelected();
     QPointer<OverviewModel> self(this);
@@ -124,12 +141,6 @@ OverviewModel::breakdownState(ScanSession::Phase phase,
         return StorageBreakdown::State::none();
     }
     return StorageBreakdown::State::none();
-}
-
-template <class Work, class Apply> void OverviewModel::launch(Work work, Apply apply) {
-    tasks_.launch(
-        "Overview.task", [work = std::move(work)](std::stop_token) mutable { return work(); },
-        [apply = std::move(apply)](MainThreadTasks::Task, auto value) mutable { apply(std::move(value)); });
 }
 
 ScanID OverviewModel::idOf(const ScanSession& session) const {
@@ -196,8 +207,9 @@ void OverviewModel::selectionDidChange() {
     setLens(std::nullopt);
     ++breakdownGeneration_;
     setBreakdown(StorageBreakdown::empty());
-    deps_.reports->clearReclaim();
-    deps_.reports->clearSystemData();
+    setSystemDataCard(std::nullopt);
+    clearReclaim();
+    clearSystemData();
     scene_->focusDistrict(0);
     scene_->setCity(City{}, false);
     follow(selected);
@@ -253,8 +265,8 @@ void OverviewModel::refresh() {
                     finishRefresh();
                     return;
                 }
-                deps_.reports->clearReclaim();
-                deps_.reports->clearSystemData();
+                clearReclaim();
+                clearSystemData();
                 if (!city.districts.empty()) {
                     scene_->setCity(std::move(city), risenScan_ != count);
                     risenScan_ = count;
@@ -285,13 +297,13 @@ void OverviewModel::refresh() {
                    return treeBreakdown(*tree, *classification, *rules, used, state);
                });
                if (sessions_.selected() == sessions_.startup())
-                   deps_.reports->refreshReclaim(*tree, s->matchContext(), s->phase() == Phase::stopped);
+                   refreshReclaim([build = deps_.buildReclaim, tree, rules, context = s->matchContext(),
+                                   lower = s->phase() == Phase::stopped] {
+                       return build(*tree, *rules, context, lower);
+                   });
                else
-                   deps_.reports->clearReclaim();
-               if (sessions_.selected() == sessions_.startup())
-                   deps_.reports->refreshSystemData(*tree, s->result()->inaccessible, used.value_or(0));
-               else
-                   deps_.reports->clearSystemData();
+                   clearReclaim();
+               refreshSystemData(*tree, s->result()->inaccessible, used.value_or(0));
                shown_ = id;
                finishRefresh();
            });
@@ -367,24 +379,6 @@ void OverviewModel::setLens(std::optional<OverviewLens> lens) {
     Q_EMIT lensChanged();
 }
 
-void OverviewModel::applyLens() {
-    scene_->setMarkTint(lens_ == OverviewLens::systemData ? CityMarkTint::of(PaletteCategory::system)
-                                                          : CityMarkTint::white());
-    scene_->setMarking(lens_.has_value());
-}
-
-ReclaimReport OverviewModel::shownReclaim() const {
-    if (sessions_.selected()->phase() == Phase::scanning)
-        return {};
-    return deps_.reports->reclaim();
-}
-
-SystemDataReport OverviewModel::shownSystemData() const {
-    if (sessions_.selected()->phase() == Phase::scanning || sessions_.selected() != sessions_.startup())
-        return {};
-    return deps_.reports->systemData();
-}
-
 bool OverviewModel::isNotScanned() const {
     const auto& s = *sessions_.selected();
     return sessions_.selected() != sessions_.startup() && s.phase() == Phase::idle && !s.isDisconnected();
@@ -424,8 +418,13 @@ QVariantMap OverviewModel::noteValues() const {
 QVariantMap OverviewModel::caption() const {
     const auto& s = *sessions_.selected();
     const auto note = noteValues();
-    const auto line = OverviewTexts::headline(s.phase() == Phase::scanning, s.countedBytes(),
-                                              s.countedFiles(), s.volume(), note.value("name").toString());
+    std::optional<QString> reclaimable;
+    if (lens_ == OverviewLens::reclaim)
+        reclaimable = SizeTexts::formatBytes(shownReclaim().safeBytes());
+    const SystemDataReport* systemData = lens_ == OverviewLens::systemData ? &shownSystemData() : nullptr;
+    const auto line =
+        OverviewTexts::headline(s.phase() == Phase::scanning, s.countedBytes(), s.countedFiles(), s.volume(),
+                                note.value("name").toString(), reclaimable, systemData);
     QString scanned;
     if (s.phase() != Phase::scanning && s.volume() && s.lastScan())
         scanned = OverviewTexts::scannedText(*s.lastScan(), deps_.now());
@@ -496,13 +495,6 @@ QVariantMap OverviewModel::disconnectedValues() const {
             {"isPartial", s.phase() == Phase::stopped || (s.result() && s.result()->isPartial)},
             {"startupName", QString::fromStdString(sessions_.displayName(*sessions_.startup()))},
             {"offersStartup", sessions_.selected() != sessions_.startup()}};
-}
-
-void OverviewModel::setMovedPaths(std::set<std::string> paths) {
-    if (paths == movedPaths_)
-        return;
-    movedPaths_ = std::move(paths);
-    Q_EMIT movedPathsChanged();
 }
 
 std::string OverviewModel::startupName() const {

@@ -3,9 +3,12 @@
 #include "Features/Overview/BreakdownPresenter.h"
 #include "Features/Overview/OverviewLink.h"
 #include "Features/Overview/OverviewPlace.h"
-#include "Features/Overview/OverviewReports.h"
+#include "Features/Overview/OverviewReviewTarget.h"
+#include "Features/Overview/ReclaimReport.h"
 #include "Features/Overview/StorageBreakdown.h"
+#include "Features/Overview/SystemDataReport.h"
 #include "Features/Resources/MainThreadTasks.h"
+#include "Features/Review/ReviewStore.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "Visualization/CityBuilder.h"
 #include "Visualization/CityScene.h"
@@ -36,6 +39,16 @@ struct ScanID {
 };
 
 enum class OverviewLens { reclaim, systemData };
+template <>
+inline constexpr auto enumNames<OverviewLens> = nameTable<OverviewLens>({
+    {OverviewLens::reclaim, "reclaim"},
+    {OverviewLens::systemData, "systemData"},
+});
+
+template <NamedEnumeration E> QString nameText(E value) {
+    const std::string_view text = name(value);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The Overview section's model: follows the selected scan session and keeps the city and the
 // used space by category of its latest scan current, with what the screen has open. Main thread
@@ -67,6 +80,17 @@ class OverviewModel : public QObject {
     Q_PROPERTY(bool isUnreadable READ isUnreadable NOTIFY presentationChanged)
     Q_PROPERTY(bool isDisconnected READ isDisconnected NOTIFY presentationChanged)
     Q_PROPERTY(bool showsHUD READ showsHUD NOTIFY presentationChanged)
+    // The lens over the city ("", "reclaim", "systemData") and the open System Data card's kind.
+    Q_PROPERTY(QString lens READ lensName NOTIFY lensChanged)
+    Q_PROPERTY(QString systemDataCard READ systemDataCardName NOTIFY systemDataCardChanged)
+    Q_PROPERTY(bool hasReclaim READ hasReclaim NOTIFY reclaimChanged)
+    Q_PROPERTY(bool hasSystemData READ hasSystemData NOTIFY systemDataChanged)
+    // The two reports as their facts, chips, card and rows draw them.
+    Q_PROPERTY(QVariantMap reclaimView READ reclaimView NOTIFY reportsChanged)
+    Q_PROPERTY(QVariantMap systemDataView READ systemDataView NOTIFY reportsChanged)
+    Q_PROPERTY(QVariantMap systemDataCardView READ systemDataCardView NOTIFY reportsChanged)
+    // Grows whenever the lens pins must be placed again: new labels, report or lens.
+    Q_PROPERTY(int pinsVersion READ pinsVersion NOTIFY pinsChanged)
 
 public:
     enum class Mode { city = 0, map = 1, list = 2 };
@@ -75,14 +99,27 @@ public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
     // Shows exact paths in the desktop's file manager.
     using Reveal = std::function<void(const std::vector<std::string>& paths)>;
+    // The report builders, run on the model's threads over copies.
+    using ReclaimBuilder =
+        std::function<ReclaimReport(const ScanTree&, const RuleSet&, const MatchContext&, bool isLowerBound)>;
+    using SystemDataBuilder =
+        std::function<SystemDataReport(const ScanTree&, const RuleSet&, const std::vector<InaccessibleItem>&,
+                                       const SystemDataReport::Outside&, bool isLowerBound)>;
+    // What the scan cannot see, from the used bytes and the root path; run off the main thread.
+    using MeasureOutside =
+        std::function<SystemDataReport::Outside(std::int64_t used, const std::string& rootPath)>;
 
     struct Dependencies {
         std::shared_ptr<const CityBuilder> cityBuilder = std::make_shared<CityBuilder>();
-        std::shared_ptr<OverviewReports> reports = std::make_shared<OverviewReports>();
+        ReclaimBuilder buildReclaim = &ReclaimReport::build;
+        SystemDataBuilder buildSystemData = &SystemDataReport::build;
+        // None: defaultMeasureOutside over the mounts the startup scan joins.
+        MeasureOutside measureOutside;
         Clock now = [] { return std::chrono::system_clock::now(); };
         Reveal reveal = defaultReveal();
         static Reveal defaultReveal();
     };
+    static MeasureOutside defaultMeasureOutside(std::vector<std::string> joined);
 
     OverviewModel(ScanSessions& sessions, Dependencies dependencies, QObject* parent = nullptr);
     explicit OverviewModel(ScanSessions& sessions, QObject* parent = nullptr)
@@ -114,11 +151,37 @@ public:
     Q_INVOKABLE void closeCard() { setCard(std::nullopt); }
     const std::optional<OverviewLens>& lens() const { return lens_; }
     void setLens(std::optional<OverviewLens> lens);
-    ReclaimReport shownReclaim() const;
-    SystemDataReport shownSystemData() const;
+    QString lensName() const { return lens_ ? nameText(*lens_) : QString(); }
     // Paths the application moved away since the scan; reclaimable places under them are not shown.
     const std::set<std::string>& movedPaths() const { return movedPaths_; }
     void setMovedPaths(std::set<std::string> paths);
+    // Follows the window's Review store: its moved paths become the model's.
+    Q_INVOKABLE void followReviewStore(kelvarin::ReviewStore* store);
+
+    // Reclaim: the stored report, the report as shown, its build and the lens.
+    const ReclaimReport& reclaim() const { return reclaim_; }
+    ReclaimReport shownReclaim() const;
+    bool hasReclaim() const { return shownReclaim().hasGroups(); }
+    void refreshReclaim(std::function<ReclaimReport()> build);
+    void clearReclaim();
+    void refreshReclaimLens();
+    Q_INVOKABLE void toggleReclaimLens();
+    // Sends the shown report to Review: developer rules first, then system rules; opens the tray.
+    void addReclaimToReview(std::shared_ptr<OverviewReviewTarget> target);
+    Q_INVOKABLE void addReclaimToReview(kelvarin::ReviewStore* store);
+
+    // System Data: the stored report, the report as shown, its build, the lens and the open card.
+    const SystemDataReport& systemData() const { return systemData_; }
+    const SystemDataReport& shownSystemData() const;
+    bool hasSystemData() const { return shownSystemData().hasParts(); }
+    void refreshSystemData(const ScanTree& tree, const std::vector<InaccessibleItem>& inaccessible,
+                           std::int64_t used);
+    void clearSystemData();
+    void systemDataDidChange();
+    Q_INVOKABLE void toggleSystemDataLens();
+    const std::optional<SystemDataReport::Kind>& systemDataCard() const { return systemDataCard_; }
+    void setSystemDataCard(std::optional<SystemDataReport::Kind> kind);
+    QString systemDataCardName() const { return systemDataCard_ ? nameText(*systemDataCard_) : QString(); }
 
     // The folder a district stands for, from the selected session's tree or preview; none for an
     // index outside the city or a district the preview does not hold.
@@ -156,6 +219,25 @@ public:
         Q_EMIT cardViewChanged();
     }
 
+    QVariantMap reclaimView() const;
+    QVariantMap systemDataView() const;
+    QVariantMap systemDataCardView() const;
+    int pinsVersion() const { return pinsVersion_; }
+    // The lens pins placed over a city view of the given size, largest first.
+    Q_INVOKABLE QVariantList reclaimPins(double width, double height) const;
+    Q_INVOKABLE QVariantList systemDataPins(double width, double height) const;
+    // A reclaim pin leads to the section that cleans its rule, or focuses its district.
+    Q_INVOKABLE void openReclaimPin(qint64 node);
+    Q_INVOKABLE void openReclaimGroup(int index);
+    Q_INVOKABLE void selectSystemDataPart(const QString& kind);
+    Q_INVOKABLE void closeSystemDataCard() { setSystemDataCard(std::nullopt); }
+    Q_INVOKABLE void openSystemDataPlace(int index);
+    Q_INVOKABLE void followSystemDataLink();
+    // Escape: an open System Data card first, then the lens whose fact is shown.
+    Q_INVOKABLE bool escape();
+    // The home folder that card paths start "~" from.
+    void setHomeFolder(std::string home) { home_ = std::move(home); }
+
     // For tests and the screen: how many refreshes have run and whether one is under way.
     int refreshCount() const { return refreshCount_; }
     bool isRefreshing() const { return refreshing_; }
@@ -171,6 +253,11 @@ Q_SIGNALS:
     void cardViewChanged();
     void placeChanged();
     void movedPathsChanged();
+    void reclaimChanged();
+    void systemDataChanged();
+    void systemDataCardChanged();
+    void reportsChanged();
+    void pinsChanged();
     // A link into another section, with the Overview place it was followed from.
     void linkFollowed(const kelvarin::OverviewLink& link);
 
@@ -202,6 +289,15 @@ private:
     std::optional<BreakdownCardContent> card_;
     std::optional<OverviewLens> lens_;
     std::set<std::string> movedPaths_;
+    ReclaimReport reclaim_ = ReclaimReport::empty();
+    SystemDataReport systemData_ = SystemDataReport::empty();
+    std::optional<SystemDataReport::Kind> systemDataCard_;
+    // A build applies only while its generation is current: refreshes and clears bump it.
+    std::uint64_t reclaimGeneration_ = 0;
+    std::uint64_t systemDataGeneration_ = 0;
+    QMetaObject::Connection reviewConnection_;
+    int pinsVersion_ = 0;
+    std::string home_;
 
     std::weak_ptr<ScanSession> followed_;
     std::optional<ScanID> shown_;
@@ -219,5 +315,12 @@ private:
 
     MainThreadTasks tasks_{*this};
 };
+
+// Defined here: the reclaim and System Data sources launch builds too.
+template <class Work, class Apply> inline void OverviewModel::launch(Work work, Apply apply) {
+    tasks_.launch(
+        "Overview.task", [work = std::move(work)](std::stop_token) mutable { return work(); },
+        [apply = std::move(apply)](MainThreadTasks::Task, auto value) mutable { apply(std::move(value)); });
+}
 
 } // namespace kelvarin

@@ -12,6 +12,9 @@ SectionScreen {
     id: screen
 
     required property OverviewModel model
+    // The window's Review store: its moved paths hide reclaimed places, and "Add to Review" sends to it.
+    property var reviewStore: null
+    onReviewStoreChanged: model.followReviewStore(reviewStore)
 
     readonly property int focusedDistrict: model.scene.focus
     readonly property bool isList: model.mode === 2
@@ -21,7 +24,9 @@ SectionScreen {
     readonly property var card: model.cardView
     readonly property bool showsPlaceCard: !isList && focusedDistrict >= 1 && (place.isPresent ?? false)
     readonly property bool showsBreakdownCard: !isList && focusedDistrict === 0 && (card.isOpen ?? false)
-    readonly property bool hasSideCard: !isList && (focusedDistrict >= 1 || model.hasCard)
+    readonly property bool hasSideCard: !isList && (focusedDistrict >= 1 || model.hasCard || showsSystemDataCard)
+    readonly property var systemDataCard: model.systemDataCardView
+    readonly property bool showsSystemDataCard: !isList && focusedDistrict === 0 && (systemDataCard.isOpen ?? false)
 
     // Gradient stops are not items and cannot see this screen's forced scheme: they read it here.
     readonly property color ground: Scheme.palette.neutral.step1
@@ -34,12 +39,14 @@ SectionScreen {
 
     // The width the open side card covers at the left: the city frames itself beside it.
     readonly property real leadingCover: placeCard.visible ? placeCard.x + placeCard.width
-                                         : breakdownCard.visible ? breakdownCard.x + breakdownCard.width : 0
+                                         : breakdownCard.visible ? breakdownCard.x + breakdownCard.width
+                                         : systemDataCardView.visible ? systemDataCardView.x + systemDataCardView.width : 0
     onLeadingCoverChanged: model.scene.setLeadingInset(leadingCover)
 
     Component.onCompleted: {
         model.scene.reduceMotion = Theme.reduceMotion
         model.scene.setLeadingInset(leadingCover)
+        model.followReviewStore(reviewStore)
         model.running = true
     }
     Component.onDestruction: model.running = false
@@ -78,6 +85,18 @@ SectionScreen {
             Accessible.name: accessibilityLabel
         }
 
+        // One pin layer, by the lens: the reclaim or System Data pins.
+        ReclaimPins {
+            anchors.fill: parent
+            visible: screen.model.lens === "reclaim"
+            model: screen.model
+        }
+        SystemDataPins {
+            anchors.fill: parent
+            visible: screen.model.lens === "systemData"
+            model: screen.model
+        }
+
         Rectangle {
             anchors.fill: parent
             visible: screen.model.isDisconnected
@@ -102,14 +121,47 @@ SectionScreen {
                 GradientStop { position: 1; color: Qt.alpha(screen.ground, 0.8) }
             }
         }
+
+        // The place pins while no lens is on: kept in the layout, but unseen and click-through
+        // while the HUD is up.
+        CityPinsLayer {
+            anchors.fill: parent
+            model: screen.model
+            opacity: screen.showsHUD ? 0 : 1
+            enabled: !screen.showsHUD
+        }
     }
 
     OverviewListView {
         anchors.fill: parent
         visible: screen.isList
         place: screen.place
+        // At the whole disk the list ends with what can be reclaimed and what System Data holds.
+        extra: screen.focusedDistrict === 0 ? reportSections : null
         onGo: district => screen.model.goToDistrict(district)
         onOpen: node => screen.model.openNode(node)
+    }
+
+    Component {
+        id: reportSections
+
+        Column {
+            spacing: 24
+
+            ReclaimSection {
+                width: parent.width
+                visible: screen.model.reclaimView.hasGroups === true
+                view: screen.model.reclaimView
+                onAddToReview: screen.model.addReclaimToReview(screen.reviewStore)
+                onOpen: index => screen.model.openReclaimGroup(index)
+            }
+            SystemDataSection {
+                width: parent.width
+                visible: screen.model.systemDataView.hasParts === true
+                view: screen.model.systemDataView
+                onGrantAccess: screen.grantAccess()
+            }
+        }
     }
 
     PlaceCardView {
@@ -139,6 +191,26 @@ SectionScreen {
         onGrantAccess: screen.grantAccess()
     }
 
+    SystemDataCard {
+        id: systemDataCardView
+
+        x: 12
+        y: 12 + screen.topInset
+        visible: screen.showsSystemDataCard
+        card: screen.systemDataCard
+        onClose: screen.model.closeSystemDataCard()
+        onOpenPlace: index => screen.model.openSystemDataPlace(index)
+        onFollowLink: screen.model.followSystemDataLink()
+        onGrantAccess: screen.grantAccess()
+    }
+
+    // Escape closes an open System Data card first, then the lens.
+    Shortcut {
+        sequence: "Escape"
+        enabled: screen.model.lens !== ""
+        onActivated: screen.model.escape()
+    }
+
     // The caption row: hidden, but kept in the layout, while the HUD or a side card is up.
     Item {
         id: captionRow
@@ -161,11 +233,42 @@ SectionScreen {
             model: screen.model
         }
 
-        OverviewFacts {
+        SystemDataChips {
+            anchors.left: caption.left
+            anchors.bottom: caption.top
+            anchors.bottomMargin: 16
+            visible: screen.model.lens === "systemData" && chips.length > 0
+            chips: screen.model.systemDataView.chips ?? []
+            onSelect: kind => screen.model.selectSystemDataPart(kind)
+        }
+
+        Row {
+            objectName: "factsRow"
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            model: screen.model
-            onGrantAccess: screen.grantAccess()
+            spacing: 28
+
+            OverviewFacts {
+                anchors.bottom: parent.bottom
+                model: screen.model
+                onGrantAccess: screen.grantAccess()
+            }
+
+            ReclaimFact {
+                anchors.bottom: parent.bottom
+                visible: screen.model.reclaimView.hasGroups === true
+                view: screen.model.reclaimView
+                onToggle: screen.model.toggleReclaimLens()
+                onAddToReview: screen.model.addReclaimToReview(screen.reviewStore)
+            }
+
+            SystemDataFact {
+                anchors.bottom: parent.bottom
+                visible: screen.model.systemDataView.hasParts === true
+                view: screen.model.systemDataView
+                onToggle: screen.model.toggleSystemDataLens()
+                onShowList: screen.model.mode = 2
+            }
         }
     }
 
@@ -182,6 +285,13 @@ SectionScreen {
 
         anchors.fill: parent
         model: screen.model
+    }
+
+    // The flashes of an update's largest changes, over the city only and never under the HUD.
+    Loader {
+        anchors.fill: parent
+        active: !screen.showsHUD && !screen.isList
+        sourceComponent: LivePingsLayer { model: screen.model }
     }
 
     OverviewStateView {

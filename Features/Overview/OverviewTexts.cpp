@@ -1,5 +1,7 @@
 #include "Features/Overview/OverviewTexts.h"
 
+#include "Features/Overview/ReportTexts.h"
+
 #include "Features/Overview/BreakdownTexts.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
@@ -40,7 +42,7 @@ QString scannedText(std::chrono::system_clock::time_point lastScan,
 
 Headline headline(bool isScanning, std::int64_t countedBytes, std::int64_t countedFiles,
                   const std::optional<VolumeCapacity>& volume, const QString& noteName,
-                  const std::optional<QString>& reclaimable) {
+                  const std::optional<QString>& reclaimable, const SystemDataReport* systemData) {
     if (isScanning)
         return {.form = Headline::Form::counting,
                 .title = Texts::text("Counting"),
@@ -49,6 +51,16 @@ Headline headline(bool isScanning, std::int64_t countedBytes, std::int64_t count
                 .detail = SizeTexts::fileCountText(countedFiles)};
     if (!volume)
         return {};
+    if (systemData) {
+        const auto* remainder = systemData->part(SystemDataReport::Kind::notIdentified);
+        return {.form = Headline::Form::systemData,
+                .title = Texts::filled("System Data on %@", BreakdownTexts::displayText(volume->name)),
+                .value = ReportTexts::totalText(*systemData),
+                .extra = {},
+                .detail = Texts::text("%1 named, %2 not identified")
+                              .arg(SizeTexts::formatBytes(systemData->namedBytes()),
+                                   SizeTexts::formatBytes(remainder ? remainder->bytes.value_or(0) : 0))};
+    }
     return {.form = Headline::Form::volume,
             .title = noteName.isEmpty() ? BreakdownTexts::displayText(volume->name) : noteName,
             .value = SizeTexts::formatBytes(volume->free),

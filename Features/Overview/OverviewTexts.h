@@ -2,6 +2,7 @@
 
 #include "Features/Overview/OverviewLink.h"
 #include "Features/Overview/OverviewPlace.h"
+#include "Features/Overview/SystemDataReport.h"
 #include "StorageEngine/InaccessibleItem.h"
 #include "StorageEngine/VolumeCapacity.h"
 #include "Visualization/CityCategory.h"
@@ -21,10 +22,10 @@ QString relativeDate(std::chrono::system_clock::time_point then, std::chrono::sy
 QString scannedText(std::chrono::system_clock::time_point lastScan,
                     std::chrono::system_clock::time_point now);
 
-// The caption's headline, by the first form that fits: counting during a scan, the volume's free
-// space, or nothing when neither applies.
+// The caption's headline, by the first form that fits: counting during a scan, the System Data
+// total while its lens is on, the volume's free space, or nothing when none applies.
 struct Headline {
-    enum class Form { empty, counting, volume };
+    enum class Form { empty, counting, volume, systemData };
     Form form = Form::empty;
     QString title;  // "Counting" or the disk's name
     QString value;  // the large figure
@@ -34,7 +35,8 @@ struct Headline {
 };
 Headline headline(bool isScanning, std::int64_t countedBytes, std::int64_t countedFiles,
                   const std::optional<VolumeCapacity>& volume, const QString& noteName,
-                  const std::optional<QString>& reclaimable = std::nullopt);
+                  const std::optional<QString>& reclaimable = std::nullopt,
+                  const SystemDataReport* systemData = nullptr);
 
 // The value of the "Not scanned" fact.
 QString notScannedValue(std::int64_t uncounted, std::int64_t permissionDenied);

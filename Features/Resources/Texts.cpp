@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QStringList>
 
 namespace kelvarin::Texts {
 namespace {
@@ -27,17 +28,27 @@ QString counted(const char* key, qint64 count) {
     const qsizetype wordStart = at + countPlaceholder.size() + 1;
     if (wordStart <= translated.size() &&
         translated.mid(at + countPlaceholder.size(), 1) == QLatin1String(" ")) {
+        qsizetype nounStart = wordStart;
         qsizetype wordEnd = wordStart;
         while (wordEnd < translated.size() && translated.at(wordEnd).isLetter())
             ++wordEnd;
-        const QString word = translated.mid(wordStart, wordEnd - wordStart);
+        // "%lld more places": the noun is the word after the qualifier.
+        static const QStringList qualifiers{QStringLiteral("more"), QStringLiteral("other")};
+        if (qualifiers.contains(translated.mid(wordStart, wordEnd - wordStart)) &&
+            wordEnd < translated.size() && translated.at(wordEnd) == QLatin1Char(' ')) {
+            nounStart = wordEnd + 1;
+            wordEnd = nounStart;
+            while (wordEnd < translated.size() && translated.at(wordEnd).isLetter())
+                ++wordEnd;
+        }
+        const QString word = translated.mid(nounStart, wordEnd - nounStart);
         const QString inflected = QString::fromStdString(Inflection::noun(count, word.toStdString()));
         // One thing: what follows agrees with it too ("1 item is gone", not "1 item are gone").
         const QString rest =
             count == 1 || count == -1
                 ? QString::fromStdString(Inflection::singularAgreement(translated.mid(wordEnd).toStdString()))
                 : translated.mid(wordEnd);
-        translated = translated.left(wordStart) + inflected + rest;
+        translated = translated.left(nounStart) + inflected + rest;
     }
     return translated.replace(at, countPlaceholder.size(), number);
 }

@@ -43,7 +43,7 @@ std::vector<MapPing> MapPing::make(const ScanTree& oldTree, const ScanUpdate& up
     std::vector<MapPing> candidates;
     std::set<std::string> taken;
     for (const NodeID node : update.relistedRoots) {
-        std::string path = tree.path(node);
+        std::string path = tree.rawPath(node);
         if (!taken.insert(path).second)
             continue;
         const auto old = nodeAtPath(oldTree, path);

@@ -14,7 +14,7 @@ namespace kelvarin {
 
 // A place whose size changed much in one applied update, for the map to flash.
 struct MapPing {
-    std::string path;
+    std::string path;       // exact bytes, as the tree holds them
     std::int64_t delta = 0; // bytes in the new tree minus the old; negative when space was freed
     std::chrono::system_clock::time_point at;
 

@@ -90,6 +90,7 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     // Leftovers and Duplicates: each section's slot, in this order, filled when its model lands.
     largeFiles_ = std::make_unique<LargeFilesModel>(*sessions_, services_.largeFilesReview, defaults,
                                                     services_.largeFiles);
+    fillSlot(SidebarSection::largeFiles, largeFiles_.get());
     overview_ = std::make_unique<OverviewModel>(*sessions_);
     fillSlot(SidebarSection::overview, overview_.get());
 

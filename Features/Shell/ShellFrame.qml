@@ -137,7 +137,11 @@ Item {
                     complete = true
                     show()
                 }
-                onLoaded: item.topInset = Qt.binding(() => section.drawsUnderToolbar ? toolbar.height : 0)
+                onLoaded: {
+                    item.topInset = Qt.binding(() => section.drawsUnderToolbar ? toolbar.height : 0)
+                    if ("reviewStore" in item)
+                        item.reviewStore = Qt.binding(() => frame.reviewStore)
+                }
             }
             Connections {
                 target: section.item

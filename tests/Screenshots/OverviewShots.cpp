@@ -53,6 +53,72 @@ Classification classify(const ScanTree& tree) {
                                 });
 }
 
+const CleanupRule& builtInRule(std::string_view id) {
+    return *std::ranges::find(CleanupRule::builtIn(), id, &CleanupRule::id);
+}
+
+// What the reclaim rules find on the fixture disk: a project's build output to check first and a
+// cache that is safe to clean.
+ReclaimReport fixtureReclaim(const ScanTree& tree) {
+    ReclaimReport report;
+    const auto group = [&tree](std::string_view rule, std::string_view relative) {
+        const NodeID node = test::RulesTreeFixture::find(tree, relative);
+        const CleanupRule& r = builtInRule(rule);
+        return ReclaimReport::Group{
+            r,
+            {{RuleMatch{.rule = r, .node = node, .allocatedSize = tree.allocatedSize(node)},
+              tree.rawPath(node), tree.parent(node)}}};
+    };
+    // The build output's own folder stands on the same block: its pin is lifted on a stem.
+    report.groups = {group("rust.project-target", "home/me/Projects/shop/target"),
+                     group("caches.chrome", "home/me/.cache"),
+                     group("rust.cargo-cache", "home/me/Projects/shop/target/debug")};
+    report.tree = std::make_shared<const ScanTree>(tree);
+    return report;
+}
+
+// The fixture disk's System Data: app data and caches in the city (caches in nine places, shown
+// in Finder), device backups that could not be read, swap, three snapshots and the rest.
+SystemDataReport fixtureSystemData(const ScanTree& tree, const SystemDataReport::Outside& outside) {
+    using Kind = SystemDataReport::Kind;
+    using Action = SystemDataRule::Action;
+    const auto rule = [](SystemDataRule::Part part, Action action) {
+        const auto& table = SystemDataRule::builtIn();
+        SystemDataRule r = *std::ranges::find(table, part, &SystemDataRule::part);
+        r.action = action;
+        return r;
+    };
+    const NodeID flatpak = test::RulesTreeFixture::find(tree, "var/lib/flatpak");
+    const NodeID cache = test::RulesTreeFixture::find(tree, "home/me/.cache");
+    SystemDataReport report;
+    SystemDataReport::Part appData{.kind = Kind::appData,
+                                   .bytes = 7 * GB,
+                                   .places = {{flatpak, "/var/lib/flatpak", 7 * GB}},
+                                   .rule = rule(SystemDataRule::Part::appData, Action::applications)};
+    SystemDataReport::Part caches{.kind = Kind::caches,
+                                  .rule = rule(SystemDataRule::Part::caches, Action::finder)};
+    std::int64_t bytes = 0;
+    const char* names[] = {"thumbnails", "fontconfig", "mesa_shader_cache", "pip",     "yarn",
+                           "go-build",   "spotify",    "mozilla",           "tracker3"};
+    std::int64_t size = 2 * GB + 100'000'000;
+    for (const char* name : names) {
+        caches.places.push_back({cache, std::string("/home/me/.cache/") + name, size});
+        bytes += size;
+        size = size * 2 / 3;
+    }
+    caches.bytes = bytes;
+    report.parts = {appData,
+                    caches,
+                    {.kind = Kind::deviceBackups,
+                     .needsPermission = true,
+                     .rule = rule(SystemDataRule::Part::deviceBackups, Action::finder)}};
+    for (auto& part : SystemDataReport::outsideParts(outside, tree.allocatedSize(tree.root)))
+        report.parts.push_back(std::move(part));
+    report.marks = {{flatpak, CityMark::solid}, {cache, CityMark::solid}};
+    report.labelNodes = {{flatpak, Kind::appData}, {cache, Kind::caches}};
+    return report;
+}
+
 struct Fixture {
     std::unique_ptr<ScanSessions> sessions;
     std::unique_ptr<OverviewModel> model;
@@ -61,7 +127,7 @@ struct Fixture {
 enum class Disk { scanned, unreadable, disconnected };
 
 // Kept for the life of the program: the window draws from them after `prepare` returns.
-OverviewModel& overviewOf(Disk disk) {
+OverviewModel& overviewOf(Disk disk, bool withReports = false) {
     static std::vector<std::unique_ptr<Fixture>> kept;
     auto fixture = std::make_unique<Fixture>();
     const std::string root = disk == Disk::disconnected ? "/media/Backup" : "/";
@@ -93,10 +159,27 @@ OverviewModel& overviewOf(Disk disk) {
         *fixture->sessions,
         OverviewModel::Dependencies{
             .cityBuilder = std::make_shared<CityBuilder>(),
+            .buildReclaim =
+                [withReports](const ScanTree& tree, const RuleSet&, const MatchContext&, bool) {
+                    return withReports ? fixtureReclaim(tree) : ReclaimReport::empty();
+                },
+            .buildSystemData =
+                [withReports](const ScanTree& tree, const RuleSet&, const std::vector<InaccessibleItem>&,
+                              const SystemDataReport::Outside& outside, bool) {
+                    return withReports ? fixtureSystemData(tree, outside) : SystemDataReport::empty();
+                },
+            .measureOutside =
+                [](std::int64_t used, const std::string&) {
+                    return SystemDataReport::Outside{.used = used,
+                                                     .swapAndSleepImage = 2 * GB,
+                                                     .swapCountedByScan = 2 * GB,
+                                                     .snapshotCount = 3};
+                },
             .now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'800'003'600)); },
             .reveal = [](const std::vector<std::string>&) {}});
     OverviewModel& model = *fixture->model;
     model.setRunning(true);
+    model.setHomeFolder("/home/me");
     session->startFullScan();
     test::runUntil([&] { return test::settled(*session) && !model.isRefreshing() && !model.isBuilding(); });
     if (disk == Disk::disconnected)
@@ -296,6 +379,75 @@ KELVARIN_SCREENSHOT({.view = "Overview",
                          for (int i = 0; i < 200; ++i)
                              scene.step(0.1f, scene.now());
                          handScene(root, scene);
+                     }});
+
+// The reclaim and System Data facts, lenses and cards over the fixture disk.
+OverviewModel& reportsOverview() {
+    OverviewModel& model = overviewOf(Disk::scanned, true);
+    model.scene()->setReduceMotion(true);
+    return model;
+}
+
+KELVARIN_SCREENSHOT(
+    {.view = "Overview", .name = "facts", .size = {1280, 800}, .qml = SCREEN, .prepare = [](QObject* root) {
+         handModel(root, reportsOverview());
+     }});
+
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "reclaim-lens",
+                     .size = {1280, 800},
+                     .qml = SCREEN,
+                     .prepare = [](QObject* root) {
+                         OverviewModel& model = reportsOverview();
+                         model.toggleReclaimLens();
+                         handModel(root, model);
+                     }});
+
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "system-data-lens",
+                     .size = {1280, 800},
+                     .qml = SCREEN,
+                     .prepare = [](QObject* root) {
+                         OverviewModel& model = reportsOverview();
+                         model.toggleSystemDataLens();
+                         handModel(root, model);
+                     }});
+
+void openCard(QObject* root, SystemDataReport::Kind kind) {
+    OverviewModel& model = reportsOverview();
+    model.toggleSystemDataLens();
+    model.setSystemDataCard(kind);
+    handModel(root, model);
+}
+
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "card-places",
+                     .size = {1280, 800},
+                     .qml = SCREEN,
+                     .prepare = [](QObject* root) { openCard(root, SystemDataReport::Kind::caches); }});
+
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "card-no-bytes",
+                     .size = {1280, 800},
+                     .qml = SCREEN,
+                     .prepare = [](QObject* root) {
+                         openCard(root, SystemDataReport::Kind::deviceBackups);
+                     }});
+
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "card-snapshots",
+                     .size = {1280, 800},
+                     .qml = SCREEN,
+                     .prepare = [](QObject* root) { openCard(root, SystemDataReport::Kind::snapshots); }});
+
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "list-sections",
+                     .size = {1280, 800},
+                     .qml = SCREEN,
+                     .prepare = [](QObject* root) {
+                         OverviewModel& model = reportsOverview();
+                         model.setMode(OverviewModel::Mode::list);
+                         handModel(root, model);
                      }});
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Features/LargeFiles/LargeFilesModel.h"
+#include "Features/LargeFiles/LargeFilesSection.h"
 
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/StoredValues.h"
@@ -7,6 +8,10 @@
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Support/TempTree.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -539,6 +544,125 @@ TEST_F(LargeFilesModelTest, CheckingClearsTheRefusedCount) {
     EXPECT_EQ(notified, 0) << "an equal value is stored without a notification";
     model->setChecked({"/a"});
     EXPECT_EQ(notified, 1);
+}
+
+// The section over the model: its face, menus, preview rule, refused folder and filter writes.
+TEST_F(LargeFilesModelTest, TheSectionChoosesItsFaceAndWritesTheFilter) {
+    {
+        std::lock_guard guard(*factsLock);
+        (*facts)["/startup/home/ann/Documents/report.pdf"] = LargeFileMetadata{.isCloud = true};
+    }
+    auto model = makeModel();
+    LargeFilesSection section;
+    section.setModel(model.get());
+    EXPECT_EQ(section.face(), QStringLiteral("gate"));
+    EXPECT_FALSE(section.menusEnabled());
+    scanStartup(*model);
+    EXPECT_EQ(section.face(), QStringLiteral("list"));
+    EXPECT_TRUE(section.menusEnabled());
+    section.setFinishing(true);
+    EXPECT_EQ(section.face(), QStringLiteral("gate"));
+    EXPECT_FALSE(section.menusEnabled());
+    section.setFinishing(false);
+
+    // Only a previewable row is previewed; closing clears it.
+    const auto indexOf = [&](std::string_view path) {
+        for (std::size_t i = 0; i < model->rows().size(); ++i)
+            if (model->rows()[i].file->path == path)
+                return static_cast<int>(i);
+        return -1;
+    };
+    section.preview(indexOf("/startup/home/ann/Documents/report.pdf"));
+    EXPECT_TRUE(section.previewPath().isEmpty());
+    section.preview(indexOf("/startup/home/ann/Library/Caches/blob"));
+    EXPECT_EQ(section.previewPath(), QStringLiteral("/startup/home/ann/Library/Caches/blob"));
+    section.closePreview();
+    EXPECT_TRUE(section.previewPath().isEmpty());
+
+    // A click on a segment selects its file.
+    section.selectSegment(1);
+    EXPECT_EQ(model->selection(), model->rows()[1].file->path);
+
+    // A folder the scan does not cover is refused and raises the alert until it is cleared.
+    const LargeFilesFilter before = model->filter();
+    section.useFolder(QStringLiteral("file:///nowhere/at/all/"));
+    EXPECT_EQ(model->refusedFolder(), std::optional<std::string>("/nowhere/at/all"));
+    EXPECT_EQ(model->filter(), before);
+    EXPECT_TRUE(section.refusedMessage().startsWith(QStringLiteral("all is not on ")));
+    section.clearRefused();
+    EXPECT_EQ(model->refusedFolder(), std::nullopt);
+    EXPECT_TRUE(section.refusedMessage().isEmpty());
+
+    // Excluded folders: "Show … Again" removes only its own; Reset Filters keeps the rest.
+    section.excludeFolder(QStringLiteral("/startup/home/ann/Movies/"));
+    section.excludeFolder(QStringLiteral("/startup/home/ann/Downloads"));
+    EXPECT_EQ(model->filter().excluded,
+              (std::vector<std::string>{"/startup/home/ann/Movies", "/startup/home/ann/Downloads"}));
+    EXPECT_EQ(section.placeValueText(), QStringLiteral("Home, 2 folders excluded"));
+    section.showAgain(QStringLiteral("/startup/home/ann/Movies"));
+    EXPECT_EQ(model->filter().excluded, std::vector<std::string>{"/startup/home/ann/Downloads"});
+    section.setAge(QStringLiteral("year"));
+    section.setMaximum(1'000'000'000);
+    section.setThreshold(250 * MB);
+    EXPECT_TRUE(section.sizeActive());
+    EXPECT_TRUE(section.ageActive());
+    section.resetFilters();
+    EXPECT_EQ(model->filter().threshold, LargeFilesFilter::defaultThreshold(model->filter().units));
+    EXPECT_EQ(model->filter().age, LargeFilesFilter::Age::any);
+    EXPECT_EQ(model->filter().maximum, std::nullopt);
+    EXPECT_EQ(model->filter().excluded, std::vector<std::string>{"/startup/home/ann/Downloads"});
+
+    // The sheet: "abc" changes nothing, a number sets whole units.
+    EXPECT_FALSE(section.applySheet(QStringLiteral("abc")));
+    EXPECT_EQ(model->filter().threshold, 100 * MB);
+    EXPECT_TRUE(section.applySheet(QStringLiteral("120")));
+    EXPECT_EQ(model->filter().threshold, 120 * MB);
+    EXPECT_EQ(section.sheetStart(), 120);
+
+    // The units switch re-expresses the threshold.
+    section.followUnits(ByteUnits::binary);
+    EXPECT_EQ(model->filter().threshold, 120 * 1'048'576);
+    EXPECT_EQ(model->filter().units, ByteUnits::binary);
+    EXPECT_EQ(section.unitTitle(), QStringLiteral("MiB"));
+    settle(*model);
+}
+
+// The whole section over a scanned model loads without a warning and shows the list; Space
+// previews the selected row and is left alone without one.
+TEST_F(LargeFilesModelTest, TheScreenShowsTheListAndSpacePreviewsTheSelectedRow) {
+    auto model = makeModel(false);
+    scanStartup(*model);
+    auto loaded =
+        test::loadQmlText("import QtQuick\nimport Kelvarin.LargeFiles\n"
+                          "Item { width: 1280; height: 800\n property alias screen: screen\n"
+                          " property LargeFilesModel model\n"
+                          " LargeFilesScreen { id: screen; anchors.fill: parent; model: parent.model } }",
+                          {{"model", QVariant::fromValue(model.get())}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    runUntil([&] { return model->isRunning() && !model->isBusy(); });
+    loaded.settle();
+    auto* section =
+        loaded.object->property("screen").value<QObject*>()->property("section").value<LargeFilesSection*>();
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->face(), QStringLiteral("list"));
+    const auto shownRows = test::itemsNamed(loaded.object.get(), QStringLiteral("largeFileRow"));
+    EXPECT_EQ(shownRows.size(), model->rows().size());
+
+    auto* list =
+        qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), QStringLiteral("largeFilesListView")));
+    ASSERT_TRUE(list);
+    loaded.window->requestActivate();
+    list->forceActiveFocus();
+    QTest::keyClick(loaded.window.get(), Qt::Key_Space);
+    EXPECT_TRUE(section->previewPath().isEmpty());
+
+    model->selectRow(1);
+    loaded.settle();
+    QTest::keyClick(loaded.window.get(), Qt::Key_Space);
+    EXPECT_EQ(section->previewPath().toStdString(), model->rows()[1].file->path);
+    section->closePreview();
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "Features/Overview/OverviewModel.h"
+#include "Cleanup/ItemDate.h"
 #include "Features/HUD/InterfaceClock.h"
+#include "Features/Overview/ReportTexts.h"
+#include "Features/Resources/SizeTexts.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "tests/Features/Overview/FolderCity.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -12,9 +15,12 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include <QTimer>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace kelvarin {
 namespace {
@@ -64,18 +70,131 @@ struct GatedCityBuilder final : CityBuilder {
     }
 };
 
-// Records what the model asks of the reports.
-struct RecordingReports final : OverviewReports {
+// Records what the model asks of the report builders and the outside measure. Clears are the
+// model's own: a clear shows as the stored reports going back to empty.
+struct RecordingReports {
+    std::mutex mutex;
     std::vector<std::string> calls;
-    void clearReclaim() override { calls.push_back("clearReclaim"); }
-    void refreshReclaim(const ScanTree&, const MatchContext&, bool lowerBound) override {
-        calls.push_back(lowerBound ? "refreshReclaim lower" : "refreshReclaim");
+    ReclaimReport reclaim = ReclaimReport::empty();
+    SystemDataReport systemData = SystemDataReport::empty();
+
+    void record(std::string call) {
+        std::lock_guard lock(mutex);
+        calls.push_back(std::move(call));
     }
-    void clearSystemData() override { calls.push_back("clearSystemData"); }
-    void refreshSystemData(const ScanTree&, const std::vector<InaccessibleItem>&, std::int64_t) override {
-        calls.push_back("refreshSystemData");
+    bool saw(const std::string& call) {
+        std::lock_guard lock(mutex);
+        return std::ranges::find(calls, call) != calls.end();
     }
-    bool saw(const std::string& call) const { return std::ranges::find(calls, call) != calls.end(); }
+    void clear() {
+        std::lock_guard lock(mutex);
+        calls.clear();
+    }
+    bool none() {
+        std::lock_guard lock(mutex);
+        return calls.empty();
+    }
+    OverviewModel::ReclaimBuilder reclaimBuilder() {
+        return [this](const ScanTree&, const RuleSet&, const MatchContext&, bool lower) {
+            record(lower ? "refreshReclaim lower" : "refreshReclaim");
+            std::lock_guard lock(mutex);
+            ReclaimReport report = reclaim;
+            report.isLowerBound = lower;
+            return report;
+        };
+    }
+    OverviewModel::SystemDataBuilder systemDataBuilder() {
+        return [this](const ScanTree&, const RuleSet&, const std::vector<InaccessibleItem>&,
+                      const SystemDataReport::Outside& outside, bool lower) {
+            record(lower ? "refreshSystemData lower" : "refreshSystemData");
+            std::lock_guard lock(mutex);
+            SystemDataReport report = systemData;
+            report.isLowerBound = lower;
+            if (stamps)
+                report.parts.push_back(
+                    {.kind = SystemDataReport::Kind::notIdentified, .bytes = outside.used});
+            return report;
+        };
+    }
+    // A measure for `heldUsed` waits until `hold` is let go; with `stamps` the built report
+    // ends with a part of the used bytes, so a test can tell two refreshes apart.
+    std::atomic<bool> hold = false;
+    std::int64_t heldUsed = -1;
+    bool stamps = false;
+    OverviewModel::MeasureOutside measure() {
+        return [this](std::int64_t used, const std::string&) {
+            record("measureOutside");
+            while (used == heldUsed && hold)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return SystemDataReport::Outside{.used = used};
+        };
+    }
+};
+
+// A reclaim report of hand-made groups: each a rule id, its module, whether it is safe, and its
+// entries' paths (node ids count up from 100, 1,000 bytes each).
+struct FixtureGroup {
+    std::string rule;
+    RuleModule module = RuleModule::system;
+    bool safe = true;
+    std::vector<std::string> paths;
+};
+ReclaimReport fixtureReclaim(const std::vector<FixtureGroup>& groups) {
+    ReclaimReport report;
+    std::uint32_t node = 100;
+    for (const FixtureGroup& g : groups) {
+        CleanupRule rule;
+        rule.id = g.rule;
+        rule.module = g.module;
+        rule.risk = g.safe ? Risk::low : Risk::review;
+        rule.confidence = Confidence::high;
+        rule.action = RuleAction::moveToTrash;
+        ReclaimReport::Group group{rule, {}};
+        for (const std::string& path : g.paths) {
+            const NodeID id{node++};
+            group.entries.push_back(
+                {RuleMatch{.rule = rule, .node = id, .allocatedSize = 1000}, path, NodeID{1}});
+        }
+        report.groups.push_back(std::move(group));
+    }
+    return report;
+}
+
+SystemDataReport fixtureSystemData() {
+    SystemDataReport report;
+    const NodeID place{7};
+    report.parts.push_back(
+        {.kind = SystemDataReport::Kind::caches,
+         .bytes = 5000,
+         .places = {{place, "/f/Caches", 5000}},
+         .rule = SystemDataRule{.id = "fixture.caches", .part = SystemDataRule::Part::caches}});
+    report.marks[place] = CityMark::solid;
+    report.labelNodes[place] = SystemDataReport::Kind::caches;
+    return report;
+}
+
+// Records what "Add to Review" sends; each add finishes on a later turn of the event loop, as the
+// store's own does.
+struct RecordingTarget final : OverviewReviewTarget {
+    std::set<std::string> held;
+    std::vector<std::string> calls; // "<section> <path> <path> ..."
+    std::vector<ScanTree> trees;
+    std::vector<std::vector<RuleMatch>> matches;
+    double scannedAt = 0;
+    int opened = 0;
+    bool contains(const std::string& path) const override { return held.contains(path); }
+    void addMatches(std::vector<RuleMatch> sent, ScanTree tree, double date, ModuleID source,
+                    std::function<void()> done) override {
+        std::string call = source.rawValue;
+        for (const RuleMatch& match : sent)
+            call += " " + std::to_string(match.node.raw);
+        calls.push_back(call);
+        trees.push_back(std::move(tree));
+        matches.push_back(std::move(sent));
+        scannedAt = date;
+        QTimer::singleShot(0, [done = std::move(done)] { done(); });
+    }
+    void openTray() override { ++opened; }
 };
 
 // The startup disk and another disk are folders of a temporary tree scanned by the real engine.
@@ -135,7 +254,9 @@ struct Overview : ::testing::Test {
             *sessions,
             OverviewModel::Dependencies{
                 .cityBuilder = city ? city : builder,
-                .reports = reports,
+                .buildReclaim = reports->reclaimBuilder(),
+                .buildSystemData = reports->systemDataBuilder(),
+                .measureOutside = reports->measure(),
                 .now =
                     [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'300)); },
                 .reveal = [this](const std::vector<std::string>& paths) { revealed.push_back(paths); }});
@@ -160,7 +281,7 @@ TEST_F(Overview, ANeverScannedStartupDiskBuildsNothing) {
     EXPECT_EQ(builder->treeBuilds + builder->previewBuilds, 0);
     EXPECT_EQ(model->breakdown(), StorageBreakdown::empty());
     EXPECT_EQ(model->scene()->cityVersion, 0);
-    EXPECT_TRUE(reports->calls.empty());
+    EXPECT_TRUE(reports->none());
 }
 
 TEST_F(Overview, AFinishedScanGivesTheBreakdownAndGrowsItsCityInOnce) {
@@ -204,8 +325,12 @@ TEST_F(Overview, AChangeDuringARefreshGivesExactlyOneMoreRefresh) {
 }
 
 TEST_F(Overview, ASelectionChangeClosesCardsAndDropsTheLateCity) {
+    reports->reclaim = fixtureReclaim({{"fixture.cache", RuleModule::system, true, {"/f/cache"}}});
+    reports->systemData = fixtureSystemData();
     auto model = makeModel();
     scanStartup(*model);
+    ASSERT_TRUE(model->reclaim().hasGroups());
+    ASSERT_TRUE(model->systemData().hasParts());
     model->selectCard(static_cast<int>(BreakdownGroup::media));
     ASSERT_TRUE(model->hasCard());
     const int versions = model->scene()->cityVersion;
@@ -213,15 +338,15 @@ TEST_F(Overview, ASelectionChangeClosesCardsAndDropsTheLateCity) {
     builder->hold();
     sessions->startup()->setIgnoredFolders(IgnoredFolders({"/a"}));
     runUntil([&] { return builder->waiting == 1; });
-    reports->calls.clear();
+    reports->clear();
     auto other = sessions->open(otherRoot); // scans the other disk
     sessions->select(otherRoot, true);
     ASSERT_EQ(sessions->selected(), other);
     EXPECT_FALSE(model->hasCard());
     EXPECT_EQ(model->breakdown(), StorageBreakdown::empty());
     EXPECT_EQ(model->scene()->districtCount(), 0);
-    EXPECT_TRUE(reports->saw("clearReclaim"));
-    EXPECT_TRUE(reports->saw("clearSystemData"));
+    EXPECT_FALSE(model->reclaim().hasGroups());
+    EXPECT_FALSE(model->systemData().hasParts());
     builder->release();
     settle(*model, *other);
     // The startup disk's late city never reached the scene; the other disk's did.
@@ -238,11 +363,11 @@ TEST_F(Overview, ABuildFinishingAfterTheModelIsGoneChangesNothing) {
     builder->hold();
     sessions->startup()->startFullScan();
     runUntil([&] { return test::settled(*sessions->startup()) && builder->waiting >= 1; });
-    reports->calls.clear();
+    reports->clear();
     builder->release();
     model.reset(); // joins the build; its result is never applied
     QCoreApplication::processEvents();
-    EXPECT_TRUE(reports->calls.empty());
+    EXPECT_TRUE(reports->none());
 }
 
 TEST_F(Overview, BreakdownStateFollowsThePhase) {
@@ -403,6 +528,386 @@ TEST_F(Overview, TheScreenLoadsWithoutWarnings) {
     EXPECT_FALSE(test::itemsWhere(loaded.object.get(), [](QQuickItem* item) {
                      return item->objectName().startsWith("legend-") && item->isVisible();
                  }).empty());
+}
+
+TEST_F(Overview, TheNewestReclaimBuildWinsAndAClearDropsARunningOne) {
+    auto model = makeModel();
+    settle(*model, *sessions->startup());
+    const ReclaimReport first = fixtureReclaim({{"fixture.first", RuleModule::system, true, {"/f/a"}}});
+    const ReclaimReport second = fixtureReclaim({{"fixture.second", RuleModule::system, true, {"/f/b"}}});
+    std::atomic<bool> open = false;
+    const auto held = [&open, first] {
+        while (!open)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return first;
+    };
+
+    model->refreshReclaim(held);
+    model->refreshReclaim([second] { return second; });
+    runUntil([&] { return model->reclaim() == second; });
+    open = true;
+    runUntil([&] { return !model->isBuilding(); });
+    EXPECT_EQ(model->reclaim(), second) << "the older build finished last and was dropped";
+
+    open = false;
+    model->refreshReclaim(held);
+    model->clearReclaim();
+    open = true;
+    runUntil([&] { return !model->isBuilding(); });
+    EXPECT_EQ(model->reclaim(), ReclaimReport::empty());
+}
+
+TEST_F(Overview, TheNewestSystemDataRefreshWinsAndAClearDropsARunningOne) {
+    reports->stamps = true;
+    reports->heldUsed = 1;
+    auto model = makeModel();
+    scanStartup(*model);
+    const ScanTree& tree = sessions->startup()->result()->tree;
+    const auto notIdentified = [&model] {
+        const auto* part = model->systemData().part(SystemDataReport::Kind::notIdentified);
+        return part ? part->bytes.value_or(-1) : -1;
+    };
+
+    reports->hold = true;
+    model->refreshSystemData(tree, {}, 1);
+    model->refreshSystemData(tree, {}, 2);
+    runUntil([&] { return notIdentified() == 2; });
+    reports->hold = false;
+    runUntil([&] { return !model->isBuilding(); });
+    EXPECT_EQ(notIdentified(), 2);
+
+    reports->hold = true;
+    model->refreshSystemData(tree, {}, 1);
+    model->clearSystemData();
+    reports->hold = false;
+    runUntil([&] { return !model->isBuilding(); });
+    EXPECT_EQ(model->systemData(), SystemDataReport::empty());
+}
+
+TEST_F(Overview, AStoppedScanGivesLowerBounds) {
+    test::HeldScan held;
+    auto monitor = std::make_unique<VolumeMonitor>([this] { return mounted; }, false);
+    std::shared_ptr<ScanSession> startup =
+        test::makeSession(startupRoot, [&held](ScanSession::Dependencies& deps) { held.install(deps); });
+    ScopeCoverage coverage;
+    coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+    sessions =
+        std::make_unique<ScanSessions>(startup, std::move(monitor), coverage, [](const std::string& root) {
+            return std::shared_ptr<ScanSession>(test::makeSession(root));
+        });
+    auto model = makeModel();
+    startup->startFullScan();
+    startup->stop();
+    settle(*model, *startup);
+    ASSERT_EQ(startup->phase(), ScanSession::Phase::stopped);
+    EXPECT_TRUE(reports->saw("refreshReclaim lower"));
+    EXPECT_TRUE(reports->saw("refreshSystemData lower"));
+}
+
+TEST_F(Overview, TheReclaimLensFollowsTheShownReport) {
+    reports->reclaim = fixtureReclaim({{"fixture.a", RuleModule::system, true, {"/f/a", "/f/b"}}});
+    auto model = makeModel();
+    model->toggleReclaimLens();
+    EXPECT_EQ(model->lens(), std::nullopt) << "nothing to show yet";
+    scanStartup(*model);
+    model->toggleReclaimLens();
+    ASSERT_EQ(model->lens(), OverviewLens::reclaim);
+    EXPECT_EQ(model->scene()->marks.size(), 2u);
+
+    // Moving one place re-applies the lens without it; moving the last closes it.
+    model->setMovedPaths({"/f/a"});
+    EXPECT_EQ(model->lens(), OverviewLens::reclaim);
+    EXPECT_EQ(model->scene()->marks.size(), 1u);
+    EXPECT_EQ(model->shownReclaim().groups.front().entries.front().path, "/f/b");
+    model->setMovedPaths({"/f/a", "/f"});
+    EXPECT_EQ(model->lens(), std::nullopt);
+    EXPECT_FALSE(model->hasReclaim());
+
+    // The System Data lens takes over from the reclaim lens and back.
+    model->setMovedPaths({});
+    reports->systemData = fixtureSystemData();
+    sessions->startup()->setIgnoredFolders(IgnoredFolders({"/elsewhere"}));
+    settle(*model, *sessions->startup());
+    model->toggleReclaimLens();
+    model->toggleSystemDataLens();
+    EXPECT_EQ(model->lens(), OverviewLens::systemData);
+    model->toggleReclaimLens();
+    EXPECT_EQ(model->lens(), OverviewLens::reclaim);
+    model->toggleReclaimLens();
+    EXPECT_EQ(model->lens(), std::nullopt);
+}
+
+TEST_F(Overview, ApplyingALensSetsMarksBeforeTintAndMarking) {
+    reports->systemData = fixtureSystemData();
+    reports->reclaim = fixtureReclaim({{"fixture.a", RuleModule::system, false, {"/f/a"}}});
+    auto model = makeModel();
+    scanStartup(*model);
+    model->setSystemDataCard(SystemDataReport::Kind::caches);
+    CityScene& scene = *model->scene();
+    std::vector<std::string> seen;
+    QObject::connect(&scene, &CityScene::markTintChanged, [&] {
+        seen.push_back(scene.marks.contains(NodeID{7}) ? "tint after marks" : "tint before marks");
+    });
+    QObject::connect(&scene, &CityScene::isMarkingChanged, [&] {
+        seen.push_back(scene.markTint().isWhite() ? "marking white" : "marking tinted");
+    });
+    model->toggleSystemDataLens();
+    EXPECT_EQ(seen, (std::vector<std::string>{"tint after marks", "marking tinted"}));
+    EXPECT_EQ(scene.markTint(), CityMarkTint::of(PaletteCategory::system));
+    EXPECT_TRUE(scene.isMarking());
+    EXPECT_EQ(model->systemDataCard(), SystemDataReport::Kind::caches) << "its own lens keeps the card";
+    ASSERT_EQ(scene.markLabelSizes.size(), 1u);
+    EXPECT_EQ(scene.markLabelSizes.at(NodeID{7}).size, 5000);
+
+    model->toggleReclaimLens();
+    EXPECT_EQ(scene.markTint(), CityMarkTint::white());
+    EXPECT_EQ(scene.marks.at(NodeID{100}), CityMark::dashed);
+    EXPECT_EQ(model->systemDataCard(), std::nullopt) << "another lens closes the card";
+
+    // No lens leaves the marks in place and stops marking.
+    model->toggleReclaimLens();
+    EXPECT_FALSE(scene.isMarking());
+    EXPECT_EQ(scene.marks.size(), 1u);
+}
+
+TEST_F(Overview, AReportWithoutPartsTurnsTheSystemDataLensOff) {
+    reports->systemData = fixtureSystemData();
+    auto model = makeModel();
+    scanStartup(*model);
+    model->toggleSystemDataLens();
+    ASSERT_EQ(model->lens(), OverviewLens::systemData);
+    reports->systemData = SystemDataReport::empty();
+    model->refreshSystemData(sessions->startup()->result()->tree, {}, 0);
+    runUntil([&] { return !model->isBuilding(); });
+    EXPECT_EQ(model->lens(), std::nullopt);
+    model->toggleSystemDataLens();
+    EXPECT_EQ(model->lens(), std::nullopt) << "nothing to mark";
+}
+
+TEST_F(Overview, AddToReviewSendsDeveloperThenSystemAndOpensTheTray) {
+    struct Case {
+        const char* name;
+        std::vector<FixtureGroup> groups;
+        std::set<std::string> held;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"system only", {{"fixture.logs", RuleModule::system, true, {"/f/logs"}}}, {}, {"QZ-06 100"}},
+        {"mixed, developer first",
+         {{"fixture.logs", RuleModule::system, true, {"/f/logs"}},
+          {"fixture.build", RuleModule::developer, false, {"/f/build", "/f/dist"}}},
+         {"/f/dist"},
+         {"QZ-07 101", "QZ-06 100"}},
+        {"everything already in Review",
+         {{"fixture.logs", RuleModule::system, true, {"/f/logs"}}},
+         {"/f/logs"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports->reclaim = fixtureReclaim(c.groups);
+        sessions.reset();
+        auto model = makeModel();
+        scanStartup(*model);
+        model->toggleReclaimLens();
+        ASSERT_EQ(model->lens(), OverviewLens::reclaim);
+        auto target = std::make_shared<RecordingTarget>();
+        target->held = c.held;
+        model->addReclaimToReview(target);
+        EXPECT_EQ(model->lens(), std::nullopt);
+        runUntil([&] { return target->opened == 1; });
+        EXPECT_EQ(target->calls, c.calls);
+        if (!c.calls.empty())
+            EXPECT_EQ(target->scannedAt, ItemDate::fromTimePoint(*sessions->startup()->lastScan()));
+    }
+}
+
+TEST_F(Overview, AddToReviewForAnotherDiskSendsNothing) {
+    reports->reclaim = fixtureReclaim({{"fixture.logs", RuleModule::system, true, {"/f/logs"}}});
+    auto model = makeModel();
+    scanStartup(*model);
+    auto other = sessions->open(otherRoot);
+    sessions->select(otherRoot, true);
+    settle(*model, *other);
+    auto target = std::make_shared<RecordingTarget>();
+    model->addReclaimToReview(target);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(target->calls.empty());
+    EXPECT_EQ(target->opened, 0);
+    EXPECT_FALSE(model->hasReclaim());
+}
+
+// The report's node ids belong to the tree it was built from: "Add to Review" hands that tree
+// over, not the session's newest, so the items are the report's places.
+TEST_F(Overview, AddToReviewUsesTheTreeTheReportCameFrom) {
+    const auto fixtureTree = test::RulesTreeFixture("/r").file("aa/x", 10).file("cache/blob", 4000).build();
+    CleanupRule rule;
+    rule.id = "fixture.cache";
+    rule.paths = {"/r/cache"};
+    rule.risk = Risk::low;
+    rule.confidence = Confidence::high;
+    rule.action = RuleAction::moveToTrash;
+    rule.module = RuleModule::developer;
+    const RuleSet rules = RuleSet::make({rule}, {}, {}, {}, "/r", std::nullopt, kRuleSystemVersion);
+    reports->reclaim = ReclaimReport::build(fixtureTree, rules, MatchContext{}, false);
+    ASSERT_EQ(reports->reclaim.groups.size(), 1u);
+
+    auto model = makeModel();
+    scanStartup(*model);
+    auto target = std::make_shared<RecordingTarget>();
+    model->addReclaimToReview(target);
+    runUntil([&] { return target->opened == 1; });
+    ASSERT_EQ(target->matches.size(), 1u);
+    ASSERT_EQ(target->matches[0].size(), 1u);
+    EXPECT_EQ(&target->trees[0].fragments(), &fixtureTree.fragments());
+    EXPECT_EQ(target->trees[0].rawPath(target->matches[0][0].node), "/r/cache");
+}
+
+TEST_F(Overview, TheSystemDataCardListsFourPlacesAndCountsTheRest) {
+    using Kind = SystemDataReport::Kind;
+    struct Case {
+        int places;
+        SystemDataRule::Action action;
+        int rows;
+        QString more;
+        QString opensIn;
+    };
+    const Case cases[] = {
+        {0, SystemDataRule::Action::explorer, 0, "", ""},
+        {4, SystemDataRule::Action::explorer, 4, "", "Show in Explorer"},
+        {5, SystemDataRule::Action::finder, 4, "1 more place", "Show in Finder"},
+        {9, SystemDataRule::Action::finder, 4, "5 more places", "Show in Finder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.places);
+        SystemDataReport report;
+        SystemDataReport::Part part{.kind = Kind::caches,
+                                    .needsPermission = c.places == 0,
+                                    .rule = SystemDataRule{.id = "fixture.caches",
+                                                           .part = SystemDataRule::Part::caches,
+                                                           .explanation = "Fixture caches.",
+                                                           .action = c.action}};
+        std::int64_t bytes = 0;
+        for (int i = 0; i < c.places; ++i) {
+            const std::string path = i == 0 ? "/home/ann" : "/home/ann" + std::to_string(i) + "/c";
+            part.places.push_back({NodeID{static_cast<std::uint32_t>(10 + i)}, path, 1000 - 100 * i});
+            bytes += 1000 - 100 * i;
+        }
+        if (bytes > 0)
+            part.bytes = bytes;
+        report.parts = {part, {.kind = Kind::notIdentified, .bytes = 5}, {.kind = Kind::swap, .bytes = 7}};
+        reports->systemData = report;
+        sessions.reset();
+        auto model = makeModel();
+        model->setHomeFolder("/home/ann");
+        scanStartup(*model);
+        model->toggleSystemDataLens();
+        model->selectSystemDataPart("caches");
+        const QVariantMap card = model->systemDataCardView();
+        ASSERT_TRUE(card.value("isOpen").toBool());
+        const QVariantList rows = card.value("places").toList();
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(card.value("more").toString(), c.more);
+        EXPECT_EQ(card.value("needsPermission").toBool(), c.places == 0);
+        EXPECT_EQ(card.value("notice").toString(),
+                  c.places == 0 ? "This part could not be read" : "Some folders could not be read");
+        if (!rows.isEmpty()) {
+            const QVariantMap first = rows.front().toMap();
+            EXPECT_EQ(first.value("path").toString(), "~");
+            EXPECT_EQ(first.value("share").toDouble(), 1.0);
+            EXPECT_EQ(first.value("help").toString(), c.opensIn + ": ~");
+            EXPECT_EQ(rows[1].toMap().value("path").toString(), "/home/ann1/c")
+                << "a lookalike is shown whole";
+            EXPECT_DOUBLE_EQ(rows[1].toMap().value("share").toDouble(), 0.9);
+            // A click reveals in the file manager for `finder`, else opens the Explorer at the exact path.
+            revealed.clear();
+            links.clear();
+            model->openSystemDataPlace(1);
+            if (c.action == SystemDataRule::Action::finder) {
+                EXPECT_EQ(revealed, (std::vector<std::vector<std::string>>{{"/home/ann1/c"}}));
+                EXPECT_TRUE(links.empty());
+            } else {
+                ASSERT_EQ(links.size(), 1u);
+                EXPECT_EQ(links[0], (OverviewLink{ExplorerDestination{"/home/ann1/c"}, "System Data"}));
+            }
+        }
+        // The chips are the parts outside the city, in report order.
+        QStringList chips;
+        for (const QVariant& chip : model->systemDataView().value("chips").toList())
+            chips.append(chip.toMap().value("kind").toString());
+        EXPECT_EQ(chips, (QStringList{"notIdentified", "swap"}));
+
+        // Escape closes the card first, then the lens.
+        EXPECT_TRUE(model->escape());
+        EXPECT_EQ(model->systemDataCard(), std::nullopt);
+        EXPECT_EQ(model->lens(), OverviewLens::systemData);
+        EXPECT_TRUE(model->escape());
+        EXPECT_EQ(model->lens(), std::nullopt);
+        EXPECT_FALSE(model->escape());
+    }
+}
+
+TEST_F(Overview, OnlyNamedPartsGiveNoChipsAndTheCaptionNamesSystemData) {
+    reports->systemData = fixtureSystemData();
+    reports->reclaim = fixtureReclaim({{"fixture.a", RuleModule::system, true, {"/f/a"}}});
+    auto model = makeModel();
+    scanStartup(*model);
+    model->toggleSystemDataLens();
+    EXPECT_TRUE(model->systemDataView().value("chips").toList().isEmpty());
+    const QVariantMap caption = model->caption();
+    EXPECT_EQ(caption.value("title").toString(), "System Data on Fixture HD");
+    EXPECT_EQ(caption.value("detail").toString(),
+              SizeTexts::formatBytes(5000) + " named, " + SizeTexts::formatBytes(0) + " not identified");
+    model->toggleReclaimLens();
+    EXPECT_EQ(model->caption().value("extra").toString(), "+" + SizeTexts::formatBytes(1000));
+    model->toggleReclaimLens();
+    EXPECT_EQ(model->caption().value("extra").toString(), "");
+}
+
+TEST_F(Overview, AReclaimPinLeadsToItsRuleOrFocusesItsDistrict) {
+    auto model = makeModel(std::make_shared<CityBuilder>());
+    scanStartup(*model);
+    const ScanTree& tree = sessions->startup()->result()->tree;
+    const NodeID documents = test::RulesTreeFixture::find(tree, "Documents");
+    const NodeID music = test::RulesTreeFixture::find(tree, "Music");
+    ASSERT_TRUE(model->scene()->city().districtIndex(music).has_value());
+    CleanupRule rule;
+    rule.id = "fixture.documents";
+    rule.ecosystem = "fixture";
+    rule.module = RuleModule::system;
+    rule.risk = Risk::low;
+    rule.confidence = Confidence::high;
+    rule.action = RuleAction::moveToTrash;
+    ReclaimReport report;
+    report.groups = {{rule,
+                      {{RuleMatch{.rule = rule, .node = documents, .allocatedSize = 40000},
+                        tree.rawPath(documents), tree.root}}}};
+    model->refreshReclaim([report] { return report; });
+    runUntil([&] { return !model->isBuilding(); });
+    model->toggleReclaimLens();
+    ASSERT_EQ(model->lens(), OverviewLens::reclaim);
+    ASSERT_EQ(model->scene()->markLabels().size(), 1u);
+
+    const QVariantList pins = model->reclaimPins(1000, 800);
+    ASSERT_EQ(pins.size(), 1);
+    const QVariantMap pin = pins.front().toMap();
+    EXPECT_EQ(pin.value("node").toLongLong(), documents.raw);
+    EXPECT_EQ(pin.value("tier").toString(), "safe");
+    EXPECT_EQ(pin.value("help").toString(), ReportTexts::groupSummary(report.groups.front()));
+    EXPECT_TRUE(model->systemDataPins(1000, 800).isEmpty()) << "the other lens has no pins";
+
+    links.clear();
+    model->openReclaimPin(documents.raw);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0], (OverviewLink{CleanupDestination{"fixture"}, "Reclaimable"}));
+
+    // A label the shown report no longer holds focuses its district instead.
+    model->scene()->setMarks({{music, CityMark::solid}}, {{music, {.size = 90000, .mark = CityMark::solid}}});
+    links.clear();
+    model->openReclaimPin(music.raw);
+    EXPECT_TRUE(links.empty());
+    EXPECT_EQ(model->scene()->focus(),
+              static_cast<std::int64_t>(*model->scene()->city().districtIndex(music)));
 }
 
 } // namespace

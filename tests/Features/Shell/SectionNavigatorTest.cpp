@@ -68,8 +68,10 @@ TEST_F(Navigation, TheShownRowFollowsTheSectionAndTheCleanupPage) {
     const Case cases[] = {
         {.section = SidebarSection::largeFiles,
          .page = CleanupPage::system,
+         .screen = "qrc:/Kelvarin/LargeFiles/LargeFilesScreen.qml",
          .disk = "selected",
-         .showsSelectedSession = true},
+         .showsSelectedSession = true,
+         .drawsUnderToolbar = true},
         {.section = SidebarSection::overview,
          .page = CleanupPage::system,
          .screen = "qrc:/Kelvarin/Overview/OverviewScreen.qml",

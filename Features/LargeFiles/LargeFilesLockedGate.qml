@@ -1,0 +1,31 @@
+import Kelvarin.HUD
+import Kelvarin.LargeFiles
+import QtQuick
+
+// The card for a shown disk whose scan failed: "This disk could not be read", and scan again.
+HUDFailure {
+    id: card
+
+    required property LargeFilesSection section
+
+    title: qsTr("Large Files")
+    detail: qsTr("This disk could not be read")
+    retryTitle: qsTr("Scan again")
+    onRetryRequested: {
+        const session = card.section.model ? card.section.model.sessions.selected : null
+        if (session)
+            session.scan()
+    }
+
+    art: Component {
+        SleepingBlocksView {
+            progress: 0
+            isLocked: true
+            isLive: false
+        }
+    }
+
+    trailing: Component {
+        LargeFilesKindReadouts { isLocked: true }
+    }
+}
