@@ -185,13 +185,22 @@ std::expected<void, FileManagerError> removeItem(const fs::path& given, const Tr
     if (!parent)
         return std::unexpected(FileManagerError::fromErrno(errno));
 
+    return removeItemIn(parent.get(), name, {}, item, environment);
+}
+
+std::expected<void, FileManagerError> removeItemIn(int parent, const std::string& name,
+                                                   const std::function<bool(const struct stat&)>& isExpected,
+                                                   const fs::path& item,
+                                                   const TrashEnvironment& environment) {
     struct stat st {};
-    if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::unexpected(FileManagerError::fromErrno(errno));
+    if (isExpected && !isExpected(st))
+        return std::unexpected(FileManagerError::fromErrno(EEXIST));
     if (S_ISDIR(st.st_mode)) {
-        if (auto removed = removeFolder(parent.get(), name, st.st_dev); !removed)
+        if (auto removed = removeFolder(parent, name, st.st_dev); !removed)
             return removed;
-    } else if (::unlinkat(parent.get(), name.c_str(), 0) != 0) {
+    } else if (::unlinkat(parent, name.c_str(), 0) != 0) {
         return std::unexpected(FileManagerError::fromErrno(errno));
     }
     SystemTrash::removeTrashInfo(item, environment);

@@ -5,6 +5,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <string>
+
+struct stat;
 
 // Removing items for good.
 namespace kelvarin::SystemErase {
@@ -15,5 +19,13 @@ namespace kelvarin::SystemErase {
 std::expected<void, FileManagerError> removeItem(const std::filesystem::path& item);
 std::expected<void, FileManagerError> removeItem(const std::filesystem::path& item,
                                                  const TrashEnvironment& environment);
+
+// As above for `name` inside the held folder `parent`, and only while `isExpected` recognises what
+// that name holds, examined through the folder without following a link; anything else is
+// refused with EEXIST and nothing is removed. `item` is its path, for its trash info.
+std::expected<void, FileManagerError> removeItemIn(int parent, const std::string& name,
+                                                   const std::function<bool(const struct stat&)>& isExpected,
+                                                   const std::filesystem::path& item,
+                                                   const TrashEnvironment& environment);
 
 } // namespace kelvarin::SystemErase

@@ -528,16 +528,49 @@ moveToTrash(const fs::path& given, const TrashEnvironment& environment, const It
     return moveInto(*item, *trash, environment.uid);
 }
 
-std::vector<fs::path> trashFolders(const fs::path& onVolume, const TrashEnvironment& environment) {
-    std::vector<fs::path> folders;
+std::vector<CheckedTrashFolder> checkedTrashFolders(const fs::path& onVolume,
+                                                    const TrashEnvironment& environment) {
+    std::vector<CheckedTrashFolder> folders;
     struct stat st {};
     const auto real = realPath(onVolume);
     if (!real || ::stat(real.get(), &st) != 0)
         return folders;
-    for (const auto& trash : existingTrashes(st.st_dev, real.get(), environment)) {
-        UniqueFd files = openFolderAt(trash.folder.get(), "files");
-        if (files && ownedFolderOn(files.get(), environment.uid, st.st_dev))
-            folders.push_back(trash.path / "files");
+    const dev_t device = st.st_dev;
+    // A folder is listed when its files/ exists at all; it passes only when the Trash folder was
+    // opened through the mover's checks and its files/ is the user's own as well.
+    auto add = [&](CheckedTrashFolder::Kind kind, const fs::path& trash, const UniqueFd* opened) {
+        const fs::path files = trash / "files";
+        struct stat facts {};
+        if (::lstat(files.c_str(), &facts) != 0)
+            return;
+        bool passes = false;
+        if (opened && *opened) {
+            const UniqueFd folder = openFolderAt(opened->get(), "files");
+            passes = folder && ownedFolderOn(folder.get(), environment.uid, device);
+        }
+        folders.push_back({kind, files, passes});
+    };
+    if (const fs::path home = environment.homeTrash(); !home.empty()) {
+        if (const auto homeDevice = deviceOfNearestExisting(home); homeDevice && *homeDevice == device) {
+            auto opened = homeTrash(device, environment, false);
+            add(CheckedTrashFolder::Kind::home, home, opened && *opened ? &(*opened)->folder : nullptr);
+        }
+    }
+    if (auto top = openVolumeTop(device, real.get(), environment)) {
+        const std::string uid = std::to_string(environment.uid);
+        auto shared = sharedVolumeTrash(*top, device, environment, false);
+        add(CheckedTrashFolder::Kind::shared, top->path / ".Trash" / uid, shared ? &shared->folder : nullptr);
+        auto own = privateVolumeTrash(*top, device, environment, false);
+        add(CheckedTrashFolder::Kind::own, top->path / (".Trash-" + uid), own ? &own->folder : nullptr);
+    }
+    return folders;
+}
+
+std::vector<fs::path> trashFolders(const fs::path& onVolume, const TrashEnvironment& environment) {
+    std::vector<fs::path> folders;
+    for (CheckedTrashFolder& folder : checkedTrashFolders(onVolume, environment)) {
+        if (folder.passes)
+            folders.push_back(std::move(folder.path));
     }
     return folders;
 }

@@ -64,6 +64,20 @@ std::optional<std::filesystem::path> trashFolder(const std::filesystem::path& on
 // Trash client, and our older ones, may lie in any of them.
 std::vector<std::filesystem::path> trashFolders(const std::filesystem::path& onVolume,
                                                 const TrashEnvironment& environment);
+// One existing Trash folder (files/) of this user for items on a volume, and whether it passes the
+// checks the mover makes before it puts anything there: the user's own real folder on that volume
+// that nobody else may write into, and for the shared kind under a real, sticky `.Trash`.
+struct CheckedTrashFolder {
+    enum class Kind { home, shared, own };
+    Kind kind = Kind::home;
+    std::filesystem::path path; // the files/ folder
+    bool passes = false;
+    friend bool operator==(const CheckedTrashFolder&, const CheckedTrashFolder&) = default;
+};
+// Every Trash folder of this user that exists for items at `onVolume`, in the order of
+// `trashFolders`, with its verdict; a folder that fails is never written into nor deleted from.
+std::vector<CheckedTrashFolder> checkedTrashFolders(const std::filesystem::path& onVolume,
+                                                    const TrashEnvironment& environment);
 // True when the item lies directly in one of those files/ folders of this user.
 bool isDirectlyInTrash(const std::filesystem::path& item, const TrashEnvironment& environment);
 

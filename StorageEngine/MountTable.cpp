@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace kelvarin {
@@ -77,6 +79,12 @@ std::optional<MountTable::Mount> MountTable::mountHolding(std::string_view resol
             best = mount;
     }
     return best;
+}
+
+bool MountTable::isNetwork(std::string_view fileSystemType) {
+    static constexpr std::array<std::string_view, 6> networkTypes{"nfs",  "nfs4",  "cifs",
+                                                                  "smb3", "sshfs", "fuse.sshfs"};
+    return std::ranges::find(networkTypes, fileSystemType) != networkTypes.end();
 }
 
 std::string MountTable::volumeName(const std::string& path) {

@@ -25,6 +25,11 @@ struct MountTable {
     // udev names label links with bytes such as a space written as \x20; this turns them back.
     static std::string decodeLabel(std::string_view linkName);
 
+    // File systems on another machine, and automount triggers: looking into one may wait on a
+    // server or mount something.
+    static bool isNetwork(std::string_view fileSystemType);
+    static bool isAutomount(std::string_view fileSystemType) { return fileSystemType == "autofs"; }
+
     // A volume's name: its file-system label when it has one, else the last component of its mount
     // point; empty for a root volume without a label.
     static std::string volumeName(const std::string& path);

@@ -50,7 +50,6 @@ constexpr std::array<std::string_view, 30> pseudoTypes{
     "bpf",         "mqueue",          "hugetlbfs",  "configfs",   "fusectl", "autofs",
     "binfmt_misc", "efivarfs",        "nsfs",       "rpc_pipefs", "overlay", "squashfs",
     "fuse.portal", "fuse.gvfsd-fuse", "selinuxfs",  "nfsd",       "none",    "rootfs"};
-constexpr std::array<std::string_view, 6> networkTypes{"nfs", "nfs4", "cifs", "smb3", "sshfs", "fuse.sshfs"};
 
 std::string readFirstLine(const std::string& path) {
     auto text = WholeFile::read(AT_FDCWD, path.c_str());
@@ -136,7 +135,7 @@ fromMountTable(const MountTable& table, std::string_view home,
     for (const MountTable::Mount& mount : table.mounts) {
         if (isPseudoFileSystem(mount.fileSystemType) || (joined && mount.mountPoint == *joined))
             continue;
-        if (std::ranges::find(networkTypes, mount.fileSystemType) != networkTypes.end())
+        if (MountTable::isNetwork(mount.fileSystemType))
             continue;
         if (!mount.source.starts_with("/dev/") && mount.mountPoint != "/")
             continue;

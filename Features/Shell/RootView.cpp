@@ -3,6 +3,7 @@
 
 #include "Cleanup/ItemDate.h"
 #include "Features/Resources/UserDefaults.h"
+#include "Features/Review/HistoryProvider.h"
 #include "Features/Review/InterruptedRunSettler.h"
 #include "Features/Review/ReviewReveal.h"
 #include "Features/Review/ReviewStore.h"
@@ -39,12 +40,12 @@ RootView::Services RootView::Services::production() {
     services.clearToolChecks = [] { ToolChecks::shared().reset(); };
     static ReviewStoreLink review(ReviewStore::shared());
     services.review = &review;
-    services.history = HistoryProvider::shared();
-    services.queue = &HistoryQueue::shared();
     services.largeFilesReview = &review;
     services.largeFiles.reveal = [](const std::vector<std::string>& paths) {
         ReviewReveal::shared().reveal(paths);
     };
+    services.history = HistoryProvider::shared();
+    services.queue = &HistoryQueue::shared();
     return services;
 }
 
@@ -77,6 +78,11 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
         recovery_ = std::make_unique<RecoveryModel>(services_.history, *services_.queue);
         recovery_->retention = [&defaults] { return HistoryRetentions::read(defaults); };
         fillSlot(SidebarSection::recovery, recovery_.get());
+        // Right after Recovery: a deletion or a put back on the Trash page has Recovery read the
+        // history again, behind the page's own read on the same queue.
+        trash_ = std::make_unique<TrashModel>(services_.history, *services_.queue);
+        trash_->afterHistoryChange = [recovery = recovery_.get()] { recovery->load(); };
+        fillSlot(SidebarSection::cleanup, trash_.get());
     }
 
     onboarding_ =
@@ -100,6 +106,8 @@ RootView::~RootView() {
         services_.review->setOnDiskChange({});
     if (recovery_)
         recovery_->onDiskChange = {};
+    if (trash_)
+        trash_->onDiskChange = {};
 }
 
 void RootView::appear() {
@@ -129,6 +137,8 @@ void RootView::appear() {
         review->setOnDiskChange([this](const DiskChange& change) { follower_->apply(change); });
         if (recovery_)
             recovery_->onDiskChange = [this](const DiskChange& change) { follower_->apply(change); };
+        if (trash_)
+            trash_->onDiskChange = [this](const DiskChange& change) { follower_->apply(change); };
         review->restore([recovery = QPointer<RecoveryModel>(recovery_.get())] {
             if (recovery)
                 recovery->load();

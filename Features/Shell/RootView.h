@@ -12,6 +12,7 @@
 #include "Features/Shell/OnboardingModel.h"
 #include "Features/Shell/RootReview.h"
 #include "Features/Shell/SectionNavigator.h"
+#include "Features/Trash/TrashModel.h"
 
 #include <QObject>
 #include <QSettings>
@@ -36,6 +37,7 @@ class RootView : public QObject {
     Q_PROPERTY(kelvarin::LargeFilesModel* largeFiles READ largeFilesObject CONSTANT)
     Q_PROPERTY(kelvarin::OverviewModel* overview READ overviewObject CONSTANT)
     Q_PROPERTY(kelvarin::RecoveryModel* recovery READ recoveryObject CONSTANT)
+    Q_PROPERTY(kelvarin::TrashModel* trash READ trashObject CONSTANT)
     Q_PROPERTY(bool isWide READ isWide WRITE setWide NOTIFY isWideChanged)
     Q_PROPERTY(int toolTipDelay READ toolTipDelay CONSTANT)
 
@@ -54,7 +56,8 @@ public:
         std::function<void()> openAccessSettings = openFullDiskAccessSettings;
         // The Review store and the tool caches; tests give fakes or none.
         RootReview* review = nullptr;
-        // The history and its one queue of work; without them there is no Recovery model.
+        // The history and its one queue of work; without them there is no Recovery model and no
+        // Trash page.
         std::shared_ptr<HistoryProvider> history;
         HistoryQueue* queue = nullptr;
         std::function<void()> clearToolChecks;
@@ -89,6 +92,7 @@ public:
     LargeFilesModel* largeFilesObject() const { return largeFiles_.get(); }
     OverviewModel* overviewObject() const { return overview_.get(); }
     RecoveryModel* recoveryObject() const { return recovery_.get(); }
+    TrashModel* trashObject() const { return trash_.get(); }
     bool isWide() const { return isWide_; }
     void setWide(bool wide);
     // The stored value wins over the registered one; the registered one is never written.
@@ -119,6 +123,7 @@ private:
     // slot, filled when its model lands.
     std::unique_ptr<LargeFilesModel> largeFiles_;
     std::unique_ptr<OverviewModel> overview_;
+    std::unique_ptr<TrashModel> trash_;
     std::unique_ptr<SectionNavigator> navigator_;
     std::unique_ptr<OnboardingModel> onboarding_;
     // One slot per section, in the section order; each filled when its model is built.

@@ -93,8 +93,10 @@ Item {
                 showsBackChip: frame.navigator ? frame.navigator.showsBackChip : false
                 tripOrigin: frame.navigator ? frame.navigator.tripOrigin : ""
                 onBack: frame.navigator.back()
-                // A section's own controls (the Overview's mode choice) sit among the islands.
-                controls: section.item ? section.item.toolbarControls : null
+                // A section's own controls (the Overview's mode choice) sit among the islands; the
+                // Cleanup section's page choice sits there on both of its pages.
+                controls: frame.selection === "cleanup" ? cleanupPageChoice
+                                                        : section.item ? section.item.toolbarControls : null
             }
 
             // The section's screen, made with its model; a placeholder below the toolbar while the
@@ -148,6 +150,16 @@ Item {
             Connections {
                 target: section.item
                 function onGrantAccess() { if (frame.rootView) frame.rootView.openAccessSettings() }
+            }
+            // The Trash page's way to what the history can put back.
+            Connections {
+                target: section.item
+                ignoreUnknownSignals: true
+                function onOpenRecovery() { frame.navigator.selection = "recovery" }
+            }
+            Component {
+                id: cleanupPageChoice
+                CleanupPageChoice { navigator: frame.navigator }
             }
             Component {
                 id: placeholderSection

@@ -4,6 +4,7 @@
 #include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Shell/RootView.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
+#include "tests/Features/Shell/RoadTestSupport.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -23,27 +24,10 @@ namespace kelvarin {
 namespace {
 
 namespace fs = std::filesystem;
+using test::click;
+using test::emptySession;
 using test::measuredItem;
-
-std::shared_ptr<ScanSession> emptySession(const std::string& root) {
-    ScanSession::Dependencies deps = ScanSession::Dependencies::production(root, RuleSet::empty());
-    deps.quick.reset();
-    test::scanEmptyFolders(deps);
-    return std::make_shared<ScanSession>(root, RuleSet::empty(), InactivityPolicy{}, IgnoredFolders{},
-                                         std::move(deps));
-}
-
-void click(const test::LoadedQml& loaded, QQuickItem* item) {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
-}
-
-QQuickItem* shown(QObject* root, const char* name) {
-    for (QQuickItem* item : test::itemsNamed(root, QString::fromLatin1(name)))
-        if (item->isVisible())
-            return item;
-    return nullptr;
-}
+using test::shown;
 
 std::string contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

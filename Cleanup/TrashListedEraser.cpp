@@ -1,0 +1,65 @@
+#include "Cleanup/TrashListedEraser.h"
+
+#include "FileSystemPrimitives/FolderWithoutLinks.h"
+#include "FileSystemPrimitives/SystemErase.h"
+#include "FileSystemPrimitives/SystemTrash.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace kelvarin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unexpected<FileManagerError> refused(const char* why) {
+    return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0, why));
+}
+
+bool sameFolder(int a, int b) {
+    struct stat first {
+    }, second{};
+    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+} // namespace
+
+std::expected<void, FileManagerError> TrashListedEraser::erase(const std::string& path) {
+    const auto listed = listed_.find(path);
+    if (listed == listed_.end())
+        return refused(notListed);
+    const fs::path item(path);
+    const std::string name = item.filename().string();
+    if (!item.is_absolute() || name.empty() || name == "." || name == "..")
+        return refused(notInTrash);
+    const UniqueFd folder = openFolderWithoutLinks(item.parent_path().string());
+    if (!folder)
+        return refused(notInTrash);
+    bool inTrash = false;
+    for (const fs::path& trash : SystemTrash::trashFolders(item.parent_path(), environment_)) {
+        const UniqueFd candidate = openFolderWithoutLinks(trash.string());
+        if (candidate && sameFolder(candidate.get(), folder.get())) {
+            inTrash = true;
+            break;
+        }
+    }
+    if (!inTrash)
+        return refused(notInTrash);
+    const auto measured = reader_.measure(path);
+    if (!measured || !*measured || (*measured)->identity != listed->second)
+        return refused(changed);
+    struct stat held {};
+    if (::fstat(folder.get(), &held) != 0)
+        return refused(notInTrash);
+    const std::uint64_t inode = listed->second.inode;
+    const dev_t device = held.st_dev;
+    return SystemErase::removeItemIn(
+        folder.get(), name,
+        [inode, device](const struct stat& facts) { return facts.st_ino == inode && facts.st_dev == device; },
+        item, environment_);
+}
+
+} // namespace kelvarin

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/TrashLocator.h"
+#include "FileSystemPrimitives/TrashEnvironment.h"
+#include "Persistence/HistoryItem.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+
+// One item at the top of a Trash folder (files/). `owner` is the history item recorded as in the
+// Trash with the same identity: present exactly when we moved it there and it is unchanged.
+struct TrashEntry {
+    std::string path; // exact bytes; also the entry's identity
+    std::string name; // its name in files/, which may differ from the one it had
+    std::int64_t bytes = 0;
+    bool isDirectory = false;
+    std::optional<HistoryItem> owner;
+    friend bool operator==(const TrashEntry&, const TrashEntry&) = default;
+};
+
+// One Trash folder of the user.
+struct TrashVolume {
+    enum class Access { readable, denied };
+    std::string name;
+    std::string trashPath;
+    Access access = Access::readable;
+    std::vector<TrashEntry> entries; // in name order; none when denied
+    friend bool operator==(const TrashVolume&, const TrashVolume&) = default;
+};
+
+// What one read of the Trash folders found, and the history items it could not look for: on a
+// disk that is not connected (`waiting`), or recorded in a folder that could not be read.
+struct TrashSnapshot {
+    std::vector<TrashVolume> volumes;
+    std::vector<HistoryItem> waiting;
+    std::vector<HistoryItem> recorded;
+    friend bool operator==(const TrashSnapshot&, const TrashSnapshot&) = default;
+};
+
+// A Trash folder to read: the name it is shown under, its files/ folder, and whether it passes the
+// checks the mover makes before it puts anything there. One that fails is never listed.
+struct TrashFolder {
+    std::string name;
+    std::string path;
+    bool passesChecks = true;
+    friend bool operator==(const TrashFolder&, const TrashFolder&) = default;
+};
+
+// The space one entry takes: a folder as the scanner counts it (no link followed, no other file
+// system entered), anything else from its own blocks. Never fails: what could not be counted is 0.
+std::int64_t measureTrashEntry(const std::string& path, bool isDirectory, std::stop_token stop = {});
+
+// Largest first; equal sizes keep their order.
+void sortBySize(std::vector<TrashEntry>& entries);
+
+// Reads the user's Trash folders into one snapshot, matched to the history by file identity. It
+// writes nothing. Runs on its caller's thread.
+struct TrashReader {
+    std::function<std::vector<TrashFolder>()> volumes = mountedVolumes;
+    TrashLocator locator;
+    FileIdentityReader reader;
+
+    // Only the items recorded as in the Trash with a Trash path are looked for, in the given order:
+    // the first with an entry's identity owns it.
+    TrashSnapshot read(const std::vector<HistoryItem>& items, std::stop_token stop = {}) const;
+
+    // The home Trash first, then per mount point its `.Trash/$uid` and `.Trash-$uid` folders; only
+    // folders that exist; network and automounted file systems are not looked into.
+    static std::vector<TrashFolder> mountedVolumes();
+    // The same over a given environment, whose mount points are all looked into.
+    static std::vector<TrashFolder> foldersOf(const TrashEnvironment& environment);
+};
+
+} // namespace kelvarin

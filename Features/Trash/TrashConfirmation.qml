@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kelvarin.HUD
+import Kelvarin.Resources
+import Kelvarin.Trash
+
+// Asks before the one step that cannot be undone. Return and Escape both cancel; only the
+// Delete button deletes.
+Dialog {
+    id: dialog
+
+    required property TrashModel model
+
+    objectName: "trashConfirmation"
+    modal: true
+    anchors.centerIn: parent
+    width: 400
+    padding: 28
+    visible: model.isConfirming
+    closePolicy: Popup.CloseOnEscape
+    Scheme.forced: Scheme.Dark
+    background: Rectangle {
+        Scheme.forced: Scheme.Dark
+        radius: 14
+        color: Scheme.palette.neutral.step2
+        border.color: Scheme.palette.neutral.step6
+    }
+    onClosed: dialog.model.isConfirming = false
+
+    KeyClaim {
+        layer: KeyClaim.ModalDialog
+        enabled: dialog.visible
+        keys: KeyClaim.Return | KeyClaim.Escape
+        onReturnPressed: dialog.model.isConfirming = false
+        onEscapePressed: dialog.model.isConfirming = false
+    }
+
+    contentItem: ColumnLayout {
+        Scheme.forced: Scheme.Dark
+        spacing: 18
+
+        TrashBadge {
+            Layout.alignment: Qt.AlignHCenter
+            symbol: "trash"
+            tint: Scheme.palette.danger.step11
+            fill: Scheme.palette.danger.step3
+            side: 60
+        }
+        Column {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 6
+            Text {
+                objectName: "confirmationTitle"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: dialog.model.countedText("Delete %lld items permanently?", dialog.model.deletableCount)
+                font.pixelSize: 15
+                font.bold: true
+                color: Scheme.palette.neutral.step12
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: ByteUnitsStore.format(dialog.model.deletableBytes)
+                font.pixelSize: 32
+                font.bold: true
+                color: Scheme.palette.neutral.step12
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: Math.min(entries.contentHeight, dialog.model.deletableCount > 6 ? 180 : entries.contentHeight) + 12
+            radius: 14
+            color: Scheme.palette.neutral.step1
+
+            ListView {
+                id: entries
+                objectName: "confirmationList"
+                anchors { fill: parent; leftMargin: 12; rightMargin: 12; topMargin: 6; bottomMargin: 6 }
+                clip: true
+                interactive: dialog.model.deletableCount > 6
+                ScrollBar.vertical: ScrollBar { policy: dialog.model.deletableCount > 6 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+                model: dialog.model.deletable
+                delegate: RowLayout {
+                    required property string name
+                    required property double bytes
+                    required property string tint
+                    width: entries.width
+                    height: 30
+                    spacing: 10
+                    TrashSourceSwatch { implicitWidth: 8; implicitHeight: 8; tint: parent.tint }
+                    Text {
+                        Layout.fillWidth: true
+                        text: parent.name
+                        elide: Text.ElideMiddle
+                        font.pixelSize: 13
+                        color: Scheme.palette.neutral.step11
+                    }
+                    Text {
+                        text: ByteUnitsStore.format(parent.bytes)
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        color: Scheme.palette.neutral.step11
+                    }
+                }
+            }
+        }
+        Row {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 6
+            Symbol { anchors.verticalCenter: parent.verticalCenter; name: "exclamationmark.triangle.fill"; size: 13; color: Scheme.palette.danger.step11 }
+            Text {
+                text: qsTr("They cannot be put back")
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Scheme.palette.danger.step11
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            TrashDialogButton {
+                objectName: "cancelButton"
+                Layout.fillWidth: true
+                text: qsTr("Cancel")
+                onClicked: dialog.model.isConfirming = false
+            }
+            TrashDialogButton {
+                objectName: "confirmDeleteButton"
+                Layout.fillWidth: true
+                text: qsTr("Delete")
+                fill: Scheme.palette.danger.step9
+                ink: Scheme.palette.danger.onSolid
+                onClicked: dialog.model.confirmDeletion()
+            }
+        }
+    }
+}

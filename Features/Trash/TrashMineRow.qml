@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Layouts
+import Kelvarin.HUD
+import Kelvarin.Resources
+import Kelvarin.Review
+import Kelvarin.Trash
+
+// An item we moved to the Trash: check box, where it was sent from and when, put back, size. A
+// click anywhere outside the buttons checks it; one whose history no longer has it in the Trash
+// cannot be checked nor put back.
+Item {
+    id: row
+
+    required property int index
+    required property string name
+    required property double bytes
+    required property string sourceTitle
+    required property string tint
+    required property string symbol
+    required property string day
+    required property bool selectable
+    required property bool checked
+    property TrashModel model: null
+
+    objectName: "trashMineRow"
+    implicitHeight: 46
+
+    TapHandler { onTapped: row.model.toggle(row.index) }
+
+    RowLayout {
+        anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
+        spacing: 12
+
+        ReviewCheckBox {
+            objectName: "mineCheck"
+            enabled: row.selectable
+            checkState: row.checked ? Qt.Checked : Qt.Unchecked
+            label: qsTr("Select %1").arg(row.name)
+            onToggled: row.model.toggle(row.index)
+            TapHandler { onTapped: parent.click() }
+        }
+        Rectangle {
+            implicitWidth: 30
+            implicitHeight: 30
+            radius: 8
+            color: Qt.alpha(row.tint !== "" ? Scheme.palette[row.tint] : Scheme.palette.neutral.step5, 0.18)
+            Accessible.ignored: true
+            Symbol {
+                anchors.centerIn: parent
+                name: row.symbol
+                size: 14
+                color: row.tint !== "" ? Scheme.palette[row.tint] : Scheme.palette.neutral.step5
+            }
+        }
+        Column {
+            Layout.fillWidth: true
+            spacing: 1
+            Text {
+                width: parent.width
+                text: row.name
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Scheme.palette.neutral.step12
+                elide: Text.ElideMiddle
+            }
+            Row {
+                spacing: 6
+                Text { text: row.sourceTitle; font.pixelSize: 11; color: Scheme.palette.neutral.step9 }
+                Text { text: row.day; font.pixelSize: 11; color: Scheme.palette.neutral.step9 }
+            }
+        }
+        Rectangle {
+            objectName: "putBackButton"
+            implicitWidth: 30
+            implicitHeight: 30
+            radius: 15
+            color: Scheme.palette.neutral.step3
+            enabled: row.selectable && !row.model.isPuttingBack
+            opacity: enabled ? 1 : 0.4
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Put back %1").arg(row.name)
+            Accessible.onPressAction: if (enabled) row.model.putBackRow(row.index)
+            Symbol { anchors.centerIn: parent; name: "arrow.uturn.backward"; size: 12; color: Scheme.palette.accent.step11 }
+            TapHandler { enabled: parent.enabled; onTapped: row.model.putBackRow(row.index) }
+        }
+        Text {
+            Layout.preferredWidth: 76
+            horizontalAlignment: Text.AlignRight
+            text: ByteUnitsStore.format(row.bytes)
+            font.pixelSize: 13
+            font.bold: true
+            color: Scheme.palette.neutral.step12
+        }
+    }
+}

@@ -1,0 +1,458 @@
+#include "Features/Trash/TrashModel.h"
+
+#include "Cleanup/AvailabilityChecker.h"
+#include "Cleanup/HistoryErrorText.h"
+#include "Cleanup/ItemDate.h"
+#include "Cleanup/PendingResolver.h"
+#include "Cleanup/TrashListedEraser.h"
+#include "Cleanup/TrashMover.h"
+#include "Features/Resources/Texts.h"
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/ReviewReveal.h"
+#include "Features/ScanSessions/DiskChange.h"
+#include "Features/Trash/TrashPresentation.h"
+#include "FileSystemPrimitives/PathComponents.h"
+
+#include <chrono>
+#include <limits>
+
+namespace kelvarin {
+
+namespace {
+
+double now() {
+    return ItemDate::fromTimePoint(std::chrono::system_clock::now());
+}
+
+QString text(std::string_view value) {
+    return QString::fromUtf8(value.data(), qsizetype(value.size()));
+}
+
+QVariantMap readoutRow(const TrashPresentation::ReadoutRow& row) {
+    return {{"id", text(row.id)},
+            {"title", text(row.title)},
+            {"hasValue", row.bytes.has_value()},
+            {"bytes", QVariant::fromValue<qint64>(row.bytes.value_or(0))},
+            {"share", row.share},
+            {"tint", text(row.tint)},
+            {"locked", row.locked}};
+}
+
+QVariantMap sourceRow(TrashSource source, std::int64_t bytes) {
+    return {{"source", text(name(source))},
+            {"title", text(TrashSources::title(source))},
+            {"tint", text(TrashSources::tint(source))},
+            {"bytes", QVariant::fromValue<qint64>(bytes)}};
+}
+
+TrashModel::Reader defaultReader() {
+    return [reader = TrashReader{}](const std::vector<HistoryItem>& items, std::stop_token stop) {
+        return reader.read(items, std::move(stop));
+    };
+}
+
+TrashDeletionReport deleteForGood(HistoryStore& store, const std::vector<Uuid>& ids,
+                                  const std::map<std::string, FileIdentity>& listed) {
+    const TrashLocator locator;
+    const FileIdentityReader reader;
+    TrashListedEraser eraser(listed, reader, locator.environment);
+    return TrashEmptier{store, eraser, reader, locator}.deleteForGood(ids, now());
+}
+
+RestoreResult putBackItem(HistoryStore& store, const Uuid& id) {
+    SystemTrashMover mover;
+    return RestoreRunner{store, mover, FileIdentityReader{}, TrashLocator{}}.putBack(id, std::nullopt, now());
+}
+
+} // namespace
+
+TrashModel::TrashModel(std::shared_ptr<HistoryProvider> history, HistoryQueue& queue, QObject* parent)
+    : QObject(parent), history_(std::move(history)), queue_(queue), reader_(defaultReader()),
+      deleteFunction_(deleteForGood), putBackFunction_(putBackItem),
+      reveal_([](const std::string& path) { ReviewReveal::shared().reveal({path}); }),
+      snapshot_(std::make_shared<const TrashSnapshot>()), figures_(std::make_shared<const TrashFigures>()),
+      mine_(new TrashEntryList(checked_, std::numeric_limits<std::size_t>::max(), this)),
+      others_(new TrashEntryList(checked_, TrashPresentation::otherRows, this)),
+      deletable_(new TrashEntryList(checked_, std::numeric_limits<std::size_t>::max(), this)) {}
+
+TrashModel::~TrashModel() {
+    *alive_ = false;
+    tasks_.stopAll();
+    // Operations whose results will never be applied still let the queue go on.
+    for (auto& [operation, finished] : std::exchange(running_, {}))
+        finished();
+}
+
+std::uint64_t TrashModel::begin(HistoryQueue::Finished finished) {
+    running_.emplace(++nextOperation_, std::move(finished));
+    return nextOperation_;
+}
+
+void TrashModel::end(std::uint64_t operation) {
+    if (auto found = running_.extract(operation))
+        found.mapped()();
+}
+
+std::shared_ptr<QueuedTask> TrashModel::load(Done done) {
+    return queue_.enqueue([this, alive = alive_, done = std::move(done)](
+                              const std::shared_ptr<QueuedTask>&, HistoryQueue::Finished finished) mutable {
+        if (!*alive) {
+            finished();
+            return;
+        }
+        runLoad(std::move(finished), std::move(done));
+    });
+}
+
+void TrashModel::runLoad(HistoryQueue::Finished finished, Done done) {
+    const std::uint64_t operation = begin(std::move(finished));
+    tasks_.launch(
+        "trash-read",
+        [history = history_, reader = reader_](std::stop_token stop) -> LoadResult {
+            auto store = history->store();
+            if (!store)
+                return std::unexpected(store.error());
+            const TrashLocator locator;
+            const FileIdentityReader identities;
+            if (auto resolved = PendingResolver{**store, identities, locator}.resolve(now()); !resolved)
+                return std::unexpected(describe(resolved.error()));
+            if (auto checked = AvailabilityChecker{**store, identities, locator}.check(now()); !checked)
+                return std::unexpected(describe(checked.error()));
+            auto items = (*store)->itemsInTrash();
+            if (!items)
+                return std::unexpected(describe(items.error()));
+            auto snapshot = std::make_shared<const TrashSnapshot>(reader(*items, stop));
+            // The lists and sums the page shows are made here, once per read.
+            auto figures = std::make_shared<const TrashFigures>(TrashFigures::of(*snapshot));
+            return Loaded{std::move(snapshot), std::move(figures)};
+        },
+        [this, operation, done = std::move(done)](MainThreadTasks::Task, LoadResult result) {
+            apply(std::move(result));
+            if (done)
+                done();
+            end(operation);
+        });
+}
+
+void TrashModel::applySnapshot(TrashSnapshot snapshot) {
+    auto shared = std::make_shared<const TrashSnapshot>(std::move(snapshot));
+    auto figures = std::make_shared<const TrashFigures>(TrashFigures::of(*shared));
+    apply(Loaded{std::move(shared), std::move(figures)});
+}
+
+void TrashModel::apply(LoadResult result) {
+    if (!result) {
+        setState(State::failed, QString::fromStdString(result.error()));
+        return;
+    }
+    const bool changed = *result->snapshot != *snapshot_;
+    snapshot_ = std::move(result->snapshot);
+    figures_ = std::move(result->figures);
+    if (changed) {
+        auto mine = std::make_shared<const std::vector<TrashEntry>>(figures_->mine);
+        mine_->setEntries(mine);
+        others_->setEntries(std::make_shared<const std::vector<TrashEntry>>(figures_->others));
+        emit snapshotChanged();
+    }
+    // Paths whose entry left the Trash, or whose owner is no longer there, drop out.
+    std::unordered_set<std::string> kept;
+    for (const TrashEntry& entry : figures_->mine) {
+        if (isSelectable(entry) && checked_.contains(entry.path))
+            kept.insert(entry.path);
+    }
+    checked_ = std::move(kept);
+    refreshChecked();
+    setState(State::loaded, {});
+}
+
+void TrashModel::setState(State state, QString message) {
+    if (state != state_ || message != failedMessage_) {
+        state_ = state;
+        failedMessage_ = std::move(message);
+        emit stateChanged();
+    }
+    // The display follows both the state and the snapshot.
+    if (const QString display = displayName(); display != display_) {
+        display_ = display;
+        emit displayChanged();
+    }
+}
+
+QString TrashModel::stateName() const {
+    switch (state_) {
+    case State::loading:
+        return QStringLiteral("loading");
+    case State::loaded:
+        return QStringLiteral("loaded");
+    case State::failed:
+        return QStringLiteral("failed");
+    }
+    return {};
+}
+
+QString TrashModel::displayName() const {
+    using TrashPresentation::Display;
+    const Display display =
+        TrashPresentation::display(state_ == State::failed, state_ != State::loading, *snapshot_,
+                                   !figures_->mine.empty() || !figures_->others.empty());
+    static constexpr std::array<const char*, 5> names{"failed", "loading", "gate", "page", "empty"};
+    return QString::fromLatin1(names[static_cast<std::size_t>(display)]);
+}
+
+std::vector<TrashEntry> TrashModel::deletableEntries() const {
+    std::vector<TrashEntry> entries;
+    for (const TrashEntry& entry : figures_->mine) {
+        if (isSelectable(entry) && checked_.contains(entry.path))
+            entries.push_back(entry);
+    }
+    return entries;
+}
+
+void TrashModel::refreshChecked() {
+    auto deletable = std::make_shared<const std::vector<TrashEntry>>(deletableEntries());
+    deletableCount_ = int(deletable->size());
+    deletableBytes_ = 0;
+    for (const TrashEntry& entry : *deletable)
+        deletableBytes_ += entry.bytes;
+    deletable_->setEntries(std::move(deletable));
+    mine_->checkedChanged();
+    emit checkedChanged();
+}
+
+void TrashModel::setChecked(std::unordered_set<std::string> checked) {
+    checked_ = std::move(checked);
+    refreshChecked();
+}
+
+void TrashModel::toggle(int mineRow) {
+    const TrashEntry* entry = mineRow >= 0 ? mine_->entry(std::size_t(mineRow)) : nullptr;
+    if (entry == nullptr || !isSelectable(*entry))
+        return;
+    if (!checked_.erase(entry->path))
+        checked_.insert(entry->path);
+    refreshChecked();
+}
+
+void TrashModel::toggleAll() {
+    std::unordered_set<std::string> all;
+    for (const TrashEntry& entry : figures_->mine) {
+        if (isSelectable(entry))
+            all.insert(entry.path);
+    }
+    if (all.empty() && checked_.empty())
+        return;
+    setChecked(all == checked_ ? std::unordered_set<std::string>{} : std::move(all));
+}
+
+void TrashModel::setConfirming(bool confirming) {
+    if (confirming == isConfirming_)
+        return;
+    isConfirming_ = confirming;
+    emit isConfirmingChanged();
+}
+
+std::shared_ptr<QueuedTask> TrashModel::deleteChecked(Done done) {
+    std::vector<Uuid> ids;
+    for (const TrashEntry& entry : deletableEntries())
+        ids.push_back(entry.owner->id);
+    setConfirming(false);
+    if (ids.empty()) {
+        if (done)
+            done();
+        return std::make_shared<QueuedTask>();
+    }
+    isDeleting_ = true;
+    emit isDeletingChanged();
+    auto task = queue_.enqueue([this, alive = alive_, ids = std::move(ids), figures = figures_,
+                                done = std::move(done)](const std::shared_ptr<QueuedTask>&,
+                                                        HistoryQueue::Finished finished) mutable {
+        if (!*alive) {
+            finished();
+            return;
+        }
+        const std::uint64_t operation = begin(std::move(finished));
+        tasks_.launch(
+            "trash-delete",
+            [history = history_, function = deleteFunction_, ids = std::move(ids),
+             figures = std::move(figures)](std::stop_token) {
+                // Every entry listed as ours, with the identity it was listed with: the checked
+                // ones and the companions that go with them.
+                std::map<std::string, FileIdentity> listed;
+                for (const TrashEntry& entry : figures->mine)
+                    listed.emplace(entry.path, entry.owner->identity);
+                auto store = history->store();
+                if (!store) {
+                    TrashDeletionReport report;
+                    for (const Uuid& id : ids)
+                        report.kept.push_back(
+                            {id, std::nullopt,
+                             CleanupReason{CleanupReason::Code::deleteFailed, historyNotOpened}});
+                    return report;
+                }
+                return function(**store, ids, listed);
+            },
+            [this, operation, done = std::move(done)](MainThreadTasks::Task, TrashDeletionReport report) {
+                applyDeletion(std::move(report));
+                if (done)
+                    done();
+                end(operation);
+            });
+    });
+    load();
+    if (afterHistoryChange)
+        afterHistoryChange();
+    return task;
+}
+
+void TrashModel::applyDeletion(TrashDeletionReport report) {
+    std::vector<std::optional<std::string>> trashPaths;
+    for (const HistoryItem& item : report.deleted)
+        trashPaths.push_back(item.trashPath);
+    if (outcome_ != report) {
+        outcome_ = std::move(report);
+        emit outcomeChanged();
+    }
+    setChecked({});
+    isDeleting_ = false;
+    emit isDeletingChanged();
+    if (onDiskChange)
+        onDiskChange(DiskChange::afterTrashDeletion(trashPaths));
+}
+
+std::shared_ptr<QueuedTask> TrashModel::putBack(std::size_t mineRow, Done done) {
+    const TrashEntry* entry = mine_->entry(mineRow);
+    if (entry == nullptr || !entry->owner) {
+        if (done)
+            done();
+        return std::make_shared<QueuedTask>();
+    }
+    ++puttingBack_;
+    if (puttingBack_ == 1)
+        emit isPuttingBackChanged();
+    auto task = queue_.enqueue([this, alive = alive_, id = entry->owner->id](
+                                   const std::shared_ptr<QueuedTask>&, HistoryQueue::Finished finished) {
+        if (!*alive) {
+            finished();
+            return;
+        }
+        const std::uint64_t operation = begin(std::move(finished));
+        tasks_.launch(
+            "trash-put-back",
+            [history = history_, function = putBackFunction_, id](std::stop_token) {
+                auto store = history->store();
+                if (!store)
+                    return RestoreResult::failed(store.error());
+                return function(**store, id);
+            },
+            [this, operation](MainThreadTasks::Task, const RestoreResult&) {
+                if (--puttingBack_ == 0)
+                    emit isPuttingBackChanged();
+                end(operation);
+            });
+    });
+    load(std::move(done));
+    if (afterHistoryChange)
+        afterHistoryChange();
+    return task;
+}
+
+void TrashModel::revealOther(int otherRow) {
+    const TrashEntry* entry = otherRow >= 0 ? others_->entry(std::size_t(otherRow)) : nullptr;
+    if (entry != nullptr && reveal_)
+        reveal_(entry->path);
+}
+
+QString TrashModel::countedText(const QString& key, qint64 count) const {
+    return Texts::counted(key.toUtf8().constData(), count);
+}
+
+void TrashModel::clearOutcome() {
+    if (!outcome_)
+        return;
+    outcome_.reset();
+    emit outcomeChanged();
+}
+
+QVariantList TrashModel::volumes() const {
+    QVariantList rows;
+    for (const TrashVolume& volume : snapshot_->volumes) {
+        std::int64_t bytes = 0;
+        for (const TrashEntry& entry : volume.entries)
+            bytes += entry.bytes;
+        rows.append(QVariantMap{{"name", QString::fromStdString(volume.name)},
+                                {"trashPath", QString::fromStdString(volume.trashPath)},
+                                {"denied", volume.access == TrashVolume::Access::denied},
+                                {"bytes", QVariant::fromValue<qint64>(bytes)}});
+    }
+    return rows;
+}
+
+bool TrashModel::hasDeniedVolume() const {
+    return std::ranges::any_of(snapshot_->volumes, [](const TrashVolume& volume) {
+        return volume.access == TrashVolume::Access::denied;
+    });
+}
+
+int TrashModel::overflowCount() const {
+    return int(TrashPresentation::overflow(figures_->others).count);
+}
+
+qint64 TrashModel::overflowBytes() const {
+    return TrashPresentation::overflow(figures_->others).bytes;
+}
+
+qint64 TrashModel::waitingBytes() const {
+    return TrashPresentation::waitingBytes(snapshot_->waiting);
+}
+
+QVariantList TrashModel::segments() const {
+    QVariantList rows;
+    for (const auto& segment : TrashPresentation::segments(*figures_)) {
+        QVariantMap row = sourceRow(segment.source, figures_->bytes(segment.source));
+        row.insert("start", segment.start);
+        row.insert("end", segment.drawnEnd());
+        rows.append(row);
+    }
+    return rows;
+}
+
+QVariantList TrashModel::legend() const {
+    QVariantList rows;
+    for (const auto& [source, bytes] : TrashPresentation::legend(*figures_))
+        rows.append(sourceRow(source, bytes));
+    return rows;
+}
+
+QVariantList TrashModel::disks() const {
+    QVariantList rows;
+    for (const auto& row : TrashPresentation::byDisk(*snapshot_))
+        rows.append(readoutRow(row));
+    return rows;
+}
+
+QVariantList TrashModel::recordedSources() const {
+    QVariantList rows;
+    for (const auto& row : TrashPresentation::recordedSources(figures_->recorded))
+        rows.append(readoutRow(row));
+    return rows;
+}
+
+QVariantMap TrashModel::outcomeMap() const {
+    if (!outcome_)
+        return {};
+    const auto figures = TrashPresentation::outcome(*outcome_);
+    QVariantList kept;
+    for (const auto& record : outcome_->kept) {
+        kept.append(
+            QVariantMap{{"title", record.item ? text(nameOf(record.item->originalPath)) : QString()},
+                        {"detail", text(TrashPresentation::reasonText(record.reason.code))},
+                        {"hasBytes", record.item.has_value()},
+                        {"bytes", QVariant::fromValue<qint64>(record.item ? record.item->bytes() : 0)}});
+    }
+    return {{"deletedCount", qint64(outcome_->deleted.size())},
+            {"freedBytes", QVariant::fromValue<qint64>(figures.freedBytes)},
+            {"fraction", figures.fraction},
+            {"kept", kept}};
+}
+
+} // namespace kelvarin

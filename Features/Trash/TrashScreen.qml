@@ -1,0 +1,144 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kelvarin.HUD
+import Kelvarin.Resources
+import Kelvarin.Trash
+
+// The Trash page of the Cleanup section: what every Trash folder of the user holds, the items we
+// moved apart from everything else, and the two dialogs around deleting for good. Always dark. It
+// reads the Trash again each time it appears, and on coming back to the application while a
+// Trash folder could not be read.
+SectionScreen {
+    id: screen
+
+    required property TrashModel model
+
+    objectName: "trashScreen"
+    Scheme.forced: Scheme.Dark
+    color: Scheme.palette.neutral.step1
+    Accessible.name: qsTr("Trash")
+
+    signal openRecovery()
+
+    Component.onCompleted: model.reload()
+
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationActive && screen.model.hasDeniedVolume)
+                screen.model.reload()
+        }
+    }
+
+    // The history could not be opened: its text, and another try.
+    Column {
+        objectName: "trashFailed"
+        visible: screen.model.display === "failed"
+        anchors.centerIn: parent
+        spacing: 12
+        width: 420
+        Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: "exclamationmark.triangle"; size: 32; color: Scheme.palette.warning.step11 }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("The history could not be opened")
+            font.pixelSize: 17
+            font.bold: true
+            color: Scheme.palette.neutral.step12
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            text: screen.model.failedMessage
+            font.pixelSize: 13
+            color: Scheme.palette.neutral.step11
+        }
+        Button {
+            objectName: "tryAgain"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Try again")
+            onClicked: screen.model.reload()
+        }
+    }
+
+    BusyIndicator {
+        objectName: "trashLoading"
+        visible: screen.model.display === "loading"
+        running: visible
+        anchors.centerIn: parent
+        width: 28
+        height: 28
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: screen.model.display === "gate"
+        sourceComponent: TrashGate {
+            model: screen.model
+            onOpenRecovery: screen.openRecovery()
+        }
+    }
+
+    ColumnLayout {
+        objectName: "trashPage"
+        visible: screen.model.display === "page"
+        enabled: !screen.model.isDeleting
+        anchors { fill: parent; leftMargin: 26; rightMargin: 26; topMargin: 22 + screen.topInset; bottomMargin: 20 }
+        spacing: 22
+
+        TrashHeader {
+            Layout.fillWidth: true
+            model: screen.model
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 20
+            TrashRingPanel {
+                Layout.preferredWidth: 340
+                Layout.fillHeight: true
+                model: screen.model
+            }
+            TrashLists {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                model: screen.model
+            }
+        }
+    }
+
+    Column {
+        objectName: "trashEmpty"
+        visible: screen.model.display === "empty"
+        anchors.centerIn: parent
+        spacing: 14
+        TrashBadge {
+            anchors.horizontalCenter: parent.horizontalCenter
+            symbol: "trash"
+            tint: Scheme.palette.success.step11
+            fill: Scheme.palette.success.step3
+            side: 84
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("The Trash is empty")
+            font.pixelSize: 20
+            font.bold: true
+            color: Scheme.palette.neutral.step12
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: screen.model.waitingCount === 0
+                  ? qsTr("Nothing waiting to be freed")
+                  : screen.model.countedText("%lld items wait on a disk that is not connected", screen.model.waitingCount)
+            font.pixelSize: 13
+            color: Scheme.palette.neutral.step11
+        }
+    }
+
+    TrashConfirmation { model: screen.model }
+    TrashOutcomeView { model: screen.model }
+}

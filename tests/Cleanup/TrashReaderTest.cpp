@@ -1,0 +1,367 @@
+#include "tests/Cleanup/CleanupFixture.h"
+
+#include "Cleanup/TrashEmptier.h"
+#include "Cleanup/TrashListedEraser.h"
+#include "Cleanup/TrashReader.h"
+#include "FileSystemPrimitives/SystemTrash.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace kelvarin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentsOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Trash folders written as another client writes them: the item in files/, its .trashinfo in info/.
+struct TrashFixture {
+    test::TempTree tree;
+
+    fs::path folder(const std::string& trash) { return tree.folder(trash + "/files", 0700); }
+    fs::path put(const std::string& trash, const std::string& name, const std::string& contents,
+                 const std::string& originalPath = "relative/path") {
+        info(trash, name, originalPath);
+        return tree.text(trash + "/files/" + name, contents);
+    }
+    void info(const std::string& trash, const std::string& name, const std::string& originalPath) {
+        tree.folder(trash + "/info", 0700);
+        tree.text(trash + "/info/" + name + ".trashinfo",
+                  "[Trash Info]\nPath=" + originalPath + "\nDeletionDate=2026-05-09T06:13:20\n");
+    }
+    // The history item we would have recorded for an item moved to `path`.
+    static HistoryItem ours(const fs::path& path, std::string original = "/home/u/x") {
+        HistoryItem item;
+        item.id = Uuid::random();
+        item.originalPath = std::move(original);
+        item.trashPath = path.string();
+        item.status = ItemStatus::trashed;
+        item.sourceModule = "QZ-05";
+        const auto measured = FileIdentityReader().measure(path.string());
+        EXPECT_TRUE(measured && *measured);
+        if (measured && *measured)
+            item.identity = (*measured)->identity;
+        return item;
+    }
+    static TrashReader reader(std::vector<TrashFolder> folders) {
+        TrashReader reader;
+        reader.volumes = [folders] { return folders; };
+        reader.locator.mountedOverride = [](const std::string& uuid) { return uuid != "GONE"; };
+        return reader;
+    }
+};
+
+std::vector<std::string> names(const TrashVolume& volume) {
+    std::vector<std::string> out;
+    for (const TrashEntry& entry : volume.entries)
+        out.push_back(entry.name);
+    return out;
+}
+
+TEST(TrashReader, ListsEntriesInNameOrderAndMatchesOursByIdentity) {
+    TrashFixture f;
+    const fs::path files = f.folder("home");
+    const fs::path a = f.put("home", "a.txt", "mine");
+    f.put("home", "Zeta", "other");
+    f.put("home", "a.txt_1", "mine"); // another client's second "a.txt": same bytes, another file
+    f.info("home", "no-item", "/gone");
+    f.tree.text("home/files/no-info", "an item without its info");
+    f.tree.text("home/files/.DS_Store", "x");
+    f.tree.text("home/files/.localized", "x");
+    f.tree.text("home/files/\xc3\xa9t\xc3\xa9", "NFC"); // "été": after "Zeta" and "a.txt"
+    const fs::path renamed = f.put("home", "renamed", "ours, renamed in the Trash");
+    HistoryItem first = f.ours(a);
+    HistoryItem twin = first; // the same identity recorded later: the first owns
+    twin.id = Uuid::random();
+    HistoryItem moved = f.ours(renamed);
+    moved.trashPath = (files / "original-name").string();
+    HistoryItem noTrashPath = f.ours(a);
+    noTrashPath.trashPath.reset();
+    const TrashSnapshot snapshot =
+        f.reader({{"Home", files.string(), true}}).read({noTrashPath, first, twin, moved});
+    ASSERT_EQ(snapshot.volumes.size(), 1u);
+    const TrashVolume& volume = snapshot.volumes[0];
+    EXPECT_EQ(volume.access, TrashVolume::Access::readable);
+    EXPECT_EQ(volume.trashPath, files.string());
+    EXPECT_EQ(names(volume), (std::vector<std::string>{"Zeta", "a.txt", "a.txt_1", "no-info", "renamed",
+                                                       "\xc3\xa9t\xc3\xa9"}));
+    EXPECT_EQ(volume.entries[1].owner, first);
+    EXPECT_EQ(volume.entries[1].path, a.string());
+    for (std::size_t i : {0u, 2u, 3u, 5u})
+        EXPECT_EQ(volume.entries[i].owner, std::nullopt) << volume.entries[i].name;
+    EXPECT_EQ(volume.entries[4].owner, moved);
+    EXPECT_TRUE(snapshot.waiting.empty()); // the twin's volume is mounted: it is nowhere
+    EXPECT_TRUE(snapshot.recorded.empty());
+}
+
+TEST(TrashReader, AnItemChangedSinceItWasMovedIsNeverOurs) {
+    TrashFixture f;
+    const fs::path files = f.folder("home");
+    const fs::path grown = f.put("home", "grown", "before");
+    const fs::path touched = f.put("home", "touched", "same size");
+    const HistoryItem grownItem = f.ours(grown), touchedItem = f.ours(touched);
+    std::ofstream(grown, std::ios::app) << " and after";
+    f.tree.setModificationTime("home/files/touched", 1'000'000);
+    const auto snapshot = f.reader({{"Home", files.string(), true}}).read({grownItem, touchedItem});
+    ASSERT_EQ(snapshot.volumes[0].entries.size(), 2u);
+    EXPECT_EQ(snapshot.volumes[0].entries[0].owner, std::nullopt);
+    EXPECT_EQ(snapshot.volumes[0].entries[1].owner, std::nullopt);
+}
+
+TEST(TrashReader, EveryFolderOnceDeniedOnesWithWhatTheHistoryRecordedThere) {
+    TrashFixture f;
+    const fs::path own = f.folder("vol/.Trash-0");
+    const fs::path shared = f.folder("vol/.Trash/0");
+    f.put("vol/.Trash-0", "older", "from before the sticky .Trash");
+    f.put("vol/.Trash/0", "newer", "after it");
+    const fs::path refused = f.folder("refused/.Trash-0");
+    const fs::path kept = f.put("refused/.Trash-0", "kept", "x");
+    HistoryItem inRefused = f.ours(kept);
+    HistoryItem waiting = inRefused;
+    waiting.id = Uuid::random();
+    waiting.identity.volumeUUID = "GONE";
+    waiting.trashPath = "/media/gone/.Trash-0/files/w";
+    HistoryItem restored = inRefused;
+    restored.status = ItemStatus::restored;
+    // A refused folder written with a trailing separator and through "." still names the folder.
+    HistoryItem throughDot = inRefused;
+    throughDot.id = Uuid::random();
+    throughDot.trashPath = (refused.parent_path() / "./files/other").string();
+    const auto snapshot = f.reader({{"Refused", refused.string() + "/", false},
+                                    {"Vol", shared.string(), true},
+                                    {"Vol", own.string(), true},
+                                    {"Again", own.string(), true},
+                                    {"Gone", f.tree.path("missing/files").string(), true}})
+                              .read({inRefused, waiting, restored, throughDot});
+    ASSERT_EQ(snapshot.volumes.size(), 3u); // the folder given twice once; the missing one not at all
+    EXPECT_EQ(snapshot.volumes[0].access, TrashVolume::Access::denied);
+    EXPECT_TRUE(snapshot.volumes[0].entries.empty());
+    EXPECT_EQ(names(snapshot.volumes[1]), std::vector<std::string>{"newer"});
+    EXPECT_EQ(names(snapshot.volumes[2]), std::vector<std::string>{"older"});
+    EXPECT_EQ(snapshot.volumes[2].name, "Vol");
+    EXPECT_EQ(snapshot.recorded, (std::vector<HistoryItem>{inRefused, throughDot}));
+    EXPECT_EQ(snapshot.waiting, std::vector<HistoryItem>{waiting});
+}
+
+TEST(TrashReader, SizesCountBlocksFoldersWholeAndLinksAsThemselves) {
+    TrashFixture f;
+    const fs::path files = f.folder("home");
+    f.tree.file("home/files/dir/one", 100'000);
+    f.tree.file("home/files/dir/sub/two", 50'000);
+    f.tree.file("home/files/big", 300'000);
+    f.tree.symlink("/", "home/files/root-link");
+    f.tree.file("home/files/empty", 0);
+    const auto snapshot = f.reader({{"Home", files.string(), true}}).read({});
+    ASSERT_EQ(names(snapshot.volumes[0]), (std::vector<std::string>{"big", "dir", "empty", "root-link"}));
+    const auto& entries = snapshot.volumes[0].entries;
+    EXPECT_GE(entries[0].bytes, 300'000);
+    EXPECT_TRUE(entries[1].isDirectory);
+    EXPECT_GE(entries[1].bytes, 150'000);
+    EXPECT_EQ(entries[2].bytes, 0);
+    EXPECT_FALSE(entries[3].isDirectory);
+    EXPECT_LT(entries[3].bytes, 100'000); // the link, not what it names
+    EXPECT_EQ(entries[1].bytes, measureTrashEntry(entries[1].path, true));
+    EXPECT_EQ(entries[0].bytes, measureTrashEntry(entries[0].path, false));
+    EXPECT_EQ(measureTrashEntry(f.tree.path("home/files/nothing").string(), false), 0);
+}
+
+TEST(TrashSizeOrder, LargestFirstTiesKeepTheirOrder) {
+    std::vector<TrashEntry> entries{
+        {.path = "a", .bytes = 5}, {.path = "b", .bytes = 9}, {.path = "c", .bytes = 5}};
+    sortBySize(entries);
+    EXPECT_EQ(entries[0].path, "b");
+    EXPECT_EQ(entries[1].path, "a");
+    EXPECT_EQ(entries[2].path, "c");
+}
+
+// The folders the reader finds on a volume, and the mover's verdict on each.
+TEST(TrashFolders, OnlyFoldersThatExistAndTheVerdictOfTheMoversChecks) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "another user's folder needs root to make";
+    struct Case {
+        const char* name;
+        std::function<void(test::TempTree&)> make;
+        std::vector<std::pair<std::string, bool>> expected; // path below the volume, passes
+    };
+    const std::vector<Case> cases{
+        {"none", [](test::TempTree&) {}, {}},
+        {"private",
+         [](test::TempTree& t) { t.folder("vol/.Trash-0/files", 0700); },
+         {{".Trash-0/files", true}}},
+        {"both kinds on one volume",
+         [](test::TempTree& t) {
+             t.folder("vol/.Trash", 01777);
+             ::chmod(t.path("vol/.Trash").c_str(), 01777);
+             t.folder("vol/.Trash/0/files", 0700);
+             t.folder("vol/.Trash-0/files", 0700);
+         },
+         {{".Trash/0/files", true}, {".Trash-0/files", true}}},
+        {"a .Trash without its sticky bit",
+         [](test::TempTree& t) {
+             t.folder("vol/.Trash", 0777);
+             ::chmod(t.path("vol/.Trash").c_str(), 0777);
+             t.folder("vol/.Trash/0/files", 0700);
+         },
+         {{".Trash/0/files", false}}},
+        {"a .Trash that is a link",
+         [](test::TempTree& t) {
+             t.folder("elsewhere/0/files", 0700);
+             ::chmod(t.path("elsewhere").c_str(), 01777);
+             t.symlink(t.path("elsewhere").string(), "vol/.Trash");
+         },
+         {{".Trash/0/files", false}}},
+        {"a .Trash-0 that is a link",
+         [](test::TempTree& t) {
+             t.folder("elsewhere/files", 0700);
+             t.symlink(t.path("elsewhere").string(), "vol/.Trash-0");
+         },
+         {{".Trash-0/files", false}}},
+        {"a group-writable folder",
+         [](test::TempTree& t) {
+             t.folder("vol/.Trash-0/files", 0770);
+             ::chmod(t.path("vol/.Trash-0/files").c_str(), 0770);
+         },
+         {{".Trash-0/files", false}}},
+        {"another user's folder",
+         [](test::TempTree& t) {
+             t.folder("vol/.Trash-0/files", 0700);
+             EXPECT_EQ(::chown(t.path("vol/.Trash-0").c_str(), 65534, 65534), 0);
+         },
+         {{".Trash-0/files", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempTree tree;
+        tree.folder("vol");
+        c.make(tree);
+        const fs::path volume = tree.path("vol");
+        const TrashEnvironment environment{{}, {volume}, 0};
+        std::vector<std::pair<std::string, bool>> found;
+        for (const TrashFolder& folder : TrashReader::foldersOf(environment))
+            found.emplace_back(folder.path.substr(volume.string().size() + 1), folder.passesChecks);
+        EXPECT_EQ(found, c.expected);
+        // The mover writes only into the folders that pass.
+        std::vector<fs::path> passing;
+        for (const auto& [path, passes] : c.expected)
+            if (passes)
+                passing.push_back(volume / path);
+        EXPECT_EQ(SystemTrash::trashFolders(volume, environment), passing);
+    }
+}
+
+TEST(TrashFolders, TheHomeTrashComesFirstAndAFolderReachedTwiceIsReadOnce) {
+    test::TempTree tree;
+    tree.folder("data/Trash/files", 0700);
+    tree.text("data/Trash/files/x", "x");
+    const TrashEnvironment environment{tree.path("data"), {tree.root(), tree.root()}, ::getuid()};
+    const auto folders = TrashReader::foldersOf(environment);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].path, tree.path("data/Trash/files").string());
+    EXPECT_TRUE(folders[0].passesChecks);
+    TrashReader reader;
+    reader.volumes = [folders] {
+        auto twice = folders;
+        twice.push_back(folders[0]);
+        return twice;
+    };
+    EXPECT_EQ(reader.read({}).volumes.size(), 1u);
+}
+
+class TrashDeletion : public test::CleanupFixture {
+public:
+    std::vector<HistoryItem> moveOurs(const std::vector<fs::path>& paths) {
+        std::vector<ReviewItem> items;
+        for (const fs::path& path : paths)
+            items.push_back(itemAt(path));
+        SystemTrashMover mover(environment());
+        const auto result =
+            runner(mover).run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
+        EXPECT_TRUE(result.as<CleanupRunResult::Finished>());
+        auto inTrash = store->itemsInTrash();
+        EXPECT_TRUE(inTrash.has_value());
+        return inTrash ? *inTrash : std::vector<HistoryItem>{};
+    }
+    TrashReader reader() const {
+        TrashReader reader;
+        reader.locator = locator();
+        reader.volumes = [environment = environment()] { return TrashReader::foldersOf(environment); };
+        return reader;
+    }
+    std::map<std::string, FileIdentity> listed(const TrashSnapshot& snapshot) const {
+        std::map<std::string, FileIdentity> out;
+        for (const TrashVolume& volume : snapshot.volumes)
+            for (const TrashEntry& entry : volume.entries)
+                if (entry.owner)
+                    out.emplace(entry.path, entry.owner->identity);
+        return out;
+    }
+};
+
+TEST_F(TrashDeletion, DeletesOursAndLeavesAnotherClientsTwinByteIdentical) {
+    const auto items = moveOurs({tree.text("docs/report.txt", "twelve bytes")});
+    ASSERT_EQ(items.size(), 1u);
+    // Another client's file of the same size and date, with its info.
+    const fs::path theirs = trashFiles() / "report.txt_1";
+    std::ofstream(theirs) << "twelve bytes";
+    struct stat ours {};
+    ASSERT_EQ(::stat(items[0].trashPath->c_str(), &ours), 0);
+    const struct timespec times[2] = {ours.st_mtim, ours.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, theirs.c_str(), times, 0), 0);
+    const std::string theirInfo = "[Trash Info]\nPath=docs/report.txt\nDeletionDate=2026-05-09T06:13:20\n";
+    std::ofstream(trashInfo() / "report.txt_1.trashinfo") << theirInfo;
+
+    const TrashSnapshot snapshot = reader().read(items);
+    ASSERT_EQ(snapshot.volumes.size(), 1u);
+    ASSERT_EQ(snapshot.volumes[0].entries.size(), 2u);
+    EXPECT_EQ(snapshot.volumes[0].entries[0].owner->id, items[0].id);
+    EXPECT_EQ(snapshot.volumes[0].entries[1].owner, std::nullopt);
+
+    TrashListedEraser eraser(listed(snapshot), FileIdentityReader{}, environment());
+    // Even asked by the history, another client's item is not one we listed.
+    EXPECT_FALSE(eraser.erase(theirs.string()));
+    const auto report =
+        TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}.deleteForGood({items[0].id}, tick());
+    ASSERT_EQ(report.deleted.size(), 1u);
+    EXPECT_FALSE(isPresent(*items[0].trashPath));
+    EXPECT_FALSE(isPresent(trashInfo() / "report.txt.trashinfo"));
+    EXPECT_EQ(contentsOf(theirs), "twelve bytes");
+    EXPECT_EQ(contentsOf(trashInfo() / "report.txt_1.trashinfo"), theirInfo);
+    EXPECT_EQ(store->item(items[0].id)->status, ItemStatus::deleted);
+}
+
+TEST_F(TrashDeletion, TheEraserRefusesWhatChangedOrLeftTheTrashSinceItWasListed) {
+    const auto items = moveOurs({tree.text("docs/a", "aaaa"), tree.text("docs/b", "bbbb")});
+    ASSERT_EQ(items.size(), 2u);
+    const auto snapshot = reader().read(items);
+    auto listedNow = listed(snapshot);
+    ASSERT_EQ(listedNow.size(), 2u);
+    const std::string a = *items[0].trashPath, b = *items[1].trashPath;
+    // a: replaced by another file under its name after the listing.
+    fs::remove(a);
+    std::ofstream(a) << "aaaa";
+    // b: its folder reached through a link from outside the Trash.
+    fs::create_directory_symlink(trashFiles(), tree.path("outside"));
+    const std::string throughLink = (tree.path("outside") / fs::path(b).filename()).string();
+    listedNow.emplace(throughLink, listedNow.at(b));
+    TrashListedEraser eraser(listedNow, FileIdentityReader{}, environment());
+    EXPECT_FALSE(eraser.erase(a));
+    EXPECT_TRUE(isPresent(a));
+    EXPECT_FALSE(eraser.erase(throughLink));
+    EXPECT_TRUE(isPresent(b));
+    EXPECT_FALSE(eraser.erase(tree.path("docs").string() + "/never-listed"));
+    EXPECT_TRUE(eraser.erase(b));
+    EXPECT_FALSE(isPresent(b));
+}
+
+} // namespace
+} // namespace kelvarin

@@ -1,0 +1,291 @@
+#include "Features/Trash/TrashModel.h"
+
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
+#include "Features/ScanSessions/DiskChange.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/TempTree.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace kelvarin {
+namespace {
+
+HistoryItem owner(const std::string& name, ItemStatus status = ItemStatus::trashed,
+                  std::string module = "QZ-05") {
+    HistoryItem item;
+    item.id = Uuid::random();
+    item.originalPath = "/home/u/" + name;
+    item.trashPath = "/t/files/" + name;
+    item.status = status;
+    item.sourceModule = std::move(module);
+    item.identity.inode = std::hash<std::string>{}(name);
+    return item;
+}
+
+TrashEntry entry(const std::string& name, std::int64_t bytes,
+                 std::optional<HistoryItem> owned = std::nullopt) {
+    return {"/t/files/" + name, name, bytes, false, std::move(owned)};
+}
+
+TrashSnapshot snapshotOf(std::vector<TrashEntry> entries) {
+    return {{{"Disk", "/t/files", TrashVolume::Access::readable, std::move(entries)}}, {}, {}};
+}
+
+class TrashModelTest : public ::testing::Test {
+protected:
+    TrashModelTest() {
+        test::testApplication();
+        model.setReader([this](const std::vector<HistoryItem>&, std::stop_token) {
+            std::lock_guard lock(mutex);
+            events.push_back("read");
+            return next;
+        });
+        model.setDeleteFunction([this](HistoryStore&, const std::vector<Uuid>& ids,
+                                       const std::map<std::string, FileIdentity>& listed) {
+            std::lock_guard lock(mutex);
+            events.push_back("delete");
+            deletedIDs = ids;
+            listedPaths.clear();
+            for (const auto& [path, identity] : listed)
+                listedPaths.push_back(path);
+            return report;
+        });
+        // As Recovery does: its own read, queued behind ours.
+        model.afterHistoryChange = [this] {
+            queue.enqueue([this](const std::shared_ptr<QueuedTask>&, HistoryQueue::Finished finished) {
+                events.push_back("recovery");
+                finished();
+            });
+        };
+    }
+
+    // Runs the event loop until every queued operation has finished.
+    void settle() {
+        QElapsedTimer timer;
+        timer.start();
+        while (!queue.isIdle() && timer.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(queue.isIdle());
+    }
+    void load(TrashSnapshot snapshot) {
+        {
+            std::lock_guard lock(mutex);
+            next = std::move(snapshot);
+        }
+        model.reload();
+        settle();
+    }
+    int mineRow(const std::string& name) const {
+        for (int row = 0; row < model.mineList()->count(); ++row)
+            if (model.mineList()->entry(std::size_t(row))->name == name)
+                return row;
+        return -1;
+    }
+    std::vector<std::string> checkedNames() const {
+        std::vector<std::string> names;
+        for (const TrashEntry& e : model.deletableEntries())
+            names.push_back(e.name);
+        return names;
+    }
+
+    test::TempTree tree;
+    std::shared_ptr<HistoryProvider> provider = std::make_shared<HistoryProvider>(
+        [path = tree.path("history/history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
+            return path;
+        });
+    HistoryQueue queue;
+    TrashModel model{provider, queue};
+    std::mutex mutex;
+    TrashSnapshot next;
+    TrashDeletionReport report;
+    std::vector<std::string> events;
+    std::vector<Uuid> deletedIDs;
+    std::vector<std::string> listedPaths;
+};
+
+TEST_F(TrashModelTest, LoadsIntoListsInSizeOrderAndShowsThePage) {
+    EXPECT_EQ(model.stateName(), "loading");
+    EXPECT_EQ(model.display(), "loading");
+    QSignalSpy displays(&model, &TrashModel::displayChanged);
+    EXPECT_EQ(model.mineList()->count(), 0);
+    EXPECT_TRUE(model.deletableEntries().empty());
+    std::vector<TrashEntry> entries;
+    for (int i = 0; i < 8; ++i)
+        entries.push_back(entry("other" + std::to_string(i), 10 * i));
+    entries.push_back(entry("small", 5, owner("small")));
+    entries.push_back(entry("tieA", 50, owner("tieA")));
+    entries.push_back(entry("tieB", 50, owner("tieB", ItemStatus::unknown, "QZ-02")));
+    load(snapshotOf(entries));
+    EXPECT_EQ(model.stateName(), "loaded");
+    EXPECT_EQ(model.display(), "page");
+    EXPECT_EQ(displays.count(), 1);
+    ASSERT_EQ(model.mineList()->count(), 3);
+    EXPECT_EQ(model.mineList()->entry(0)->name, "tieA"); // equal sizes keep the snapshot's order
+    EXPECT_EQ(model.mineList()->entry(1)->name, "tieB");
+    EXPECT_EQ(model.mineList()->entry(2)->name, "small");
+    EXPECT_EQ(model.othersList()->count(), 6);
+    EXPECT_EQ(model.otherCount(), 8);
+    EXPECT_EQ(model.overflowCount(), 2);
+    EXPECT_EQ(model.overflowBytes(), 10 + 0);
+    EXPECT_EQ(model.selectableCount(), 2);
+    EXPECT_EQ(model.deletableHereBytes(), 55);
+    EXPECT_EQ(model.trashBytes(), 280 + 105);
+    const QModelIndex unknownRow = model.mineList()->index(1);
+    EXPECT_FALSE(model.mineList()->data(unknownRow, Qt::UserRole + int(TrashEntryRole::selectable)).toBool());
+    EXPECT_EQ(model.mineList()->data(unknownRow, Qt::UserRole + int(TrashEntryRole::sourceTitle)).toString(),
+              "Review");
+}
+
+TEST_F(TrashModelTest, ChecksOnlyWhatWeMovedAndNarrowsTheCheckedSetAfterARead) {
+    const HistoryItem a = owner("a"), b = owner("b"), c = owner("c");
+    load(snapshotOf({entry("a", 30, a), entry("b", 20, b), entry("c", 10, c),
+                     entry("unknown", 5, owner("unknown", ItemStatus::unknown)), entry("theirs", 1)}));
+    QSignalSpy checkedChanges(&model, &TrashModel::checkedChanged);
+    model.toggle(mineRow("unknown"));
+    model.toggle(-1);
+    model.toggle(99);
+    EXPECT_EQ(checkedChanges.count(), 0);
+    EXPECT_TRUE(model.checked().empty());
+
+    model.toggleAll();
+    EXPECT_EQ(checkedNames(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(model.deletableBytes(), 60);
+    model.toggleAll();
+    EXPECT_TRUE(model.checked().empty());
+    model.toggle(mineRow("a"));
+    model.toggleAll(); // some checked: all
+    EXPECT_EQ(model.deletableCount(), 3);
+    model.toggle(mineRow("c"));
+    EXPECT_EQ(checkedNames(), (std::vector<std::string>{"a", "b"}));
+
+    // a left the Trash, b is no longer recorded there: only c's absence and a's, b's drop out.
+    HistoryItem bNow = b;
+    bNow.status = ItemStatus::unknown;
+    model.toggle(mineRow("c"));
+    load(snapshotOf({entry("b", 20, bNow), entry("c", 10, c)}));
+    EXPECT_EQ(checkedNames(), std::vector<std::string>{"c"});
+}
+
+TEST_F(TrashModelTest, DeletingWithNothingCheckedOnlyClosesTheConfirmation) {
+    load(snapshotOf({entry("a", 30, owner("a"))}));
+    model.setConfirming(true);
+    QSignalSpy deleting(&model, &TrashModel::isDeletingChanged);
+    model.deleteChecked();
+    EXPECT_FALSE(model.isConfirming());
+    EXPECT_FALSE(model.isDeleting());
+    EXPECT_EQ(deleting.count(), 0);
+    EXPECT_FALSE(model.hasOutcome());
+    EXPECT_TRUE(queue.isIdle());
+    EXPECT_EQ(events, std::vector<std::string>{"read"});
+}
+
+TEST_F(TrashModelTest, DeletesLargestFirstThenReadsAgainThenTellsRecoveryAndTheDisk) {
+    const HistoryItem big = owner("big"), small = owner("small"), unchecked = owner("unchecked");
+    load(snapshotOf({entry("small", 10, small), entry("big", 90, big), entry("unchecked", 5, unchecked)}));
+    model.toggle(mineRow("small"));
+    model.toggle(mineRow("big"));
+    HistoryItem deleted = big;
+    deleted.status = ItemStatus::deleted;
+    report.deleted = {deleted};
+    report.kept = {{small.id, small, CleanupReason{CleanupReason::Code::trashCopyChanged, {}}}};
+    std::vector<DiskChange> changes;
+    model.onDiskChange = [&](const DiskChange& change) {
+        changes.push_back(change);
+        EXPECT_FALSE(model.isDeleting());
+        EXPECT_TRUE(model.checked().empty());
+        EXPECT_TRUE(model.hasOutcome());
+    };
+    events.clear();
+    model.setConfirming(true);
+    model.deleteChecked();
+    EXPECT_FALSE(model.isConfirming());
+    EXPECT_TRUE(model.isDeleting());
+    settle();
+    EXPECT_EQ(events, (std::vector<std::string>{"delete", "read", "recovery"}));
+    EXPECT_EQ(deletedIDs, (std::vector<Uuid>{big.id, small.id}));
+    // Every entry listed as ours goes to the eraser with its identity, companions' too.
+    EXPECT_EQ(listedPaths.size(), 3u);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].paths, std::vector<std::string>{"/t/files"});
+    const QVariantMap outcome = model.outcomeMap();
+    EXPECT_EQ(outcome.value("deletedCount").toLongLong(), 1);
+    ASSERT_EQ(outcome.value("kept").toList().size(), 1);
+    EXPECT_EQ(outcome.value("kept").toList()[0].toMap().value("detail").toString(),
+              "Changed since it was moved: kept");
+
+    // Everything kept: the outcome still comes, and the disk is told of no folder.
+    report = {};
+    report.kept = {{small.id, small, CleanupReason{CleanupReason::Code::deleteFailed, {}}}};
+    model.toggle(mineRow("small"));
+    model.deleteChecked();
+    settle();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_TRUE(changes[1].paths.empty());
+    EXPECT_EQ(model.outcome(), report);
+    QSignalSpy outcomeChanges(&model, &TrashModel::outcomeChanged);
+    model.clearOutcome();
+    model.clearOutcome();
+    EXPECT_EQ(outcomeChanges.count(), 1);
+}
+
+TEST(TrashModelHistory, AHistoryThatCannotBeOpenedFailsTheReadAndKeepsEveryItemOfADeletion) {
+    test::testApplication();
+    HistoryQueue queue;
+    TrashModel model(
+        std::make_shared<HistoryProvider>([]() -> std::expected<std::filesystem::path, std::string> {
+            return std::unexpected(std::string("The disk went away."));
+        }),
+        queue);
+    std::atomic<int> reads = 0, deletions = 0;
+    model.setReader([&](const std::vector<HistoryItem>&, std::stop_token) {
+        ++reads;
+        return TrashSnapshot{};
+    });
+    model.setDeleteFunction(
+        [&](HistoryStore&, const std::vector<Uuid>&, const std::map<std::string, FileIdentity>&) {
+            ++deletions;
+            return TrashDeletionReport{};
+        });
+    const auto settle = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        while (!queue.isIdle() && timer.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    const HistoryItem a = owner("a"), b = owner("b");
+    model.applySnapshot(snapshotOf({entry("a", 3, a), entry("b", 2, b)}));
+    model.toggleAll();
+    model.reload();
+    settle();
+    EXPECT_EQ(model.stateName(), "failed");
+    EXPECT_EQ(model.display(), "failed");
+    EXPECT_EQ(model.failedMessage(), "The disk went away.");
+    EXPECT_EQ(model.mineList()->count(), 2); // the snapshot stays under the failure
+    EXPECT_EQ(model.deletableCount(), 2);
+
+    model.deleteChecked();
+    settle();
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(deletions, 0);
+    ASSERT_TRUE(model.outcome());
+    EXPECT_TRUE(model.outcome()->deleted.empty());
+    ASSERT_EQ(model.outcome()->kept.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& kept = model.outcome()->kept[i];
+        EXPECT_EQ(kept.id, (i == 0 ? a : b).id);
+        EXPECT_EQ(kept.item, std::nullopt);
+        EXPECT_EQ(kept.reason,
+                  (CleanupReason{CleanupReason::Code::deleteFailed, "The history could not be opened."}));
+    }
+}
+
+} // namespace
+} // namespace kelvarin

@@ -1,0 +1,208 @@
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
+#include "Features/Trash/TrashModel.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Screenshots/ScreenshotCase.h"
+
+#include <QDir>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace {
+
+using namespace kelvarin;
+
+constexpr std::int64_t MB = 1'000'000;
+
+HistoryItem moved(const std::string& name, std::int64_t bytes, const std::string& module,
+                  ItemStatus status = ItemStatus::trashed) {
+    HistoryItem item;
+    item.id = Uuid::random();
+    item.originalPath = "/home/ann/" + name;
+    item.trashPath = "/home/ann/.local/share/Trash/files/" + name;
+    item.status = status;
+    item.sourceModule = module;
+    item.allocatedSize = bytes;
+    item.identity.size = bytes;
+    item.createdAt = 787'000'000 + double(name.size()) * 86'400;
+    return item;
+}
+
+TrashEntry ours(const HistoryItem& owner) {
+    return {*owner.trashPath, std::string(owner.originalPath.substr(owner.originalPath.rfind('/') + 1)),
+            *owner.allocatedSize, false, owner};
+}
+
+TrashEntry theirs(const std::string& name, std::int64_t bytes, bool folder = false) {
+    return {"/home/ann/.local/share/Trash/files/" + name, name, bytes, folder, std::nullopt};
+}
+
+TrashVolume home(std::vector<TrashEntry> entries) {
+    return {"/", "/home/ann/.local/share/Trash/files", TrashVolume::Access::readable, std::move(entries)};
+}
+TrashVolume deniedVolume() {
+    return {"Backup", "/media/ann/Backup/.Trash-1000/files", TrashVolume::Access::denied, {}};
+}
+
+TrashSnapshot pageSnapshot() {
+    std::vector<TrashEntry> entries{
+        ours(moved("Iceland 2023.mov", 4'200 * MB, "QZ-05")),
+        ours(moved("node_modules", 820 * MB, "QZ-07")),
+        ours(moved("debian-12.iso", 3'900 * MB, "QZ-08")),
+        ours(moved("old-cache", 310 * MB, "QZ-06", ItemStatus::unknown)),
+        ours(moved("Slack.AppImage", 190 * MB, "QZ-03")),
+        ours(moved("notes-draft.txt", 2 * MB, "QZ-02")),
+        ours(moved("photos-backup.zip", 540 * MB, "QZ-05")),
+    };
+    for (const auto& [name, bytes] :
+         std::vector<std::pair<std::string, std::int64_t>>{{"Screenshot 2024-05-01.png", 3 * MB},
+                                                           {"untitled folder", 12 * MB},
+                                                           {"report_1.pdf", 9 * MB},
+                                                           {"invoice.pdf", 1 * MB},
+                                                           {"tmp", 40 * MB},
+                                                           {"music.flac", 31 * MB},
+                                                           {"draft.odt", 500'000},
+                                                           {"x_1", 200'000}})
+        entries.push_back(theirs(name, bytes, name == "untitled folder" || name == "tmp"));
+    return {{home(std::move(entries)), deniedVolume()}, {moved("Archive.tar", 700 * MB, "QZ-05")}, {}};
+}
+
+// One model per case, over a private history and a fake reader.
+struct Fixture {
+    std::unique_ptr<HistoryQueue> queue = std::make_unique<HistoryQueue>();
+    std::unique_ptr<TrashModel> model;
+};
+
+// Made once per case (both runs show the same model); `once` sets it up then.
+Fixture& fixtureFor(const std::string& name, TrashSnapshot snapshot, bool failing = false, bool slow = false,
+                    const std::function<void(Fixture&)>& once = {}) {
+    static std::map<std::string, Fixture> fixtures;
+    Fixture& fixture = fixtures[name];
+    if (fixture.model)
+        return fixture;
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("kelvarin-shots-trash-%1.sqlite").arg(name.c_str()));
+    QFile::remove(path);
+    auto provider = std::make_shared<HistoryProvider>(
+        [failing, path = path.toStdString()]() -> std::expected<std::filesystem::path, std::string> {
+            if (failing)
+                return std::unexpected(std::string("The database disk image is malformed."));
+            return std::filesystem::path(path);
+        });
+    fixture.model = std::make_unique<TrashModel>(provider, *fixture.queue);
+    fixture.model->setReader([snapshot, slow](const std::vector<HistoryItem>&, std::stop_token stop) {
+        for (int i = 0; slow && i < 3000 && !stop.stop_requested(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return snapshot;
+    });
+    fixture.model->setReveal([](const std::string&) {});
+    if (!slow) {
+        fixture.model->reload();
+        test::runUntil([&] { return fixture.queue->isIdle(); });
+    }
+    if (once)
+        once(fixture);
+    return fixture;
+}
+
+TrashModel& modelFor(const std::string& name, TrashSnapshot snapshot, bool failing = false,
+                     bool slow = false) {
+    return *fixtureFor(name, std::move(snapshot), failing, slow).model;
+}
+
+void deleteWith(Fixture& fixture, TrashDeletionReport report) {
+    TrashModel& model = *fixture.model;
+    model.setDeleteFunction([report](HistoryStore&, const std::vector<Uuid>&,
+                                     const std::map<std::string, FileIdentity>&) { return report; });
+    model.deleteChecked();
+    test::runUntil([&] { return fixture.queue->isIdle(); });
+}
+
+#define TRASH_HOST                                                                                           \
+    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Trash\n"                                           \
+    "Rectangle { id: host; Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n"                \
+    " property TrashModel trashModel: null\n"                                                                \
+    " Loader { anchors.fill: parent; active: host.trashModel !== null;"                                      \
+    " sourceComponent: TrashScreen { model: host.trashModel } } }\n"
+
+void show(QObject* root, TrashModel& model) {
+    root->setProperty("trashModel", QVariant::fromValue(&model));
+}
+
+#define TRASH_SHOT(shotName, ...)                                                                            \
+    KELVARIN_SCREENSHOT(                                                                                     \
+        {.view = "Trash", .name = shotName, .size = {1280, 800}, .qml = TRASH_HOST, .prepare = [             \
+         ](QObject * root) __VA_ARGS__})
+
+TRASH_SHOT("page", {
+    show(root, *fixtureFor("page", pageSnapshot(), false, false, [](Fixture& f) {
+                    f.model->toggle(0);
+                    f.model->toggle(2);
+                }).model);
+});
+TRASH_SHOT("gate-recorded", {
+    TrashSnapshot snapshot{
+        {deniedVolume(), {"/", "/home/ann/.local/share/Trash/files", TrashVolume::Access::denied, {}}},
+        {},
+        {moved("a.mov", 1'500 * MB, "QZ-05"), moved("b.mov", 1'500 * MB, "QZ-05"),
+         moved("c", 1'000 * MB, "QZ-04"), moved("d", 0, "QZ-07")}};
+    show(root, modelFor("gate-recorded", snapshot));
+});
+TRASH_SHOT("gate-nothing-recorded", {
+    show(root, modelFor("gate-nothing-recorded", TrashSnapshot{{deniedVolume()}, {}, {}}));
+});
+TRASH_SHOT("empty", { show(root, modelFor("empty", TrashSnapshot{{home({})}, {}, {}})); });
+TRASH_SHOT("empty-waiting", {
+    show(root, modelFor("empty-waiting", TrashSnapshot{{home({})},
+                                                       {moved("a", MB, "QZ-05"), moved("b", MB, "QZ-05"),
+                                                        moved("c", MB, "QZ-05")},
+                                                       {}}));
+});
+TRASH_SHOT("failed", { show(root, modelFor("failed", pageSnapshot(), true)); });
+TRASH_SHOT("loading", { show(root, modelFor("loading", pageSnapshot(), false, true)); });
+TRASH_SHOT("confirm-6", {
+    show(root, *fixtureFor("confirm-6", pageSnapshot(), false, false, [](Fixture& f) {
+                    f.model->toggleAll();
+                    f.model->setConfirming(true);
+                }).model);
+});
+TRASH_SHOT("confirm-7", {
+    std::vector<TrashEntry> entries;
+    for (int i = 0; i < 9; ++i)
+        entries.push_back(ours(moved("clip-" + std::to_string(i) + ".mp4", (100 + 30 * i) * MB, "QZ-05")));
+    show(root, *fixtureFor("confirm-7", TrashSnapshot{{home(entries)}, {}, {}}, false, false, [](Fixture& f) {
+                    f.model->toggleAll();
+                    f.model->setConfirming(true);
+                }).model);
+});
+TRASH_SHOT("outcome-mixed", {
+    show(root, *fixtureFor("outcome-mixed", pageSnapshot(), false, false, [](Fixture& f) {
+                    const auto& mine = f.model->figures().mine;
+                    TrashDeletionReport report;
+                    HistoryItem gone = *mine[0].owner;
+                    gone.status = ItemStatus::deleted;
+                    report.deleted = {gone};
+                    report.kept = {
+                        {mine[1].owner->id, mine[1].owner,
+                         CleanupReason{CleanupReason::Code::trashCopyChanged, {}}},
+                        {Uuid::random(), std::nullopt, CleanupReason{CleanupReason::Code::deleteFailed, {}}}};
+                    f.model->toggle(0);
+                    f.model->toggle(1);
+                    deleteWith(f, report);
+                }).model);
+});
+TRASH_SHOT("outcome-all-kept", {
+    show(root, *fixtureFor("outcome-all-kept", pageSnapshot(), false, false, [](Fixture& f) {
+                    const auto& mine = f.model->figures().mine;
+                    TrashDeletionReport report;
+                    for (std::size_t i : {0u, 1u})
+                        report.kept.push_back({mine[i].owner->id, mine[i].owner,
+                                               CleanupReason{CleanupReason::Code::trashCopyMissing, {}}});
+                    f.model->toggle(0);
+                    deleteWith(f, report);
+                }).model);
+});
+
+} // namespace
