@@ -3,6 +3,7 @@
 #include "Features/Overview/ReportTexts.h"
 
 #include "Features/Overview/BreakdownTexts.h"
+#include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
 
@@ -12,32 +13,9 @@
 
 namespace kelvarin::OverviewTexts {
 
-QString relativeDate(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now) {
-    using namespace std::chrono;
-    const auto seconds = duration_cast<std::chrono::seconds>(now - then).count();
-    if (seconds < 60)
-        return Texts::text("now");
-    const std::int64_t minutes = seconds / 60;
-    if (minutes < 60)
-        return minutes == 1 ? Texts::text("1 minute ago") : Texts::counted("%lld minutes ago", minutes);
-    const std::int64_t hours = minutes / 60;
-    if (hours < 24)
-        return hours == 1 ? Texts::text("1 hour ago") : Texts::counted("%lld hours ago", hours);
-    const std::int64_t days = hours / 24;
-    if (days == 1)
-        return Texts::text("yesterday");
-    if (days < 7)
-        return Texts::counted("%lld days ago", days);
-    if (days < 30)
-        return days < 14 ? Texts::text("last week") : Texts::counted("%lld weeks ago", days / 7);
-    if (days < 365)
-        return days < 60 ? Texts::text("last month") : Texts::counted("%lld months ago", days / 30);
-    return days < 730 ? Texts::text("last year") : Texts::counted("%lld years ago", days / 365);
-}
-
 QString scannedText(std::chrono::system_clock::time_point lastScan,
                     std::chrono::system_clock::time_point now) {
-    return Texts::filled("Scanned %@", relativeDate(lastScan, now));
+    return Texts::filled("Scanned %@", RelativeDates::text(lastScan, now));
 }
 
 Headline headline(bool isScanning, std::int64_t countedBytes, std::int64_t countedFiles,

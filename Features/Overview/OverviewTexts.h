@@ -16,8 +16,6 @@
 
 namespace kelvarin::OverviewTexts {
 
-// A past moment said relative to now: "now", "5 minutes ago", "yesterday", "3 weeks ago".
-QString relativeDate(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now);
 // "Scanned yesterday".
 QString scannedText(std::chrono::system_clock::time_point lastScan,
                     std::chrono::system_clock::time_point now);

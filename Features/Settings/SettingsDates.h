@@ -26,7 +26,5 @@ std::string timeOfDay(double secondsSince1970, const char* locale,
 std::optional<int> calendarDaysBefore(double then, double now, const char* locale,
                                       const std::optional<std::string>& timeZone = std::nullopt);
 
-// "yesterday", "3 hours ago": `then` relative to `now`, both seconds since 1970.
-std::string relativeDate(double then, double now, const char* locale);
 
 } // namespace kelvarin::SettingsDates

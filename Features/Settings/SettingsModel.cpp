@@ -1,6 +1,7 @@
 #include "Features/Settings/SettingsModel.h"
 
 #include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/FolderRows.h"
@@ -363,7 +364,7 @@ QString SettingsModel::checkedText(const QDateTime& lastCheck) const {
     const double then = static_cast<double>(lastCheck.toMSecsSinceEpoch()) / 1000.0;
     const double now = now_() + SettingsDates::referenceOffset;
     return Texts::filled("Checked %@", QString::fromStdString(
-                                           SettingsDates::relativeDate(then, now, icuLocale().constData())));
+                                           RelativeDates::text(then, now, icuLocale().constData())));
 }
 
 QString SettingsModel::versionText() const {

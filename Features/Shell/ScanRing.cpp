@@ -1,4 +1,5 @@
 #include "Features/Shell/ScanRing.h"
+#include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/Texts.h"
 
 #include <QLocale>
@@ -45,44 +46,9 @@ QString ScanRing::label(const QDateTime& now) const {
     case Kind::old:
         if (!lastScan.isValid())
             return Texts::text("Scan again");
-        return Texts::text("Scan again, scanned %1").arg(relativeDate(lastScan, now));
+        return Texts::text("Scan again, scanned %1").arg(RelativeDates::text(lastScan, now));
     }
     return {};
-}
-
-QString relativeDate(const QDateTime& date, const QDateTime& now) {
-    const qint64 seconds = date.secsTo(now);
-    const qint64 days = date.toLocalTime().date().daysTo(now.toLocalTime().date());
-    const auto count = [](qint64 n, const char* one, const char* many) {
-        return n == 1 ? Texts::text(one) : Texts::text(many).arg(n);
-    };
-    if (seconds >= 0) {
-        if (seconds < 60)
-            return Texts::text("now");
-        if (seconds < 3600)
-            return count(seconds / 60, "1 minute ago", "%1 minutes ago");
-        if (days == 0)
-            return count(seconds / 3600, "1 hour ago", "%1 hours ago");
-        if (days == 1)
-            return Texts::text("yesterday");
-        if (days < 7)
-            return count(days, "1 day ago", "%1 days ago");
-        if (days < 30)
-            return count(days / 7, "last week", "%1 weeks ago");
-        if (days < 365)
-            return count(days / 30, "last month", "%1 months ago");
-        return count(days / 365, "last year", "%1 years ago");
-    }
-    const qint64 ahead = -seconds;
-    if (ahead < 60)
-        return Texts::text("now");
-    if (ahead < 3600)
-        return count(ahead / 60, "in 1 minute", "in %1 minutes");
-    if (days == 0)
-        return count(ahead / 3600, "in 1 hour", "in %1 hours");
-    if (days == -1)
-        return Texts::text("tomorrow");
-    return count(-days, "in 1 day", "in %1 days");
 }
 
 } // namespace kelvarin

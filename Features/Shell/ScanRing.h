@@ -45,7 +45,5 @@ inline constexpr auto enumNames<ScanRing::Kind> = nameTable<ScanRing::Kind>({
     {ScanRing::Kind::old, "old"},
     {ScanRing::Kind::unavailable, "unavailable"},
 });
-// "today", "yesterday", "3 days ago", "in 2 hours": the relative date with named days.
-QString relativeDate(const QDateTime& date, const QDateTime& now);
 
 } // namespace kelvarin

@@ -1,4 +1,5 @@
 #include "Features/Shell/VolumeRow.h"
+#include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/Texts.h"
 
 #include "Features/ScanSessions/ScanSessions.h"
@@ -144,7 +145,7 @@ std::vector<VolumeRow> VolumeRow::rows(const ScanSessions& sessions) {
 QString VolumeRow::stateTitle(const QDateTime& now) const {
     switch (state) {
     case State::scanned:
-        return Texts::text("Scanned %1").arg(relativeDate(scannedAt, now));
+        return Texts::text("Scanned %1").arg(RelativeDates::text(scannedAt, now));
     case State::notScanned:
         return Texts::text("Not scanned");
     case State::scanning:

@@ -77,20 +77,9 @@ TEST(OverviewTexts, HeadlineForms) {
               OverviewTexts::Headline::Form::empty);
 }
 
-TEST(OverviewTexts, RelativeDates) {
+TEST(OverviewTexts, ScannedSaysWhenRelativeToNow) {
     using namespace std::chrono;
     const auto now = system_clock::time_point(seconds(1'800'000'000));
-    struct Case {
-        seconds ago;
-        const char* text;
-    };
-    const Case cases[] = {
-        {.ago = seconds(10), .text = "now"},          {.ago = minutes(1), .text = "1 minute ago"},
-        {.ago = minutes(5), .text = "5 minutes ago"}, {.ago = hours(3), .text = "3 hours ago"},
-        {.ago = hours(30), .text = "yesterday"},      {.ago = hours(24 * 4), .text = "4 days ago"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(OverviewTexts::relativeDate(now - c.ago, now), QString(c.text)) << c.ago.count();
     EXPECT_EQ(OverviewTexts::scannedText(now - hours(30), now), QString("Scanned yesterday"));
 }
 

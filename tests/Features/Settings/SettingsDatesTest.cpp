@@ -13,13 +13,6 @@ TEST(SettingsDates, AbbreviatedDateFollowsTheLocalesOrder) {
     EXPECT_EQ(SettingsDates::abbreviatedDate(date, "en_US", "America/New_York"), "Mar 3, 2026");
 }
 
-TEST(SettingsDates, RelativeDateUsesNamedDays) {
-    const double now = 1'772'582'400.0;
-    EXPECT_EQ(SettingsDates::relativeDate(now - 86'400, now, "en_US"), "yesterday");
-    EXPECT_EQ(SettingsDates::relativeDate(now - 3 * 3'600, now, "en_US"), "3 hours ago");
-    EXPECT_EQ(SettingsDates::relativeDate(now - 3 * 86'400, now, "en_US"), "3 days ago");
-}
-
 TEST(SettingsDates, DayAndMonthAndTimeFollowTheLocale) {
     const double date = 1'772'658'300.0; // 2026-03-04 21:05 UTC
     EXPECT_EQ(SettingsDates::dayAndMonth(date, "en_US", "UTC"), "Mar 4");

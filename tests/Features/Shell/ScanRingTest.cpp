@@ -94,11 +94,5 @@ TEST(ScanRing, EqualityTakesTheLastScanDate) {
     EXPECT_NE(a, b);
 }
 
-TEST(RelativeDate, NamesTheDayBefore) {
-    EXPECT_EQ(relativeDate(now.addSecs(-30), now), "now");
-    EXPECT_EQ(relativeDate(now.addSecs(-5 * 60), now), "5 minutes ago");
-    EXPECT_EQ(relativeDate(now.addDays(-3), now), "3 days ago");
-}
-
 } // namespace
 } // namespace kelvarin

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <string>
+
+namespace kelvarin::RelativeDates {
+
+// `then` as seen from `now`, both seconds since 1970, in the locale's named style with full unit
+// names: "now" within a minute, then "5 minutes ago", "3 hours ago", "yesterday", "4 days ago",
+// "last week", "3 weeks ago", "last month", "last year"; a later `then` reads "in 5 minutes",
+// "tomorrow". The unit is the largest whole one in the interval, so two hours across midnight are
+// "2 hours ago". Empty when ICU cannot format.
+std::string text(double then, double now, const char* locale);
+
+// The same in the program's locale.
+QString text(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now);
+QString text(const QDateTime& then, const QDateTime& now);
+
+} // namespace kelvarin::RelativeDates

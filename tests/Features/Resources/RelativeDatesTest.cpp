@@ -1,0 +1,58 @@
+#include "Features/Resources/RelativeDates.h"
+#include "tests/QtSupport/QtTestApp.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace kelvarin {
+namespace {
+
+constexpr double minute = 60, hour = 3'600, day = 86'400;
+
+TEST(RelativeDates, NamedStyleWithTheLargestWholeUnit) {
+    const double now = 1'772'582'400.0; // 2026-03-04 00:00 UTC
+    struct Case {
+        double offset;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-10, "now"},
+        {-minute, "1 minute ago"},
+        {-5 * minute, "5 minutes ago"},
+        {-3 * hour, "3 hours ago"},
+        // Two hours back cross midnight here; they are still two hours, not a day.
+        {-2 * hour, "2 hours ago"},
+        {-23 * hour, "23 hours ago"},
+        {-30 * hour, "yesterday"},
+        {-4 * day, "4 days ago"},
+        {-10 * day, "last week"},
+        {-21 * day, "3 weeks ago"},
+        {-45 * day, "last month"},
+        {-90 * day, "3 months ago"},
+        {-400 * day, "last year"},
+        {-800 * day, "2 years ago"},
+        {5 * minute, "in 5 minutes"},
+        {30 * hour, "tomorrow"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RelativeDates::text(now + c.offset, now, "en_US"), c.text) << c.offset;
+}
+
+TEST(RelativeDates, EveryFormSaysTheSame) {
+    test::testApplication();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    using namespace std::chrono;
+    const auto now = system_clock::time_point(seconds(1'772'582'400));
+    const QDateTime qNow = QDateTime::fromSecsSinceEpoch(1'772'582'400);
+    for (const int ago : {30, 300, 7'200, 108'000, 2'000'000}) {
+        const std::string expected = RelativeDates::text(1'772'582'400.0 - ago, 1'772'582'400.0, "en_US");
+        EXPECT_EQ(RelativeDates::text(now - seconds(ago), now).toStdString(), expected) << ago;
+        EXPECT_EQ(RelativeDates::text(qNow.addSecs(-ago), qNow).toStdString(), expected) << ago;
+    }
+}
+
+} // namespace
+} // namespace kelvarin
