@@ -37,6 +37,7 @@ RootView::Services RootView::Services::production() {
     services.clearToolChecks = [] { ToolChecks::shared().reset(); };
     static ReviewStoreLink review(ReviewStore::shared());
     services.review = &review;
+    services.reviewStore = &ReviewStore::shared();
     return services;
 }
 
@@ -69,6 +70,13 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     // Large files, Explorer scope and Explorer, Applications, Developer, Overview, System Cleanup,
     // Leftovers and Duplicates: each section's slot, in this order, filled when its model lands.
     overview_ = std::make_unique<OverviewModel>(*sessions_);
+    if (services_.reviewStore) {
+        auto deps = DuplicatesModel::Dependencies::production();
+        deps.reader = services_.duplicateReader;
+        deps.ignored = [&settings] { return settings.ignoredFolders(); };
+        duplicates_ = std::make_unique<DuplicatesModel>(*sessions_->startupSession(), *services_.reviewStore,
+                                                        std::move(deps));
+    }
 
     navigator_ = std::make_unique<SectionNavigator>(nullptr, nullptr, nullptr, defaults);
     // The Overview's cards and places lead into other sections; the navigator makes the trip.

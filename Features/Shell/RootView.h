@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Duplicates/DuplicatesModel.h"
 #include "Features/Overview/OverviewModel.h"
 #include "Features/ScanSessions/DiskChangeFollower.h"
 #include "Features/ScanSessions/ScanSessions.h"
@@ -29,6 +30,7 @@ class RootView : public QObject {
     Q_PROPERTY(kelvarin::SectionNavigator* navigator READ navigatorObject CONSTANT)
     Q_PROPERTY(kelvarin::OnboardingModel* onboarding READ onboardingObject CONSTANT)
     Q_PROPERTY(kelvarin::OverviewModel* overview READ overviewObject CONSTANT)
+    Q_PROPERTY(kelvarin::DuplicatesModel* duplicates READ duplicatesObject CONSTANT)
     Q_PROPERTY(bool isWide READ isWide WRITE setWide NOTIFY isWideChanged)
     Q_PROPERTY(int toolTipDelay READ toolTipDelay CONSTANT)
 
@@ -45,6 +47,10 @@ public:
         std::function<void()> openAccessSettings = openFullDiskAccessSettings;
         // The Review store and the tool caches; tests give fakes or none.
         RootReview* review = nullptr;
+        // The Review store the sections add to; without one, sections that add are not built.
+        ReviewStore* reviewStore = nullptr;
+        // How the Duplicates section reads files.
+        DuplicateReader duplicateReader = DuplicateReader::live();
         std::function<void()> clearToolChecks;
         std::function<void()> resetToolInventories;
 
@@ -72,6 +78,7 @@ public:
     SectionNavigator* navigatorObject() const { return navigator_.get(); }
     OnboardingModel* onboardingObject() const { return onboarding_.get(); }
     OverviewModel* overviewObject() const { return overview_.get(); }
+    DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
     bool isWide() const { return isWide_; }
     void setWide(bool wide);
     // The stored value wins over the registered one; the registered one is never written.
@@ -95,6 +102,7 @@ private:
     // largeFiles, applications, explorer, developer, systemCleanup, leftovers, duplicates: each
     // section's slot, filled when its model lands.
     std::unique_ptr<OverviewModel> overview_;
+    std::unique_ptr<DuplicatesModel> duplicates_;
     std::unique_ptr<SectionNavigator> navigator_;
     std::unique_ptr<OnboardingModel> onboarding_;
     bool isWide_ = true;

@@ -1,5 +1,6 @@
 #include "Features/Shell/RootView.h"
 #include "Features/Overview/OverviewModel.h"
+#include "Features/Review/ReviewStore.h"
 #include "Features/Shell/OrderlyQuit.h"
 #include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/Features/Settings/SettingsTestSupport.h"
@@ -47,6 +48,7 @@ struct Root {
     std::unique_ptr<SettingsStore> settings;
     test::FakeReview review;
     int toolChecksCleared = 0, inventoriesReset = 0, updatesStarted = 0, crashReportsStarted = 0;
+    ReviewStore* reviewStore = nullptr;
     std::unique_ptr<RootView> root;
 
     void make(const std::string& json = {}) {
@@ -78,6 +80,7 @@ struct Root {
         services.startUpdates = [this] { ++updatesStarted; };
         services.startCrashReports = [this] { ++crashReportsStarted; };
         services.review = &review;
+        services.reviewStore = reviewStore;
         services.clearToolChecks = [this] { ++toolChecksCleared; };
         services.resetToolInventories = [this] { ++inventoriesReset; };
         root = std::make_unique<RootView>(std::move(services));
@@ -107,6 +110,20 @@ TEST(RootStartUp, FirstLaunchOpensOnTheOverviewAndWritesNothing) {
     r.file->defaults->sync();
     EXPECT_FALSE(QFile::exists(r.file->path));
     EXPECT_EQ(root.sessions().startup()->phase(), ScanSession::Phase::idle);
+}
+
+TEST(RootStartUp, TheDuplicatesModelFollowsTheStartupSession) {
+    Root r;
+    r.make();
+    EXPECT_EQ(r.root->duplicatesObject(), nullptr); // no Review store to add to
+
+    Root withStore;
+    withStore.reviewStore = &ReviewStore::shared();
+    withStore.make();
+    DuplicatesModel* duplicates = withStore.root->duplicatesObject();
+    ASSERT_NE(duplicates, nullptr);
+    EXPECT_EQ(&duplicates->session(), withStore.root->sessions().startupSession());
+    EXPECT_EQ(withStore.root->property("duplicates").value<DuplicatesModel*>(), duplicates);
 }
 
 TEST(RootStartUp, StoredDefaultsChooseSectionPageDiskAndDelay) {
