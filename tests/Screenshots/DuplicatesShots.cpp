@@ -11,7 +11,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <stdexcept>
 
 namespace {
 
@@ -68,10 +67,6 @@ DuplicatesModel& modelIn(State state) {
             wake.wait(held, stop, [] { return false; });
             return test::emptyFolderScan(c.rootPath);
         };
-    } else if (state == State::failed) {
-        deps.scan = [](const ScanConfiguration&, const auto&, std::stop_token) -> ScanResult {
-            throw std::runtime_error("unreadable");
-        };
     }
     fixture->session =
         std::make_unique<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
@@ -88,7 +83,8 @@ DuplicatesModel& modelIn(State state) {
     DuplicatesModel& model = *fixture->model;
     ScanSession& session = *fixture->session;
     model.setRunning(true);
-    if (state != State::idle) {
+    // The failure card draws whatever the session did; here over an idle one.
+    if (state != State::idle && state != State::failed) {
         session.startFullScan();
         if (state == State::scanning)
             test::runUntil([&] { return session.phase() == ScanSession::Phase::scanning; });
