@@ -1,6 +1,7 @@
 #include "Cleanup/AvailabilityChecker.h"
 
 #include "Cleanup/CleanupReason.h"
+#include "Cleanup/GroupPace.h"
 
 namespace kelvarin {
 
@@ -10,30 +11,38 @@ HistoryResult<AvailabilityChecker::Changes> AvailabilityChecker::check(double no
     if (!items)
         return std::unexpected(items.error());
     Changes changes;
-    for (const auto& item : *items) {
-        if (!item.trashPath || !locator.isMounted(item.identity.volumeUUID))
-            continue;
-        const auto copy = reader.measure(*item.trashPath);
-        if (!copy)
-            continue;
-        Code reason = Code::trashCopyMissing;
-        if (*copy) {
-            if ((*copy)->identity == item.identity)
-                continue;
-            reason = Code::trashCopyChanged;
-        }
-        const auto original = reader.measure(item.originalPath);
-        if (original && *original && (*original)->identity == item.identity) {
-            auto restored = store.markRestored(item.id, item.originalPath, now);
-            if (!restored)
-                return std::unexpected(restored.error());
-            changes.restoredOutside.push_back(std::move(*restored));
-            continue;
-        }
-        auto marked = store.markUnavailable(item.id, name(reason), now);
-        if (!marked)
-            return std::unexpected(marked.error());
-        changes.unavailable.push_back(std::move(*marked));
+    GroupPace pace;
+    // Changes are written per group as they are decided; a failure keeps the groups written.
+    for (std::size_t next = 0; next < items->size();) {
+        std::vector<RestoredUpdate> restored;
+        std::vector<ReasonUpdate> unavailable;
+        next = pace.decideGroup(next, items->size(), [&](std::size_t i) {
+            const HistoryItem& item = (*items)[i];
+            if (!item.trashPath || !locator.isMounted(item.identity.volumeUUID))
+                return;
+            const auto copy = reader.measure(*item.trashPath);
+            if (!copy)
+                return;
+            Code reason = Code::trashCopyMissing;
+            if (*copy) {
+                if ((*copy)->identity == item.identity)
+                    return;
+                reason = Code::trashCopyChanged;
+            }
+            const auto original = reader.measure(item.originalPath);
+            if (original && *original && (*original)->identity == item.identity)
+                restored.push_back({item.id, item.originalPath});
+            else
+                unavailable.push_back({item.id, std::string(name(reason))});
+        });
+        auto back = store.markRestored(restored, now);
+        if (!back)
+            return std::unexpected(back.error());
+        auto gone = store.markUnavailable(unavailable, now);
+        if (!gone)
+            return std::unexpected(gone.error());
+        changes.restoredOutside.insert(changes.restoredOutside.end(), back->begin(), back->end());
+        changes.unavailable.insert(changes.unavailable.end(), gone->begin(), gone->end());
     }
     return changes;
 }

@@ -1,6 +1,7 @@
 #include "Cleanup/CleanupRunner.h"
 
 #include "Cleanup/HistoryErrorText.h"
+#include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/ToolObjectID.h"
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace kelvarin {
@@ -53,6 +55,40 @@ ItemResult resultOf(const ReviewItem& item, const HistoryItem& stored, std::opti
     return ItemResult{item.id,          stored.id,         stored.originalPath, stored.status,
                       stored.trashPath, std::move(reason), freedBytes};
 }
+
+// What the moves of a group change on disk: the moved paths with everything inside them, the
+// folders holding them, and the moved files themselves. An item whose re-check reads any of that
+// waits for the next group, so it is checked after those moves, as it would be one item at a time.
+class GroupFootprint {
+public:
+    void add(const ReviewItem& item) {
+        paths_.add(item.path());
+        files_.emplace(item.fileIdentity.volumeUUID, item.fileIdentity.inode);
+        if (item.companion) {
+            paths_.add(item.companion->path);
+            files_.emplace(item.companion->identity.volumeUUID, item.companion->identity.inode);
+        }
+    }
+
+    bool reaches(const ReviewItem& item) const {
+        if (paths_.empty())
+            return false;
+        if (files_.contains({item.fileIdentity.volumeUUID, item.fileIdentity.inode}) ||
+            paths_.touches(item.path()) || (item.project && paths_.touches(item.project->path)) ||
+            (item.requiresUnusedByAVDs && paths_.touches(*item.requiresUnusedByAVDs)))
+            return true;
+        for (const auto* copy : {&item.keptCopy, &item.companion}) {
+            if (*copy && (files_.contains({(*copy)->identity.volumeUUID, (*copy)->identity.inode}) ||
+                          paths_.touches((*copy)->path)))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    PathFootprint paths_;
+    std::set<std::pair<std::string, std::uint64_t>> files_;
+};
 
 } // namespace
 
@@ -120,7 +156,7 @@ HistoryResult<ItemResult> CleanupRunner::recordWithoutActing(const ReviewItem& i
 
 std::pair<ItemOutcome, std::optional<CleanupReason>> CleanupRunner::trash(const std::string& path,
                                                                           const FileIdentity& identity) {
-    auto moved = mover.move(path, identity.inode);
+    auto moved = mover.move(path, identity);
     if (!moved) {
         const CleanupReason reason{Code::trashFailed, moved.error().message};
         return {ItemOutcome::failed(reason.description()), reason};
@@ -133,41 +169,146 @@ std::pair<ItemOutcome, std::optional<CleanupReason>> CleanupRunner::trash(const 
     return {ItemOutcome::unknown(reason.description()), reason};
 }
 
-HistoryResult<void> CleanupRunner::moveCompanion(const ReviewItem& item, const HistoryItem& stored) {
-    const KeptCopy& companion = *item.companion;
-    NewHistoryItem record = newHistoryItem(item);
-    record.originalPath = companion.path;
-    record.identity = companion.identity;
-    record.allocatedSize.reset();
-    record.companionOf = stored.id;
-    record.object.reset();
-    auto added = store.addItem(record, stored.sessionID, now());
+HistoryResult<void>
+CleanupRunner::moveCompanions(const std::vector<std::pair<const ReviewItem*, HistoryItem>>& owners) {
+    if (owners.empty())
+        return {};
+    std::vector<NewHistoryRow> rows;
+    for (const auto& [item, stored] : owners) {
+        const KeptCopy& companion = *item->companion;
+        NewHistoryItem record = newHistoryItem(*item);
+        record.originalPath = companion.path;
+        record.identity = companion.identity;
+        record.allocatedSize.reset();
+        record.companionOf = stored.id;
+        record.object.reset();
+        rows.push_back({std::move(record), std::nullopt, {}});
+    }
+    auto added = store.addItems(rows, owners.front().second.sessionID, now());
     if (!added)
         return std::unexpected(added.error());
-    auto [outcome, reason] = trash(companion.path, companion.identity);
-    auto recorded = store.recordOutcome(outcome, added->id, now());
-    if (!recorded)
+    std::vector<OutcomeUpdate> outcomes;
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        const KeptCopy& companion = *owners[i].first->companion;
+        outcomes.push_back({(*added)[i].id, trash(companion.path, companion.identity).first});
+    }
+    if (auto recorded = store.recordOutcomes(outcomes, now()); !recorded)
         return std::unexpected(recorded.error());
     return {};
 }
 
-HistoryResult<ItemResult> CleanupRunner::moveItem(const ReviewItem& item, const HistorySession& session,
-                                                  const RunningApplications& runningApplications) {
-    if (auto reason = revalidator.check(item, runningApplications()).reason())
-        return recordWithoutActing(item, UnprocessedStatus::needsReview, *reason, session);
-    // The intent is committed before the move, so a stop between the two is found pending.
-    auto added = store.addItem(newHistoryItem(item), session.id, now());
+HistoryResult<void> CleanupRunner::recordCancelled(const std::vector<ReviewItem>& ordered, std::size_t& next,
+                                                   const HistorySession& session, const Deliver& deliver) {
+    const CleanupReason reason{Code::cancelled, std::nullopt};
+    const std::size_t end = std::min(ordered.size(), next + GroupPace::groupItems);
+    std::vector<NewHistoryRow> rows;
+    for (std::size_t i = next; i < end; ++i)
+        rows.push_back({newHistoryItem(ordered[i]), UnprocessedStatus::skipped, reason.description()});
+    auto stored = store.addItems(rows, session.id, now());
+    if (!stored)
+        return std::unexpected(stored.error());
+    for (std::size_t i = next; i < end; ++i)
+        deliver(resultOf(ordered[i], (*stored)[i - next], reason));
+    next = end;
+    return {};
+}
+
+HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& ordered, std::size_t& next,
+                                             const HistorySession& session,
+                                             const RunningApplications& runningApplications,
+                                             const std::stop_token& stop, const Deliver& deliver,
+                                             GroupPace& pace) {
+    // The group reads the volume table, the running list and the open files once, all within the
+    // short stretch in which its items are checked.
+    VolumeIdentity::Scope volumes;
+    Revalidator checker = revalidator;
+    std::optional<OpenFilesAnswer> openFiles;
+    if (revalidator.usage.openFiles) {
+        checker.usage.openFiles = [&] {
+            if (!openFiles)
+                openFiles = revalidator.usage.openFiles();
+            return *openFiles;
+        };
+    }
+    const auto running = runningApplications();
+
+    struct Turn {
+        const ReviewItem* item;
+        std::optional<CleanupReason> refused; // the re-check's reason not to act now
+    };
+    std::vector<Turn> turns;
+    GroupFootprint footprint;
+    std::size_t moving = 0;
+    pace.start();
+    while (next < ordered.size() && ordered[next].action != RuleAction::toolCommand) {
+        const ReviewItem& item = ordered[next];
+        if (pace.full(turns.size(), moving) || footprint.reaches(item))
+            break;
+        Turn turn{&item, checker.check(item, running).reason()};
+        if (!turn.refused) {
+            footprint.add(item);
+            ++moving;
+        }
+        turns.push_back(std::move(turn));
+        ++next;
+    }
+
+    // The intents, and the items recorded without acting, are committed before anything moves.
+    std::vector<NewHistoryRow> rows;
+    rows.reserve(turns.size());
+    for (const auto& turn : turns) {
+        if (turn.refused)
+            rows.push_back(
+                {newHistoryItem(*turn.item), UnprocessedStatus::needsReview, turn.refused->description()});
+        else
+            rows.push_back({newHistoryItem(*turn.item), std::nullopt, {}});
+    }
+    auto added = store.addItems(rows, session.id, now());
     if (!added)
         return std::unexpected(added.error());
-    auto [outcome, reason] = trash(item.url.path, item.fileIdentity);
-    auto recorded = store.recordOutcome(outcome, added->id, now());
+
+    std::vector<OutcomeUpdate> outcomes;
+    std::vector<std::optional<CleanupReason>> reasons(turns.size());
+    const auto movesStarted = std::chrono::steady_clock::now();
+    std::size_t moved = 0;
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        if (turns[i].refused) {
+            reasons[i] = turns[i].refused;
+            continue;
+        }
+        const ReviewItem& item = *turns[i].item;
+        if (stop.stop_requested()) {
+            reasons[i] = CleanupReason{Code::cancelled, std::nullopt};
+            outcomes.push_back({(*added)[i].id, ItemOutcome::skipped(reasons[i]->description())});
+            continue;
+        }
+        auto [outcome, reason] = trash(item.url.path, item.fileIdentity);
+        ++moved;
+        reasons[i] = std::move(reason);
+        outcomes.push_back({(*added)[i].id, std::move(outcome)});
+    }
+    pace.acted(movesStarted, moved);
+    auto recorded = store.recordOutcomes(outcomes, now());
     if (!recorded)
         return std::unexpected(recorded.error());
-    if (recorded->status == ItemStatus::trashed && item.companion) {
-        if (auto companion = moveCompanion(item, *recorded); !companion)
-            return std::unexpected(companion.error());
+
+    std::vector<HistoryItem> stored = std::move(*added);
+    std::vector<std::pair<const ReviewItem*, HistoryItem>> owners;
+    for (std::size_t i = 0, k = 0; i < turns.size(); ++i) {
+        if (turns[i].refused)
+            continue;
+        stored[i] = std::move((*recorded)[k++]);
+        if (stored[i].status == ItemStatus::trashed && turns[i].item->companion)
+            owners.emplace_back(turns[i].item, stored[i]);
     }
-    return resultOf(item, *recorded, std::move(reason));
+    const auto companions = moveCompanions(owners);
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        // A failed companion write stops the run before its item's result, as it would have alone.
+        if (!companions && turns[i].item == owners.front().first)
+            return companions;
+        deliver(resultOf(*turns[i].item, stored[i], std::move(reasons[i])));
+    }
+    return {};
 }
 
 ToolReadiness CleanupRunner::toolReadiness(const ReviewItem& item) {
@@ -294,22 +435,34 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
 
     CleanupReport report{*session, {}, std::nullopt};
     const auto total = static_cast<std::int64_t>(ordered.size());
-    for (const auto& item : ordered) {
-        HistoryResult<ItemResult> result =
-            stop.stop_requested() ? recordWithoutActing(item, UnprocessedStatus::skipped,
-                                                        {Code::cancelled, std::nullopt}, *session)
-            : item.action == RuleAction::toolCommand
-                ? cleanWithTool(item, *session, runningApplications, freeingProgress)
-                : moveItem(item, *session, runningApplications);
-        if (!result) {
-            // The session stays open; the next history load settles it.
-            report.historyError = describe(result.error());
-            return {CleanupRunResult::Finished{std::move(report)}};
-        }
-        report.results.push_back(std::move(*result));
+    const Deliver deliver = [&](ItemResult result) {
+        report.results.push_back(std::move(result));
         if (progress)
             progress(CleanupProgress{static_cast<std::int64_t>(report.results.size()), total,
                                      report.results.back()});
+    };
+    GroupPace pace;
+    std::size_t next = 0;
+    while (next < ordered.size()) {
+        HistoryResult<void> step;
+        if (stop.stop_requested()) {
+            step = recordCancelled(ordered, next, *session, deliver);
+        } else if (ordered[next].action == RuleAction::toolCommand) {
+            // A tool's command is a group of its own: it records and acts alone.
+            auto result = cleanWithTool(ordered[next], *session, runningApplications, freeingProgress);
+            ++next;
+            if (result)
+                deliver(std::move(*result));
+            else
+                step = std::unexpected(result.error());
+        } else {
+            step = moveGroup(ordered, next, *session, runningApplications, stop, deliver, pace);
+        }
+        if (!step) {
+            // The session stays open; the next history load settles it.
+            report.historyError = describe(step.error());
+            return {CleanupRunResult::Finished{std::move(report)}};
+        }
     }
     auto finished = store.finishSession(session->id, now(), false);
     if (finished)

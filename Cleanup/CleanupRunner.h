@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cleanup/CleanupResult.h"
+#include "Cleanup/GroupPace.h"
 #include "Cleanup/Revalidator.h"
 #include "Cleanup/ReviewItem.h"
 #include "Cleanup/ToolCommand.h"
@@ -8,6 +9,7 @@
 #include "Cleanup/TrashMover.h"
 #include "Persistence/HistoryStore.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,7 +21,9 @@ namespace kelvarin {
 
 // Carries out one clean run: checks every selected item again, and only when nothing changed
 // records and acts on each in a fixed order. Every item's history row is committed before its
-// move and its outcome after, so a run stopped anywhere is settled later from the disk.
+// move and its outcome after, so a run stopped anywhere is settled later from the disk. Items are
+// moved in groups that share those two commits (a sync each), so a run costs about what its moves
+// cost; a group holds no item whose re-check an earlier move of the group could change.
 struct CleanupRunner {
     HistoryStore& store;
     TrashMover& mover;
@@ -55,9 +59,19 @@ struct CleanupRunner {
     std::optional<std::int64_t> toolFreedBytes(const ReviewItem& item) const;
 
 private:
-    HistoryResult<ItemResult> moveItem(const ReviewItem& item, const HistorySession& session,
-                                       const RunningApplications& runningApplications);
-    HistoryResult<void> moveCompanion(const ReviewItem& item, const HistoryItem& stored);
+    using Deliver = std::function<void(ItemResult)>;
+    // Re-checks, records and moves the plain items from `next` on that fit one group, advancing
+    // `next` past them; delivers their results in order once their outcomes are committed.
+    HistoryResult<void> moveGroup(const std::vector<ReviewItem>& ordered, std::size_t& next,
+                                  const HistorySession& session,
+                                  const RunningApplications& runningApplications, const std::stop_token& stop,
+                                  const Deliver& deliver, GroupPace& pace);
+    // Records the items from `next` on, up to one group, as skipped, cancelled.
+    HistoryResult<void> recordCancelled(const std::vector<ReviewItem>& ordered, std::size_t& next,
+                                        const HistorySession& session, const Deliver& deliver);
+    // Moves the companions of the group's trashed items, each after its item, with its own intent
+    // and outcome.
+    HistoryResult<void> moveCompanions(const std::vector<std::pair<const ReviewItem*, HistoryItem>>& owners);
     // The outcome of asking the mover, with the reason the result carries.
     std::pair<ItemOutcome, std::optional<CleanupReason>> trash(const std::string& path,
                                                                const FileIdentity& identity);

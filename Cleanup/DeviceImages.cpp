@@ -49,8 +49,10 @@ std::optional<std::string> settingValue(std::string_view key, std::string_view t
 std::optional<std::set<std::string>> imagesInUse(std::string_view devicesFolder) {
     const std::string folder(devicesFolder);
     struct stat info {};
+    // A missing devices folder says nothing of the devices: they may live where a variable of the
+    // emulator points, or on a volume not mounted now.
     if (::lstat(folder.c_str(), &info) != 0)
-        return errno == ENOENT ? std::optional<std::set<std::string>>(std::set<std::string>{}) : std::nullopt;
+        return std::nullopt;
     if (!S_ISDIR(info.st_mode))
         return std::nullopt;
     std::vector<std::string> names;

@@ -9,8 +9,8 @@
 // "unused": anything that cannot be read makes the whole answer none, which callers treat as in use.
 namespace kelvarin::DeviceImages {
 
-// Image ids in use; the empty set when there is no devices folder at all; none when the folder or
-// any registration or configuration could not be read.
+// Image ids in use; none when there is no devices folder, or the folder or any registration or
+// configuration could not be read.
 std::optional<std::set<std::string>> imagesInUse(std::string_view devicesFolder);
 
 // The trimmed value of the first "key=value" line whose trimmed key equals `key`; none when that

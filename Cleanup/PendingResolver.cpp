@@ -1,6 +1,7 @@
 #include "Cleanup/PendingResolver.h"
 
 #include "Cleanup/CleanupReason.h"
+#include "Cleanup/GroupPace.h"
 
 #include <set>
 
@@ -24,42 +25,66 @@ std::optional<ItemOutcome> PendingResolver::outcome(const HistoryItem& item) con
 HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) {
     Resolution resolution;
     std::set<Uuid> waiting;
+    GroupPace pace;
 
+    // Outcomes are written per group as they are decided, so a pass that fails half-way keeps
+    // every group it finished.
     auto pending = store.pendingItems();
     if (!pending)
         return std::unexpected(pending.error());
-    for (const auto& item : *pending) {
-        const auto decided = outcome(item);
-        if (!decided) {
-            waiting.insert(item.sessionID);
-            resolution.unresolved.push_back(item);
-            continue;
-        }
-        auto recorded = store.recordOutcome(*decided, item.id, now);
+    for (std::size_t next = 0; next < pending->size();) {
+        std::vector<OutcomeUpdate> outcomes;
+        next = pace.decideGroup(next, pending->size(), [&](std::size_t i) {
+            const HistoryItem& item = (*pending)[i];
+            if (auto outcome = this->outcome(item)) {
+                outcomes.push_back({item.id, std::move(*outcome)});
+            } else {
+                waiting.insert(item.sessionID);
+                resolution.unresolved.push_back(item);
+            }
+        });
+        auto recorded = store.recordOutcomes(outcomes, now);
         if (!recorded)
             return std::unexpected(recorded.error());
-        resolution.resolved.push_back(std::move(*recorded));
+        resolution.resolved.insert(resolution.resolved.end(), std::make_move_iterator(recorded->begin()),
+                                   std::make_move_iterator(recorded->end()));
     }
 
     auto deleting = store.deletingItems();
     if (!deleting)
         return std::unexpected(deleting.error());
-    for (const auto& item : *deleting) {
-        if (!item.trashPath || !locator.isMounted(item.identity.volumeUUID)) {
-            resolution.unresolved.push_back(item);
-            continue;
-        }
-        const auto copy = reader.measure(*item.trashPath);
-        if (!copy) {
-            resolution.unresolved.push_back(item);
-            continue;
-        }
-        auto settled = (*copy && (*copy)->identity == item.identity)
-                           ? store.markTrashed(item.id, name(CleanupReason::Code::interruptedNotDeleted), now)
-                           : store.markDeleted(item.id, now);
-        if (!settled)
-            return std::unexpected(settled.error());
-        resolution.resolved.push_back(std::move(*settled));
+    for (std::size_t next = 0; next < deleting->size();) {
+        std::vector<ReasonUpdate> notDeleted;
+        std::vector<Uuid> deleted;
+        std::vector<bool> wasDeleted;
+        next = pace.decideGroup(next, deleting->size(), [&](std::size_t i) {
+            const HistoryItem& item = (*deleting)[i];
+            if (!item.trashPath || !locator.isMounted(item.identity.volumeUUID)) {
+                resolution.unresolved.push_back(item);
+                return;
+            }
+            const auto copy = reader.measure(*item.trashPath);
+            if (!copy) {
+                resolution.unresolved.push_back(item);
+                return;
+            }
+            const bool stillThere = *copy && (*copy)->identity == item.identity;
+            if (stillThere)
+                notDeleted.push_back(
+                    {item.id, std::string(name(CleanupReason::Code::interruptedNotDeleted))});
+            else
+                deleted.push_back(item.id);
+            wasDeleted.push_back(!stillThere);
+        });
+        auto trashed = store.markTrashed(notDeleted, now);
+        if (!trashed)
+            return std::unexpected(trashed.error());
+        auto removed = store.markDeleted(deleted, now);
+        if (!removed)
+            return std::unexpected(removed.error());
+        for (std::size_t i = 0, t = 0, d = 0; i < wasDeleted.size(); ++i)
+            resolution.resolved.push_back(wasDeleted[i] ? std::move((*removed)[d++])
+                                                        : std::move((*trashed)[t++]));
     }
 
     auto open = store.unfinishedSessions();

@@ -1,6 +1,9 @@
 #include "Cleanup/RestoreRunner.h"
 
+#include "Cleanup/GroupPace.h"
 #include "Cleanup/HistoryErrorText.h"
+#include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/FolderWithoutLinks.h"
 
 #include <sys/stat.h>
 
@@ -26,9 +29,10 @@ std::string nameOf(const std::string& path) {
     return fs::path(withoutTrailingSlash(path)).filename().string();
 }
 
+// A link anywhere on the way to the folder counts as no folder: the item would land in the
+// link's target, not where it was.
 bool isFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return openFolderWithoutLinks(path).valid();
 }
 
 struct PlannedCompanion {
@@ -52,79 +56,192 @@ TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashP
     return {TrashCopyCheck::Kind::present, std::nullopt, {}};
 }
 
-RestoreResult RestoreRunner::putBack(const Uuid& id, const std::optional<std::string>& destinationGiven,
-                                     double now) {
-    const auto loaded = store.item(id);
+// One request's checks, made before anything of its group moves: either its result, or a plan to
+// move. Both may wait on companions that planning found missing or changed, to be marked
+// unavailable first.
+struct RestoreRunner::Attempt {
+    std::optional<RestoreResult> result;
+    std::vector<ReasonUpdate> unavailable;
+    std::optional<HistoryItem> item;
+    std::string trashPath;
+    std::string destination;
+    std::vector<PlannedCompanion> plan;
+    // What the checks read, for telling whether an earlier move of the group could change them.
+    std::vector<std::string> reads;
+    std::optional<std::string> folder;
+
+    bool moves() const { return !result && item; }
+    bool reaches(const PathFootprint& moved) const {
+        if (folder && moved.covers(*folder))
+            return true;
+        for (const auto& path : reads) {
+            if (moved.touches(path))
+                return true;
+        }
+        return false;
+    }
+};
+
+RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request) const {
+    Attempt attempt;
+    const auto decided = [&](RestoreResult result) {
+        attempt.result = std::move(result);
+        return std::move(attempt);
+    };
+    const auto loaded = store.item(request.id);
     if (!loaded)
-        return RestoreResult::failed(describe(loaded.error()));
+        return decided(RestoreResult::failed(describe(loaded.error())));
     const HistoryItem& item = *loaded;
     if (!isRestorable(item.status) || !item.trashPath)
-        return RestoreResult::notRestorable(item.status);
+        return decided(RestoreResult::notRestorable(item.status));
     if (!locator.isMounted(item.identity.volumeUUID))
-        return RestoreResult::volumeNotConnected();
+        return decided(RestoreResult::volumeNotConnected());
 
     const std::string trashPath = *item.trashPath;
+    attempt.reads.push_back(trashPath);
+    // The history is a file any program of the user can write: a Trash path that names a file
+    // outside the Trash must never move it.
+    if (!locator.isInTrash(trashPath))
+        return decided(RestoreResult::failed(notInTrash));
     const auto copy = checkTrashCopy(item, trashPath, reader);
     if (copy.kind == TrashCopyCheck::Kind::unreadable)
-        return RestoreResult::failed(copy.message);
+        return decided(RestoreResult::failed(copy.message));
     if (copy.kind == TrashCopyCheck::Kind::unavailable) {
-        if (auto marked = store.markUnavailable(id, name(copy.reason->code), now); !marked)
-            return RestoreResult::failed(describe(marked.error()));
-        return RestoreResult::unavailable(*copy.reason);
+        attempt.unavailable.push_back({request.id, std::string(name(copy.reason->code))});
+        return decided(RestoreResult::unavailable(*copy.reason));
     }
 
-    const std::string destination = withoutTrailingSlash(destinationGiven.value_or(item.originalPath));
+    const std::string destination = withoutTrailingSlash(request.destination.value_or(item.originalPath));
+    attempt.reads.push_back(destination);
     if (TrashLocator::itemExists(destination))
-        return RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, destination});
+        return decided(RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, destination}));
     const std::string folder = folderOf(destination);
+    attempt.folder = folder;
     if (!isFolder(folder))
-        return RestoreResult::conflicted({RestoreConflict::Kind::folderMissing, destination});
+        return decided(RestoreResult::conflicted({RestoreConflict::Kind::folderMissing, destination}));
 
     // Companions are planned, and their places checked, before anything moves.
-    const auto companions = store.companions(id);
+    const auto companions = store.companions(request.id);
     if (!companions)
-        return RestoreResult::failed(describe(companions.error()));
-    std::vector<PlannedCompanion> plan;
+        return decided(RestoreResult::failed(describe(companions.error())));
     for (const auto& companion : *companions) {
-        if (!isRestorable(companion.status) || !companion.trashPath)
+        if (!isRestorable(companion.status) || !companion.trashPath ||
+            !locator.isInTrash(*companion.trashPath))
             continue;
+        attempt.reads.push_back(*companion.trashPath);
         const auto check = checkTrashCopy(companion, *companion.trashPath, reader);
         if (check.kind == TrashCopyCheck::Kind::unreadable)
             continue;
         if (check.kind == TrashCopyCheck::Kind::unavailable) {
-            if (auto marked = store.markUnavailable(companion.id, name(check.reason->code), now); !marked)
-                return RestoreResult::failed(describe(marked.error()));
+            attempt.unavailable.push_back({companion.id, std::string(name(check.reason->code))});
             continue;
         }
-        plan.push_back(
+        attempt.plan.push_back(
             {companion, *companion.trashPath, (fs::path(folder) / nameOf(companion.originalPath)).string()});
+        attempt.reads.push_back(attempt.plan.back().destination);
     }
-    for (const auto& planned : plan) {
+    for (const auto& planned : attempt.plan) {
         if (TrashLocator::itemExists(planned.destination))
-            return RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, planned.destination});
+            return decided(
+                RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, planned.destination}));
     }
+    attempt.item = item;
+    attempt.trashPath = trashPath;
+    attempt.destination = destination;
+    return attempt;
+}
 
-    if (auto moved = mover.putBack(trashPath, destination, item.identity.inode); !moved) {
-        switch (moved.error().kind) {
-        case PutBackError::Kind::destinationExists:
-            return RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, destination});
-        case PutBackError::Kind::otherVolume:
-            return RestoreResult::conflicted({RestoreConflict::Kind::otherVolume, destination});
-        case PutBackError::Kind::notFound:
-            return RestoreResult::failed(disappeared);
-        case PutBackError::Kind::failed:
-            return RestoreResult::failed(moved.error().message);
+RestoreResult RestoreRunner::putBack(const Uuid& id, const std::optional<std::string>& destination,
+                                     double now) {
+    const RestoreRequest request{id, destination};
+    return putBack(std::span(&request, 1), now).front();
+}
+
+std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest> requests, double now) {
+    std::vector<RestoreResult> results;
+    results.reserve(requests.size());
+    GroupPace pace;
+    std::size_t next = 0;
+    while (next < requests.size()) {
+        VolumeIdentity::Scope volumes;
+        pace.start();
+        std::vector<Attempt> group;
+        PathFootprint footprint;
+        std::size_t moving = 0;
+        while (next < requests.size() && !pace.full(group.size(), moving)) {
+            Attempt attempt = prepare(requests[next]);
+            // Checks an earlier move of the group could change wait for the next group.
+            if (!group.empty() && attempt.reaches(footprint))
+                break;
+            if (attempt.moves()) {
+                ++moving;
+                footprint.add(attempt.trashPath);
+                footprint.add(attempt.destination);
+                for (const auto& planned : attempt.plan) {
+                    footprint.add(planned.trashPath);
+                    footprint.add(planned.destination);
+                }
+            }
+            group.push_back(std::move(attempt));
+            ++next;
         }
+
+        // Companions planning found missing or changed are marked before anything moves.
+        std::vector<ReasonUpdate> unavailable;
+        for (const auto& attempt : group)
+            unavailable.insert(unavailable.end(), attempt.unavailable.begin(), attempt.unavailable.end());
+        if (auto marked = store.markUnavailable(unavailable, now); !marked) {
+            for (auto& attempt : group) {
+                if (!attempt.unavailable.empty())
+                    attempt.result = RestoreResult::failed(describe(marked.error()));
+            }
+        }
+
+        std::vector<RestoredUpdate> restored;
+        std::vector<Attempt*> moved;
+        const auto movesStarted = std::chrono::steady_clock::now();
+        for (auto& attempt : group) {
+            if (!attempt.moves())
+                continue;
+            if (auto back = mover.putBack(attempt.trashPath, attempt.destination, attempt.item->identity);
+                !back) {
+                switch (back.error().kind) {
+                case PutBackError::Kind::destinationExists:
+                    attempt.result = RestoreResult::conflicted(
+                        {RestoreConflict::Kind::destinationExists, attempt.destination});
+                    break;
+                case PutBackError::Kind::otherVolume:
+                    attempt.result =
+                        RestoreResult::conflicted({RestoreConflict::Kind::otherVolume, attempt.destination});
+                    break;
+                case PutBackError::Kind::notFound:
+                    attempt.result = RestoreResult::failed(disappeared);
+                    break;
+                case PutBackError::Kind::failed:
+                    attempt.result = RestoreResult::failed(back.error().message);
+                    break;
+                }
+                continue;
+            }
+            restored.push_back({attempt.item->id, attempt.destination});
+            for (const auto& planned : attempt.plan) {
+                if (mover.putBack(planned.trashPath, planned.destination, planned.item.identity))
+                    restored.push_back({planned.item.id, planned.destination});
+                // A companion that cannot move stays in the Trash with its status.
+            }
+            attempt.result = RestoreResult::restored(attempt.destination);
+            moved.push_back(&attempt);
+        }
+        pace.acted(movesStarted, moved.size());
+        if (auto marked = store.markRestored(restored, now); !marked) {
+            // Back on disk while the history still says Trash: the availability check settles it.
+            for (auto* attempt : moved)
+                attempt->result = RestoreResult::failed(describe(marked.error()));
+        }
+        for (auto& attempt : group)
+            results.push_back(std::move(*attempt.result));
     }
-    if (auto marked = store.markRestored(id, destination, now); !marked)
-        return RestoreResult::failed(describe(marked.error()));
-    for (const auto& planned : plan) {
-        if (!mover.putBack(planned.trashPath, planned.destination, planned.item.identity.inode))
-            continue; // it stays in the Trash with its status
-        if (auto marked = store.markRestored(planned.item.id, planned.destination, now); !marked)
-            return RestoreResult::failed(describe(marked.error()));
-    }
-    return RestoreResult::restored(destination);
+    return results;
 }
 
 } // namespace kelvarin

@@ -7,9 +7,13 @@
 #include "FileSystemPrimitives/Uuid.h"
 #include "Persistence/HistoryStore.h"
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace kelvarin {
 
@@ -54,7 +58,14 @@ struct RestoreResult {
     friend bool operator==(const RestoreResult&, const RestoreResult&) = default;
 };
 
-// Puts one moved item back, with its companions into the same folder, never replacing anything.
+struct RestoreRequest {
+    Uuid id;
+    std::optional<std::string> destination; // absent: where the item was
+};
+
+// Puts moved items back, each with its companions into the same folder, never replacing anything.
+// Items go back in groups whose history changes share one commit; a group holds no item whose
+// checks an earlier move of the group could change.
 struct RestoreRunner {
     HistoryStore& store;
     TrashMover& mover;
@@ -62,9 +73,17 @@ struct RestoreRunner {
     TrashLocator locator;
 
     static constexpr const char* disappeared = "The item or its destination folder disappeared.";
+    static constexpr const char* notInTrash = "The item is no longer in the Trash.";
 
     // `destination` absent: where the item was.
     RestoreResult putBack(const Uuid& id, const std::optional<std::string>& destination, double now);
+    // The results in request order.
+    std::vector<RestoreResult> putBack(std::span<const RestoreRequest> requests, double now);
+
+    struct Attempt;
+
+private:
+    Attempt prepare(const RestoreRequest& request) const;
 };
 
 } // namespace kelvarin

@@ -1,4 +1,5 @@
 #include "Cleanup/ReviewItemBuilder.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "Cleanup/DeviceImages.h"
 #include "Cleanup/ItemDate.h"
@@ -17,16 +18,6 @@ namespace kelvarin {
 namespace {
 
 using Kind = RejectedMatch::Reason::Kind;
-
-// The path without the extension of its last component; a leading dot is a name, not an extension.
-std::string withoutExtension(std::string_view path) {
-    const auto slash = path.rfind('/');
-    const auto nameStart = slash == std::string_view::npos ? 0 : slash + 1;
-    const auto dot = path.rfind('.');
-    if (dot == std::string_view::npos || dot <= nameStart || dot + 1 == path.size())
-        return std::string(path);
-    return std::string(path.substr(0, dot));
-}
 
 RejectedMatch::Reason fromHold(const UsageHold& hold) {
     switch (hold.kind) {

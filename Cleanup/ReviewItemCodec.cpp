@@ -1,6 +1,9 @@
 #include "Cleanup/ReviewItemCodec.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
+#include "FileSystemPrimitives/HexDigit.h"
 #include "FileSystemPrimitives/Log.h"
+#include "Integrations/ObjectCatalog.h"
 #include "Rules/RetentionPolicy.h"
 #include "Rules/ToolObjectID.h"
 #include "StorageEngine/Utf8Repair.h"
@@ -20,6 +23,71 @@ void noteDropped(const ReviewItem& item, std::string_view why) {
             "Dropped a saved Review item (" + repairUtf8(item.path()) + "): " + std::string(why));
 }
 
+// JSON text holds UTF-8 only, but paths and the texts taken from them are bytes. A text that is
+// not UTF-8 is written as a NUL followed by its bytes in hexadecimal, and so is a text that itself
+// begins with a NUL, so every text reads back as exactly the bytes it had.
+constexpr char bytesMark = '\0';
+
+void markBytes(nlohmann::json& value) {
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (isValidUtf8(text) && !text.starts_with(bytesMark))
+            return;
+        static constexpr char digits[] = "0123456789abcdef";
+        std::string marked(1, bytesMark);
+        for (const char byte : text) {
+            marked.push_back(digits[static_cast<unsigned char>(byte) >> 4]);
+            marked.push_back(digits[static_cast<unsigned char>(byte) & 0x0F]);
+        }
+        value = std::move(marked);
+    } else if (value.is_structured()) {
+        for (auto& element : value)
+            markBytes(element);
+    }
+}
+
+// False when a marked text is not well formed.
+bool unmarkBytes(nlohmann::json& value) {
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (!text.starts_with(bytesMark))
+            return true;
+        if (text.size() % 2 != 1)
+            return false;
+        std::string bytes;
+        for (std::size_t i = 1; i < text.size(); i += 2) {
+            const int high = hexDigitValue(text[i]);
+            const int low = hexDigitValue(text[i + 1]);
+            if (high < 0 || low < 0)
+                return false;
+            bytes.push_back(static_cast<char>(high * 16 + low));
+        }
+        value = std::move(bytes);
+        return true;
+    }
+    if (value.is_structured()) {
+        for (auto& element : value) {
+            if (!unmarkBytes(element))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Absolute and without "." or ".." parts: a saved row names its place plainly, or not at all.
+bool isPlainPath(std::string_view path) {
+    if (!path.starts_with('/'))
+        return false;
+    for (std::size_t start = 1; start <= path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 int riskRank(Risk risk) {
     return static_cast<int>(risk);
 }
@@ -30,9 +98,9 @@ int riskRank(Risk risk) {
 bool fitsPatterns(const CleanupRule& rule, const std::string& path, const RuleSet& rules) {
     if (rule.matchesWholePath(path, rules))
         return true;
-    for (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0;
-         slash = path.rfind('/', slash - 1)) {
-        if (rule.matchesWholePath(path, rules.rooted(path.substr(0, slash))))
+    for (std::string_view folder = parentOf(path); !folder.empty() && folder != "/";
+         folder = parentOf(folder)) {
+        if (rule.matchesWholePath(path, rules.rooted(std::string(folder))))
             return true;
     }
     return false;
@@ -77,7 +145,9 @@ namespace ReviewItemCodec {
 std::expected<SavedReviewItem, ReviewItemEncodeError> encode(const ReviewItem& item, double addedAt) {
     std::string text;
     try {
-        text = item.toJson().dump();
+        nlohmann::json json = item.toJson();
+        markBytes(json);
+        text = json.dump();
     } catch (const nlohmann::json::exception& error) {
         return std::unexpected(ReviewItemEncodeError{error.what()});
     }
@@ -92,8 +162,21 @@ std::expected<SavedReviewItem, ReviewItemEncodeError> encode(const ReviewItem& i
 }
 
 std::optional<ReviewItem> refresh(const ReviewItem& item, const ReviewRuleCatalog& catalog) {
-    if (item.toolObject && !ToolObjectID::make(item.toolObject->kind, item.toolObject->id)) {
+    // Kinds with one fixed id ("build-cache", "testing") are checked against that id.
+    const auto validID = [](const ToolObject& object) {
+        if (const auto fixed = fixedID(objectKind(object.kind)))
+            return object.id == *fixed;
+        return ToolObjectID::make(object.kind, object.id).has_value();
+    };
+    if (item.toolObject && !validID(*item.toolObject)) {
         noteDropped(item, "its tool object id is not a valid id");
+        return std::nullopt;
+    }
+    const bool plainPaths = isPlainPath(item.path()) &&
+                            (!item.keptCopy || isPlainPath(item.keptCopy->path)) &&
+                            (!item.companion || isPlainPath(item.companion->path));
+    if (!plainPaths) {
+        noteDropped(item, "one of its paths is not absolute or has a \".\" or \"..\" part");
         return std::nullopt;
     }
     if (!item.ruleID)
@@ -134,8 +217,14 @@ std::optional<ReviewItem> refresh(const ReviewItem& item, const ReviewRuleCatalo
 std::optional<ReviewItem> decode(const SavedReviewItem& row, const ReviewRuleCatalog& catalog) {
     if (row.format != format)
         return std::nullopt;
-    const auto json = nlohmann::json::parse(row.payload.begin(), row.payload.end(), nullptr, false);
-    if (json.is_discarded())
+    // A Review item takes a few kilobytes; a larger payload is not one the list wrote.
+    if (row.payload.size() > maximumPayload) {
+        logInfo(logCategory, "Dropped a saved Review item (" + repairUtf8(row.path) +
+                                 "): its payload holds " + std::to_string(row.payload.size()) + " bytes");
+        return std::nullopt;
+    }
+    auto json = nlohmann::json::parse(row.payload.begin(), row.payload.end(), nullptr, false);
+    if (json.is_discarded() || !unmarkBytes(json))
         return std::nullopt;
     auto item = ReviewItem::fromJson(json);
     if (!item || item->id != row.id)

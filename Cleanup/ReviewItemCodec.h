@@ -42,6 +42,7 @@ struct ReviewItemEncodeError {
 namespace ReviewItemCodec {
 
 inline constexpr std::int64_t format = 1;
+inline constexpr std::size_t maximumPayload = std::size_t{1} << 20;
 
 std::expected<SavedReviewItem, ReviewItemEncodeError> encode(const ReviewItem& item, double addedAt);
 std::optional<ReviewItem> decode(const SavedReviewItem& row, const ReviewRuleCatalog& catalog);

@@ -43,6 +43,14 @@ ReviewList::AddResult ReviewList::add(const std::vector<ReviewItem>& incoming) {
             result.merged.push_back(Merge{item, parent->id, Merge::Reason::insideParent});
             continue;
         }
+        // Most new items hold none of the listed ones: only then is the list rebuilt, so adding
+        // many items does not move every listed item once per addition.
+        if (std::none_of(items.begin(), items.end(),
+                         [&item](const ReviewItem& listed) { return listed.isInside(item); })) {
+            items.push_back(item);
+            addedIDs.insert(item.id);
+            continue;
+        }
         std::vector<ReviewItem> remaining;
         remaining.reserve(items.size() + 1);
         for (auto& listed : items) {

@@ -10,11 +10,11 @@ CleanupReason ToolProblem::reason() const {
     case Kind::notFound:
         return {Code::toolNotFound, tool};
     case Kind::unsupported:
-        return {Code::toolUnsupportedVersion, tool + " " + text};
+        return {Code::toolUnsupportedVersion, tool + " " + withoutURLCredentials(text)};
     case Kind::otherFolder:
-        return {Code::toolOtherFolder, text};
+        return {Code::toolOtherFolder, withoutURLCredentials(text)};
     case Kind::failed:
-        return {Code::toolCheckFailed, text};
+        return {Code::toolCheckFailed, withoutURLCredentials(text)};
     case Kind::noCommand:
         return {Code::notCleanable, std::nullopt};
     case Kind::notRunning:
@@ -22,7 +22,7 @@ CleanupReason ToolProblem::reason() const {
     case Kind::objectGone:
         return {Code::toolObjectGone, tool};
     case Kind::objectBlocked:
-        return {Code::toolObjectBlocked, text};
+        return {Code::toolObjectBlocked, withoutURLCredentials(text)};
     case Kind::objectChanged:
         return {Code::toolObjectChanged, tool};
     }
@@ -59,32 +59,6 @@ PreparedToolCommand commandThrough(std::shared_ptr<CommandRunning> runner, ToolD
                           arguments = std::move(arguments), context = std::move(context), timeout] {
             return cleanOutcome(runner->execute(executable, arguments, context, timeout));
         }};
-}
-
-std::string withoutURLCredentials(std::string_view text) {
-    // scheme "://" userinfo "@": the userinfo goes, whatever the scheme.
-    std::string out;
-    out.reserve(text.size());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t marker = text.find("://", at);
-        if (marker == std::string_view::npos) {
-            out.append(text.substr(at));
-            break;
-        }
-        const std::size_t authority = marker + 3;
-        out.append(text.substr(at, authority - at));
-        std::size_t end = authority;
-        while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#' &&
-               text[end] != ' ' && text[end] != '\n' && text[end] != '\t' && text[end] != '"' &&
-               text[end] != '\'')
-            ++end;
-        const std::string_view host = text.substr(authority, end - authority);
-        const std::size_t userEnd = host.rfind('@');
-        out.append(userEnd == std::string_view::npos ? host : host.substr(userEnd + 1));
-        at = end;
-    }
-    return out;
 }
 
 } // namespace kelvarin

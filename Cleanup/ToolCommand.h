@@ -97,8 +97,4 @@ PreparedToolCommand commandThrough(std::shared_ptr<CommandRunning> runner, ToolD
                                    std::vector<std::string> arguments, CommandContext context,
                                    CommandRunning::Duration timeout);
 
-// A tool's failure text as the history keeps it: user names and passwords in URLs removed, since
-// tools echo the registry URLs they were configured with.
-std::string withoutURLCredentials(std::string_view text);
-
 } // namespace kelvarin

@@ -1,4 +1,5 @@
 #include "Cleanup/ToolObjectAttachment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include <string_view>
 
@@ -8,9 +9,7 @@ std::optional<ReviewItem> attachingToolObject(const ReviewItem& item, const Tool
     if (item.toolObject || item.action != RuleAction::toolCommand)
         return std::nullopt;
     const std::string path = item.path();
-    const auto slash = path.rfind('/');
-    const std::string_view last =
-        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    const std::string_view last = lastComponent(path);
     if (last != object.id && object.kind != ToolObjectKind::simulatorTestSet)
         return std::nullopt;
     ReviewItem copy = item;

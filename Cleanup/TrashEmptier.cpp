@@ -1,64 +1,27 @@
 #include "Cleanup/TrashEmptier.h"
 
+#include "Cleanup/GroupPace.h"
 #include "Cleanup/RestoreRunner.h"
+#include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/SystemErase.h"
-#include "FileSystemPrimitives/UniqueFd.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace kelvarin {
 
-namespace fs = std::filesystem;
-
-namespace {
-
 using Code = CleanupReason::Code;
-
-std::optional<std::pair<dev_t, ino_t>> folderIdentity(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0)
-        return std::nullopt;
-    return std::pair{st.st_dev, st.st_ino};
-}
-
-} // namespace
 
 std::expected<void, FileManagerError> SystemTrashEraser::erase(const std::string& path) {
     return SystemErase::removeItem(path, environment_);
 }
 
 bool TrashEmptier::isInTrash(const std::string& trashPath) const {
-    const fs::path path(trashPath);
-    if (!path.is_absolute())
-        return false;
-    int components = 0;
-    for (const auto& part : path.relative_path()) {
-        if (part == "." || part == "..")
-            return false;
-        components += part.empty() ? 0 : 1;
-    }
-    if (components < 2)
-        return false;
-    std::string trimmed = trashPath;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
-    const auto parent = folderIdentity(fs::path(trimmed).parent_path().string());
-    if (!parent)
-        return false;
-    // Any Trash folder of the user on the volume counts: our older items may lie in another one.
-    for (const auto& folder : locator.trashFolders(trimmed)) {
-        if (folderIdentity(folder) == parent)
-            return true;
-    }
-    return false;
+    return locator.isInTrash(trashPath);
 }
 
-std::variant<HistoryItem, TrashDeletionReport::Kept> TrashEmptier::deleteOne(const Uuid& id, double now) {
+TrashEmptier::Outcome TrashEmptier::check(const Uuid& id) const {
     const auto kept = [&](std::optional<HistoryItem> item, Code code,
                           std::optional<std::string> detail = {}) {
         return TrashDeletionReport::Kept{id, std::move(item), CleanupReason{code, std::move(detail)}};
@@ -71,7 +34,7 @@ std::variant<HistoryItem, TrashDeletionReport::Kept> TrashEmptier::deleteOne(con
         return kept(item, Code::notTrashed);
     if (!locator.isMounted(item.identity.volumeUUID))
         return kept(item, Code::trashCopyMissing);
-    const std::string trashPath = *item.trashPath;
+    const std::string& trashPath = *item.trashPath;
     if (!isInTrash(trashPath))
         return kept(item, Code::outsideTrash, trashPath);
     const auto copy = checkTrashCopy(item, trashPath, reader);
@@ -79,36 +42,131 @@ std::variant<HistoryItem, TrashDeletionReport::Kept> TrashEmptier::deleteOne(con
         return kept(item, Code::unreadable, copy.message);
     if (copy.kind == TrashCopyCheck::Kind::unavailable)
         return kept(item, copy.reason->code);
-    if (!store.markDeleting(id, now))
-        return kept(item, Code::deleteFailed, std::string(historyRefused));
-    if (auto erased = eraser.erase(trashPath); !erased) {
-        const std::string message = erased.error().message;
-        const auto back = store.markTrashed(id, "deleteFailed: " + message, now);
-        return kept(back ? *back : item, Code::deleteFailed, message);
+    return item;
+}
+
+std::vector<TrashEmptier::Outcome> TrashEmptier::deleteGroup(std::span<const Uuid> ids, std::size_t& next,
+                                                             double now, GroupPace& pace) {
+    VolumeIdentity::Scope volumes;
+    pace.start();
+    std::vector<Outcome> outcomes;
+    std::vector<Uuid> removing;
+    std::set<Uuid> seenIDs;
+    std::set<std::string> seenPaths;
+    while (next < ids.size() && !pace.full(outcomes.size(), removing.size())) {
+        // The same item, or the same Trash entry, a second time waits for the first one's outcome.
+        if (seenIDs.contains(ids[next]))
+            break;
+        Outcome outcome = check(ids[next]);
+        if (const auto* item = std::get_if<HistoryItem>(&outcome)) {
+            if (!seenPaths.insert(*item->trashPath).second)
+                break;
+            removing.push_back(item->id);
+        }
+        seenIDs.insert(ids[next]);
+        outcomes.push_back(std::move(outcome));
+        ++next;
     }
-    const auto deleted = store.markDeleted(id, now);
-    return deleted ? *deleted : item;
+
+    const auto keep = [](Outcome& outcome, Code code, std::string detail) {
+        HistoryItem item = std::get<HistoryItem>(outcome);
+        const Uuid id = item.id;
+        outcome = TrashDeletionReport::Kept{id, std::move(item), CleanupReason{code, std::move(detail)}};
+    };
+    // Every item is marked deleting before any is removed; a refusal removes none.
+    if (!store.markDeleting(removing, now)) {
+        for (auto& outcome : outcomes) {
+            if (std::holds_alternative<HistoryItem>(outcome))
+                keep(outcome, Code::deleteFailed, historyRefused);
+        }
+        return outcomes;
+    }
+    std::vector<Uuid> erased;
+    std::vector<ReasonUpdate> refused;
+    std::vector<std::size_t> refusedAt;
+    std::vector<std::string> messages;
+    const auto erasesStarted = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const auto* item = std::get_if<HistoryItem>(&outcomes[i]);
+        if (item == nullptr)
+            continue;
+        if (auto removed = eraser.erase(*item->trashPath); !removed) {
+            messages.push_back(removed.error().message);
+            refused.push_back({item->id, "deleteFailed: " + messages.back()});
+            refusedAt.push_back(i);
+        } else {
+            erased.push_back(item->id);
+        }
+    }
+    pace.acted(erasesStarted, removing.size());
+    // A failed write after the removal is left to the next settling: the item stays deleting.
+    const auto deleted = store.markDeleted(erased, now);
+    const auto back = store.markTrashed(refused, now);
+    for (std::size_t i = 0, d = 0, r = 0; i < outcomes.size(); ++i) {
+        if (!std::holds_alternative<HistoryItem>(outcomes[i]))
+            continue;
+        if (r < refusedAt.size() && refusedAt[r] == i) {
+            if (back)
+                outcomes[i] = (*back)[r];
+            keep(outcomes[i], Code::deleteFailed, messages[r]);
+            ++r;
+        } else {
+            if (deleted)
+                outcomes[i] = (*deleted)[d];
+            ++d;
+        }
+    }
+    return outcomes;
+}
+
+std::vector<TrashEmptier::Outcome> TrashEmptier::deleteAll(std::span<const Uuid> ids, double now,
+                                                           GroupPace& pace) {
+    std::vector<Outcome> outcomes;
+    std::size_t next = 0;
+    while (next < ids.size()) {
+        auto group = deleteGroup(ids, next, now, pace);
+        outcomes.insert(outcomes.end(), std::make_move_iterator(group.begin()),
+                        std::make_move_iterator(group.end()));
+    }
+    return outcomes;
 }
 
 TrashDeletionReport TrashEmptier::deleteForGood(const std::vector<Uuid>& ids, double now) {
     TrashDeletionReport report;
-    for (const auto& id : ids) {
-        auto outcome = deleteOne(id, now);
-        if (auto* kept = std::get_if<TrashDeletionReport::Kept>(&outcome)) {
-            report.kept.push_back(std::move(*kept));
-            continue;
-        }
-        report.deleted.push_back(std::get<HistoryItem>(outcome));
-        const auto companions = store.companions(id);
-        if (!companions)
-            continue;
-        for (const auto& companion : *companions) {
-            if (companion.status != ItemStatus::trashed ||
-                std::find(ids.begin(), ids.end(), companion.id) != ids.end())
+    const std::set<Uuid> requested(ids.begin(), ids.end());
+    GroupPace pace;
+    std::size_t next = 0;
+    while (next < ids.size()) {
+        auto outcomes = deleteGroup(ids, next, now, pace);
+        // The companions of the group's deleted items go next, each listed after its item.
+        std::vector<Uuid> companionIDs;
+        std::vector<std::size_t> owners;
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            const auto* item = std::get_if<HistoryItem>(&outcomes[i]);
+            if (item == nullptr)
                 continue;
-            auto companionOutcome = deleteOne(companion.id, now);
-            if (auto* deleted = std::get_if<HistoryItem>(&companionOutcome))
-                report.deleted.push_back(std::move(*deleted));
+            const auto companions = store.companions(item->id);
+            if (!companions)
+                continue;
+            for (const auto& companion : *companions) {
+                if (companion.status != ItemStatus::trashed || requested.contains(companion.id))
+                    continue;
+                companionIDs.push_back(companion.id);
+                owners.push_back(i);
+            }
+        }
+        auto companionOutcomes = deleteAll(companionIDs, now, pace);
+        for (std::size_t i = 0, c = 0; i < outcomes.size(); ++i) {
+            if (auto* kept = std::get_if<TrashDeletionReport::Kept>(&outcomes[i])) {
+                report.kept.push_back(std::move(*kept));
+                continue;
+            }
+            report.deleted.push_back(std::get<HistoryItem>(std::move(outcomes[i])));
+            for (; c < owners.size() && owners[c] == i; ++c) {
+                if (auto* deleted =
+                        std::get_if<HistoryItem>(&companionOutcomes[c])) // kept ones go unreported
+                    report.deleted.push_back(std::move(*deleted));
+            }
         }
     }
     return report;

@@ -2,6 +2,7 @@
 
 #include "Cleanup/CleanupReason.h"
 #include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/GroupPace.h"
 #include "Cleanup/TrashLocator.h"
 #include "FileSystemPrimitives/FileManagerError.h"
 #include "FileSystemPrimitives/Uuid.h"
@@ -9,7 +10,9 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace kelvarin {
@@ -50,7 +53,8 @@ struct TrashDeletionReport {
 };
 
 // Deletes for good what a cleanup moved to the Trash, only while the history shows it there and
-// the copy directly in one of the user's Trash folders is still the moved file.
+// the copy directly in one of the user's Trash folders is still the moved file. Items go in groups
+// whose history changes share their commits.
 struct TrashEmptier {
     HistoryStore& store;
     TrashEraser& eraser;
@@ -62,8 +66,16 @@ struct TrashEmptier {
     TrashDeletionReport deleteForGood(const std::vector<Uuid>& ids, double now);
     bool isInTrash(const std::string& trashPath) const;
 
+    using Outcome = std::variant<HistoryItem, TrashDeletionReport::Kept>;
+
 private:
-    std::variant<HistoryItem, TrashDeletionReport::Kept> deleteOne(const Uuid& id, double now);
+    // The checks before anything is removed: the item to remove, or why it is kept.
+    Outcome check(const Uuid& id) const;
+    // Deletes the ids from `next` on that fit one group, advancing `next` past them; the items are
+    // marked deleting in one commit before any is removed, and their outcomes in one after.
+    std::vector<Outcome> deleteGroup(std::span<const Uuid> ids, std::size_t& next, double now,
+                                     GroupPace& pace);
+    std::vector<Outcome> deleteAll(std::span<const Uuid> ids, double now, GroupPace& pace);
 };
 
 } // namespace kelvarin

@@ -29,6 +29,14 @@ fs::path nearestExisting(fs::path path) {
     return path;
 }
 
+std::optional<std::pair<dev_t, ino_t>> folderIdentity(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0)
+        return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
 } // namespace
 
 std::vector<std::string> TrashLocator::trashFolders(const std::string& path) const {
@@ -88,6 +96,32 @@ std::optional<std::string> TrashLocator::findInTrash(const FileIdentity& identit
         }
     }
     return std::nullopt;
+}
+
+bool TrashLocator::isInTrash(const std::string& trashPath) const {
+    const fs::path path(trashPath);
+    if (!path.is_absolute())
+        return false;
+    int components = 0;
+    for (const auto& part : path.relative_path()) {
+        if (part == "." || part == "..")
+            return false;
+        components += part.empty() ? 0 : 1;
+    }
+    if (components < 2)
+        return false;
+    std::string trimmed = trashPath;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const auto parent = folderIdentity(fs::path(trimmed).parent_path().string());
+    if (!parent)
+        return false;
+    // Any Trash folder of the user on the volume counts: our older items may lie in another one.
+    for (const auto& folder : trashFolders(trimmed)) {
+        if (folderIdentity(folder) == parent)
+            return true;
+    }
+    return false;
 }
 
 bool TrashLocator::itemExists(const std::string& path) {

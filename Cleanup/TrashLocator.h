@@ -26,6 +26,10 @@ struct TrashLocator {
     // number, whatever its name.
     std::optional<std::string> findInTrash(const FileIdentity& identity,
                                            const std::string& originalPath) const;
+    // True only when the item lies directly in one of the user's Trash folders of its volume: the
+    // path is absolute, has no "." or ".." part and its folder, opened without following a link,
+    // is one of those Trash folders. Putting back and deleting for good both ask this.
+    bool isInTrash(const std::string& trashPath) const;
     // Something is at the path; a link counts even when it dangles.
     static bool itemExists(const std::string& path);
 };

@@ -1,20 +1,41 @@
 #include "Cleanup/TrashMover.h"
 
+#include "Cleanup/ItemDate.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
 namespace kelvarin {
 
+namespace {
+
+// The item found through its held folder against the identity the checks measured. A folder's
+// recorded size and date are those of its contents, so its own date may only be older.
+SystemTrash::ItemCheck recognises(const std::optional<FileIdentity>& expected) {
+    if (!expected)
+        return {};
+    return [identity = *expected](const struct stat& found) {
+        if (found.st_ino != identity.inode)
+            return false;
+        const double date = ItemDate::fromTimespec(found.st_mtim.tv_sec, found.st_mtim.tv_nsec);
+        if (S_ISDIR(found.st_mode))
+            return date <= identity.modificationDate;
+        const std::int64_t size = S_ISREG(found.st_mode) ? found.st_size : 0;
+        return size == identity.size && date == identity.modificationDate;
+    };
+}
+
+} // namespace
+
 std::expected<std::optional<std::string>, FileManagerError>
-SystemTrashMover::move(const std::string& path, std::optional<std::uint64_t> expectedInode) {
-    auto moved = SystemTrash::moveToTrash(path, environment_, expectedInode);
+SystemTrashMover::move(const std::string& path, const std::optional<FileIdentity>& expected) {
+    auto moved = SystemTrash::moveToTrash(path, environment_, recognises(expected));
     if (!moved)
         return std::unexpected(moved.error());
     return std::optional<std::string>(moved->string());
 }
 
 std::expected<void, PutBackError> SystemTrashMover::putBack(const std::string& from, const std::string& to,
-                                                            std::optional<std::uint64_t> expectedInode) {
-    auto moved = SystemTrash::moveExclusively(from, to, environment_, expectedInode);
+                                                            const std::optional<FileIdentity>& expected) {
+    auto moved = SystemTrash::moveOutOfTrash(from, to, environment_, recognises(expected));
     if (moved)
         return {};
     switch (moved.error().kind) {

@@ -2,8 +2,8 @@
 
 #include "FileSystemPrimitives/FileManagerError.h"
 #include "FileSystemPrimitives/TrashEnvironment.h"
+#include "Persistence/FileIdentity.h"
 
-#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -26,12 +26,14 @@ class TrashMover {
 public:
     virtual ~TrashMover() = default;
     // Moves the item to the Trash by rename and answers where it landed, when that is known. An
-    // item whose file number is no longer `expectedInode` is refused, not moved.
+    // item that is no longer the `expected` one (file number, and for anything but a folder its
+    // size and date) is refused, not moved.
     virtual std::expected<std::optional<std::string>, FileManagerError>
-    move(const std::string& path, std::optional<std::uint64_t> expectedInode) = 0;
-    // Renames the copy back without ever replacing what is at `to`.
+    move(const std::string& path, const std::optional<FileIdentity>& expected) = 0;
+    // Renames the copy back from the Trash without ever replacing what is at `to`. A copy that is
+    // not directly in a Trash folder of the user, or not the `expected` one, is not moved.
     virtual std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
-                                                      std::optional<std::uint64_t> expectedInode) = 0;
+                                                      const std::optional<FileIdentity>& expected) = 0;
 };
 
 // The freedesktop.org Trash of this user.
@@ -41,9 +43,9 @@ public:
     explicit SystemTrashMover(TrashEnvironment environment) : environment_(std::move(environment)) {}
 
     std::expected<std::optional<std::string>, FileManagerError>
-    move(const std::string& path, std::optional<std::uint64_t> expectedInode) override;
+    move(const std::string& path, const std::optional<FileIdentity>& expected) override;
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
-                                              std::optional<std::uint64_t> expectedInode) override;
+                                              const std::optional<FileIdentity>& expected) override;
 
 private:
     TrashEnvironment environment_;

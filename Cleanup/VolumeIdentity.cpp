@@ -14,27 +14,50 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 namespace kelvarin::VolumeIdentity {
 
+struct Scope::Readings {
+    std::optional<std::map<dev_t, std::string>> links;
+    std::map<dev_t, std::optional<std::string>> devices;
+    std::optional<std::set<std::string>> mounted;
+};
+
 namespace {
 
-// The file-system UUID of a block device, from the links udev keeps; none for devices without one.
-std::optional<std::string> byUuid(dev_t device) {
+thread_local Scope::Readings* current = nullptr;
+
+// Block device to file-system UUID, from the links udev keeps.
+std::map<dev_t, std::string> readLinks() {
+    std::map<dev_t, std::string> links;
     std::error_code error;
-    std::filesystem::directory_iterator links("/dev/disk/by-uuid", error);
+    std::filesystem::directory_iterator entries("/dev/disk/by-uuid", error);
     if (error)
-        return std::nullopt;
-    for (const auto& link : links) {
+        return links;
+    for (const auto& link : entries) {
         struct stat target {};
-        if (::stat(link.path().c_str(), &target) != 0 || !S_ISBLK(target.st_mode) || target.st_rdev != device)
+        if (::stat(link.path().c_str(), &target) != 0 || !S_ISBLK(target.st_mode))
             continue;
         std::string name = link.path().filename().string();
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return std::toupper(c); });
-        return name;
+        links.emplace(target.st_rdev, std::move(name)); // the first link of a device wins
     }
-    return std::nullopt;
+    return links;
+}
+
+// The file-system UUID of a block device; none for devices without one.
+std::optional<std::string> byUuid(dev_t device) {
+    if (current == nullptr) {
+        const auto links = readLinks();
+        const auto found = links.find(device);
+        return found == links.end() ? std::nullopt : std::optional(found->second);
+    }
+    if (!current->links)
+        current->links = readLinks();
+    const auto found = current->links->find(device);
+    return found == current->links->end() ? std::nullopt : std::optional(found->second);
 }
 
 std::string derived(const struct statfs& fs, dev_t device) {
@@ -51,13 +74,37 @@ std::string derived(const struct statfs& fs, dev_t device) {
     return Uuid(bytes).text();
 }
 
-std::optional<std::string> uuidOf(int fd, dev_t device) {
+std::optional<std::string> readUuid(int fd, dev_t device) {
     if (auto named = byUuid(device))
         return named;
     struct statfs fs {};
     if (::fstatfs(fd, &fs) != 0)
         return std::nullopt;
     return derived(fs, device);
+}
+
+// A device's UUID stays what it was for the life of a scope.
+std::optional<std::string> uuidOf(int fd, dev_t device) {
+    if (current == nullptr)
+        return readUuid(fd, device);
+    if (const auto known = current->devices.find(device); known != current->devices.end())
+        return known->second;
+    auto uuid = readUuid(fd, device);
+    current->devices.emplace(device, uuid);
+    return uuid;
+}
+
+std::set<std::string> readMounted() {
+    std::set<std::string> result;
+    for (const MountInfo::Mount& mount : MountInfo::readOwn()) {
+        const UniqueFd fd(::open(mount.mountPoint.c_str(), O_PATH | O_CLOEXEC));
+        struct stat info {};
+        if (!fd || ::fstat(fd.get(), &info) != 0)
+            continue;
+        if (auto uuid = uuidOf(fd.get(), info.st_dev))
+            result.insert(std::move(*uuid));
+    }
+    return result;
 }
 
 } // namespace
@@ -72,16 +119,23 @@ std::optional<std::string> uuidOfPath(std::string_view path) {
 }
 
 std::set<std::string> mountedVolumeUUIDs() {
-    std::set<std::string> result;
-    for (const MountInfo::Mount& mount : MountInfo::readOwn()) {
-        const UniqueFd fd(::open(mount.mountPoint.c_str(), O_PATH | O_CLOEXEC));
-        struct stat info {};
-        if (!fd || ::fstat(fd.get(), &info) != 0)
-            continue;
-        if (auto uuid = uuidOf(fd.get(), info.st_dev))
-            result.insert(std::move(*uuid));
-    }
-    return result;
+    if (current == nullptr)
+        return readMounted();
+    if (!current->mounted)
+        current->mounted = readMounted();
+    return *current->mounted;
+}
+
+Scope::Scope() {
+    if (current != nullptr)
+        return;
+    owned_ = std::make_unique<Readings>();
+    current = owned_.get();
+}
+
+Scope::~Scope() {
+    if (owned_)
+        current = nullptr;
 }
 
 } // namespace kelvarin::VolumeIdentity

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,5 +19,21 @@ std::optional<std::string> uuidOfPath(std::string_view path);
 
 // The UUIDs of all mounted file systems; volumes that cannot be examined are skipped.
 std::set<std::string> mountedVolumeUUIDs();
+
+// While a scope lives, this thread reads the UUID links, each device's UUID and the mount table at
+// most once: a run that examines many items in one short stretch pays for them once per stretch,
+// not once per item. A scope opened inside another shares the outer one's readings.
+class Scope final {
+public:
+    Scope();
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+    struct Readings;
+
+private:
+    std::unique_ptr<Readings> owned_; // only the outermost scope holds the readings
+};
 
 } // namespace kelvarin::VolumeIdentity

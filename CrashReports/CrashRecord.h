@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <type_traits>
 
 namespace kelvarin {
@@ -45,5 +48,17 @@ struct CrashRecord {
 };
 
 static_assert(std::is_trivially_copyable_v<CrashRecord>);
+
+// Copies `text` into a NUL-terminated field. A text too long is cut before the UTF-8 sequence the
+// limit falls into, never inside it. Allocates nothing, so the signal handler may call it.
+template <std::size_t N> void copyRecordText(std::array<char, N>& field, std::string_view text) {
+    std::size_t size = std::min(text.size(), N - 1);
+    if (size < text.size()) {
+        while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+            --size;
+    }
+    field.fill('\0');
+    std::memcpy(field.data(), text.data(), size);
+}
 
 } // namespace kelvarin

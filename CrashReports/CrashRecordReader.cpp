@@ -25,8 +25,13 @@ using nlohmann::json;
 
 constexpr std::string_view logCategory = "crashes";
 
+// Invalid UTF-8 (a name of a file or a system that is not UTF-8) becomes U+FFFD, as JSON needs.
+std::string validText(const std::string& bytes) {
+    return json::parse(json(bytes).dump(-1, ' ', false, json::error_handler_t::replace)).get<std::string>();
+}
+
 template <std::size_t N> std::string fieldText(const std::array<char, N>& field) {
-    return std::string(field.data(), ::strnlen(field.data(), N));
+    return validText(std::string(field.data(), ::strnlen(field.data(), N)));
 }
 
 // The GNU build-id written as a UUID: its first 16 bytes, zero-padded when shorter.
@@ -133,7 +138,12 @@ std::vector<CrashDiagnostic> collect(const std::filesystem::path& folder) {
             continue;
         if (reading == Reading::bad)
             logError(logCategory, "Unreadable crash record removed: " + name);
-        if (reading == Reading::crashed) {
+        // The record goes first: one that cannot be turned into a diagnostic must not come back
+        // at every start.
+        ::unlinkat(folderFd.get(), name.c_str(), 0);
+        if (reading != Reading::crashed)
+            continue;
+        try {
             diagnostics.push_back({.build = fieldText(record->build),
                                    .os = fieldText(record->os),
                                    .arch = fieldText(record->arch),
@@ -141,8 +151,9 @@ std::vector<CrashDiagnostic> collect(const std::filesystem::path& folder) {
                                    .exceptionCode = std::nullopt,
                                    .signal = record->signal,
                                    .callStackTree = callStackTree(*record)});
+        } catch (const std::exception& error) {
+            logError(logCategory, "Unreadable crash record removed: " + name + ": " + error.what());
         }
-        ::unlinkat(folderFd.get(), name.c_str(), 0);
     }
     return diagnostics;
 }

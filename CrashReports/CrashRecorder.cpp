@@ -1,4 +1,5 @@
 #include "CrashReports/CrashRecorder.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "CrashReports/BuildFacts.h"
 #include "CrashReports/CrashRecord.h"
@@ -45,19 +46,12 @@ std::atomic<bool> installed{false};
 bool installResult = false;
 std::mutex installMutex;
 
-template <std::size_t N> void copyText(std::array<char, N>& field, std::string_view text) {
-    field.fill('\0');
-    std::memcpy(field.data(), text.data(), std::min(text.size(), N - 1));
-}
-
 std::string executableName() {
     std::array<char, 4096> buffer{};
     const ssize_t size = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (size <= 0)
         return "kelvarin";
-    const std::string_view path(buffer.data(), static_cast<std::size_t>(size));
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return std::string(lastComponent(std::string_view(buffer.data(), static_cast<std::size_t>(size))));
 }
 
 void readBuildId(const dl_phdr_info& info, const ElfW(Phdr) & header, CrashRecordModule& module) {
@@ -98,9 +92,8 @@ int addModule(dl_phdr_info* info, std::size_t, void* data) {
     std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
     if (name.empty())
         name = scan.count == 0 ? std::string_view(scan.mainName) : std::string_view();
-    if (const auto slash = name.rfind('/'); slash != std::string_view::npos)
-        name = name.substr(slash + 1);
-    copyText(module.name, name);
+    name = lastComponent(name);
+    copyRecordText(module.name, name);
     module.base = info->dlpi_addr;
     module.start = UINT64_MAX;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -264,12 +257,12 @@ bool prepareRecord(const Settings& settings) {
         return false;
     record = CrashRecord{};
     record.pid = static_cast<std::int32_t>(::getpid());
-    copyText(record.build, settings.build);
-    copyText(record.shortVersion, settings.shortVersion);
+    copyRecordText(record.build, settings.build);
+    copyRecordText(record.shortVersion, settings.shortVersion);
     struct utsname system {};
     if (::uname(&system) == 0) {
-        copyText(record.os, std::string(system.sysname) + " " + system.release);
-        copyText(record.arch, system.machine);
+        copyRecordText(record.os, std::string(system.sysname) + " " + system.release);
+        copyRecordText(record.arch, system.machine);
     }
     scanModules();
     recordFd = file.get();

@@ -1,5 +1,6 @@
 #include "DesignSystem/Palette.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -156,6 +157,14 @@ std::string_view symbol(StatusTone tone) {
 }
 const PaletteRamp& ramp(StatusTone tone) {
     return row(tone).ramp();
+}
+
+double linearChannel(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+RGB linear(const RGB& color) {
+    return {linearChannel(color.red), linearChannel(color.green), linearChannel(color.blue)};
 }
 
 } // namespace kelvarin

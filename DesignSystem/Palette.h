@@ -25,6 +25,10 @@ struct RGB {
 // The plain-number form handed to the renderer.
 using PaletteComponents = RGB;
 
+// The sRGB transfer undone, per channel: the form the GPU lights and blends in.
+double linearChannel(double c);
+RGB linear(const RGB& color);
+
 enum class ColorScheme { light, dark };
 
 // A colour for both appearances; the view resolves it against the scheme it is drawn in.

@@ -1,7 +1,6 @@
 #include "FileSystemPrimitives/EventHistory.h"
 
 #include "FileSystemPrimitives/EventJournal.h"
-#include "FileSystemPrimitives/InotifyHub.h"
 #include "FileSystemPrimitives/MountInfo.h"
 
 #include <fcntl.h>
@@ -14,9 +13,10 @@
 namespace kelvarin {
 
 std::uint64_t EventHistory::currentEventID() {
-    // inotify numbers nothing by itself: events are numbered as they are read. Reading what the
-    // kernel has queued first makes every change made before this call carry an id up to the answer.
-    InotifyHub::shared().drain();
+    // inotify numbers nothing by itself: events are numbered as they are read. A change still in
+    // the kernel's queue gets a larger id than this answer, so a replay from it includes that change
+    // once more rather than missing it; waiting for the queue here would make every caller wait
+    // for a busy disk.
     return EventJournal::shared().currentID();
 }
 

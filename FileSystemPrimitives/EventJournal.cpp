@@ -1,6 +1,6 @@
 #include "FileSystemPrimitives/EventJournal.h"
 
-#include "FileSystemPrimitives/PathContainment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include <algorithm>
 #include <utility>

@@ -183,7 +183,10 @@ EventStream::make(Configuration configuration, std::shared_ptr<EventChannel> cha
         core->latest = std::max(core->latest, configuration.since.value_or(0));
     }
     std::shared_ptr<EventStream> stream(new EventStream(std::move(configuration), core));
-    stream->subscription_ = subscription->key;
+    stream->running_ = true;
+    // A replay of a region nothing watches intact holds no watches: it reports the loss and ends.
+    if (subscription->key != 0)
+        stream->subscription_ = subscription->key;
     // Callbacks run at utility priority, one serial queue per stream.
     stream->queue_ = startThread("com.vostrel.Bralvik.events." + std::to_string(stream->configuration_.tag),
                                  ThreadPriority::background, [core] { core->run(); });
@@ -197,6 +200,7 @@ EventStream::~EventStream() {
 void EventStream::stop() {
     {
         std::lock_guard lock(lock_);
+        running_ = false;
         if (subscription_) {
             InotifyHub::shared().unsubscribe(*subscription_);
             subscription_.reset();
@@ -214,9 +218,10 @@ void EventStream::stop() {
 
 void EventStream::flush() {
     std::lock_guard lock(lock_);
-    if (!subscription_)
+    if (!running_)
         return;
-    InotifyHub::shared().drain();
+    if (subscription_)
+        InotifyHub::shared().drain();
     std::unique_lock coreLock(core_->mutex);
     const std::uint64_t ticket = ++core_->flushRequested;
     core_->ready.notify_all();
@@ -225,7 +230,7 @@ void EventStream::flush() {
 
 std::uint64_t EventStream::latestEventID() const {
     std::lock_guard lock(lock_);
-    if (!subscription_)
+    if (!running_)
         return 0;
     std::lock_guard coreLock(core_->mutex);
     return core_->latest;

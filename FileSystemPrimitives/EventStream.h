@@ -58,7 +58,8 @@ private:
 
     const Configuration configuration_;
     std::shared_ptr<Core> core_;
-    mutable std::mutex lock_; // guards the running subscription
+    mutable std::mutex lock_; // guards the running state and the subscription
+    bool running_ = false;
     std::optional<std::uint64_t> subscription_;
     std::mutex joinLock_; // two stops at once must not both join the thread
     std::jthread queue_;

@@ -1,5 +1,7 @@
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 
+#include "FileSystemPrimitives/WholeFile.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -84,6 +86,67 @@ std::string baseFolder(const char* variable, std::string_view underHome) {
     if (home.empty())
         return {};
     return home + "/" + std::string(underHome);
+}
+
+std::optional<std::string> downloadFolderIn(std::string_view userDirs, std::string_view home) {
+    if (home.empty() || home.front() != '/')
+        return std::nullopt;
+    std::optional<std::string> found;
+    std::size_t start = 0;
+    while (start < userDirs.size()) {
+        std::size_t end = userDirs.find('\n', start);
+        if (end == std::string_view::npos)
+            end = userDirs.size();
+        std::string_view line = userDirs.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        constexpr std::string_view key = "XDG_DOWNLOAD_DIR=\"";
+        if (!line.starts_with(key))
+            continue;
+        line.remove_prefix(key.size());
+        // The value runs to the closing quote; a backslash quotes the next character.
+        std::string value;
+        bool closed = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                value.push_back(line[++i]);
+            } else if (line[i] == '"') {
+                closed = true;
+                break;
+            } else {
+                value.push_back(line[i]);
+            }
+        }
+        if (!closed)
+            continue;
+        if (value.starts_with("$HOME/"))
+            value = std::string(home) + value.substr(5);
+        else if (value == "$HOME")
+            value = std::string(home);
+        else if (!value.starts_with('/'))
+            continue;
+        while (value.size() > 1 && value.back() == '/')
+            value.pop_back();
+        found = std::move(value); // the last assignment wins, as in a shell
+    }
+    const std::string root = home == "/" ? std::string() : std::string(home);
+    if (!found || found->size() <= root.size() + 1 || !found->starts_with(root + "/"))
+        return std::nullopt;
+    if (found->find("/../") != std::string::npos || found->ends_with("/.."))
+        return std::nullopt;
+    return found;
+}
+
+std::optional<std::string> downloadFolder() {
+    const std::string home = homeFolder();
+    const std::string config = baseFolder("XDG_CONFIG_HOME", ".config");
+    if (home.empty() || config.empty())
+        return std::nullopt;
+    const auto text = WholeFile::read(AT_FDCWD, (config + "/user-dirs.dirs").c_str());
+    if (!text)
+        return std::nullopt;
+    return downloadFolderIn(*text, home);
 }
 
 std::map<std::string, std::string> parseUserFolders(std::string_view text, std::string_view home) {

@@ -34,6 +34,13 @@ std::string homeFolderOrRoot();
 // empty when neither is known.
 std::string baseFolder(const char* variable, std::string_view underHome);
 
+// The download folder that `userDirs` (the text of user-dirs.dirs) names for `home`: an absolute
+// path inside the home and not the home itself ("$HOME/" is how a disabled folder is written);
+// none otherwise.
+std::optional<std::string> downloadFolderIn(std::string_view userDirs, std::string_view home);
+// The user's download folder from $XDG_CONFIG_HOME/user-dirs.dirs; none when the file names none
+// inside the home. Reads a file.
+std::optional<std::string> downloadFolder();
 // The desktop's user folders from "user-dirs.dirs" in the XDG config folder, keyed by the name
 // between "XDG_" and "_DIR" ("DOWNLOAD", "VIDEOS"). "$HOME" is expanded; a value that is not
 // absolute, and a folder written as the home itself (how a disabled one reads), are left out.

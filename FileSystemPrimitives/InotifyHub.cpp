@@ -3,7 +3,6 @@
 #include "FileSystemPrimitives/EventHistory.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathComponents.h"
-#include "FileSystemPrimitives/PathContainment.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 
 #include <dirent.h>
@@ -12,16 +11,46 @@
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <unistd.h>
 
 namespace kelvarin {
 
 namespace {
+
+// A number read from a one-line file of /proc; none when it cannot be read.
+std::optional<std::uint64_t> readNumber(const char* path) {
+    FILE* file = std::fopen(path, "re");
+    if (file == nullptr)
+        return std::nullopt;
+    unsigned long long value = 0;
+    const bool read = std::fscanf(file, "%llu", &value) == 1;
+    std::fclose(file);
+    return read ? std::optional<std::uint64_t>(value) : std::nullopt;
+}
+
+// The watches held by one inotify descriptor of another process: one "inotify wd:" line each.
+std::uint64_t watchesIn(const std::string& fdinfo) {
+    FILE* file = std::fopen(fdinfo.c_str(), "re");
+    if (file == nullptr)
+        return 0;
+    std::uint64_t count = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, file) != nullptr)
+        if (std::strncmp(line, "inotify wd:", 11) == 0)
+            ++count;
+    std::fclose(file);
+    return count;
+}
+
+// Batches in which watches are taken off: the lock is let go between them.
+constexpr std::size_t removalBatch = 512;
 
 constexpr std::uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM |
                                     IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
@@ -97,7 +126,50 @@ std::vector<std::string> subfolderNames(int fd) {
 
 } // namespace
 
-InotifyHub::InotifyHub(EventJournal& journal) : journal_(journal) {}
+std::optional<InotifyHub::WatchUsage> InotifyHub::systemUsage() {
+    std::optional<std::uint64_t> limit = readNumber("/proc/sys/fs/inotify/max_user_watches");
+    if (const auto inNamespace = readNumber("/proc/sys/user/max_inotify_watches"))
+        limit = limit ? std::min(*limit, *inNamespace) : *inNamespace;
+    if (!limit)
+        return std::nullopt;
+    WatchUsage usage{*limit, 0};
+    const uid_t user = ::geteuid();
+    const pid_t self = ::getpid();
+    const FolderStream processes = openFolderStream(
+        UniqueFd(retryOnInterrupt([] { return ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC); })));
+    if (!processes)
+        return usage;
+    while (const dirent* process = ::readdir(processes.get())) {
+        char* end = nullptr;
+        const long pid = std::strtol(process->d_name, &end, 10);
+        if (end == process->d_name || *end != '\0' || pid == self)
+            continue;
+        const std::string base = std::string("/proc/") + process->d_name;
+        struct stat owner {};
+        if (::stat(base.c_str(), &owner) != 0 || owner.st_uid != user)
+            continue;
+        const FolderStream fds = openFolderStream(UniqueFd(retryOnInterrupt(
+            [&] { return ::open((base + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); })));
+        if (!fds)
+            continue;
+        while (const dirent* fd = ::readdir(fds.get())) {
+            if (fd->d_name[0] == '.')
+                continue;
+            char target[64];
+            const std::string link = base + "/fd/" + fd->d_name;
+            const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+            if (length <= 0)
+                continue;
+            target[length] = '\0';
+            if (std::strcmp(target, "anon_inode:inotify") == 0)
+                usage.usedByOthers += watchesIn(base + "/fdinfo/" + fd->d_name);
+        }
+    }
+    return usage;
+}
+
+InotifyHub::InotifyHub(EventJournal& journal, UsageReader usage)
+    : journal_(journal), usage_(std::move(usage)) {}
 
 InotifyHub::~InotifyHub() {
     if (thread_.joinable()) {
@@ -121,18 +193,36 @@ bool InotifyHub::ensureStartedLocked() {
         logError("events", std::string("inotify could not be started: ") + std::strerror(errno));
         return false;
     }
-    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!wake)
-        return false;
+    if (!wake_) {
+        UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (!wake)
+            return false;
+        wake_ = std::move(wake);
+    }
     inotify_ = std::move(inotify);
-    wake_ = std::move(wake);
-    thread_ = startThread("com.vostrel.Bralvik.inotify", [this](std::stop_token stop) { run(stop); });
+    if (!thread_.joinable()) {
+        thread_ = startThread("com.vostrel.Bralvik.inotify", [this](std::stop_token stop) { run(stop); });
+    } else {
+        // The reader polls the instance it saw last: tell it about this one.
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof one);
+    }
     return true;
 }
 
 void InotifyHub::run(std::stop_token stop) {
+    readerThread_ = static_cast<pid_t>(::syscall(SYS_gettid));
     while (!stop.stop_requested()) {
-        pollfd fds[2] = {{inotify_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+        int inotify = -1;
+        std::vector<UniqueFd> retired;
+        {
+            std::lock_guard lock(mutex_);
+            retired.swap(retired_);
+            inotify = inotify_.get();
+        }
+        // Closing an instance drops its watches in the kernel: done here, without the lock.
+        retired.clear();
+        pollfd fds[2] = {{inotify, POLLIN, 0}, {wake_.get(), POLLIN, 0}};
         const int ready = retryOnInterrupt([&] { return ::poll(fds, 2, -1); });
         if (ready < 0) {
             logError("events", std::string("waiting for inotify failed: ") + std::strerror(errno));
@@ -145,16 +235,21 @@ void InotifyHub::run(std::stop_token stop) {
             [[maybe_unused]] const auto got = ::read(wake_.get(), &count, sizeof count);
         }
         if (fds[0].revents & POLLIN) {
-            std::lock_guard lock(mutex_);
-            readAllLocked();
+            Lock lock(mutex_);
+            readAll(lock);
         }
     }
 }
 
 void InotifyHub::drain() {
-    std::lock_guard lock(mutex_);
+    Lock lock(mutex_);
     if (inotify_)
-        readAllLocked();
+        readAll(lock);
+    // Folders another thread is arming right now were made before this call: wait for their events.
+    if (activeRounds_.empty())
+        return;
+    const std::uint64_t latest = *activeRounds_.rbegin();
+    roundDone_.wait(lock, [&] { return activeRounds_.empty() || *activeRounds_.begin() > latest; });
 }
 
 std::size_t InotifyHub::watchCount() const {
@@ -162,72 +257,117 @@ std::size_t InotifyHub::watchCount() const {
     return watches_.size();
 }
 
-void InotifyHub::readAllLocked() {
-    alignas(inotify_event) char buffer[65536];
+std::optional<std::size_t> InotifyHub::watchBudget() const {
+    std::lock_guard lock(mutex_);
+    return budget_;
+}
+
+InotifyHub::Statistics InotifyHub::statistics() const {
+    std::lock_guard lock(mutex_);
+    Statistics statistics = statistics_;
+    statistics.readerThread = readerThread_.load();
+    return statistics;
+}
+
+bool InotifyHub::intact(std::uint64_t key) const {
+    std::lock_guard lock(mutex_);
+    const auto at = subs_.find(key);
+    return at != subs_.end() && !at->second.arming && !at->second.blind && !at->second.lost;
+}
+
+void InotifyHub::readAll(Lock& lock) {
     Outputs out;
-    bool overflowed = false;
-    for (;;) {
+    std::vector<Fresh> fresh;
+    readQueueLocked(out, fresh);
+    deliverLocked(out);
+    unwatch(lock, out, fresh);
+    // Folders that appeared are armed with the lock released; their own new folders come back
+    // through the queue.
+    while (!fresh.empty()) {
+        const std::uint64_t generation = generation_;
+        const std::uint64_t round = ++rounds_;
+        activeRounds_.insert(round);
+        std::vector<Fresh> batch = std::exchange(fresh, {});
+        std::vector<std::pair<Fresh, Armed>> results;
+        lock.unlock();
+        for (auto& folder : batch) {
+            Armed armed = arm(lock, folder.device, folder.mount, folder.path, true);
+            results.emplace_back(std::move(folder), std::move(armed));
+        }
+        lock.lock();
+        activeRounds_.erase(round);
+        roundDone_.notify_all();
+        if (generation != generation_)
+            break; // the queue overflowed meanwhile: every region already reported its loss
+        for (const auto& [folder, armed] : results) {
+            // Whatever was made inside the new folder before its watch existed is found by listing them.
+            for (const auto& added : armed.added)
+                emitLocked(folder.device, added, EventFlags{}, out);
+            if (armed.complete)
+                continue;
+            for (auto& [key, sub] : subs_)
+                if (sub.device == folder.device && pathLiesWithin(folder.path, sub.root))
+                    reportBlindLocked(sub, key, absolutePath(sub.mount, folder.path), out);
+        }
+        readQueueLocked(out, fresh);
+        deliverLocked(out);
+        unwatch(lock, out, fresh);
+    }
+}
+
+void InotifyHub::readQueueLocked(Outputs& out, std::vector<Fresh>& fresh) {
+    alignas(inotify_event) char buffer[65536];
+    while (inotify_) {
         const ssize_t got = retryOnInterrupt([&] { return ::read(inotify_.get(), buffer, sizeof buffer); });
-        if (got <= 0)
-            break;
+        if (got <= 0) {
+            // Both halves of a rename are queued at once: one still unpaired left the watched folders.
+            settleMoveLocked();
+            return;
+        }
         for (ssize_t offset = 0; offset < got;) {
             inotify_event header;
             std::memcpy(&header, buffer + offset, sizeof header);
+            if (header.mask & IN_Q_OVERFLOW) {
+                // The rest of this instance's queue refers to watches that are gone.
+                overflowLocked(out);
+                fresh.clear();
+                return;
+            }
             std::string name;
             if (header.len > 0)
                 name.assign(buffer + offset + sizeof(inotify_event),
                             ::strnlen(buffer + offset + sizeof(inotify_event), header.len));
-            if (header.mask & IN_Q_OVERFLOW)
-                overflowed = true;
-            else
-                handleLocked(header.wd, header.mask, name, out);
+            handleLocked(header, name, out, fresh);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + header.len);
         }
     }
-    if (overflowed)
-        recoverFromOverflowLocked(out);
-    deliverLocked(out);
 }
 
-void InotifyHub::recoverFromOverflowLocked(Outputs& out) {
-    logError("events", "the inotify queue overflowed; events were lost");
-    // The lost events may have created, moved or removed folders: the watches no longer match the
-    // tree. Walk every region again so folders made meanwhile are watched and moved ones carry
-    // their new paths; watches left on folders that are gone or moved away are removed.
-    std::vector<int> previous;
-    previous.reserve(watches_.size());
-    for (const auto& [wd, watch] : watches_)
-        previous.push_back(wd);
+void InotifyHub::overflowLocked(Outputs& out) {
+    ++statistics_.overflows;
+    ++generation_;
+    pendingMove_.reset();
+    unwatch_.clear(); // watches of the instance that goes
+    logError("events", "the inotify queue overflowed; events were lost. The watched folders are not "
+                       "watched again until their next full scan");
+    for (auto& [key, sub] : subs_) {
+        if (sub.lost)
+            continue;
+        sub.lost = true;
+        if (sub.coverage != 0)
+            journal_.noteBlind(sub.coverage);
+        out[key].push_back(RawEvent{sub.root, kernelLoss, journal_.nextID()});
+    }
+    // A fresh instance drops every watch at once; the reader closes the old one without the lock.
+    UniqueFd replacement(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!replacement)
+        logError("events", std::string("inotify could not be started again: ") + std::strerror(errno));
+    retired_.push_back(std::move(inotify_));
+    inotify_ = std::move(replacement);
     watches_.clear();
     byPath_.clear();
-    for (const auto& [key, sub] : subs_) {
-        const bool inner = std::ranges::any_of(subs_, [&](const auto& other) {
-            return other.first != key && other.second.device == sub.device &&
-                   pathLiesWithin(sub.root, other.second.root) &&
-                   (other.second.root != sub.root || other.first < key);
-        });
-        if (inner || addTreeLocked(sub.device, sub.mount, sub.root, nullptr))
-            continue;
-        for (auto& [otherKey, other] : subs_) {
-            if (other.device != sub.device || other.blind ||
-                (!pathLiesWithin(other.root, sub.root) && !pathLiesWithin(sub.root, other.root)))
-                continue;
-            other.blind = true;
-            journal_.noteBlind(other.coverage);
-            out[otherKey];
-            logError("events", "no inotify watches left (fs.inotify.max_user_watches); part of " +
-                                   absolutePath(other.mount, other.root) + " is not watched");
-        }
-    }
-    for (const int wd : previous)
-        if (!watches_.contains(wd))
-            ::inotify_rm_watch(inotify_.get(), wd);
-    // Numbered after the walk: a mark taken from here on is served only with the watches in place.
-    for (auto& [key, sub] : subs_) {
-        const std::uint64_t id = journal_.nextID();
-        journal_.noteLoss(sub.coverage, id);
-        out[key].push_back(RawEvent{sub.root, kernelLoss, id});
-    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof one);
 }
 
 void InotifyHub::emitLocked(dev_t device, const std::string& path, EventFlags flags, Outputs& out) {
@@ -238,14 +378,16 @@ void InotifyHub::emitLocked(dev_t device, const std::string& path, EventFlags fl
             out[key].push_back(RawEvent{path, flags, id});
 }
 
-void InotifyHub::handleLocked(int wd, std::uint32_t mask, const std::string& name, Outputs& out) {
-    const auto found = watches_.find(wd);
+void InotifyHub::handleLocked(const inotify_event& header, const std::string& name, Outputs& out,
+                              std::vector<Fresh>& fresh) {
+    const std::uint32_t mask = header.mask;
+    const auto found = watches_.find(header.wd);
     if (found == watches_.end())
         return;
     const Watch watch = found->second;
     if (mask & IN_IGNORED) {
         const auto at = byPath_.find({watch.device, watch.path});
-        if (at != byPath_.end() && at->second == wd)
+        if (at != byPath_.end() && at->second == header.wd)
             byPath_.erase(at);
         watches_.erase(found);
         return;
@@ -263,13 +405,9 @@ void InotifyHub::handleLocked(int wd, std::uint32_t mask, const std::string& nam
         }
         return;
     }
-    if (name.empty()) {
-        emitLocked(watch.device, watch.path, EventFlags{}, out);
-        return;
-    }
     // Events are per folder: a change of an entry is a change of the folder holding it.
     emitLocked(watch.device, watch.path, EventFlags{}, out);
-    if (!(mask & IN_ISDIR))
+    if (name.empty() || !(mask & IN_ISDIR))
         return;
     const std::string child = joinPath(watch.path, name);
     if (mask & (IN_MOVED_FROM | IN_DELETE)) {
@@ -278,47 +416,103 @@ void InotifyHub::handleLocked(int wd, std::uint32_t mask, const std::string& nam
                 continue;
             out[key].push_back(RawEvent{sub.root, EventFlags::rootChanged, journal_.nextID()});
         }
-        // The watches below keep their old paths: drop them; a move within the region adds them anew.
-        removeTreeLocked(watch.device, child, false);
     }
-    if ((mask & (IN_CREATE | IN_MOVED_TO)) && coveredLocked(watch.device, child)) {
-        const Sub* holder = nullptr;
-        for (const auto& [key, sub] : subs_)
-            if (sub.device == watch.device)
-                holder = &sub;
-        if (holder == nullptr)
-            return;
-        std::vector<std::string> added;
-        const bool complete = addTreeLocked(watch.device, holder->mount, child, &added);
-        // Whatever was made inside the new folder before its watch existed is found by listing them.
-        for (const auto& folder : added)
-            emitLocked(watch.device, folder, EventFlags{}, out);
-        if (!complete)
-            markBlindLocked(watch.device, child, out);
+    if (mask & IN_DELETE) {
+        // The kernel drops a deleted folder's watch by itself.
+        forgetTreeLocked(watch.device, child, false);
+        return;
+    }
+    if (mask & IN_MOVED_FROM) {
+        // The other half of a rename follows in the queue: a move within the watched folders keeps
+        // its watches under the new paths instead of arming the tree again.
+        settleMoveLocked();
+        pendingMove_ = PendingMove{header.cookie, watch.device, child};
+        return;
+    }
+    if (!(mask & (IN_CREATE | IN_MOVED_TO)) || !coveredLocked(watch.device, child)) {
+        if (mask & IN_MOVED_TO)
+            settleMoveLocked();
+        return;
+    }
+    if ((mask & IN_MOVED_TO) && pendingMove_ && pendingMove_->cookie == header.cookie &&
+        pendingMove_->device == watch.device) {
+        moveTreeLocked(watch.device, pendingMove_->path, child);
+        pendingMove_.reset();
+        return;
+    }
+    settleMoveLocked();
+    for (const auto& [key, sub] : subs_)
+        if (sub.device == watch.device && pathLiesWithin(child, sub.root)) {
+            fresh.push_back(Fresh{watch.device, sub.mount, child});
+            break;
+        }
+}
+
+void InotifyHub::settleMoveLocked() {
+    if (!pendingMove_)
+        return;
+    // Moved out of every watched folder: its watches would report under paths that are gone.
+    forgetTreeLocked(pendingMove_->device, pendingMove_->path, true);
+    pendingMove_.reset();
+}
+
+std::vector<std::pair<std::string, int>> InotifyHub::takeTreeLocked(dev_t device, const std::string& path) {
+    std::vector<std::pair<std::string, int>> taken;
+    for (auto it = byPath_.lower_bound({device, path}); it != byPath_.end();) {
+        if (it->first.first != device || !it->first.second.starts_with(path))
+            break;
+        if (!pathLiesWithin(it->first.second, path)) {
+            ++it;
+            continue;
+        }
+        taken.emplace_back(it->first.second, it->second);
+        it = byPath_.erase(it);
+    }
+    return taken;
+}
+
+void InotifyHub::forgetTreeLocked(dev_t device, const std::string& path, bool removeWatches) {
+    for (const auto& [folder, wd] : takeTreeLocked(device, path)) {
+        if (removeWatches)
+            unwatch_.push_back(wd);
+        watches_.erase(wd);
     }
 }
 
-void InotifyHub::markBlindLocked(dev_t device, const std::string& path, Outputs& out) {
-    for (auto& [key, sub] : subs_) {
-        if (sub.device != device || !pathLiesWithin(path, sub.root) || sub.blind)
-            continue;
-        sub.blind = true;
-        journal_.noteBlind(sub.coverage);
-        out[key]; // the loss is reported at delivery
-        logError("events", "no inotify watches left (fs.inotify.max_user_watches); changes below " +
-                               absolutePath(sub.mount, path) + " cannot be seen");
+void InotifyHub::moveTreeLocked(dev_t device, const std::string& from, const std::string& to) {
+    auto moved = takeTreeLocked(device, from);
+    for (auto& entry : moved)
+        entry.first = to + entry.first.substr(from.size());
+    for (auto& [path, wd] : moved) {
+        const auto [at, inserted] = byPath_.try_emplace({device, path}, wd);
+        if (!inserted) {
+            // A stale watch recorded under the destination's path: the folder there is gone.
+            if (at->second != wd)
+                watches_.erase(at->second);
+            at->second = wd;
+        }
+        if (const auto watch = watches_.find(wd); watch != watches_.end())
+            watch->second.path = std::move(path);
     }
+}
+
+void InotifyHub::reportBlindLocked(Sub& sub, std::uint64_t key, const std::string& where, Outputs& out) {
+    if (sub.blind || sub.lost)
+        return;
+    sub.blind = true;
+    if (sub.coverage != 0)
+        journal_.noteBlind(sub.coverage);
+    // Said once: the region then never serves a replay, so every catch-up asks for a full scan.
+    out[key].push_back(RawEvent{sub.root, kernelLoss, journal_.nextID()});
+    logError("events", "inotify watch budget reached (half of what fs.inotify.max_user_watches leaves "
+                       "free); changes below " +
+                           where + " cannot be seen");
 }
 
 void InotifyHub::deliverLocked(Outputs& out) {
     for (auto& [key, events] : out) {
         const auto at = subs_.find(key);
-        if (at == subs_.end())
-            continue;
-        // A region that is not wholly watched says so with every delivery, never silently less.
-        if (at->second.blind)
-            events.push_back(RawEvent{at->second.root, kernelLoss, journal_.nextID()});
-        if (!events.empty())
+        if (at != subs_.end() && !events.empty())
             at->second.listener->receive(std::move(events));
     }
     out.clear();
@@ -327,55 +521,84 @@ void InotifyHub::deliverLocked(Outputs& out) {
 bool InotifyHub::coveredLocked(dev_t device, const std::string& path,
                                std::optional<std::uint64_t> except) const {
     for (const auto& [key, sub] : subs_)
-        if (key != except && sub.device == device && pathLiesWithin(path, sub.root))
+        if (key != except && sub.device == device && !sub.lost && pathLiesWithin(path, sub.root))
             return true;
     return false;
 }
 
-bool InotifyHub::addTreeLocked(dev_t device, const std::string& mount, const std::string& path,
-                               std::vector<std::string>* found) {
+bool InotifyHub::watchedLocked(dev_t device, const std::string& path) const {
+    return std::ranges::any_of(subs_, [&](const auto& entry) {
+        const Sub& sub = entry.second;
+        return sub.device == device && pathLiesWithin(path, sub.root) && !sub.arming && !sub.blind &&
+               !sub.lost;
+    });
+}
+
+InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& mount, const std::string& path,
+                                  bool collect) {
     struct Frame {
         UniqueFd fd;
         std::string path;
         std::vector<std::string> children;
         std::size_t next = 0;
     };
-    bool complete = true;
+    Armed armed;
     std::vector<Frame> stack;
+    lock.lock();
+    const std::uint64_t generation = generation_;
+    lock.unlock();
 
     // Watches the open folder and lists its subfolders; not entered when it is a mount point.
+    // False when the walk must end: the budget is spent or the watches are gone.
     const auto visit = [&](UniqueFd fd, std::string folder, bool isRegionRoot) {
         struct stat info {};
         if (::fstat(fd.get(), &info) != 0 || info.st_dev != device)
-            return; // another device: a mount point
+            return true; // another device: a mount point
         if (!isRegionRoot && isMountRoot(fd.get()))
-            return;
+            return true;
         // The watch is added through the open descriptor, so it is on the folder that was opened
-        // without following links. A folder that cannot be watched leaves the region incomplete.
+        // without following links.
         char procPath[64];
         std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd.get());
-        const int wd = ::inotify_add_watch(inotify_.get(), procPath, watchMask);
-        if (wd < 0) {
-            complete = false;
-            return;
+        {
+            std::lock_guard hold(*lock.mutex());
+            if (generation != generation_ || !inotify_) {
+                armed.interrupted = true;
+                return false;
+            }
+            const auto previous = byPath_.find({device, folder});
+            const bool known = previous != byPath_.end();
+            if (!known && budget_ && watches_.size() >= *budget_) {
+                armed.complete = false;
+                return false;
+            }
+            const int wd = ::inotify_add_watch(inotify_.get(), procPath, watchMask);
+            if (wd < 0) {
+                // A folder that cannot be watched leaves the region incomplete.
+                armed.complete = false;
+                return !isWatchExhaustion(errno);
+            }
+            const bool isNew = !known || previous->second != wd;
+            if (known && previous->second != wd)
+                watches_.erase(previous->second);
+            watches_[wd] = Watch{device, folder};
+            byPath_[{device, folder}] = wd;
+            statistics_.peakWatches = std::max(statistics_.peakWatches, watches_.size());
+            if (isNew && collect)
+                armed.added.push_back(folder);
         }
-        const auto previous = byPath_.find({device, folder});
-        const bool isNew = previous == byPath_.end() || previous->second != wd;
-        if (previous != byPath_.end() && previous->second != wd)
-            watches_.erase(previous->second);
-        watches_[wd] = Watch{device, folder};
-        byPath_[{device, folder}] = wd;
-        if (isNew && found != nullptr)
-            found->push_back(folder);
         std::vector<std::string> children = subfolderNames(fd.get());
         stack.push_back(Frame{std::move(fd), std::move(folder), std::move(children), 0});
+        return true;
     };
 
     UniqueFd root = openFolderBelow(mount, path);
-    if (!root)
-        return !isWatchExhaustion(errno);
-    visit(std::move(root), path, true);
-    while (!stack.empty()) {
+    if (!root) {
+        armed.complete = !isWatchExhaustion(errno);
+        return armed;
+    }
+    bool going = visit(std::move(root), path, true);
+    while (going && !stack.empty()) {
         Frame& top = stack.back();
         if (top.next == top.children.size()) {
             stack.pop_back();
@@ -387,37 +610,68 @@ bool InotifyHub::addTreeLocked(dev_t device, const std::string& mount, const std
         }));
         if (!child) {
             if (isWatchExhaustion(errno))
-                complete = false;
+                armed.complete = false;
             continue;
         }
         std::string childPath = joinPath(top.path, name);
-        visit(std::move(child), std::move(childPath), false);
+        going = visit(std::move(child), std::move(childPath), false);
     }
-    return complete;
+    return armed;
 }
 
-void InotifyHub::removeTreeLocked(dev_t device, const std::string& path, bool keepCovered) {
-    for (auto it = byPath_.lower_bound({device, path}); it != byPath_.end();) {
+void InotifyHub::removeTree(Lock& lock, dev_t device, const std::string& path, bool keepCovered) {
+    std::vector<std::pair<std::string, int>> planned;
+    for (auto it = byPath_.lower_bound({device, path}); it != byPath_.end(); ++it) {
         if (it->first.first != device || !it->first.second.starts_with(path))
             break;
-        if (!pathLiesWithin(it->first.second, path) ||
-            (keepCovered && coveredLocked(device, it->first.second))) {
-            ++it;
-            continue;
+        if (pathLiesWithin(it->first.second, path))
+            planned.emplace_back(it->first.second, it->second);
+    }
+    for (std::size_t done = 0; done < planned.size();) {
+        if (done > 0) {
+            lock.unlock();
+            lock.lock();
         }
-        ::inotify_rm_watch(inotify_.get(), it->second);
-        watches_.erase(it->second);
-        it = byPath_.erase(it);
+        const std::size_t end = std::min(planned.size(), done + removalBatch);
+        for (; done < end; ++done) {
+            const auto& [folder, wd] = planned[done];
+            const auto at = byPath_.find({device, folder});
+            // Armed again meanwhile, or still needed by another region: it stays.
+            if (at == byPath_.end() || at->second != wd || (keepCovered && coveredLocked(device, folder)))
+                continue;
+            watches_.erase(wd);
+            byPath_.erase(at);
+            unwatch_.push_back(wd);
+        }
+    }
+    readAll(lock);
+}
+
+void InotifyHub::unwatch(Lock& lock, Outputs& out, std::vector<Fresh>& fresh) {
+    // Every watch taken off queues an event saying so: a batch at a time, reading the queue in
+    // between, so taking off a large region never overflows it.
+    while (!unwatch_.empty() && inotify_) {
+        const std::size_t keep = unwatch_.size() - std::min(unwatch_.size(), removalBatch);
+        for (std::size_t i = keep; i < unwatch_.size(); ++i)
+            if (!watches_.contains(unwatch_[i])) // the same folder may have been armed again
+                ::inotify_rm_watch(inotify_.get(), unwatch_[i]);
+        unwatch_.resize(keep);
+        readQueueLocked(out, fresh);
+        deliverLocked(out);
+        lock.unlock();
+        lock.lock();
     }
 }
 
 std::expected<InotifyHub::Subscription, InotifyHub::SubscribeError>
 InotifyHub::subscribe(dev_t device, const std::string& devicePath, Listener& listener,
                       std::optional<std::uint64_t> since) {
-    std::lock_guard lock(mutex_);
-    if (!ensureStartedLocked())
-        return std::unexpected(SubscribeError::noInotify);
     const auto mount = EventHistory::mountPoint(device);
+    {
+        std::lock_guard lock(mutex_);
+        if (!ensureStartedLocked())
+            return std::unexpected(SubscribeError::noInotify);
+    }
     if (!mount)
         return std::unexpected(SubscribeError::deviceNotMounted);
     {
@@ -426,43 +680,73 @@ InotifyHub::subscribe(dev_t device, const std::string& devicePath, Listener& lis
         if (!root || ::fstat(root.get(), &info) != 0 || info.st_dev != device)
             return std::unexpected(SubscribeError::rootUnavailable);
     }
-    bool alreadyWatched = false;
-    for (const auto& [key, sub] : subs_)
-        if (sub.device == device && pathLiesWithin(devicePath, sub.root) && !sub.blind)
-            alreadyWatched = true;
-    const bool complete = alreadyWatched || addTreeLocked(device, *mount, devicePath, nullptr);
 
-    // What the kernel has queued happened before this subscription: number it first, so a replay
-    // finds it in the history instead of after the end of the history.
-    if (since)
-        readAllLocked();
+    Lock lock(mutex_);
     Subscription subscription;
-    const std::uint64_t coverage = journal_.beginCoverage(device, devicePath);
-    subscription.startID = journal_.coverageStart(coverage).value_or(journal_.currentID());
-    if (since)
+    if (since) {
+        // A replay is served only from an intact region's journal; arming now could not bring
+        // back what happened before.
+        if (!watchedLocked(device, devicePath)) {
+            subscription.startID = journal_.nextID();
+            return subscription;
+        }
+        // What the kernel has queued happened before this subscription: number it first, so a
+        // replay finds it in the history instead of after the end of the history.
+        readAll(lock);
+        const std::uint64_t coverage = journal_.beginCoverage(device, devicePath);
+        subscription.startID = journal_.coverageStart(coverage).value_or(journal_.currentID());
         subscription.history = journal_.history(device, devicePath, *since, subscription.startID);
+        subscription.key = nextKey_++;
+        subs_.emplace(subscription.key, Sub{device, devicePath, *mount, &listener, coverage});
+        return subscription;
+    }
+
     subscription.key = nextKey_++;
-    subs_.emplace(subscription.key, Sub{device, devicePath, *mount, &listener, coverage, !complete});
-    if (!complete) {
-        journal_.noteBlind(coverage);
-        logError("events", "no inotify watches left (fs.inotify.max_user_watches); part of " +
-                               absolutePath(*mount, devicePath) + " is not watched");
+    if (watchedLocked(device, devicePath)) {
+        const std::uint64_t coverage = journal_.beginCoverage(device, devicePath);
+        subscription.startID = journal_.coverageStart(coverage).value_or(journal_.currentID());
+        subs_.emplace(subscription.key, Sub{device, devicePath, *mount, &listener, coverage});
+        return subscription;
+    }
+
+    // Registered before the walk, so folders made meanwhile are armed by the reader as they appear.
+    subs_.emplace(subscription.key, Sub{device, devicePath, *mount, &listener, 0, true});
+    ++statistics_.regionWalks;
+    lock.unlock();
+    const auto usage = usage_ ? usage_() : std::nullopt;
+    lock.lock();
+    if (usage)
+        budget_ = static_cast<std::size_t>(
+            usage->limit > usage->usedByOthers ? (usage->limit - usage->usedByOthers) / 2 : 0);
+    lock.unlock();
+    const Armed armed = arm(lock, device, *mount, devicePath, false);
+    lock.lock();
+
+    Sub& sub = subs_.at(subscription.key);
+    sub.arming = false;
+    sub.coverage = journal_.beginCoverage(device, devicePath);
+    subscription.startID = journal_.coverageStart(sub.coverage).value_or(journal_.currentID());
+    if (sub.lost || armed.interrupted) {
+        sub.lost = true;
+        journal_.noteBlind(sub.coverage);
+    } else if (!armed.complete) {
         Outputs out;
-        out[subscription.key];
+        reportBlindLocked(sub, subscription.key, absolutePath(*mount, devicePath), out);
         deliverLocked(out);
     }
     return subscription;
 }
 
 void InotifyHub::unsubscribe(std::uint64_t key) {
-    std::lock_guard lock(mutex_);
+    Lock lock(mutex_);
     const auto at = subs_.find(key);
     if (at == subs_.end())
         return;
     const Sub sub = at->second;
     subs_.erase(at);
-    journal_.endCoverage(sub.coverage);
-    removeTreeLocked(sub.device, sub.root, true);
+    if (sub.coverage != 0)
+        journal_.endCoverage(sub.coverage);
+    removeTree(lock, sub.device, sub.root, true);
 }
 
 } // namespace kelvarin

@@ -4,13 +4,18 @@
 #include "FileSystemPrimitives/RawEvent.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
+#include <sys/inotify.h>
 #include <sys/types.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -24,6 +29,11 @@ namespace kelvarin {
 // stream subscribes its region here; the hub numbers every event once, records it in the journal
 // and hands it to every subscriber whose region holds its folder. Sharing one instance keeps the
 // number of inotify instances (128 per user by default) independent of the number of streams.
+//
+// Watches are a budget shared with every other program of the user, and a busy disk can overflow
+// the kernel's queue. Neither is repaired by walking the disk again: a region that lost events or
+// ran out of watches says so once and stays unwatched (it never serves a replay) until a new
+// subscription arms it. The hub's lock is held per folder while arming, never across a walk.
 class InotifyHub final {
 public:
     class Listener {
@@ -34,6 +44,7 @@ public:
     };
 
     struct Subscription {
+        // 0 for a replay of a region no intact subscription watches: it holds no watches.
         std::uint64_t key = 0;
         std::uint64_t startID = 0;
         // For a subscription that replays: the recorded events since the asked id, or none when
@@ -43,7 +54,24 @@ public:
 
     enum class SubscribeError { noInotify, deviceNotMounted, rootUnavailable };
 
-    explicit InotifyHub(EventJournal& journal);
+    // The user's inotify watches: the most the kernel allows and how many other programs hold.
+    struct WatchUsage {
+        std::uint64_t limit = 0;
+        std::uint64_t usedByOthers = 0;
+    };
+    using UsageReader = std::function<std::optional<WatchUsage>()>;
+    // From fs.inotify.max_user_watches (and the user namespace's limit) and the inotify instances
+    // of the user's other processes; none when the limit cannot be read.
+    static std::optional<WatchUsage> systemUsage();
+
+    struct Statistics {
+        std::uint64_t overflows = 0;   // queue overflows the kernel reported
+        std::uint64_t regionWalks = 0; // walks that armed a subscription's whole region
+        std::size_t peakWatches = 0;
+        pid_t readerThread = 0; // the thread that reads the queue; 0 before it started
+    };
+
+    explicit InotifyHub(EventJournal& journal, UsageReader usage = systemUsage);
     InotifyHub(const InotifyHub&) = delete;
     InotifyHub& operator=(const InotifyHub&) = delete;
     ~InotifyHub();
@@ -51,15 +79,22 @@ public:
     static InotifyHub& shared();
 
     // Watches the folder `devicePath` of the device (relative to its root) and everything below it
-    // on the same device.
+    // on the same device. A subscription with `since` replays and never walks: it is served only
+    // while an intact subscription already watches the region.
     std::expected<Subscription, SubscribeError> subscribe(dev_t device, const std::string& devicePath,
                                                           Listener& listener,
                                                           std::optional<std::uint64_t> since);
     void unsubscribe(std::uint64_t key);
     // Reads and hands out every event the kernel has queued so far.
     void drain();
+    // The subscription's region is wholly watched and has lost nothing since it was armed.
+    bool intact(std::uint64_t key) const;
 
     std::size_t watchCount() const;
+    // Half of the watches the user's other programs left free when the last region was armed;
+    // none when that is unknown.
+    std::optional<std::size_t> watchBudget() const;
+    Statistics statistics() const;
 
 private:
     struct Watch {
@@ -71,37 +106,81 @@ private:
         std::string root;
         std::string mount;
         Listener* listener;
-        std::uint64_t coverage;
-        bool blind = false;
+        std::uint64_t coverage = 0; // 0 while arming
+        bool arming = false;
+        bool blind = false; // ran out of watches: part of the region is not watched
+        bool lost = false;  // the queue overflowed: the region's watches are gone
+    };
+    struct PendingMove {
+        std::uint32_t cookie;
+        dev_t device;
+        std::string path;
+    };
+    struct Fresh {
+        dev_t device;
+        std::string mount;
+        std::string path;
     };
     using Outputs = std::map<std::uint64_t, std::vector<RawEvent>>;
+    using Lock = std::unique_lock<std::mutex>;
 
     bool ensureStartedLocked();
     void run(std::stop_token stop);
-    void readAllLocked();
-    // The kernel dropped events: report the loss to every region and make the watches match the
-    // tree again.
-    void recoverFromOverflowLocked(Outputs& out);
-    void handleLocked(int wd, std::uint32_t mask, const std::string& name, Outputs& out);
+    // Reads the queue; new folders are armed with the lock released. Holds `lock` on return.
+    void readAll(Lock& lock);
+    void readQueueLocked(Outputs& out, std::vector<Fresh>& fresh);
+    // The kernel dropped events: every region says so once and loses its watches.
+    void overflowLocked(Outputs& out);
+    void handleLocked(const inotify_event& header, const std::string& name, Outputs& out,
+                      std::vector<Fresh>& fresh);
+    // The folder's and its subfolders' entries, taken out of `byPath_`.
+    std::vector<std::pair<std::string, int>> takeTreeLocked(dev_t device, const std::string& path);
+    // The watches of the folder and below are forgotten (and taken off with `removeWatches`).
+    void forgetTreeLocked(dev_t device, const std::string& path, bool removeWatches);
+    // The watches of a folder moved within the watched folders now carry its new paths.
+    void moveTreeLocked(dev_t device, const std::string& from, const std::string& to);
+    void settleMoveLocked();
     void emitLocked(dev_t device, const std::string& path, EventFlags flags, Outputs& out);
     void deliverLocked(Outputs& out);
-    // Adds watches for the folder and everything below it on its device. The folders newly seen
-    // are appended to `found`; false when watches ran out somewhere in it.
-    bool addTreeLocked(dev_t device, const std::string& mount, const std::string& path,
-                       std::vector<std::string>* found);
-    void removeTreeLocked(dev_t device, const std::string& path, bool keepCovered);
+
+    struct Armed {
+        bool complete = true;     // every folder got its watch
+        bool interrupted = false; // the queue overflowed meanwhile: the watches are gone again
+        std::vector<std::string> added;
+    };
+    // Adds watches for the folder and everything below it on its device, taking `lock` for one
+    // folder at a time (`lock` is released on entry and on return).
+    Armed arm(Lock& lock, dev_t device, const std::string& mount, const std::string& path, bool collect);
+    // Removes the watches of the folder and below, a batch at a time; with `keepCovered`, those
+    // another region still needs stay.
+    void removeTree(Lock& lock, dev_t device, const std::string& path, bool keepCovered);
+    // Takes the watches of `unwatch_` off in batches, reading the queue in between.
+    void unwatch(Lock& lock, Outputs& out, std::vector<Fresh>& fresh);
     bool coveredLocked(dev_t device, const std::string& path, std::optional<std::uint64_t> except = {}) const;
-    void markBlindLocked(dev_t device, const std::string& path, Outputs& out);
+    bool watchedLocked(dev_t device, const std::string& path) const;
+    void reportBlindLocked(Sub& sub, std::uint64_t key, const std::string& where, Outputs& out);
 
     EventJournal& journal_;
+    const UsageReader usage_;
     mutable std::mutex mutex_;
     UniqueFd inotify_;
     UniqueFd wake_;
+    std::vector<UniqueFd> retired_; // instances dropped after an overflow, closed by the reader
     std::jthread thread_;
     std::unordered_map<int, Watch> watches_;
     std::map<std::pair<dev_t, std::string>, int> byPath_;
     std::map<std::uint64_t, Sub> subs_;
     std::uint64_t nextKey_ = 1;
+    std::uint64_t generation_ = 0; // grows with every overflow
+    std::optional<std::size_t> budget_;
+    std::optional<PendingMove> pendingMove_; // the first half of a rename of a watched folder
+    std::vector<int> unwatch_;               // forgotten watches still to be taken off
+    // Rounds of arming new folders with the lock released; drain waits for those under way.
+    std::uint64_t rounds_ = 0;
+    std::set<std::uint64_t> activeRounds_;
+    std::condition_variable roundDone_;
+    Statistics statistics_;
+    std::atomic<pid_t> readerThread_{0};
 };
 
 } // namespace kelvarin

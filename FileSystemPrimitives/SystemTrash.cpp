@@ -1,15 +1,14 @@
 #include "FileSystemPrimitives/SystemTrash.h"
 
+#include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
 #include <fcntl.h>
 #include <limits.h>
-#include <linux/openat2.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,27 +286,33 @@ FileManagerError renameFailure(int code, int parent, const std::string& name) {
 
 struct Item {
     UniqueFd parent;
-    fs::path parentPath; // real path of the folder holding the item
+    fs::path parentPath; // the folder holding the item; no link lies on its way
     std::string name;
-    dev_t device = 0;
-    ino_t inode = 0;
+    struct stat facts {};
 };
 
 bool holdsNul(const std::string& path) {
     return path.find('\0') != std::string::npos;
 }
 
-// Opens a resolved folder path so that a link swapped into it since it was resolved fails
-// (ELOOP) instead of leading elsewhere: the descriptor is then that path's folder.
-UniqueFd openResolvedFolder(const char* real) {
-    open_how how{};
-    how.flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    UniqueFd fd(static_cast<int>(
-        retryOnInterrupt([&] { return ::syscall(SYS_openat2, AT_FDCWD, real, &how, sizeof how); })));
-    if (!fd && errno == ENOSYS)
-        return openFolderAt(AT_FDCWD, real, O_PATH);
-    return fd;
+// The absolute form of a path given to act on, "." and ".." parts resolved by name alone: the
+// folders on its way are then opened without following any link.
+fs::path absoluteForm(const fs::path& given) {
+    std::error_code ec;
+    fs::path absolute = given.is_absolute() ? given : fs::current_path(ec) / given;
+    absolute = absolute.lexically_normal();
+    if (absolute.filename().empty() && absolute != absolute.root_path())
+        absolute = absolute.parent_path();
+    return absolute;
+}
+
+// Still the object that was examined: same device and file number, and nothing about it changed
+// since (size, modification and change times, type).
+bool isUnchanged(const struct stat& was, const struct stat& now) {
+    return was.st_dev == now.st_dev && was.st_ino == now.st_ino && was.st_size == now.st_size &&
+           was.st_mode == now.st_mode && was.st_mtim.tv_sec == now.st_mtim.tv_sec &&
+           was.st_mtim.tv_nsec == now.st_mtim.tv_nsec && was.st_ctim.tv_sec == now.st_ctim.tv_sec &&
+           was.st_ctim.tv_nsec == now.st_ctim.tv_nsec;
 }
 
 std::expected<Item, FileManagerError> openItem(const fs::path& given) {
@@ -316,29 +321,20 @@ std::expected<Item, FileManagerError> openItem(const fs::path& given) {
     // A NUL would cut the path short and name another item.
     if (holdsNul(given.native()))
         return std::unexpected(FileManagerError::fromErrno(EINVAL));
-    std::error_code ec;
-    fs::path absolute = given.is_absolute() ? given : fs::current_path(ec) / given;
-    if (absolute.filename().empty())
-        absolute = absolute.parent_path();
+    const fs::path absolute = absoluteForm(given);
     const std::string name = absolute.filename().string();
     if (name.empty() || name == "." || name == ".." || absolute == absolute.root_path())
         return std::unexpected(FileManagerError::fromErrno(EINVAL));
 
-    const std::unique_ptr<char, decltype(&::free)> real(::realpath(absolute.parent_path().c_str(), nullptr),
-                                                        &::free);
-    if (!real)
-        return std::unexpected(FileManagerError::fromErrno(errno));
+    // A folder on the way that became a link would lead to another item of the same name.
     Item item;
-    item.parentPath = real.get();
+    item.parentPath = absolute.parent_path();
     item.name = name;
-    item.parent = openResolvedFolder(real.get());
+    item.parent = openFolderWithoutLinks(item.parentPath.string());
     if (!item.parent)
         return std::unexpected(FileManagerError::fromErrno(errno));
-    struct stat st {};
-    if (::fstatat(item.parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(item.parent.get(), name.c_str(), &item.facts, AT_SYMLINK_NOFOLLOW) != 0)
         return std::unexpected(FileManagerError::fromErrno(errno));
-    item.device = st.st_dev;
-    item.inode = st.st_ino;
     return item;
 }
 
@@ -357,9 +353,10 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, const Opene
         return std::unexpected(noTrash(errno, "the Trash's folders cannot be opened or made"));
     struct stat st {};
     // Items reach the Trash by rename alone; a Trash on another device would need a copy.
-    if (::fstat(files.get(), &st) != 0 || st.st_dev != item.device)
+    if (::fstat(files.get(), &st) != 0 || st.st_dev != item.facts.st_dev)
         return std::unexpected(FileManagerError::fromErrno(EXDEV));
-    if (!ownedFolderOn(files.get(), uid, item.device) || !ownedFolderOn(info.get(), uid, item.device))
+    if (!ownedFolderOn(files.get(), uid, item.facts.st_dev) ||
+        !ownedFolderOn(info.get(), uid, item.facts.st_dev))
         return std::unexpected(noTrash(0, "the Trash's files or info folder is not the user's own"));
 
     const std::string text = trashInfoText(infoPath(item, trash), std::time(nullptr));
@@ -393,18 +390,19 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, const Opene
             return std::unexpected(FileManagerError::fromErrno(code));
         }
         infoFile.reset();
-        // The item is checked again right before the rename: whatever took its name since it
-        // was examined is not what the caller asked to trash.
+        // The item is checked again right before the rename, through the held folder: whatever
+        // took its name, reused its file number or changed since it was examined is not what the
+        // caller asked to trash.
         struct stat now {};
         if (::fstatat(item.parent.get(), item.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
             const int code = errno;
             forgetInfo();
             return std::unexpected(FileManagerError::fromErrno(code));
         }
-        if (now.st_dev != item.device || now.st_ino != item.inode) {
+        if (!isUnchanged(item.facts, now)) {
             forgetInfo();
             return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
-                                                          "the item was replaced before it could be moved"));
+                                                          "the item changed before it could be moved"));
         }
         // EINVAL (a file system without exclusive renames, or a folder into itself) is a
         // failure: a plain rename could replace an item already in the Trash.
@@ -427,8 +425,8 @@ std::unique_ptr<char, decltype(&::free)> realPath(const fs::path& path) {
 // A Trash's own folders, and whatever lies in info/, are not items: moving them would cost every
 // other item in that Trash its trash info.
 bool isTrashMachinery(const Item& item, const TrashEnvironment& environment) {
-    const FolderIdentity itself{item.device, item.inode};
-    for (const auto& trash : existingTrashes(item.device, item.parentPath, environment)) {
+    const FolderIdentity itself{item.facts.st_dev, item.facts.st_ino};
+    for (const auto& trash : existingTrashes(item.facts.st_dev, item.parentPath, environment)) {
         if (identityOf(trash.folder.get()) == itself || identityAt(trash.folder.get(), "files") == itself ||
             identityAt(trash.folder.get(), "info") == itself)
             return true;
@@ -451,18 +449,14 @@ struct Parent {
     std::string name;
 };
 
-// Opens the folder that holds `path` without following a link swapped in on the way, and the
-// item's name in it.
+// Opens the folder that holds `path` without following a link anywhere on the way (ELOOP), and
+// the item's name in it.
 std::expected<Parent, int> openParent(const std::string& given) {
     const fs::path path = withoutTrailingSeparator(given);
     const std::string name = path.filename().string();
     if (name.empty() || name == "." || name == "..")
         return std::unexpected(EINVAL);
-    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const auto real = realPath(parent);
-    if (!real)
-        return std::unexpected(errno);
-    UniqueFd folder = openResolvedFolder(real.get());
+    UniqueFd folder = openFolderWithoutLinks(absoluteForm(path).parent_path().string());
     if (!folder)
         return std::unexpected(errno);
     return Parent{std::move(folder), name};
@@ -503,23 +497,23 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& item) {
 
 std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
                                                       const TrashEnvironment& environment) {
-    return moveToTrash(given, environment, std::nullopt);
+    return moveToTrash(given, environment, ItemCheck());
 }
 
-std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
-                                                      const TrashEnvironment& environment,
-                                                      std::optional<std::uint64_t> expectedInode) {
+std::expected<fs::path, FileManagerError>
+moveToTrash(const fs::path& given, const TrashEnvironment& environment, const ItemCheck& isChecked) {
     auto item = openItem(given);
     if (!item)
         return std::unexpected(item.error());
-    if (expectedInode && item->inode != *expectedInode)
+    if (isChecked && !isChecked(item->facts))
         return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
                                                       "the item is not the one that was checked"));
     if (isTrashMachinery(*item, environment))
         return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, EINVAL,
                                                       "a Trash's own folders cannot be moved to the Trash"));
 
-    if (auto home = homeTrash(item->device, environment, true)) {
+    const dev_t device = item->facts.st_dev;
+    if (auto home = homeTrash(device, environment, true)) {
         if (!*home)
             return std::unexpected(home->error());
         auto moved = moveInto(*item, **home, environment.uid);
@@ -528,7 +522,7 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
         if (moved || moved.error().kind != FileManagerError::Kind::otherVolume)
             return moved;
     }
-    auto trash = volumeTrash(item->device, item->parentPath, environment, true);
+    auto trash = volumeTrash(device, item->parentPath, environment, true);
     if (!trash)
         return std::unexpected(trash.error());
     return moveInto(*item, *trash, environment.uid);
@@ -573,7 +567,7 @@ std::optional<TrashEntry> trashEntry(const fs::path& item, const TrashEnvironmen
     const auto real = realPath(files);
     if (!real)
         return std::nullopt;
-    UniqueFd folder = openResolvedFolder(real.get());
+    UniqueFd folder = openFolderWithoutLinks(real.get());
     const auto identity = folder ? identityOf(folder.get()) : std::nullopt;
     if (!identity)
         return std::nullopt;
@@ -590,23 +584,64 @@ bool isDirectlyInTrash(const fs::path& item, const TrashEnvironment& environment
     return trashEntry(item, environment).has_value();
 }
 
-bool removeTrashInfo(const fs::path& trashedItem, const TrashEnvironment& environment) {
-    const auto entry = trashEntry(trashedItem, environment);
-    if (!entry)
+namespace {
+
+bool removeInfoOf(const TrashEntry& entry, uid_t uid) {
+    UniqueFd info = openFolderAt(entry.trash.folder.get(), "info", O_PATH);
+    if (!info || !ownedFolderOn(info.get(), uid, entry.device))
         return false;
-    UniqueFd info = openFolderAt(entry->trash.folder.get(), "info", O_PATH);
-    if (!info || !ownedFolderOn(info.get(), environment.uid, entry->device))
-        return false;
-    const std::string infoName = entry->name + std::string(infoSuffix);
+    const std::string infoName = entry.name + std::string(infoSuffix);
     struct stat st {};
     if (::fstatat(info.get(), infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return false;
     if (::unlinkat(info.get(), infoName.c_str(), 0) != 0) {
-        logError(logCategory, "cannot remove " + (entry->trash.path / "info" / infoName).string() + ": " +
+        logError(logCategory, "cannot remove " + (entry.trash.path / "info" / infoName).string() + ": " +
                                   systemErrorText(errno));
         return false;
     }
     return true;
+}
+
+// Renames `name` in the held folder `from` to `destination`, never replacing anything there; the
+// item is examined through the same descriptor it is renamed through.
+std::expected<void, ExclusiveMoveError>
+renameFrom(int from, const std::string& name, const std::string& destination, const ItemCheck& isChecked) {
+    struct stat st {};
+    if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::unexpected(ExclusiveMoveError::notFound());
+        return std::unexpected(ExclusiveMoveError::failed(errno));
+    }
+    if (isChecked && !isChecked(st))
+        return std::unexpected(ExclusiveMoveError::notFound());
+    auto to = openParent(destination);
+    if (!to) // a missing destination folder is not a vanished item
+        return std::unexpected(ExclusiveMoveError::failed(to.error()));
+    if (::renameat2(from, name.c_str(), to->folder.get(), to->name.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    const int code = errno;
+    switch (code) {
+    case EEXIST:
+        return std::unexpected(ExclusiveMoveError::destinationExists());
+    case EXDEV:
+        return std::unexpected(ExclusiveMoveError::otherVolume());
+    case ENOENT: {
+        struct stat now {};
+        if (::fstatat(from, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 &&
+            (errno == ENOENT || errno == ENOTDIR))
+            return std::unexpected(ExclusiveMoveError::notFound());
+        return std::unexpected(ExclusiveMoveError::failed(code));
+    }
+    default:
+        return std::unexpected(ExclusiveMoveError::failed(code));
+    }
+}
+
+} // namespace
+
+bool removeTrashInfo(const fs::path& trashedItem, const TrashEnvironment& environment) {
+    const auto entry = trashEntry(trashedItem, environment);
+    return entry && removeInfoOf(*entry, environment.uid);
 }
 
 std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
@@ -617,13 +652,6 @@ std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& sourc
 std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
                                                         const std::string& destination,
                                                         const TrashEnvironment& environment) {
-    return moveExclusively(source, destination, environment, std::nullopt);
-}
-
-std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
-                                                        const std::string& destination,
-                                                        const TrashEnvironment& environment,
-                                                        std::optional<std::uint64_t> expectedInode) {
     if (holdsNul(source) || holdsNul(destination))
         return std::unexpected(ExclusiveMoveError::failed(EINVAL));
     auto from = openParent(source);
@@ -632,39 +660,28 @@ std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& sourc
             return std::unexpected(ExclusiveMoveError::notFound());
         return std::unexpected(ExclusiveMoveError::failed(from.error()));
     }
-    // The item is looked at through its folder's descriptor, and renamed through the same one.
-    struct stat st {};
-    if (::fstatat(from->folder.get(), from->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return std::unexpected(ExclusiveMoveError::notFound());
-        return std::unexpected(ExclusiveMoveError::failed(errno));
-    }
-    if (expectedInode && st.st_ino != *expectedInode)
-        return std::unexpected(ExclusiveMoveError::notFound());
-    auto to = openParent(destination);
-    if (!to) // a missing destination folder is not a vanished item
-        return std::unexpected(ExclusiveMoveError::failed(to.error()));
-    if (::renameat2(from->folder.get(), from->name.c_str(), to->folder.get(), to->name.c_str(),
-                    RENAME_NOREPLACE) == 0) {
+    auto moved = renameFrom(from->folder.get(), from->name, destination, ItemCheck());
+    if (moved)
         removeTrashInfo(source, environment);
-        return {};
-    }
-    const int code = errno;
-    switch (code) {
-    case EEXIST:
-        return std::unexpected(ExclusiveMoveError::destinationExists());
-    case EXDEV:
-        return std::unexpected(ExclusiveMoveError::otherVolume());
-    case ENOENT: {
-        struct stat now {};
-        if (::fstatat(from->folder.get(), from->name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 &&
-            (errno == ENOENT || errno == ENOTDIR))
-            return std::unexpected(ExclusiveMoveError::notFound());
-        return std::unexpected(ExclusiveMoveError::failed(code));
-    }
-    default:
-        return std::unexpected(ExclusiveMoveError::failed(code));
-    }
+    return moved;
+}
+
+std::expected<void, ExclusiveMoveError> moveOutOfTrash(const std::string& trashedItem,
+                                                       const std::string& destination,
+                                                       const TrashEnvironment& environment,
+                                                       const ItemCheck& isChecked) {
+    if (holdsNul(trashedItem) || holdsNul(destination))
+        return std::unexpected(ExclusiveMoveError::failed(EINVAL));
+    const auto entry = trashEntry(trashedItem, environment);
+    // The item is taken from the Trash's own files/ folder, opened from the Trash without
+    // following a link: a path that only looks like a Trash path moves nothing.
+    UniqueFd files = entry ? openFolderAt(entry->trash.folder.get(), "files", O_PATH) : UniqueFd();
+    if (!files || !ownedFolderOn(files.get(), environment.uid, entry->device))
+        return std::unexpected(ExclusiveMoveError{ExclusiveMoveError::Kind::failed, EPERM, notInTrash});
+    auto moved = renameFrom(files.get(), entry->name, destination, isChecked);
+    if (moved)
+        removeInfoOf(*entry, environment.uid);
+    return moved;
 }
 
 } // namespace kelvarin::SystemTrash

@@ -4,10 +4,12 @@
 #include "FileSystemPrimitives/FileManagerError.h"
 #include "FileSystemPrimitives/TrashEnvironment.h"
 
-#include <cstdint>
+#include <sys/stat.h>
+
 #include <ctime>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,29 +19,42 @@
 // restores the same items, because each one gets its info/NAME.trashinfo beside files/NAME.
 namespace kelvarin::SystemTrash {
 
+// Whether the item found through its held folder is the one the caller examined before.
+using ItemCheck = std::function<bool(const struct stat&)>;
+
+inline constexpr const char* notInTrash = "The item is not directly in a Trash folder of this user.";
+
 // Moves the item itself (a link stays a link) into the Trash of its volume by rename only, and
 // returns where it landed. The trash info is written first and removed again if the move fails.
 std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item);
 std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item,
                                                                    const TrashEnvironment& environment);
-// As above, and refuses an item whose file number is no longer the one the caller checked.
-std::expected<std::filesystem::path, FileManagerError>
-moveToTrash(const std::filesystem::path& item, const TrashEnvironment& environment,
-            std::optional<std::uint64_t> expectedInode);
+// As above, and refuses an item that `isChecked` does not recognise. The folders on the item's way
+// are opened without following a link, and right before the rename the item is examined again
+// through its held folder: another device, file number, size, type, modification or change time
+// than when it was first examined refuses it.
+std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item,
+                                                                   const TrashEnvironment& environment,
+                                                                   const ItemCheck& isChecked);
 
 // Renames without ever replacing what is at the destination and without crossing volumes. When
-// the source lay in a Trash, its trash info is removed after the move.
+// the source lay in a Trash, its trash info is removed after the move. Both folders are opened
+// without following a link anywhere on the way (a link fails with ELOOP) and the source is
+// examined and renamed through its folder's descriptor.
 std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
                                                         const std::string& destination);
 std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
                                                         const std::string& destination,
                                                         const TrashEnvironment& environment);
-// Both folders are opened without following links and the source is examined and renamed through
-// its folder's descriptor; a source whose file number is not `expectedInode` is notFound.
-std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
-                                                        const std::string& destination,
-                                                        const TrashEnvironment& environment,
-                                                        std::optional<std::uint64_t> expectedInode);
+
+// Puts an item back from a Trash: `trashedItem` must lie directly in a files/ folder of one of
+// this user's Trash folders, and it is renamed through that folder as opened from its Trash,
+// never through the path given; anything else fails with `notInTrash` and moves nothing. An item
+// that `isChecked` does not recognise is notFound. Its trash info is removed after the move.
+std::expected<void, ExclusiveMoveError> moveOutOfTrash(const std::string& trashedItem,
+                                                       const std::string& destination,
+                                                       const TrashEnvironment& environment,
+                                                       const ItemCheck& isChecked);
 
 // The Trash folder (its files/ folder) that items at `onVolume` go to first, if it exists already.
 std::optional<std::filesystem::path> trashFolder(const std::filesystem::path& onVolume,

@@ -13,6 +13,32 @@ std::optional<CommandOutput> CommandRunning::output(const std::string& executabl
     return execute(executable, arguments, CommandContext::inherited(), timeout).output();
 }
 
+std::string withoutURLCredentials(std::string_view text) {
+    // scheme "://" userinfo "@": the userinfo goes, whatever the scheme.
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t marker = text.find("://", at);
+        if (marker == std::string_view::npos) {
+            out.append(text.substr(at));
+            break;
+        }
+        const std::size_t authority = marker + 3;
+        out.append(text.substr(at, authority - at));
+        std::size_t end = authority;
+        while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#' &&
+               text[end] != ' ' && text[end] != '\n' && text[end] != '\t' && text[end] != '"' &&
+               text[end] != '\'')
+            ++end;
+        const std::string_view host = text.substr(authority, end - authority);
+        const std::size_t userEnd = host.rfind('@');
+        out.append(userEnd == std::string_view::npos ? host : host.substr(userEnd + 1));
+        at = end;
+    }
+    return out;
+}
+
 } // namespace kelvarin
 
 namespace {

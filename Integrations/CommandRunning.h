@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvarin {
@@ -85,6 +86,11 @@ public:
     std::optional<CommandOutput> output(const std::string& executable,
                                         const std::vector<std::string>& arguments, Duration timeout);
 };
+
+// A tool's text as the history, the log and the screen get it: user names and passwords in URLs
+// removed, since tools echo the registry URLs they were configured with. Every tool text that
+// leaves the runner's caller goes through this one function.
+std::string withoutURLCredentials(std::string_view text);
 
 } // namespace kelvarin
 

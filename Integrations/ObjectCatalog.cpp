@@ -88,14 +88,6 @@ bool fitsPattern(ObjectKind kind, std::string_view id) {
     return false;
 }
 
-std::optional<std::string_view> fixedID(ObjectKind kind) {
-    if (kind == ObjectKind::dockerBuildCache)
-        return "build-cache";
-    if (kind == ObjectKind::simulatorTestSet)
-        return "testing";
-    return std::nullopt;
-}
-
 constexpr std::size_t idLimit = 200;
 
 } // namespace
@@ -105,6 +97,14 @@ ObjectKind objectKind(ToolObjectKind kind) {
 }
 ToolObjectKind toolObjectKind(ObjectKind kind) {
     return *parse<ToolObjectKind>(name(kind));
+}
+
+std::optional<std::string_view> fixedID(ObjectKind kind) {
+    if (kind == ObjectKind::dockerBuildCache)
+        return "build-cache";
+    if (kind == ObjectKind::simulatorTestSet)
+        return "testing";
+    return std::nullopt;
 }
 
 bool isValidID(ObjectKind kind, std::string_view id) {

@@ -98,6 +98,8 @@ struct InventoryObject {
 // ToolObjectID's refusals (selectors such as "all", a leading "-", blanks, control characters).
 // The singleton kinds accept only their fixed id.
 bool isValidID(ObjectKind kind, std::string_view id);
+// The one id of a kind that stands for all its objects ("build-cache", "testing"); none for others.
+std::optional<std::string_view> fixedID(ObjectKind kind);
 
 // "1.5GB", "512 MiB", "12kB" at the start of the text (after horizontal space): a byte count.
 // Nothing for anything else, and for counts that do not fit 64 bits.

@@ -38,9 +38,11 @@ std::vector<std::string> versionArguments(ObjectTool tool) {
 std::map<std::string, std::string> environment(ObjectTool tool) {
     switch (tool) {
     case ObjectTool::docker:
-        // The fixed environment leaves DOCKER_HOST unset; pinning the context as well keeps a
-        // configured remote engine out: only the local engine's objects take space on this disk.
-        return {{"DOCKER_CLI_HINTS", "false"}, {"DOCKER_CONTEXT", "default"}};
+        // The rules anchor at Docker Desktop's disk image (~/.docker/desktop/vms), so the objects
+        // listed and deleted are those of the engine in that image: the CLI's "desktop-linux"
+        // context. The fixed environment leaves DOCKER_HOST unset; without that context the
+        // command fails, and no other engine's objects are ever listed or deleted.
+        return {{"DOCKER_CLI_HINTS", "false"}, {"DOCKER_CONTEXT", "desktop-linux"}};
     case ObjectTool::homebrew:
         return {{"HOMEBREW_NO_AUTO_UPDATE", "1"},      {"HOMEBREW_NO_ANALYTICS", "1"},
                 {"HOMEBREW_NO_INSTALL_FROM_API", "1"}, {"HOMEBREW_NO_AUTOREMOVE", "1"},
@@ -109,8 +111,9 @@ bool isNotRunning(ObjectTool tool, const CommandOutput& output) {
     };
     switch (tool) {
     case ObjectTool::docker:
+        // Without Docker Desktop's context its engine is not there to ask.
         return holds({"cannot connect to the docker daemon", "is the docker daemon running",
-                      "failed to connect to the docker api"});
+                      "failed to connect to the docker api", "context \"desktop-linux\": context not found"});
     case ObjectTool::ollama:
         return holds({"could not connect to ollama", "could not connect to a running"});
     case ObjectTool::simctl:

@@ -4,18 +4,25 @@
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "StorageEngine/Utf8Repair.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <set>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -34,7 +41,12 @@ UniqueFd openPidFd(pid_t pid) {
     return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 }
 
-// Waits for the leader and removes it from the process table.
+void signalThrough(int pidFd, int signal) {
+    (void)::syscall(SYS_pidfd_send_signal, pidFd, signal, nullptr, 0);
+}
+
+// Waits for a child (a leader, or a stray handed to us as its subreaper) and removes it from the
+// process table; for a process that is not our child waitid fails at once.
 void reap(int pidFd) {
     siginfo_t info{};
     (void)retryOnInterrupt(
@@ -107,6 +119,106 @@ struct Stream {
     }
 };
 
+std::optional<pid_t> numberOf(std::string_view text) {
+    pid_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+struct ProcessFacts {
+    pid_t parent = 0;
+    pid_t group = 0;
+};
+
+// The parent and process group from /proc/<pid>/stat; the name in parentheses may hold anything.
+std::optional<ProcessFacts> factsOf(pid_t pid) {
+    const UniqueFd fd(::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
+        return std::nullopt;
+    std::array<char, 1024> buffer{};
+    const auto got = retryOnInterrupt([&] { return ::read(fd.get(), buffer.data(), buffer.size() - 1); });
+    if (got <= 0)
+        return std::nullopt;
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(got));
+    const auto close = text.rfind(')');
+    if (close == std::string_view::npos || close + 4 > text.size())
+        return std::nullopt;
+    // ") S ppid pgrp ...": the state, then the two numbers.
+    std::string_view rest = text.substr(close + 4);
+    const auto first = rest.find(' ');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    const auto parent = numberOf(rest.substr(0, first));
+    rest.remove_prefix(first + 1);
+    const auto group = numberOf(rest.substr(0, rest.find(' ')));
+    if (!parent || !group)
+        return std::nullopt;
+    return ProcessFacts{*parent, *group};
+}
+
+bool holdsAnyOf(pid_t pid, const std::set<ino_t>& pipes) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    const FolderStream stream =
+        openFolderStream(UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!stream)
+        return false;
+    while (const dirent* entry = ::readdir(stream.get())) {
+        struct stat facts {};
+        if (entry->d_name[0] != '.' && ::stat((folder + "/" + entry->d_name).c_str(), &facts) == 0 &&
+            S_ISFIFO(facts.st_mode) && pipes.contains(facts.st_ino))
+            return true;
+    }
+    return false;
+}
+
+// The processes a timed-out tool left outside its process group: those below its leader, and,
+// since this process is their subreaper, those handed to us when their parent ended that still
+// hold one of the run's pipes, with everything below them. A helper that called setsid is among
+// them; the group's own members are not, the group signal reaches them.
+std::vector<pid_t> strays(pid_t leader, const std::set<ino_t>& pipes) {
+    std::map<pid_t, ProcessFacts> table;
+    const FolderStream proc = openFolderStream(UniqueFd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    while (const dirent* entry = proc ? ::readdir(proc.get()) : nullptr) {
+        if (const auto pid = numberOf(entry->d_name)) {
+            if (const auto facts = factsOf(*pid))
+                table.emplace(*pid, *facts);
+        }
+    }
+    const pid_t self = ::getpid();
+    std::set<pid_t> roots{leader};
+    for (const auto& [pid, facts] : table) {
+        if (facts.parent == self && pid != leader && holdsAnyOf(pid, pipes))
+            roots.insert(pid);
+    }
+    std::set<pid_t> below = roots;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, facts] : table) {
+            if (below.contains(facts.parent) && below.insert(pid).second)
+                grew = true;
+        }
+    }
+    std::vector<pid_t> found;
+    for (const pid_t pid : below) {
+        const auto facts = table.find(pid);
+        if (pid != leader && pid != self && facts != table.end() && facts->second.group != leader)
+            found.push_back(pid);
+    }
+    return found;
+}
+
+std::set<ino_t> pipeNumbers(const Stream (&streams)[2]) {
+    std::set<ino_t> numbers;
+    for (const auto& stream : streams) {
+        struct stat facts {};
+        if (stream.open() && ::fstat(stream.fd.get(), &facts) == 0)
+            numbers.insert(facts.st_ino);
+    }
+    return numbers;
+}
+
 } // namespace
 
 // Sends the deferred SIGKILL of timed-out groups and reaps their leaders, so the caller has its
@@ -124,10 +236,10 @@ public:
         thread_.join();
     }
 
-    void add(pid_t group, UniqueFd pidFd, Clock::time_point killAt) {
+    void add(pid_t group, UniqueFd pidFd, std::vector<UniqueFd> strays, Clock::time_point killAt) {
         {
             std::lock_guard lock(mutex_);
-            pending_.push_back(Pending{group, std::move(pidFd), killAt});
+            pending_.push_back(Pending{group, std::move(pidFd), std::move(strays), killAt});
         }
         wake_.notify_all();
     }
@@ -136,6 +248,7 @@ private:
     struct Pending {
         pid_t group;
         UniqueFd pidFd;
+        std::vector<UniqueFd> strays; // outside the group; reaped here when they became our children
         Clock::time_point killAt;
     };
 
@@ -157,7 +270,11 @@ private:
                 for (auto& item : due) {
                     // The unreaped leader keeps the group id ours, so this reaches only our group.
                     ::kill(-item.group, SIGKILL);
+                    for (const auto& stray : item.strays)
+                        signalThrough(stray.get(), SIGKILL);
                     reap(item.pidFd.get());
+                    for (const auto& stray : item.strays)
+                        reap(stray.get());
                 }
                 lock.lock();
                 continue;
@@ -186,7 +303,12 @@ private:
 ProcessCommandRunner::ProcessCommandRunner() : ProcessCommandRunner(Limits{}) {}
 
 ProcessCommandRunner::ProcessCommandRunner(Limits limits)
-    : limits_(limits), reaper_(std::make_unique<Reaper>()) {}
+    : limits_(limits), reaper_(std::make_unique<Reaper>()) {
+    // A helper that leaves its tool's group and session with setsid is handed to this process, not
+    // to init, when its parent ends: the time-out still finds it.
+    static const bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    (void)subreaper;
+}
 
 ProcessCommandRunner::~ProcessCommandRunner() = default;
 
@@ -329,11 +451,20 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable,
                                                                 : CommandRun::timedOut();
     }
     if (streams[0].open() || streams[1].open() || !exit) {
-        // Deadline passed: stop the whole group now, kill it later, answer at once.
+        // Deadline passed: stop the whole group and every stray it left now, kill them later,
+        // answer at once.
+        // The strays are looked for first: once the group is stopped, its helpers move to us.
+        std::vector<UniqueFd> found;
+        for (const pid_t stray : strays(pid, pipeNumbers(streams))) {
+            if (UniqueFd strayFd = openPidFd(stray))
+                found.push_back(std::move(strayFd));
+        }
         ::kill(-pid, SIGTERM);
+        for (const auto& stray : found)
+            signalThrough(stray.get(), SIGTERM);
         streams[0].fd.reset();
         streams[1].fd.reset();
-        reaper_->add(pid, std::move(pidFd), Clock::now() + limits_.killGrace);
+        reaper_->add(pid, std::move(pidFd), std::move(found), Clock::now() + limits_.killGrace);
         return CommandRun::timedOut();
     }
 

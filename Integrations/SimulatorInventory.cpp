@@ -1,4 +1,5 @@
 #include "Integrations/SimulatorInventory.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "FileSystemPrimitives/JsonFields.h"
 #include "Integrations/ToolCatalog.h"
@@ -20,16 +21,9 @@ std::optional<Json> parseObject(std::string_view output) {
 }
 
 std::string withoutLastComponents(std::string_view path, int count) {
-    std::string result(path);
-    for (int i = 0; i < count; ++i) {
-        while (result.size() > 1 && result.back() == '/')
-            result.pop_back();
-        const auto slash = result.rfind('/');
-        if (slash == std::string::npos)
-            return "";
-        result = slash == 0 ? "/" : result.substr(0, slash);
-    }
-    return result;
+    for (int i = 0; i < count && !path.empty(); ++i)
+        path = parentOf(path);
+    return std::string(path);
 }
 
 } // namespace

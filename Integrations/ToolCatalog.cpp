@@ -1,4 +1,5 @@
 #include "Integrations/ToolCatalog.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "Rules/ToolText.h"
 
@@ -16,13 +17,8 @@ std::vector<std::string> joined(const std::vector<std::string>& prefix,
     return result;
 }
 
-std::string withoutLastComponent(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return "";
-    return slash == 0 ? "/" : path.substr(0, slash);
+std::string withoutLastComponent(const std::string& path) {
+    return std::string(parentOf(path));
 }
 
 } // namespace

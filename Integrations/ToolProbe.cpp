@@ -37,7 +37,9 @@ std::string failureMessage(const CommandOutput& output) {
         std::find_if(lines.rbegin(), lines.rend(), [](std::string_view l) { return !isBlank(l); });
     if (last == lines.rend())
         return {};
-    return ToolText::prefixCharacters(ToolText::trimHorizontal(*last), failureLineLimit);
+    // Credentials go before the cut, which could otherwise leave half a URL without its "@".
+    return ToolText::prefixCharacters(withoutURLCredentials(ToolText::trimHorizontal(*last)),
+                                      failureLineLimit);
 }
 
 ToolCleanRun ToolCleanRun::from(const CommandRun& run) {

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -98,14 +100,38 @@ std::optional<HistoryItem> findItem(DatabaseConnection& connection, const Uuid& 
     return decoded(HistoryItem::fromRow(*row));
 }
 
+enum class UnreadableRows { fail, skip };
+
 std::vector<HistoryItem> listItems(DatabaseConnection& connection, std::string_view condition,
-                                   const DatabaseConnection::Arguments& arguments) {
+                                   const DatabaseConnection::Arguments& arguments,
+                                   UnreadableRows unreadable = UnreadableRows::fail) {
     std::vector<HistoryItem> items;
     for (const auto& row : connection.fetchAll(
              sql({"SELECT ", itemColumns, " FROM items WHERE ", condition, " ORDER BY created_at, rowid"}),
-             arguments))
-        items.push_back(decoded(HistoryItem::fromRow(row)));
+             arguments)) {
+        auto item = HistoryItem::fromRow(row);
+        if (!item && unreadable == UnreadableRows::skip) {
+            logError(logCategory, "an unreadable history item was left out: " + item.error().message);
+            continue;
+        }
+        items.push_back(decoded(std::move(item)));
+    }
     return items;
+}
+
+// "status IN (?, ...)" over the distinct statuses, their texts appended to `arguments`.
+std::string statusCondition(std::span<const ItemStatus> statuses, DatabaseConnection::Arguments& arguments) {
+    std::vector<std::string> texts;
+    for (const auto status : statuses)
+        texts.emplace_back(name(status));
+    std::ranges::sort(texts);
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    std::string condition = "status IN (";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        condition += i == 0 ? "?" : ", ?";
+        arguments.emplace_back(texts[i]);
+    }
+    return condition + ")";
 }
 
 std::vector<HistorySession> listSessions(DatabaseConnection& connection) {
@@ -322,25 +348,20 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::companions(const Uuid& ite
 }
 
 HistoryResult<std::vector<HistoryItem>> HistoryStore::itemsWithStatus(std::span<const ItemStatus> statuses) {
-    std::vector<std::string> texts;
-    for (const auto status : statuses)
-        texts.emplace_back(name(status));
-    std::ranges::sort(texts);
-    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-    std::string condition = "status IN (";
     DatabaseConnection::Arguments arguments;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        condition += i == 0 ? "?" : ", ?";
-        arguments.emplace_back(texts[i]);
-    }
-    condition += ")";
+    const std::string condition = statusCondition(statuses, arguments);
     return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
         return listItems(connection, condition, arguments);
     });
 }
 
 HistoryResult<std::vector<HistoryItem>> HistoryStore::itemsInTrash() {
-    return itemsWithStatus(restorableItemStatuses);
+    DatabaseConnection::Arguments arguments;
+    const std::string condition = statusCondition(restorableItemStatuses, arguments);
+    // The Trash page lists what can be put back: a row it cannot read costs only itself.
+    return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
+        return listItems(connection, condition, arguments, UnreadableRows::skip);
+    });
 }
 
 HistoryResult<std::vector<HistoryItem>> HistoryStore::pendingItems() {
@@ -365,121 +386,216 @@ HistoryResult<HistorySession> HistoryStore::beginSession(std::string_view source
     });
 }
 
-HistoryResult<HistoryItem> HistoryStore::addRow(const NewHistoryItem& item, const Uuid& sessionID,
-                                                ItemStatus status, std::optional<std::string_view> reason,
-                                                double date) {
-    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<HistoryItem> {
+namespace {
+
+// The one row of a batch of one.
+HistoryResult<HistoryItem> onlyRow(HistoryResult<std::vector<HistoryItem>> rows) {
+    if (!rows)
+        return std::unexpected(std::move(rows.error()));
+    return std::move(rows->front());
+}
+
+constexpr std::array pendingOnly{ItemStatus::pending};
+constexpr std::array trashedOnly{ItemStatus::trashed};
+constexpr std::array deletingOnly{ItemStatus::deleting};
+
+} // namespace
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::addItems(std::span<const NewHistoryRow> rows,
+                                                               const Uuid& sessionID, double date) {
+    if (rows.empty())
+        return std::vector<HistoryItem>{};
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
         const auto session = findSession(connection, sessionID);
         if (!session)
             return std::unexpected(HistoryError::sessionNotFound(sessionID));
         if (session->finishedAt)
             return std::unexpected(HistoryError::sessionFinished(sessionID));
-        DatabaseConnection::Arguments arguments{
-            item.id.text(),
-            sessionID.text(),
-            item.originalPath,
-            item.identity.volumeUUID,
-            storedInode(item.identity.inode),
-            item.identity.size,
-            item.allocatedSize,
-            item.identity.modificationDate,
-            item.ruleID,
-            item.sourceModule,
-            item.action,
-            name(status),
-            reason,
-            date,
-            date,
-            item.companionOf ? DatabaseValue(item.companionOf->text()) : DatabaseValue(),
-            item.object ? DatabaseValue(item.object->kind) : DatabaseValue(),
-            item.object ? DatabaseValue(item.object->id) : DatabaseValue(),
-            item.object ? DatabaseValue(item.object->name) : DatabaseValue(),
-        };
-        connection.execute(
-            sql({"INSERT INTO items (", itemColumns,
-                 ") VALUES (?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?)"}),
-            arguments);
-        auto stored = findItem(connection, item.id);
-        if (!stored)
-            return std::unexpected(HistoryError::itemNotFound(item.id));
-        return *stored;
+        std::vector<HistoryItem> stored;
+        stored.reserve(rows.size());
+        for (const auto& row : rows) {
+            const NewHistoryItem& item = row.item;
+            const ItemStatus status = row.unprocessed ? itemStatus(*row.unprocessed) : ItemStatus::pending;
+            DatabaseConnection::Arguments arguments{
+                item.id.text(),
+                sessionID.text(),
+                item.originalPath,
+                item.identity.volumeUUID,
+                storedInode(item.identity.inode),
+                item.identity.size,
+                item.allocatedSize,
+                item.identity.modificationDate,
+                item.ruleID,
+                item.sourceModule,
+                item.action,
+                name(status),
+                row.unprocessed ? DatabaseValue(row.reason) : DatabaseValue(),
+                date,
+                date,
+                item.companionOf ? DatabaseValue(item.companionOf->text()) : DatabaseValue(),
+                item.object ? DatabaseValue(item.object->kind) : DatabaseValue(),
+                item.object ? DatabaseValue(item.object->id) : DatabaseValue(),
+                item.object ? DatabaseValue(item.object->name) : DatabaseValue(),
+            };
+            connection.execute(
+                sql({"INSERT INTO items (", itemColumns,
+                     ") VALUES (?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?)"}),
+                arguments);
+            auto added = findItem(connection, item.id);
+            if (!added)
+                return std::unexpected(HistoryError::itemNotFound(item.id));
+            stored.push_back(std::move(*added));
+        }
+        return stored;
     });
 }
 
 HistoryResult<HistoryItem> HistoryStore::addItem(const NewHistoryItem& item, const Uuid& sessionID,
                                                  double date) {
-    return addRow(item, sessionID, ItemStatus::pending, std::nullopt, date);
+    const NewHistoryRow row{item, std::nullopt, {}};
+    return onlyRow(addItems(std::span(&row, 1), sessionID, date));
 }
 
 HistoryResult<HistoryItem> HistoryStore::addUnprocessedItem(const NewHistoryItem& item, const Uuid& sessionID,
                                                             UnprocessedStatus status, std::string_view reason,
                                                             double date) {
-    return addRow(item, sessionID, itemStatus(status), reason, date);
+    const NewHistoryRow row{item, status, std::string(reason)};
+    return onlyRow(addItems(std::span(&row, 1), sessionID, date));
 }
 
-HistoryResult<HistoryItem> HistoryStore::transition(const Uuid& itemID,
-                                                    std::span<const ItemStatus> allowedFrom,
-                                                    ItemStatus target, std::string_view statement,
-                                                    DatabaseConnection::Arguments arguments) {
-    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<HistoryItem> {
-        const auto current = findItem(connection, itemID);
-        if (!current)
-            return std::unexpected(HistoryError::itemNotFound(itemID));
-        if (std::ranges::find(allowedFrom, current->status) == allowedFrom.end())
-            return std::unexpected(HistoryError::invalidTransition(current->status, target));
-        connection.execute(statement, arguments);
-        auto updated = findItem(connection, itemID);
-        if (!updated)
-            return std::unexpected(HistoryError::itemNotFound(itemID));
-        return *updated;
+HistoryResult<std::vector<HistoryItem>> HistoryStore::transitions(std::span<const Transition> changes) {
+    if (changes.empty())
+        return std::vector<HistoryItem>{};
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
+        std::vector<HistoryItem> updated;
+        updated.reserve(changes.size());
+        for (const auto& change : changes) {
+            const auto current = findItem(connection, change.itemID);
+            if (!current)
+                return std::unexpected(HistoryError::itemNotFound(change.itemID));
+            if (std::ranges::find(change.allowedFrom, current->status) == change.allowedFrom.end())
+                return std::unexpected(HistoryError::invalidTransition(current->status, change.target));
+            connection.execute(change.statement, change.arguments);
+            auto after = findItem(connection, change.itemID);
+            if (!after)
+                return std::unexpected(HistoryError::itemNotFound(change.itemID));
+            updated.push_back(std::move(*after));
+        }
+        return updated;
+    });
+}
+
+template <class Row, class Change>
+HistoryResult<std::vector<HistoryItem>> HistoryStore::transitionsOf(std::span<const Row> rows,
+                                                                    Change change) {
+    std::vector<Transition> changes;
+    changes.reserve(rows.size());
+    for (const auto& row : rows)
+        changes.push_back(change(row));
+    return transitions(changes);
+}
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::recordOutcomes(std::span<const OutcomeUpdate> outcomes,
+                                                                     double date) {
+    return transitionsOf(outcomes, [&](const OutcomeUpdate& u) {
+        const ItemStatus target = u.outcome.status();
+        return Transition{
+            u.itemID,
+            pendingOnly,
+            target,
+            "UPDATE items SET status = ?, reason = ?, trash_path = ?, freed_bytes = ?, updated_at = ? "
+            "WHERE id = ?",
+            {name(target), u.outcome.reason(), u.outcome.trashPath(), u.outcome.freedBytes(), date,
+             u.itemID.text()}};
+    });
+}
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::markRestored(std::span<const RestoredUpdate> items,
+                                                                   double date) {
+    return transitionsOf(items, [&](const RestoredUpdate& u) {
+        return Transition{u.itemID,
+                          restorableItemStatuses,
+                          ItemStatus::restored,
+                          "UPDATE items SET status = 'restored', restored_path = ?, reason = NULL, "
+                          "updated_at = ? WHERE id = ?",
+                          {u.restoredPath, date, u.itemID.text()}};
+    });
+}
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::markUnavailable(std::span<const ReasonUpdate> items,
+                                                                      double date) {
+    return transitionsOf(items, [&](const ReasonUpdate& u) {
+        return Transition{u.itemID,
+                          restorableItemStatuses,
+                          ItemStatus::unavailable,
+                          "UPDATE items SET status = 'unavailable', reason = ?, updated_at = ? WHERE id = ?",
+                          {u.reason, date, u.itemID.text()}};
+    });
+}
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::markDeleting(std::span<const Uuid> itemIDs,
+                                                                   double date) {
+    return transitionsOf(itemIDs, [&](const Uuid& id) {
+        return Transition{id,
+                          trashedOnly,
+                          ItemStatus::deleting,
+                          "UPDATE items SET status = 'deleting', reason = NULL, updated_at = ? WHERE id = ?",
+                          {date, id.text()}};
+    });
+}
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::markDeleted(std::span<const Uuid> itemIDs,
+                                                                  double date) {
+    return transitionsOf(itemIDs, [&](const Uuid& id) {
+        return Transition{id,
+                          deletingOnly,
+                          ItemStatus::deleted,
+                          "UPDATE items SET status = 'deleted', reason = NULL, updated_at = ? WHERE id = ?",
+                          {date, id.text()}};
+    });
+}
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::markTrashed(std::span<const ReasonUpdate> items,
+                                                                  double date) {
+    return transitionsOf(items, [&](const ReasonUpdate& u) {
+        return Transition{u.itemID,
+                          deletingOnly,
+                          ItemStatus::trashed,
+                          "UPDATE items SET status = 'trashed', reason = ?, updated_at = ? WHERE id = ?",
+                          {u.reason, date, u.itemID.text()}};
     });
 }
 
 HistoryResult<HistoryItem> HistoryStore::recordOutcome(const ItemOutcome& outcome, const Uuid& itemID,
                                                        double date) {
-    constexpr std::array from{ItemStatus::pending};
-    return transition(itemID, from, outcome.status(),
-                      "UPDATE items SET status = ?, reason = ?, trash_path = ?, freed_bytes = ?, updated_at "
-                      "= ? WHERE id = ?",
-                      {name(outcome.status()), outcome.reason(), outcome.trashPath(), outcome.freedBytes(),
-                       date, itemID.text()});
+    const OutcomeUpdate update{itemID, outcome};
+    return onlyRow(recordOutcomes(std::span(&update, 1), date));
 }
 
 HistoryResult<HistoryItem> HistoryStore::markRestored(const Uuid& itemID, std::string_view restoredPath,
                                                       double date) {
-    return transition(
-        itemID, restorableItemStatuses, ItemStatus::restored,
-        "UPDATE items SET status = 'restored', restored_path = ?, reason = NULL, updated_at = ? WHERE id = ?",
-        {restoredPath, date, itemID.text()});
+    const RestoredUpdate update{itemID, std::string(restoredPath)};
+    return onlyRow(markRestored(std::span(&update, 1), date));
 }
 
 HistoryResult<HistoryItem> HistoryStore::markUnavailable(const Uuid& itemID, std::string_view reason,
                                                          double date) {
-    return transition(itemID, restorableItemStatuses, ItemStatus::unavailable,
-                      "UPDATE items SET status = 'unavailable', reason = ?, updated_at = ? WHERE id = ?",
-                      {reason, date, itemID.text()});
+    const ReasonUpdate update{itemID, std::string(reason)};
+    return onlyRow(markUnavailable(std::span(&update, 1), date));
 }
 
 HistoryResult<HistoryItem> HistoryStore::markDeleting(const Uuid& itemID, double date) {
-    constexpr std::array from{ItemStatus::trashed};
-    return transition(itemID, from, ItemStatus::deleting,
-                      "UPDATE items SET status = 'deleting', reason = NULL, updated_at = ? WHERE id = ?",
-                      {date, itemID.text()});
+    return onlyRow(markDeleting(std::span(&itemID, 1), date));
 }
 
 HistoryResult<HistoryItem> HistoryStore::markDeleted(const Uuid& itemID, double date) {
-    constexpr std::array from{ItemStatus::deleting};
-    return transition(itemID, from, ItemStatus::deleted,
-                      "UPDATE items SET status = 'deleted', reason = NULL, updated_at = ? WHERE id = ?",
-                      {date, itemID.text()});
+    return onlyRow(markDeleted(std::span(&itemID, 1), date));
 }
 
 HistoryResult<HistoryItem> HistoryStore::markTrashed(const Uuid& itemID, std::string_view reason,
                                                      double date) {
-    constexpr std::array from{ItemStatus::deleting};
-    return transition(itemID, from, ItemStatus::trashed,
-                      "UPDATE items SET status = 'trashed', reason = ?, updated_at = ? WHERE id = ?",
-                      {reason, date, itemID.text()});
+    const ReasonUpdate update{itemID, std::string(reason)};
+    return onlyRow(markTrashed(std::span(&update, 1), date));
 }
 
 HistoryResult<HistorySession> HistoryStore::finishSession(const Uuid& sessionID, double date,

@@ -19,10 +19,33 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelvarin {
+
+// One row of a batch insert: the intent recorded before acting (pending), or, with a status, an
+// item recorded without acting, directly skipped or needsReview with its reason.
+struct NewHistoryRow {
+    NewHistoryItem item;
+    std::optional<UnprocessedStatus> unprocessed;
+    std::string reason; // with `unprocessed` only
+};
+
+// One item's change in a batch of status changes.
+struct OutcomeUpdate {
+    Uuid itemID;
+    ItemOutcome outcome;
+};
+struct RestoredUpdate {
+    Uuid itemID;
+    std::string restoredPath;
+};
+struct ReasonUpdate {
+    Uuid itemID;
+    std::string reason;
+};
 
 // The only reader and writer of "history.sqlite": cleanup sessions, their items with the status
 // machine, and the saved Review list. Every call goes through the one database queue, so calls
@@ -86,6 +109,25 @@ public:
     [[nodiscard]] HistoryResult<HistoryItem> markDeleted(const Uuid& itemID, double date);
     [[nodiscard]] HistoryResult<HistoryItem> markTrashed(const Uuid& itemID, std::string_view reason,
                                                          double date);
+
+    // Batch forms: one write transaction holding every row's statements and checks, in the given
+    // order; the first row that fails fails the batch and nothing of it is written. An empty batch
+    // touches nothing. Each gives the rows as read back, in order; the single forms above are
+    // batches of one.
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> addItems(std::span<const NewHistoryRow> rows,
+                                                                   const Uuid& sessionID, double date);
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>>
+    recordOutcomes(std::span<const OutcomeUpdate> outcomes, double date);
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markRestored(std::span<const RestoredUpdate> items,
+                                                                       double date);
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markUnavailable(std::span<const ReasonUpdate> items,
+                                                                          double date);
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markDeleting(std::span<const Uuid> itemIDs,
+                                                                       double date);
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markDeleted(std::span<const Uuid> itemIDs,
+                                                                      double date);
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markTrashed(std::span<const ReasonUpdate> items,
+                                                                      double date);
     [[nodiscard]] HistoryResult<HistorySession> finishSession(const Uuid& sessionID, double date,
                                                               bool interrupted);
     // Deletes the finished sessions (started strictly before the cutoff, when one is given) that
@@ -98,13 +140,19 @@ private:
     HistoryStore(UniqueFd lock, std::unique_ptr<DatabaseQueue> queue)
         : lock_(std::move(lock)), queue_(std::move(queue)) {}
 
-    [[nodiscard]] HistoryResult<HistoryItem> addRow(const NewHistoryItem& item, const Uuid& sessionID,
-                                                    ItemStatus status, std::optional<std::string_view> reason,
-                                                    double date);
-    [[nodiscard]] HistoryResult<HistoryItem> transition(const Uuid& itemID,
-                                                        std::span<const ItemStatus> allowedFrom,
-                                                        ItemStatus target, std::string_view sql,
-                                                        DatabaseConnection::Arguments arguments);
+    // One checked status change: the row must be in one of `allowedFrom` when its turn comes.
+    struct Transition {
+        Uuid itemID;
+        std::span<const ItemStatus> allowedFrom;
+        ItemStatus target;
+        std::string_view statement;
+        DatabaseConnection::Arguments arguments;
+    };
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> transitions(std::span<const Transition> changes);
+    // The batch of one change a row, made by `change`.
+    template <class Row, class Change>
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> transitionsOf(std::span<const Row> rows,
+                                                                        Change change);
 
     UniqueFd lock_; // released after the connection closes
     std::unique_ptr<DatabaseQueue> queue_;

@@ -4,12 +4,12 @@ namespace kelvarin {
 
 Classifier::Classifier(const RuleSet& rules) {
     const auto addSource = [&](const std::vector<std::string>& paths, DataCategory category,
-                               const std::string& id) {
+                               const std::string& id, bool counts = true) {
         const auto owner = static_cast<std::int32_t>(sources_.size());
         for (const auto& pattern : rules.patterns(paths)) {
             index_.add(pattern, owner);
         }
-        sources_.push_back(Source{category, id});
+        sources_.push_back(Source{category, id, counts});
     };
     for (const auto& rule : rules.categoryRules) {
         addSource(rule.paths, rule.category, rule.id);
@@ -19,6 +19,9 @@ Classifier::Classifier(const RuleSet& rules) {
         if (rule.category && !rule.project) {
             addSource(rule.paths, *rule.category, rule.id);
         }
+    }
+    if (!rules.separatePlaces.empty()) {
+        addSource(rules.separatePlaces, DataCategory::system, "separate", false);
     }
 }
 
@@ -52,11 +55,16 @@ Classification Classifier::fromHits(const PatternIndex::WalkResult& walk, NodeID
     result.ruleIDs.reserve(walk.hits.size());
     for (std::size_t i = 0; i < walk.hits.size(); ++i) {
         const auto& source = sources_[static_cast<std::size_t>(walk.hits[i].owner)];
+        if (!source.counts) {
+            other += exclusive[i];
+            continue;
+        }
         result.categories.insert_or_assign(walk.hits[i].node, source.category);
         result.ruleIDs.insert_or_assign(walk.hits[i].node, source.ruleID);
         sums[source.category] += exclusive[i];
     }
-    if (walk.ancestorOwner && !result.categories.contains(root)) {
+    if (walk.ancestorOwner && !result.categories.contains(root) &&
+        sources_[static_cast<std::size_t>(*walk.ancestorOwner)].counts) {
         const auto& source = sources_[static_cast<std::size_t>(*walk.ancestorOwner)];
         result.categories.insert_or_assign(root, source.category);
         result.ruleIDs.insert_or_assign(root, source.ruleID);

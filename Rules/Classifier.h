@@ -16,6 +16,7 @@ public:
     struct Source {
         DataCategory category;
         std::string ruleID;
+        bool counts = true; // false for a separate place: its bytes count as other
         friend bool operator==(const Source&, const Source&) = default;
     };
 

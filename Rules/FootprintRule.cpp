@@ -1,4 +1,5 @@
 #include "Rules/FootprintRule.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "Rules/BuiltinFootprintRules.h"
 #include "Rules/UnicodeText.h"
@@ -12,12 +13,10 @@ FootprintRule::FootprintRule(std::string id_, FootprintGroup group_, std::string
                              Risk risk_, bool regenerable_, std::string evidence_)
     : id(std::move(id_)), group(group_), path(std::move(path_)), match(match_), risk(risk_),
       regenerable(regenerable_), evidence(std::move(evidence_)) {
-    const auto slash = path.rfind('/');
-    std::string_view last = path;
-    if (slash != std::string::npos) {
-        parent = path.substr(0, slash);
-        last = std::string_view(path).substr(slash + 1);
-    }
+    const PathSplit split = splitAtLastSlash(path);
+    std::string_view last = split.name;
+    if (split.hasFolder)
+        parent = std::string(split.folder);
     const auto token = placeholder();
     const auto at = last.find(token);
     std::string_view rest;

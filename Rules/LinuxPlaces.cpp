@@ -173,11 +173,14 @@ std::span<const LinuxPlace> linuxPlaces() {
 
 XdgBases XdgBases::resolve(const Lookup& lookup) {
     const XdgBases defaults;
+    const std::string userHome = baseOr(lookup, "ANDROID_USER_HOME", "~/.android");
+    const std::string emulatorHome = baseOr(lookup, "ANDROID_EMULATOR_HOME", userHome);
     return XdgBases{
         .cache = baseOr(lookup, "XDG_CACHE_HOME", defaults.cache),
         .config = baseOr(lookup, "XDG_CONFIG_HOME", defaults.config),
         .data = baseOr(lookup, "XDG_DATA_HOME", defaults.data),
         .state = baseOr(lookup, "XDG_STATE_HOME", defaults.state),
+        .androidDevices = baseOr(lookup, "ANDROID_AVD_HOME", emulatorHome + "/avd"),
     };
 }
 
@@ -207,10 +210,18 @@ std::string XdgBases::text(PlaceBase base, std::string_view rest) const {
 }
 
 RuleSet RuleSet::withLinuxPlaces(const XdgBases& bases) const {
+    constexpr std::string_view builtInDevices = "~/.android/avd";
     RuleSet set = *this;
     for (auto* rules : {&set.cleanupRules, &set.selectionRules, &set.objectRules}) {
         for (auto& rule : *rules) {
             appendPlaces(set, bases, rule.id, rule.paths);
+            // The emulator's own variables move its devices; the images they use are judged there.
+            for (auto& path : rule.paths) {
+                if (path.starts_with(std::string(builtInDevices) + "/"))
+                    path = bases.androidDevices + path.substr(builtInDevices.size());
+            }
+            if (rule.notUsedByAVDs == builtInDevices)
+                rule.notUsedByAVDs = bases.androidDevices;
             // Linux announces no application by bundle id, so the running-app guard never holds
             // anything back here; an open file in the item still does.
             if (!rule.notRunning.empty()) {
@@ -221,6 +232,9 @@ RuleSet RuleSet::withLinuxPlaces(const XdgBases& bases) const {
     for (auto& rule : set.categoryRules) {
         appendPlaces(set, bases, rule.id, rule.paths);
     }
+    // The home Trash lies in the data home, which counts as app data here; on the Mac it is a
+    // folder of its own.
+    set.separatePlaces.push_back(bases.text(PlaceBase::data, "Trash"));
     for (auto& rule : set.systemDataRules) {
         appendPlaces(set, bases, rule.id, rule.paths);
     }

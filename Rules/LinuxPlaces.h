@@ -33,6 +33,9 @@ struct XdgBases {
     std::string config = "~/.config";
     std::string data = "~/.local/share";
     std::string state = "~/.local/state";
+    // Where the Android emulator keeps its virtual devices: $ANDROID_AVD_HOME, else "avd" in
+    // $ANDROID_EMULATOR_HOME, else in $ANDROID_USER_HOME, else ~/.android/avd.
+    std::string androidDevices = "~/.android/avd";
 
     // Shaped like std::getenv: null when the variable is not set.
     using Lookup = std::function<const char*(const char*)>;

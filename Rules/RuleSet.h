@@ -28,6 +28,9 @@ struct RuleSet {
     std::string home = "/";
     std::string root = "/";
     std::optional<std::string> temporary;
+    // Places that are their own and count for no category and no part of System Data, whatever
+    // place holds them: the user's Trash, which has its own page.
+    std::vector<std::string> separatePlaces;
 
     static inline constexpr std::string_view filesUserPickedID = "files.user-picked";
     static inline constexpr std::string_view explorerUserPickedID = "explorer.user-picked";

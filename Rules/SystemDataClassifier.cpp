@@ -1,5 +1,7 @@
 #include "Rules/SystemDataClassifier.h"
 
+#include <optional>
+
 namespace kelvarin {
 
 SystemDataClassifier::SystemDataClassifier(const RuleSet& rules) {
@@ -10,6 +12,12 @@ SystemDataClassifier::SystemDataClassifier(const RuleSet& rules) {
         }
         rules_.push_back(rule);
     }
+    if (!rules.separatePlaces.empty()) {
+        separateOwner_ = static_cast<std::int32_t>(rules_.size());
+        for (const auto& pattern : rules.patterns(rules.separatePlaces)) {
+            index_.add(pattern, separateOwner_);
+        }
+    }
 }
 
 SystemDataClassification SystemDataClassifier::classify(const ScanTree& tree) const {
@@ -18,16 +26,27 @@ SystemDataClassification SystemDataClassifier::classify(const ScanTree& tree) co
         return result;
     }
     const auto walk = index_.walk(tree);
-    result.places.reserve(walk.hits.size());
+    // One slot per hit, so a hit's parent index finds its place; a separate place only takes its
+    // bytes out of the place around it and is dropped.
+    std::vector<std::optional<SystemDataClassification::Place>> slots;
+    slots.reserve(walk.hits.size());
     for (const auto& hit : walk.hits) {
-        result.places.push_back(SystemDataClassification::Place{
-            hit.node, rules_[static_cast<std::size_t>(hit.owner)], hit.size, hit.size});
+        if (hit.owner == separateOwner_)
+            slots.emplace_back();
+        else
+            slots.emplace_back(SystemDataClassification::Place{
+                hit.node, rules_[static_cast<std::size_t>(hit.owner)], hit.size, hit.size});
     }
     // Only direct nesting is taken out: a place two levels down is already out of the one between.
     for (const auto& hit : walk.hits) {
-        if (hit.parent >= 0) {
-            result.places[static_cast<std::size_t>(hit.parent)].bytes -= hit.size;
+        if (hit.parent >= 0 && slots[static_cast<std::size_t>(hit.parent)]) {
+            slots[static_cast<std::size_t>(hit.parent)]->bytes -= hit.size;
         }
+    }
+    result.places.reserve(slots.size());
+    for (auto& slot : slots) {
+        if (slot)
+            result.places.push_back(std::move(*slot));
     }
     return result;
 }

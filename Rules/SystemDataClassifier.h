@@ -22,6 +22,7 @@ public:
 private:
     PatternIndex index_;
     std::vector<SystemDataRule> rules_;
+    std::int32_t separateOwner_ = -1; // the owner of the rule set's separate places, when it has any
 };
 
 } // namespace kelvarin

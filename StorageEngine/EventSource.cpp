@@ -1,6 +1,7 @@
 #include "StorageEngine/EventSource.h"
 
 #include "FileSystemPrimitives/EventHistory.h"
+#include "FileSystemPrimitives/InotifyHub.h"
 
 namespace kelvarin {
 
@@ -25,7 +26,12 @@ public:
             return nullptr;
         return std::make_unique<SystemStream>(std::move(*stream));
     }
-    std::uint64_t currentEventID() override { return EventHistory::currentEventID(); }
+    // The watcher's flush mark promises that every change made before it was delivered: number
+    // what the kernel still queues first. Marks of a scan need no such promise and do not wait.
+    std::uint64_t currentEventID() override {
+        InotifyHub::shared().drain();
+        return EventHistory::currentEventID();
+    }
     std::optional<EventDatabaseUUID> volumeUUID(dev_t device) override {
         return EventHistory::volumeUUID(device);
     }

@@ -48,6 +48,8 @@ HistoryReplay::Result HistoryReplay::replay(const WatchPlan& plan, const CatchUp
                                             std::uint64_t since, std::chrono::nanoseconds spent,
                                             EventSource& source, MonotonicClock& clock,
                                             std::stop_token stop) {
+    // The deadline counts from here: making the streams may itself take long on a busy disk.
+    const auto start = clock.now();
     auto channel = std::make_shared<EventChannel>(channelCapacity);
     std::vector<std::unique_ptr<EventSource::Stream>> streams;
     for (std::size_t i = 0; i < plan.streams.size(); ++i) {
@@ -65,7 +67,6 @@ HistoryReplay::Result HistoryReplay::replay(const WatchPlan& plan, const CatchUp
         streams.push_back(std::move(stream));
     }
 
-    const auto start = clock.now();
     const auto deadline = start + (policy.replayDeadline - spent);
     std::jthread deadlineTask =
         startThread("StorageEngine.replay.deadline", [&clock, channel, deadline](std::stop_token cancelled) {

@@ -18,7 +18,8 @@ namespace kelvarin {
 struct HistoryReplay {
     struct Result {
         CatchUp outcome;
-        // From the start of this replay (after its streams were made) to its end.
+        // From the start of this replay (before its streams were made) to its end; zero when a
+        // stream could not be made.
         std::chrono::nanoseconds elapsed{0};
         // Events received, less one for every batch that reported the end of a stream's history.
         std::int64_t events = 0;

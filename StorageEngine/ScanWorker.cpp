@@ -64,7 +64,7 @@ void ScanWorker::list(DirectoryJob& job) {
     // A job below the root opens its folder by name in its parent's descriptor: a walk of the
     // full path would cost one open per level past PATH_MAX, and the square of the depth in all.
     UniqueFd opened;
-    const std::string_view name = std::string_view(job.path).substr(job.path.rfind('/') + 1);
+    const std::string_view name = lastComponent(job.path);
     const auto result = reader_->readAt(
         job.parent ? job.parent->get() : -1, name, job.path, &opened,
         [this] { return !shared_.cancelled() && !accumulator_.full; },

@@ -1,4 +1,5 @@
 #include "StorageEngine/TreeUpdater.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "StorageEngine/SaturatingAdd.h"
@@ -39,12 +40,7 @@ std::uint32_t clampSeconds(std::int64_t seconds) {
 }
 
 std::string parentPathOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos)
-        return std::string();
-    if (slash == 0)
-        return "/";
-    return std::string(path.substr(0, slash));
+    return std::string(parentOf(path));
 }
 
 // The working copy of a large tree is made one fragment per thread: the copy is bound by

@@ -1,6 +1,6 @@
 #include "StorageEngine/WatchPlan.h"
 
-#include "FileSystemPrimitives/PathContainment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "StorageEngine/CanonicalText.h"
 
 #include <algorithm>

@@ -2,7 +2,6 @@
 
 #include "FileSystemPrimitives/EventHistory.h"
 #include "FileSystemPrimitives/PathComponents.h"
-#include "FileSystemPrimitives/PathContainment.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
 #include <dirent.h>

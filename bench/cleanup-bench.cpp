@@ -1,13 +1,18 @@
-// Cleans N small fixture files through the real cleanup runner (re-check, history, Trash) and
-// puts them all back, printing one JSON line with seconds per phase and the counts.
+// Cleans N small fixture files through the real cleanup runner (re-check, history, Trash), puts
+// them all back, cleans them again, loads the history as the Recovery screen does (settling, the
+// availability check, every session and item) and deletes them from the Trash for good, printing
+// one JSON line with seconds per phase and the counts.
 //
 // Usage: cleanup-bench DIR N
 // DIR is made with a marker file, or must already hold that marker: the benchmark never runs
-// on a folder it did not make. The Trash and the history live under $XDG_DATA_HOME, which is
-// DIR/data unless set.
+// on a folder it did not make. The Trash lives under $XDG_DATA_HOME, which is DIR/data unless set;
+// each run writes a fresh history inside DIR and removes it at the end.
+#include "Cleanup/AvailabilityChecker.h"
 #include "Cleanup/CleanupRunner.h"
 #include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/PendingResolver.h"
 #include "Cleanup/RestoreRunner.h"
+#include "Cleanup/TrashEmptier.h"
 #include "Cleanup/TrashMover.h"
 #include "Persistence/HistoryStore.h"
 
@@ -59,14 +64,15 @@ int main(int argc, char** argv) {
     }
     if (std::getenv("XDG_DATA_HOME") == nullptr)
         ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    const fs::path dataHome = std::getenv("XDG_DATA_HOME");
 
     const fs::path items = dir / ("items-" + std::to_string(::getpid()));
     fs::create_directories(items);
     for (long i = 0; i < count; ++i)
         std::ofstream(items / ("file-" + std::to_string(i) + ".tmp")) << "fixture " << i << '\n';
 
-    auto opened = HistoryStore::open(dataHome / "Bralvik" / "history.sqlite");
+    // A fresh history each run, so earlier runs' rows do not weigh on the load.
+    const fs::path history = dir / ("history-" + std::to_string(::getpid()));
+    auto opened = HistoryStore::open(history / "history.sqlite");
     if (!opened) {
         std::fprintf(stderr, "the history cannot be opened\n");
         return 1;
@@ -94,14 +100,18 @@ int main(int argc, char** argv) {
         review.push_back(std::move(item));
     }
     const double prepareSeconds = secondsSince(start);
+    ::sync(); // every run starts from a disk with nothing left to write
 
     SystemTrashMover mover;
     Revalidator revalidator;
     revalidator.isInstalled = [](const AbsentApp&) { return true; };
     revalidator.now = referenceNow;
     CleanupRunner runner{store, mover, revalidator, TrashLocator{}, nullptr, {}, "review", referenceNow};
+    const auto clean = [&](const std::vector<ReviewItem>& items) {
+        return runner.run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
+    };
     start = std::chrono::steady_clock::now();
-    const auto result = runner.run(review, [] { return std::vector<RunningApplication>{}; }, {}, {});
+    const auto result = clean(review);
     const double cleanSeconds = secondsSince(start);
     const auto* finished = result.as<CleanupRunResult::Finished>();
     if (finished == nullptr) {
@@ -112,20 +122,67 @@ int main(int argc, char** argv) {
     const auto failed = static_cast<std::int64_t>(finished->report.results.size()) - moved;
 
     RestoreRunner restore{store, mover, reader, TrashLocator{}};
+    std::vector<RestoreRequest> requests;
+    for (const auto& r : finished->report.results) {
+        if (r.status == ItemStatus::trashed && r.historyItemID)
+            requests.push_back({*r.historyItemID, std::nullopt});
+    }
     start = std::chrono::steady_clock::now();
     std::int64_t putBack = 0;
-    for (const auto& r : finished->report.results) {
-        if (r.status == ItemStatus::trashed && r.historyItemID &&
-            restore.putBack(*r.historyItemID, std::nullopt, referenceNow()).kind ==
-                RestoreResult::Kind::restored)
-            ++putBack;
-    }
+    for (const auto& back : restore.putBack(requests, referenceNow()))
+        putBack += back.kind == RestoreResult::Kind::restored ? 1 : 0;
     const double putBackSeconds = secondsSince(start);
 
+    // The same items again, now with new identities only in their history rows.
+    for (auto& item : review) {
+        item.id = Uuid::random();
+        const auto measured = reader.measure(item.url.path);
+        if (!measured || !*measured)
+            return 1;
+        item.fileIdentity = (*measured)->identity;
+    }
+    const auto again = clean(review);
+    const auto* cleanedAgain = again.as<CleanupRunResult::Finished>();
+    if (cleanedAgain == nullptr)
+        return 1;
+
+    start = std::chrono::steady_clock::now();
+    std::int64_t listed = 0;
+    if (!PendingResolver{store, reader, TrashLocator{}}.resolve(referenceNow()) ||
+        !AvailabilityChecker{store, reader, TrashLocator{}}.check(referenceNow()))
+        return 1;
+    const auto sessions = store.sessions();
+    if (!sessions)
+        return 1;
+    for (const auto& session : *sessions) {
+        const auto items = store.items(session.id);
+        if (!items)
+            return 1;
+        listed += static_cast<std::int64_t>(items->size());
+    }
+    const double loadSeconds = secondsSince(start);
+
+    std::vector<Uuid> ids;
+    for (const auto& r : cleanedAgain->report.results) {
+        if (r.status == ItemStatus::trashed && r.historyItemID)
+            ids.push_back(*r.historyItemID);
+    }
+    SystemTrashEraser eraser;
+    TrashEmptier emptier{store, eraser, reader, TrashLocator{}};
+    start = std::chrono::steady_clock::now();
+    const auto deletion = emptier.deleteForGood(ids, referenceNow());
+    const double deleteSeconds = secondsSince(start);
+    const auto deleted = static_cast<std::int64_t>(deletion.deleted.size());
+
     std::printf("{\"items\":%ld,\"prepareSeconds\":%.3f,\"cleanSeconds\":%.3f,\"putBackSeconds\":%.3f,"
-                "\"moved\":%lld,\"failed\":%lld,\"putBack\":%lld}\n",
-                count, prepareSeconds, cleanSeconds, putBackSeconds, static_cast<long long>(moved),
-                static_cast<long long>(failed), static_cast<long long>(putBack));
+                "\"recoveryLoadSeconds\":%.3f,\"deleteSeconds\":%.3f,\"moved\":%lld,\"failed\":%lld,"
+                "\"putBack\":%lld,\"listed\":%lld,\"deleted\":%lld}\n",
+                count, prepareSeconds, cleanSeconds, putBackSeconds, loadSeconds, deleteSeconds,
+                static_cast<long long>(moved), static_cast<long long>(failed),
+                static_cast<long long>(putBack), static_cast<long long>(listed),
+                static_cast<long long>(deleted));
     fs::remove_all(items, ec);
-    return failed == 0 && putBack == moved ? 0 : 1;
+    opened->reset();
+    fs::remove_all(history, ec);
+    return failed == 0 && putBack == moved && deleted == static_cast<std::int64_t>(ids.size()) ? 0 : 1;
 }

@@ -18,28 +18,52 @@ endfunction()
 # One Qt library and QML module per Features/<Area>: its C++ models (registered with QML_ELEMENT /
 # QML_SINGLETON), its Qt-free logic and its QML views, imported as `Kelvarin.<Area>`. The target
 # is named after the area. Resources land under qrc:/Kelvarin/<Area>/, which the application's
-# import path "qrc:/" reaches. Views may also ship files under <Area>/assets/.
+# import path "qrc:/" reaches. Views may also ship files under <Area>/assets/. FOLDER names a
+# top-level folder in place of Features/<Area> for a library that is not a section.
 function(kelvarin_feature area)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "FOLDER" "DEPS" ${ARGN})
     set(dir "${PROJECT_SOURCE_DIR}/Features/${area}")
+    if(ARG_FOLDER)
+        set(dir "${PROJECT_SOURCE_DIR}/${ARG_FOLDER}")
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
     file(GLOB qml_files CONFIGURE_DEPENDS "${dir}/*.qml" "${dir}/*.js")
     file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${dir}/assets/*")
+    # QML compiled ahead of time costs most of a module's build; a quick local build may leave the
+    # views to the engine's own compiler at run time (KELVARIN_QML_CACHEGEN=OFF).
+    if(NOT KELVARIN_QML_CACHEGEN AND qml_files)
+        set_source_files_properties(${qml_files} PROPERTIES QT_QML_SKIP_CACHEGEN TRUE)
+    endif()
     # The files sit outside the calling folder: an alias keeps their path inside the module.
     foreach(file IN LISTS qml_files assets)
         file(RELATIVE_PATH alias "${dir}" "${file}")
         set_source_files_properties("${file}" PROPERTIES QT_RESOURCE_ALIAS "${alias}")
     endforeach()
-    if(NOT sources AND NOT qml_files)
-        return()
-    endif()
-    # A dependency on an area that has no files yet is left out, so areas can land in any order.
+    # A dependency on an area declared below this one that has no files yet is left out, so areas
+    # can land in any order; any other name that is not a target is a mistake (a misspelling, or an
+    # area above this one) and stops the configuration.
+    get_property(declared GLOBAL PROPERTY KELVARIN_DECLARED_AREAS)
     set(deps)
     foreach(dep IN LISTS ARG_DEPS)
         if(TARGET ${dep})
             list(APPEND deps ${dep})
+        elseif(NOT dep IN_LIST declared)
+            message(FATAL_ERROR "Feature ${area} depends on \"${dep}\", which is neither a target nor an "
+                "area declared before it")
         endif()
     endforeach()
+    set_property(GLOBAL APPEND PROPERTY KELVARIN_DECLARED_AREAS ${area})
+    if(NOT sources AND NOT qml_files)
+        return()
+    endif()
+    # Headers alone (a contract between areas): an interface library, no QML module.
+    file(GLOB cpp_files CONFIGURE_DEPENDS "${dir}/*.cpp")
+    if(NOT cpp_files AND NOT qml_files)
+        add_library(${area} INTERFACE)
+        target_include_directories(${area} INTERFACE "${PROJECT_SOURCE_DIR}")
+        target_link_libraries(${area} INTERFACE ${KELVARIN_ENGINE_LIBRARIES} ${deps})
+        return()
+    endif()
     set(library ${area}Module)
     qt_add_library(${library} STATIC)
     set(module_args)

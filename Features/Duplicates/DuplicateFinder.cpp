@@ -1,7 +1,7 @@
 #include "Features/Duplicates/DuplicateFinder.h"
 
 #include "Features/Duplicates/ReadingThreads.h"
-#include "Features/LargeFiles/LargePackage.h"
+#include "Rules/LargePackage.h"
 #include "StorageEngine/ScanConfiguration.h"
 #include "StorageEngine/ScanTree.h"
 

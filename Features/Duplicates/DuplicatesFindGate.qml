@@ -76,7 +76,7 @@ HUDFrame {
             }
 
             HUDFact {
-                title: qsTr("iCloud files")
+                title: qsTr("Cloud files")
                 value: qsTr("never downloaded")
             }
 

@@ -12,28 +12,22 @@ Item {
 
     objectName: "duplicatesGate"
 
-    HUDSession {
-        id: reading
-
-        session: root.model.session
-    }
-
     HUDGate {
         objectName: "duplicatesScanGate"
         anchors.fill: parent
         title: qsTr("Duplicates")
         titleSize: 46
-        phase: reading.phase
-        hasVolume: reading.hasVolume
-        volumeTotal: reading.volumeTotal
-        volumeFree: reading.volumeFree
-        volumePurgeable: reading.volumePurgeable
-        volumeReserved: reading.volumeReserved
-        countedBytes: reading.countedBytes
-        countedFiles: reading.countedFiles
-        startedAt: reading.startedAt
+        phase: root.model.gatePhase
+        hasVolume: root.model.volume.total !== undefined
+        volumeTotal: root.model.volume.total ?? 0
+        volumeFree: root.model.volume.free ?? 0
+        volumePurgeable: root.model.volume.purgeable ?? 0
+        volumeReserved: root.model.volume.reserved ?? 0
+        countedBytes: root.model.session.countedBytes
+        countedFiles: root.model.session.countedFiles
+        startedAt: root.model.startedAt
         canScan: true
-        detail: reading.isIdle ? qsTr("Copies of the same content in your folders")
+        detail: root.model.isSessionIdle ? qsTr("Copies of the same content in your folders")
                                : qsTr("Sizes appear at map complete")
         isFinishing: root.isFinishing
         showsBeam: true

@@ -1,11 +1,17 @@
 #include "Features/Duplicates/DuplicatesModel.h"
 
 #include "Cleanup/ItemDate.h"
-#include "Features/LargeFiles/MimeFileTypes.h"
+#include "DesignSystem/HUDGateState.h"
+#include "Features/HUD/HUDGateModel.h"
+#include "Features/Duplicates/DuplicatesLook.h"
+#include "Features/LargeFiles/LargeFilesReport.h"
+#include "Features/LargeFiles/LargeFilesTexts.h"
+#include "Features/Resources/MimeFileTypes.h"
+#include "Features/Review/ReviewReveal.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/ScanSessions/ScanSession.h"
-#include "Features/Settings/SizeTexts.h"
-#include "Features/Settings/Texts.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 
@@ -24,6 +30,15 @@ std::string homeOf(const RuleSet& rules) {
     return rules.root == "/" ? rules.home : rules.root + rules.home;
 }
 
+QString text(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString tintName(LargeFileKind kind) {
+    const auto tint = duplicatesTint(kind);
+    return tint ? text(name(*tint)) : QString();
+}
+
 std::string lastComponent(std::string_view path) {
     const auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -35,6 +50,7 @@ DuplicatesModel::Dependencies DuplicatesModel::Dependencies::production() {
     Dependencies deps;
     deps.userFolders = [] { return FileSystemEnvironment::userFolders(); };
     deps.desktopHome = FileSystemEnvironment::homeFolder();
+    deps.reveal = [](const std::string& path) { ReviewReveal::shared().reveal({path}); };
     return deps;
 }
 
@@ -43,6 +59,7 @@ DuplicatesModel::DuplicatesModel(ScanSession& session, ReviewStore& review, Depe
     : QObject(parent), session_(session), review_(review), deps_(std::move(dependencies)) {
     if (!deps_.types)
         deps_.types = std::make_shared<MimeFileTypes>();
+    groupRows_ = RowListModel::of<DuplicateGroupRole>(this);
     if (!deps_.now)
         deps_.now = [] { return ItemDate::fromTimePoint(std::chrono::system_clock::now()); };
     // The desktop's folder names belong to the user whose home the rules were made for.
@@ -55,6 +72,56 @@ DuplicatesModel::DuplicatesModel(ScanSession& session, ReviewStore& review, Depe
     revisionConnection_ =
         connect(&session_, &ScanSession::revisionChanged, this, &DuplicatesModel::requestRefresh);
     connect(&session_, &ScanSession::phaseChanged, this, &DuplicatesModel::stageChanged);
+    // The results read the groups, the choices made in them and the Review list.
+    for (const auto signal : {&DuplicatesModel::groupsChanged, &DuplicatesModel::kindChanged,
+                              &DuplicatesModel::checkedChanged, &DuplicatesModel::selectionChanged,
+                              &DuplicatesModel::lastRejectedChanged, &DuplicatesModel::addingChanged})
+        connect(this, signal, this, &DuplicatesModel::refreshRows);
+    connect(&review_, &ReviewStore::listChanged, this, &DuplicatesModel::refreshRows);
+    for (const auto signal : {&ScanSession::phaseChanged, &ScanSession::volumeChanged,
+                              &ScanSession::datesChanged, &ScanSession::disconnectedChanged})
+        connect(&session_, signal, this, &DuplicatesModel::sessionStateChanged);
+}
+
+QString DuplicatesModel::gatePhase() const {
+    using Phase = ScanSession::Phase;
+    switch (session_.phase()) {
+    case Phase::idle:
+        return HUDGateModel::phaseName(HUDGate::Phase::idle);
+    case Phase::scanning:
+        return HUDGateModel::phaseName(HUDGate::Phase::scanning);
+    case Phase::done:
+        return HUDGateModel::phaseName(HUDGate::Phase::done);
+    case Phase::stopped:
+        return HUDGateModel::phaseName(HUDGate::Phase::stopped);
+    case Phase::failed:
+        return HUDGateModel::phaseName(HUDGate::Phase::failed);
+    case Phase::updating:
+        return HUDGateModel::phaseName(HUDGate::Phase::updating);
+    }
+    return HUDGateModel::phaseName(HUDGate::Phase::idle);
+}
+
+bool DuplicatesModel::isSessionIdle() const {
+    return session_.phase() == ScanSession::Phase::idle;
+}
+
+QDateTime DuplicatesModel::startedAt() const {
+    const auto started = session_.startedAt();
+    if (!started)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(started->time_since_epoch()).count());
+}
+
+QVariantMap DuplicatesModel::volume() const {
+    const auto& volume = session_.volume();
+    if (!volume)
+        return {};
+    return {{"total", double(volume->total)},
+            {"free", double(volume->free)},
+            {"purgeable", double(volume->purgeable)},
+            {"reserved", double(volume->reserved)}};
 }
 
 // Stops the running find and joins every thread; nothing they made is applied.
@@ -628,6 +695,165 @@ QVariantList DuplicatesModel::folderNames() {
             {QStringLiteral("id"), text}, {QStringLiteral("title"), text}, {QStringLiteral("share"), 0.0}});
     }
     return list;
+}
+
+void DuplicatesModel::refreshRows() {
+    const auto groups = visibleGroups();
+    const double scale = listBarScale(groups);
+    const auto selected = selectedGroupID().toStdString();
+    const auto now = ItemDate::toTimePoint(deps_.now());
+    std::vector<RowListModel::Row> rows;
+    rows.reserve(groups.size());
+    for (const auto& group : groups) {
+        const auto preview = previewMember(group);
+        const auto kind = kindOf(group);
+        const auto copies = static_cast<qint64>(group.members.size());
+        QVariant age;
+        for (const auto& member : group.members) {
+            if (member.path == group.keeper) {
+                age = shortAgeText(member.modified, now);
+                break;
+            }
+        }
+        rows.push_back(RowListModel::Row{
+            .key = text(group.id),
+            .values = {text(group.id), text(lastComponent(group.keeper)), parentFolderLabel(group.keeper, home_.path),
+                       QStringLiteral("\u00d7") + QString::number(copies),
+                       Texts::counted("%lld copies with the same content", copies), text(LargeFile::symbol(kind)),
+                       tintName(kind), static_cast<double>(group.freedBytes()) / scale, age,
+                       SizeTexts::formatBytes(group.freedBytes()), group.mayFreeLess(),
+                       text(preview ? preview->path : group.keeper), !preview.has_value(), group.id == selected},
+        });
+    }
+    groupRows_->setRows(std::move(rows));
+    Q_EMIT resultsChanged();
+}
+
+QVariantMap DuplicatesModel::groupLook(const DuplicateGroup& group) const {
+    const auto preview = previewMember(group);
+    const auto kind = kindOf(group);
+    return {{QStringLiteral("id"), text(group.id)},
+            {QStringLiteral("name"), text(lastComponent(group.keeper))},
+            {QStringLiteral("keeper"), text(group.keeper)},
+            {QStringLiteral("copies"), QStringLiteral("\u00d7") + QString::number(group.members.size())},
+            {QStringLiteral("freed"), SizeTexts::formatBytes(group.freedBytes())},
+            {QStringLiteral("previewPath"), text(preview ? preview->path : group.keeper)},
+            {QStringLiteral("isCloud"), !preview.has_value()},
+            {QStringLiteral("symbol"), text(LargeFile::symbol(kind))},
+            {QStringLiteral("tint"), tintName(kind)}};
+}
+
+QVariantMap DuplicatesModel::card() const {
+    const auto group = selectedGroup();
+    if (!group)
+        return {};
+    QVariantMap card = groupLook(*group);
+    card.insert(QStringLiteral("folder"), parentFolderLabel(group->keeper, home_.path));
+    card.insert(QStringLiteral("each"), SizeTexts::formatBytes(group->size));
+    card.insert(QStringLiteral("count"), QString::number(group->members.size()));
+    card.insert(QStringLiteral("freesTitle"), Texts::text(group->mayFreeLess() ? "May free" : "Frees"));
+    QVariantList rows;
+    for (const auto& member : group->members) {
+        const auto row = copyRowCase(member, group->keeper, review_.contains(member.path));
+        const auto badge = copyBadge(member);
+        rows.append(QVariantMap{
+            {QStringLiteral("path"), text(member.path)},
+            {QStringLiteral("name"), text(lastComponent(member.path))},
+            {QStringLiteral("folder"), parentFolderLabel(member.path, home_.path)},
+            {QStringLiteral("isCloud"), member.isCloud},
+            {QStringLiteral("isKept"), row.isKept},
+            {QStringLiteral("canCheck"), row.canCheck},
+            {QStringLiteral("checked"), checked_.contains(member.path)},
+            {QStringLiteral("trailing"), text(name(row.trailing))},
+            {QStringLiteral("badgeSymbol"), badge ? badge->symbol : QString()},
+            {QStringLiteral("badgeLabel"), badge ? badge->label : QString()},
+            {QStringLiteral("badgeHelp"), badge ? badge->help : QString()},
+            {QStringLiteral("accessibleName"), copyAccessibilityLabel(member, home_.path)},
+        });
+    }
+    card.insert(QStringLiteral("rows"), rows);
+    return card;
+}
+
+QVariantMap DuplicatesModel::header() const {
+    const auto groups = currentGroups();
+    std::int64_t total = 0;
+    std::map<LargeFileKind, qint64> counts;
+    for (const auto& group : groups) {
+        total += group.freedBytes();
+        ++counts[kindOf(group)];
+    }
+    const auto parts = totalParts(SizeTexts::formatBytes(total));
+    QVariantList chips;
+    for (const auto kind : presentKinds()) {
+        chips.append(QVariantMap{{QStringLiteral("kind"), text(name(kind))},
+                                 {QStringLiteral("title"), duplicatesTitle(kind)},
+                                 {QStringLiteral("count"), QString::number(counts[kind])},
+                                 {QStringLiteral("symbol"), text(LargeFile::symbol(kind))},
+                                 {QStringLiteral("tint"), tintName(kind)},
+                                 {QStringLiteral("isOn"), kind_ == kind}});
+    }
+    return {{QStringLiteral("number"), parts.number},
+            {QStringLiteral("unit"), parts.unit},
+            {QStringLiteral("warning"), headerWarning(report_)},
+            {QStringLiteral("allOn"), !kind_.has_value()},
+            {QStringLiteral("chips"), chips}};
+}
+
+QVariantMap DuplicatesModel::bar() const {
+    qint64 count = 0;
+    for (const auto& pick : picks())
+        count += static_cast<qint64>(pick.paths.size());
+    QVariantMap bar{{QStringLiteral("count"), count},
+                    {QStringLiteral("countText"), Texts::counted("%lld copies", count)},
+                    {QStringLiteral("freed"), SizeTexts::formatBytes(pickedBytes())}};
+    // Refusals show while nothing is checked; the next check clears them.
+    if (count == 0 && lastRejected_ > 0)
+        bar.insert(QStringLiteral("refused"),
+                   SizeTexts::fileCountText(lastRejected_) +
+                       Texts::text(" changed, could not be read or are synced, so they stayed out. Scan again to "
+                                   "see them as they are."));
+    return bar;
+}
+
+QVariantMap DuplicatesModel::strip(double width) const {
+    const auto groups = visibleGroups();
+    const auto layout = stripLayout(groups, width);
+    const auto selected = selectedGroupID();
+    QVariantList segments;
+    for (std::size_t i = 0; i < layout.widths.size(); ++i) {
+        QVariantMap segment = groupLook(groups[i]);
+        segment.insert(QStringLiteral("width"), layout.widths[i]);
+        segment.insert(QStringLiteral("showsName"), layout.widths[i] > StripLayout::nameWidth);
+        segment.insert(QStringLiteral("selected"), segment.value(QStringLiteral("id")).toString() == selected);
+        segments.append(segment);
+    }
+    QVariantMap strip{{QStringLiteral("segments"), segments}};
+    if (layout.moreCount > 0) {
+        strip.insert(QStringLiteral("moreWidth"), layout.moreWidth);
+        strip.insert(QStringLiteral("moreBytes"), SizeTexts::formatBytes(layout.moreBytes));
+        strip.insert(QStringLiteral("moreText"), Texts::counted("%lld more", layout.moreCount));
+    }
+    return strip;
+}
+
+void DuplicatesModel::setCopyChecked(const QString& path, bool checked) {
+    auto paths = checked_;
+    if (checked)
+        paths.insert(path.toStdString());
+    else
+        paths.erase(path.toStdString());
+    setChecked(std::move(paths));
+}
+
+void DuplicatesModel::chooseKind(const QString& kind) {
+    const auto parsed = parse<LargeFileKind>(kind.toStdString());
+    setKind(parsed && parsed != kind_ ? parsed : std::nullopt);
+}
+
+void DuplicatesModel::reveal(const QString& path) {
+    if (deps_.reveal)
+        deps_.reveal(path.toStdString());
 }
 
 } // namespace kelvarin

@@ -5,11 +5,14 @@
 #include "Features/Duplicates/DuplicateReader.h"
 #include "Features/Duplicates/DuplicateReport.h"
 #include "Features/Duplicates/DuplicateScope.h"
-#include "Features/LargeFiles/LargeFileKind.h"
+#include "Features/Resources/RowListModel.h"
+#include "Rules/LargeFileKind.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "Rules/IgnoredFolders.h"
 
+#include <QDateTime>
 #include <QObject>
+#include <QVariantMap>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -29,6 +32,41 @@
 namespace kelvarin {
 
 class ReviewStore;
+
+// The roles of the list's rows, one row per group.
+enum class DuplicateGroupRole {
+    id,
+    name,
+    folder,
+    copies,
+    copiesHelp,
+    symbol,
+    tint,
+    barShare,
+    age,
+    freed,
+    mayFreeLess,
+    previewPath,
+    isCloud,
+    selected
+};
+template <>
+inline constexpr auto enumNames<DuplicateGroupRole> = nameTable<DuplicateGroupRole>({
+    {DuplicateGroupRole::id, "groupID"},
+    {DuplicateGroupRole::name, "name"},
+    {DuplicateGroupRole::folder, "folder"},
+    {DuplicateGroupRole::copies, "copies"},
+    {DuplicateGroupRole::copiesHelp, "copiesHelp"},
+    {DuplicateGroupRole::symbol, "symbol"},
+    {DuplicateGroupRole::tint, "tint"},
+    {DuplicateGroupRole::barShare, "barShare"},
+    {DuplicateGroupRole::age, "age"},
+    {DuplicateGroupRole::freed, "freed"},
+    {DuplicateGroupRole::mayFreeLess, "mayFreeLess"},
+    {DuplicateGroupRole::previewPath, "previewPath"},
+    {DuplicateGroupRole::isCloud, "isCloud"},
+    {DuplicateGroupRole::selected, "selected"},
+});
 
 // The Duplicates section's state: follows the startup disk's scan, works out the candidates of
 // each new revision in the background, runs a find when asked, and keeps what the user did with
@@ -59,6 +97,16 @@ class DuplicatesModel : public QObject {
     Q_PROPERTY(QString selectedGroup READ selectedGroupID NOTIFY groupsChanged)
     Q_PROPERTY(int lastRejected READ lastRejected NOTIFY lastRejectedChanged)
     Q_PROPERTY(bool isAdding READ isAdding NOTIFY addingChanged)
+    // The results as the section draws them; every value is worked out again on each read.
+    Q_PROPERTY(kelvarin::RowListModel* groupRows READ groupRows CONSTANT)
+    Q_PROPERTY(QVariantMap card READ card NOTIFY resultsChanged)
+    Q_PROPERTY(QVariantMap header READ header NOTIFY resultsChanged)
+    Q_PROPERTY(QVariantMap bar READ bar NOTIFY resultsChanged)
+    // What the scan gate reads of the followed session.
+    Q_PROPERTY(QString gatePhase READ gatePhase NOTIFY sessionStateChanged)
+    Q_PROPERTY(bool isSessionIdle READ isSessionIdle NOTIFY sessionStateChanged)
+    Q_PROPERTY(QDateTime startedAt READ startedAt NOTIFY sessionStateChanged)
+    Q_PROPERTY(QVariantMap volume READ volume NOTIFY sessionStateChanged)
 
 public:
     enum class Stage { scanning, failed, finding, found, foundNothing, ready, waitingForMap };
@@ -88,6 +136,8 @@ public:
         std::string desktopHome;
         std::shared_ptr<const FileTypeLookup> types;
         std::function<double()> now; // seconds since 2001-01-01
+        // Shows a copy in the desktop's file manager.
+        std::function<void(const std::string&)> reveal;
         static Dependencies production();
     };
 
@@ -101,6 +151,13 @@ public:
     const std::string& home() const { return home_.path; }
     const DuplicateHome& duplicateHome() const { return home_; }
     QString homeText() const { return QString::fromStdString(home_.path); }
+
+    // The session as the HUD scan gate takes it: its phase name, its start and the volume's
+    // figures (an empty map while the capacity is unknown).
+    QString gatePhase() const;
+    bool isSessionIdle() const;
+    QDateTime startedAt() const;
+    QVariantMap volume() const;
 
     // The follow loop runs while the section is shown, and the Review tray's moved paths are
     // copied in when it starts and whenever they change.
@@ -149,6 +206,18 @@ public:
     LargeFileKind kindOf(const DuplicateGroup& group) const;
     static std::optional<DuplicateMember> previewMember(const DuplicateGroup& group);
 
+    // The list's rows, one per visible group, and the strip's segments for a width.
+    RowListModel* groupRows() const { return groupRows_; }
+    QVariantMap card() const;
+    QVariantMap header() const;
+    QVariantMap bar() const;
+    Q_INVOKABLE QVariantMap strip(double width) const;
+    Q_INVOKABLE void setCopyChecked(const QString& path, bool checked);
+    // The kind chips: a kind's name chooses it, or shows all again when it is the chosen one; ""
+    // shows all.
+    Q_INVOKABLE void chooseKind(const QString& kind);
+    Q_INVOKABLE void reveal(const QString& path);
+
     Q_INVOKABLE void find();
     Q_INVOKABLE void stop();
     Q_INVOKABLE void keep(const QString& path, const QString& groupID);
@@ -183,6 +252,9 @@ public:
 
     // Test entry point for the screenshot harness: shows a find's progress without running one.
     void showProgress(std::optional<DuplicateFinder::Progress> progress) { setProgress(progress); }
+    // Test entry point: shows a report as a find would have left it (a stopped one, one with
+    // unreadable files).
+    void showReport(std::optional<DuplicateReport> report) { setReport(std::move(report)); }
     // For tests: main-thread progress updates applied, and whether one is waiting.
     int progressUpdateCount() const { return progressUpdates_; }
     bool progressUpdatePending() const { return progressSlot_->pending.load(); }
@@ -202,6 +274,8 @@ Q_SIGNALS:
     void movedPathsChanged();
     void lastRejectedChanged();
     void addingChanged();
+    void sessionStateChanged();
+    void resultsChanged();
 
 private:
     struct ProgressSlot;
@@ -218,6 +292,8 @@ private:
     void setAdding(bool adding);
     void addNext(std::shared_ptr<std::vector<Pick>> picks, std::size_t index, int rejected);
     void applyProgress(const std::shared_ptr<ProgressSlot>& slot);
+    void refreshRows();
+    QVariantMap groupLook(const DuplicateGroup& group) const;
 
     ScanSession& session_;
     ReviewStore& review_;
@@ -249,6 +325,7 @@ private:
     };
     std::shared_ptr<ProgressSlot> progressSlot_ = std::make_shared<ProgressSlot>();
     int progressUpdates_ = 0;
+    RowListModel* groupRows_;
 
     Task nextTask_ = 0;
     std::map<Task, std::jthread> tasks_;

@@ -1,4 +1,5 @@
 #include "HUDGateModel.h"
+#include "Features/Resources/Texts.h"
 
 #include <QLocale>
 
@@ -38,14 +39,14 @@ QString HUDGateModel::statusText() const {
     const auto s = HUDGate::status(input());
     switch (s.kind) {
     case HUDGate::StatusKind::ready:
-        return tr("Ready");
+        return Texts::text("Ready");
     case HUDGate::StatusKind::disconnected:
-        return tr("Disconnected");
+        return Texts::text("Disconnected");
     case HUDGate::StatusKind::complete:
-        return tr("Map complete");
+        return Texts::text("Map complete");
     case HUDGate::StatusKind::scanning: {
         const QLocale locale;
-        return tr("Scanning %1").arg(locale.toString(s.percent) + locale.percent());
+        return Texts::text("Scanning %1").arg(locale.toString(s.percent) + locale.percent());
     }
     }
     return {};

@@ -3,6 +3,11 @@
 #include "HUDReadout.h"
 #include "Theme.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cmath>
+
 namespace kelvarin {
 
 void ScanFinishing::setPhase(const QString& phase) {
@@ -126,6 +131,109 @@ void SleepingClock::schedule() {
     sampleTimer_ = state_.isSwaying(environment())
                        ? InterfaceClock::current().after(1.0 / 12.0, [this] { schedule(); })
                        : nullptr;
+}
+
+AmbientPulse::AmbientPulse(QObject* parent) : QObject(parent) {
+    connect(&Theme::instance(), &Theme::accessibilityChanged, this, [this] { schedule(); });
+}
+
+double AmbientPulse::valueAt(const QList<double>& keys, double segment, double t) {
+    if (keys.isEmpty())
+        return 0;
+    if (keys.size() == 1 || !(segment > 0) || !(t > 0))
+        return keys.front();
+    const double cycle = segment * double(keys.size());
+    const double within = std::fmod(t, cycle) / segment;
+    const auto index = qsizetype(within);
+    const double from = keys[std::min(index, keys.size() - 1)];
+    const double to = keys[(index + 1) % keys.size()];
+    const double progress = within - double(index);
+    const double eased = 0.5 - 0.5 * std::cos(progress * M_PI);
+    return from + (to - from) * eased;
+}
+
+void AmbientPulse::setRunning(bool running) {
+    if (running_ == running)
+        return;
+    running_ = running;
+    emit runningChanged();
+    startedAt_ = InterfaceClock::current().monotonic();
+    schedule();
+}
+
+void AmbientPulse::setKeys(const QList<double>& keys) {
+    if (keys_ == keys)
+        return;
+    keys_ = keys;
+    emit keysChanged();
+    schedule();
+}
+
+void AmbientPulse::setSegment(double seconds) {
+    if (segment_ == seconds)
+        return;
+    segment_ = seconds;
+    emit keysChanged();
+    schedule();
+}
+
+void AmbientPulse::componentComplete() {
+    complete_ = true;
+    startedAt_ = InterfaceClock::current().monotonic();
+    schedule();
+}
+
+void AmbientPulse::setItem(QQuickItem* item) {
+    if (item_ == item)
+        return;
+    disconnect(itemVisible_);
+    disconnect(itemWindow_);
+    item_ = item;
+    if (item) {
+        itemVisible_ = connect(item, &QQuickItem::visibleChanged, this, [this] { schedule(); });
+        itemWindow_ = connect(item, &QQuickItem::windowChanged, this, [this] { followWindow(); });
+    }
+    followWindow();
+    emit itemChanged();
+}
+
+void AmbientPulse::followWindow() {
+    disconnect(windowActive_);
+    disconnect(windowVisibility_);
+    if (QQuickWindow* window = item_ ? item_->window() : nullptr) {
+        windowActive_ = connect(window, &QWindow::activeChanged, this, [this] { schedule(); });
+        windowVisibility_ = connect(window, &QWindow::visibilityChanged, this, [this] { schedule(); });
+    }
+    schedule();
+}
+
+bool AmbientPulse::shown() const {
+    if (!item_)
+        return true;
+    const QQuickWindow* window = item_->window();
+    return item_->isVisible() && window && window->isActive() && window->visibility() != QWindow::Minimized &&
+           window->visibility() != QWindow::Hidden;
+}
+
+bool AmbientPulse::moves() const {
+    return complete_ && running_ && keys_.size() > 1 && !Theme::instance().reduceMotion() && shown();
+}
+
+void AmbientPulse::schedule() {
+    if (!moves()) {
+        sampleTimer_ = nullptr;
+        setValue(keys_.isEmpty() ? 0 : keys_.front());
+        return;
+    }
+    setValue(valueAt(keys_, segment_, InterfaceClock::current().monotonic() - startedAt_));
+    sampleTimer_ = InterfaceClock::current().after(sampleInterval, [this] { schedule(); });
+}
+
+void AmbientPulse::setValue(double value) {
+    if (value_ == value)
+        return;
+    value_ = value;
+    emit valueChanged();
 }
 
 } // namespace kelvarin

@@ -5,8 +5,11 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
+
+class QQuickItem;
 
 #include <memory>
 #include <vector>
@@ -120,6 +123,66 @@ private:
     bool isLive_ = true;
     bool windowActive_ = true;
     std::unique_ptr<ClockTimer> settleTimer_;
+    std::unique_ptr<ClockTimer> sampleTimer_;
+};
+
+// A looping ambient pulse (a glow breathing, an ember flickering) through keyframes with in-out
+// easing, `segment` seconds from one key to the next and back to the first. It samples through
+// the interface clock at most 12 times a second, and only while `running` and motion is allowed:
+// an endless animation would make the scene graph draw every frame, even behind other views.
+// At rest it reads the first key. With an `item`, it also rests while that item is hidden or its
+// window is hidden, minimised or inactive.
+class AmbientPulse : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
+    Q_PROPERTY(QList<double> keys READ keys WRITE setKeys NOTIFY keysChanged)
+    Q_PROPERTY(double segment READ segment WRITE setSegment NOTIFY keysChanged)
+    Q_PROPERTY(QQuickItem* item READ item WRITE setItem NOTIFY itemChanged)
+    Q_PROPERTY(double value READ value NOTIFY valueChanged)
+public:
+    static constexpr double sampleInterval = 1.0 / 12.0;
+
+    explicit AmbientPulse(QObject* parent = nullptr);
+
+    bool running() const { return running_; }
+    void setRunning(bool running);
+    QList<double> keys() const { return keys_; }
+    void setKeys(const QList<double>& keys);
+    double segment() const { return segment_; }
+    void setSegment(double seconds);
+    QQuickItem* item() const { return item_; }
+    void setItem(QQuickItem* item);
+    double value() const { return value_; }
+
+    // The pulse's value `t` seconds after it started.
+    static double valueAt(const QList<double>& keys, double segment, double t);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void runningChanged();
+    void keysChanged();
+    void itemChanged();
+    void valueChanged();
+
+private:
+    bool shown() const;
+    bool moves() const;
+    void followWindow();
+    void schedule();
+    void setValue(double value);
+
+    QList<double> keys_{1.0};
+    double segment_ = 1.0;
+    bool running_ = false;
+    bool complete_ = false;
+    double startedAt_ = 0;
+    double value_ = 1.0;
+    QPointer<QQuickItem> item_;
+    QMetaObject::Connection itemVisible_, itemWindow_, windowActive_, windowVisibility_;
     std::unique_ptr<ClockTimer> sampleTimer_;
 };
 

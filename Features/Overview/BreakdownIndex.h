@@ -56,6 +56,11 @@ public:
         const auto found = classification_->categories.find(tree_.node(position));
         return found == classification_->categories.end() ? std::nullopt : std::optional(found->second);
     }
+    // The group of a position: its own category's, else the one it inherits from above.
+    BreakdownGroup groupOf(Position position, BreakdownGroup inherited) const {
+        const auto own = category(position);
+        return own ? breakdownGroup(*own) : inherited;
+    }
     // The rule id that classified the node, category rules included.
     const std::string* ruleID(Position position) const {
         const auto found = classification_->ruleIDs.find(tree_.node(position));
@@ -164,10 +169,6 @@ template <BreakdownTree Tree> void BreakdownIndex<Tree>::countUnreadable() {
     const Position root = tree_.root();
     if (!tree_.traits(root).intersects(incomplete))
         return;
-    const auto groupOf = [&](Position p, BreakdownGroup inherited) {
-        const auto own = category(p);
-        return own ? breakdownGroup(*own) : inherited;
-    };
     std::vector<std::pair<Position, BreakdownGroup>> stack{{root, groupOf(root, BreakdownGroup::other)}};
     while (!stack.empty()) {
         const auto [p, group] = stack.back();

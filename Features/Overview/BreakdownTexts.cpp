@@ -1,9 +1,10 @@
 #include "Features/Overview/BreakdownTexts.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
-#include "Features/Developer/DeveloperCatalog.h"
 #include "Features/Overview/BreakdownBarLayout.h"
-#include "Features/Settings/SizeTexts.h"
-#include "Features/Settings/Texts.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
+#include "Rules/DeveloperCatalog.h"
 
 #include <algorithm>
 
@@ -39,13 +40,6 @@ GroupTexts textsOf(BreakdownGroup group) {
         return {"Other", "Data no rule recognizes", "folder.fill"};
     }
     return {"Other", "Data no rule recognizes", "folder.fill"};
-}
-
-std::string withoutExtension(const std::string& name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return name;
-    return name.substr(0, dot);
 }
 
 // The catalog's title of a rule; none for a rule the catalog only knows by its made-up fallback.

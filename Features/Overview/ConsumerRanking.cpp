@@ -1,4 +1,5 @@
 #include "Features/Overview/ConsumerRanking.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include <array>
 
@@ -22,22 +23,6 @@ constexpr std::array<std::string_view, 7> kLibraryFolders{
     "Application Support", "Containers",       "Group Containers", "Caches",
     "Daemon Containers",   "Mobile Documents", "CloudStorage"};
 
-// The path without its last component, as a path string loses it: "/a" gives "/", "a" gives "".
-std::string_view parentOf(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    if (slash == std::string_view::npos)
-        return {};
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-bool isInside(std::string_view path, std::string_view folder) {
-    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
-}
-
 } // namespace
 
 namespace ConsumerNames {
@@ -54,15 +39,13 @@ bool isLibraryFolder(std::string_view name) {
 
 std::string consumerLocation(std::string_view path, std::string_view home, std::string_view root) {
     const std::string_view parent = parentOf(path);
-    if (parent == home)
-        return "~";
-    if (isInside(parent, home))
-        return "~" + std::string(parent.substr(home.size()));
+    if (std::string shown = abbreviateHome(parent, home); shown != parent)
+        return shown;
     if (root == "/")
         return std::string(parent);
     if (parent == root)
         return "/";
-    if (isInside(parent, root))
+    if (pathLiesBelow(parent, root))
         return std::string(parent.substr(root.size()));
     return std::string(parent);
 }

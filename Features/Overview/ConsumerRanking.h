@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Features/LargeFiles/LargePackage.h"
 #include "Features/Overview/BreakdownIndex.h"
 #include "Features/Overview/StorageBreakdown.h"
+#include "Rules/LargePackage.h"
 #include "Rules/PackageExtensions.h"
 
 #include <algorithm>
@@ -57,13 +57,45 @@ private:
         NodeID node;
         Position position;
         BreakdownGroup group;
+        // Stands for the children of the wide folder `position` (of `group`) that rank at or after
+        // (key, node), its best remaining child: such a folder's children are served a few at a
+        // time, so a folder of 300,000 files costs passes over its children, not a heap of them.
+        bool rest = false;
     };
     enum class Verdict { item, drop, expand };
+
+    // Folders with more children than this are served `perServing` children at a time.
+    static constexpr std::int64_t wideFolder = 256;
+    static constexpr std::size_t perServing = 16;
 
     // std heaps keep the greatest first: "less" means ranks after.
     static bool ranksAfter(const Candidate& a, const Candidate& b) {
         return a.key != b.key ? a.key < b.key : a.node.raw > b.node.raw;
     }
+    static bool ranksBefore(const Candidate& a, const Candidate& b) { return ranksAfter(b, a); }
+    // A child as a candidate of the ranking (of one group, or of the whole tree); none when it
+    // does not compete.
+    std::optional<Candidate> childCandidate(Position k, BreakdownGroup folderGroup,
+                                            std::optional<BreakdownGroup> group) const {
+        const BreakdownGroup kGroup = index_.groupOf(k, folderGroup);
+        std::int64_t key;
+        if (group) {
+            if (kGroup != *group)
+                return std::nullopt;
+            key = net(k);
+        } else {
+            key = tree_.allocatedSize(k);
+        }
+        if (key <= 0)
+            return std::nullopt;
+        return Candidate{key, tree_.node(k), k, kGroup};
+    }
+    // Pushes the children of a folder that rank at or after `from` (every child when none); of a
+    // wide folder only the best few, and one candidate standing for the rest.
+    void pushChildrenOf(Position folder, BreakdownGroup folderGroup, std::optional<BreakdownGroup> group,
+                        const Candidate* from);
+    // How many children a rest candidate stands for that still count as waiting.
+    std::int64_t waitingIn(const Candidate& rest, std::optional<BreakdownGroup> group) const;
     void push(Candidate candidate) {
         heap_.push_back(candidate);
         std::push_heap(heap_.begin(), heap_.end(), ranksAfter);
@@ -88,10 +120,6 @@ private:
                 std::push_heap(heap_.begin(), heap_.begin() + static_cast<std::ptrdiff_t>(i), ranksAfter);
         }
     }
-    BreakdownGroup groupOf(Position p, BreakdownGroup inherited) const {
-        const auto own = index_.category(p);
-        return own ? breakdownGroup(*own) : inherited;
-    }
     std::int64_t net(Position p) const { return tree_.allocatedSize(p) - index_.foreign(p); }
     std::pair<Verdict, BreakdownItem::Kind> judge(const Candidate& c);
     const CleanupRule* sharedChildRule(Position p, BreakdownGroup group) const;
@@ -103,7 +131,56 @@ private:
     std::string root_;
     LargePackage::Cache packages_;
     std::vector<Candidate> heap_;
+    std::vector<Candidate> serving_;
 };
+
+template <BreakdownTree Tree>
+void ConsumerRanking<Tree>::pushChildrenOf(Position folder, BreakdownGroup folderGroup,
+                                           std::optional<BreakdownGroup> group, const Candidate* from) {
+    const auto children = tree_.children(folder);
+    if (!from && std::ranges::distance(children) <= wideFolder) {
+        const std::size_t first = heap_.size();
+        for (const Position k : children)
+            if (auto candidate = childCandidate(k, folderGroup, group))
+                heap_.push_back(*candidate);
+        pushChildren(first);
+        return;
+    }
+    // The best perServing + 1, kept as a heap whose top ranks last.
+    serving_.clear();
+    for (const Position k : children) {
+        auto candidate = childCandidate(k, folderGroup, group);
+        if (!candidate || (from && ranksBefore(*candidate, *from)))
+            continue;
+        if (serving_.size() <= perServing) {
+            serving_.push_back(*candidate);
+            std::push_heap(serving_.begin(), serving_.end(), ranksBefore);
+        } else if (ranksBefore(*candidate, serving_.front())) {
+            std::pop_heap(serving_.begin(), serving_.end(), ranksBefore);
+            serving_.back() = *candidate;
+            std::push_heap(serving_.begin(), serving_.end(), ranksBefore);
+        }
+    }
+    std::sort_heap(serving_.begin(), serving_.end(), ranksBefore);
+    for (std::size_t i = 0; i < serving_.size(); ++i) {
+        Candidate candidate = serving_[i];
+        if (i == perServing)
+            candidate = Candidate{candidate.key, candidate.node, folder, folderGroup, true};
+        push(candidate);
+    }
+}
+
+template <BreakdownTree Tree>
+std::int64_t ConsumerRanking<Tree>::waitingIn(const Candidate& rest,
+                                              std::optional<BreakdownGroup> group) const {
+    std::int64_t waiting = 0;
+    for (const Position k : tree_.children(rest.position)) {
+        const auto candidate = childCandidate(k, rest.group, group);
+        if (candidate && !ranksBefore(*candidate, rest) && !tree_.traits(k).isPassedOver())
+            ++waiting;
+    }
+    return waiting;
+}
 
 template <BreakdownTree Tree>
 typename ConsumerRanking<Tree>::Result ConsumerRanking<Tree>::top(std::optional<BreakdownGroup> group,
@@ -116,7 +193,7 @@ typename ConsumerRanking<Tree>::Result ConsumerRanking<Tree>::top(std::optional<
     } else {
         const Position root = tree_.root();
         heap_.push_back(Candidate{tree_.allocatedSize(root), tree_.node(root), root,
-                                  groupOf(root, BreakdownGroup::other)});
+                                  index_.groupOf(root, BreakdownGroup::other)});
     }
 
     Result result;
@@ -124,6 +201,10 @@ typename ConsumerRanking<Tree>::Result ConsumerRanking<Tree>::top(std::optional<
         const Candidate c = pop();
         if (c.key < 1)
             break;
+        if (c.rest) {
+            pushChildrenOf(c.position, c.group, group, &c);
+            continue;
+        }
         auto [verdict, kind] = judge(c);
         switch (verdict) {
         case Verdict::drop:
@@ -141,34 +222,21 @@ typename ConsumerRanking<Tree>::Result ConsumerRanking<Tree>::top(std::optional<
             for (const Position b : index_.boundariesInside(c.position)) {
                 const std::int64_t size = tree_.allocatedSize(b);
                 if (size > 0)
-                    heap_.push_back(Candidate{size, tree_.node(b), b, groupOf(b, c.group)});
+                    heap_.push_back(Candidate{size, tree_.node(b), b, index_.groupOf(b, c.group)});
             }
             pushChildren(first);
             break;
         }
-        case Verdict::expand: {
-            const std::size_t first = heap_.size();
-            for (const Position k : tree_.children(c.position)) {
-                const BreakdownGroup kGroup = groupOf(k, c.group);
-                std::int64_t key;
-                if (group) {
-                    if (kGroup != *group)
-                        continue;
-                    key = net(k);
-                } else {
-                    key = tree_.allocatedSize(k);
-                }
-                if (key > 0)
-                    heap_.push_back(Candidate{key, tree_.node(k), k, kGroup});
-            }
-            pushChildren(first);
+        case Verdict::expand:
+            pushChildrenOf(c.position, c.group, group, nullptr);
             break;
-        }
         }
     }
     if (group) {
         for (const Candidate& waiting : heap_) {
-            if (waiting.key > 0 && !tree_.traits(waiting.position).isPassedOver())
+            if (waiting.rest)
+                result.remaining += waitingIn(waiting, group);
+            else if (waiting.key > 0 && !tree_.traits(waiting.position).isPassedOver())
                 ++result.remaining;
         }
     }

@@ -1,8 +1,8 @@
 #include "Features/Overview/FileIconProvider.h"
 
-#include "Features/Developer/DeveloperCatalog.h"
 #include "Features/Overview/IconCache.h"
 #include "FileSystemPrimitives/UniqueFd.h"
+#include "Rules/DeveloperCatalog.h"
 
 #include <QFile>
 #include <QIcon>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Overview/StorageBreakdown.h"
+#include "Features/Trips/TripModels.h"
 #include "Rules/CleanupRule.h"
 
 #include <array>
@@ -11,16 +12,6 @@
 #include <variant>
 
 namespace kelvarin {
-
-// The Developer section's filter a link may ask for.
-enum class DeveloperFilter { all, safe, check, keep };
-
-inline constexpr std::array<std::pair<DeveloperFilter, std::string_view>, 4> developerFilterNames{{
-    {DeveloperFilter::all, "all"},
-    {DeveloperFilter::safe, "safe"},
-    {DeveloperFilter::check, "check"},
-    {DeveloperFilter::keep, "keep"},
-}};
 
 // Where an Overview link leads. Paths are the scan's exact bytes.
 struct ExplorerDestination {

@@ -1,14 +1,15 @@
 #include "Features/Overview/OverviewModel.h"
 
+#include "Features/HUD/InterfaceClock.h"
 #include "Features/Overview/BreakdownIndex.h"
 #include "Features/Overview/BreakdownTexts.h"
 #include "Features/Overview/OverviewPresentation.h"
 #include "Features/Overview/OverviewTexts.h"
 #include "Features/Overview/PreviewBreakdownTree.h"
 #include "Features/Overview/StorageBreakdownBuilding.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
 #include "Features/Review/ReviewReveal.h"
-#include "Features/Settings/SizeTexts.h"
-#include "Features/Settings/Texts.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "StorageEngine/Utf8Repair.h"
@@ -64,6 +65,8 @@ OverviewModel::Reveal OverviewModel::Dependencies::defaultReveal() {
 OverviewModel::OverviewModel(ScanSessions& sessions, Dependencies dependencies, QObject* parent)
     : QObject(parent), sessions_(sessions), deps_(std::move(dependencies)), scene_(new CityScene(this)),
       presenter_(new BreakdownPresenter(this)) {
+    // The scene's animations run on the interface clock, which tests and the screenshot harness drive.
+    scene_->setClock([] { return InterfaceClock::current().monotonic(); });
     connect(presenter_, &BreakdownPresenter::groupSelected, this, [this](const QString& group) {
         if (const auto value = parse<BreakdownGroup>(group.toStdString()))
             selectCard(static_cast<int>(*value));
@@ -97,9 +100,7 @@ OverviewModel::OverviewModel(ScanSessions& sessions, Dependencies dependencies, 
 
 // Stops and joins every build; their results are never applied.
 OverviewModel::~OverviewModel() {
-    for (auto& [task, thread] : tasks_)
-        thread.request_stop();
-    tasks_.clear();
+    tasks_.stopAll();
 }
 
 const CityOptions& OverviewModel::cityOptions() {
@@ -126,25 +127,9 @@ OverviewModel::breakdownState(ScanSession::Phase phase,
 }
 
 template <class Work, class Apply> void OverviewModel::launch(Work work, Apply apply) {
-    const Task task = nextTask_++;
-    tasks_.emplace(task,
-                   startThread("Overview.task", [this, task, work = std::move(work),
-                                                 apply = std::move(apply)](std::stop_token stop) mutable {
-                       auto value = work();
-                       if (stop.stop_requested())
-                           return;
-                       // Queued on the model: dropped with it when the model goes first.
-                       QMetaObject::invokeMethod(
-                           this,
-                           [this, task, value = std::move(value), apply = std::move(apply)]() mutable {
-                               if (auto done = tasks_.find(task); done != tasks_.end()) {
-                                   done->second.join();
-                                   tasks_.erase(done);
-                               }
-                               apply(std::move(value));
-                           },
-                           Qt::QueuedConnection);
-                   }));
+    tasks_.launch(
+        "Overview.task", [work = std::move(work)](std::stop_token) mutable { return work(); },
+        [apply = std::move(apply)](MainThreadTasks::Task, auto value) mutable { apply(std::move(value)); });
 }
 
 ScanID OverviewModel::idOf(const ScanSession& session) const {
@@ -383,8 +368,8 @@ void OverviewModel::setLens(std::optional<OverviewLens> lens) {
 }
 
 void OverviewModel::applyLens() {
-    scene_->setMarkTint(lens_ == OverviewLens::systemData ? CityScene::MarkTint::system
-                                                          : CityScene::MarkTint::white);
+    scene_->setMarkTint(lens_ == OverviewLens::systemData ? CityMarkTint::of(PaletteCategory::system)
+                                                          : CityMarkTint::white());
     scene_->setMarking(lens_.has_value());
 }
 
@@ -550,7 +535,7 @@ std::optional<OverviewPlace> OverviewModel::place(int index) const {
          parent = city.districts[static_cast<std::size_t>(*parent)].parent) {
         const NodeID node = city.districts[static_cast<std::size_t>(*parent)].node;
         std::string name = *parent == 0 && s.volume() ? s.volume()->name : repairUtf8(s.name(node));
-        trail.insert(trail.begin(), OverviewPlace::Crumb{*parent, std::move(name)});
+        trail.insert(trail.begin(), OverviewPlace::Crumb{static_cast<int>(*parent), std::move(name)});
     }
 
     std::optional<OverviewPlace> built;
@@ -585,7 +570,7 @@ std::optional<int> OverviewModel::flightIndex(const BreakdownItem& item) const {
     const auto index = scene_->city().districtIndex(item.id);
     if (!index || *index < 1)
         return std::nullopt;
-    return index;
+    return static_cast<int>(*index);
 }
 
 QVariantMap OverviewModel::cardView() const {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Features/Overview/BreakdownPresenter.h"
-#include "Features/Overview/OverviewCity.h"
 #include "Features/Overview/OverviewLink.h"
 #include "Features/Overview/OverviewPlace.h"
 #include "Features/Overview/OverviewReports.h"
 #include "Features/Overview/StorageBreakdown.h"
+#include "Features/Resources/MainThreadTasks.h"
 #include "Features/ScanSessions/ScanSessions.h"
+#include "Visualization/CityBuilder.h"
+#include "Visualization/CityScene.h"
 
 #include <QObject>
 #include <QPointer>
@@ -173,7 +175,6 @@ Q_SIGNALS:
     void linkFollowed(const kelvarin::OverviewLink& link);
 
 private:
-    using Task = std::uint64_t;
     template <class Work, class Apply> void launch(Work work, Apply apply);
 
     void follow(const std::shared_ptr<ScanSession>& session);
@@ -216,8 +217,7 @@ private:
     QMetaObject::Connection revisionConnection_;
     QMetaObject::Connection stateConnections_[8];
 
-    Task nextTask_ = 0;
-    std::map<Task, std::jthread> tasks_;
+    MainThreadTasks tasks_{*this};
 };
 
 } // namespace kelvarin

@@ -1,4 +1,5 @@
 #include "Features/Overview/OverviewPlace.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "StorageEngine/Utf8Repair.h"
 
@@ -22,12 +23,7 @@ CityCategory itemCategory(NodeID node, CityCategory district, const Classificati
 std::string OverviewPlace::displayName(std::string_view name, std::string_view startupName) {
     if (name == "/")
         return startupName.empty() ? std::string("/") : std::string(startupName);
-    while (name.size() > 1 && name.back() == '/')
-        name.remove_suffix(1);
-    const std::size_t slash = name.rfind('/');
-    if (slash != std::string_view::npos && name.size() > 1)
-        name = name.substr(slash + 1);
-    return repairUtf8(name);
+    return repairUtf8(shownName(name));
 }
 
 std::vector<OverviewPlace::Item> OverviewPlace::largestFirst(std::vector<Item> items) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Features/Overview/OverviewCity.h"
 #include "FileSystemPrimitives/EnumText.h"
 #include "Rules/Classification.h"
 #include "StorageEngine/NodeID.h"
 #include "StorageEngine/ScanPreview.h"
 #include "StorageEngine/ScanTree.h"
+#include "Visualization/CityCategory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include "Features/Overview/FileIconProvider.h"
 #include "Features/Overview/OverviewLink.h"
 #include "Features/Overview/OverviewTexts.h"
-#include "Features/Settings/SizeTexts.h"
-#include "Features/Settings/Texts.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
 #include <QVariantList>

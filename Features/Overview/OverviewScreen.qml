@@ -2,19 +2,16 @@ import Kelvarin.Overview
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
+import Kelvarin.Visualization
 
 // The Overview section: the city's place (or, in list mode, the focused place as a list), the
 // place card or the breakdown card at the top left, the caption and the facts along the bottom,
 // the state view and the disconnected notice on top. Always dark. Links leave through the model's
 // `linkFollowed`; the screen itself changes no section.
-Rectangle {
+SectionScreen {
     id: screen
 
     required property OverviewModel model
-    // The toolbar's mode choice, for the shell to place among its islands.
-    readonly property Component modeChoice: Component { OverviewModeChoice { model: screen.model } }
-
-    signal grantAccess()
 
     readonly property int focusedDistrict: model.scene.focus
     readonly property bool isList: model.mode === 2
@@ -26,17 +23,23 @@ Rectangle {
     readonly property bool showsBreakdownCard: !isList && focusedDistrict === 0 && (card.isOpen ?? false)
     readonly property bool hasSideCard: !isList && (focusedDistrict >= 1 || model.hasCard)
 
-    // What the window's floating toolbar covers at the top: the side cards start below it.
-    property real topInset: 0
     // Gradient stops are not items and cannot see this screen's forced scheme: they read it here.
     readonly property color ground: Scheme.palette.neutral.step1
 
     objectName: "overviewScreen"
+    // The mode choice sits among the toolbar's islands; the side cards start below the toolbar.
+    toolbarControls: Component { OverviewModeChoice { model: screen.model } }
     Scheme.forced: Scheme.Dark
     color: Scheme.palette.neutral.step1
 
+    // The width the open side card covers at the left: the city frames itself beside it.
+    readonly property real leadingCover: placeCard.visible ? placeCard.x + placeCard.width
+                                         : breakdownCard.visible ? breakdownCard.x + breakdownCard.width : 0
+    onLeadingCoverChanged: model.scene.setLeadingInset(leadingCover)
+
     Component.onCompleted: {
         model.scene.reduceMotion = Theme.reduceMotion
+        model.scene.setLeadingInset(leadingCover)
         model.running = true
     }
     Component.onDestruction: model.running = false
@@ -44,6 +47,12 @@ Rectangle {
     Connections {
         target: Theme
         function onAccessibilityChanged() { screen.model.scene.reduceMotion = Theme.reduceMotion }
+    }
+
+    // The scan's light sheet over the city follows the shown disk's scan.
+    OverviewSweep {
+        scene: screen.model.scene
+        session: screen.model.sessions.selected
     }
 
     // "Scanned …" is relative to now: asked again once a minute while it is shown.
@@ -59,6 +68,15 @@ Rectangle {
         objectName: "cityLayer"
         anchors.fill: parent
         visible: !screen.isList
+
+        CityView {
+            objectName: "cityView"
+            anchors.fill: parent
+            scene: screen.model.scene
+            accessibilityLabel: qsTr("Disk city")
+            Accessible.role: Accessible.Graphic
+            Accessible.name: accessibilityLabel
+        }
 
         Rectangle {
             anchors.fill: parent
@@ -95,6 +113,8 @@ Rectangle {
     }
 
     PlaceCardView {
+        id: placeCard
+
         x: 0
         y: 12 + screen.topInset
         visible: screen.showsPlaceCard
@@ -106,6 +126,8 @@ Rectangle {
     }
 
     BreakdownCardView {
+        id: breakdownCard
+
         x: 0
         y: 12 + screen.topInset
         visible: screen.showsBreakdownCard

@@ -1,8 +1,8 @@
 #include "Features/Overview/OverviewTexts.h"
 
 #include "Features/Overview/BreakdownTexts.h"
-#include "Features/Settings/SizeTexts.h"
-#include "Features/Settings/Texts.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
 
 #include <array>
 #include <cerrno>

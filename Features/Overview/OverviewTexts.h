@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Features/Overview/OverviewCity.h"
 #include "Features/Overview/OverviewLink.h"
 #include "Features/Overview/OverviewPlace.h"
 #include "StorageEngine/InaccessibleItem.h"
 #include "StorageEngine/VolumeCapacity.h"
+#include "Visualization/CityCategory.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Features/LargeFiles/LargePackage.h"
 #include "FileSystemPrimitives/EnumText.h"
 #include "Rules/CategoryRule.h"
 #include "Rules/CleanupRule.h"
+#include "Rules/LargePackage.h"
 #include "StorageEngine/NodeID.h"
 
 #include <array>

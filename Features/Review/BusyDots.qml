@@ -1,5 +1,6 @@
 import Kelvarin.Review
 import QtQuick
+import QtQuick.Window
 import Kelvarin.HUD
 
 // A small indeterminate indicator: three dots that brighten in turn (still with reduce motion).
@@ -19,5 +20,5 @@ Row {
             opacity: Theme.reduceMotion || index === dots.lit ? 1 : 0.35
         }
     }
-    Timer { interval: 300; repeat: true; running: dots.visible && !Theme.reduceMotion; onTriggered: dots.lit = (dots.lit + 1) % 3 }
+    Timer { interval: 300; repeat: true; running: dots.visible && dots.Window.active && !Theme.reduceMotion; onTriggered: dots.lit = (dots.lit + 1) % 3 }
 }

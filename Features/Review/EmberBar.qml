@@ -12,7 +12,7 @@ Item {
     readonly property real clamped: !(burned >= 0) ? 0 : Math.min(burned, 1)
     readonly property real burnedWidth: width * clamped
     readonly property bool pulses: isLit && !Theme.reduceMotion && !Theme.increasedContrast
-    property real phase: 1
+    readonly property real phase: flicker.value
 
     Accessible.ignored: true
 
@@ -49,11 +49,11 @@ Item {
         border.color: Scheme.palette.danger.step7
         border.width: 1.5
     }
-    SequentialAnimation {
-        running: bar.pulses && bar.visible
-        loops: Animation.Infinite
-        NumberAnimation { target: bar; property: "phase"; to: 0.82; duration: 450; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: bar; property: "phase"; to: 0.95; duration: 450; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: bar; property: "phase"; to: 1.0; duration: 450; easing.type: Easing.InOutQuad }
+    AmbientPulse {
+        id: flicker
+        item: bar
+        running: bar.pulses
+        keys: [1.0, 0.82, 0.95]
+        segment: 0.45
     }
 }

@@ -1,4 +1,5 @@
 #include "Features/Review/HoldToClean.h"
+#include "Features/Resources/Texts.h"
 
 #include "Features/HUD/InterfaceClock.h"
 
@@ -33,15 +34,15 @@ void HoldToClean::setEnabled(bool enabled) {
 }
 
 QString HoldToClean::labelText() const {
-    return holding_ ? tr("Keep holding") : tr("Hold to clean");
+    return holding_ ? Texts::text("Keep holding") : Texts::text("Hold to clean");
 }
 
 QString HoldToClean::hint() const {
-    return tr("%1 of them can't be put back.").arg(oneWayCount_);
+    return Texts::text("%1 of them can't be put back.").arg(oneWayCount_);
 }
 
 QString HoldToClean::confirmationTitle() const {
-    return tr("Clean %1 items?").arg(totalCount_);
+    return Texts::text("Clean %1 items?").arg(totalCount_);
 }
 
 void HoldToClean::pointerPressed() {

@@ -1,10 +1,11 @@
 #include "Features/Review/ItemLabel.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
-#include "Features/Developer/DeveloperCatalog.h"
-#include "Features/LargeFiles/LargeFileKind.h"
-#include "Features/LargeFiles/LargePackage.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "Rules/DeveloperCatalog.h"
 #include "Rules/FootprintRule.h"
+#include "Rules/LargeFileKind.h"
+#include "Rules/LargePackage.h"
 #include "Rules/RuleSet.h"
 
 #include <sys/stat.h>
@@ -15,17 +16,11 @@ namespace kelvarin {
 namespace {
 
 std::string fileName(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return std::string(nameOf(path));
 }
 
 std::string parentName(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : fileName(path.substr(0, slash));
+    return fileName(parentOf(path));
 }
 
 struct KindLook {

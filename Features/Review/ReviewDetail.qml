@@ -2,18 +2,19 @@ import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
-import Kelvarin.Settings
+import Kelvarin.Resources
 import Kelvarin.Review
 
 // One group explained: what it is, its size, how safe, and its items with their own check boxes.
 Item {
     id: detail
 
+    required property ReviewStore store
     property string groupID: ""
     property bool showsClose: false
-    readonly property var group: { ReviewStore.groups; return ReviewStore.group(groupID) }
-    readonly property var items: { ReviewStore.items; return ReviewStore.groupItems(groupID) }
-    readonly property bool busy: ReviewStore.isBusy
+    readonly property var group: { detail.store.groups; return detail.store.group(groupID) }
+    readonly property var items: { detail.store.items; return detail.store.groupItems(groupID) }
+    readonly property bool busy: detail.store.isBusy
     readonly property string safety: group.safety || "safe"
     readonly property var ramp: safety === "safe" ? Scheme.palette.success : safety === "oneWay" ? Scheme.palette.danger : Scheme.palette.warning
     readonly property real scale: { var m = 1; for (var i = 0; i < items.length; ++i) m = Math.max(m, items[i].bytes); return m }
@@ -123,7 +124,7 @@ Item {
                                 enabled: !detail.busy && itemRow.modelData.canBeSelected !== false
                                 label: qsTr("Select %1").arg(itemRow.modelData.title)
                                 checkState: itemRow.modelData.isSelected ? Qt.Checked : Qt.Unchecked
-                                onToggled: selected => ReviewStore.setSelected(selected, [itemRow.modelData.id])
+                                onToggled: selected => detail.store.setSelected(selected, [itemRow.modelData.id])
                             }
                             Column {
                                 width: parent.width - 16 - 16 - 20
@@ -149,8 +150,8 @@ Item {
                                 opacity: detail.busy ? 0.45 : 1
                                 Accessible.role: Accessible.Button
                                 Accessible.name: qsTr("Remove %1 from Review").arg(itemRow.modelData.title)
-                                Accessible.onPressAction: if (!detail.busy) ReviewStore.remove([itemRow.modelData.id])
-                                TapHandler { enabled: !detail.busy; onTapped: ReviewStore.remove([itemRow.modelData.id]) }
+                                Accessible.onPressAction: if (!detail.busy) detail.store.remove([itemRow.modelData.id])
+                                TapHandler { enabled: !detail.busy; onTapped: detail.store.remove([itemRow.modelData.id]) }
                             }
                         }
                     }
@@ -170,6 +171,6 @@ Item {
         width: parent.width
         text: qsTr("Remove from Review")
         enabled: !detail.busy
-        onClicked: ReviewStore.removeGroup(detail.groupID)
+        onClicked: detail.store.removeGroup(detail.groupID)
     }
 }

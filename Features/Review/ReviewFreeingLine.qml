@@ -1,6 +1,6 @@
 import QtQuick
 import Kelvarin.HUD
-import Kelvarin.Settings
+import Kelvarin.Resources
 import Kelvarin.Review
 
 // While a tool deletes an item: an ember bar burning down as its space is freed.

@@ -1,7 +1,7 @@
 import Kelvarin.Review
 import QtQuick
 import Kelvarin.HUD
-import Kelvarin.Settings
+import Kelvarin.Resources
 
 // How much of the selection comes back from the Trash and how much is gone for good.
 Row {

@@ -1,7 +1,7 @@
 import Kelvarin.Review
 import QtQuick
 import Kelvarin.HUD
-import Kelvarin.Settings
+import Kelvarin.Resources
 
 // The header of one application's or project's block in the tray: its icon, name, a bar of how
 // much of it is selected, and the selected size (the selected bytes of its groups, not their sizes).

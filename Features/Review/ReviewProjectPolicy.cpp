@@ -1,3 +1,4 @@
+#include "Features/Resources/Texts.h"
 #include "Features/Review/ReviewStore.h"
 
 #include "Cleanup/ItemDate.h"
@@ -17,8 +18,8 @@ std::string lastComponent(const std::string& path) {
     return name.empty() ? path : name;
 }
 
-std::string tr(const char* text) {
-    return QCoreApplication::translate("ReviewStore", text).toStdString();
+std::string text(const char* key) {
+    return Texts::text(key).toStdString();
 }
 
 // The tray's note about the items that left: one names its project, several are counted.
@@ -28,19 +29,19 @@ std::string leftNote(const std::vector<std::pair<const ReviewItem*, Reason>>& le
         const std::string name = lastComponent(left.front().first->project->path);
         switch (left.front().second) {
         case Reason::ignored:
-            return name + tr(" is ignored, so it left Review.");
+            return name + text(" is ignored, so it left Review.");
         case Reason::keptActive:
-            return name + tr(" is kept active, so it left Review.");
+            return name + text(" is kept active, so it left Review.");
         case Reason::inUse:
-            return name + tr(" is in use at ") + std::to_string(days) + tr(" days, so it left Review.");
+            return name + text(" is in use at ") + std::to_string(days) + text(" days, so it left Review.");
         }
     }
     const bool anyChosen =
         std::ranges::any_of(left, [](const auto& entry) { return entry.second != Reason::inUse; });
     if (anyChosen)
-        return std::to_string(count) + tr(" projects left Review.");
-    return std::to_string(count) + tr(" projects are in use at ") + std::to_string(days) +
-           tr(" days, so they left Review.");
+        return std::to_string(count) + text(" projects left Review.");
+    return std::to_string(count) + text(" projects are in use at ") + std::to_string(days) +
+           text(" days, so they left Review.");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Features/Review/ReviewResultLine.h"
+#include "Features/Resources/Texts.h"
 
 namespace kelvarin {
 
@@ -6,18 +7,18 @@ QString ReviewResultLine::statusLine(const QString& outcome, const QString& reas
     if (outcome == u"moved")
         return {};
     if (outcome == u"freed")
-        return tr("Freed by its tool");
+        return Texts::text("Freed by its tool");
     if (outcome == u"skipped")
-        return tr("Stopped before this one");
+        return Texts::text("Stopped before this one");
     if (!reasonTitle.isEmpty())
         return reasonTitle;
     if (outcome == u"changed")
-        return tr("Changed since the scan");
+        return Texts::text("Changed since the scan");
     if (outcome == u"failed")
-        return tr("Could not be moved");
+        return Texts::text("Could not be moved");
     // An unknown outcome with a reason (a tool that timed out) says why; a file never told to look
     // in the Trash for something a tool deleted.
-    return tr("Check the Trash");
+    return Texts::text("Check the Trash");
 }
 
 QString ReviewResultLine::symbol(const QString& outcome) {
@@ -38,10 +39,10 @@ QString ReviewResultLine::tone(const QString& outcome) {
 
 QString ReviewResultLine::symbolLabel(const QString& outcome) {
     if (outcome == u"moved")
-        return tr("Moved");
+        return Texts::text("Moved");
     if (outcome == u"freed")
-        return tr("Cleaned for good");
-    return tr("Not moved");
+        return Texts::text("Cleaned for good");
+    return Texts::text("Not moved");
 }
 
 QVariantMap ReviewResultLine::panel(const QVariantList& rows, const QVariantMap& summary) {
@@ -61,11 +62,13 @@ QVariantMap ReviewResultLine::panel(const QVariantList& rows, const QVariantMap&
     panel[QStringLiteral("freedBytes")] = summary.value(QStringLiteral("freedBytes")).toDouble();
     panel[QStringLiteral("showsTrash")] = trashedCount > 0 || toolCount == 0;
     panel[QStringLiteral("showsTools")] = toolCount > 0;
-    panel[QStringLiteral("trashLabel")] = trashedCount > 0 ? tr("in the Trash") : tr("Nothing was moved");
-    panel[QStringLiteral("toolsLabel")] = tr("freed by their tools");
+    panel[QStringLiteral("trashLabel")] =
+        trashedCount > 0 ? Texts::text("in the Trash") : Texts::text("Nothing was moved");
+    panel[QStringLiteral("toolsLabel")] = Texts::text("freed by their tools");
     panel[QStringLiteral("showsCaption")] = trashedCount > 0;
     panel[QStringLiteral("warning")] =
-        historyError.isEmpty() ? QString() : tr("The run stopped early: the history could not be written.");
+        historyError.isEmpty() ? QString()
+                               : Texts::text("The run stopped early: the history could not be written.");
     return panel;
 }
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
-import Kelvarin.Settings
+import Kelvarin.Resources
 import Kelvarin.Review
 
 // One line of a finished run's report: what happened to one group's items.

@@ -1,6 +1,7 @@
 #include "Features/Review/ReviewReveal.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
-#include "FileSystemPrimitives/UniqueFd.h"
+#include "FileSystemPrimitives/FolderWithoutLinks.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -12,9 +13,7 @@
 #include <QQmlEngine>
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,48 +47,6 @@ public:
     void openFolder(const QString& uri) override { QDesktopServices::openUrl(QUrl(uri)); }
 };
 
-std::string_view parentOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos || slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-// The folder above the item, opened without following a symbolic link anywhere on the way.
-UniqueFd openParentWithoutLinks(const std::string& parent) {
-    open_how how{};
-    // No O_NOFOLLOW: with it a link as the last folder opens as the link itself and fails as
-    // "not a folder"; without it every link on the way, the last included, fails with ELOOP.
-    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    UniqueFd fd(static_cast<int>(retryOnInterrupt(
-        [&] { return ::syscall(SYS_openat2, AT_FDCWD, parent.c_str(), &how, sizeof how); })));
-    if (fd || errno != ENOSYS)
-        return fd;
-    // Kernels before openat2: walk the folders one by one, refusing a link at every step.
-    UniqueFd at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    std::string_view rest(parent);
-    while (at && !rest.empty()) {
-        while (!rest.empty() && rest.front() == '/')
-            rest.remove_prefix(1);
-        const std::size_t slash = rest.find('/');
-        const std::string name(rest.substr(0, slash));
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-        if (name.empty())
-            break;
-        UniqueFd next(retryOnInterrupt(
-            [&] { return ::openat(at.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
-        struct stat status {};
-        if (next && ::fstat(next.get(), &status) == 0 && !S_ISDIR(status.st_mode)) {
-            // O_PATH with O_NOFOLLOW opens a link itself: tell it apart from a missing folder.
-            errno = S_ISLNK(status.st_mode) ? ELOOP : ENOTDIR;
-            next.reset();
-        }
-        at = std::move(next);
-    }
-    return at;
-}
-
 } // namespace
 
 ReviewReveal::ReviewReveal(std::unique_ptr<RevealDesktop> desktop, QObject* parent)
@@ -111,20 +68,15 @@ ReviewReveal* ReviewReveal::create(QQmlEngine*, QJSEngine*) {
 std::optional<RevealRefusal> ReviewReveal::check(const std::string& path) {
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
         return RevealRefusal::notAbsolute;
-    const std::string_view name = [&] {
-        std::string_view trimmed(path);
-        while (trimmed.size() > 1 && trimmed.back() == '/')
-            trimmed.remove_suffix(1);
-        return trimmed;
-    }();
+    const std::string_view name = withoutTrailingSlashes(path);
     if (name == "/")
         return std::nullopt;
-    const UniqueFd parent = openParentWithoutLinks(std::string(parentOf(name)));
+    const UniqueFd parent = openFolderWithoutLinks(std::string(parentOf(name)));
     if (!parent)
         return errno == ELOOP ? RevealRefusal::throughLink : RevealRefusal::missing;
     // The item itself may be a link: it is what the caller named, and it is shown, not followed.
     struct stat status {};
-    const std::string last(name.substr(name.rfind('/') + 1));
+    const std::string last(lastComponent(name));
     if (::fstatat(parent.get(), last.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return RevealRefusal::missing;
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "Features/Review/ReviewSaver.h"
 
 #include "Cleanup/ReviewItemCodec.h"
+#include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 
 #include <algorithm>
@@ -73,8 +74,11 @@ bool ReviewSaver::writeSnapshot(const Snapshot& snapshot, const Write& write, Wr
     for (std::size_t i = 0; i < snapshot.items.size(); ++i) {
         const auto& date = snapshot.addedAt[i];
         auto row = ReviewItemCodec::encode(*snapshot.items[i], date ? *date : now());
-        if (!row)
-            return false;
+        // One item that cannot be written costs only itself, never the rest of the list.
+        if (!row) {
+            logError("review", "A Review item was left out of the saved list: " + row.error().message);
+            continue;
+        }
         rows.push_back(std::move(*row));
     }
     std::lock_guard guard(written.lock);

@@ -1,12 +1,15 @@
 #include "Features/Review/ReviewStore.h"
 
+#include "Features/Review/ReviewStorePrivate.h"
+
 #include "Cleanup/CleanupRunner.h"
 #include "Cleanup/FileIdentityReader.h"
 #include "Cleanup/ReviewItemCodec.h"
 #include "Cleanup/ReviewPruner.h"
 #include "Cleanup/ToolObjectAttachment.h"
 #include "Cleanup/TrashLocator.h"
-#include "Features/LargeFiles/MimeFileTypes.h"
+#include "Features/Resources/MimeFileTypes.h"
+#include "Features/Resources/Texts.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/ItemLabel.h"
 #include "Features/Review/ReasonTitle.h"
@@ -19,7 +22,6 @@
 #include "Features/Review/RunningApplications.h"
 #include "Features/Review/ToolCommandBridge.h"
 #include "Features/ScanSessions/DiskChange.h"
-#include "Features/Settings/Texts.h"
 #include "FileSystemPrimitives/AppRegistry.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/OpenFiles.h"
@@ -59,13 +61,8 @@ template <class T> bool assignChanged(T& field, T value) {
     return true;
 }
 
-QStringList idTexts(const std::vector<Uuid>& ids) {
-    QStringList out;
-    out.reserve(static_cast<qsizetype>(ids.size()));
-    for (const Uuid& id : ids)
-        out.push_back(qs(id.text()));
-    return out;
-}
+using ReviewMaps::idTexts;
+using ReviewMaps::putLabel;
 
 std::vector<Uuid> parseIDs(const QStringList& texts) {
     std::vector<Uuid> out;
@@ -74,19 +71,6 @@ std::vector<Uuid> parseIDs(const QStringList& texts) {
         if (auto id = Uuid::parse(text.toStdString()))
             out.push_back(*id);
     return out;
-}
-
-QString labelTitle(const ItemLabel& label) {
-    return label.isTitleVerbatim ? qs(label.title) : Texts::text(label.title.c_str());
-}
-
-void putLabel(QVariantMap& map, const ItemLabel& label) {
-    map["title"] = labelTitle(label);
-    map["ecosystem"] = label.ecosystem ? qs(*label.ecosystem) : QString();
-    map["symbol"] = qs(label.symbol);
-    map["category"] = label.category ? qs(std::string(name(*label.category))) : QString();
-    map["ownerName"] = label.owner ? qs(label.owner->name) : QString();
-    map["ownerPath"] = label.owner ? qs(label.owner->path) : QString();
 }
 
 // The desktop's type database asked once per extension: the labels ask again for every hand-picked
@@ -115,56 +99,6 @@ const LabelFacts& systemLabelFacts() {
 
 } // namespace
 
-bool ReviewStore::applicationIsInstalled(const AbsentApp& app) {
-    std::vector<std::string> candidates;
-    if (!app.identifier.empty())
-        candidates.push_back(app.identifier);
-    for (const std::string& group : app.appGroups)
-        if (!group.empty())
-            candidates.push_back(group);
-    if (candidates.empty())
-        return true;
-    return std::ranges::any_of(candidates,
-                               [](const std::string& id) { return AppRegistry::isInstalled(id); });
-}
-
-namespace {
-
-std::optional<std::int64_t> freeSpace(const std::string& path) {
-    const auto capacity = VolumeCapacity::read(path);
-    if (!capacity)
-        return std::nullopt;
-    return capacity->free;
-}
-
-} // namespace
-
-ReviewStore::CleanupFunction ReviewStore::runnerCleanup(std::shared_ptr<HistoryProvider> history,
-                                                        std::shared_ptr<ToolCommandPerforming> tools,
-                                                        Clock now, TrashEnvironment trash,
-                                                        std::function<bool(const AbsentApp&)> isInstalled) {
-    return [history = std::move(history), tools = std::move(tools), now = std::move(now),
-            trash = std::move(trash), isInstalled = std::move(isInstalled)](
-               const std::vector<ReviewItem>& items, const ReviewStore::RunningApps& runningApps,
-               const ReviewStore::ProgressCallback& progress, const ReviewStore::FreeingCallback& freeing,
-               std::stop_token stop) -> CleanupRunResult {
-        auto store = history->store();
-        if (!store)
-            return {CleanupRunResult::HistoryUnavailable{store.error()}};
-        auto openFiles = std::make_shared<RecentOpenFiles>([] { return OpenFiles::read(); }, 2.0);
-        SystemTrashMover mover(trash);
-        Revalidator revalidator{
-            FileIdentityReader{}, ProjectActivityReader{},
-            UsageReader{ProjectActivityReader{},
-                        [openFiles] { return openFiles->current(RecentOpenFiles::Clock::now()); }},
-            isInstalled, now};
-        TrashLocator locator;
-        locator.environment = trash;
-        CleanupRunner runner{**store, mover, revalidator, locator, tools.get(), freeSpace, "review", now};
-        return runner.run(items, runningApps, progress, freeing, std::move(stop));
-    };
-}
-
 namespace {
 
 std::optional<ReviewItem> measureAgain(const ReviewItem& item) {
@@ -190,45 +124,10 @@ std::string ReviewPhase::name() const {
     return names[value.index()];
 }
 
-struct ReviewStore::Private {
-    Collaborators c;
-    ReviewRuleCatalog catalog;
-    // Presentation, rebuilt after every change that shows.
-    bool dirty = true;
-    std::vector<ReviewGroup> groups;
-    std::unordered_map<std::string, std::size_t> groupIndex;
-    std::vector<ReviewTrayEntry> entries;
-    ReviewMeterModel meter;
-    std::vector<ResultRow> resultRows;
-    QVariantList groupMaps, entryMaps, segmentMaps, resultMaps;
-    std::unique_ptr<ReviewSaver> saver;
-    std::vector<RunningApplication> running;
-    // The run whose callbacks are still welcome; 0 once its result is applied.
-    std::uint64_t runNumber = 0;
-    std::uint64_t activeRun = 0;
-    std::jthread worker;
-    // Restore, matches and review-again measuring; finished ones are joined when the next starts.
-    struct Helper {
-        std::jthread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::vector<Helper> helpers;
-    void spawn(std::function<void()> work) {
-        std::erase_if(helpers, [](const Helper& helper) { return helper.done->load(); });
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        helpers.push_back({startThread("Review.helper",
-                                       [work = std::move(work), done] {
-                                           work();
-                                           done->store(true);
-                                       }),
-                           done});
-    }
-    std::vector<std::function<void()>> restoreWaiters;
-};
-
 ReviewStore::ReviewStore(Collaborators collaborators, QObject* parent)
     : QObject(parent), d_(std::make_unique<Private>()) {
     d_->c = std::move(collaborators);
+    d_->entryRows = RowListModel::of<TrayEntryRole>(this);
     Collaborators& c = d_->c;
     if (!c.now)
         c.now = systemNow;
@@ -316,8 +215,6 @@ ReviewStore* ReviewStore::create(QQmlEngine*, QJSEngine*) {
     QJSEngine::setObjectOwnership(store, QJSEngine::CppOwnership);
     return store;
 }
-
-// ---- List operations ----
 
 std::vector<ReviewItem> ReviewStore::itemsOutsideIgnored(const std::vector<ReviewItem>& items) const {
     if (ignoredFolders_.isEmpty())
@@ -492,11 +389,9 @@ void ReviewStore::checkDetailGroup() {
     if (!detailGroupID_)
         return;
     groupCount(); // brings the groups up to date
-    if (!d_->groupIndex.contains(*detailGroupID_))
+    if (!d_->shown.groupIndex.contains(*detailGroupID_))
         setDetailGroupID(std::nullopt);
 }
-
-// ---- Plain setters: notify only on a change ----
 
 void ReviewStore::setRunning(std::vector<RunningApplication> running) {
     if (!assignChanged(d_->running, std::move(running)))
@@ -577,190 +472,6 @@ void ReviewStore::setFreeing(std::optional<Freeing> freeing) {
     presentationDidChange();
 }
 
-// ---- The clean run ----
-
-std::shared_ptr<QueuedTask> ReviewStore::startClean() {
-    std::vector<ReviewItem> selected = list_.selectedItems();
-    if (selected.empty() || phase_.isBusy())
-        return nullptr;
-    setPhase({ReviewPhase::Checking{}});
-    lastRun_ = selected;
-    emit lastRunChanged();
-    QPointer<ReviewStore> guard(this);
-    task_ =
-        d_->c.queue->enqueue([guard, selected = std::move(selected)](const std::shared_ptr<QueuedTask>& task,
-                                                                     HistoryQueue::Finished finished) {
-            if (!guard) {
-                finished();
-                return;
-            }
-            guard->runOperation(selected, task, std::move(finished));
-        });
-    return task_;
-}
-
-void ReviewStore::runOperation(const std::vector<ReviewItem>& items, const std::shared_ptr<QueuedTask>& task,
-                               std::function<void()> finished) {
-    const std::uint64_t run = ++d_->runNumber;
-    d_->activeRun = run;
-    if (d_->worker.joinable())
-        d_->worker.join();
-    QPointer<ReviewStore> guard(this);
-    auto post = [guard](std::function<void()> work) {
-        if (guard)
-            QMetaObject::invokeMethod(guard.data(), std::move(work), Qt::QueuedConnection);
-    };
-    ProgressCallback progress = [guard, post, run](const CleanupProgress& value) {
-        post([guard, run, value] {
-            if (guard && guard->d_->activeRun == run)
-                guard->noteProgress(value);
-        });
-    };
-    FreeingCallback freeing = [guard, post, run](const Uuid& id, std::int64_t bytes) {
-        post([guard, run, id, bytes] {
-            if (guard && guard->d_->activeRun == run)
-                guard->noteFreeing(id, bytes);
-        });
-    };
-    d_->worker = startThread("Review.cleanup", [cleanup = d_->c.cleanup, runningApps = d_->c.runningApps,
-                                                items, progress, freeing, task, post, guard, run,
-                                                finished = std::move(finished)](std::stop_token own) {
-        // Either the tray's stop or the store going away stops the run before its next item.
-        std::stop_source both;
-        std::stop_callback fromTask(task->token(), [&both] { both.request_stop(); });
-        std::stop_callback fromStore(own, [&both] { both.request_stop(); });
-        CleanupRunResult result = cleanup(items, runningApps, progress, freeing, both.get_token());
-        post([guard, run, result = std::move(result), finished] {
-            // This is the thread's last work, so joining it waits only for its return; the shared
-            // store lives until exit and would otherwise keep a finished thread unjoined.
-            if (guard && guard->d_->runNumber == run && guard->d_->worker.joinable())
-                guard->d_->worker.join();
-            if (guard && guard->d_->activeRun == run) {
-                guard->d_->activeRun = 0;
-                guard->applyRunResult(result);
-            }
-            finished();
-        });
-    });
-}
-
-void ReviewStore::noteProgress(const CleanupProgress& progress) {
-    if (!phase_.isBusy())
-        return;
-    setPhase({ReviewPhase::Running{progress.completed, progress.total}});
-    if (freeing_ && freeing_->itemID == progress.last.reviewItemID)
-        setFreeing(std::nullopt);
-}
-
-void ReviewStore::noteFreeing(const Uuid& itemID, std::int64_t bytes) {
-    if (!phase_.isBusy())
-        return;
-    const auto item = std::ranges::find_if(lastRun_, [&](const ReviewItem& i) { return i.id == itemID; });
-    if (item == lastRun_.end())
-        return;
-    setFreeing(Freeing{itemID, ReviewGroup::groupID(*item, rules_), bytes, item->bytes(),
-                       item->ruleID ? toolName(*item->ruleID) : std::nullopt});
-}
-
-void ReviewStore::applyRunResult(const CleanupRunResult& result) {
-    setFreeing(std::nullopt);
-    if (const auto* needs = result.as<CleanupRunResult::NeedsReview>()) {
-        setPhase({ReviewPhase::Changed{needs->checks}});
-    } else if (const auto* unavailable = result.as<CleanupRunResult::HistoryUnavailable>()) {
-        setPhase({ReviewPhase::Failed{unavailable->message}});
-    } else if (result.as<CleanupRunResult::NothingSelected>()) {
-        setPhase({ReviewPhase::Editing{}});
-    } else if (const auto* finished = result.as<CleanupRunResult::Finished>()) {
-        const CleanupReport& report = finished->report;
-        std::vector<const ItemResult*> leaving;
-        for (const ItemResult& r : report.results)
-            if (r.status == ItemStatus::trashed || r.status == ItemStatus::cleanedByTool ||
-                r.status == ItemStatus::unknown)
-                leaving.push_back(&r);
-        std::unordered_set<Uuid> toolObjectIDs;
-        for (const ReviewItem& item : list_.items)
-            if (item.toolObject && item.toolObject->kind != ToolObjectKind::simulatorDevice &&
-                item.toolObject->kind != ToolObjectKind::simulatorTestSet)
-                toolObjectIDs.insert(item.id);
-        for (const ItemResult* r : leaving) {
-            list_.remove(r->reviewItemID);
-            listDidChange();
-        }
-        std::set<std::string> moved = movedPaths_;
-        for (const ItemResult* r : leaving)
-            if (!toolObjectIDs.contains(r->reviewItemID))
-                moved.insert(r->path);
-        setMovedPaths(std::move(moved));
-        setPhase({ReviewPhase::Finished{report}});
-        if (std::ranges::any_of(lastRun_, [](const ReviewItem& item) { return item.toolObject.has_value(); }))
-            emit toolObjectsCleaned();
-        if (onDiskChange_ && !leaving.empty()) {
-            std::vector<DiskChange::Cleaned> cleaned;
-            for (const ItemResult* r : leaving)
-                cleaned.push_back({r->path, r->status == ItemStatus::cleanedByTool, r->trashPath});
-            onDiskChange_(DiskChange::afterCleanup(cleaned));
-        }
-    }
-    dropIgnored();
-}
-
-void ReviewStore::reviewAgain(const std::vector<Uuid>& ids, std::function<void()> done) {
-    std::vector<ReviewItem> items;
-    for (const ReviewItem& item : list_.items)
-        if (std::ranges::find(ids, item.id) != ids.end())
-            items.push_back(item);
-    QPointer<ReviewStore> guard(this);
-    d_->spawn([guard, items, ids, measure = d_->c.measure, done = std::move(done)] {
-        std::vector<std::pair<ReviewItem, std::optional<ReviewItem>>> pairs;
-        pairs.reserve(items.size());
-        for (const ReviewItem& item : items)
-            pairs.emplace_back(item, measure(item));
-        if (!guard)
-            return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, pairs = std::move(pairs), ids, done] {
-                if (guard)
-                    guard->putBackMeasured(pairs, ids);
-                if (done)
-                    done();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ReviewStore::putBackMeasured(const std::vector<std::pair<ReviewItem, std::optional<ReviewItem>>>& pairs,
-                                  const std::vector<Uuid>& ids) {
-    std::vector<ReviewItem> refreshed;
-    std::int64_t copies = 0;
-    for (const auto& [item, measured] : pairs) {
-        list_.remove(item.id);
-        listDidChange();
-        if (item.keptCopy) {
-            ++copies;
-            continue;
-        }
-        if (measured)
-            refreshed.push_back(*measured);
-    }
-    list_.add(refreshed);
-    listDidChange();
-    if (copies > 0)
-        setPolicyNote(
-            Texts::counted("%lld copies changed, so they left Review. Find duplicates again to compare them.",
-                           copies)
-                .toStdString());
-    dropChecks(ids);
-    if (phase_.as<ReviewPhase::Finished>() && list_.items.empty())
-        setPhase({ReviewPhase::Editing{}});
-}
-
-std::optional<std::string> ReviewStore::toolName(const std::string& ruleID) const {
-    return ToolCommandBridge::toolName(ruleID);
-}
-
-// ---- Restore and flush ----
-
 void ReviewStore::restore() {
     restore({});
 }
@@ -839,11 +550,20 @@ void ReviewStore::flush() {
         d_->saver->flush();
 }
 
-// ---- Presentation ----
-
 void ReviewStore::presentationDidChange() {
     d_->dirty = true;
     emit presentationChanged();
+    // The rows follow whether or not anything reads the lists; one refresh for a burst of changes.
+    if (d_->rowsPending)
+        return;
+    d_->rowsPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            d_->rowsPending = false;
+            refreshPresentation();
+        },
+        Qt::QueuedConnection);
 }
 
 void ReviewStore::refreshPresentation() const {
@@ -851,134 +571,30 @@ void ReviewStore::refreshPresentation() const {
         return;
     Private& d = *d_;
     d.dirty = false;
-    const LabelFacts& facts = systemLabelFacts();
-    d.groups = ReviewGroup::groups(list_.items, rules_, facts);
-    d.groupIndex.clear();
-    for (std::size_t i = 0; i < d.groups.size(); ++i)
-        d.groupIndex.emplace(d.groups[i].id, i);
-    d.entries = ReviewTrayEntry::entries(d.groups);
-    std::optional<std::pair<std::string, double>> burning;
-    if (freeing_)
-        burning = std::pair{freeing_->groupID, freeing_->total < 1
-                                                   ? 0.0
-                                                   : std::min(1.0, static_cast<double>(freeing_->bytes) /
-                                                                       static_cast<double>(freeing_->total))};
-    const std::optional<std::string> open =
-        phase_.as<ReviewPhase::Finished>() ? std::nullopt : detailGroupID_;
-    d.meter = ReviewMeterModel(d.groups, open, burning);
-    const auto* finished = phase_.as<ReviewPhase::Finished>();
-    d.resultRows =
-        finished ? ResultRow::rows(finished->report, lastRun_, rules_, facts) : std::vector<ResultRow>{};
-
-    static const std::vector<ItemCheck> noChecks;
-    const auto* changed = phase_.as<ReviewPhase::Changed>();
-    const std::vector<ItemCheck>& checks = changed ? changed->checks : noChecks;
-    d.groupMaps.clear();
-    for (const ReviewGroup& group : d.groups)
-        d.groupMaps.push_back(groupMap(group, checks));
-    d.entryMaps.clear();
-    for (const ReviewTrayEntry& entry : d.entries) {
-        QVariantMap map;
-        map["id"] = qs(entry.id());
-        if (const auto* owner = entry.as<ReviewTrayEntry::Owner>()) {
-            std::int64_t bytes = 0, selected = 0;
-            for (const ReviewGroup& group : owner->groups) {
-                bytes += group.bytes;
-                selected += group.selectedBytes;
-            }
-            map["kind"] = "owner";
-            map["ownerName"] = qs(owner->owner.name);
-            map["ownerPath"] = qs(owner->owner.path);
-            map["bytes"] = static_cast<double>(bytes);
-            map["selectedBytes"] = static_cast<double>(selected);
-            map["groupCount"] = static_cast<int>(owner->groups.size());
-        } else if (const auto* heading = entry.as<ReviewTrayEntry::SafetyHeading>()) {
-            map["kind"] = "safety";
-            map["safety"] = qs(std::string(name(heading->safety)));
-            map["safetyTitle"] = Texts::text(std::string(title(heading->safety)).c_str());
-            map["safetyDetail"] = Texts::text(std::string(detail(heading->safety)).c_str());
-            map["isInsideApp"] = heading->owner.has_value();
-            map["ownerPath"] = heading->owner ? qs(heading->owner->path) : QString();
-        } else {
-            map["kind"] = "row";
-            map["group"] = d.groupMaps[static_cast<qsizetype>(
-                d.groupIndex.at(entry.as<ReviewTrayEntry::Row>()->group.id))];
-        }
-        d.entryMaps.push_back(map);
-    }
-    d.segmentMaps.clear();
-    for (const ReviewMeterModel::Segment& segment : d.meter.segments) {
-        QVariantMap map;
-        map["id"] = qs(segment.id);
-        map["safety"] = qs(std::string(name(segment.safety)));
-        map["bytes"] = static_cast<double>(segment.bytes);
-        map["selectedBytes"] = static_cast<double>(segment.selectedBytes);
-        map["isOpen"] = segment.isOpen;
-        map["burned"] = segment.burned;
-        d.segmentMaps.push_back(map);
-    }
-    d.resultMaps.clear();
-    for (const ResultRow& row : d.resultRows) {
-        QVariantMap map;
-        map["id"] = qs(row.id);
-        putLabel(map, row.label);
-        map["outcome"] = qs(std::string(name(row.outcome)));
-        map["bytes"] = static_cast<double>(row.bytes);
-        map["reviewItemIDs"] = idTexts(row.reviewItemIDs);
-        map["reason"] = row.reason ? qs(std::string(name(*row.reason))) : QString();
-        map["reasonTitle"] =
-            row.reason ? Texts::text(std::string(kelvarin::reasonTitle(*row.reason)).c_str()) : QString();
-        d.resultMaps.push_back(map);
-    }
-}
-
-QVariantMap ReviewStore::groupMap(const ReviewGroup& group, const std::vector<ItemCheck>& checks) const {
-    QVariantMap map;
-    map["id"] = qs(group.id);
-    putLabel(map, group.label);
-    map["itemIDs"] = idTexts(group.itemIDs);
-    map["itemCount"] = static_cast<int>(group.itemIDs.size());
-    map["bytes"] = static_cast<double>(group.bytes);
-    map["selectedCount"] = static_cast<int>(group.selectedCount);
-    map["selectedBytes"] = static_cast<double>(group.selectedBytes);
-    map["safety"] = qs(std::string(name(group.safety)));
-    map["safetyTitle"] = Texts::text(std::string(title(group.safety)).c_str());
-    map["safetyDetail"] = Texts::text(std::string(detail(group.safety)).c_str());
-    QStringList apps;
-    for (const std::string& app : group.requiresNotRunning)
-        apps.push_back(qs(app));
-    map["requiresNotRunning"] = apps;
-    const auto note = ReviewNote::forGroup(group, checks, d_->running);
-    if (!note) {
-        map["note"] = QString();
-        map["noteText"] = QString();
-        map["canReviewAgain"] = false;
-    } else if (const auto* close = note->as<ReviewNote::Close>()) {
-        map["note"] = "close";
-        map["noteText"] = qs(close->app);
-        map["canReviewAgain"] = false;
-    } else {
-        map["note"] = "changed";
-        map["noteText"] =
-            Texts::text(std::string(kelvarin::reasonTitle(note->as<ReviewNote::Changed>()->code)).c_str());
-        map["canReviewAgain"] = note->canReviewAgain();
-    }
-    return map;
+    d.shown = ReviewPresentation({.items = list_.items,
+                                  .rules = rules_,
+                                  .facts = systemLabelFacts(),
+                                  .phase = phase_,
+                                  .detailGroupID = detailGroupID_,
+                                  .freeing = freeing_,
+                                  .lastRun = lastRun_,
+                                  .running = d.running});
+    d.entryRows->setRows(d.shown.entryRows);
 }
 
 const std::vector<ReviewGroup>& ReviewStore::groupValues() const {
     refreshPresentation();
-    return d_->groups;
+    return d_->shown.groups;
 }
 
 const std::vector<ResultRow>& ReviewStore::resultRowValues() const {
     refreshPresentation();
-    return d_->resultRows;
+    return d_->shown.resultRows;
 }
 
 const ReviewMeterModel& ReviewStore::meter() const {
     refreshPresentation();
-    return d_->meter;
+    return d_->shown.meter;
 }
 
 int ReviewStore::groupCount() const {
@@ -1034,22 +650,26 @@ QVariantList ReviewStore::items() const {
 
 QVariantList ReviewStore::groups() const {
     refreshPresentation();
-    return d_->groupMaps;
+    return d_->shown.groupMaps;
 }
 
 QVariantList ReviewStore::entries() const {
     refreshPresentation();
-    return d_->entryMaps;
+    return d_->shown.entryMaps;
+}
+
+RowListModel* ReviewStore::entryRows() const {
+    return d_->entryRows;
 }
 
 QVariantList ReviewStore::meterSegments() const {
     refreshPresentation();
-    return d_->segmentMaps;
+    return d_->shown.segmentMaps;
 }
 
 QVariantList ReviewStore::resultRows() const {
     refreshPresentation();
-    return d_->resultMaps;
+    return d_->shown.resultMaps;
 }
 
 QString ReviewStore::phaseName() const {
@@ -1133,17 +753,15 @@ QDateTime ReviewStore::keptSinceTime() const {
                                           QTimeZone::utc());
 }
 
-// ---- QML operations ----
-
 void ReviewStore::remove(const QStringList& ids) {
     remove(parseIDs(ids));
 }
 
 void ReviewStore::removeGroup(const QString& groupID) {
     refreshPresentation();
-    const auto found = d_->groupIndex.find(groupID.toStdString());
-    if (found != d_->groupIndex.end())
-        remove(std::vector<Uuid>(d_->groups[found->second].itemIDs));
+    const auto found = d_->shown.groupIndex.find(groupID.toStdString());
+    if (found != d_->shown.groupIndex.end())
+        remove(std::vector<Uuid>(d_->shown.groups[found->second].itemIDs));
 }
 
 void ReviewStore::setSelected(bool selected, const QStringList& ids) {
@@ -1152,9 +770,9 @@ void ReviewStore::setSelected(bool selected, const QStringList& ids) {
 
 void ReviewStore::selectGroup(const QString& groupID, bool selected) {
     refreshPresentation();
-    const auto found = d_->groupIndex.find(groupID.toStdString());
-    if (found != d_->groupIndex.end())
-        setSelected(selected, std::vector<Uuid>(d_->groups[found->second].itemIDs));
+    const auto found = d_->shown.groupIndex.find(groupID.toStdString());
+    if (found != d_->shown.groupIndex.end())
+        setSelected(selected, std::vector<Uuid>(d_->shown.groups[found->second].itemIDs));
 }
 
 bool ReviewStore::isSelected(const QString& itemID) const {
@@ -1182,9 +800,9 @@ void ReviewStore::reviewAgain(const QStringList& ids) {
 
 void ReviewStore::reviewAgainGroup(const QString& groupID) {
     refreshPresentation();
-    const auto found = d_->groupIndex.find(groupID.toStdString());
-    if (found != d_->groupIndex.end())
-        reviewAgain(std::vector<Uuid>(d_->groups[found->second].itemIDs), {});
+    const auto found = d_->shown.groupIndex.find(groupID.toStdString());
+    if (found != d_->shown.groupIndex.end())
+        reviewAgain(std::vector<Uuid>(d_->shown.groups[found->second].itemIDs), {});
 }
 
 void ReviewStore::done() {
@@ -1196,10 +814,10 @@ void ReviewStore::done() {
 QVariantList ReviewStore::groupItems(const QString& groupID) const {
     refreshPresentation();
     QVariantList out;
-    const auto found = d_->groupIndex.find(groupID.toStdString());
-    if (found == d_->groupIndex.end())
+    const auto found = d_->shown.groupIndex.find(groupID.toStdString());
+    if (found == d_->shown.groupIndex.end())
         return out;
-    const auto& ids = d_->groups[found->second].itemIDs;
+    const auto& ids = d_->shown.groups[found->second].itemIDs;
     for (const ReviewItem& item : list_.items)
         if (std::ranges::find(ids, item.id) != ids.end())
             out.push_back(itemMap(item));
@@ -1208,9 +826,10 @@ QVariantList ReviewStore::groupItems(const QString& groupID) const {
 
 QVariantMap ReviewStore::group(const QString& groupID) const {
     refreshPresentation();
-    const auto found = d_->groupIndex.find(groupID.toStdString());
-    return found == d_->groupIndex.end() ? QVariantMap{}
-                                         : d_->groupMaps[static_cast<qsizetype>(found->second)].toMap();
+    const auto found = d_->shown.groupIndex.find(groupID.toStdString());
+    return found == d_->shown.groupIndex.end()
+               ? QVariantMap{}
+               : d_->shown.groupMaps[static_cast<qsizetype>(found->second)].toMap();
 }
 
 void ReviewStore::refreshRunning() {

@@ -6,6 +6,7 @@
 #include "Cleanup/ReviewItemBuilder.h"
 #include "Cleanup/ReviewList.h"
 #include "Cleanup/ToolCommand.h"
+#include "Features/Resources/RowListModel.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewSaver.h"
 #include "FileSystemPrimitives/OpenFileSnapshot.h"
@@ -91,12 +92,45 @@ struct ReviewPhase {
     friend bool operator==(const ReviewPhase&, const ReviewPhase&) = default;
 };
 
+// The roles of the tray's entry rows: what the entry maps hold, `entryId` for their id.
+enum class TrayEntryRole {
+    kind,
+    entryId,
+    ownerName,
+    ownerPath,
+    bytes,
+    selectedBytes,
+    groupCount,
+    safety,
+    safetyTitle,
+    safetyDetail,
+    isInsideApp,
+    group
+};
+
+template <>
+inline constexpr auto enumNames<TrayEntryRole> = nameTable<TrayEntryRole>({
+    {TrayEntryRole::kind, "kind"},
+    {TrayEntryRole::entryId, "entryId"},
+    {TrayEntryRole::ownerName, "ownerName"},
+    {TrayEntryRole::ownerPath, "ownerPath"},
+    {TrayEntryRole::bytes, "bytes"},
+    {TrayEntryRole::selectedBytes, "selectedBytes"},
+    {TrayEntryRole::groupCount, "groupCount"},
+    {TrayEntryRole::safety, "safety"},
+    {TrayEntryRole::safetyTitle, "safetyTitle"},
+    {TrayEntryRole::safetyDetail, "safetyDetail"},
+    {TrayEntryRole::isInsideApp, "isInsideApp"},
+    {TrayEntryRole::group, "group"},
+});
+
 // The one Review model of the window. Every section proposes its items here; the tray, the detail
 // sheet and the section screens read it; the clean run is started from it and writes its progress
 // and results back. Main thread only; setters notify only on a change.
 //
 // QML reads presentation values (groups, tray entries, meter, result rows) as lists of maps that are
-// rebuilt once per change of the list or of the phase.
+// rebuilt once per change of the list or of the phase, and the tray's entries as rows of a list
+// model changed row by row. The clean run lives in ReviewStoreRun.cpp.
 class ReviewStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -122,6 +156,9 @@ class ReviewStore : public QObject {
     // One map per tray entry: kind ("owner"/"safety"/"row"), id; owner: ownerName, ownerPath, bytes,
     // selectedBytes, groupCount; safety: safety, safetyTitle, isInsideApp; row: group (a group map).
     Q_PROPERTY(QVariantList entries READ entries NOTIFY presentationChanged)
+    // The same entries as rows of a list model whose roles are `TrayEntryRole`, changed row by row
+    // once per turn of the event loop after a change.
+    Q_PROPERTY(kelvarin::RowListModel* entryRows READ entryRows CONSTANT)
     // One map per meter segment: id, safety, bytes, selectedBytes, isOpen, burned.
     Q_PROPERTY(QVariantList meterSegments READ meterSegments NOTIFY presentationChanged)
 
@@ -302,6 +339,7 @@ public:
     QVariantList items() const;
     QVariantList groups() const;
     QVariantList entries() const;
+    RowListModel* entryRows() const;
     QVariantList meterSegments() const;
     QString phaseName() const;
     bool isBusy() const { return phase_.isBusy(); }
@@ -354,7 +392,6 @@ private:
     void dropChecks(const std::vector<Uuid>& ids);
     void presentationDidChange();
     void refreshPresentation() const;
-    QVariantMap groupMap(const ReviewGroup& group, const std::vector<ItemCheck>& checks) const;
     QVariantMap itemMap(const ReviewItem& item) const;
     void runOperation(const std::vector<ReviewItem>& items, const std::shared_ptr<QueuedTask>& task,
                       std::function<void()> finished);

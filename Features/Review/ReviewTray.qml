@@ -1,25 +1,26 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
-import Kelvarin.Settings
 import Kelvarin.Review
 
 // The Review tray: what the sections proposed, the selection, a group's detail (beside the list in
 // a wide window, in its place in a narrow one), the clean controls and, after a run, its report.
-// The window places it over its top trailing corner while ReviewStore.isTrayOpen is true.
+// The window places it over its top trailing corner while tray.store.isTrayOpen is true.
 Item {
     id: tray
 
+    // The store whose list the tray shows, handed in by the window.
+    required property ReviewStore store
     property bool isWide: false
     signal openRecovery()
 
-    readonly property bool finished: ReviewStore.phase === "finished"
+    readonly property bool finished: tray.store.phase === "finished"
     readonly property string openGroupID: {
-        if (finished || ReviewStore.detailGroupID === "")
+        if (finished || tray.store.detailGroupID === "")
             return ""
-        var groups = ReviewStore.groups
+        var groups = tray.store.groups
         for (var i = 0; i < groups.length; ++i)
-            if (groups[i].id === ReviewStore.detailGroupID)
+            if (groups[i].id === tray.store.detailGroupID)
                 return groups[i].id
         return ""
     }
@@ -27,7 +28,7 @@ Item {
     readonly property bool sideDetail: openGroupID !== "" && isWide
     readonly property real columnWidth: 420
     readonly property real detailWidth: 440
-    readonly property bool controlsEnabled: !ReviewStore.isBusy
+    readonly property bool controlsEnabled: !tray.store.isBusy
 
     implicitWidth: panel.width
     implicitHeight: 640
@@ -38,7 +39,7 @@ Item {
         repeat: true
         triggeredOnStart: true
         running: tray.visible
-        onTriggered: ReviewStore.refreshRunning()
+        onTriggered: tray.store.refreshRunning()
     }
 
     KeyClaim {
@@ -46,20 +47,20 @@ Item {
         priority: 2
         keys: KeyClaim.Escape
         enabled: tray.visible && tray.openGroupID !== "" && !confirm.visible
-        onEscapePressed: ReviewStore.closeDetail()
+        onEscapePressed: tray.store.closeDetail()
     }
     KeyClaim {
         layer: KeyClaim.ReviewTray
         priority: 1
         keys: KeyClaim.Return
         enabled: tray.visible && tray.finished && !confirm.visible
-        onReturnPressed: ReviewStore.done()
+        onReturnPressed: tray.store.done()
     }
     KeyClaim {
         layer: KeyClaim.ReviewTray
         keys: KeyClaim.Escape
         enabled: tray.visible && tray.openGroupID === "" && !confirm.visible
-        onEscapePressed: ReviewStore.isTrayOpen = false
+        onEscapePressed: tray.store.isTrayOpen = false
     }
 
     // Glass: a translucent neutral fill with a border; opaque when transparency is reduced.
@@ -107,7 +108,7 @@ Item {
                     color: Scheme.palette.neutral.step4
                     Accessible.role: Accessible.Button
                     Accessible.name: qsTr("Review")
-                    Accessible.onPressAction: ReviewStore.closeDetail()
+                    Accessible.onPressAction: tray.store.closeDetail()
                     Row {
                         id: backRow
                         anchors.centerIn: parent
@@ -115,7 +116,7 @@ Item {
                         Symbol { name: "chevron.backward"; size: 12; color: Scheme.palette.neutral.step12; anchors.verticalCenter: parent.verticalCenter }
                         Text { text: qsTr("Review"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Scheme.palette.neutral.step12 }
                     }
-                    TapHandler { onTapped: ReviewStore.closeDetail() }
+                    TapHandler { onTapped: tray.store.closeDetail() }
                 }
                 ReviewIconButton {
                     objectName: "closeTray"
@@ -123,12 +124,13 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "xmark"
                     label: qsTr("Close")
-                    onClicked: ReviewStore.isTrayOpen = false
+                    onClicked: tray.store.isTrayOpen = false
                 }
             }
 
             ReviewTrayHeader {
                 id: header
+                store: tray.store
                 visible: !tray.finished && !tray.inlineDetail
                 x: 20
                 anchors.top: titleRow.bottom
@@ -149,16 +151,17 @@ Item {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { }
-                model: ReviewStore.entries
+                model: tray.store.entryRows
                 delegate: Loader {
-                    required property var modelData
+                    required property var model
                     width: list.width
-                    sourceComponent: modelData.kind === "owner" ? ownerLine : modelData.kind === "safety" ? safetyLine : rowLine
-                    property var entry: modelData
+                    sourceComponent: model.kind === "owner" ? ownerLine : model.kind === "safety" ? safetyLine : rowLine
+                    property var entry: model
                 }
             }
 
             ReviewDetail {
+                store: tray.store
                 visible: tray.inlineDetail
                 x: 20
                 anchors.top: titleRow.bottom
@@ -172,6 +175,7 @@ Item {
 
             ReviewTrayFooter {
                 id: footer
+                store: tray.store
                 visible: !tray.finished && !tray.inlineDetail
                 x: 20
                 width: parent.width - 40
@@ -184,11 +188,11 @@ Item {
                 x: 20; y: 0
                 width: parent.width - 40
                 height: parent.height - 20
-                rows: ReviewStore.resultRows
-                summary: ReviewStore.runSummary
-                onOpenRecovery: { tray.openRecovery(); ReviewStore.isTrayOpen = false }
-                onDone: ReviewStore.done()
-                onReviewAgain: ids => ReviewStore.reviewAgain(ids)
+                rows: tray.store.resultRows
+                summary: tray.store.runSummary
+                onOpenRecovery: { tray.openRecovery(); tray.store.isTrayOpen = false }
+                onDone: tray.store.done()
+                onReviewAgain: ids => tray.store.reviewAgain(ids)
             }
         }
 
@@ -201,6 +205,7 @@ Item {
             color: Scheme.palette.neutral.step6
         }
         ReviewDetail {
+            store: tray.store
             visible: tray.sideDetail
             x: tray.columnWidth + 1 + 20
             y: 20
@@ -208,7 +213,7 @@ Item {
             height: parent.height - 40
             groupID: tray.sideDetail ? tray.openGroupID : ""
             showsClose: true
-            onClose: ReviewStore.closeDetail()
+            onClose: tray.store.closeDetail()
         }
 
         // The confirmation the accessibility press of the hold opens.
@@ -244,35 +249,59 @@ Item {
     Component {
         id: ownerLine
         ReviewOwnerHeader {
-            ownerName: parent.entry.ownerName || ""
-            ownerPath: parent.entry.ownerPath || ""
-            bytes: parent.entry.bytes || 0
-            selectedBytes: parent.entry.selectedBytes || 0
+            // A row being removed loses its entry before its line goes: it keeps the last one.
+            readonly property var source: parent ? parent.entry : null
+            property var kept: null
+            readonly property var e: source || kept || ({})
+            onSourceChanged: if (source) kept = source
+            Component.onCompleted: kept = source
+            ownerName: (e || {}).ownerName || ""
+            ownerPath: (e || {}).ownerPath || ""
+            bytes: (e || {}).bytes || 0
+            selectedBytes: (e || {}).selectedBytes || 0
         }
     }
     Component {
         id: safetyLine
         SafetyLabel {
-            safety: parent.entry.safety
-            title: parent.entry.safetyTitle || ""
-            detail: parent.entry.safetyDetail || ""
-            isInsideApp: !!parent.entry.isInsideApp
+            // A row being removed loses its entry before its line goes: it keeps the last one.
+            readonly property var source: parent ? parent.entry : null
+            property var kept: null
+            readonly property var e: source || kept || ({})
+            onSourceChanged: if (source) kept = source
+            Component.onCompleted: kept = source
+            safety: (e || {}).safety || "safe"
+            title: (e || {}).safetyTitle || ""
+            detail: (e || {}).safetyDetail || ""
+            isInsideApp: !!(e || {}).isInsideApp
         }
     }
     Component {
         id: rowLine
         Column {
-            readonly property var group: parent.entry.group
+            id: rowColumn
+            // A row being removed loses its entry before its line goes: it keeps the last one.
+            readonly property var source: parent ? parent.entry : null
+            property var kept: null
+            onSourceChanged: if (source) kept = source
+            Component.onCompleted: kept = source
+            readonly property var shown: source || kept
+            readonly property var group: shown ? shown.group : undefined
             Rectangle { width: list.width; height: 1; color: Scheme.palette.neutral.step5 }
-            ReviewTrayRow {
+            // The row is made only once there is a group to show.
+            Loader {
                 width: list.width
-                group: parent.group
-                isEnabled: tray.controlsEnabled
-                isOpen: parent.group.id === tray.openGroupID
-                onOpen: ReviewStore.detailGroupID = isOpen ? "" : group.id
-                onSelectAll: selected => ReviewStore.selectGroup(group.id, selected)
-                onReviewAgain: ReviewStore.reviewAgainGroup(group.id)
-                onRemoveRequested: ReviewStore.removeGroup(group.id)
+                active: !!rowColumn.group
+                sourceComponent: ReviewTrayRow {
+                    width: list.width
+                    group: rowColumn.group
+                    isEnabled: tray.controlsEnabled
+                    isOpen: rowColumn.group.id === tray.openGroupID
+                    onOpen: tray.store.detailGroupID = isOpen ? "" : group.id
+                    onSelectAll: selected => tray.store.selectGroup(group.id, selected)
+                    onReviewAgain: tray.store.reviewAgainGroup(group.id)
+                    onRemoveRequested: tray.store.removeGroup(group.id)
+                }
             }
         }
     }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
-import Kelvarin.Settings
 import Kelvarin.Review
 
 // The clean controls: "Move to the Trash", or the hold when a one-way item is selected; progress and
@@ -10,9 +9,11 @@ Column {
     id: footer
     spacing: 12
 
-    readonly property var facts: ReviewSelectionFacts.of(ReviewStore.items)
-    readonly property bool running: ReviewStore.phase === "running"
-    readonly property bool checking: ReviewStore.phase === "checking"
+    required property ReviewStore store
+
+    readonly property var facts: ReviewSelectionFacts.of(footer.store.items)
+    readonly property bool running: footer.store.phase === "running"
+    readonly property bool checking: footer.store.phase === "checking"
     readonly property bool holds: facts.oneWayCount > 0 && !checking && !running
     readonly property var holdControl: holdButton.hold
 
@@ -22,20 +23,20 @@ Column {
         visible: footer.running
         ReviewFreeingLine {
             width: parent.width
-            visible: ReviewStore.isFreeing
-            freeing: ReviewStore.freeing
+            visible: footer.store.isFreeing
+            freeing: footer.store.freeing
         }
         ProgressBar {
             width: parent.width
-            visible: !ReviewStore.isFreeing
+            visible: !footer.store.isFreeing
             from: 0
-            to: Math.max(ReviewStore.total, 1)
-            value: ReviewStore.completed
+            to: Math.max(footer.store.total, 1)
+            value: footer.store.completed
         }
         ReviewTextButton {
             width: parent.width
             text: qsTr("Stop")
-            onClicked: ReviewStore.cancel()
+            onClicked: footer.store.cancel()
         }
     }
     ReviewTextButton {
@@ -45,8 +46,8 @@ Column {
         kind: "prominent"
         text: qsTr("Move to the Trash")
         busy: footer.checking
-        enabled: ReviewStore.selectedCount > 0 && !ReviewStore.isBusy
-        onClicked: ReviewStore.clean()
+        enabled: footer.store.selectedCount > 0 && !footer.store.isBusy
+        onClicked: footer.store.clean()
     }
     HoldToCleanButton {
         id: holdButton
@@ -55,8 +56,8 @@ Column {
         visible: !footer.running && footer.holds
         oneWayCount: footer.facts.oneWayCount
         totalCount: footer.facts.selectedCount
-        isEnabled: !ReviewStore.isBusy
-        onClean: ReviewStore.clean()
+        isEnabled: !footer.store.isBusy
+        onClean: footer.store.clean()
     }
     ReviewOneWayFacts {
         anchors.horizontalCenter: parent.horizontalCenter

@@ -1,13 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
-import Kelvarin.Settings
+import Kelvarin.Resources
 import Kelvarin.Review
 
 // The tray's sizes, meter, age, notes and failures.
 Column {
     id: header
     spacing: 14
+
+    required property ReviewStore store
 
     Column {
         width: header.width
@@ -18,13 +20,13 @@ Column {
             Accessible.name: selected.text + " " + ofTotal.text
             Text {
                 id: selected
-                text: ByteUnitsStore.format(ReviewStore.selectedBytes)
+                text: ByteUnitsStore.format(header.store.selectedBytes)
                 font.pixelSize: 40
                 font.weight: Font.DemiBold
                 color: Scheme.palette.neutral.step12
             }
             Symbol {
-                visible: ReviewStore.mayFreeLess
+                visible: header.store.mayFreeLess
                 anchors.bottom: selected.baseline
                 name: "square.on.square"
                 size: 13
@@ -37,35 +39,35 @@ Column {
             Text {
                 id: ofTotal
                 anchors.baseline: selected.baseline
-                text: qsTr("of %1").arg(ByteUnitsStore.format(ReviewStore.totalBytes))
+                text: qsTr("of %1").arg(ByteUnitsStore.format(header.store.totalBytes))
                 font.pixelSize: 12
                 color: Scheme.palette.neutral.step11
             }
         }
         ReviewMeter {
             width: header.width
-            segments: ReviewStore.meterSegments
-            widths: ReviewStore.meterWidths(width)
-            freed: ReviewStore.isFreeing ? ReviewStore.freeing.bytes : undefined
+            segments: header.store.meterSegments
+            widths: header.store.meterWidths(width)
+            freed: header.store.isFreeing ? header.store.freeing.bytes : undefined
         }
     }
     Text {
-        visible: !isNaN(ReviewStore.keptSince.getTime())
-        text: visible ? qsTr("Kept from %1").arg(Qt.locale().toString(ReviewStore.keptSince, "dddd d MMM")) : ""
+        visible: !isNaN(header.store.keptSince.getTime())
+        text: visible ? qsTr("Kept from %1").arg(Qt.locale().toString(header.store.keptSince, "dddd d MMM")) : ""
         font.pixelSize: 11
         color: Scheme.palette.neutral.step11
     }
     Repeater {
-        model: [ReviewStore.launchNote, ReviewStore.policyNote].filter(n => n !== "")
+        model: [header.store.launchNote, header.store.policyNote].filter(n => n !== "")
         NoteLine { required property string modelData; width: header.width; text: modelData; symbol: "info.circle"; tone: Scheme.palette.neutral }
     }
     NoteLine {
-        visible: ReviewStore.isNotSaved
+        visible: header.store.isNotSaved
         width: header.width
         text: qsTr("Review could not be saved. It stays until you quit.")
     }
     NoteLine {
-        visible: ReviewStore.phase === "failed"
+        visible: header.store.phase === "failed"
         width: header.width
         text: qsTr("Nothing was moved. The history could not be opened.")
     }

@@ -2,7 +2,7 @@ import Kelvarin.Review
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
-import Kelvarin.Settings
+import Kelvarin.Resources
 
 // One tray line for one group: check box, icon, title, owner or note, size or "Review again",
 // safety mark. Activating the row opens the group's detail, also during a run.

@@ -1,4 +1,5 @@
 #include "Features/Review/ToolCommandBridge.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "Integrations/ObjectCatalog.h"
 #include "Integrations/ProcessCommandRunner.h"
@@ -11,14 +12,11 @@ ToolProblem problem(ToolProblem::Kind kind, std::string tool, std::string text =
     return {kind, std::move(tool), std::move(text)};
 }
 
-std::optional<std::string> lastComponent(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const auto slash = path.rfind('/');
-    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+std::optional<std::string> lastName(const std::string& path) {
+    const std::string_view last = nameOf(path);
     if (last.empty())
         return std::nullopt;
-    return last;
+    return std::string(last);
 }
 
 } // namespace
@@ -99,7 +97,7 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
         id = "testing";
         expectedFolder = folder;
     } else if (spec.kind == ObjectKind::simulatorDevice) {
-        const auto last = lastComponent(folder);
+        const auto last = lastName(folder);
         if (!last || (object && object->id != *last))
             return ToolReadiness::unavailable(ToolProblem::noCommand());
         id = *last;

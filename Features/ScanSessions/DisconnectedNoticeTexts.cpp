@@ -1,6 +1,6 @@
 #include "Features/ScanSessions/DisconnectedNoticeTexts.h"
 
-#include "Features/Settings/Texts.h"
+#include "Features/Resources/Texts.h"
 
 #include <QLocale>
 #include <QStringList>

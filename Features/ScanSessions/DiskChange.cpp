@@ -1,15 +1,11 @@
 #include "Features/ScanSessions/DiskChange.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 namespace kelvarin {
 
 std::string parentFolder(const std::string& path) {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
-    const auto slash = trimmed.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : trimmed.substr(0, slash);
+    const std::string_view parent = parentOf(path);
+    return parent.empty() ? "." : std::string(parent);
 }
 
 void DiskChange::add(const std::string& folder, ChangeSet::Depth depth) {

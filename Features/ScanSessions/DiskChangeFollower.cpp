@@ -30,7 +30,7 @@ void DiskChangeFollower::apply(const DiskChange& change, std::function<void()> f
                 continue;
             const bool affected =
                 session->rootPath() == "/" || std::ranges::any_of(change.paths, [&](const std::string& path) {
-                    return isWithin(path, session->rootPath());
+                    return pathLiesWithin(path, session->rootPath());
                 });
             if (affected)
                 run->targets.push_back(session);
@@ -58,7 +58,7 @@ void DiskChangeFollower::next(std::shared_ptr<FollowRun> run) {
     for (const std::string& path : run->change.settled) {
         std::string holder;
         for (const std::string& root : run->shownRoots) {
-            if (isWithin(path, root) && (holder.empty() || root.size() > holder.size()))
+            if (pathLiesWithin(path, root) && (holder.empty() || root.size() > holder.size()))
                 holder = root;
         }
         if (!holder.empty() && std::ranges::find(run->appliedRoots, holder) != run->appliedRoots.end())

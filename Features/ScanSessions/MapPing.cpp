@@ -1,6 +1,6 @@
 #include "Features/ScanSessions/MapPing.h"
 
-#include "Features/ScanSessions/PathNormalisation.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 #include "StorageEngine/ChangeSet.h"
 
 #include <algorithm>
@@ -21,7 +21,7 @@ std::string MapPing::identity() const {
 std::optional<NodeID> nodeAtPath(const ScanTree& tree, std::string_view path) {
     if (path == tree.rootPath)
         return tree.root;
-    if (!isWithin(path, tree.rootPath))
+    if (!pathLiesWithin(path, tree.rootPath))
         return std::nullopt;
     std::string_view rest = path.substr(tree.rootPath == "/" ? 1 : tree.rootPath.size() + 1);
     NodeID node = tree.root;
@@ -56,7 +56,7 @@ std::vector<MapPing> MapPing::make(const ScanTree& oldTree, const ScanUpdate& up
     for (const MapPing& candidate : candidates) {
         const bool holdsAnother = std::ranges::any_of(candidates, [&](const MapPing& other) {
             return &other != &candidate && other.path != candidate.path &&
-                   isWithin(other.path, candidate.path);
+                   pathLiesWithin(other.path, candidate.path);
         });
         if (!holdsAnother)
             inner.push_back(candidate);

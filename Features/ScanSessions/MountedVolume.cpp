@@ -1,8 +1,8 @@
 #include "Features/ScanSessions/MountedVolume.h"
 
-#include "Features/ScanSessions/PathNormalisation.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 #include "FileSystemPrimitives/WholeFile.h"
 
 #include <fcntl.h>
@@ -35,7 +35,7 @@ bool isSameVolume(const MountedVolume& recorded, const MountedVolume& current) {
 std::string longestMountPoint(std::string_view path, const std::vector<std::string>& candidates) {
     const std::string* best = nullptr;
     for (const std::string& candidate : candidates) {
-        if (isWithin(path, candidate) && (!best || candidate.size() > best->size()))
+        if (pathLiesWithin(path, candidate) && (!best || candidate.size() > best->size()))
             best = &candidate;
     }
     return best ? *best : std::string("/");
@@ -111,13 +111,16 @@ std::optional<std::string> separateHome(const MountTable& table, std::string_vie
     const std::string* best = nullptr;
     const MountTable::Mount* holder = nullptr;
     for (const MountTable::Mount& mount : table.mounts) {
-        if (isWithin(resolvedHome, mount.mountPoint) && (!best || mount.mountPoint.size() >= best->size())) {
+        if (pathLiesWithin(resolvedHome, mount.mountPoint) &&
+            (!best || mount.mountPoint.size() >= best->size())) {
             best = &mount.mountPoint;
             holder = &mount;
         }
     }
-    if (!holder || holder->mountPoint == "/" || isPseudoFileSystem(holder->fileSystemType) ||
-        !holder->source.starts_with("/dev/"))
+    // A home kept in memory (tmpfs) holds the user's files like a disk does.
+    const bool inMemory = holder && holder->fileSystemType == "tmpfs";
+    if (!holder || holder->mountPoint == "/" ||
+        (!inMemory && (isPseudoFileSystem(holder->fileSystemType) || !holder->source.starts_with("/dev/"))))
         return std::nullopt;
     if (root != table.mounts.end() && root->device == holder->device)
         return std::nullopt;

@@ -4,7 +4,10 @@
 
 #include "Features/ScanSessions/QuickRescan.h"
 
+#include "FileSystemPrimitives/EventHistory.h"
+#include "FileSystemPrimitives/InotifyHub.h"
 #include "FileSystemPrimitives/Log.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "StorageEngine/ChangeWatcher.h"
 #include "StorageEngine/IncrementalScanner.h"
 #include "StorageEngine/WatchScope.h"
@@ -14,27 +17,50 @@ namespace {
 
 constexpr std::string_view category = "quick-rescan";
 
-class LiveWatcherHistory final : public RescanHistory {
+// Keeps the root's watches armed, so the journal records its events, and answers a catch-up from
+// that journal. A region that ran out of watches or lost events cannot tell what changed: it says
+// so at once, without arming anything again.
+class LiveWatcherHistory final : public RescanHistory, private InotifyHub::Listener {
 public:
-    explicit LiveWatcherHistory(const WatchScope& scope)
-        : watcher_(WatchPlan::single(scope), CatchUpPolicy{4'000'000, std::chrono::seconds(20), 50'000},
-                   1.0) {}
-    bool start() { return watcher_.start(); }
-    HistoryMark mark() override { return watcher_.currentMark(); }
+    explicit LiveWatcherHistory(const WatchScope& scope) : plan_(WatchPlan::single(scope)) {}
+    ~LiveWatcherHistory() override {
+        if (key_ != 0)
+            InotifyHub::shared().unsubscribe(key_);
+    }
+    bool start() {
+        auto subscription = InotifyHub::shared().subscribe(
+            plan_.scope.device, plan_.streams.front().devicePath, *this, std::nullopt);
+        if (!subscription)
+            return false;
+        key_ = subscription->key;
+        return true;
+    }
+    HistoryMark mark() override {
+        return HistoryMark{EventHistory::volumeUUID(plan_.scope.device), EventHistory::currentEventID()};
+    }
     CatchUp catchUp(const HistoryMark& saved, std::stop_token stop) override {
-        return watcher_.catchUp(saved, stop);
+        if (!InotifyHub::shared().intact(key_))
+            return CatchUp::needsFullRescan(WatchRescanReason::eventsDropped(EventLoss::kernel));
+        ChangeWatcher watcher(plan_, CatchUpPolicy{4'000'000, std::chrono::seconds(20), 50'000}, 1.0);
+        CatchUp answer = watcher.catchUp(saved, stop);
+        watcher.stop();
+        return answer;
     }
 
 private:
-    ChangeWatcher watcher_;
+    // The events themselves are read from the journal by a catch-up.
+    void receive(std::vector<RawEvent>) override {}
+
+    const WatchPlan plan_;
+    std::uint64_t key_ = 0;
 };
 
 } // namespace
 
-QuickRescan::QuickRescan(HistoryFactory makeHistory, Updater update)
-    : makeHistory_(std::move(makeHistory)), update_(std::move(update)) {}
+QuickRescan::QuickRescan(HistoryFactory makeHistory, Updater update, std::vector<std::string> unwatched)
+    : makeHistory_(std::move(makeHistory)), update_(std::move(update)), unwatched_(std::move(unwatched)) {}
 
-std::unique_ptr<QuickRescan> QuickRescan::make(const std::string& root) {
+std::unique_ptr<QuickRescan> QuickRescan::make(const std::string& root, std::vector<std::string> unwatched) {
     const auto scope = WatchScope::make(root, {});
     if (!scope)
         return nullptr;
@@ -47,14 +73,26 @@ std::unique_ptr<QuickRescan> QuickRescan::make(const std::string& root) {
     auto update = [](const ScanResult& base, const ChangeSet& changes, std::stop_token stop) {
         return IncrementalScanner().update(base, changes, UpdateOptions{}, {}, stop);
     };
-    return std::make_unique<QuickRescan>(std::move(history), std::move(update));
+    std::erase_if(unwatched, [&](const std::string& folder) { return !pathLiesWithin(folder, root); });
+    return std::make_unique<QuickRescan>(std::move(history), std::move(update), std::move(unwatched));
 }
 
-void QuickRescan::beginScan() {
-    // The old watcher stops when nothing holds it any more.
-    history_ = makeHistory_ ? makeHistory_() : nullptr;
-    mark_ = history_ ? std::optional(history_->mark()) : std::nullopt;
+QuickRescan::Arming QuickRescan::beginScan() {
+    mark_.reset();
     pending_ = std::make_shared<Pending>();
+    return [make = makeHistory_, previous = std::move(history_)]() mutable {
+        Armed armed;
+        armed.history = make ? make() : nullptr;
+        if (armed.history)
+            armed.mark = armed.history->mark();
+        previous.reset();
+        return armed;
+    };
+}
+
+void QuickRescan::armed(Armed armed) {
+    history_ = std::move(armed.history);
+    mark_ = armed.mark;
 }
 
 void QuickRescan::commit() {
@@ -65,8 +103,8 @@ void QuickRescan::commit() {
 
 QuickRescan::Updater QuickRescan::replayFunction() {
     pending_ = std::make_shared<Pending>();
-    return [history = history_, mark = mark_, pending = pending_,
-            update = update_](const ScanResult& result, const ChangeSet&, std::stop_token stop) {
+    return [history = history_, mark = mark_, pending = pending_, update = update_,
+            unwatched = unwatched_](const ScanResult& result, const ChangeSet&, std::stop_token stop) {
         if (!history || !mark) {
             logInfo(category, "full scan: no history point or no watcher");
             return ScanUpdateOutcome::needsFullRescan(FullRescanReason::rootChanged());
@@ -85,6 +123,8 @@ QuickRescan::Updater QuickRescan::replayFunction() {
         for (const auto& [path, depth] : folders->folders)
             changes.insert(path, depth == FolderChanges::Depth::deep ? ChangeSet::Depth::deep
                                                                      : ChangeSet::Depth::shallow);
+        for (const auto& folder : unwatched)
+            changes.insert(folder, ChangeSet::Depth::deep);
         // Written here, read on the main thread after the outcome arrived there.
         pending->next = next;
         ScanUpdateOutcome outcome = update(result, changes, stop);

@@ -11,12 +11,13 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace kelvarin {
 
 // The file-system event history of one root, as far as a quick rescan needs it. Linux keeps no
-// history across runs and records events only while a watcher runs, so the production history
-// starts a watcher when a full scan begins and keeps it running: that is the "live mark".
+// history across runs and records events only while a watch runs, so the production history
+// arms the root's watches when a full scan begins and keeps them: that is the "live mark".
 class RescanHistory {
 public:
     virtual ~RescanHistory() = default;
@@ -27,21 +28,36 @@ public:
 };
 
 // Replays the event history since the last full scan into an incremental update of the shown
-// result. Main thread only; the replay itself runs on the session's engine thread.
+// result. Main thread only; arming the history and the replay itself run on the session's engine
+// threads, never here: arming walks the watched disk.
 class QuickRescan final {
 public:
+    // Runs on the scan's task: a fresh live history of the root, or none.
     using HistoryFactory = std::function<std::shared_ptr<RescanHistory>()>;
     using Updater = std::function<ScanUpdateOutcome(const ScanResult&, const ChangeSet&, std::stop_token)>;
+    // What a full scan's task armed before it scanned: the live history and its mark.
+    struct Armed {
+        std::shared_ptr<RescanHistory> history;
+        std::optional<HistoryMark> mark;
+    };
+    using Arming = std::function<Armed()>;
 
-    QuickRescan(HistoryFactory makeHistory, Updater update);
+    // `unwatched`: folders a full scan of the root enters that the history cannot see (another
+    // file system joined to the root); every replay lists them again.
+    QuickRescan(HistoryFactory makeHistory, Updater update, std::vector<std::string> unwatched = {});
 
     // None when the root has no watch scope (another device than the startup disk's).
-    static std::unique_ptr<QuickRescan> make(const std::string& root);
+    static std::unique_ptr<QuickRescan> make(const std::string& root,
+                                             std::vector<std::string> unwatched = {});
 
     bool canReplay() const { return mark_.has_value(); }
     const std::optional<HistoryMark>& mark() const { return mark_; }
-    // A full scan begins: a fresh live history and its mark; any pending mark is dropped.
-    void beginScan();
+    // A full scan begins: the marks are dropped. The work returned is run by the scan's task before
+    // it scans: it arms a fresh live history and takes its mark, and lets the previous history go
+    // only then, so watches it holds serve the new one instead of being walked again.
+    Arming beginScan();
+    // The scan's task armed: replays start from its mark.
+    void armed(Armed armed);
     // After an applied replay: the mark moves to where the replay read up to.
     void commit();
 
@@ -56,6 +72,7 @@ private:
 
     HistoryFactory makeHistory_;
     Updater update_;
+    std::vector<std::string> unwatched_;
     std::shared_ptr<RescanHistory> history_;
     std::optional<HistoryMark> mark_;
     std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();

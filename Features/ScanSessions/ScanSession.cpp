@@ -4,9 +4,9 @@
 
 #include "Features/ScanSessions/ScanSession.h"
 
-#include "Features/ScanSessions/PathNormalisation.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/RuleMatcher.h"
 #include "StorageEngine/IncrementalScanner.h"
@@ -51,8 +51,8 @@ struct ScanSession::ProgressBox {
     bool posted = false;
 };
 
-ScanSession::Dependencies ScanSession::Dependencies::production(const std::string& root,
-                                                                const RuleSet& rules) {
+ScanSession::Dependencies ScanSession::Dependencies::production(const std::string& root, const RuleSet& rules,
+                                                                std::vector<std::string> firmlinks) {
     Dependencies deps;
     deps.scan = [](const ScanConfiguration& configuration,
                    const std::function<void(const ScanProgress&)>& progress,
@@ -75,7 +75,8 @@ ScanSession::Dependencies ScanSession::Dependencies::production(const std::strin
     deps.classifyPreview = [classifier](const ScanPreview& preview) {
         return classifier->classifyPreview(preview);
     };
-    deps.quick = QuickRescan::make(root);
+    deps.quick = QuickRescan::make(root, firmlinks);
+    deps.firmlinks = std::move(firmlinks);
     return deps;
 }
 
@@ -89,28 +90,16 @@ ScanSession::ScanSession(std::string rootPath, RuleSet rules, InactivityPolicy p
 }
 
 ScanSession::~ScanSession() {
-    for (auto& [id, thread] : tasks_)
-        thread.request_stop();
-    // The jthreads join here; what they post afterwards is dropped with this object.
-    tasks_.clear();
+    tasks_.stopAll();
 }
 
 template <class Work, class Done>
 ScanSession::Task ScanSession::launch(const char* threadName, Work work, Done done) {
-    const Task task = ++nextTask_;
-    tasks_.emplace(task, startThread(threadName, [this, task, work = std::move(work),
-                                                  done = std::move(done)](std::stop_token stop) mutable {
-                       auto value = work(stop);
-                       // The session joins this thread before it goes, so it is alive here.
-                       QMetaObject::invokeMethod(
-                           this,
-                           [this, task, done = std::move(done), value = std::move(value)]() mutable {
-                               finish(task);
-                               done(std::move(value));
-                           },
-                           Qt::QueuedConnection);
-                   }));
-    return task;
+    return tasks_.launch(threadName, std::move(work),
+                         [this, done = std::move(done)](Task task, auto value) mutable {
+                             finish(task);
+                             done(std::move(value));
+                         });
 }
 
 void ScanSession::finish(Task task) {
@@ -118,14 +107,12 @@ void ScanSession::finish(Task task) {
         scanTask_.reset();
     if (updateTask_ == task)
         updateTask_.reset();
-    tasks_.erase(task); // the thread has posted its last act: the join is immediate
 }
 
 void ScanSession::cancel(std::optional<Task>& task) {
     if (!task)
         return;
-    if (const auto found = tasks_.find(*task); found != tasks_.end())
-        found->second.request_stop();
+    tasks_.stop(*task);
     task.reset();
 }
 
@@ -173,15 +160,14 @@ void ScanSession::startFullScan() {
     ++scanCount_;
     Q_EMIT scanCountChanged();
     readVolume();
-    if (quick_)
-        quick_->beginScan();
+    QuickRescan::Arming arming = quick_ ? quick_->beginScan() : QuickRescan::Arming();
     ScanConfiguration configuration(rootPath_, 1'000'000, std::nullopt,
                                     ScanConfiguration::Priority::userInitiated);
     configuration.firmlinks = deps_.firmlinks;
-    launchScan(configuration);
+    launchScan(configuration, std::move(arming));
 }
 
-void ScanSession::launchScan(const ScanConfiguration& configuration) {
+void ScanSession::launchScan(const ScanConfiguration& configuration, QuickRescan::Arming arming) {
     const int run = ++run_;
     auto box = std::make_shared<ProgressBox>();
     QPointer<ScanSession> self(this);
@@ -197,12 +183,21 @@ void ScanSession::launchScan(const ScanConfiguration& configuration) {
         QMetaObject::invokeMethod(
             this, [this, box, run] { applyProgress(box, run); }, Qt::QueuedConnection);
     };
+    // The history is armed (a walk of the watched disk) and its mark taken on the scan's own
+    // thread, before the scan: changes made while the scan runs are then replayed later.
     scanTask_ = launch(
         "Sessions.scan",
-        [scanFunction = deps_.scan, configuration, progress](std::stop_token stop) {
-            return scanFunction(configuration, progress, stop);
+        [scanFunction = deps_.scan, configuration, progress,
+         arming = std::move(arming)](std::stop_token stop) {
+            QuickRescan::Armed armed = arming ? arming() : QuickRescan::Armed();
+            ScanResult result = scanFunction(configuration, progress, stop);
+            return std::make_pair(std::move(result), std::move(armed));
         },
-        [this, run](ScanResult result) { applyResult(std::move(result), run, {}); });
+        [this, run](std::pair<ScanResult, QuickRescan::Armed> done) {
+            if (quick_ && run == run_)
+                quick_->armed(std::move(done.second));
+            applyResult(std::move(done.first), run, {});
+        });
 }
 
 void ScanSession::applyProgress(const std::shared_ptr<ProgressBox>& box, int run) {
@@ -360,11 +355,9 @@ void ScanSession::stop() {
         return;
     stopRequested_ = true;
     if (scanTask_)
-        if (const auto found = tasks_.find(*scanTask_); found != tasks_.end())
-            found->second.request_stop();
+        tasks_.stop(*scanTask_);
     if (updateTask_)
-        if (const auto found = tasks_.find(*updateTask_); found != tasks_.end())
-            found->second.request_stop();
+        tasks_.stop(*updateTask_);
 }
 
 void ScanSession::setProjectPolicy(const InactivityPolicy& policy) {
@@ -386,10 +379,11 @@ void ScanSession::setIgnoredFolders(const IgnoredFolders& folders) {
 void ScanSession::markDisconnected() {
     if (rootPath_ == "/")
         return;
-    if (!isDisconnected_)
+    if (!isDisconnected_) {
         disconnectedAt_ = deps_.now();
-    isDisconnected_ = true;
-    Q_EMIT disconnectedChanged();
+        isDisconnected_ = true;
+        Q_EMIT disconnectedChanged();
+    }
     stop();
 }
 

@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/EnumText.h"
 
+#include "Features/Resources/MainThreadTasks.h"
 #include "Features/ScanSessions/MapPing.h"
 #include "Features/ScanSessions/QuickRescan.h"
 #include "Rules/Classification.h"
@@ -89,7 +90,9 @@ public:
         // Mount points a full scan enters as part of the root's disk: the startup disk's separate home.
         std::vector<std::string> firmlinks;
 
-        static Dependencies production(const std::string& root, const RuleSet& rules);
+        // `firmlinks` also tell the quick rescan which folders its history cannot see.
+        static Dependencies production(const std::string& root, const RuleSet& rules,
+                                       std::vector<std::string> firmlinks = {});
     };
 
     ScanSession(std::string rootPath, RuleSet rules, InactivityPolicy policy, IgnoredFolders ignored,
@@ -133,6 +136,7 @@ public:
     UpdateKind updateKind() const { return updateKind_; }
     const std::vector<MapPing>& pings() const { return pings_; }
     const QuickRescan* quick() const { return quick_.get(); }
+    const std::vector<std::string>& firmlinks() const { return deps_.firmlinks; }
     std::int64_t liveBytes() const { return phase_ == Phase::updating ? updatingBytes_ : countedBytes_; }
 
     // Facts derived for the screens.
@@ -162,13 +166,13 @@ Q_SIGNALS:
 
 private:
     struct ProgressBox;
-    using Task = std::uint64_t;
+    using Task = MainThreadTasks::Task;
 
     template <class Work, class Done> Task launch(const char* threadName, Work work, Done done);
     void finish(Task task);
     void cancel(std::optional<Task>& task);
 
-    void launchScan(const ScanConfiguration& configuration);
+    void launchScan(const ScanConfiguration& configuration, QuickRescan::Arming arming);
     void applyProgress(const std::shared_ptr<ProgressBox>& box, int run);
     void applyResult(ScanResult result, int run, std::function<void(bool applied)> done,
                      bool compact = false);
@@ -211,8 +215,7 @@ private:
 
     std::optional<Task> scanTask_;
     std::optional<Task> updateTask_;
-    Task nextTask_ = 0;
-    std::map<Task, std::jthread> tasks_;
+    MainThreadTasks tasks_{*this};
 };
 
 template <>

@@ -31,7 +31,7 @@ bool ScopeCoverage::covers(std::string_view path, std::string_view root) const {
         return false;
     const std::string P = normalizedPath(*p);
     const std::string R = normalizedPath(*r);
-    if (!isWithin(P, R))
+    if (!pathLiesWithin(P, R))
         return false;
     std::vector<std::string> points;
     for (const std::string& point : mountPoints ? mountPoints() : std::vector<std::string>{}) {
@@ -68,12 +68,11 @@ ScanSessions::Factory ScanSessions::defaultFactory(std::weak_ptr<ScanSession> st
 
 std::unique_ptr<ScanSessions> ScanSessions::makeDefault(const IgnoredFolders& ignored,
                                                         const InactivityPolicy& policy) {
-    RuleSet rules = RuleSet::builtIn(FileSystemEnvironment::homeFolderOrRoot(),
-                                     FileSystemEnvironment::temporaryDirectory());
+    RuleSet rules = RuleSet::builtInWithPlaces(FileSystemEnvironment::homeFolderOrRoot(),
+                                               FileSystemEnvironment::temporaryDirectory());
     ScopeCoverage coverage = ScopeCoverage::system();
-    auto deps = ScanSession::Dependencies::production("/", rules);
     // The separate home is part of the startup disk: its scans enter it.
-    deps.firmlinks = coverage.firmlinks;
+    auto deps = ScanSession::Dependencies::production("/", rules, coverage.firmlinks);
     auto startup = std::make_shared<ScanSession>("/", std::move(rules), policy, ignored, std::move(deps));
     auto factory = defaultFactory(startup);
     return std::make_unique<ScanSessions>(std::move(startup),
@@ -294,8 +293,8 @@ bool ScanSessions::isUnreachable(const std::string& path) const {
 }
 
 bool ScanSessions::isOnVolume(const ScanSession& session, const std::string& path) const {
-    return isWithin(session.rootPath(), normalizedPath(path)) ||
-           isWithin(session.rootPath(), coverage_.canonical(path));
+    return pathLiesWithin(session.rootPath(), normalizedPath(path)) ||
+           pathLiesWithin(session.rootPath(), coverage_.canonical(path));
 }
 
 void ScanSessions::volumeWillUnmount(const std::string& path) {

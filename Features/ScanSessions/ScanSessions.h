@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Features/ScanSessions/MountedVolume.h"
-#include "Features/ScanSessions/PathNormalisation.h"
 #include "Features/ScanSessions/ReviewLink.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "Features/ScanSessions/VolumeMonitor.h"
 #include "Features/Settings/StoredValues.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 
 #include <QObject>
 #include <QSettings>
@@ -52,8 +52,8 @@ public:
                  ScopeCoverage coverage, Factory makeSession, QObject* parent = nullptr);
     ~ScanSessions() override;
 
-    // The production registry: the engine-backed startup session over the built-in rules,
-    // the mountinfo watcher and the real-path resolver.
+    // The production registry: the engine-backed startup session over the built-in rules, joined
+    // to a separate home file system, the mountinfo watcher and the real-path resolver.
     static std::unique_ptr<ScanSessions> makeDefault(const IgnoredFolders& ignored,
                                                      const InactivityPolicy& policy);
     // The factory: sessions share the startup session's rules, policy and ignored folders.

@@ -17,13 +17,6 @@ struct FolderRow {
 
 namespace FolderRows {
 
-// "~" replaces the home folder only when the path is the home folder or goes on below it, so a
-// home of "/home/al" leaves "/home/alice2/x" as it is. An empty or root home abbreviates nothing.
-std::string abbreviateHome(std::string_view path, std::string_view home);
-
-// The last non-empty component; "/" for the root.
-std::string lastComponent(std::string_view path);
-
 std::vector<FolderRow> rows(const std::vector<std::string>& paths, std::string_view home);
 
 } // namespace FolderRows

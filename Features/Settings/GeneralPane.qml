@@ -3,13 +3,15 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelvarin.HUD
-import Kelvarin.Updates
 
 // Version, size units, updates, crash reports and the reset of the settings.
 SettingsForm {
     id: pane
 
     required property SettingsModel model
+    // The updater and crash reporter, handed down by the window; none leaves their rows off.
+    property QtObject updater: null
+    property QtObject crashReporter: null
     property bool confirmsReset: false
 
     SettingsHero { model: pane.model; pane: "general"; detail: pane.model.versionText() }
@@ -35,7 +37,8 @@ SettingsForm {
 
     UpdatesSection {
         model: pane.model
-        visible: AppUpdater.isRunning
+        updater: pane.updater
+        visible: pane.updater !== null && pane.updater.isRunning
     }
 
     SettingsSection {
@@ -52,8 +55,8 @@ SettingsForm {
             }
             Switch {
                 objectName: "crashSwitch"
-                checked: CrashReporter.sendsReports
-                onToggled: CrashReporter.sendsReports = checked
+                checked: pane.crashReporter ? pane.crashReporter.sendsReports : false
+                onToggled: if (pane.crashReporter) pane.crashReporter.sendsReports = checked
             }
         }
     }

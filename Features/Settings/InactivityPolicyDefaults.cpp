@@ -1,7 +1,7 @@
 #include "Features/Settings/InactivityPolicyDefaults.h"
 
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/StoredValues.h"
-#include "Features/Settings/UserDefaults.h"
 
 namespace kelvarin::InactivityPolicyDefaults {
 

@@ -1,11 +1,11 @@
 #include "Features/Settings/SettingsModel.h"
 
-#include "Features/Settings/ByteUnitsStore.h"
+#include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/Texts.h"
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/FolderRows.h"
 #include "Features/Settings/SettingsDates.h"
 #include "Features/Settings/SettingsStore.h"
-#include "Features/Settings/Texts.h"
-#include "Features/Settings/UserDefaults.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 

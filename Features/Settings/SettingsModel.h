@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Settings/ByteUnitsStore.h"
+#include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Settings/HistorySummary.h"
 #include "Features/Settings/SettingsPane.h"
 #include "Features/Settings/SettingsServices.h"

@@ -1,8 +1,8 @@
 #include "Features/Settings/SettingsStore.h"
 
-#include "Features/ScanSessions/PathNormalisation.h"
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/InactivityPolicyDefaults.h"
-#include "Features/Settings/UserDefaults.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 
 #include <QQmlEngine>
 

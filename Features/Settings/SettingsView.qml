@@ -12,6 +12,9 @@ Rectangle {
     property string query: ""
     // Tests hand the folder lists a chooser of their own.
     property QtObject chooser: null
+    // The General pane's updater and crash reporter; the window hands over the application's.
+    property QtObject updater: null
+    property QtObject crashReporter: null
 
     // The window's frame: never narrower or lower than these, ideally the larger pair.
     readonly property int minimumWidth: 780
@@ -101,7 +104,7 @@ Rectangle {
         }
     }
 
-    Component { id: generalPane; GeneralPane { objectName: "generalPane"; model: view.model } }
+    Component { id: generalPane; GeneralPane { objectName: "generalPane"; model: view.model; updater: view.updater; crashReporter: view.crashReporter } }
     Component { id: scanningPane; ScanningPane { objectName: "scanningPane"; model: view.model; chooser: view.chooser } }
     Component { id: historyPane; HistoryPane { objectName: "historyPane"; model: view.model } }
     Component { id: accessPane; AccessPane { objectName: "accessPane"; model: view.model } }

@@ -1,7 +1,7 @@
 #include "Features/Settings/StoredValues.h"
 
-#include "Features/Settings/Texts.h"
-#include "Features/Settings/UserDefaults.h"
+#include "Features/Resources/Texts.h"
+#include "Features/Resources/UserDefaults.h"
 
 #include <QStringDecoder>
 

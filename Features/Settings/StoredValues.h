@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Features/Resources/ByteUnitsStore.h"
+
 #include <QSettings>
 #include <QString>
 
@@ -80,10 +82,12 @@ inline const QString launchDisk = QStringLiteral("scanning.launchDisk");
 inline const QString lastDisk = QStringLiteral("scanning.lastDisk");
 inline const QString retentionDays = QStringLiteral("history.retentionDays");
 inline const QString selectedPane = QStringLiteral("settings.selectedPane");
-inline const QString sizeUnits = QStringLiteral("sizes.units");
+// The units store reads its key itself, below the settings.
+inline const QString& sizeUnits = ByteUnitsStore::defaultsKey;
 inline const QString inactiveDays = QStringLiteral("developer.inactiveDays");
 inline const QString keepActiveUntil = QStringLiteral("developer.keepActiveUntil");
 inline const QString ignoredProjects = QStringLiteral("developer.ignoredFolders");
+inline const QString largeFilesExcludedFolders = QStringLiteral("largeFiles.excludedFolders");
 } // namespace SettingsKeys
 
 // The exact bytes of a stored text, and a text for storing; none when the bytes are not UTF-8.

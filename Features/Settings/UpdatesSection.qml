@@ -3,29 +3,31 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelvarin.HUD
-import Kelvarin.Updates
 
 // Daily checks, automatic installs and where the updater stands, with the one action that fits.
 SettingsSection {
     id: section
 
     required property SettingsModel model
+    // The application's updater, handed down by the window; none in a window that updates nothing.
+    required property QtObject updater
 
     // An offer decides first, whatever the activity; then the activity.
-    readonly property string status: AppUpdater.hasOffer
-        ? (AppUpdater.offerIsDownloaded ? "ready" : "available")
-        : AppUpdater.activity === "downloading" ? "downloading"
-        : AppUpdater.activity === "checking" ? "checking"
-        : AppUpdater.activity === "failed" ? "failed"
-        : AppUpdater.checksAutomatically ? "upToDate" : "notChecking"
-    readonly property string checkedLine: section.model.checkedText(AppUpdater.lastCheck)
+    readonly property string status: !updater ? "notChecking"
+        : updater.hasOffer ? (updater.offerIsDownloaded ? "ready" : "available")
+        : updater.activity === "downloading" ? "downloading"
+        : updater.activity === "checking" ? "checking"
+        : updater.activity === "failed" ? "failed"
+        : updater.checksAutomatically ? "upToDate" : "notChecking"
+    readonly property string checkedLine: updater ? section.model.checkedText(updater.lastCheck) : ""
+    readonly property string offerVersion: updater ? updater.offerVersion : ""
 
     readonly property var statusRows: ({
-        ready: { title: qsTr("KELVARIN %1 is ready").arg(AppUpdater.offerVersion), detail: qsTr("Installs when you quit"),
+        ready: { title: qsTr("KELVARIN %1 is ready").arg(section.offerVersion), detail: qsTr("Installs when you quit"),
                  symbol: "arrow.down.circle.fill", tint: "accent.11", button: qsTr("Update…") },
-        available: { title: qsTr("KELVARIN %1 is available").arg(AppUpdater.offerVersion), detail: "",
+        available: { title: qsTr("KELVARIN %1 is available").arg(section.offerVersion), detail: "",
                      symbol: "arrow.down.circle.fill", tint: "accent.11", button: qsTr("Update…") },
-        downloading: { title: qsTr("Downloading %1").arg(AppUpdater.downloadingVersion), detail: "", symbol: "", tint: "", button: "" },
+        downloading: { title: qsTr("Downloading %1").arg((section.updater ? section.updater.downloadingVersion : "")), detail: "", symbol: "", tint: "", button: "" },
         checking: { title: qsTr("Checking…"), detail: "", symbol: "", tint: "", button: "" },
         failed: { title: qsTr("Couldn't check"), detail: qsTr("Tries again tomorrow"),
                   symbol: "exclamationmark.triangle.fill", tint: "warning.11", button: qsTr("Try Again") },
@@ -49,8 +51,8 @@ SettingsSection {
         }
         Switch {
             objectName: "checksSwitch"
-            checked: AppUpdater.checksAutomatically
-            onToggled: AppUpdater.setChecksAutomatically(checked)
+            checked: section.updater ? section.updater.checksAutomatically : false
+            onToggled: section.updater.setChecksAutomatically(checked)
         }
     }
     RowLayout {
@@ -63,9 +65,9 @@ SettingsSection {
         }
         Switch {
             objectName: "downloadsSwitch"
-            enabled: AppUpdater.checksAutomatically
-            checked: AppUpdater.downloadsAutomatically
-            onToggled: AppUpdater.setDownloadsAutomatically(checked)
+            enabled: section.updater ? section.updater.checksAutomatically : false
+            checked: section.updater ? section.updater.downloadsAutomatically : false
+            onToggled: section.updater.setDownloadsAutomatically(checked)
         }
     }
     RowLayout {
@@ -96,7 +98,7 @@ SettingsSection {
             visible: section.row.button.length > 0
             text: section.row.button
             highlighted: section.status === "ready" || section.status === "available"
-            onClicked: AppUpdater.checkForUpdates()
+            onClicked: section.updater.checkForUpdates()
         }
     }
 }

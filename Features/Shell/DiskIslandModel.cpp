@@ -1,4 +1,5 @@
 #include "Features/Shell/DiskIslandModel.h"
+#include "Features/Resources/Texts.h"
 
 #include "FileSystemPrimitives/ThreadStart.h"
 
@@ -100,7 +101,8 @@ void DiskIslandModel::rebuild() {
 
 QString DiskIslandModel::tooltip() const {
     if (isFixed_)
-        return tr("%1\n%2").arg(summary(), tr("This section always shows the startup disk."));
+        return Texts::text("%1\n%2").arg(summary(),
+                                         Texts::text("This section always shows the startup disk."));
     return summary();
 }
 

@@ -1,6 +1,7 @@
 #include "Features/Shell/DiskIslandState.h"
+#include "Features/Resources/Texts.h"
 
-#include "Features/Settings/SizeTexts.h"
+#include "Features/Resources/SizeTexts.h"
 
 #include <QObject>
 
@@ -9,15 +10,15 @@
 namespace kelvarin {
 
 QString capacityText(qint64 free, qint64 total) {
-    return QObject::tr("%1 free of %2").arg(SizeTexts::formatBytes(free), SizeTexts::formatBytes(total));
+    return Texts::text("%1 free of %2").arg(SizeTexts::formatBytes(free), SizeTexts::formatBytes(total));
 }
 
 QString DiskIslandState::summary() const {
     if (isDisconnected)
-        return QObject::tr("%1, Disconnected").arg(name);
+        return Texts::text("%1, Disconnected").arg(name);
     if (!capacity)
         return name;
-    return QObject::tr("%1, %2").arg(name, capacityText(capacity->free, capacity->total));
+    return Texts::text("%1, %2").arg(name, capacityText(capacity->free, capacity->total));
 }
 
 double DiskIslandState::usedShare() const {

@@ -1,6 +1,6 @@
 #include "Features/Shell/OnboardingModel.h"
 
-#include "Features/Settings/UserDefaults.h"
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Shell/Sections.h"
 
 namespace kelvarin {
@@ -21,8 +21,7 @@ OnboardingModel::OnboardingModel(QSettings& defaults, FullDiskAccess fullDiskAcc
         step_ = Step::done;
     } else {
         const auto stored = UserDefaults::string(defaults_, stepKey);
-        step_ =
-            stored ? parseIn(onboardingStepNames, stored->toStdString()).value_or(Step::boot) : Step::boot;
+        step_ = stored ? parse<Step>(stored->toStdString()).value_or(Step::boot) : Step::boot;
     }
     if (step_ == Step::unlock && fullDiskAccess_.canRead())
         access_ = Access::granted;
@@ -41,7 +40,7 @@ void OnboardingModel::saveStep() {
         defaults_.setValue(completedKey, true);
         defaults_.remove(stepKey);
     } else {
-        defaults_.setValue(stepKey, text(nameIn(onboardingStepNames, step_)));
+        defaults_.setValue(stepKey, text(name(step_)));
     }
     defaults_.sync();
 }
@@ -75,16 +74,16 @@ void OnboardingModel::finish() {
 }
 
 QString OnboardingModel::stepText() const {
-    return text(nameIn(onboardingStepNames, step_));
+    return text(name(step_));
 }
 
 void OnboardingModel::setStepText(const QString& step) {
-    if (const auto parsed = parseIn(onboardingStepNames, step.toStdString()))
+    if (const auto parsed = parse<Step>(step.toStdString()))
         setStep(*parsed);
 }
 
 QString OnboardingModel::accessText() const {
-    return text(nameIn(onboardingAccessNames, access_));
+    return text(name(access_));
 }
 
 void openFullDiskAccessSettings() {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include "Features/Settings/FullDiskAccess.h"
 
 #include <QObject>
@@ -70,16 +72,18 @@ private:
     Access access_ = Access::locked;
 };
 
-inline constexpr std::array<std::pair<OnboardingModel::Step, std::string_view>, 3> onboardingStepNames{{
+template <>
+inline constexpr auto enumNames<OnboardingModel::Step> = nameTable<OnboardingModel::Step>({
     {OnboardingModel::Step::boot, "boot"},
     {OnboardingModel::Step::unlock, "unlock"},
     {OnboardingModel::Step::done, "done"},
-}};
-inline constexpr std::array<std::pair<OnboardingModel::Access, std::string_view>, 3> onboardingAccessNames{{
+});
+template <>
+inline constexpr auto enumNames<OnboardingModel::Access> = nameTable<OnboardingModel::Access>({
     {OnboardingModel::Access::locked, "locked"},
     {OnboardingModel::Access::waiting, "waiting"},
     {OnboardingModel::Access::granted, "granted"},
-}};
+});
 
 // Linux has no settings pane that grants read access, so there is nothing to open.
 void openFullDiskAccessSettings();

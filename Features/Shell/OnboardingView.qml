@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Controls
 import Kelvarin.HUD
 import Kelvarin.Shell
@@ -177,7 +178,7 @@ Rectangle {
                         property bool lit: true
                         width: 10; height: 18
                         color: view.palette.warning.faded(9, lit ? 1 : 0.2)
-                        Timer { running: !Theme.reduceMotion && parent.visible; interval: 500; repeat: true; onTriggered: bar.lit = !bar.lit }
+                        Timer { running: !Theme.reduceMotion && parent.visible && view.Window.active; interval: 500; repeat: true; onTriggered: bar.lit = !bar.lit }
                     }
                     Text { text: qsTr("Waiting for access"); font: HUDType.display(18); color: view.palette.warning.step9 }
                 }

@@ -10,18 +10,19 @@ Canvas {
     property string state: "asleep"
     readonly property var building: ShellTexts.railBuilding(target)
     readonly property var palette: Theme.darkPalette
-    property real pulse: 1
+    readonly property real pulse: breathing.value
 
     width: 44
     height: 51
     onStateChanged: requestPaint()
     onPulseChanged: requestPaint()
 
-    SequentialAnimation on pulse {
-        running: view.state === "selected" && !Theme.reduceMotion
-        loops: Animation.Infinite
-        NumberAnimation { from: 1; to: 0.84; duration: 2500; easing.type: Easing.InOutSine }
-        NumberAnimation { from: 0.84; to: 1; duration: 2500; easing.type: Easing.InOutSine }
+    AmbientPulse {
+        id: breathing
+        item: view
+        running: view.state === "selected"
+        keys: [1, 0.84]
+        segment: 2.5
     }
 
     function mix(p, q, t) { return Qt.rgba(p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, 1) }

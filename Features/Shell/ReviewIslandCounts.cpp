@@ -1,11 +1,12 @@
 #include "Features/Shell/ReviewIslandCounts.h"
+#include "Features/Resources/Texts.h"
 
 #include <QObject>
 
 namespace kelvarin {
 
 QString ReviewIslandCounts::label() const {
-    return groupCount == 1 ? QObject::tr("Review, 1 item") : QObject::tr("Review, %1 items").arg(groupCount);
+    return groupCount == 1 ? Texts::text("Review, 1 item") : Texts::text("Review, %1 items").arg(groupCount);
 }
 
 } // namespace kelvarin

@@ -33,4 +33,24 @@ void ReviewStoreLink::flush() {
     store_.flush();
 }
 
+const std::set<std::string>& ReviewStoreLink::movedPaths() const {
+    return store_.movedPaths();
+}
+
+std::unordered_set<std::string> ReviewStoreLink::itemPaths() const {
+    std::unordered_set<std::string> paths;
+    for (const ReviewItem& item : store_.list().items)
+        paths.insert(item.path());
+    return paths;
+}
+
+void ReviewStoreLink::add(const std::vector<ReviewItem>& items, const std::vector<CleanupRule>& rules) {
+    (void)store_.add(items, rules);
+}
+
+void ReviewStoreLink::watch(QObject* receiver, std::function<void()> changed) {
+    QObject::connect(&store_, &ReviewStore::listChanged, receiver, changed);
+    QObject::connect(&store_, &ReviewStore::movedPathsChanged, receiver, changed);
+}
+
 } // namespace kelvarin

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "Features/LargeFiles/LargeFilesReview.h"
 #include "Features/Shell/RootReview.h"
 
 namespace kelvarin {
 
 class ReviewStore;
 
-// The root view's hold on the process's Review store.
-class ReviewStoreLink final : public RootReview {
+// The root view's hold on the process's Review store, and the Large Files section's.
+class ReviewStoreLink final : public RootReview, public LargeFilesReview {
 public:
     explicit ReviewStoreLink(ReviewStore& store) : store_(store) {}
 
@@ -19,6 +20,11 @@ public:
     void setOnDiskChange(std::function<void(const DiskChange&)> handler) override;
     void restore(std::function<void()> done) override;
     void flush() override;
+
+    const std::set<std::string>& movedPaths() const override;
+    std::unordered_set<std::string> itemPaths() const override;
+    void add(const std::vector<ReviewItem>& items, const std::vector<CleanupRule>& rules) override;
+    void watch(QObject* receiver, std::function<void()> changed) override;
 
 private:
     ReviewStore& store_;

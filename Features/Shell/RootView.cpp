@@ -1,16 +1,18 @@
 #include "Features/Shell/RootView.h"
 
+#include "Cleanup/ItemDate.h"
+#include "Features/Resources/UserDefaults.h"
+#include "Features/Review/InterruptedRunSettler.h"
+#include "Features/Review/ReviewReveal.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Review/ToolChecks.h"
-#include "Features/Settings/UserDefaults.h"
 #include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Updates/AppUpdater.h"
 #include "Features/Updates/CrashReporter.h"
 #include "Features/Updates/UpdateConfiguration.h"
-#include "FileSystemPrimitives/FileSystemEnvironment.h"
-#include "Rules/RuleSet.h"
 
 #include <QCoreApplication>
+#include <QJSEngine>
 
 #include <cstdlib>
 
@@ -21,22 +23,24 @@ RootView::Services RootView::Services::production() {
     services.defaults = &UserDefaults::standard();
     services.settings = &SettingsStore::shared();
     services.makeSessions = [](const SettingsStore& settings) {
-        RuleSet rules = RuleSet::builtInWithPlaces(FileSystemEnvironment::homeFolderOrRoot(),
-                                                   FileSystemEnvironment::temporaryDirectory());
-        auto deps = ScanSession::Dependencies::production("/", rules);
-        auto startup = std::make_shared<ScanSession>("/", std::move(rules), settings.developerPolicy(),
-                                                     settings.ignoredFolders(), std::move(deps));
-        auto factory = ScanSessions::defaultFactory(startup);
-        return std::make_unique<ScanSessions>(std::move(startup),
-                                              std::make_unique<VolumeMonitor>(VolumeList::mounted, true),
-                                              ScopeCoverage::system(), std::move(factory));
+        return ScanSessions::makeDefault(settings.ignoredFolders(), settings.developerPolicy());
     };
     services.startUpdates = [] { AppUpdater::shared().start(UpdateConfiguration::load()); };
     services.startCrashReports = [] { CrashReporter::shared().start(); };
+    services.settleInterruptedRuns = [] {
+        static InterruptedRunSettler settler(
+            HistoryQueue::shared(), HistoryProvider::shared(), [] { return TrashLocator{}; },
+            [] { return ItemDate::fromTimePoint(std::chrono::system_clock::now()); });
+        settler.start();
+    };
     // A new scan of the startup disk may find tools installed or removed since the last checks.
     services.clearToolChecks = [] { ToolChecks::shared().reset(); };
     static ReviewStoreLink review(ReviewStore::shared());
     services.review = &review;
+    services.largeFilesReview = &review;
+    services.largeFiles.reveal = [](const std::vector<std::string>& paths) {
+        ReviewReveal::shared().reveal(paths);
+    };
     services.reviewStore = &ReviewStore::shared();
     return services;
 }
@@ -49,6 +53,8 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
         services_.startUpdates();
     if (services_.startCrashReports)
         services_.startCrashReports();
+    if (services_.settleInterruptedRuns)
+        services_.settleInterruptedRuns();
 
     // The startup session over "/" with the settings' policy and ignored folders, and the set of
     // sessions whose factory shares its rules.
@@ -69,13 +75,17 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
 
     // Large files, Explorer scope and Explorer, Applications, Developer, Overview, System Cleanup,
     // Leftovers and Duplicates: each section's slot, in this order, filled when its model lands.
+    largeFiles_ = std::make_unique<LargeFilesModel>(*sessions_, services_.largeFilesReview, defaults,
+                                                    services_.largeFiles);
     overview_ = std::make_unique<OverviewModel>(*sessions_);
+    fillSlot(SidebarSection::overview, overview_.get());
     if (services_.reviewStore) {
         auto deps = DuplicatesModel::Dependencies::production();
         deps.reader = services_.duplicateReader;
         deps.ignored = [&settings] { return settings.ignoredFolders(); };
         duplicates_ = std::make_unique<DuplicatesModel>(*sessions_->startupSession(), *services_.reviewStore,
                                                         std::move(deps));
+        fillSlot(SidebarSection::duplicates, duplicates_.get());
     }
 
     navigator_ = std::make_unique<SectionNavigator>(nullptr, nullptr, nullptr, defaults);
@@ -135,6 +145,17 @@ void RootView::setWide(bool wide) {
         return;
     isWide_ = wide;
     Q_EMIT isWideChanged();
+}
+
+void RootView::fillSlot(SidebarSection section, QObject* model) {
+    // Handed to QML through a method: without this the engine would take it as its own to collect.
+    QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
+    sectionModels_[std::size_t(section)] = model;
+}
+
+QObject* RootView::sectionModel(const QString& section) const {
+    const auto parsed = parse<SidebarSection>(section.toStdString());
+    return parsed ? sectionModel(*parsed) : nullptr;
 }
 
 int RootView::toolTipDelay() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Duplicates/DuplicatesModel.h"
+#include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/Overview/OverviewModel.h"
 #include "Features/ScanSessions/DiskChangeFollower.h"
 #include "Features/ScanSessions/ScanSessions.h"
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -29,6 +31,7 @@ class RootView : public QObject {
     Q_PROPERTY(kelvarin::ScanSessions* sessions READ sessionsObject CONSTANT)
     Q_PROPERTY(kelvarin::SectionNavigator* navigator READ navigatorObject CONSTANT)
     Q_PROPERTY(kelvarin::OnboardingModel* onboarding READ onboardingObject CONSTANT)
+    Q_PROPERTY(kelvarin::LargeFilesModel* largeFiles READ largeFilesObject CONSTANT)
     Q_PROPERTY(kelvarin::OverviewModel* overview READ overviewObject CONSTANT)
     Q_PROPERTY(kelvarin::DuplicatesModel* duplicates READ duplicatesObject CONSTANT)
     Q_PROPERTY(bool isWide READ isWide WRITE setWide NOTIFY isWideChanged)
@@ -43,6 +46,8 @@ public:
         std::function<std::unique_ptr<ScanSessions>(const SettingsStore&)> makeSessions;
         std::function<void()> startUpdates;
         std::function<void()> startCrashReports;
+        // Settles interrupted clean runs and deletions in the background; nothing waits for it.
+        std::function<void()> settleInterruptedRuns;
         FullDiskAccess fullDiskAccess;
         std::function<void()> openAccessSettings = openFullDiskAccessSettings;
         // The Review store and the tool caches; tests give fakes or none.
@@ -53,6 +58,9 @@ public:
         DuplicateReader duplicateReader = DuplicateReader::live();
         std::function<void()> clearToolChecks;
         std::function<void()> resetToolInventories;
+        // The Large Files section's hold on the Review store, and its reader and clock.
+        LargeFilesReview* largeFilesReview = nullptr;
+        LargeFilesModel::Dependencies largeFiles;
 
         static Services production();
     };
@@ -77,6 +85,7 @@ public:
     ScanSessions* sessionsObject() const { return sessions_.get(); }
     SectionNavigator* navigatorObject() const { return navigator_.get(); }
     OnboardingModel* onboardingObject() const { return onboarding_.get(); }
+    LargeFilesModel* largeFilesObject() const { return largeFiles_.get(); }
     OverviewModel* overviewObject() const { return overview_.get(); }
     DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
     bool isWide() const { return isWide_; }
@@ -88,23 +97,31 @@ public:
         if (services_.openAccessSettings)
             services_.openAccessSettings();
     }
+    // The model a section's screen is made with, by the section's case name; null while the
+    // section has no model yet (its placeholder shows).
+    Q_INVOKABLE QObject* sectionModel(const QString& section) const;
+    QObject* sectionModel(SidebarSection section) const { return sectionModels_[std::size_t(section)]; }
 
 Q_SIGNALS:
     void isWideChanged();
 
 private:
     void startupScanBegan();
+    void fillSlot(SidebarSection section, QObject* model);
 
     Services services_;
     // The models, in the order the window holds them.
     std::unique_ptr<ScanSessions> sessions_;
     // center (Review store, Recovery and Trash models): the Review subsystem's slot.
-    // largeFiles, applications, explorer, developer, systemCleanup, leftovers, duplicates: each
-    // section's slot, filled when its model lands.
+    // applications, explorer, developer, systemCleanup, leftovers, duplicates: each section's
+    // slot, filled when its model lands.
+    std::unique_ptr<LargeFilesModel> largeFiles_;
     std::unique_ptr<OverviewModel> overview_;
     std::unique_ptr<DuplicatesModel> duplicates_;
     std::unique_ptr<SectionNavigator> navigator_;
     std::unique_ptr<OnboardingModel> onboarding_;
+    // One slot per section, in the section order; each filled when its model is built.
+    std::array<QObject*, enumNames<SidebarSection>.size()> sectionModels_{};
     bool isWide_ = true;
 
     std::unique_ptr<DiskChangeFollower> follower_;

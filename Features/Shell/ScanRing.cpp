@@ -1,4 +1,5 @@
 #include "Features/Shell/ScanRing.h"
+#include "Features/Resources/Texts.h"
 
 #include <QLocale>
 
@@ -36,15 +37,15 @@ ScanRing ScanRing::of(const Input& input, const QDateTime& now) {
 QString ScanRing::label(const QDateTime& now) const {
     switch (kind) {
     case Kind::scanning:
-        return QObject::tr("Stop scan, %1")
+        return Texts::text("Stop scan, %1")
             .arg(QLocale().toString(int(std::floor(progress * 100 + 0.5))) + QLocale().percent());
     case Kind::unavailable:
-        return QObject::tr("Scan unavailable");
+        return Texts::text("Scan unavailable");
     case Kind::fresh:
     case Kind::old:
         if (!lastScan.isValid())
-            return QObject::tr("Scan again");
-        return QObject::tr("Scan again, scanned %1").arg(relativeDate(lastScan, now));
+            return Texts::text("Scan again");
+        return Texts::text("Scan again, scanned %1").arg(relativeDate(lastScan, now));
     }
     return {};
 }
@@ -53,17 +54,17 @@ QString relativeDate(const QDateTime& date, const QDateTime& now) {
     const qint64 seconds = date.secsTo(now);
     const qint64 days = date.toLocalTime().date().daysTo(now.toLocalTime().date());
     const auto count = [](qint64 n, const char* one, const char* many) {
-        return n == 1 ? QObject::tr(one) : QObject::tr(many).arg(n);
+        return n == 1 ? Texts::text(one) : Texts::text(many).arg(n);
     };
     if (seconds >= 0) {
         if (seconds < 60)
-            return QObject::tr("now");
+            return Texts::text("now");
         if (seconds < 3600)
             return count(seconds / 60, "1 minute ago", "%1 minutes ago");
         if (days == 0)
             return count(seconds / 3600, "1 hour ago", "%1 hours ago");
         if (days == 1)
-            return QObject::tr("yesterday");
+            return Texts::text("yesterday");
         if (days < 7)
             return count(days, "1 day ago", "%1 days ago");
         if (days < 30)
@@ -74,13 +75,13 @@ QString relativeDate(const QDateTime& date, const QDateTime& now) {
     }
     const qint64 ahead = -seconds;
     if (ahead < 60)
-        return QObject::tr("now");
+        return Texts::text("now");
     if (ahead < 3600)
         return count(ahead / 60, "in 1 minute", "in %1 minutes");
     if (days == 0)
         return count(ahead / 3600, "in 1 hour", "in %1 hours");
     if (days == -1)
-        return QObject::tr("tomorrow");
+        return Texts::text("tomorrow");
     return count(-days, "in 1 day", "in %1 days");
 }
 

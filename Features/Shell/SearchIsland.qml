@@ -22,6 +22,18 @@ Item {
         field.forceActiveFocus()
     }
 
+    // Escape clears and closes the field while it has the focus, through the window's dispatcher.
+    KeyClaim {
+        layer: KeyClaim.TextField
+        keys: KeyClaim.Escape
+        enabled: field.activeFocus
+        onEscapePressed: {
+            search.text = ""
+            search.isOpen = false
+            field.focus = false
+        }
+    }
+
     Shortcut {
         sequence: "Ctrl+F"
         enabled: search.visible
@@ -60,7 +72,6 @@ Item {
                 Accessible.name: qsTr("Search names and paths")
                 text: search.text
                 onTextEdited: search.text = text
-                Keys.onEscapePressed: { search.text = ""; search.isOpen = false; field.focus = false }
                 onActiveFocusChanged: if (!activeFocus && search.text.length === 0) search.isOpen = false
             }
             Symbol {

@@ -1,6 +1,7 @@
 #include "Features/Shell/SectionNavigator.h"
+#include "Features/Resources/Texts.h"
 
-#include "Features/Settings/UserDefaults.h"
+#include "Features/Resources/UserDefaults.h"
 
 namespace kelvarin {
 namespace {
@@ -55,8 +56,11 @@ SectionNavigator::SectionNavigator(ExplorerTripModel* explorer, ApplicationsTrip
 void SectionNavigator::setSelection(SidebarSection section) {
     if (section == selection_)
         return;
+    const SectionRow* before = &row();
     selection_ = section;
     Q_EMIT selectionChanged();
+    if (&row() != before)
+        Q_EMIT sectionRowChanged();
     defaults_.setValue(selectedSectionKey, text(name(section)));
     defaults_.sync();
     if (trip_ && trip_->section != section)
@@ -77,8 +81,11 @@ void SectionNavigator::setTrip(std::optional<Trip> trip) {
 void SectionNavigator::setCleanupPage(CleanupPage page) {
     if (page == cleanupPage_)
         return;
+    const SectionRow* before = &row();
     cleanupPage_ = page;
     Q_EMIT cleanupPageChanged();
+    if (&row() != before)
+        Q_EMIT sectionRowChanged();
     defaults_.setValue(cleanupPageKey, text(name(page)));
     defaults_.sync();
     refreshFingerprint();
@@ -204,8 +211,8 @@ void SectionNavigator::selectText(const QString& section) {
 
 QStringList SectionNavigator::sectionTexts() const {
     QStringList out;
-    for (const auto& [section, raw] : sidebarSectionNames)
-        out << text(raw);
+    for (const auto& row : enumNames<SidebarSection>)
+        out << text(row.text);
     return out;
 }
 
@@ -216,6 +223,15 @@ QString SectionNavigator::cleanupPageText() const {
 void SectionNavigator::setCleanupPageText(const QString& page) {
     if (const auto parsed = parse<CleanupPage>(page.toStdString()))
         setCleanupPage(*parsed);
+}
+
+QString SectionNavigator::screen() const {
+    return QString::fromStdString(screenUrl(row()));
+}
+
+QString SectionNavigator::disk() const {
+    const SectionDisk disk = row().disk;
+    return disk == SectionDisk::none ? QString() : text(name(disk));
 }
 
 QString SectionNavigator::cleanupArrivalText() const {
@@ -236,7 +252,7 @@ QString SectionNavigator::tripSection() const {
 
 QString SectionNavigator::title(const QString& section) const {
     const auto parsed = parse<SidebarSection>(section.toStdString());
-    return parsed ? tr(kelvarin::title(*parsed).data()) : QString();
+    return parsed ? Texts::text(kelvarin::title(*parsed).data()) : QString();
 }
 
 void SectionNavigator::back() {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Features/Overview/OverviewLink.h"
 #include "Features/Shell/Sections.h"
-#include "Features/Shell/TripModels.h"
+#include "Features/Trips/TripModels.h"
 
 #include <QObject>
 #include <QSettings>
@@ -30,6 +31,12 @@ class SectionNavigator : public QObject {
     Q_PROPERTY(QString tripOrigin READ tripOrigin NOTIFY tripChanged)
     Q_PROPERTY(QString tripSection READ tripSection NOTIFY tripChanged)
     Q_PROPERTY(bool showsBackChip READ showsBackChip NOTIFY backChipChanged)
+    // The shown section's row of the section table.
+    Q_PROPERTY(QString screen READ screen NOTIFY sectionRowChanged)
+    Q_PROPERTY(QString disk READ disk NOTIFY sectionRowChanged)
+    Q_PROPERTY(bool showsSelectedSession READ showsSelectedSession NOTIFY sectionRowChanged)
+    Q_PROPERTY(bool scans READ scans NOTIFY sectionRowChanged)
+    Q_PROPERTY(bool drawsUnderToolbar READ drawsUnderToolbar NOTIFY sectionRowChanged)
 
 public:
     // A visit started from an Overview link; `baseline` is the destination's fingerprint once settled.
@@ -80,6 +87,14 @@ public:
     QString tripOrigin() const;
     QString tripSection() const;
     bool showsBackChip() const { return trip_ && trip_->section == selection_; }
+    const SectionRow& row() const { return sectionRow(selection_, cleanupPage_); }
+    // The screen's resource; empty while the section has none.
+    QString screen() const;
+    // "selected", "startup" or "" for no disk island.
+    QString disk() const;
+    bool showsSelectedSession() const { return row().showsSelectedSession; }
+    bool scans() const { return row().scans; }
+    bool drawsUnderToolbar() const { return row().drawsUnderToolbar; }
 
     Q_INVOKABLE QString title(const QString& section) const;
     // The back chip: back to the Overview, which ends the trip.
@@ -100,6 +115,7 @@ Q_SIGNALS:
     void tripChanged();
     void backChipChanged();
     void tripFingerprintChanged();
+    void sectionRowChanged();
 
 private:
     void prepare(const OverviewDestination& destination);

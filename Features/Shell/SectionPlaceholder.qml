@@ -4,7 +4,7 @@ import Kelvarin.Shell
 
 // A section whose screen is not built yet: the scan gate on its session, titled with the
 // section's name; Recovery and the Trash page show the frame and title only.
-Item {
+SectionScreen {
     id: placeholder
     objectName: "sectionPlaceholder"
 

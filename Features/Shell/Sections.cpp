@@ -1,38 +1,26 @@
 #include "Features/Shell/Sections.h"
 
 namespace kelvarin {
-namespace {
 
-constexpr std::array<std::pair<SidebarSection, std::string_view>, 9> sectionTitles{{
-    {SidebarSection::overview, "Overview"},
-    {SidebarSection::explorer, "Explorer"},
-    {SidebarSection::applications, "Applications"},
-    {SidebarSection::leftovers, "Leftovers"},
-    {SidebarSection::largeFiles, "Large Files"},
-    {SidebarSection::duplicates, "Duplicates"},
-    {SidebarSection::cleanup, "Cleanup"},
-    {SidebarSection::developer, "Developer"},
-    {SidebarSection::recovery, "Recovery"},
-}};
-
-} // namespace
-
-std::string_view name(SidebarSection section) {
-    return nameIn(sidebarSectionNames, section);
+const SectionRow& sectionRow(SidebarSection section, CleanupPage page) {
+    for (const SectionRow& row : sectionTable) {
+        if (row.section == section && (!row.page || *row.page == page))
+            return row;
+    }
+    // Every section has a row (the table test walks them all); the first one stands in.
+    return sectionTable.front();
 }
-std::string_view name(CleanupPage page) {
-    return nameIn(cleanupPageNames, page);
-}
+
 std::string_view title(SidebarSection section) {
-    return nameIn(sectionTitles, section);
+    return sectionRow(section).title;
 }
 
-template <> std::optional<SidebarSection> parse<SidebarSection>(std::string_view text) {
-    return parseIn(sidebarSectionNames, text);
-}
-
-template <> std::optional<CleanupPage> parse<CleanupPage>(std::string_view text) {
-    return parseIn(cleanupPageNames, text);
+std::string screenUrl(const SectionRow& row) {
+    if (row.area.empty())
+        return {};
+    std::string url = "qrc:/Kelvarin/";
+    url.append(row.area).append("/").append(row.area).append("Screen.qml");
+    return url;
 }
 
 } // namespace kelvarin

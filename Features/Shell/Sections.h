@@ -1,9 +1,11 @@
 #pragma once
 
+#include "FileSystemPrimitives/EnumText.h"
+
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
-#include <utility>
 
 namespace kelvarin {
 
@@ -21,7 +23,8 @@ enum class SidebarSection {
     recovery
 };
 
-inline constexpr std::array<std::pair<SidebarSection, std::string_view>, 9> sidebarSectionNames{{
+template <>
+inline constexpr auto enumNames<SidebarSection> = nameTable<SidebarSection>({
     {SidebarSection::overview, "overview"},
     {SidebarSection::explorer, "explorer"},
     {SidebarSection::applications, "applications"},
@@ -31,41 +34,86 @@ inline constexpr std::array<std::pair<SidebarSection, std::string_view>, 9> side
     {SidebarSection::cleanup, "cleanup"},
     {SidebarSection::developer, "developer"},
     {SidebarSection::recovery, "recovery"},
-}};
+});
 
 // The Cleanup section's two pages, stored under "cleanupPage" by case name.
 enum class CleanupPage { system, trash };
 
-inline constexpr std::array<std::pair<CleanupPage, std::string_view>, 2> cleanupPageNames{{
+template <>
+inline constexpr auto enumNames<CleanupPage> = nameTable<CleanupPage>({
     {CleanupPage::system, "system"},
     {CleanupPage::trash, "trash"},
+});
+
+// The disk the toolbar's disk island names over a section: the selected one (a choice), the
+// startup disk (fixed), or no island.
+enum class SectionDisk { selected, startup, none };
+
+template <>
+inline constexpr auto enumNames<SectionDisk> = nameTable<SectionDisk>({
+    {SectionDisk::selected, "selected"},
+    {SectionDisk::startup, "startup"},
+    {SectionDisk::none, "none"},
+});
+
+// What the shell shows around a section. A section is one row here plus its own folder
+// Features/<area>/ with <area>Screen.qml (`required property <area>Model model`) and a model slot in
+// the root view; until its area ships a screen, the row names none and a placeholder shows.
+struct SectionRow {
+    SidebarSection section = SidebarSection::overview;
+    // A row for one Cleanup page only; none for the section as a whole.
+    std::optional<CleanupPage> page;
+    // The English title, the key the translations use.
+    std::string_view title;
+    // The area whose <area>Screen.qml draws the section; empty for none yet.
+    std::string_view area;
+    SectionDisk disk = SectionDisk::startup;
+    // The selected disk's session, else the startup disk's.
+    bool showsSelectedSession = false;
+    bool scans = true;
+    // The screen fills the window under the floating toolbar instead of starting below it.
+    bool drawsUnderToolbar = false;
+};
+
+// The page's own row comes before its section's.
+inline constexpr std::array<SectionRow, 10> sectionTable{{
+    {.section = SidebarSection::overview,
+     .title = "Overview",
+     .area = "Overview",
+     .disk = SectionDisk::selected,
+     .showsSelectedSession = true,
+     .drawsUnderToolbar = true},
+    {.section = SidebarSection::explorer,
+     .title = "Explorer",
+     .disk = SectionDisk::none,
+     .showsSelectedSession = true},
+    {.section = SidebarSection::applications, .title = "Applications"},
+    {.section = SidebarSection::leftovers, .title = "Leftovers"},
+    {.section = SidebarSection::largeFiles,
+     .title = "Large Files",
+     .disk = SectionDisk::selected,
+     .showsSelectedSession = true},
+    {.section = SidebarSection::duplicates, .title = "Duplicates", .area = "Duplicates"},
+    {.section = SidebarSection::cleanup,
+     .page = CleanupPage::trash,
+     .title = "Cleanup",
+     .disk = SectionDisk::selected,
+     .showsSelectedSession = true,
+     .scans = false},
+    {.section = SidebarSection::cleanup, .title = "Cleanup"},
+    {.section = SidebarSection::developer, .title = "Developer"},
+    {.section = SidebarSection::recovery,
+     .title = "Recovery",
+     .disk = SectionDisk::selected,
+     .showsSelectedSession = true,
+     .scans = false},
 }};
 
-// Lookups in the {value, "text"} tables of this area.
-template <class E, std::size_t N>
-std::string_view nameIn(const std::array<std::pair<E, std::string_view>, N>& table, E value) {
-    for (const auto& [v, text] : table)
-        if (v == value)
-            return text;
-    return {};
-}
-
-template <class E, std::size_t N>
-std::optional<E> parseIn(const std::array<std::pair<E, std::string_view>, N>& table, std::string_view text) {
-    for (const auto& [v, t] : table)
-        if (t == text)
-            return v;
-    return std::nullopt;
-}
-
-std::string_view name(SidebarSection section);
-std::string_view name(CleanupPage page);
+// The row in force for a section on a Cleanup page (the page matters only to its section).
+const SectionRow& sectionRow(SidebarSection section, CleanupPage page = CleanupPage::system);
 // The English title, the key the translations use.
 std::string_view title(SidebarSection section);
-
-// Exact, case-sensitive match of a case name only.
-template <class E> std::optional<E> parse(std::string_view text);
-template <> std::optional<SidebarSection> parse<SidebarSection>(std::string_view text);
-template <> std::optional<CleanupPage> parse<CleanupPage>(std::string_view text);
+// The resource of the row's screen, "qrc:/Kelvarin/<area>/<area>Screen.qml"; empty for none.
+std::string screenUrl(const SectionRow& row);
 
 } // namespace kelvarin

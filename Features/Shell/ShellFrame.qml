@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
+import Kelvarin.Review
 import Kelvarin.Shell
-import Kelvarin.Overview
 
 // What the main window shows: the first-run screen until onboarding is done, then the rail, the
 // selected section under its toolbar, the Review tray over it and the crash-report question.
+// What each section shows around it comes from the navigator's row of the section table.
 Item {
     id: frame
     objectName: "shellFrame"
@@ -13,9 +14,7 @@ Item {
     property var rootView: null
     property var updater: null
     property var crashReporter: null
-    property var reviewStore: null
-    // The Review tray view, once its area ships it.
-    property url trayUrl: "qrc:/Kelvarin/Review/ReviewTray.qml"
+    property ReviewStore reviewStore: null
     signal openSettings
 
     readonly property var navigator: rootView ? rootView.navigator : null
@@ -27,20 +26,8 @@ Item {
     readonly property bool isTrayOpen: reviewStore ? reviewStore.isTrayOpen : false
     readonly property alias content: main
 
-    // Which disk island and session each section shows, and whether it scans.
-    function sectionSpec(section) {
-        const page = navigator ? navigator.cleanupPage : "system"
-        switch (section) {
-        case "overview": case "largeFiles": return { disk: "selected", selected: true, scans: true }
-        case "explorer": return { disk: "", selected: true, scans: true }
-        case "recovery": return { disk: "selected", selected: true, scans: false }
-        case "cleanup": return page === "trash" ? { disk: "selected", selected: true, scans: false }
-                                                : { disk: "startup", selected: false, scans: true }
-        default: return { disk: "startup", selected: false, scans: true }
-        }
-    }
-    readonly property var spec: sectionSpec(selection)
-    readonly property var session: sessions ? (spec.selected ? sessions.selected : sessions.startup) : null
+    readonly property bool showsSelectedSession: navigator ? navigator.showsSelectedSession : true
+    readonly property var session: sessions ? (showsSelectedSession ? sessions.selected : sessions.startup) : null
 
     onWidthChanged: if (rootView) rootView.isWide = width >= 1280
 
@@ -83,33 +70,61 @@ Item {
                 sessions: frame.sessions
                 session: frame.session
                 reviewStore: frame.reviewStore
-                disk: frame.spec.disk
-                scans: frame.spec.scans
+                disk: frame.navigator ? frame.navigator.disk : "selected"
+                scans: frame.navigator ? frame.navigator.scans : true
                 showsBackChip: frame.navigator ? frame.navigator.showsBackChip : false
                 tripOrigin: frame.navigator ? frame.navigator.tripOrigin : ""
                 onBack: frame.navigator.back()
                 // A section's own controls (the Overview's mode choice) sit among the islands.
-                controls: section.item && section.item.modeChoice !== undefined ? section.item.modeChoice : null
+                controls: section.item ? section.item.toolbarControls : null
             }
 
-            // The Overview draws under the floating toolbar; the sections without a model yet keep
-            // their placeholder below it.
-            readonly property var overview: frame.rootView && frame.rootView.overview ? frame.rootView.overview : null
+            // The section's screen, made with its model; a placeholder below the toolbar while the
+            // section has no screen or no model yet.
             Loader {
                 id: section
                 objectName: "sectionSlot"
-                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                anchors.top: item && item.objectName === "overviewScreen" ? parent.top : toolbar.bottom
-                sourceComponent: frame.selection === "overview" && sectionArea.overview ? overviewSection : placeholderSection
-            }
-            Component {
-                id: overviewSection
-                OverviewScreen {
-                    objectName: "overviewScreen"
-                    model: sectionArea.overview
-                    topInset: toolbar.height
-                    onGrantAccess: if (frame.rootView) frame.rootView.openAccessSettings()
+
+                readonly property string screen: frame.navigator ? frame.navigator.screen : ""
+                readonly property var model: frame.rootView ? frame.rootView.sectionModel(frame.selection) : null
+                readonly property bool showsScreen: screen !== "" && model !== null
+                readonly property bool drawsUnderToolbar: showsScreen && frame.navigator.drawsUnderToolbar
+                property string loadedScreen: ""
+                property var loadedModel: null
+
+                // The selection and the row change one after the other: the screen is made once
+                // both name it, and made again only for another screen or model.
+                // A source set before the loader is complete is dropped: nothing is shown until then.
+                property bool complete: false
+                function show() {
+                    if (!complete)
+                        return
+                    const wanted = showsScreen ? screen : ""
+                    if (wanted === loadedScreen && (wanted === "" || model === loadedModel))
+                        return
+                    loadedScreen = wanted
+                    loadedModel = showsScreen ? model : null
+                    if (showsScreen)
+                        setSource(screen, { model: model })
+                    else
+                        sourceComponent = placeholderSection
                 }
+
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                anchors.top: drawsUnderToolbar ? parent.top : toolbar.bottom
+                sourceComponent: placeholderSection
+                onShowsScreenChanged: show()
+                onScreenChanged: show()
+                onModelChanged: show()
+                Component.onCompleted: {
+                    complete = true
+                    show()
+                }
+                onLoaded: item.topInset = Qt.binding(() => section.drawsUnderToolbar ? toolbar.height : 0)
+            }
+            Connections {
+                target: section.item
+                function onGrantAccess() { if (frame.rootView) frame.rootView.openAccessSettings() }
             }
             Component {
                 id: placeholderSection
@@ -117,7 +132,7 @@ Item {
                     objectName: "section_" + frame.selection
                     title: frame.navigator ? frame.navigator.title(frame.selection) : ""
                     session: frame.session
-                    scans: frame.spec.scans
+                    scans: frame.navigator ? frame.navigator.scans : true
                 }
             }
 
@@ -127,16 +142,11 @@ Item {
                 objectName: "reviewTraySlot"
                 anchors { right: parent.right; top: toolbar.bottom; bottom: parent.bottom; margins: 14 }
                 z: 3
-                active: frame.isTrayOpen && ShellTexts.hasResource(frame.trayUrl)
-                source: active ? frame.trayUrl : ""
-                onLoaded: {
-                    if (item.hasOwnProperty("store")) item.store = frame.reviewStore
-                    if (item.hasOwnProperty("isWide")) item.isWide = Qt.binding(() => frame.width >= 1280)
-                }
-                Connections {
-                    target: tray.item
-                    ignoreUnknownSignals: true
-                    function onOpenRecovery() {
+                active: frame.isTrayOpen
+                sourceComponent: ReviewTray {
+                    store: frame.reviewStore
+                    isWide: frame.width >= 1280
+                    onOpenRecovery: {
                         frame.reviewStore.isTrayOpen = false
                         frame.navigator.selection = "recovery"
                     }

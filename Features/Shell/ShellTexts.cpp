@@ -1,6 +1,7 @@
 #include "Features/Shell/ShellTexts.h"
+#include "Features/Resources/Texts.h"
 
-#include "Features/Settings/SizeTexts.h"
+#include "Features/Resources/SizeTexts.h"
 #include "Features/Shell/Credits.h"
 #include "Features/Shell/RailBuilding.h"
 
@@ -10,31 +11,24 @@
 namespace kelvarin {
 
 QString ShellTexts::railTooltip(const QString& title, int number) {
-    return tr("%1 (Ctrl+%2)").arg(title).arg(number);
+    return Texts::text("%1 (Ctrl+%2)").arg(title).arg(number);
 }
 
 QString ShellTexts::settingsTooltip() {
-    return tr("Settings (Ctrl+,)");
+    return Texts::text("Settings (Ctrl+,)");
 }
 
 QString ShellTexts::updateHint(const QString& version, bool isDownloaded) {
-    return isDownloaded ? tr("Relaunch to update to %1").arg(version)
-                        : tr("KELVARIN %1 is available").arg(version);
+    return isDownloaded ? Texts::text("Relaunch to update to %1").arg(version)
+                        : Texts::text("KELVARIN %1 is available").arg(version);
 }
 
 QString ShellTexts::backChipLabel(const QString& origin) {
-    return tr("Back to the Overview, %1").arg(origin);
+    return Texts::text("Back to the Overview, %1").arg(origin);
 }
 
 QString ShellTexts::formatBytes(double bytes) {
     return SizeTexts::formatBytes(qint64(bytes));
-}
-
-bool ShellTexts::hasResource(const QString& url) {
-    QString path = url;
-    if (path.startsWith(u"qrc:"))
-        path.remove(0, 3);
-    return QFile::exists(path);
 }
 
 QString ShellTexts::railArtState(bool isSelected, bool isHovered, bool isFocused) {

@@ -30,8 +30,6 @@ public:
     // "Back to the Overview, Downloads".
     Q_INVOKABLE static QString backChipLabel(const QString& origin);
     Q_INVOKABLE static QString formatBytes(double bytes);
-    // Whether a view another area ships is there yet (the Review tray, for one).
-    Q_INVOKABLE static bool hasResource(const QString& url);
 
     // [{text, isHeading}] from the bundled acknowledgements, read once.
     static QVariantList credits();

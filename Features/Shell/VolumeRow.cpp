@@ -1,9 +1,10 @@
 #include "Features/Shell/VolumeRow.h"
+#include "Features/Resources/Texts.h"
 
-#include "Features/ScanSessions/PathNormalisation.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "Features/Shell/DiskIslandState.h"
 #include "Features/Shell/ScanRing.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 
 #include <QObject>
 
@@ -141,13 +142,13 @@ std::vector<VolumeRow> VolumeRow::rows(const ScanSessions& sessions) {
 QString VolumeRow::stateTitle(const QDateTime& now) const {
     switch (state) {
     case State::scanned:
-        return QObject::tr("Scanned %1").arg(relativeDate(scannedAt, now));
+        return Texts::text("Scanned %1").arg(relativeDate(scannedAt, now));
     case State::notScanned:
-        return QObject::tr("Not scanned");
+        return Texts::text("Not scanned");
     case State::scanning:
-        return QObject::tr("Scanning");
+        return Texts::text("Scanning");
     case State::disconnected:
-        return QObject::tr("Disconnected");
+        return Texts::text("Disconnected");
     }
     return {};
 }

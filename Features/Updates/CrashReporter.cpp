@@ -2,8 +2,9 @@
 
 #include "CrashReports/CrashRecordReader.h"
 #include "CrashReports/CrashRecorder.h"
-#include "Features/Settings/UserDefaults.h"
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Updates/BundleInformation.h"
+#include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 
 #include <QJSEngine>
@@ -94,8 +95,13 @@ void CrashReporter::start() {
     // The records are read off the main thread; their reports arrive through receive().
     reader_ = startThread("Updates.crashRecords", [this, folder = recordFolder_, bundle = runningBundle()] {
         std::vector<CrashReport> reports;
-        for (const CrashDiagnostic& diagnostic : CrashRecordReader::collect(folder))
-            reports.push_back(CrashReport::make(diagnostic, bundle, Clock::now()));
+        // Reports of earlier crashes are a courtesy: nothing in them may stop this start.
+        try {
+            for (const CrashDiagnostic& diagnostic : CrashRecordReader::collect(folder))
+                reports.push_back(CrashReport::make(diagnostic, bundle, Clock::now()));
+        } catch (const std::exception& error) {
+            logError("crashes", std::string("The crash records could not be read: ") + error.what());
+        }
         QMetaObject::invokeMethod(
             this,
             [this, reports = std::move(reports)] {

@@ -1,6 +1,6 @@
 #include "Features/Updates/LinuxUpdateComponent.h"
 
-#include "Features/Settings/UserDefaults.h"
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Updates/AppUpdater.h"
 #include "Features/Updates/BundleInformation.h"
 
@@ -197,14 +197,19 @@ void LinuxUpdateComponent::fetch(const QUrl& url, qint64 limit, int timeoutMs, S
         if (!transfer->failure.isEmpty())
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 200)
-            return; // a redirect's or an error's body is not ours
+        // An error's body is not ours and is never waited for; left unread, Qt would buffer all
+        // of it. A redirect's body is read and dropped within the same limit.
+        const bool redirect = status >= 300 && status < 400;
+        if (status != 200 && !redirect)
+            return stop(QStringLiteral("The update server answered %1.").arg(status));
         const QByteArray chunk = reply->readAll();
         if (chunk.isEmpty())
             return;
         transfer->received += chunk.size();
         if (transfer->received > limit)
             return stop(tooLarge);
+        if (redirect)
+            return;
         if (!sink(chunk))
             stop(QStringLiteral("The update could not be saved."));
     };

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.Settings
+import Kelvarin.Updates
 
 ApplicationWindow {
     id: window
@@ -16,5 +17,7 @@ ApplicationWindow {
         id: settingsView
         objectName: "settingsView"
         anchors.fill: parent
+        updater: AppUpdater
+        crashReporter: CrashReporter
     }
 }

@@ -22,6 +22,8 @@ namespace kelvarin::test {
 class CleanupFixture : public ::testing::Test {
 public:
     CleanupFixture() { openStore(); }
+    // The tree, its Trash and its history in a folder below `parent`.
+    explicit CleanupFixture(const std::filesystem::path& parent) : tree(parent) { openStore(); }
 
     void openStore() {
         store.reset();

@@ -69,11 +69,12 @@ TEST_F(CleanupRunnerFullDiskTest, AFullDiskDuringARunLosesNothing) {
         const auto* finished = result.as<CleanupRunResult::Finished>();
         if (finished == nullptr)
             ::_exit(12);
-        std::size_t trashed = 0;
-        for (const auto& r : finished->report.results)
-            trashed += r.status == ItemStatus::trashed ? 1 : 0;
-        // The disk filled up part way: something moved, something did not.
-        if (trashed == 0 || (finished->report.results.size() == items.size() && trashed == items.size()))
+        // The disk filled up part way: something moved, something did not. The results may not say
+        // so, when the history could not commit the outcomes of the group that filled it.
+        std::size_t moved = 0;
+        for (const auto& item : items)
+            moved += isPresent(item.url.path) ? 0 : 1;
+        if (moved == 0 || moved == items.size())
             ::_exit(13);
 
         // Room again, then the next load settles whatever the run left.

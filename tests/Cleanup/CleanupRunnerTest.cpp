@@ -27,13 +27,13 @@ public:
     InterferingMover(TrashEnvironment environment, std::function<void()> interfere)
         : real_(std::move(environment)), interfere_(std::move(interfere)) {}
     std::expected<std::optional<std::string>, FileManagerError>
-    move(const std::string& path, std::optional<std::uint64_t> inode) override {
+    move(const std::string& path, const std::optional<FileIdentity>& expected) override {
         interfere_();
-        return real_.move(path, inode);
+        return real_.move(path, expected);
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
-                                              std::optional<std::uint64_t> inode) override {
-        return real_.putBack(from, to, inode);
+                                              const std::optional<FileIdentity>& expected) override {
+        return real_.putBack(from, to, expected);
     }
 
 private:
@@ -210,9 +210,9 @@ TEST_F(CleanupRunnerTest, AnItemChangedAfterTheCheckIsRecordedForReviewAndTheRun
     const auto c = tree.text("docs/c.txt", "c");
     std::vector<ReviewItem> items{itemAt(a), itemAt(b), itemAt(c)};
     int calls = 0;
-    // The running list is read once for the check of all, then once before each item.
+    // The running list is read once for the check of all, then once before each group of items.
     const auto running = [&] {
-        if (++calls == 3)
+        if (++calls == 2)
             std::ofstream(b, std::ios::app) << "grown";
         return std::vector<RunningApplication>{};
     };
@@ -229,6 +229,41 @@ TEST_F(CleanupRunnerTest, AnItemChangedAfterTheCheckIsRecordedForReviewAndTheRun
     EXPECT_EQ(store->item(*results[1].historyItemID)->reason, "changedSize: 1 -> 6");
     EXPECT_EQ(results[2].status, ItemStatus::trashed);
     EXPECT_TRUE(isPresent(b));
+}
+
+TEST_F(CleanupRunnerTest, AnItemThatChangedAfterItsCheckIsNotMoved) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+    };
+    const Case cases[] = {
+        {"it grew", [](const fs::path& p) { std::ofstream(p, std::ios::app) << " and more"; }},
+        {"it was rewritten to the same size",
+         [](const fs::path& p) {
+             std::ofstream(p, std::ios::trunc) << "MINE";
+             const auto written = fs::last_write_time(p);
+             fs::last_write_time(p, written + std::chrono::seconds(3));
+         }},
+        {"another file took its name",
+         [](const fs::path& p) {
+             fs::remove(p);
+             std::ofstream(p) << "theirs";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(tree.path("work"));
+        const auto item = tree.text("work/a.txt", "mine");
+        const auto checked = itemAt(item);
+        InterferingMover mover(environment(), [&] { c.change(item); });
+        const auto result = runner(mover).run({checked}, none, {}, {});
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        ASSERT_NE(finished, nullptr);
+        ASSERT_EQ(finished->report.results.size(), 1u);
+        EXPECT_EQ(finished->report.results[0].status, ItemStatus::failed);
+        EXPECT_TRUE(isPresent(item));
+        EXPECT_FALSE(isPresent(trashFiles() / "a.txt"));
+    }
 }
 
 TEST_F(CleanupRunnerTest, ALinkSwappedInAfterTheCheckIsNeverFollowed) {
@@ -268,26 +303,113 @@ TEST_F(CleanupRunnerTest, ALinkSwappedInAfterTheCheckIsNeverFollowed) {
 }
 
 TEST_F(CleanupRunnerTest, CancellingRecordsTheRestAsSkippedAndClosesTheSession) {
+    // More items than one group holds: the stop lands inside the first group, and the later groups
+    // are recorded without acting.
+    constexpr int count = 300;
     std::vector<ReviewItem> items;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < count; ++i)
         items.push_back(itemAt(tree.text("docs/" + std::to_string(i), "x")));
     std::stop_source stop;
+    int moves = 0;
+    InterferingMover mover(environment(), [&] {
+        if (++moves == 3)
+            stop.request_stop(); // noticed before the next item
+    });
     std::vector<std::int64_t> completed;
-    const auto progress = [&](const CleanupProgress& p) {
-        completed.push_back(p.completed);
-        if (p.completed == 3)
-            stop.request_stop();
-    };
-    SystemTrashMover mover(environment());
+    const auto progress = [&](const CleanupProgress& p) { completed.push_back(p.completed); };
     const auto result = runner(mover).run(items, none, progress, {}, stop.get_token());
     const auto& report = result.as<CleanupRunResult::Finished>()->report;
-    EXPECT_EQ(completed, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+    ASSERT_EQ(completed.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(completed.back(), count);
     EXPECT_EQ(report.count(ItemStatus::trashed), 3);
-    EXPECT_EQ(report.count(ItemStatus::skipped), 2);
-    EXPECT_EQ(report.results[4].reason, (CleanupReason{Code::cancelled, std::nullopt}));
-    EXPECT_TRUE(isPresent(tree.path("docs/4")));
+    EXPECT_EQ(report.count(ItemStatus::skipped), count - 3);
+    for (const int i : {3, count - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(report.results[i].reason, (CleanupReason{Code::cancelled, std::nullopt}));
+        EXPECT_TRUE(isPresent(tree.path("docs/" + std::to_string(i))));
+        const auto stored = store->item(*report.results[i].historyItemID);
+        EXPECT_EQ(stored->status, ItemStatus::skipped);
+        EXPECT_EQ(stored->reason, "cancelled");
+    }
     EXPECT_TRUE(report.session.finishedAt);
-    EXPECT_EQ(store->item(*report.results[3].historyItemID)->reason, "cancelled");
+    EXPECT_EQ(report.session.counts.skipped, count - 3);
+    EXPECT_TRUE(store->pendingItems()->empty());
+}
+
+TEST_F(CleanupRunnerTest, AGroupCommitsItsOutcomesBeforeItsProgressArrives) {
+    constexpr int count = 600;
+    std::vector<ReviewItem> items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(itemAt(tree.text("many/" + std::to_string(i), "x")));
+    std::optional<std::size_t> firstGroup;
+    const auto progress = [&](const CleanupProgress& p) {
+        if (p.completed != 1)
+            return;
+        const auto rows = store->items(store->item(*p.last.historyItemID)->sessionID);
+        ASSERT_TRUE(rows);
+        firstGroup = rows->size();
+        for (const auto& row : *rows)
+            EXPECT_EQ(row.status, ItemStatus::trashed);
+    };
+    SystemTrashMover mover(environment());
+    const auto result = runner(mover).run(items, none, progress, {});
+    const auto& report = result.as<CleanupRunResult::Finished>()->report;
+    EXPECT_EQ(report.count(ItemStatus::trashed), count);
+    ASSERT_TRUE(firstGroup);
+    EXPECT_GT(*firstGroup, 1u);
+    EXPECT_LE(*firstGroup, GroupPace::groupItems);
+}
+
+TEST_F(CleanupRunnerTest, AnItemAnEarlierMoveChangesIsCheckedAfterThatMove) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<ReviewItem>(CleanupRunnerTest&)> items;
+        Code second; // the reason the second item is refused
+    };
+    const Case cases[] = {
+        {"two duplicates that keep each other",
+         [](CleanupRunnerTest& f) {
+             const auto a = f.tree.text("dup/a", "same");
+             const auto b = f.tree.text("dup/b", "same");
+             auto first = f.itemAt(a);
+             auto second = f.itemAt(b);
+             first.source = second.source = ModuleID::duplicates;
+             first.keptCopy = KeptCopy{b.string(), second.fileIdentity};
+             second.keptCopy = KeptCopy{a.string(), first.fileIdentity};
+             return std::vector{first, second};
+         },
+         Code::keptCopyChanged},
+        {"a file inside a folder moved before it",
+         [](CleanupRunnerTest& f) {
+             f.tree.text("nest/folder/file", "inner");
+             return std::vector{f.itemAt(f.tree.path("nest/folder")),
+                                f.itemAt(f.tree.path("nest/folder/file"))};
+         },
+         Code::missing},
+        {"an item that is another item's companion",
+         [](CleanupRunnerTest& f) {
+             const auto photo = f.tree.text("pair/a.heic", "photo");
+             const auto sidecar = f.tree.text("pair/a.xmp", "sidecar");
+             auto first = f.itemAt(photo);
+             first.companion = KeptCopy{sidecar.string(), f.itemAt(sidecar).fileIdentity};
+             return std::vector{first, f.itemAt(sidecar)};
+         },
+         Code::missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto items = c.items(*this);
+        SystemTrashMover mover(environment());
+        const auto result = runner(mover).run(items, none, {}, {});
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        ASSERT_NE(finished, nullptr);
+        const auto& results = finished->report.results;
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].status, ItemStatus::trashed);
+        EXPECT_EQ(results[1].status, ItemStatus::needsReview);
+        ASSERT_TRUE(results[1].reason);
+        EXPECT_EQ(results[1].reason->code, c.second);
+    }
 }
 
 TEST_F(CleanupRunnerTest, ASessionThatCannotBeClosedIsReportedNotDropped) {

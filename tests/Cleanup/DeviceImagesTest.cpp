@@ -12,7 +12,7 @@ using Images = std::optional<std::set<std::string>>;
 TEST(DeviceImages, ReadsEveryRegisteredDeviceAndUnknownIsNone) {
     test::TempTree disk;
     const auto avd = disk.path("avd").string();
-    EXPECT_EQ(DeviceImages::imagesInUse(avd), Images(std::set<std::string>{})); // no devices folder
+    EXPECT_EQ(DeviceImages::imagesInUse(avd), std::nullopt); // no devices folder: unknown
     disk.folder("avd");
     EXPECT_EQ(DeviceImages::imagesInUse(avd), Images(std::set<std::string>{}));
 

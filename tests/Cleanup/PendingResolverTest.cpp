@@ -25,18 +25,18 @@ public:
     KillingMover(TrashEnvironment environment, KillPoint point)
         : real_(std::move(environment)), point_(point) {}
     std::expected<std::optional<std::string>, FileManagerError>
-    move(const std::string& path, std::optional<std::uint64_t> inode) override {
+    move(const std::string& path, const std::optional<FileIdentity>& expected) override {
         const bool third = ++moves_ == 3;
         if (third && point_ == KillPoint::afterIntentBeforeMove)
             ::raise(SIGKILL);
-        auto moved = real_.move(path, inode);
+        auto moved = real_.move(path, expected);
         if (third && point_ == KillPoint::afterMoveBeforeOutcome)
             ::raise(SIGKILL);
         return moved;
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
-                                              std::optional<std::uint64_t> inode) override {
-        return real_.putBack(from, to, inode);
+                                              const std::optional<FileIdentity>& expected) override {
+        return real_.putBack(from, to, expected);
     }
 
 private:
@@ -138,14 +138,18 @@ TEST_F(PendingResolverTest, ARunKilledAnywhereLosesAndDuplicatesNothing) {
                 EXPECT_EQ(itemRows[0].status, ItemStatus::skipped);
             }
         }
-        // The settled item of the third turn says what happened to it.
+        // The run's one group committed every intent before its first move: the kill left them all
+        // pending, and each is settled by where its item is.
         if (c.point == KillPoint::afterIntentBeforeMove || c.point == KillPoint::afterMoveBeforeOutcome) {
-            ASSERT_EQ(resolution->resolved.size(), 1u);
-            const auto reason = CleanupReason::parse(resolution->resolved[0].reason.value_or(""));
-            ASSERT_TRUE(reason);
-            EXPECT_EQ(reason->code, c.point == KillPoint::afterIntentBeforeMove
-                                        ? Code::interruptedNotMoved
-                                        : Code::interruptedFoundInTrash);
+            ASSERT_EQ(resolution->resolved.size(), items.size());
+            const std::size_t moved = c.point == KillPoint::afterIntentBeforeMove ? 2 : 3;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                SCOPED_TRACE(items[i].url.path);
+                const auto reason = CleanupReason::parse(resolution->resolved[i].reason.value_or(""));
+                ASSERT_TRUE(reason);
+                EXPECT_EQ(reason->code,
+                          i < moved ? Code::interruptedFoundInTrash : Code::interruptedNotMoved);
+            }
         }
         // A second settling finds nothing more to do.
         const auto again = resolver().resolve(tick());

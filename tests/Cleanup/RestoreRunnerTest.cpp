@@ -2,6 +2,7 @@
 
 #include "Cleanup/AvailabilityChecker.h"
 #include "Cleanup/RestoreRunner.h"
+#include "tests/Persistence/HistoryTestSupport.h"
 
 #include <fstream>
 
@@ -67,11 +68,27 @@ TEST_F(RestoreRunnerTest, NeverReplacesAndSaysWhy) {
              std::ofstream(p.parent_path()) << "file";
          },
          RestoreConflict::Kind::folderMissing},
+        {"its folder became a link to another folder",
+         [](CleanupFixture& f, const fs::path& p) {
+             fs::remove_all(p.parent_path());
+             fs::create_directory_symlink(f.tree.folder("elsewhere-" + p.parent_path().filename().string()),
+                                          p.parent_path());
+         },
+         RestoreConflict::Kind::folderMissing},
+        {"a folder further up became a link",
+         [](CleanupFixture& f, const fs::path& p) {
+             const auto above = p.parent_path().parent_path();
+             fs::rename(above, f.tree.path("moved-" + above.filename().string()));
+             fs::create_directory_symlink(f.tree.path("moved-" + above.filename().string()), above);
+         },
+         RestoreConflict::Kind::folderMissing},
     };
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto original = tree.text("r" + std::to_string(round++) + "/doc.txt", "mine");
+        const auto original =
+            tree.text("up" + std::to_string(round) + "/r" + std::to_string(round) + "/doc.txt", "mine");
+        ++round;
         const auto results = clean({itemAt(original)});
         c.occupy(*this, original);
         const auto back = putBack(results[0]);
@@ -85,6 +102,59 @@ TEST_F(RestoreRunnerTest, NeverReplacesAndSaysWhy) {
     const auto chosen = tree.folder("chosen") / "doc.txt";
     EXPECT_EQ(putBack(results[0], chosen.string()), RestoreResult::restored(chosen.string()));
     EXPECT_TRUE(isPresent(chosen));
+}
+
+TEST_F(RestoreRunnerTest, ATrashPathOutsideTheTrashMovesNothing) {
+    // The history is a file other programs of the user can write: its Trash path is checked like
+    // any outside input before anything moves.
+    struct Case {
+        const char* name;
+        std::function<fs::path(CleanupFixture&, const fs::path& copy)> forge;
+    };
+    const Case cases[] = {
+        {"a file elsewhere with the moved file's identity",
+         [](CleanupFixture& f, const fs::path& copy) {
+             const auto elsewhere = f.tree.folder("elsewhere") / "doc.txt";
+             fs::rename(copy, elsewhere);
+             return elsewhere;
+         }},
+        {"the Trash folder reached through a link",
+         [](CleanupFixture& f, const fs::path& copy) {
+             return f.tree.symlink(f.trashFiles().string(), "alias") / copy.filename();
+         }},
+        {"a folder inside the Trash folder",
+         [](CleanupFixture& f, const fs::path& copy) {
+             const auto inside = f.trashFiles() / "inside";
+             fs::rename(copy, inside / copy.filename());
+             return inside / copy.filename();
+         }},
+        {"a path with \"..\" parts",
+         [](CleanupFixture& f, const fs::path& copy) {
+             return f.trashFiles() / "inside" / ".." / copy.filename();
+         }},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(tree.path("elsewhere"));
+        const auto original = tree.text("p" + std::to_string(round++) + "/doc.txt", "mine");
+        const auto results = clean({itemAt(original)});
+        ASSERT_EQ(results[0].status, ItemStatus::trashed);
+        fs::remove_all(trashFiles() / "inside");
+        fs::create_directory(trashFiles() / "inside");
+        const auto forged = c.forge(*this, *results[0].trashPath);
+        {
+            test::RawDatabase raw(tree.path("history/history.sqlite"));
+            SQLite::Statement update(raw.database(), "UPDATE items SET trash_path = ? WHERE id = ?");
+            update.bind(1, forged.string());
+            update.bind(2, results[0].historyItemID->text());
+            ASSERT_EQ(update.exec(), 1);
+        }
+        EXPECT_EQ(putBack(results[0]), RestoreResult::failed(RestoreRunner::notInTrash));
+        EXPECT_FALSE(isPresent(original));
+        EXPECT_TRUE(isPresent(forged));
+        EXPECT_EQ(store->item(*results[0].historyItemID)->status, ItemStatus::trashed);
+    }
 }
 
 TEST_F(RestoreRunnerTest, AReplacedTrashCopyIsUnavailable) {
@@ -123,6 +193,34 @@ TEST_F(RestoreRunnerTest, TheAvailabilityCheckFollowsItemsThatLeftTheTrashWithou
     EXPECT_EQ(store->item(*results[2].historyItemID)->status, ItemStatus::trashed);
     const auto again = checker.check(tick());
     EXPECT_TRUE(again->restoredOutside.empty() && again->unavailable.empty());
+}
+
+TEST_F(RestoreRunnerTest, ABatchChecksEachItemAfterTheMovesBeforeItThatConcernIt) {
+    tree.text("tree/inner/file", "inner");
+    const auto file = tree.text("loose.txt", "loose");
+    // The folder and a file from inside it, moved separately: the file goes back into the folder
+    // only once the folder is back.
+    const auto folderResult = clean({itemAt(tree.path("tree"))});
+    tree.text("tree/inner/file", "inner again");
+    const auto innerResult = clean({itemAt(tree.path("tree/inner/file"))});
+    fs::remove_all(tree.path("tree"));
+    const auto looseResult = clean({itemAt(file)});
+    ASSERT_EQ(folderResult[0].status, ItemStatus::trashed);
+    ASSERT_EQ(innerResult[0].status, ItemStatus::trashed);
+
+    RestoreRunner restore{*store, mover, FileIdentityReader{}, locator()};
+    const std::vector<RestoreRequest> requests{{*folderResult[0].historyItemID, std::nullopt},
+                                               {*innerResult[0].historyItemID, std::nullopt},
+                                               {*looseResult[0].historyItemID, std::nullopt},
+                                               {*looseResult[0].historyItemID, std::nullopt}};
+    const auto results = restore.putBack(requests, tick());
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[0], RestoreResult::restored(tree.path("tree").string()));
+    // Its place is taken by the folder's own copy of that file.
+    EXPECT_EQ(results[1], RestoreResult::conflicted({RestoreConflict::Kind::destinationExists,
+                                                     tree.path("tree/inner/file").string()}));
+    EXPECT_EQ(results[2], RestoreResult::restored(file.string()));
+    EXPECT_EQ(results[3], RestoreResult::notRestorable(ItemStatus::restored));
 }
 
 } // namespace kelvarin

@@ -96,6 +96,89 @@ TEST(ReviewItemCodec, TamperedPayloadsAreDropped) {
     EXPECT_TRUE(tampered([](auto& j) { j["url"] = "file:///home/ann/Caches/other"; }));
 }
 
+TEST(ReviewItemCodec, TextsThatAreNotUtf8ComeBackAsTheirExactBytes) {
+    const auto catalog = Catalog{}.make();
+    auto item = cacheItem();
+    item.owner = ItemOwner{"App \xFF", "/home/ann/Apps/\xFF\xFE.app"};
+    item.keptCopy = KeptCopy{"/home/ann/kept\xC3", FileIdentity{"VOL", 9, 1, 2}};
+    item.evidence = {std::string("\0starts with a NUL", 18)};
+    const auto row = ReviewItemCodec::encode(item, 5.0);
+    ASSERT_TRUE(row.has_value());
+    const auto restored = ReviewItemCodec::decode(*row, catalog);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(restored->owner, item.owner);
+    EXPECT_EQ(restored->keptCopy, item.keptCopy);
+
+    // A marked text that is not whole hexadecimal is no text this codec wrote.
+    auto json = nlohmann::json::parse(row->payload.begin(), row->payload.end());
+    json["owner"]["path"] = std::string("\0zz", 3);
+    auto tampered = *row;
+    const auto text = json.dump();
+    tampered.payload.assign(text.begin(), text.end());
+    EXPECT_FALSE(ReviewItemCodec::decode(tampered, catalog));
+}
+
+TEST(ReviewItemCodec, SavedRowsAreCheckedLikeTheListThatWroteThem) {
+    CleanupRule wide = cacheRule();
+    wide.paths = {"~/Caches/**"};
+    CleanupRule buildCache;
+    buildCache.id = "docker.build-cache";
+    buildCache.objects = ToolObjectKind::dockerBuildCache;
+    buildCache.risk = Risk::low;
+    buildCache.confidence = Confidence::high;
+    buildCache.action = RuleAction::toolCommand;
+    CleanupRule testSets = buildCache;
+    testSets.id = "simulator.test-sets";
+    testSets.objects = ToolObjectKind::simulatorTestSet;
+    Catalog rules;
+    rules.cleanup = {wide, buildCache, testSets};
+    const auto catalog = rules.make();
+
+    const auto object = [](const char* rule, ToolObjectKind kind, const char* id) {
+        ReviewItem item = itemAt("/home/ann/.docker/desktop/vms", 3);
+        item.ruleID = rule;
+        item.action = RuleAction::toolCommand;
+        item.toolObject = ToolObject{kind, id, "name", std::nullopt, {}};
+        return item;
+    };
+    struct Case {
+        const char* name;
+        ReviewItem item;
+        bool restored;
+    };
+    ReviewItem keptOutside = cacheItem("/home/ann/Caches/app");
+    keptOutside.keptCopy =
+        KeptCopy{"/home/ann/Caches/app/../../../../etc/passwd", FileIdentity{"VOL", 9, 1, 2}};
+    const Case cases[] = {
+        {"the build cache's fixed id",
+         object("docker.build-cache", ToolObjectKind::dockerBuildCache, "build-cache"), true},
+        {"the test devices' fixed id",
+         object("simulator.test-sets", ToolObjectKind::simulatorTestSet, "testing"), true},
+        {"another id for a fixed-id kind",
+         object("docker.build-cache", ToolObjectKind::dockerBuildCache, "all"), false},
+        {"a path leaving the rule's folders", cacheItem("/home/ann/Caches/a/../../../../etc"), false},
+        {"a path with a \".\" part", cacheItem("/home/ann/Caches/./app"), false},
+        {"a kept copy leaving the rule's folders", keptOutside, false},
+        {"a plain path deep in the rule's folders", cacheItem("/home/ann/Caches/a/b"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(roundTrip(c.item, catalog).has_value(), c.restored);
+    }
+}
+
+TEST(ReviewItemCodec, APayloadOverOneMegabyteIsRefused) {
+    const auto catalog = Catalog{}.make();
+    auto item = cacheItem();
+    item.evidence = {std::string(ReviewItemCodec::maximumPayload, 'e')};
+    const auto row = ReviewItemCodec::encode(item, 5.0);
+    ASSERT_TRUE(row.has_value());
+    ASSERT_GT(row->payload.size(), ReviewItemCodec::maximumPayload);
+    EXPECT_FALSE(ReviewItemCodec::decode(*row, catalog));
+    item.evidence = {std::string(1000, 'e')};
+    EXPECT_TRUE(roundTrip(item, catalog));
+}
+
 TEST(ReviewItemCodec, RefreshFollowsThePresentRules) {
     struct Case {
         const char* name;

@@ -1,6 +1,7 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
 #include "Cleanup/ToolCommand.h"
+#include "Integrations/ToolProbe.h"
 
 #include <map>
 
@@ -184,6 +185,43 @@ TEST(ToolText, CredentialsInURLsAreRemoved) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(withoutURLCredentials(c.text), c.kept);
     }
+}
+
+TEST(ToolText, EveryToolTextKeptOrShownLosesItsCredentials) {
+    const std::string secret = "https://ann:s3cret@registry.example.com/pkg";
+    const std::string clean = "https://registry.example.com/pkg";
+    struct Case {
+        const char* name;
+        CleanupReason reason;
+        CleanupReason expected;
+    };
+    const auto problem = [&](ToolProblem::Kind kind) {
+        return ToolProblem{kind, "npm", "npm error 401 " + secret}.reason();
+    };
+    const Case cases[] = {
+        {"a failed check",
+         problem(ToolProblem::Kind::failed),
+         {Code::toolCheckFailed, "npm error 401 " + clean}},
+        {"another folder",
+         problem(ToolProblem::Kind::otherFolder),
+         {Code::toolOtherFolder, "npm error 401 " + clean}},
+        {"a blocked object",
+         problem(ToolProblem::Kind::objectBlocked),
+         {Code::toolObjectBlocked, "npm error 401 " + clean}},
+        {"an unsupported version",
+         problem(ToolProblem::Kind::unsupported),
+         {Code::toolUnsupportedVersion, "npm npm error 401 " + clean}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.reason, c.expected);
+    }
+    // A failure line longer than the kept 200 characters is cleaned before it is cut, so no part
+    // of the password survives the cut either.
+    const std::string line = std::string(180, 'x') + " " + secret;
+    const std::string message = failureMessage(CommandOutput{1, {}, line, false});
+    EXPECT_EQ(message.find("ann"), std::string::npos);
+    EXPECT_EQ(message.find("s3c"), std::string::npos);
 }
 
 } // namespace kelvarin

@@ -98,4 +98,20 @@ TEST_F(TrashEmptierTest, AFailedRemovalReturnsTheItemToTheTrashWithTheReason) {
     EXPECT_TRUE(isPresent(*results[0].trashPath));
 }
 
+TEST_F(TrashEmptierTest, AnItemAskedForTwiceInOneCallIsDeletedOnce) {
+    const auto results = clean({itemAt(tree.text("docs/a.txt", "a")), itemAt(tree.text("docs/b.txt", "b"))});
+    ASSERT_EQ(results.size(), 2u);
+    const Uuid a = *results[0].historyItemID;
+    const Uuid b = *results[1].historyItemID;
+    SystemTrashEraser eraser(environment());
+    const auto report = emptier(eraser).deleteForGood({a, b, a}, tick());
+    ASSERT_EQ(report.deleted.size(), 2u);
+    EXPECT_EQ(report.deleted[0].id, a);
+    EXPECT_EQ(report.deleted[1].id, b);
+    ASSERT_EQ(report.kept.size(), 1u);
+    EXPECT_EQ(report.kept[0].id, a);
+    EXPECT_EQ(report.kept[0].reason.code, Code::notTrashed);
+    EXPECT_EQ(store->item(a)->status, ItemStatus::deleted);
+}
+
 } // namespace kelvarin

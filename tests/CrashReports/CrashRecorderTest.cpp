@@ -1,10 +1,13 @@
 #include "CrashReports/CrashRecorder.h"
+#include "CrashReports/CrashRecord.h"
 #include "CrashReports/CrashRecordReader.h"
 #include "CrashReports/CrashReport.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -22,7 +26,7 @@ std::string ownBinaryName() {
     char buffer[4096] = {};
     const ssize_t size = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     const std::string path(buffer, size > 0 ? static_cast<std::size_t>(size) : 0);
-    return path.substr(path.rfind('/') + 1);
+    return std::string(lastComponent(path));
 }
 
 [[gnu::noinline]] void writeThroughNull() {
@@ -160,6 +164,62 @@ TEST(CrashRecorder, CleanExitAndBadRecordsLeaveNoReport) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         left.push_back(entry.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});
+}
+
+TEST(CrashRecordReader, ARecordWithNamesThatAreNotUtf8BecomesAReportAndIsRemoved) {
+    test::TempTree tree;
+    const auto folder = tree.folder("Bralvik");
+    auto record = std::make_unique<CrashRecord>();
+    record->state = CrashRecord::State::crashed;
+    record->signal = SIGSEGV;
+    copyRecordText(record->build, "7");
+    copyRecordText(record->os, "Linux 6.1\xFF");
+    copyRecordText(record->arch, "x86_64");
+    record->moduleCount = 1;
+    copyRecordText(record->modules[0].name, "caf\xE9-\xFF\xFE");
+    record->modules[0].base = 0x1000;
+    record->modules[0].start = 0x1000;
+    record->modules[0].end = 0x2000;
+    record->frameCount = 1;
+    record->frames[0] = 0x1234;
+    {
+        std::ofstream out(folder / "crash-1-bytes.record", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(record.get()), sizeof *record);
+    }
+    std::vector<CrashDiagnostic> diagnostics;
+    ASSERT_NO_THROW(diagnostics = CrashRecordReader::collect(folder));
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0].os, "Linux 6.1\xEF\xBF\xBD");
+    const auto stacks = nlohmann::json::parse(diagnostics[0].callStackTree);
+    const auto frame = stacks["callStacks"][0]["callStackRootFrames"][0];
+    EXPECT_EQ(frame["binaryName"], "caf\xEF\xBF\xBD-\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(frame["offsetIntoBinaryTextSegment"], 0x234);
+    // Serialised as a report would be, nothing throws either.
+    EXPECT_NO_THROW((void)nlohmann::json(diagnostics[0].os).dump());
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST(CrashRecord, TextsAreCutBeforeTheCharacterTheLimitFallsInto) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string kept;
+    };
+    // A field of 8 bytes keeps 7 and its NUL.
+    const Case cases[] = {
+        {"short enough", "abc", "abc"},
+        {"ASCII cut at the limit", "abcdefghij", "abcdefg"},
+        {"a two-byte letter across the limit", "abcdef\xC3\xA9z", "abcdef"},
+        {"a three-byte sign across the limit", "abcde\xE2\x82\xACz", "abcde"},
+        {"a four-byte sign ending at the limit", "abc\xF0\x9F\x98\x80z", "abc\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<char, 8> field{};
+        field.fill('x');
+        copyRecordText(field, c.text);
+        EXPECT_EQ(std::string(field.data()), c.kept);
+    }
 }
 
 } // namespace

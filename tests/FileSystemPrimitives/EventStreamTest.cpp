@@ -1,6 +1,6 @@
 #include "FileSystemPrimitives/EventStream.h"
 #include "FileSystemPrimitives/EventHistory.h"
-#include "FileSystemPrimitives/PathContainment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "FileSystemPrimitives/InotifyHub.h"
 #include "FileSystemPrimitives/EventHistory.h"
 #include "FileSystemPrimitives/EventJournal.h"
+#include "tests/Support/InotifyFlood.h"
 #include "tests/Support/TempTree.h"
 
 #include <fcntl.h>
@@ -45,48 +46,8 @@ bool writeFile(const char* path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-std::string devicePathOf(const std::string& path, dev_t device) {
-    const std::string mount = EventHistory::mountPoint(device).value_or("/");
-    std::string relative = path.substr(mount == "/" ? 1 : mount.size());
-    while (!relative.empty() && relative.front() == '/')
-        relative.erase(relative.begin());
-    return relative;
-}
-
-// Holds the hub's own thread inside `receive` while a test fills the kernel's queue.
-struct GatedCollector final : InotifyHub::Listener {
-    void receive(std::vector<RawEvent> batch) override {
-        std::unique_lock lock(mutex);
-        events.insert(events.end(), batch.begin(), batch.end());
-        if (!closed)
-            return;
-        held = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return !closed; });
-    }
-    void close() {
-        std::lock_guard lock(mutex);
-        closed = true;
-    }
-    void waitUntilHeld() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return held; });
-    }
-    void open() {
-        std::lock_guard lock(mutex);
-        closed = false;
-        changed.notify_all();
-    }
-    std::vector<RawEvent> take() {
-        std::lock_guard lock(mutex);
-        return std::exchange(events, {});
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool closed = false;
-    bool held = false;
-    std::vector<RawEvent> events;
-};
+using test::devicePathOf;
+using test::GatedCollector;
 
 } // namespace
 
@@ -132,14 +93,20 @@ TEST(InotifyHub, ReportsRunningOutOfWatchesAsALossAndNeverServesThatRegion) {
         // A later replay of this region from any mark reports the history as unknown.
         if (journal.history(*device, region, std::max(before, subscription->startID), journal.currentID()))
             ::_exit(14);
-        // Every later delivery repeats the loss instead of going quiet.
+        // The loss is said once; later deliveries carry only their own events.
+        if (std::ranges::count_if(collector.events, [](const RawEvent& e) {
+                return e.flags.contains(EventFlags::kernelDropped);
+            }) != 1)
+            ::_exit(15);
+        if (hub.intact(subscription->key))
+            ::_exit(16);
         collector.clear();
         ::close(::open((root + "/a/new").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
         hub.drain();
-        const bool repeated = std::ranges::any_of(
-            collector.events, [&](const RawEvent& e) { return e.flags.contains(EventFlags::kernelDropped); });
-        if (!collector.events.empty() && !repeated)
-            ::_exit(15);
+        if (std::ranges::any_of(collector.events, [&](const RawEvent& e) {
+                return e.flags.contains(EventFlags::kernelDropped);
+            }))
+            ::_exit(17);
         hub.unsubscribe(subscription->key);
         ::_exit(0);
     }
@@ -188,15 +155,11 @@ TEST(InotifyHub, OverlappingRegionsShareWatchesAndKeepThemUntilTheLastLeaves) {
     EXPECT_EQ(hub.watchCount(), 0u);
 }
 
-// Folders made or moved while the kernel's queue overflowed have no event of their own: after the
-// loss is reported they must be watched, under their present paths, like every other folder.
-TEST(InotifyHub, AfterAQueueOverflowReportsTheLossAndWatchesTheTreeAsItIsNow) {
-    long limit = 0;
-    if (FILE* sysctl = std::fopen("/proc/sys/fs/inotify/max_queued_events", "re")) {
-        if (std::fscanf(sysctl, "%ld", &limit) != 1)
-            limit = 0;
-        std::fclose(sysctl);
-    }
+// A busy disk overflows the kernel's queue. Walking the region again to repair the watches would
+// fill the queue again; the loss is reported once, the watches go, and the region stays unwatched
+// (never serving a replay) until a new subscription arms it.
+TEST(InotifyHub, AfterAQueueOverflowReportsTheLossOnceAndDropsTheWatchesWithoutAWalk) {
+    const long limit = test::queuedEventsLimit();
     if (limit <= 0 || limit > 200'000)
         GTEST_SKIP() << "inotify queue limit " << limit << " is not practical to fill";
 
@@ -208,45 +171,97 @@ TEST(InotifyHub, AfterAQueueOverflowReportsTheLossAndWatchesTheTreeAsItIsNow) {
     const dev_t device = EventHistory::device(root).value();
     const std::string region = devicePathOf(root, device);
     EventJournal journal;
-    InotifyHub hub(journal);
+    InotifyHub hub(journal, [] { return std::optional<InotifyHub::WatchUsage>(); });
     GatedCollector collector;
     auto subscription = hub.subscribe(device, region, collector, std::nullopt);
     ASSERT_TRUE(subscription.has_value());
+    EXPECT_TRUE(hub.intact(subscription->key));
+    EXPECT_EQ(hub.watchCount(), 4u);
 
-    // The hub's thread takes the first event and is held in `receive`; nothing reads the queue.
-    collector.close();
-    tree.file("trigger", 1);
-    collector.waitUntilHeld();
-    // Every rename queues two events; enough of them overflow the queue.
-    const auto a = tree.path("flood/a");
-    const auto b = tree.path("flood/b");
-    for (long i = 0; i <= limit / 2 + 16; ++i)
-        std::filesystem::rename(i % 2 == 0 ? a : b, i % 2 == 0 ? b : a);
+    // The hub's thread is held in `receive`; nothing reads the queue while it fills.
+    test::floodQueue(tree, collector, limit);
     tree.folder("fresh/inner");
-    std::filesystem::rename(tree.path("old"), tree.path("moved"));
     collector.open();
     hub.drain();
 
     const auto lost = collector.take();
-    EXPECT_TRUE(std::ranges::any_of(lost, [&](const RawEvent& e) {
-        return e.path == region && e.flags.contains(EventFlags::kernelDropped) &&
-               e.flags.contains(EventFlags::mustScanSubDirs);
-    }));
-    // A replay from before the loss is not served; one from after it is.
+    EXPECT_EQ(std::ranges::count_if(lost,
+                                    [&](const RawEvent& e) {
+                                        return e.path == region &&
+                                               e.flags.contains(EventFlags::kernelDropped) &&
+                                               e.flags.contains(EventFlags::mustScanSubDirs);
+                                    }),
+              1);
+    const auto statistics = hub.statistics();
+    EXPECT_EQ(statistics.overflows, 1u);
+    EXPECT_EQ(statistics.regionWalks, 1u) << "an overflow must not walk the region again";
+    EXPECT_EQ(hub.watchCount(), 0u);
+    EXPECT_FALSE(hub.intact(subscription->key));
+    // No replay of the region is served again, from before the loss or after it.
     EXPECT_FALSE(journal.history(device, region, subscription->startID, journal.currentID()));
-    EXPECT_TRUE(journal.history(device, region, journal.currentID(), journal.currentID()));
+    EXPECT_FALSE(journal.history(device, region, journal.currentID(), journal.currentID()));
+    GatedCollector replaying;
+    const auto replay = hub.subscribe(device, region, replaying, journal.currentID());
+    ASSERT_TRUE(replay.has_value());
+    EXPECT_EQ(replay->key, 0u);
+    EXPECT_FALSE(replay->history);
+    EXPECT_EQ(hub.statistics().regionWalks, 1u);
 
     tree.file("fresh/inner/f", 1);
-    tree.file("moved/sub/g", 1);
     hub.drain();
-    std::vector<std::string> paths;
-    for (const auto& e : collector.take())
-        paths.push_back(e.path);
-    EXPECT_NE(std::ranges::find(paths, region + "/fresh/inner"), paths.end());
-    EXPECT_NE(std::ranges::find(paths, region + "/moved/sub"), paths.end());
-    EXPECT_EQ(std::ranges::find(paths, region + "/old/sub"), paths.end());
-    // root, flood, fresh, fresh/inner, moved, moved/sub: the watch of nothing stale is kept.
-    EXPECT_EQ(hub.watchCount(), 6u);
+    EXPECT_TRUE(collector.take().empty());
+
+    // A new subscription (the next full scan) arms the tree as it is now.
+    GatedCollector next;
+    auto again = hub.subscribe(device, region, next, std::nullopt);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(hub.intact(again->key));
+    EXPECT_EQ(hub.watchCount(), 6u); // root, flood, fresh, fresh/inner, old, old/sub
+    tree.file("fresh/inner/g", 1);
+    hub.drain();
+    const auto seen = next.take();
+    EXPECT_TRUE(
+        std::ranges::any_of(seen, [&](const RawEvent& e) { return e.path == region + "/fresh/inner"; }));
+    hub.unsubscribe(subscription->key);
+    hub.unsubscribe(again->key);
+    EXPECT_EQ(hub.watchCount(), 0u);
+}
+
+// Past the budget (half of what the user's other programs leave free) the region is blind: the
+// watches stop there, the loss is said once and a replay is never served; a replay never walks.
+TEST(InotifyHub, ArmsNoMoreThanHalfOfTheFreeWatches) {
+    test::TempTree tree;
+    for (const char* folder : {"a/a1", "a/a2", "b/b1", "b/b2", "c"})
+        tree.folder(folder);
+    const std::string root = tree.root().string();
+    const dev_t device = EventHistory::device(root).value();
+    const std::string region = devicePathOf(root, device);
+    EventJournal journal;
+    InotifyHub hub(journal,
+                   [] { return std::optional(InotifyHub::WatchUsage{.limit = 14, .usedByOthers = 4}); });
+    Collector collector;
+    auto subscription = hub.subscribe(device, region, collector, std::nullopt);
+    ASSERT_TRUE(subscription.has_value());
+    EXPECT_EQ(hub.watchBudget(), 5u);
+    EXPECT_EQ(hub.watchCount(), 5u);
+    EXPECT_FALSE(hub.intact(subscription->key));
+    const auto losses = [&] {
+        std::lock_guard lock(collector.mutex);
+        return std::ranges::count_if(
+            collector.events, [](const RawEvent& e) { return e.flags.contains(EventFlags::kernelDropped); });
+    };
+    EXPECT_EQ(losses(), 1);
+    tree.folder("c/new");
+    tree.file("a/f", 1);
+    hub.drain();
+    EXPECT_LE(hub.watchCount(), 5u);
+    EXPECT_EQ(losses(), 1) << "the blind region is reported once";
+    EXPECT_FALSE(journal.history(device, region, journal.currentID(), journal.currentID()));
+    Collector replaying;
+    const auto replay = hub.subscribe(device, region, replaying, journal.currentID());
+    ASSERT_TRUE(replay.has_value());
+    EXPECT_FALSE(replay->history);
+    EXPECT_EQ(hub.statistics().regionWalks, 1u);
     hub.unsubscribe(subscription->key);
     EXPECT_EQ(hub.watchCount(), 0u);
 }

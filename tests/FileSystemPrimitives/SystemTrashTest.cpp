@@ -461,6 +461,82 @@ TEST_F(SystemTrashTest, PutBackWithATrailingSlashRemovesTheTrashInfo) {
     EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
 }
 
+TEST_F(SystemTrashTest, ALinkAnywhereOnTheWayIsNeverFollowed) {
+    // Items are named by the scan's real paths: a link on the way was put there since, and leads
+    // to another item of the same name.
+    const auto env = environment();
+    const auto other = home.text("other/docs/a.txt", "someone else's");
+    home.symlink(home.path("other").string(), "linked");
+    home.folder("work");
+    home.symlink(home.path("other/docs").string(), "work/docs");
+    for (const auto& path : {home.path("linked/docs/a.txt"), home.path("work/docs/a.txt")}) {
+        SCOPED_TRACE(path.string());
+        const auto moved = SystemTrash::moveToTrash(path, env);
+        ASSERT_FALSE(moved);
+        EXPECT_EQ(moved.error().code, ELOOP);
+        EXPECT_EQ(readFile(other), "someone else's");
+    }
+    // Moving back refuses a link on the way to the destination the same way.
+    const auto mine = home.text("mine/b.txt", "b");
+    const auto trashed = SystemTrash::moveToTrash(mine, env);
+    ASSERT_TRUE(trashed) << trashed.error().message;
+    const auto back =
+        SystemTrash::moveOutOfTrash(trashed->string(), home.path("work/docs/b.txt").string(), env, {});
+    ASSERT_FALSE(back);
+    EXPECT_EQ(back.error().code, ELOOP);
+    EXPECT_TRUE(isPresent(*trashed));
+    EXPECT_FALSE(isPresent(home.path("other/docs/b.txt")));
+}
+
+TEST_F(SystemTrashTest, AChangeBetweenTheExaminationAndTheRenameRefusesTheMove) {
+    const auto item = home.text("docs/a.txt", "mine");
+    // The caller's check is the last moment before the rename that the test can reach; a change
+    // made there (here only the change time moves) must still stop the move.
+    const auto moved = SystemTrash::moveToTrash(item, environment(), [&](const struct stat&) {
+        ::chmod(item.c_str(), 0600);
+        return true;
+    });
+    ASSERT_FALSE(moved);
+    EXPECT_TRUE(isPresent(item));
+    EXPECT_TRUE(namesIn(homeTrash() / "files").empty());
+    EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
+
+    const auto refused =
+        SystemTrash::moveToTrash(item, environment(), [](const struct stat&) { return false; });
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(isPresent(item));
+}
+
+TEST_F(SystemTrashTest, PuttingBackTakesOnlyWhatLiesDirectlyInATrashOfTheUser) {
+    const auto env = environment();
+    const auto trashed = SystemTrash::moveToTrash(home.text("docs/a.txt", "a"), env);
+    ASSERT_TRUE(trashed) << trashed.error().message;
+    const auto outside = home.text("outside/secret.txt", "not in any Trash");
+    home.folder("files");
+    const auto lookalike = home.text("files/secret.txt", "a folder named files");
+    struct Case {
+        const char* name;
+        fs::path source;
+    };
+    const Case cases[] = {
+        {"a file outside any Trash", outside},
+        {"a folder that is only named files", lookalike},
+        {"a name in the Trash followed by more", *trashed / ".." / ".." / ".." / "outside" / "secret.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto moved =
+            SystemTrash::moveOutOfTrash(c.source.string(), home.path("restored.txt").string(), env, {});
+        ASSERT_FALSE(moved);
+        EXPECT_EQ(moved.error().message, SystemTrash::notInTrash);
+        EXPECT_FALSE(isPresent(home.path("restored.txt")));
+    }
+    EXPECT_TRUE(isPresent(outside));
+    ASSERT_TRUE(SystemTrash::moveOutOfTrash(trashed->string(), home.path("restored.txt").string(), env, {}));
+    EXPECT_EQ(readFile(home.path("restored.txt")), "a");
+    EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
+}
+
 TEST(SystemTrashInfo, PathIsPercentEncodedByteByByte) {
     struct Case {
         std::string path;

@@ -15,6 +15,14 @@ TEST(ObjectTool, BuildsOnlyFromItsOwnNames) {
         EXPECT_EQ(parse<ObjectTool>(name(tool)), tool);
 }
 
+TEST(ObjectTool, DockerTalksOnlyToTheEngineOfTheAnchoredDiskImage) {
+    // The rules' anchor is Docker Desktop's ~/.docker/desktop/vms: its engine is the CLI's
+    // "desktop-linux" context, never the system engine behind "default".
+    const auto variables = ObjectTools::environment(ObjectTool::docker);
+    EXPECT_EQ(variables.at("DOCKER_CONTEXT"), "desktop-linux");
+    EXPECT_FALSE(variables.contains("DOCKER_HOST"));
+}
+
 TEST(ObjectTool, ReadsVersionsFromTheProbe) {
     struct Case {
         ObjectTool tool;
@@ -69,6 +77,12 @@ TEST(ObjectTool, RecognisesAServiceThatIsNotRunning) {
         ObjectTool::ollama, {.exitStatus = 1, .standardOutput = "Error: could not connect to ollama app"}));
     EXPECT_FALSE(ObjectTools::isNotRunning(ObjectTool::docker,
                                            {.exitStatus = 1, .standardError = "permission denied"}));
+    EXPECT_TRUE(ObjectTools::isNotRunning(
+        ObjectTool::docker,
+        {.exitStatus = 1,
+         .standardError = "Failed to initialize: unable to resolve docker endpoint: context "
+                          "\"desktop-linux\": context not found: open /root/.docker/"
+                          "contexts/meta/fe9c/meta.json: no such file or directory"}));
 }
 
 TEST(ObjectTool, XcodeVersionComesFromTheApplicationsVersionFile) {

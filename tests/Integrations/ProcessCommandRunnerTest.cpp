@@ -174,6 +174,32 @@ TEST(ProcessCommandRunner, TimeOutStopsTheWholeGroupIncludingHelpers) {
     EXPECT_TRUE(test::waitForExit(helper, 10000));
 }
 
+TEST(ProcessCommandRunner, TimeOutReachesHelpersThatLeftTheGroupWithSetsid) {
+    struct Case {
+        const char* name;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"while the tool still runs", "setsid sleep 60 & echo $! > \"$1\"; wait"},
+        {"after the tool ended, the helper holding its output", "setsid sleep 60 & echo $! > \"$1\"; exit 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree{test::toolFolder()};
+        const auto helperFile = tree.path("helper.pid");
+        const auto tool = fakeTool(tree, "tool", c.body);
+        ProcessCommandRunner runner({.killGrace = 100ms});
+        EXPECT_EQ(runner.execute(tool, {helperFile}, CommandContext::inherited(), 300ms),
+                  CommandRun::timedOut());
+        const auto helper = test::readPid(helperFile);
+        ASSERT_GT(helper, 0);
+        const bool ended = test::waitForExit(helper, 10000);
+        EXPECT_TRUE(ended);
+        if (!ended)
+            ::kill(helper, SIGKILL);
+    }
+}
+
 // Runs a tool that ignores SIGTERM and leaves a helper behind; answers the helper's pid.
 pid_t timeOutStubbornTool(ProcessCommandRunner& runner, TempTree& tree) {
     const auto helperFile = tree.path("helper.pid");

@@ -1,6 +1,6 @@
 #include "KELVARIN/BralvikApp.h"
 
-#include "Features/Settings/UserDefaults.h"
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Shell/RootView.h"
 #include "tests/Support/TempTree.h"
 

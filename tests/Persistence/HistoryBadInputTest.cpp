@@ -196,6 +196,23 @@ TEST_F(HistoryBadRows, UuidTextsThatDoNotParseNameTheirColumn) {
     EXPECT_EQ(RawDatabase(path()).integer("SELECT count(*) FROM items"), 2);
 }
 
+TEST_F(HistoryBadRows, TheTrashListSkipsARowItCannotReadAndKeepsTheRest) {
+    const auto session = begin();
+    const auto good = add(session, newItem("/good"));
+    ASSERT_TRUE(store->recordOutcome(ItemOutcome::trashed("/t/good"), good.id, 11).has_value());
+    for (const char* status : {"trashed", "unknown"})
+        insertRaw(std::string("not-a-uuid-") + status, session.id.text(), status);
+    insertRaw(Uuid::random().text(), "session-7", "trashed");
+
+    const auto listed = store->itemsInTrash();
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().id, good.id);
+    // Other reads still refuse what they cannot read.
+    EXPECT_FALSE(store->items(session.id).has_value());
+    EXPECT_EQ(RawDatabase(path()).integer("SELECT count(*) FROM items"), 4);
+}
+
 TEST_F(HistoryBadRows, ABadCompanionLinkOrHalfAnObjectOnlyLosesThatField) {
     const auto session = begin();
     struct Case {

@@ -194,6 +194,153 @@ TEST_F(HistoryStoreTest, UnknownIdsAndFinishedSessionsAreRefusedWithoutWriting) 
     EXPECT_EQ(RawDatabase(path()).integer("SELECT count(*) FROM items"), 0);
 }
 
+TEST_F(HistoryStoreTest, ABatchOfStatusChangesWritesEveryRowOrNone) {
+    using S = ItemStatus;
+    using Batch =
+        std::function<HistoryResult<std::vector<HistoryItem>>(HistoryStore&, const std::vector<Uuid>&)>;
+    struct Operation {
+        const char* name;
+        ItemStatus from;
+        ItemStatus target;
+        Batch run;
+    };
+    const Operation operations[] = {
+        {"recordOutcomes", S::pending, S::trashed,
+         [](HistoryStore& s, const std::vector<Uuid>& ids) {
+             std::vector<OutcomeUpdate> updates;
+             for (const auto& id : ids)
+                 updates.push_back({id, ItemOutcome::trashed("/t/" + id.text())});
+             return s.recordOutcomes(updates, 3000);
+         }},
+        {"markRestored", S::trashed, S::restored,
+         [](HistoryStore& s, const std::vector<Uuid>& ids) {
+             std::vector<RestoredUpdate> updates;
+             for (const auto& id : ids)
+                 updates.push_back({id, "/back/" + id.text()});
+             return s.markRestored(updates, 3000);
+         }},
+        {"markUnavailable", S::unknown, S::unavailable,
+         [](HistoryStore& s, const std::vector<Uuid>& ids) {
+             std::vector<ReasonUpdate> updates;
+             for (const auto& id : ids)
+                 updates.push_back({id, "trashCopyMissing"});
+             return s.markUnavailable(updates, 3000);
+         }},
+        {"markDeleting", S::trashed, S::deleting,
+         [](HistoryStore& s, const std::vector<Uuid>& ids) { return s.markDeleting(ids, 3000); }},
+        {"markDeleted", S::deleting, S::deleted,
+         [](HistoryStore& s, const std::vector<Uuid>& ids) { return s.markDeleted(ids, 3000); }},
+        {"markTrashed", S::deleting, S::trashed,
+         [](HistoryStore& s, const std::vector<Uuid>& ids) {
+             std::vector<ReasonUpdate> updates;
+             for (const auto& id : ids)
+                 updates.push_back({id, "deleteFailed: busy"});
+             return s.markTrashed(updates, 3000);
+         }},
+    };
+    struct Shape {
+        const char* name;
+        int rows;
+        std::optional<int> failing = std::nullopt; // this row is final already: its change is refused
+    };
+    const Shape shapes[] = {
+        {.name = "an empty batch", .rows = 0},
+        {.name = "one row", .rows = 1},
+        {.name = "many rows", .rows = 6},
+        {.name = "a row that fails its check", .rows = 6, .failing = 3},
+    };
+    for (const auto& operation : operations) {
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(std::string(operation.name) + ", " + shape.name);
+            std::vector<Uuid> ids;
+            for (int i = 0; i < shape.rows; ++i)
+                ids.push_back(itemIn(shape.failing == i ? S::failed : operation.from).id);
+            const auto before = RawDatabase(path()).rows("items");
+            const auto result = operation.run(*store, ids);
+            if (shape.failing) {
+                ASSERT_FALSE(result.has_value());
+                EXPECT_EQ(result.error(),
+                          HistoryStoreError(HistoryError::invalidTransition(S::failed, operation.target)));
+                EXPECT_EQ(RawDatabase(path()).rows("items"), before) << "part of a failed batch was written";
+                continue;
+            }
+            ASSERT_TRUE(result.has_value());
+            ASSERT_EQ(result->size(), ids.size());
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                EXPECT_EQ((*result)[i].id, ids[i]);
+                EXPECT_EQ((*result)[i].status, operation.target);
+                EXPECT_EQ((*result)[i].updatedAt, 3000);
+                EXPECT_EQ(store->item(ids[i])->status, operation.target);
+            }
+            if (ids.empty()) {
+                EXPECT_EQ(RawDatabase(path()).rows("items"), before);
+            }
+        }
+    }
+}
+
+TEST_F(HistoryStoreTest, ABatchOfNewRowsWritesEveryRowOrNone) {
+    const auto session = begin();
+    const auto existing = add(session, newItem("/home/u/existing"));
+    struct Case {
+        const char* name;
+        std::vector<NewHistoryRow> rows;
+        std::optional<int> error = std::nullopt; // the database's extended result code
+    };
+    const auto row = [](const char* path, std::optional<UnprocessedStatus> status = std::nullopt,
+                        std::string reason = {}) {
+        return NewHistoryRow{newItem(path), status, std::move(reason)};
+    };
+    NewHistoryRow duplicate = row("/home/u/again");
+    duplicate.item.id = existing.id;
+    const Case cases[] = {
+        {.name = "an empty batch", .rows = {}},
+        {.name = "one row", .rows = {row("/home/u/one")}},
+        {.name = "many rows, pending and recorded without acting",
+         .rows = {row("/home/u/a"), row("/home/u/b", UnprocessedStatus::needsReview, "changedSize: 1 -> 2"),
+                  row("/home/u/c"), row("/home/u/d", UnprocessedStatus::skipped, "cancelled")}},
+        {.name = "a row whose id is taken",
+         .rows = {row("/home/u/e"), duplicate, row("/home/u/f")},
+         .error = SQLITE_CONSTRAINT_PRIMARYKEY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = RawDatabase(path()).rows("items");
+        const auto result = store->addItems(c.rows, session.id, 2000);
+        if (c.error) {
+            ASSERT_FALSE(result.has_value());
+            ASSERT_TRUE(result.error().database());
+            EXPECT_EQ(result.error().database()->extendedResultCode, *c.error);
+            EXPECT_EQ(RawDatabase(path()).rows("items"), before) << "part of a failed batch was written";
+            continue;
+        }
+        ASSERT_TRUE(result.has_value());
+        ASSERT_EQ(result->size(), c.rows.size());
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const auto& stored = (*result)[i];
+            EXPECT_EQ(stored.id, c.rows[i].item.id);
+            EXPECT_EQ(stored.originalPath, c.rows[i].item.originalPath);
+            EXPECT_EQ(stored.status,
+                      c.rows[i].unprocessed ? itemStatus(*c.rows[i].unprocessed) : ItemStatus::pending);
+            EXPECT_EQ(stored.reason, c.rows[i].unprocessed ? std::optional(c.rows[i].reason) : std::nullopt);
+            EXPECT_EQ(stored.createdAt, 2000);
+        }
+        EXPECT_EQ(RawDatabase(path()).rows("items").size(), before.size() + c.rows.size());
+    }
+    // Rows list in the order the batch gave them.
+    const auto listed = store->items(session.id);
+    ASSERT_TRUE(listed.has_value());
+    std::vector<std::string> paths;
+    for (const auto& item : *listed)
+        paths.push_back(item.originalPath);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/home/u/existing", "/home/u/one", "/home/u/a", "/home/u/b",
+                                               "/home/u/c", "/home/u/d"}));
+
+    ASSERT_TRUE(store->finishSession(session.id, 2500, false).has_value());
+    EXPECT_EQ(store->addItems(std::vector{row("/home/u/late")}, session.id, 2600).error(),
+              HistoryStoreError(HistoryError::sessionFinished(session.id)));
+}
+
 TEST_F(HistoryStoreTest, AddedItemsReadBackWithEveryField) {
     const auto session = begin(500);
     auto item = newItem("/home/u/Library/Caches/x", 7, 12, 4096);

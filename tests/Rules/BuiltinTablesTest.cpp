@@ -1,3 +1,4 @@
+#include "FileSystemPrimitives/PathComponents.h"
 #include "Rules/BuiltinCategoryRules.h"
 #include "Rules/BuiltinCleanupRules.h"
 #include "Rules/BuiltinFootprintRules.h"
@@ -611,7 +612,7 @@ TEST(BuiltinFootprintRules, HasSeventeenRowsEachWithItsPlaceholder) {
         } else {
             // The placeholder sits in the last component; the folder above it is a plain home path.
             EXPECT_TRUE(rule.path.starts_with("~/Library/"));
-            EXPECT_GT(at, rule.path.rfind('/'));
+            EXPECT_GE(at, rule.path.size() - lastComponent(rule.path).size());
             EXPECT_EQ(rule.parent.find('*'), std::string::npos);
         }
         if (rule.path.find('*') != std::string::npos) {

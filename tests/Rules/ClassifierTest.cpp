@@ -1,4 +1,6 @@
 #include "Rules/Classifier.h"
+#include "Rules/LinuxPlaces.h"
+#include "Rules/SystemDataClassifier.h"
 
 #include "RulesTreeFixture.h"
 
@@ -65,6 +67,29 @@ TEST(Classifier, CountsEveryByteOnceInTheInnermostCategory) {
     const auto blob = RulesTreeFixture::find(tree, "Users/ann/.ollama/models/blob");
     EXPECT_EQ(result.category(blob, tree), DataCategory::appData);
     EXPECT_EQ(result.category(RulesTreeFixture::find(tree, "etc/hosts"), tree), std::nullopt);
+}
+
+TEST(Classifier, TheUsersTrashIsItsOwnPlaceNeverAppDataNorSystemData) {
+    for (const XdgBases& bases : {XdgBases{}, XdgBases{.data = "/srv/data"}}) {
+        SCOPED_TRACE(bases.data);
+        const auto rules = RuleSet::builtIn("/home/ann", std::nullopt).withLinuxPlaces(bases);
+        const std::string data = bases.data == "~/.local/share" ? "home/ann/.local/share" : "srv/data";
+        const auto tree = RulesTreeFixture("/")
+                              .file(data + "/Trash/files/old.iso", 500)
+                              .file(data + "/Trash/info/old.iso.trashinfo", 1)
+                              .file(data + "/app/state", 40)
+                              .file("home/ann/.config/app/settings", 9)
+                              .build();
+        const auto classified = Classifier(rules).classify(tree);
+        EXPECT_EQ(classified.totals.total(DataCategory::appData), 49);
+        EXPECT_EQ(classified.totals.other, 501);
+        EXPECT_EQ(classified.totals.grandTotal(), tree.allocatedSize(tree.root));
+
+        std::int64_t systemData = 0;
+        for (const auto& place : SystemDataClassifier(rules).classify(tree).places)
+            systemData += place.bytes;
+        EXPECT_EQ(systemData, 49);
+    }
 }
 
 TEST(Classifier, RootInsideAClaimedFolderTakesItsCategory) {

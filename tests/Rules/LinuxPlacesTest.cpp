@@ -1,4 +1,5 @@
 #include "Rules/LinuxPlaces.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "Rules/RuleMatcher.h"
 #include "Rules/RuleSet.h"
@@ -190,7 +191,7 @@ TEST(LinuxPlaces, NoCleanupRuleReachesUserDataBesideTheCaches) {
             // Inside the place, the place itself, and every folder that holds it: an item there
             // would take the place with it.
             std::vector<std::string> paths{place + "/x"};
-            for (auto path = place; !path.empty(); path.resize(path.rfind('/')))
+            for (std::string path = place; !path.empty(); path = std::string(splitAtLastSlash(path).folder))
                 paths.push_back(path);
             for (const auto* rule : allCleanupRules(set)) {
                 for (const auto& path : paths) {
@@ -234,6 +235,34 @@ TEST(XdgBases, TakeOnlyAbsolutePlainFolders) {
     EXPECT_EQ(all.text(PlaceBase::cache, ""), "/srv/c");
     EXPECT_EQ(all.text(PlaceBase::home, "Videos"), "~/Videos");
     EXPECT_EQ(all.text(PlaceBase::absolute, "/var/log"), "/var/log");
+}
+
+TEST(LinuxPlaces, AndroidDevicesFollowTheEmulatorsVariables) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> variables;
+        const char* devices;
+    };
+    const Case cases[] = {
+        {"none set", {}, "~/.android/avd"},
+        {"the user home", {{"ANDROID_USER_HOME", "/srv/android"}}, "/srv/android/avd"},
+        {"the emulator home over the user home",
+         {{"ANDROID_USER_HOME", "/srv/android"}, {"ANDROID_EMULATOR_HOME", "/srv/emulator"}},
+         "/srv/emulator/avd"},
+        {"the devices folder over both",
+         {{"ANDROID_USER_HOME", "/srv/android"}, {"ANDROID_AVD_HOME", "/data/avd/"}},
+         "/data/avd"},
+        {"a relative folder is ignored", {{"ANDROID_AVD_HOME", "avd"}}, "~/.android/avd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bases = basesFrom(c.variables);
+        EXPECT_EQ(bases.androidDevices, c.devices);
+        const auto set = withPlaces(bases);
+        EXPECT_EQ(byID(set.cleanupRules, "android.unused-system-image").notUsedByAVDs, c.devices);
+        EXPECT_EQ(byID(set.cleanupRules, "android.avd").paths,
+                  std::vector<std::string>{c.devices + std::string("/*.avd")});
+    }
 }
 
 TEST(LinuxPlaces, FollowTheCacheVariable) {

@@ -3,7 +3,7 @@
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewStore.h"
 #include "tests/Features/Duplicates/DuplicateTestSupport.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 #include "tests/Support/TempTree.h"
 
@@ -17,7 +17,7 @@ namespace {
 using namespace kelvarin;
 using Progress = DuplicateFinder::Progress;
 
-enum class State { idle, scanning, failed, ready, noCandidates, foundNothing };
+enum class State { idle, scanning, failed, ready, noCandidates, foundNothing, found, foundMany };
 
 struct Fixture {
     test::TempTree tree;
@@ -37,12 +37,37 @@ void fillHome(test::TempTree& tree, State state) {
         test::writeBytes(tree.path("home/Downloads/b.pdf"), content(2, 1'100'000));
         return;
     }
-    for (const char* file : {"Documents/report.pdf", "Downloads/report.pdf", "Desktop/report.pdf"})
+    for (const char* file : {"Documents/report.pdf", "Downloads/report.pdf", "Desktop/report.pdf",
+                             "Downloads/report-cloud.pdf", "Desktop/report-clone.pdf"})
         test::writeBytes(tree.path(std::string("home/") + file), content(1, 1'100'000));
+    std::filesystem::create_hard_link(tree.path("home/Downloads/report.pdf"),
+                                      tree.path("home/Downloads/report-link.pdf"));
     for (const char* file : {"Movies/clip.mkv", "Downloads/clip.mkv", "Pictures/clip.mkv"})
         test::writeBytes(tree.path(std::string("home/") + file), content(2, 1'300'000));
     for (const char* file : {"Documents/scan.tiff", "Documents/Old/scan.tiff"})
         test::writeBytes(tree.path(std::string("home/") + file), content(3, 1'200'000));
+    if (state != State::foundMany)
+        return;
+    for (unsigned i = 0; i < 9; ++i) {
+        const std::string name = "photo-" + std::to_string(i) + ".jpg";
+        for (const char* folder : {"Pictures/", "Downloads/"})
+            test::writeBytes(tree.path("home/" + std::string(folder) + name), content(10 + i, 1'000'000 + i * 90'000));
+    }
+}
+
+// The live reader, except that copies named "-cloud" cannot be examined and "-clone" ones share
+// every block, as the section shows them.
+DuplicateReader markedReader() {
+    DuplicateReader reader = DuplicateReader::live();
+    reader.facts = [](const std::string& path) {
+        auto facts = DuplicateReader::readFacts(path);
+        if (path.find("-cloud") != std::string::npos)
+            facts.isCloud = true;
+        if (path.find("-clone") != std::string::npos)
+            facts.clone = CloneInfo{.privateSize = 0};
+        return facts;
+    };
+    return reader;
 }
 
 // Kept for the life of the program: the window draws from them after `prepare` returns.
@@ -78,8 +103,10 @@ DuplicatesModel& modelIn(State state) {
     c.queue = &fixture->queue;
     c.runningApps = [] { return std::vector<RunningApplication>{}; };
     fixture->review = std::make_unique<ReviewStore>(c);
-    fixture->model = std::make_unique<DuplicatesModel>(*fixture->session, *fixture->review,
-                                                       DuplicatesModel::Dependencies{});
+    DuplicatesModel::Dependencies modelDeps;
+    modelDeps.reader = markedReader();
+    fixture->model =
+        std::make_unique<DuplicatesModel>(*fixture->session, *fixture->review, std::move(modelDeps));
     DuplicatesModel& model = *fixture->model;
     ScanSession& session = *fixture->session;
     model.setRunning(true);
@@ -91,7 +118,7 @@ DuplicatesModel& modelIn(State state) {
         else
             test::runUntil([&] { return test::settled(session) && !model.isWalking(); });
     }
-    if (state == State::foundNothing) {
+    if (state == State::foundNothing || state == State::found || state == State::foundMany) {
         model.find();
         test::runUntil([&] { return !model.isFinding(); });
     }
@@ -153,5 +180,95 @@ KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "find-nothing",
                      .qml = HOSTED("DuplicatesFindGate { model: host.value }"),
                      .prepare = [](QObject* root) { hand(root, modelIn(State::foundNothing)); }});
+
+// The results of a find over the copies above: one Desktop copy sent to Review, one picked.
+DuplicatesModel& results(State state = State::found) {
+    DuplicatesModel& model = modelIn(state);
+    const std::string home = model.home();
+    model.setChecked({home + "/Desktop/report.pdf"});
+    model.addPicksToReview();
+    test::runUntil([&] { return !model.isAdding(); });
+    model.setChecked({home + "/Downloads/clip.mkv"});
+    model.setSelectionText(QString::fromStdString(model.visibleGroups().front().id));
+    return model;
+}
+
+DuplicatesModel& withReport(bool isPartial, std::size_t unreadable) {
+    DuplicatesModel& model = results();
+    DuplicateReport report = *model.report();
+    report.isPartial = isPartial;
+    report.unreadable.clear();
+    for (std::size_t i = 0; i < unreadable; ++i)
+        report.unreadable.push_back(model.home() + "/Documents/locked-" + std::to_string(i) + ".pdf");
+    model.showReport(report);
+    return model;
+}
+
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "card",
+                     .size = {340, 760},
+                     .qml = HOSTED("DuplicateCard { x: 20; y: 20; height: 720; model: host.value }"),
+                     .prepare = [](QObject* root) {
+                         DuplicatesModel& model = results();
+                         // The group with a kept, an in-Review, a cloud, a hard-linked and a clone copy.
+                         for (const auto& group : model.currentGroups()) {
+                             if (group.members.size() > 4)
+                                 model.setSelectionText(QString::fromStdString(group.id));
+                         }
+                         hand(root, model);
+                     }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "list",
+                     .size = {900, 420},
+                     .qml = HOSTED("DuplicateList { anchors.fill: parent; anchors.margins: 20; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, results()); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "header-wide-stopped",
+                     .size = {1100, 240},
+                     .qml = HOSTED("DuplicatesHeader { x: 22; y: 18; width: 1056; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, withReport(true, 3)); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "header-narrow-unreadable-1",
+                     .size = {520, 300},
+                     .qml = HOSTED("DuplicatesHeader { x: 22; y: 18; width: 476; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, withReport(false, 1)); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "header-wide-unreadable-3",
+                     .size = {1100, 240},
+                     .qml = HOSTED("DuplicatesHeader { x: 22; y: 18; width: 1056; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, withReport(false, 3)); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "strip-3",
+                     .size = {900, 150},
+                     .qml = HOSTED("DuplicatesStrip { x: 20; y: 20; width: 860; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, results()); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "strip-12",
+                     .size = {900, 150},
+                     .qml = HOSTED("DuplicatesStrip { x: 20; y: 20; width: 860; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, results(State::foundMany)); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "bar-picked",
+                     .size = {520, 90},
+                     .qml = HOSTED("DuplicatesSelectionBar { x: 20; y: 20; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, results()); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "bar-refused",
+                     .size = {1100, 90},
+                     .qml = HOSTED("DuplicatesSelectionBar { x: 20; y: 20; model: host.value }"),
+                     .prepare = [](QObject* root) {
+                         DuplicatesModel& model = results();
+                         // The copy changed after the find: the plan refuses it.
+                         const std::string path = model.home() + "/Downloads/clip.mkv";
+                         test::writeBytes(path, test::patternedBytes(1'300'000, 99));
+                         model.addPicksToReview();
+                         test::runUntil([&] { return !model.isAdding(); });
+                         hand(root, model);
+                     }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "section",
+                     .size = {1280, 800},
+                     .qml = HOSTED("DuplicatesScreen { model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, results()); }});
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "Features/Overview/OverviewModel.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "Features/Settings/AccessProbe.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
 #include <QDateTime>
@@ -150,6 +150,7 @@ Item {
 KELVARIN_SCREENSHOT({.view = "HUD", .name = "panels", .size = {980, 420}, .qml = R"(
 import QtQuick
 import Kelvarin.HUD
+import Kelvarin.Overview
 Rectangle {
     color: Scheme.palette.neutral.step1
     Scheme.forced: Scheme.Dark

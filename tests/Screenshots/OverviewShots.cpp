@@ -2,8 +2,7 @@
 #include "Features/Overview/OverviewPresentation.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "tests/Features/Overview/BreakdownFixtures.h"
-#include "tests/Features/Overview/FolderCity.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
 #include <QVariant>
@@ -93,7 +92,7 @@ OverviewModel& overviewOf(Disk disk) {
     fixture->model = std::make_unique<OverviewModel>(
         *fixture->sessions,
         OverviewModel::Dependencies{
-            .cityBuilder = std::make_shared<test::FolderCityBuilder>(),
+            .cityBuilder = std::make_shared<CityBuilder>(),
             .now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'800'003'600)); },
             .reveal = [](const std::vector<std::string>&) {}});
     OverviewModel& model = *fixture->model;
@@ -102,13 +101,16 @@ OverviewModel& overviewOf(Disk disk) {
     test::runUntil([&] { return test::settled(*session) && !model.isRefreshing() && !model.isBuilding(); });
     if (disk == Disk::disconnected)
         session->markDisconnected();
+    // The harness never advances its clock: the city stands at full height instead of growing in.
+    model.scene()->waveStart.reset();
     kept.push_back(std::move(fixture));
     return model;
 }
 
 int districtOf(const OverviewModel& model, std::string_view relative) {
     const ScanTree& tree = model.sessions().selected()->result()->tree;
-    return model.scene()->city().districtIndex(test::RulesTreeFixture::find(tree, relative)).value_or(0);
+    return static_cast<int>(
+        model.scene()->city().districtIndex(test::RulesTreeFixture::find(tree, relative)).value_or(0));
 }
 
 // A view that waits for its fixture: `value` is handed over by `prepare`.
@@ -222,5 +224,78 @@ KELVARIN_SCREENSHOT({.view = "Overview",
                      .size = {1280, 800},
                      .qml = SCREEN,
                      .prepare = [](QObject* root) { handModel(root, overviewOf(Disk::disconnected)); }});
+
+#define CITY                                                                                                 \
+    "import QtQuick\nimport Kelvarin.Visualization\n"                                                        \
+    "Item { id: host; property var value: null\n"                                                            \
+    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
+    "    sourceComponent: CityView { scene: host.value; accessibilityLabel: \"Disk city\" } } }\n"
+
+// The scanned disk's scene, its motion reduced so every change shows at once.
+CityScene& cityOf(OverviewModel& model) {
+    CityScene& scene = *model.scene();
+    scene.setReduceMotion(true);
+    return scene;
+}
+
+void handScene(QObject* root, CityScene& scene) {
+    hand(root, QVariant::fromValue(static_cast<QObject*>(&scene)));
+}
+
+KELVARIN_SCREENSHOT(
+    {.view = "Overview", .name = "city", .size = {1280, 800}, .qml = CITY, .prepare = [](QObject* root) {
+         handScene(root, cityOf(overviewOf(Disk::scanned)));
+     }});
+
+KELVARIN_SCREENSHOT(
+    {.view = "Overview", .name = "city-map", .size = {1280, 800}, .qml = CITY, .prepare = [](QObject* root) {
+         CityScene& scene = cityOf(overviewOf(Disk::scanned));
+         scene.setMap(true);
+         scene.heightScale = 0.03f; // where the easing ends
+         handScene(root, scene);
+     }});
+
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "city-focused",
+                     .size = {1280, 800},
+                     .qml = CITY,
+                     .prepare = [](QObject* root) {
+                         OverviewModel& model = overviewOf(Disk::scanned);
+                         CityScene& scene = cityOf(model);
+                         scene.focusDistrict(districtOf(model, "home/me"));
+                         scene.highlight = 1;
+                         handScene(root, scene);
+                     }});
+
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "city-marks",
+                     .size = {1280, 800},
+                     .qml = CITY,
+                     .prepare = [](QObject* root) {
+                         OverviewModel& model = overviewOf(Disk::scanned);
+                         CityScene& scene = cityOf(model);
+                         const ScanTree& tree = model.sessions().selected()->result()->tree;
+                         const NodeID cache = test::RulesTreeFixture::find(tree, "home/me/.cache");
+                         const NodeID target =
+                             test::RulesTreeFixture::find(tree, "home/me/Projects/shop/target");
+                         scene.setMarks({{cache, CityMark::solid}, {target, CityMark::dashed}},
+                                        {{cache, {.size = 6 * GB, .mark = CityMark::solid}},
+                                         {target, {.size = 14 * GB, .mark = CityMark::dashed}}});
+                         scene.setMarking(true);
+                         handScene(root, scene);
+                     }});
+
+KELVARIN_SCREENSHOT({.view = "Overview",
+                     .name = "city-sweep",
+                     .size = {1280, 800},
+                     .qml = CITY,
+                     .prepare = [](QObject* root) {
+                         CityScene& scene = *overviewOf(Disk::scanned).scene();
+                         scene.setSweep(0.4, false);
+                         // Stepped to where the sheet has arrived: fully shown at 0.4.
+                         for (int i = 0; i < 200; ++i)
+                             scene.step(0.1f, scene.now());
+                         handScene(root, scene);
+                     }});
 
 } // namespace

@@ -20,20 +20,21 @@ KELVARIN_SCREENSHOT({.view = "Review",
                      .name = "tray-narrow",
                      .size = {440, 720},
                      .qml = REVIEW_IMPORTS
-                     "Item { ReviewTray { anchors.fill: parent; anchors.margins: 10 } }",
+                     "Item { ReviewTray { store: ReviewStore; anchors.fill: parent; anchors.margins: 10 } }",
                      .prepare = fillStore});
 KELVARIN_SCREENSHOT({.view = "Review",
                      .name = "tray-narrow-detail",
                      .size = {440, 720},
                      .qml = REVIEW_IMPORTS
-                     "Item { ReviewTray { anchors.fill: parent; anchors.margins: 10 } }",
+                     "Item { ReviewTray { store: ReviewStore; anchors.fill: parent; anchors.margins: 10 } }",
                      .prepare = openFirstGroup});
-KELVARIN_SCREENSHOT({.view = "Review",
-                     .name = "tray-wide-detail",
-                     .size = {900, 720},
-                     .qml = REVIEW_IMPORTS
-                     "Item { ReviewTray { anchors.fill: parent; anchors.margins: 10; isWide: true } }",
-                     .prepare = openFirstGroup});
+KELVARIN_SCREENSHOT(
+    {.view = "Review",
+     .name = "tray-wide-detail",
+     .size = {900, 720},
+     .qml = REVIEW_IMPORTS
+     "Item { ReviewTray { store: ReviewStore; anchors.fill: parent; anchors.margins: 10; isWide: true } }",
+     .prepare = openFirstGroup});
 
 KELVARIN_SCREENSHOT({.view = "Review",
                      .name = "marks-and-embers",

@@ -2,7 +2,7 @@
 // and clock. Exit status 1 when any case fails to load or the engine prints any warning.
 //   KelvarinShots [--list] [--out DIR] [View | View/case ...]
 #include "Features/HUD/Theme.h"
-#include "tests/Features/HUD/ManualClock.h"
+#include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
                                      ? QSGRendererInterface::Software
                                      : QSGRendererInterface::OpenGL);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    test::ManualClock clock; // never advanced: timers stay put, the art rests at its first pose
+    test::ManualInterfaceClock clock; // never advanced: timers stay put, the art rests at its first pose
     qInstallMessageHandler(shots::collectQmlMessages);
 
     QStringList args = app.arguments().mid(1);

@@ -1,7 +1,7 @@
-#include "Features/Settings/ByteUnitsStore.h"
+#include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/SettingsModel.h"
 #include "Features/Settings/SettingsStore.h"
-#include "Features/Settings/UserDefaults.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
 #include <QCoreApplication>

@@ -171,6 +171,30 @@ TEST(HistoryReplay, TheDeadlineCoversEveryPassAndACancelIsNotATimeOut) {
         EXPECT_EQ(result->elapsed, std::chrono::seconds(15) + std::chrono::nanoseconds(1));
     }
     {
+        // Making the streams took 25 s (a busy disk): the deadline already passed when the first
+        // batch arrives, and the time counts in `elapsed`.
+        test::ManualClock clock;
+        test::ScriptedEventSource slow([&clock](const EventStream::Configuration& c) {
+            clock.advance(std::chrono::seconds(25));
+            return std::vector<EventBatch>{EventBatch::make(c.tag, {RawEvent{"Users", {}, 5}})};
+        });
+        std::optional<HistoryReplay::Result> result;
+        std::jthread replay([&] {
+            result = HistoryReplay::replay(WatchPlan::single(scope), CatchUpPolicy{}, 1, {}, slow, clock);
+        });
+        // A replay that waits for the deadline to come is stuck until the clock moves again.
+        for (int i = 0; i < 500 && !slow.stops; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool answeredAtOnce = slow.stops > 0;
+        if (!answeredAtOnce)
+            clock.advance(std::chrono::hours(1));
+        replay.join();
+        EXPECT_TRUE(answeredAtOnce);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->outcome, CatchUp::needsFullRescan(WatchRescanReason::replayTimedOut()));
+        EXPECT_GE(result->elapsed, std::chrono::seconds(25));
+    }
+    {
         test::ManualClock clock;
         std::stop_source cancel;
         std::optional<HistoryReplay::Result> result;

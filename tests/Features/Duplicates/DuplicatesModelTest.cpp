@@ -3,9 +3,9 @@
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/ScanSessions/ScanSession.h"
-#include "Features/Settings/Texts.h"
+#include "Features/Resources/Texts.h"
 #include "tests/Features/Duplicates/DuplicateTestSupport.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 

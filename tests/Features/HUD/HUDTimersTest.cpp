@@ -1,18 +1,68 @@
 #include "Features/HUD/HUDTimers.h"
 #include "Features/HUD/HUDLockModel.h"
 #include "Features/HUD/Theme.h"
-#include "tests/Features/HUD/ManualClock.h"
+#include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace kelvarin {
 namespace {
 
+TEST(AmbientPulse, EasesThroughItsKeysAndLoops) {
+    const QList<double> breath{1, 0.84};
+    const QList<double> ember{1.0, 0.82, 0.95};
+    const struct {
+        QList<double> keys;
+        double segment, t, expected;
+    } cases[] = {
+        {breath, 2.5, 0, 1},       {breath, 2.5, 1.25, 0.92}, {breath, 2.5, 2.5, 0.84},
+        {breath, 2.5, 5, 1},       {breath, 2.5, 6.25, 0.92}, {breath, 2.5, -3, 1},
+        {ember, 0.45, 0.45, 0.82}, {ember, 0.45, 0.9, 0.95},  {ember, 0.45, 1.35, 1.0},
+        {{0.5}, 1, 7, 0.5},        {breath, 0, 1, 1},         {{}, 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        EXPECT_NEAR(AmbientPulse::valueAt(c.keys, c.segment, c.t), c.expected, 1e-9);
+    }
+}
+
+TEST(AmbientPulse, SamplesAtMostTwelveTimesASecondOnlyWhileRunningAndShown) {
+    test::testApplication();
+    test::ManualInterfaceClock clock;
+    AmbientPulse pulse;
+    pulse.setKeys({1, 0.84});
+    pulse.setSegment(2.5);
+    pulse.componentComplete();
+    QSignalSpy changes(&pulse, &AmbientPulse::valueChanged);
+    clock.advance(1);
+    EXPECT_EQ(changes.count(), 0); // not running: no timer at all
+    EXPECT_EQ(clock.pendingCount(), 0u);
+
+    pulse.setRunning(true);
+    clock.advance(1);
+    EXPECT_GT(changes.count(), 6);
+    EXPECT_LE(changes.count(), 13);
+    EXPECT_LT(pulse.value(), 1);
+
+    pulse.setRunning(false);
+    EXPECT_EQ(pulse.value(), 1); // rests on its first key
+    EXPECT_EQ(clock.pendingCount(), 0u);
+
+    // An item that is in no window is not shown: the pulse rests even while running.
+    QQuickItem item;
+    pulse.setItem(&item);
+    pulse.setRunning(true);
+    clock.advance(1);
+    EXPECT_EQ(pulse.value(), 1);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
 TEST(ScanFinishing, RaisesTheFlagForOneAndAHalfSecondsAfterAFinishedScan) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     ScanFinishing finishing;
     finishing.setPhase("scanning"); // the phase present at first is no transition
     EXPECT_FALSE(finishing.active());
@@ -26,7 +76,7 @@ TEST(ScanFinishing, RaisesTheFlagForOneAndAHalfSecondsAfterAFinishedScan) {
 
 TEST(ScanFinishing, OtherTransitionsLeaveTheFlagAlone) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     const std::pair<const char*, const char*> transitions[] = {{"scanning", "stopped"},
                                                                {"scanning", "failed"},
                                                                {"updating", "done"},
@@ -47,7 +97,7 @@ TEST(ScanFinishing, OtherTransitionsLeaveTheFlagAlone) {
 
 TEST(ScanFinishing, TwoFinishesRunTwoTimersAndTheFirstClears) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     ScanFinishing finishing;
     finishing.setPhase("scanning");
     finishing.setPhase("done");
@@ -60,7 +110,7 @@ TEST(ScanFinishing, TwoFinishesRunTwoTimersAndTheFirstClears) {
 
 TEST(ElapsedClock, TicksEverySecondFromTheStart) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     ElapsedClock elapsed;
     elapsed.componentComplete();
     EXPECT_EQ(elapsed.text(), "00:00"); // no start: 0
@@ -76,7 +126,7 @@ TEST(ElapsedClock, TicksEverySecondFromTheStart) {
 
 TEST(SleepingClock, SwaysThenRestsAndWakes) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     SleepingClock art;
     art.componentComplete();
     EXPECT_TRUE(art.sways());
@@ -94,7 +144,7 @@ TEST(SleepingClock, SwaysThenRestsAndWakes) {
 
 TEST(SleepingClock, ReduceMotionAndInactiveWindowsStopIt) {
     test::testApplication();
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     SleepingClock art;
     art.componentComplete();
     art.setWindowActive(false);

@@ -1,7 +1,7 @@
 #include "Features/Overview/BreakdownTexts.h"
-#include "Features/Developer/DeveloperCatalog.h"
 #include "Features/Overview/BreakdownBarLayout.h"
-#include "Features/Settings/SizeTexts.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Rules/DeveloperCatalog.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <gtest/gtest.h>

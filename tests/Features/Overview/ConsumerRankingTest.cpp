@@ -246,5 +246,46 @@ TEST(ConsumerRanking, AFlatFolderRanksWithoutSortingEverything) {
     EXPECT_EQ(all.items[0].bytes, 1000);
 }
 
+// A folder of thousands of entries is served a few children at a time: the items, their order and
+// the count of those still waiting are those of ranking every child at once.
+TEST(ConsumerRanking, AWideFolderServedAFewAtATimeRanksAsIfWhole) {
+    RulesTreeFixture fixture("/");
+    for (int i = 0; i < 1200; ++i) {
+        const std::string name = "Docs/f" + std::to_string(i);
+        if (i % 97 == 0)
+            fixture.file(name, 500, 0, NodeFlags::ofKind(NodeKind::symbolicLink));
+        else
+            fixture.file(name, (i * 7919) % 300 + 1); // many equal sizes
+    }
+    fixture.file("Docs/sub/a", 250).file("Docs/sub/b", 240);
+    const ScanTree tree = fixture.build();
+    const Classification classification =
+        classifyByHand(tree, {{"Docs", DataCategory::documents, "documents.user-folders"}});
+    const Ranked r{tree, classification, test::rulesFor("/home/me")};
+
+    // Every child but the links, best first: more bytes, then the lower node id.
+    const NodeID docs = RulesTreeFixture::find(tree, "Docs");
+    std::vector<std::pair<std::int64_t, NodeID>> expected;
+    for (const NodeID child : tree.children(docs))
+        if (tree.flags(child).kind() != NodeKind::symbolicLink)
+            expected.emplace_back(tree.allocatedSize(child), child);
+    std::ranges::sort(expected, [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second.raw < b.second.raw;
+    });
+    for (const std::size_t limit : {1u, 10u, 16u, 17u, 40u}) {
+        for (const std::optional<BreakdownGroup> group :
+             {std::optional(BreakdownGroup::documents), std::optional<BreakdownGroup>()}) {
+            SCOPED_TRACE(testing::Message() << "limit " << limit << (group ? " documents" : " overall"));
+            const auto result = r.top(group, limit);
+            ASSERT_EQ(result.items.size(), limit);
+            for (std::size_t i = 0; i < limit; ++i) {
+                EXPECT_EQ(result.items[i].id, expected[i].second) << i;
+                EXPECT_EQ(result.items[i].bytes, expected[i].first) << i;
+            }
+            EXPECT_EQ(result.remaining, group ? static_cast<std::int64_t>(expected.size() - limit) : 0);
+        }
+    }
+}
+
 } // namespace
 } // namespace kelvarin

@@ -1,10 +1,10 @@
 #include "Features/HUD/Theme.h"
 #include "Features/Overview/OverviewModel.h"
+#include "Features/Resources/SizeTexts.h"
 #include "Features/Settings/AccessProbe.h"
-#include "Features/Settings/SizeTexts.h"
-#include "tests/Features/HUD/ManualClock.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
 #include <QGuiApplication>
@@ -16,26 +16,14 @@
 namespace kelvarin {
 namespace {
 
-// Scans that wait until the test lets them end (or their session stops them).
-struct HeldScans {
-    std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
-    void install(ScanSession::Dependencies& deps) const {
-        deps.scan = [release = release](const ScanConfiguration& c, const auto&, std::stop_token stop) {
-            while (!*release && !stop.stop_requested())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return test::emptyFolderScan(c.rootPath);
-        };
-    }
-};
-
 // The Overview's HUD over a startup disk "/" and another disk, both scanned by fakes; the other
 // disk's capacity cannot be read.
 struct OverviewHUDView : ::testing::Test {
     // The HUD's timers run on this clock; it outlives every view that holds one of its timers.
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     test::TempTree tree;
     std::string otherRoot = tree.folder("other").string();
-    HeldScans held;
+    test::HeldScan held;
     std::unique_ptr<ScanSessions> sessions;
     std::unique_ptr<OverviewModel> model;
     std::unique_ptr<test::LoadedQml> loaded;

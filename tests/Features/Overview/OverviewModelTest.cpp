@@ -1,8 +1,9 @@
 #include "Features/Overview/OverviewModel.h"
+#include "Features/HUD/InterfaceClock.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "tests/Features/Overview/FolderCity.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Support/TempTree.h"
 
@@ -158,7 +159,7 @@ TEST_F(Overview, ANeverScannedStartupDiskBuildsNothing) {
     EXPECT_EQ(model->refreshCount(), 1);
     EXPECT_EQ(builder->treeBuilds + builder->previewBuilds, 0);
     EXPECT_EQ(model->breakdown(), StorageBreakdown::empty());
-    EXPECT_EQ(model->scene()->cityVersion(), 0);
+    EXPECT_EQ(model->scene()->cityVersion, 0);
     EXPECT_TRUE(reports->calls.empty());
 }
 
@@ -173,17 +174,17 @@ TEST_F(Overview, AFinishedScanGivesTheBreakdownAndGrowsItsCityInOnce) {
     EXPECT_FALSE(model->isSorting());
     EXPECT_EQ(builder->treeBuilds, 1);
     EXPECT_EQ(model->scene()->districtCount(), 1);
-    // The tree city grows in; a preview city, if one was shown, grew once at most.
-    EXPECT_GE(model->scene()->growCount(), 1);
-    EXPECT_LE(model->scene()->growCount(), 2);
+    // The tree city grows in from the interface clock's present.
+    ASSERT_TRUE(model->scene()->waveStart.has_value());
+    EXPECT_LE(*model->scene()->waveStart, InterfaceClock::current().monotonic());
     EXPECT_TRUE(reports->saw("refreshReclaim"));
     EXPECT_TRUE(reports->saw("refreshSystemData"));
 
     // A model made for a session that already has its result installs it without growing.
     auto later = makeModel();
     settle(*later, *sessions->startup());
-    EXPECT_EQ(later->scene()->cityVersion(), 1);
-    EXPECT_EQ(later->scene()->growCount(), 0);
+    EXPECT_EQ(later->scene()->cityVersion, 1);
+    EXPECT_FALSE(later->scene()->waveStart.has_value());
     EXPECT_EQ(later->breakdown(), model->breakdown());
 }
 
@@ -207,7 +208,7 @@ TEST_F(Overview, ASelectionChangeClosesCardsAndDropsTheLateCity) {
     scanStartup(*model);
     model->selectCard(static_cast<int>(BreakdownGroup::media));
     ASSERT_TRUE(model->hasCard());
-    const int versions = model->scene()->cityVersion();
+    const int versions = model->scene()->cityVersion;
 
     builder->hold();
     sessions->startup()->setIgnoredFolders(IgnoredFolders({"/a"}));
@@ -224,7 +225,7 @@ TEST_F(Overview, ASelectionChangeClosesCardsAndDropsTheLateCity) {
     builder->release();
     settle(*model, *other);
     // The startup disk's late city never reached the scene; the other disk's did.
-    EXPECT_GT(model->scene()->cityVersion(), versions + 1);
+    EXPECT_GT(model->scene()->cityVersion, versions + 1);
     ASSERT_EQ(model->scene()->districtCount(), 1);
     ASSERT_TRUE(other->result());
     EXPECT_EQ(model->scene()->city().districts.front().node, other->result()->tree.root);

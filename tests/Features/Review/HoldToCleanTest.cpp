@@ -1,5 +1,5 @@
 #include "Features/Review/HoldToClean.h"
-#include "tests/Features/HUD/ManualClock.h"
+#include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ namespace kelvarin {
 namespace {
 
 struct HoldFixture {
-    test::ManualClock clock;
+    test::ManualInterfaceClock clock;
     HoldToClean hold;
     int cleaned = 0;
     HoldFixture() {

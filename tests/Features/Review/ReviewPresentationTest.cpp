@@ -1,4 +1,4 @@
-#include "Features/LargeFiles/LargeFileKind.h"
+#include "Features/Review/ReviewPresentation.h"
 #include "Features/Review/ReasonTitle.h"
 #include "Features/Review/ResultRow.h"
 #include "Features/Review/ReviewGroup.h"
@@ -7,6 +7,7 @@
 #include "Features/Review/ReviewTrayEntry.h"
 #include "Features/Review/Safety.h"
 #include "Rules/FootprintRule.h"
+#include "Rules/LargeFileKind.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,55 @@ TEST(ReviewTrayEntry, OwnersInFirstAppearanceSplitBySafety) {
                                              "row:a2", "safety:checkFirst:/Applications/A.app", "row:a1",
                                              "safety:safe:", "row:n1", "owner:/Applications/B.app",
                                              "safety:oneWay:/Applications/B.app", "row:b1"}));
+}
+
+// The tray's presentation made from a list and a phase alone: the entries, their maps and their
+// rows agree one for one, and the open group is marked on the meter only until the run finished.
+TEST(ReviewPresentation, TurnsAListAndAPhaseIntoGroupsEntriesAndRows) {
+    const RulesByID rules = rulesOf({rule("dev.cache", "Tool")});
+    const std::vector<ReviewItem> items{item("/p/a", "dev.cache", 300), item("/p/b", "dev.cache", 200),
+                                        item("/q/c", std::nullopt, 50)};
+    const LabelFacts labels = facts();
+    const std::optional<Freeing> freeing;
+    const std::vector<ReviewItem> lastRun;
+    const std::vector<RunningApplication> running;
+    const auto present = [&](const ReviewPhase& phase, const std::optional<std::string>& open) {
+        return ReviewPresentation({.items = items,
+                                   .rules = rules,
+                                   .facts = labels,
+                                   .phase = phase,
+                                   .detailGroupID = open,
+                                   .freeing = freeing,
+                                   .lastRun = lastRun,
+                                   .running = running});
+    };
+    const ReviewPresentation editing = present(ReviewPhase{ReviewPhase::Editing{}}, std::nullopt);
+    ASSERT_FALSE(editing.groups.empty());
+    std::int64_t bytes = 0;
+    for (const ReviewGroup& group : editing.groups)
+        bytes += group.bytes;
+    EXPECT_EQ(bytes, 550);
+    EXPECT_EQ(editing.groupMaps.size(), qsizetype(editing.groups.size()));
+    EXPECT_TRUE(editing.resultRows.empty());
+    ASSERT_EQ(editing.entryMaps.size(), qsizetype(editing.entries.size()));
+    ASSERT_EQ(editing.entryRows.size(), editing.entries.size());
+    const int kind = RowListModel::role(TrayEntryRole::kind) - Qt::UserRole;
+    const int entryId = RowListModel::role(TrayEntryRole::entryId) - Qt::UserRole;
+    for (std::size_t i = 0; i < editing.entries.size(); ++i) {
+        const QVariantMap map = editing.entryMaps[qsizetype(i)].toMap();
+        SCOPED_TRACE(editing.entries[i].id());
+        EXPECT_EQ(map.value("id").toString().toStdString(), editing.entries[i].id());
+        EXPECT_EQ(editing.entryRows[i].key, map.value("id").toString());
+        EXPECT_EQ(editing.entryRows[i].values[entryId], map.value("id"));
+        EXPECT_EQ(editing.entryRows[i].values[kind], map.value("kind"));
+    }
+
+    const std::string first = editing.groups.front().id;
+    const auto opened = [](const ReviewPresentation& shown) {
+        return std::ranges::count_if(shown.meter.segments, [](const auto& s) { return s.isOpen; });
+    };
+    EXPECT_EQ(opened(present(ReviewPhase{ReviewPhase::Editing{}}, first)), 1);
+    EXPECT_EQ(opened(present(ReviewPhase{ReviewPhase::Finished{}}, first)), 0);
 }
 
 TEST(ReviewNote, ForGroupAndReviewAgain) {

@@ -10,8 +10,8 @@
 #include "Features/ScanSessions/DiskChange.h"
 #include "Rules/RuleMatch.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Support/PostedWork.h"
 #include "tests/Support/TempTree.h"
@@ -20,6 +20,7 @@
 #include <QEventLoop>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <future>
@@ -342,6 +343,28 @@ TEST(ReviewSaver, FailedWriteReportsAndANewerListIsNeverOverwrittenByAnOlder) {
     EXPECT_EQ(written, (std::vector<std::size_t>{2}));
 }
 
+TEST(ReviewSaver, AnItemWhosePathsAreNotUtf8IsSavedWithTheRest) {
+    test::PostedWork main;
+    std::vector<SavedReviewItem> last;
+    std::vector<bool> results;
+    ReviewSaver saver(
+        [&](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
+            last = rows;
+            return {};
+        },
+        [&](bool ok) { results.push_back(ok); }, main.post(), [] { return 5.0; });
+    auto odd = test::itemAt("/v/caf\xE9", 1);
+    odd.owner = ItemOwner{"App", "/opt/\xFF.app"};
+    saver.save({odd, test::itemAt("/v/b", 2)}, {});
+    saver.flush();
+    main.runOne();
+    EXPECT_EQ(results, (std::vector<bool>{true, true}));
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0].path, "/v/caf\xE9");
+    const auto payload = nlohmann::json::parse(last[0].payload.begin(), last[0].payload.end());
+    EXPECT_TRUE(payload.contains("owner"));
+}
+
 TEST(ReviewSaver, AnItemChangedInPlaceIsWrittenAsItIsNow) {
     test::PostedWork main;
     std::vector<SavedReviewItem> last;
@@ -552,6 +575,42 @@ TEST_F(ReviewStoreTest, ListBookkeepingAndTray) {
     store.forgetMovedPaths({"/v/a", "/elsewhere"});
     EXPECT_EQ(moved, 1);
     EXPECT_TRUE(store.movedPaths().empty());
+}
+
+// The tray's rows change row by row: one item of 10,000 changed is one row told, no reset.
+TEST_F(ReviewStoreTest, OneChangedItemOfTenThousandChangesOneTrayRow) {
+    ReviewStore store(collaborators());
+    std::vector<ReviewItem> items;
+    items.reserve(10'000);
+    for (int i = 0; i < 10'000; ++i)
+        items.push_back(test::itemAt("/v/file" + std::to_string(i), 1 + i));
+    store.add(items, {});
+    QCoreApplication::processEvents();
+    RowListModel& rows = *store.entryRows();
+    ASSERT_GT(rows.count(), 0);
+    const std::vector<RowListModel::Row> before = rows.rows();
+    const auto listed = std::ranges::find(store.list().items, items[5'000].id, &ReviewItem::id);
+    ASSERT_NE(listed, store.list().items.end());
+    const bool wasSelected = listed->isSelected;
+    int resets = 0, inserted = 0, removed = 0;
+    std::vector<std::pair<int, int>> changed;
+    QObject::connect(&rows, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&rows, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    QObject::connect(&rows, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& top, const QModelIndex& bottom) {
+                         changed.emplace_back(top.row(), bottom.row());
+                     });
+    store.setSelected(!wasSelected, {items[5'000].id});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(removed, 0);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].first, changed[0].second);
+    const std::size_t row = std::size_t(changed[0].first);
+    EXPECT_EQ(rows.rows()[row].key, before[row].key);
+    EXPECT_NE(rows.rows()[row].values, before[row].values);
 }
 
 TEST_F(ReviewStoreTest, ReviewAgainMeasuresOffTheMainThreadAndPutsBack) {

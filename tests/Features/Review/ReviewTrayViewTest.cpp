@@ -23,7 +23,7 @@ test::LoadedQml loadTray(bool wide) {
             id: root
             width: 900; height: 700
             KeyDispatcher { window: root }
-            ReviewTray { objectName: "tray"; anchors.fill: parent; isWide: )") +
+            ReviewTray { objectName: "tray"; store: ReviewStore; anchors.fill: parent; isWide: )") +
                              (wide ? "true" : "false") + " } }");
 }
 

@@ -1,7 +1,7 @@
 #include "Features/Review/ToolChecks.h"
 
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

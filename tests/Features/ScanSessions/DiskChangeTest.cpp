@@ -1,6 +1,6 @@
 #include "Features/ScanSessions/DiskChangeFollower.h"
 #include "StorageEngine/Scanner.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Features/ScanSessions/QuickRescan.h"
 #include "StorageEngine/IncrementalScanner.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Features/ScanSessions/ScanSession.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -185,11 +185,14 @@ TEST_F(ScanSessionTest, DisconnectionKeepsTheFirstTimeAndNeverAppliesToTheRoot) 
     auto session = test::makeSession(tree.root().string(), [&](ScanSession::Dependencies& deps) {
         deps.now = [&] { return std::chrono::system_clock::time_point(std::chrono::seconds(++tick)); };
     });
+    int notices = 0;
+    QObject::connect(session.get(), &ScanSession::disconnectedChanged, [&] { ++notices; });
     session->markDisconnected();
     const auto first = session->disconnectedAt();
     session->markDisconnected();
     EXPECT_TRUE(session->isDisconnected());
     EXPECT_EQ(session->disconnectedAt(), first);
+    EXPECT_EQ(notices, 1) << "a second mark changes nothing, so it tells nobody";
 }
 
 } // namespace

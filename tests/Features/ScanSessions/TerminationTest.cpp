@@ -1,6 +1,7 @@
+#include "Features/Resources/UserDefaults.h"
 #include "Features/ScanSessions/ScanSession.h"
-#include "Features/Settings/UserDefaults.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/ChildTest.h"
 #include "tests/Support/TempTree.h"
 
 #include <QCoreApplication>
@@ -9,24 +10,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
-
-extern char** environ;
 
 namespace kelvarin {
 namespace {
 
 constexpr char childVariable[] = "KELVARIN_TERMINATION_CHILD";
-// The child tells on this descriptor that its scan runs; its standard output stays the test's.
-constexpr int readyFd = 3;
 
 // The child side: a running scan that only ends when asked, while the settings are written over
 // and over, so the signal can land in the middle of a write.
@@ -56,41 +50,19 @@ TEST(Termination, ChildHoldsARunningScan) {
         QCoreApplication::processEvents();
         if (!told && scanning) {
             told = true;
-            [[maybe_unused]] const auto written = ::write(readyFd, "r", 1);
+            test::ChildTest::tellReady();
         }
     }
 }
 
 TEST(Termination, SettingsSurviveSigtermDuringAScan) {
     test::TempTree config;
-    int ready[2];
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], readyFd);
-    const std::string filter = "--gtest_filter=Termination.ChildHoldsARunningScan";
-    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry)
-        environment.emplace_back(*entry);
-    environment.push_back(std::string(childVariable) + "=1");
-    environment.push_back("XDG_CONFIG_HOME=" + config.root().string());
-    environment.push_back("QT_QPA_PLATFORM=offscreen");
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child never started its scan";
-    ::close(ready[0]);
-    ASSERT_EQ(::kill(child, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    test::ChildTest child("Termination.ChildHoldsARunningScan",
+                          {std::string(childVariable) + "=1", "XDG_CONFIG_HOME=" + config.root().string(),
+                           "QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitReady()) << "the child never started its scan";
+    const int status = child.signalAndWait(SIGTERM);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 
     QFile file(QString::fromStdString((config.root() / "Bralvik/defaults.json").string()));

@@ -1,7 +1,7 @@
 #include "Features/ScanSessions/MountedVolume.h"
-#include "Features/ScanSessions/PathNormalisation.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,11 @@ TEST(PathNormalisation, NormalisesAndComparesPathTexts) {
                           {"/a/../b", "/a/../b"}};
     for (const Case& c : cases)
         EXPECT_EQ(normalizedPath(c.path), c.normal) << c.path;
-    EXPECT_TRUE(isWithin("/a", "/a"));
-    EXPECT_TRUE(isWithin("/x/y", "/"));
-    EXPECT_FALSE(isWithin("/ab", "/a"));
-    EXPECT_FALSE(isWithin("/media/Disk 2", "/media/Disk"));
-    EXPECT_TRUE(isWithin("/a/b", "/a"));
+    EXPECT_TRUE(pathLiesWithin("/a", "/a"));
+    EXPECT_TRUE(pathLiesWithin("/x/y", "/"));
+    EXPECT_FALSE(pathLiesWithin("/ab", "/a"));
+    EXPECT_FALSE(pathLiesWithin("/media/Disk 2", "/media/Disk"));
+    EXPECT_TRUE(pathLiesWithin("/a/b", "/a"));
     EXPECT_EQ(longestMountPoint("/media/Disk/x", {"/", "/media/Disk"}), "/media/Disk");
     EXPECT_EQ(longestMountPoint("/media/Diskette", {"/", "/media/Disk"}), "/");
     EXPECT_EQ(longestMountPoint("/x", {}), "/");
@@ -71,6 +71,10 @@ TEST(VolumeList, ListsLocalVolumesRootFirstWithoutPseudoFileSystemsOrTheJoinedHo
                                                "34 22 0:40 / /mnt/share rw - nfs4 server:/x rw\n");
     EXPECT_EQ(VolumeList::separateHome(table, "/home/ann"), std::optional<std::string>("/home"));
     EXPECT_EQ(VolumeList::separateHome(table, "/root"), std::nullopt);
+    EXPECT_EQ(VolumeList::separateHome(MountTable::parse("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                                         "40 22 0:50 / /home rw - tmpfs tmpfs rw\n"),
+                                       "/home/ann"),
+              std::optional<std::string>("/home"));
     const auto volumes = VolumeList::fromMountTable(table, "/home/ann", describe);
     std::vector<std::string> paths;
     for (const auto& volume : volumes)

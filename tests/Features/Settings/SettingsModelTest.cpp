@@ -1,8 +1,8 @@
 #include "Features/Settings/SettingsModel.h"
-#include "Features/Settings/ByteUnitsStore.h"
+#include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/SettingsStore.h"
-#include "Features/Settings/UserDefaults.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QCoreApplication>

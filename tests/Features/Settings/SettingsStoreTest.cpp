@@ -1,8 +1,8 @@
 #include "Features/Settings/SettingsStore.h"
-#include "Features/ScanSessions/PathNormalisation.h"
 #include "Features/Settings/FullDiskAccess.h"
 #include "Features/Settings/InactivityPolicyDefaults.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
+#include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QSignalSpy>

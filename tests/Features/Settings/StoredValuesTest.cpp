@@ -1,10 +1,13 @@
 #include "Features/Settings/StoredValues.h"
-#include "Features/Settings/ByteUnitsStore.h"
+#include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Settings/InactivityPolicyDefaults.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace kelvarin {
 namespace {
@@ -39,6 +42,29 @@ TEST(UserDefaults, ReadingAMistypedFileNeverRewritesIt) {
     EXPECT_EQ(RememberedDisk::read(*file.defaults), std::nullopt);
     file.defaults->sync();
     EXPECT_EQ(file.contents().toStdString(), json);
+}
+
+TEST(UserDefaults, AnUnreadableFileIsKeptAsideBeforeTheFirstWrite) {
+    test::testApplication();
+    const std::string broken =
+        R"({"settings.ignoredFolders": ["/home/u/keep"], "history.retentionDays": 30,)";
+    DefaultsFile file(broken);
+    EXPECT_EQ(UserDefaults::integer(*file.defaults, "history.retentionDays"), std::nullopt);
+    file.defaults->setValue(QStringLiteral("onboarding.done"), true);
+    file.defaults->sync();
+    EXPECT_EQ(file.defaults->status(), QSettings::NoError);
+
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(file.tree.root())) {
+        if (entry.path().filename().string().starts_with("defaults.json.unreadable-"))
+            aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    std::ifstream kept(aside[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), broken);
+    const auto reopened = UserDefaults::open(file.path);
+    EXPECT_EQ(reopened->value("onboarding.done").toBool(), true);
+    EXPECT_EQ(reopened->allKeys().size(), 1);
 }
 
 TEST(LaunchDisk, ReadsOnlyTheExactWord) {

@@ -3,9 +3,9 @@
 #include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Shell/RootView.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
 #include <QQuickItem>

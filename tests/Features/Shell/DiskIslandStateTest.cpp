@@ -1,6 +1,6 @@
 #include "Features/Shell/DiskIslandState.h"
 
-#include "Features/Settings/SizeTexts.h"
+#include "Features/Resources/SizeTexts.h"
 
 #include <gtest/gtest.h>
 

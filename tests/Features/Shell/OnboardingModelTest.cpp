@@ -1,5 +1,5 @@
 #include "Features/Shell/OnboardingModel.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QSignalSpy>

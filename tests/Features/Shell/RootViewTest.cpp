@@ -2,9 +2,11 @@
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Shell/OrderlyQuit.h"
-#include "tests/Features/ScanSessions/SessionTestSupport.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
 #include "tests/Features/Shell/ShellTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/ChildTest.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,15 +15,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-
-extern char** environ;
 
 namespace kelvarin {
 namespace {
@@ -48,7 +48,13 @@ struct Root {
     std::unique_ptr<SettingsStore> settings;
     test::FakeReview review;
     int toolChecksCleared = 0, inventoriesReset = 0, updatesStarted = 0, crashReportsStarted = 0;
-    ReviewStore* reviewStore = nullptr;
+    // A store of its own with no history: nothing here cleans.
+    ReviewStore ownStore{[] {
+        ReviewStore::Collaborators c;
+        c.runningApps = [] { return std::vector<RunningApplication>{}; };
+        return c;
+    }()};
+    ReviewStore* reviewStore = &ownStore;
     std::unique_ptr<RootView> root;
 
     void make(const std::string& json = {}) {
@@ -83,6 +89,8 @@ struct Root {
         services.reviewStore = reviewStore;
         services.clearToolChecks = [this] { ++toolChecksCleared; };
         services.resetToolInventories = [this] { ++inventoriesReset; };
+        services.largeFiles.standard = [] { return LargeFilesFilter::standard(ByteUnits::decimal); };
+        services.largeFiles.reader = [](const std::string&) { return LargeFileMetadata{}; };
         root = std::make_unique<RootView>(std::move(services));
     }
     std::string remembered(const char* launchDisk, const std::string& path) const {
@@ -115,15 +123,16 @@ TEST(RootStartUp, FirstLaunchOpensOnTheOverviewAndWritesNothing) {
 TEST(RootStartUp, TheDuplicatesModelFollowsTheStartupSession) {
     Root r;
     r.make();
-    EXPECT_EQ(r.root->duplicatesObject(), nullptr); // no Review store to add to
-
-    Root withStore;
-    withStore.reviewStore = &ReviewStore::shared();
-    withStore.make();
-    DuplicatesModel* duplicates = withStore.root->duplicatesObject();
+    DuplicatesModel* duplicates = r.root->duplicatesObject();
     ASSERT_NE(duplicates, nullptr);
-    EXPECT_EQ(&duplicates->session(), withStore.root->sessions().startupSession());
-    EXPECT_EQ(withStore.root->property("duplicates").value<DuplicatesModel*>(), duplicates);
+    EXPECT_EQ(&duplicates->session(), r.root->sessions().startupSession());
+    EXPECT_EQ(r.root->property("duplicates").value<DuplicatesModel*>(), duplicates);
+    EXPECT_EQ(r.root->sectionModel(SidebarSection::duplicates), duplicates);
+
+    Root withoutStore;
+    withoutStore.reviewStore = nullptr;
+    withoutStore.make();
+    EXPECT_EQ(withoutStore.root->duplicatesObject(), nullptr); // nothing to add picks to
 }
 
 TEST(RootStartUp, StoredDefaultsChooseSectionPageDiskAndDelay) {
@@ -190,6 +199,32 @@ TEST(RootStartUp, StoredDefaultsChooseSectionPageDiskAndDelay) {
     }
 }
 
+// Every row of the section table that names a screen finds it, and the screen loads with the
+// root's model for its section as a section screen; a row without one has no model slot filled.
+TEST(RootSections, EveryRowFindsItsScreenWithTheRootsModel) {
+    Root r;
+    r.make();
+    for (const SectionRow& row : sectionTable) {
+        SCOPED_TRACE(std::string(name(row.section)));
+        QObject* model = r.root->sectionModel(QString::fromLatin1(name(row.section)));
+        EXPECT_EQ(model, r.root->sectionModel(row.section));
+        const std::string url = screenUrl(row);
+        if (row.area.empty()) {
+            EXPECT_TRUE(url.empty());
+            continue;
+        }
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(url).mid(3)));
+        auto loaded =
+            test::loadQml(QUrl(QString::fromStdString(url)), {{"model", QVariant::fromValue(model)}});
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        EXPECT_EQ(loaded.object->property("model").value<QObject*>(), model);
+        EXPECT_GE(loaded.object->metaObject()->indexOfProperty("toolbarControls"), 0);
+        EXPECT_GE(loaded.object->metaObject()->indexOfSignal("grantAccess()"), 0);
+    }
+    EXPECT_EQ(r.root->sectionModel(QStringLiteral("settings")), nullptr);
+}
+
 TEST(RootReactions, AnOverviewLinkTakesTheTripIntoItsSection) {
     Root r;
     r.make();
@@ -235,6 +270,25 @@ TEST(RootReactions, OnlyAStartupScanClearsToolChecksAndMovedPaths) {
     EXPECT_EQ(r.review.calls, std::vector<std::string>{"clearMovedPaths"});
 }
 
+TEST(RootReactions, TheLargeFilesModelFollowsTheSelectedSession) {
+    Root r;
+    r.mounted.push_back({.id = "UB", .name = "Beta", .path = r.diskB});
+    r.make();
+    LargeFilesModel* model = r.root->largeFilesObject();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->folderPickerStart(), "/");
+    EXPECT_EQ(model->filter().scope, LargeFilesFilter::Scope::home());
+    model->setRunning(true);
+
+    auto other = r.root->sessions().open(r.diskB);
+    r.root->sessions().setSelected(other);
+    EXPECT_EQ(model->folderPickerStart(), r.diskB);
+    EXPECT_EQ(model->filter().scope, LargeFilesFilter::Scope::disk());
+    runUntil([&] { return settled(*other) && model->isCurrent() && !model->isBusy(); });
+    // The fixture's scans find an empty folder.
+    EXPECT_EQ(model->screenState(), LargeFilesModel::ScreenState::empty);
+}
+
 TEST(RootReactions, PolicyAndIgnoredFoldersReachSessionsAndTheReviewStore) {
     Root r;
     r.mounted.push_back({.id = "UB", .name = "Beta", .path = r.diskB});
@@ -260,7 +314,6 @@ TEST(RootReactions, PolicyAndIgnoredFoldersReachSessionsAndTheReviewStore) {
 
 constexpr char childVariable[] = "KELVARIN_SHELL_QUIT_CHILD";
 constexpr char savedVariable[] = "KELVARIN_SHELL_SAVED";
-constexpr int readyFd = 3;
 
 // The child side: the running root with a pending Review list that is written only when the
 // program ends.
@@ -291,42 +344,19 @@ TEST(RootQuit, ChildRunsTheRoot) {
     root.appear();
     root.navigator().setSelection(SidebarSection::duplicates);
     QMetaObject::invokeMethod(
-        &app, [] { [[maybe_unused]] const auto n = ::write(readyFd, "r", 1); }, Qt::QueuedConnection);
+        &app, [] { test::ChildTest::tellReady(); }, Qt::QueuedConnection);
     EXPECT_EQ(app.exec(), 0);
 }
 
 TEST(RootQuit, ReviewListSavedOnSigterm) {
     test::TempTree config;
     const std::string saved = (config.root() / "review.saved").string();
-    int ready[2];
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], readyFd);
-    const std::string filter = "--gtest_filter=RootQuit.ChildRunsTheRoot";
-    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry)
-        environment.emplace_back(*entry);
-    environment.push_back(std::string(childVariable) + "=1");
-    environment.push_back(std::string(savedVariable) + "=" + saved);
-    environment.push_back("XDG_CONFIG_HOME=" + config.root().string());
-    environment.push_back("QT_QPA_PLATFORM=offscreen");
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child never reached its event loop";
-    ::close(ready[0]);
-    ASSERT_EQ(::kill(child, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    test::ChildTest child("RootQuit.ChildRunsTheRoot",
+                          {std::string(childVariable) + "=1", std::string(savedVariable) + "=" + saved,
+                           "XDG_CONFIG_HOME=" + config.root().string(), "QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitReady()) << "the child never reached its event loop";
+    const int status = child.signalAndWait(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     QFile list(QString::fromStdString(saved));
@@ -338,6 +368,66 @@ TEST(RootQuit, ReviewListSavedOnSigterm) {
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError);
     EXPECT_EQ(document.object().value("selectedSection").toString(), QStringLiteral("duplicates"));
+}
+
+constexpr char homeChildVariable[] = "KELVARIN_SHELL_HOME_CHILD";
+
+bool writeText(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+
+// The child side: in a mount namespace of its own, a file system of its own holds the home, and
+// the root's real wiring builds the startup session.
+TEST(RootHome, ChildBuildsTheStartupSession) {
+    const char* home = std::getenv(homeChildVariable);
+    if (!home)
+        GTEST_SKIP() << "runs only as the child of ASeparateHomeIsPartOfTheStartupScan";
+    if (::geteuid() != 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeText("/proc/self/setgroups", "deny") ||
+            !writeText("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !writeText("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            ::_exit(77);
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+        ::_exit(77);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", home, "tmpfs", 0, "size=4m") != 0)
+        ::_exit(77);
+    ::setenv("HOME", home, 1);
+    // Coverage is judged on real paths, so the folder it is asked about must exist.
+    ::mkdir((std::string(home) + "/Documents").c_str(), 0700);
+    test::testApplication();
+    RootView::Services services = RootView::Services::production();
+    const auto sessions = services.makeSessions(*services.settings);
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(sessions->startup()->firmlinks(), std::vector<std::string>{canonicalPath(home)});
+    EXPECT_EQ(sessions->coverage().firmlinks, std::vector<std::string>{canonicalPath(home)});
+    EXPECT_TRUE(sessions->coverage().covers(canonicalPath(home) + "/Documents", "/"));
+}
+
+// A home on a file system of its own is part of the startup disk: the startup session's scans
+// enter it.
+TEST(RootHome, ASeparateHomeIsPartOfTheStartupScan) {
+    test::TempTree scratch;
+    const std::string home = scratch.folder("home").string();
+    const std::string config = scratch.folder("config").string();
+    const std::string data = scratch.folder("data").string();
+    test::ChildTest child("RootHome.ChildBuildsTheStartupSession",
+                          {std::string(homeChildVariable) + "=" + home, "XDG_CONFIG_HOME=" + config,
+                           "XDG_DATA_HOME=" + data, "QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(child.started());
+    const int status = child.signalAndWait(0); // no signal: waits for the child to end
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "private mount namespaces are refused here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

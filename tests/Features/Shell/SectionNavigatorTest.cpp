@@ -1,6 +1,6 @@
 #include "Features/Shell/SectionNavigator.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
 #include "tests/Features/Shell/ShellTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QSignalSpy>
@@ -51,6 +51,78 @@ struct Navigation : ::testing::Test {
     std::unique_ptr<DefaultsFile> file;
     std::unique_ptr<SectionNavigator> navigator;
 };
+
+// What the shell shows around each section comes from the shown row of the section table.
+TEST_F(Navigation, TheShownRowFollowsTheSectionAndTheCleanupPage) {
+    make();
+    QSignalSpy rows(navigator.get(), &SectionNavigator::sectionRowChanged);
+    struct Case {
+        SidebarSection section;
+        CleanupPage page;
+        const char* screen = "";
+        const char* disk = "startup";
+        bool showsSelectedSession = false;
+        bool scans = true;
+        bool drawsUnderToolbar = false;
+    };
+    const Case cases[] = {
+        {.section = SidebarSection::largeFiles,
+         .page = CleanupPage::system,
+         .disk = "selected",
+         .showsSelectedSession = true},
+        {.section = SidebarSection::overview,
+         .page = CleanupPage::system,
+         .screen = "qrc:/Kelvarin/Overview/OverviewScreen.qml",
+         .disk = "selected",
+         .showsSelectedSession = true,
+         .drawsUnderToolbar = true},
+        {.section = SidebarSection::explorer,
+         .page = CleanupPage::system,
+         .disk = "",
+         .showsSelectedSession = true},
+        {.section = SidebarSection::applications, .page = CleanupPage::system},
+        {.section = SidebarSection::cleanup, .page = CleanupPage::system},
+        {.section = SidebarSection::cleanup,
+         .page = CleanupPage::trash,
+         .disk = "selected",
+         .showsSelectedSession = true,
+         .scans = false},
+        {.section = SidebarSection::developer, .page = CleanupPage::trash},
+        {.section = SidebarSection::recovery,
+         .page = CleanupPage::trash,
+         .disk = "selected",
+         .showsSelectedSession = true,
+         .scans = false},
+    };
+    int changes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(name(c.section)) + "/" + std::string(name(c.page)));
+        const SectionRow* before = &navigator->row();
+        navigator->setCleanupPage(c.page);
+        navigator->setSelection(c.section);
+        if (&navigator->row() != before)
+            ++changes;
+        EXPECT_EQ(navigator->screen(), c.screen);
+        EXPECT_EQ(navigator->disk(), c.disk);
+        EXPECT_EQ(navigator->showsSelectedSession(), c.showsSelectedSession);
+        EXPECT_EQ(navigator->scans(), c.scans);
+        EXPECT_EQ(navigator->drawsUnderToolbar(), c.drawsUnderToolbar);
+    }
+    // One notice per change of row, none for a page change that leaves the row as it was.
+    EXPECT_EQ(rows.count(), changes);
+}
+
+TEST(SectionTable, EverySectionHasItsRowAndEveryRowIsFound) {
+    for (const SidebarSection section : enumCases<SidebarSection>()) {
+        SCOPED_TRACE(std::string(name(section)));
+        EXPECT_EQ(sectionRow(section, CleanupPage::system).section, section);
+        EXPECT_EQ(sectionRow(section, CleanupPage::trash).section, section);
+        EXPECT_FALSE(title(section).empty());
+    }
+    for (const SectionRow& row : sectionTable)
+        EXPECT_EQ(&sectionRow(row.section, row.page.value_or(CleanupPage::system)), &row)
+            << name(row.section);
+}
 
 TEST_F(Navigation, RestoresSectionAndPageAndWritesNothing) {
     struct Case {

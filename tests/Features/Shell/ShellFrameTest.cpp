@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 namespace kelvarin {
 namespace {
@@ -23,6 +25,8 @@ Item {
     QtObject { id: nav; property string selection: "overview"; property int writes: 0
         property var sections: ["overview","explorer","applications","leftovers","largeFiles","duplicates","cleanup","developer","recovery"]
         property string cleanupPage: "system"; property bool showsBackChip: false; property string tripOrigin: ""
+        property string screen: ""; property string disk: "selected"; property bool showsSelectedSession: true
+        readonly property bool scans: selection !== "recovery"; property bool drawsUnderToolbar: false
         onSelectionChanged: writes++
         function title(s) { return s === "largeFiles" ? "Large Files" : s } function back() { selection = "overview" } }
     QtObject { id: onboarding; property string step: "boot"; property string access: "locked"
@@ -33,7 +37,8 @@ Item {
         function answerSend() { answer += "send;"; question = false }
         function answerAlwaysSend() { answer += "always;"; question = false }
         function answerDontSend() { answer += "dontSend;"; question = false } }
-    QtObject { id: root; property var navigator: nav; property var onboarding: onboarding; property var sessions: null; property bool isWide: true }
+    QtObject { id: root; property var navigator: nav; property var onboarding: onboarding; property var sessions: null; property bool isWide: true
+        function sectionModel(section) { return null } }
     ShellFrame { id: frame; anchors.fill: parent; rootView: root; crashReporter: reporter }
 }
 )";
@@ -120,6 +125,45 @@ TEST_F(ShellFrameView, RailItemsSelectAndTheSameSectionWritesNothing) {
     EXPECT_EQ(item->property("tooltip").toString(), "Large Files (Ctrl+5)");
     EXPECT_EQ(child("railItem_settings")->property("tooltip").toString(), "Settings (Ctrl+,)");
     EXPECT_FALSE(child("railItem_settings")->property("isSelected").toBool());
+}
+
+// Escape in the focused search field reaches the field's claim through the window's dispatcher:
+// the text is cleared and the field closes; the next Escape goes to the claim below.
+TEST(SearchIslandView, EscapeClearsAndClosesTheFocusedField) {
+    test::testApplication();
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.HUD
+        import Kelvarin.Shell
+        Window {
+            id: root
+            width: 400; height: 100; visible: true
+            property alias search: search
+            property int gateEscapes: 0
+            KeyDispatcher { window: root }
+            KeyClaim { layer: KeyClaim.SectionGate; keys: KeyClaim.Escape; onEscapePressed: root.gateEscapes++ }
+            SearchIsland { id: search }
+        })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_TRUE(window);
+    window->requestActivate();
+    QObject* search = window->property("search").value<QObject*>();
+    QMetaObject::invokeMethod(search, "open");
+    search->setProperty("text", "node_modules");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(search->property("field").value<QObject*>()->property("activeFocus").toBool());
+    const auto escape = [window] {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    escape();
+    EXPECT_EQ(search->property("text").toString(), "");
+    EXPECT_FALSE(search->property("isOpen").toBool());
+    EXPECT_EQ(window->property("gateEscapes").toInt(), 0);
+    escape();
+    EXPECT_EQ(window->property("gateEscapes").toInt(), 1);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 } // namespace

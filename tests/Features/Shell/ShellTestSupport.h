@@ -2,7 +2,7 @@
 
 #include "Features/Shell/RootReview.h"
 #include "Features/Shell/SectionNavigator.h"
-#include "Features/Shell/TripModels.h"
+#include "Features/Trips/TripModels.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 #include "CrashReports/CrashRecorder.h"
 #include "LocalHttpServer.h"
 #include "tests/CrashReports/CrashReportFixtures.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <gtest/gtest.h>

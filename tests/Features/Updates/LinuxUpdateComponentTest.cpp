@@ -2,7 +2,7 @@
 #include "Features/Updates/AppUpdater.h"
 #include "LocalHttpServer.h"
 #include "UpdatesTestSupport.h"
-#include "tests/Features/Settings/SettingsTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +253,23 @@ TEST(LinuxUpdateComponent, DownloadsThatFailKeepTheProgram) {
         EXPECT_EQ(f.programText(), "old program");
         EXPECT_EQ(f.filesInFolder(), 1u); // the partial download is gone
     }
+}
+
+TEST(LinuxUpdateComponent, AnErrorsBodyIsNeverWaitedForNorKept) {
+    // An error page of unannounced length that the server is still sending: the request ends at
+    // its status, long before any time-out, instead of buffering the body.
+    Fixture f;
+    f.publish({Release{}});
+    f.server.answer(
+        "/feed.json",
+        {.status = 404, .body = QByteArray(256 * 1024, 'x'), .declareLength = false, .hold = true});
+    auto options = f.options();
+    options.stallTimeoutMs = 600'000;
+    options.feedTimeoutMs = 600'000;
+    f.start(options);
+    f.userStep();
+    EXPECT_EQ(f.updater->state().activity.kind, Kind::failed);
+    EXPECT_FALSE(f.updater->state().offer.has_value());
 }
 
 TEST(LinuxUpdateComponent, RedirectsOnlyToSecureAddresses) {

@@ -21,6 +21,7 @@ public:
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
         bool declareLength = true;
+        bool hold = false; // the connection stays open, as a server still sending
     };
     struct Request {
         QByteArray method;
@@ -86,7 +87,8 @@ private:
             for (const auto& [name, value] : response.headers)
                 head += name + ": " + value + "\r\n";
             socket->write(head + "\r\n" + response.body);
-            socket->disconnectFromHost();
+            if (!response.hold)
+                socket->disconnectFromHost();
         });
     }
 

@@ -1,0 +1,127 @@
+import Kelvarin.HUD
+import Kelvarin.LargeFiles
+import QtQuick
+import QtQuick.Controls
+
+// The listed files, largest first: a lazy list with a divider after each row, a context menu and
+// the selection bar floating over its bottom edge. Space previews the selected row.
+Item {
+    id: root
+
+    required property LargeFilesModel largeFiles
+    // Asks the section to preview the file at a row.
+    signal previewRequested(int row)
+
+    property var now: new Date()
+
+    objectName: "largeFilesList"
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 16
+        color: Scheme.palette.neutral.step2
+    }
+
+    ListView {
+        id: list
+
+        objectName: "largeFilesListView"
+        anchors.fill: parent
+        clip: true
+        focus: true
+        model: root.largeFiles.rows
+        bottomMargin: 80
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        // A fixed height, so the view knows each row's size before laying it out and makes only
+        // the rows it shows.
+        delegate: Column {
+            id: entry
+
+            required property int index
+            required property var model
+
+            width: ListView.view.width
+            height: 61
+
+            LargeFileRow {
+                width: parent.width
+                index: entry.index
+                name: entry.model.name
+                path: entry.model.path
+                place: entry.model.place
+                symbol: entry.model.symbol
+                tint: entry.model.tint
+                status: entry.model.status
+                statusDetail: entry.model.statusDetail
+                allocated: entry.model.allocated
+                modified: entry.model.modified
+                lastOpened: entry.model.lastOpened
+                mayFreeLess: entry.model.mayFreeLess
+                checked: entry.model.checked
+                previewable: entry.model.previewable
+                largest: root.largeFiles.largest
+                now: root.now
+                byLastOpened: root.largeFiles.byLastOpened
+                isSelected: root.largeFiles.selectedRow === entry.index
+                onToggled: checked => root.largeFiles.setRowChecked(entry.index, checked)
+                onSelected: {
+                    root.largeFiles.selectRow(entry.index)
+                    list.forceActiveFocus()
+                }
+                onMenuRequested: (x, y) => {
+                    menu.row = entry.index
+                    menu.path = entry.model.path
+                    menu.previewable = entry.model.previewable
+                    menu.popup()
+                }
+            }
+
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Scheme.palette.neutral.step3
+            }
+        }
+
+        Keys.onSpacePressed: event => {
+            if (root.largeFiles.selectedRow < 0) {
+                event.accepted = false
+                return
+            }
+            root.previewRequested(root.largeFiles.selectedRow)
+        }
+    }
+
+    Menu {
+        id: menu
+
+        property int row: -1
+        property string path
+        property bool previewable: false
+        readonly property string folder: path.substring(0, path.lastIndexOf("/"))
+
+        MenuItem {
+            text: qsTr("Quick Look")
+            enabled: menu.previewable
+            onTriggered: root.previewRequested(menu.row)
+        }
+        MenuItem {
+            text: qsTr("Show in Finder")
+            onTriggered: root.largeFiles.revealRow(menu.row)
+        }
+        MenuSeparator {}
+        MenuItem {
+            text: qsTr("Don't Show Files in %1").arg(menu.folder.substring(menu.folder.lastIndexOf("/") + 1))
+            onTriggered: root.largeFiles.excludeFolderOfRow(menu.row)
+        }
+    }
+
+    LargeFilesSelectionBar {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        model: root.largeFiles
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace kelvarin {
+
+// The Large Files presentation texts for the views, which the Duplicates, Leftovers and
+// Applications headers share through the chip.
+class LargeFilesLook : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+    static LargeFilesLook* create(QQmlEngine*, QJSEngine*);
+
+    // {symbol, title, detail, accent} of a status by case name and detail; empty for "available".
+    Q_INVOKABLE QVariantMap statusDisplay(const QString& status, const QString& detail) const;
+    // The kind chips in case order: {key, title, symbol, category}; the category is "" for none.
+    Q_INVOKABLE QVariantList chips() const;
+    // "neutralOn", "tintedOn", "hovered" or "off".
+    Q_INVOKABLE QString chipFill(bool isOn, bool isNeutral, bool isHovered) const;
+    Q_INVOKABLE QString shortAge(const QDateTime& date, const QDateTime& now) const;
+    Q_INVOKABLE QString monthYear(const QDateTime& date) const;
+    // "3 files" and the selection bar's sentence on files an add refused.
+    Q_INVOKABLE QString fileCount(qint64 count) const;
+    Q_INVOKABLE QString refusedText(qint64 count) const;
+    Q_INVOKABLE double shareWidth(qint64 allocated, qint64 largest, double trackWidth) const;
+};
+
+} // namespace kelvarin

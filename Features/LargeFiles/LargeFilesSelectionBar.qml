@@ -1,0 +1,99 @@
+import Kelvarin.HUD
+import Kelvarin.LargeFiles
+import Kelvarin.Resources
+import Kelvarin.Settings
+import QtQuick
+import QtQuick.Controls
+
+// The floating capsule over the list: the picked files, their size and "Add to Review"; after an
+// add that refused files, why they stayed out, until the next check.
+Item {
+    id: root
+
+    required property LargeFilesModel model
+    readonly property int count: model.pickedCount
+    readonly property bool shown: count > 0 || model.isAdding || model.lastRejected > 0
+
+    objectName: "largeFilesSelectionBar"
+    visible: shown
+    implicitWidth: shown ? content.implicitWidth + 26 : 0
+    implicitHeight: shown ? 48 : 0
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: Scheme.palette.neutral.step5
+    }
+
+    Row {
+        id: content
+
+        anchors.left: parent.left
+        anchors.leftMargin: 20
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 14
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.count > 0
+            text: LargeFilesLook.fileCount(root.count)
+            color: Scheme.palette.neutral.step12
+            font.pixelSize: 13
+            font.bold: true
+        }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.count > 0
+            text: (ByteUnitsStore.binary, ByteUnitsStore.format(root.model.pickedBytes))
+            color: Scheme.palette.neutral.step11
+            font.pixelSize: 13
+        }
+
+        Button {
+            objectName: "addToReview"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.count > 0
+            enabled: !root.model.isAdding
+            leftPadding: 14
+            rightPadding: 14
+            height: 36
+            onClicked: root.model.sendToReview()
+
+            contentItem: Row {
+                spacing: 6
+
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "tray.full"
+                    color: Scheme.palette.accent.onSolid
+                    size: 13
+                }
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Add to Review")
+                    color: Scheme.palette.accent.onSolid
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                }
+            }
+
+            background: Rectangle {
+                radius: height / 2
+                color: Scheme.palette.accent.step9
+                opacity: parent.enabled ? 1 : 0.5
+            }
+        }
+
+        Text {
+            objectName: "refusedNote"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.count === 0
+            text: LargeFilesLook.refusedText(root.model.lastRejected)
+            color: Scheme.palette.neutral.step11
+            font.pixelSize: 13
+            rightPadding: 14
+        }
+    }
+}

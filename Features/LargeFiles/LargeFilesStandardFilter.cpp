@@ -1,0 +1,13 @@
+#include "Features/LargeFiles/LargeFilesFilter.h"
+
+#include "Features/Resources/ByteUnitsStore.h"
+
+namespace kelvarin {
+
+// Apart from the rest of the filter, which is plain data the engine benchmarks compile alone:
+// only this reads the process's shared settings.
+LargeFilesFilter LargeFilesFilter::standard() {
+    return standard(ByteUnitsStore::shared().value());
+}
+
+} // namespace kelvarin

@@ -1,0 +1,190 @@
+#include "Features/LargeFiles/LargeFilesTexts.h"
+
+#include "Features/Resources/Texts.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace kelvarin {
+
+namespace {
+
+QString text(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The folder names of a path, empty pieces dropped, joined with " / ".
+QStringList folderNames(std::string_view rest) {
+    QStringList names;
+    for (const QString& piece : text(rest).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        names.push_back(piece);
+    return names;
+}
+
+LargeFileStatusDisplay shown(const char* symbol, QString title, QString detail, bool accent = false) {
+    return {QString::fromLatin1(symbol), std::move(title), std::move(detail), accent};
+}
+
+} // namespace
+
+std::optional<LargeFileStatusDisplay> largeFileStatusDisplay(const LargeFileStatus& status) {
+    using Case = LargeFileStatus::Case;
+    const QString detail = status.detail ? text(*status.detail) : QString();
+    switch (status.kind) {
+    case Case::available:
+        return std::nullopt;
+    case Case::managed:
+        if (status.detail)
+            return shown("lock.fill", Texts::filled("Manage in %@", detail),
+                         Texts::filled("A library or package: manage it in %@, not file by file", detail));
+        return shown("lock.fill", Texts::text("Package"),
+                     Texts::text("A package: manage it in the app it belongs to"));
+    case Case::covered:
+        return shown("hammer.fill", Texts::text("In Developer"),
+                     Texts::text("Developer data: see the Developer screen"));
+    case Case::outsideHome:
+        return shown("lock.fill", Texts::text("System"),
+                     Texts::text("Outside your home folder: KELVARIN does not clean it"));
+    case Case::otherDisk:
+        return shown(
+            "eye", Texts::filled("On %@", detail),
+            Texts::filled("On %@, not the startup disk: it can be looked at but not sent to Review", detail));
+    case Case::cloud:
+        return shown("icloud", Texts::text("iCloud"),
+                     Texts::text("Kept in sync with the cloud. Remove Download comes in a later version."));
+    case Case::appData:
+        return shown(
+            "lock.fill", Texts::text("App data"),
+            Texts::text("In your Library: app data such as backups and attachments is managed by its app"));
+    case Case::checking:
+        return shown("hourglass", Texts::text("Checking"),
+                     Texts::text("Checking whether the file is kept in sync with the cloud"));
+    case Case::inReview:
+        return shown("tray.full", Texts::text("In Review"), Texts::text("Already waiting in Review"), true);
+    }
+    return std::nullopt;
+}
+
+std::optional<PaletteCategory> largeFileTintCategory(const LargeFile& file) {
+    if (file.package) {
+        // The data categories and the palette's categories share their names.
+        return file.package->category ? parse<PaletteCategory>(name(*file.package->category)) : std::nullopt;
+    }
+    switch (file.kind) {
+    case LargeFileKind::video:
+    case LargeFileKind::image:
+        return PaletteCategory::media;
+    case LargeFileKind::installer:
+        return PaletteCategory::applications;
+    case LargeFileKind::package:
+        return PaletteCategory::appData;
+    case LargeFileKind::document:
+    case LargeFileKind::archive:
+    case LargeFileKind::backup:
+        return PaletteCategory::documents;
+    case LargeFileKind::other:
+        break;
+    }
+    return std::nullopt;
+}
+
+AdaptiveRGB largeFileTint(const LargeFile& file) {
+    const auto category = largeFileTintCategory(file);
+    return category ? color(*category) : Palette::neutral().step(9);
+}
+
+QString parentFolderLabel(std::string_view path, std::string_view home) {
+    const auto slash = path.rfind('/');
+    const std::string_view parent =
+        slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    const std::string cloudDrive = std::string(home) + "/Library/Mobile Documents/com~apple~CloudDocs";
+    if (parent.starts_with(cloudDrive)) {
+        QStringList names = folderNames(parent.substr(cloudDrive.size()));
+        names.prepend(Texts::text("iCloud Drive"));
+        return names.join(QStringLiteral(" / "));
+    }
+    if (parent == home)
+        return Texts::text("Home");
+    const std::string inside = std::string(home) + "/";
+    if (parent.starts_with(inside))
+        return folderNames(parent.substr(inside.size())).join(QStringLiteral(" / "));
+    return text(parent);
+}
+
+QString shortAgeText(std::chrono::system_clock::time_point date, std::chrono::system_clock::time_point now) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - date).count();
+    const std::int64_t days = seconds / 86'400;
+    if (days <= 0)
+        return Texts::text("Today");
+    if (days <= 13)
+        return Texts::counted("%lld d", days);
+    if (days <= 59)
+        return Texts::counted("%lld wk", days / 7);
+    if (days <= 729)
+        return Texts::counted("%lld mo", days / 30);
+    return Texts::counted("%lld yr", days / 365);
+}
+
+QString refusedFolderNote(std::string_view folder, const QString& disk) {
+    while (folder.size() > 1 && folder.ends_with('/'))
+        folder.remove_suffix(1);
+    const auto slash = folder.rfind('/');
+    const std::string_view last =
+        slash == std::string_view::npos || folder == "/" ? folder : folder.substr(slash + 1);
+    return text(last) + Texts::text(" is not on ") + disk +
+           Texts::text(
+               ", so its files are not in this scan. To list them, choose its disk under Disk in this "
+               "menu first.");
+}
+
+double largeFileShareWidth(std::int64_t allocated, std::int64_t largest, double trackWidth) {
+    const double reference = static_cast<double>(std::max<std::int64_t>(largest, 1));
+    return std::max(trackWidth * static_cast<double>(allocated) / reference, 6.0);
+}
+
+bool isPreviewable(const LargeFile& file, const LargeFileStatus& status) {
+    using Case = LargeFileStatus::Case;
+    return !file.package && file.node && status.kind != Case::cloud && status.kind != Case::checking;
+}
+
+LargeFilesChipLook largeFilesChipLook(LargeFilesFilter::Chip chip) {
+    using Chip = LargeFilesFilter::Chip;
+    const auto look = [](const char* title, const char* symbol, std::optional<PaletteCategory> category) {
+        return LargeFilesChipLook{Texts::text(title), QString::fromLatin1(symbol), category};
+    };
+    switch (chip) {
+    case Chip::videos:
+        return look("Videos", "film", PaletteCategory::media);
+    case Chip::images:
+        return look("Images", "photo", PaletteCategory::media);
+    case Chip::documents:
+        return look("Documents", "doc.text.fill", PaletteCategory::documents);
+    case Chip::archives:
+        return look("Archives", "archivebox.fill", PaletteCategory::documents);
+    case Chip::installers:
+        return look("Installers", "opticaldiscdrive.fill", PaletteCategory::applications);
+    case Chip::backups:
+        return look("Backups", "clock.arrow.circlepath", PaletteCategory::documents);
+    case Chip::packages:
+        return look("Apps and libraries", "square.stack.3d.up.fill", PaletteCategory::appData);
+    case Chip::downloads:
+        break;
+    }
+    return look("Downloads", "arrow.down.circle.fill", std::nullopt);
+}
+
+ChipFill chipFill(bool isOn, bool isNeutral, bool isHovered) {
+    if (isOn)
+        return isNeutral ? ChipFill::neutralOn : ChipFill::tintedOn;
+    return isHovered ? ChipFill::hovered : ChipFill::off;
+}
+
+QString monthYearText(std::chrono::system_clock::time_point date) {
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms).date(), QStringLiteral("MMM yyyy"));
+}
+
+} // namespace kelvarin

@@ -1,0 +1,117 @@
+#include "Features/Resources/RowListModel.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace kelvarin {
+
+RowListModel::RowListModel(QList<QByteArray> roleNames, QObject* parent)
+    : QAbstractListModel(parent), names_(std::move(roleNames)) {}
+
+int RowListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant RowListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const QVariantList& values = rows_[std::size_t(index.row())].values;
+    const int at = role - Qt::UserRole;
+    return at >= 0 && at < values.size() ? values[at] : QVariant();
+}
+
+QHash<int, QByteArray> RowListModel::roleNames() const {
+    QHash<int, QByteArray> names;
+    for (int i = 0; i < names_.size(); ++i)
+        names.insert(Qt::UserRole + i, names_[i]);
+    return names;
+}
+
+void RowListModel::reset(std::vector<Row> rows) {
+    const int before = count();
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+    if (count() != before)
+        emit countChanged();
+}
+
+void RowListModel::setRows(std::vector<Row> next) {
+    const int before = count();
+    QHash<QString, int> nextAt;
+    nextAt.reserve(qsizetype(next.size()));
+    for (std::size_t i = 0; i < next.size(); ++i)
+        nextAt.insert(next[i].key, int(i));
+    QSet<QString> keys;
+    for (const Row& row : rows_)
+        keys.insert(row.key);
+    // Keys name rows: with a key twice, rows cannot be matched.
+    if (nextAt.size() != qsizetype(next.size()) || keys.size() != qsizetype(rows_.size()))
+        return reset(std::move(next));
+
+    // The rows that go, in runs from the end.
+    for (int i = count() - 1; i >= 0;) {
+        if (nextAt.contains(rows_[std::size_t(i)].key)) {
+            --i;
+            continue;
+        }
+        int first = i;
+        while (first > 0 && !nextAt.contains(rows_[std::size_t(first - 1)].key))
+            --first;
+        beginRemoveRows({}, first, i);
+        for (int k = first; k <= i; ++k)
+            keys.remove(rows_[std::size_t(k)].key);
+        rows_.erase(rows_.begin() + first, rows_.begin() + i + 1);
+        endRemoveRows();
+        i = first - 1;
+    }
+    // The rows that stay keep their order, or the view starts over.
+    int last = -1;
+    for (const Row& row : rows_) {
+        const int at = nextAt.value(row.key);
+        if (at < last)
+            return reset(std::move(next));
+        last = at;
+    }
+    // What stays is now in the new order: every other row of the new list is new, in runs.
+    for (std::size_t i = 0; i < next.size();) {
+        if (i < rows_.size() && rows_[i].key == next[i].key) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < next.size() && !keys.contains(next[end].key))
+            ++end;
+        beginInsertRows({}, int(i), int(end) - 1);
+        rows_.insert(rows_.begin() + std::ptrdiff_t(i), next.begin() + std::ptrdiff_t(i),
+                     next.begin() + std::ptrdiff_t(end));
+        endInsertRows();
+        i = end;
+    }
+    // The rows whose values changed, in runs of neighbours.
+    for (std::size_t i = 0; i < next.size();) {
+        if (rows_[i].values == next[i].values) {
+            ++i;
+            continue;
+        }
+        QList<int> roles;
+        std::size_t end = i;
+        while (end < next.size() && rows_[end].values != next[end].values) {
+            const QVariantList& was = rows_[end].values;
+            const QVariantList& now = next[end].values;
+            for (qsizetype r = 0; r < std::max(was.size(), now.size()); ++r) {
+                const bool same = r < was.size() && r < now.size() && was[r] == now[r];
+                if (!same && !roles.contains(Qt::UserRole + int(r)))
+                    roles.append(Qt::UserRole + int(r));
+            }
+            rows_[end].values = std::move(next[end].values);
+            ++end;
+        }
+        emit dataChanged(index(int(i)), index(int(end) - 1), roles);
+        i = end;
+    }
+    if (count() != before)
+        emit countChanged();
+}
+
+} // namespace kelvarin

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "FileSystemPrimitives/EnumText.h"
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+namespace kelvarin {
+
+// A list of rows for QML whose roles are the cases of an enumeration, named by its name table.
+// `setRows` applies a new list as removals, insertions and `dataChanged` of the rows whose values
+// changed, rows matched by key; only a reorder of the rows that stay resets the model. What every
+// list of files, and the Review tray, hands its view.
+class RowListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the model that lists its rows")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    struct Row {
+        QString key;
+        // One value per role, in the enumeration's order.
+        QVariantList values;
+        friend bool operator==(const Row&, const Row&) = default;
+    };
+
+    template <NamedEnumeration Role> static RowListModel* of(QObject* parent = nullptr) {
+        QList<QByteArray> names;
+        for (const auto& row : enumNames<Role>)
+            names.append(QByteArray(row.text.data(), qsizetype(row.text.size())));
+        return new RowListModel(std::move(names), parent);
+    }
+    explicit RowListModel(QList<QByteArray> roleNames, QObject* parent = nullptr);
+
+    // The role of a case: Qt's first user role plus the case's place in the table.
+    template <NamedEnumeration Role> static int role(Role value) {
+        int index = 0;
+        for (const auto& row : enumNames<Role>) {
+            if (row.value == value)
+                return Qt::UserRole + index;
+            ++index;
+        }
+        return -1;
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(rows_.size()); }
+    const std::vector<Row>& rows() const { return rows_; }
+    void setRows(std::vector<Row> rows);
+
+signals:
+    void countChanged();
+
+private:
+    void reset(std::vector<Row> rows);
+
+    QList<QByteArray> names_;
+    std::vector<Row> rows_;
+};
+
+} // namespace kelvarin

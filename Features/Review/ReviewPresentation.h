@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Cleanup/ReviewItem.h"
+#include "Features/Resources/RowListModel.h"
+#include "Features/Review/ItemLabel.h"
+#include "Features/Review/ResultRow.h"
+#include "Features/Review/ReviewGroup.h"
+#include "Features/Review/ReviewMeterModel.h"
+#include "Features/Review/ReviewStore.h"
+#include "Features/Review/ReviewTrayEntry.h"
+#include "Features/Review/RunningApplications.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kelvarin {
+
+// The pieces of the maps QML reads that the store's other lists share.
+namespace ReviewMaps {
+QString text(const std::string& bytes);
+QStringList idTexts(const std::vector<Uuid>& ids);
+QString labelTitle(const ItemLabel& label);
+// title, ecosystem, symbol, category, ownerName, ownerPath.
+void putLabel(QVariantMap& map, const ItemLabel& label);
+} // namespace ReviewMaps
+
+// The tray's presentation of a Review list in a phase: the groups, the tray entries (also as the
+// rows of the entry list model), the meter and the result rows, as values and as the maps QML
+// reads. Made anew for every change that shows; it needs neither a store nor a run.
+class ReviewPresentation {
+public:
+    struct Input {
+        const std::vector<ReviewItem>& items;
+        const RulesByID& rules;
+        const LabelFacts& facts;
+        const ReviewPhase& phase;
+        const std::optional<std::string>& detailGroupID;
+        const std::optional<Freeing>& freeing;
+        const std::vector<ReviewItem>& lastRun;
+        const std::vector<RunningApplication>& running;
+    };
+
+    ReviewPresentation() = default;
+    explicit ReviewPresentation(const Input& input);
+
+    // A group's map, with the note its item checks and the running applications give it.
+    static QVariantMap groupMap(const ReviewGroup& group, const std::vector<ItemCheck>& checks,
+                                const std::vector<RunningApplication>& running);
+
+    std::vector<ReviewGroup> groups;
+    std::unordered_map<std::string, std::size_t> groupIndex;
+    std::vector<ReviewTrayEntry> entries;
+    ReviewMeterModel meter;
+    std::vector<ResultRow> resultRows;
+    QVariantList groupMaps, entryMaps, segmentMaps, resultMaps;
+    // The entries as rows whose values follow `TrayEntryRole`, keyed by the entry's id.
+    std::vector<RowListModel::Row> entryRows;
+};
+
+} // namespace kelvarin

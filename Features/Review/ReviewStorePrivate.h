@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Cleanup/ReviewItemCodec.h"
+#include "Features/Resources/RowListModel.h"
+#include "Features/Review/ReviewGroup.h"
+#include "Features/Review/ReviewMeterModel.h"
+#include "Features/Review/ReviewPresentation.h"
+#include "Features/Review/ReviewStore.h"
+#include "Features/Review/ReviewTrayEntry.h"
+#include "Features/Review/RunningApplications.h"
+#include "FileSystemPrimitives/ThreadStart.h"
+
+#include <QVariantList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace kelvarin {
+
+// What the store keeps out of its header, shared by its list, run and presentation sources.
+struct ReviewStore::Private {
+    Collaborators c;
+    ReviewRuleCatalog catalog;
+    // Presentation, rebuilt after every change that shows.
+    bool dirty = true;
+    ReviewPresentation shown;
+    RowListModel* entryRows = nullptr;
+    // A refresh of the rows is queued.
+    bool rowsPending = false;
+    std::unique_ptr<ReviewSaver> saver;
+    std::vector<RunningApplication> running;
+    // The run whose callbacks are still welcome; 0 once its result is applied.
+    std::uint64_t runNumber = 0;
+    std::uint64_t activeRun = 0;
+    std::jthread worker;
+    // Restore, matches and review-again measuring; finished ones are joined when the next starts.
+    struct Helper {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Helper> helpers;
+    void spawn(std::function<void()> work) {
+        std::erase_if(helpers, [](const Helper& helper) { return helper.done->load(); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        helpers.push_back({startThread("Review.helper",
+                                       [work = std::move(work), done] {
+                                           work();
+                                           done->store(true);
+                                       }),
+                           done});
+    }
+    std::vector<std::function<void()>> restoreWaiters;
+};
+
+} // namespace kelvarin

@@ -1,0 +1,258 @@
+#include "Features/Review/ReviewStore.h"
+
+#include "Cleanup/CleanupRunner.h"
+#include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/ProjectActivityReader.h"
+#include "Cleanup/TrashLocator.h"
+#include "Cleanup/TrashMover.h"
+#include "Cleanup/UsageGuard.h"
+#include "Features/Resources/Texts.h"
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/ReviewStorePrivate.h"
+#include "Features/Review/ToolCommandBridge.h"
+#include "Features/ScanSessions/DiskChange.h"
+#include "FileSystemPrimitives/AppRegistry.h"
+#include "FileSystemPrimitives/OpenFiles.h"
+#include "FileSystemPrimitives/RecentOpenFiles.h"
+#include "StorageEngine/VolumeCapacity.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <unordered_set>
+
+// The clean run of the Review store: the runner it is made with, the start, progress and result.
+namespace kelvarin {
+
+bool ReviewStore::applicationIsInstalled(const AbsentApp& app) {
+    std::vector<std::string> candidates;
+    if (!app.identifier.empty())
+        candidates.push_back(app.identifier);
+    for (const std::string& group : app.appGroups)
+        if (!group.empty())
+            candidates.push_back(group);
+    if (candidates.empty())
+        return true;
+    return std::ranges::any_of(candidates,
+                               [](const std::string& id) { return AppRegistry::isInstalled(id); });
+}
+
+namespace {
+
+std::optional<std::int64_t> freeSpace(const std::string& path) {
+    const auto capacity = VolumeCapacity::read(path);
+    if (!capacity)
+        return std::nullopt;
+    return capacity->free;
+}
+
+} // namespace
+
+ReviewStore::CleanupFunction ReviewStore::runnerCleanup(std::shared_ptr<HistoryProvider> history,
+                                                        std::shared_ptr<ToolCommandPerforming> tools,
+                                                        Clock now, TrashEnvironment trash,
+                                                        std::function<bool(const AbsentApp&)> isInstalled) {
+    return [history = std::move(history), tools = std::move(tools), now = std::move(now),
+            trash = std::move(trash), isInstalled = std::move(isInstalled)](
+               const std::vector<ReviewItem>& items, const ReviewStore::RunningApps& runningApps,
+               const ReviewStore::ProgressCallback& progress, const ReviewStore::FreeingCallback& freeing,
+               std::stop_token stop) -> CleanupRunResult {
+        auto store = history->store();
+        if (!store)
+            return {CleanupRunResult::HistoryUnavailable{store.error()}};
+        auto openFiles = std::make_shared<RecentOpenFiles>([] { return OpenFiles::read(); }, 2.0);
+        SystemTrashMover mover(trash);
+        Revalidator revalidator{
+            FileIdentityReader{}, ProjectActivityReader{},
+            UsageReader{ProjectActivityReader{},
+                        [openFiles] { return openFiles->current(RecentOpenFiles::Clock::now()); }},
+            isInstalled, now};
+        TrashLocator locator;
+        locator.environment = trash;
+        CleanupRunner runner{**store, mover, revalidator, locator, tools.get(), freeSpace, "review", now};
+        return runner.run(items, runningApps, progress, freeing, std::move(stop));
+    };
+}
+
+std::shared_ptr<QueuedTask> ReviewStore::startClean() {
+    std::vector<ReviewItem> selected = list_.selectedItems();
+    if (selected.empty() || phase_.isBusy())
+        return nullptr;
+    setPhase({ReviewPhase::Checking{}});
+    lastRun_ = selected;
+    emit lastRunChanged();
+    QPointer<ReviewStore> guard(this);
+    task_ =
+        d_->c.queue->enqueue([guard, selected = std::move(selected)](const std::shared_ptr<QueuedTask>& task,
+                                                                     HistoryQueue::Finished finished) {
+            if (!guard) {
+                finished();
+                return;
+            }
+            guard->runOperation(selected, task, std::move(finished));
+        });
+    return task_;
+}
+
+void ReviewStore::runOperation(const std::vector<ReviewItem>& items, const std::shared_ptr<QueuedTask>& task,
+                               std::function<void()> finished) {
+    const std::uint64_t run = ++d_->runNumber;
+    d_->activeRun = run;
+    if (d_->worker.joinable())
+        d_->worker.join();
+    QPointer<ReviewStore> guard(this);
+    auto post = [guard](std::function<void()> work) {
+        if (guard)
+            QMetaObject::invokeMethod(guard.data(), std::move(work), Qt::QueuedConnection);
+    };
+    ProgressCallback progress = [guard, post, run](const CleanupProgress& value) {
+        post([guard, run, value] {
+            if (guard && guard->d_->activeRun == run)
+                guard->noteProgress(value);
+        });
+    };
+    FreeingCallback freeing = [guard, post, run](const Uuid& id, std::int64_t bytes) {
+        post([guard, run, id, bytes] {
+            if (guard && guard->d_->activeRun == run)
+                guard->noteFreeing(id, bytes);
+        });
+    };
+    d_->worker = startThread("Review.cleanup", [cleanup = d_->c.cleanup, runningApps = d_->c.runningApps,
+                                                items, progress, freeing, task, post, guard, run,
+                                                finished = std::move(finished)](std::stop_token own) {
+        // Either the tray's stop or the store going away stops the run before its next item.
+        std::stop_source both;
+        std::stop_callback fromTask(task->token(), [&both] { both.request_stop(); });
+        std::stop_callback fromStore(own, [&both] { both.request_stop(); });
+        CleanupRunResult result = cleanup(items, runningApps, progress, freeing, both.get_token());
+        post([guard, run, result = std::move(result), finished] {
+            // This is the thread's last work, so joining it waits only for its return; the shared
+            // store lives until exit and would otherwise keep a finished thread unjoined.
+            if (guard && guard->d_->runNumber == run && guard->d_->worker.joinable())
+                guard->d_->worker.join();
+            if (guard && guard->d_->activeRun == run) {
+                guard->d_->activeRun = 0;
+                guard->applyRunResult(result);
+            }
+            finished();
+        });
+    });
+}
+
+void ReviewStore::noteProgress(const CleanupProgress& progress) {
+    if (!phase_.isBusy())
+        return;
+    setPhase({ReviewPhase::Running{progress.completed, progress.total}});
+    if (freeing_ && freeing_->itemID == progress.last.reviewItemID)
+        setFreeing(std::nullopt);
+}
+
+void ReviewStore::noteFreeing(const Uuid& itemID, std::int64_t bytes) {
+    if (!phase_.isBusy())
+        return;
+    const auto item = std::ranges::find_if(lastRun_, [&](const ReviewItem& i) { return i.id == itemID; });
+    if (item == lastRun_.end())
+        return;
+    setFreeing(Freeing{itemID, ReviewGroup::groupID(*item, rules_), bytes, item->bytes(),
+                       item->ruleID ? toolName(*item->ruleID) : std::nullopt});
+}
+
+void ReviewStore::applyRunResult(const CleanupRunResult& result) {
+    setFreeing(std::nullopt);
+    if (const auto* needs = result.as<CleanupRunResult::NeedsReview>()) {
+        setPhase({ReviewPhase::Changed{needs->checks}});
+    } else if (const auto* unavailable = result.as<CleanupRunResult::HistoryUnavailable>()) {
+        setPhase({ReviewPhase::Failed{unavailable->message}});
+    } else if (result.as<CleanupRunResult::NothingSelected>()) {
+        setPhase({ReviewPhase::Editing{}});
+    } else if (const auto* finished = result.as<CleanupRunResult::Finished>()) {
+        const CleanupReport& report = finished->report;
+        std::vector<const ItemResult*> leaving;
+        for (const ItemResult& r : report.results)
+            if (r.status == ItemStatus::trashed || r.status == ItemStatus::cleanedByTool ||
+                r.status == ItemStatus::unknown)
+                leaving.push_back(&r);
+        std::unordered_set<Uuid> toolObjectIDs;
+        for (const ReviewItem& item : list_.items)
+            if (item.toolObject && item.toolObject->kind != ToolObjectKind::simulatorDevice &&
+                item.toolObject->kind != ToolObjectKind::simulatorTestSet)
+                toolObjectIDs.insert(item.id);
+        for (const ItemResult* r : leaving) {
+            list_.remove(r->reviewItemID);
+            listDidChange();
+        }
+        std::set<std::string> moved = movedPaths_;
+        for (const ItemResult* r : leaving)
+            if (!toolObjectIDs.contains(r->reviewItemID))
+                moved.insert(r->path);
+        setMovedPaths(std::move(moved));
+        setPhase({ReviewPhase::Finished{report}});
+        if (std::ranges::any_of(lastRun_, [](const ReviewItem& item) { return item.toolObject.has_value(); }))
+            emit toolObjectsCleaned();
+        if (onDiskChange_ && !leaving.empty()) {
+            std::vector<DiskChange::Cleaned> cleaned;
+            for (const ItemResult* r : leaving)
+                cleaned.push_back({r->path, r->status == ItemStatus::cleanedByTool, r->trashPath});
+            onDiskChange_(DiskChange::afterCleanup(cleaned));
+        }
+    }
+    dropIgnored();
+}
+
+void ReviewStore::reviewAgain(const std::vector<Uuid>& ids, std::function<void()> done) {
+    std::vector<ReviewItem> items;
+    for (const ReviewItem& item : list_.items)
+        if (std::ranges::find(ids, item.id) != ids.end())
+            items.push_back(item);
+    QPointer<ReviewStore> guard(this);
+    d_->spawn([guard, items, ids, measure = d_->c.measure, done = std::move(done)] {
+        std::vector<std::pair<ReviewItem, std::optional<ReviewItem>>> pairs;
+        pairs.reserve(items.size());
+        for (const ReviewItem& item : items)
+            pairs.emplace_back(item, measure(item));
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, pairs = std::move(pairs), ids, done] {
+                if (guard)
+                    guard->putBackMeasured(pairs, ids);
+                if (done)
+                    done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ReviewStore::putBackMeasured(const std::vector<std::pair<ReviewItem, std::optional<ReviewItem>>>& pairs,
+                                  const std::vector<Uuid>& ids) {
+    std::vector<ReviewItem> refreshed;
+    std::int64_t copies = 0;
+    for (const auto& [item, measured] : pairs) {
+        list_.remove(item.id);
+        listDidChange();
+        if (item.keptCopy) {
+            ++copies;
+            continue;
+        }
+        if (measured)
+            refreshed.push_back(*measured);
+    }
+    list_.add(refreshed);
+    listDidChange();
+    if (copies > 0)
+        setPolicyNote(
+            Texts::counted("%lld copies changed, so they left Review. Find duplicates again to compare them.",
+                           copies)
+                .toStdString());
+    dropChecks(ids);
+    if (phase_.as<ReviewPhase::Finished>() && list_.items.empty())
+        setPhase({ReviewPhase::Editing{}});
+}
+
+std::optional<std::string> ReviewStore::toolName(const std::string& ruleID) const {
+    return ToolCommandBridge::toolName(ruleID);
+}
+
+} // namespace kelvarin

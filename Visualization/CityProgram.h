@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QOpenGLExtraFunctions>
+#include <QString>
+
+#include <expected>
+#include <string_view>
+
+namespace kelvarin {
+
+// Compiles and links one program of the city's shader from two entry points; the error is the
+// driver's info log.
+std::expected<GLuint, QString> makeCityProgram(QOpenGLExtraFunctions& gl, std::string_view vertexEntry,
+                                               std::string_view fragmentEntry);
+
+} // namespace kelvarin

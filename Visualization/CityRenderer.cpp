@@ -1,0 +1,212 @@
+#include "Visualization/CityRenderer.h"
+
+#include "RenderPrimitives/GPUMemory.h"
+#include "Visualization/CityLog.h"
+#include "Visualization/CityProgram.h"
+#include "Visualization/CityShader.h"
+#include "Visualization/CityView.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QQuickOpenGLUtils>
+
+#include <cmath>
+
+namespace kelvarin {
+
+Q_LOGGING_CATEGORY(cityLog, "com.vostrel.Bralvik.city")
+
+namespace {
+
+constexpr GLenum framebufferSrgb = 0x8DB9; // GL_FRAMEBUFFER_SRGB
+
+// "4.5 (Compatibility Profile) Mesa 22.3.6" gives 4.5; "OpenGL ES 3.2 …" is refused by the caller.
+std::pair<int, int> versionOf(const char* text) {
+    int major = 0, minor = 0;
+    if (text)
+        std::sscanf(text, "%d.%d", &major, &minor);
+    return {major, minor};
+}
+
+} // namespace
+
+CityRenderer::~CityRenderer() {
+    if (!initialized_ || !QOpenGLContext::currentContext())
+        return;
+    GPUMemory::releaseBuffer(*this, instances_);
+    GPUMemory::releaseBuffer(*this, marks_);
+    GPUMemory::releaseBuffer(*this, uniformBuffer_);
+    for (GLuint* program : {&city_, &sheet_})
+        if (*program)
+            glDeleteProgram(*program);
+    for (GLuint* array : {&instanceArray_, &emptyArray_})
+        if (*array)
+            glDeleteVertexArrays(1, array);
+    if (post_)
+        post_->release();
+}
+
+QOpenGLFramebufferObject* CityRenderer::createFramebufferObject(const QSize& size) {
+    return new QOpenGLFramebufferObject(size);
+}
+
+void CityRenderer::synchronize(QQuickFramebufferObject* item) {
+    auto* view = static_cast<CityView*>(item);
+    frame_ = view->frameRecord();
+    stats_ = view->renderStats();
+}
+
+void CityRenderer::fail(const QString& reason) {
+    failed_ = true;
+    if (stats_)
+        stats_->failed = true;
+    qCWarning(cityLog).noquote() << "The city view stays blank:" << reason;
+}
+
+std::optional<QString> CityRenderer::initialize() {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context)
+        return QStringLiteral("no OpenGL context is current");
+    initializeOpenGLFunctions();
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const auto [major, minor] = versionOf(version);
+    if (context->isOpenGLES() || major < 3 || (major == 3 && minor < 3))
+        return QStringLiteral("it needs desktop OpenGL 3.3, and the context is %1 on %2")
+            .arg(QString::fromLatin1(version ? version : "unknown"),
+                 QString::fromLatin1(renderer ? renderer : "unknown"));
+    for (auto [program, vertex, fragment] :
+         {std::tuple{&city_, CityShader::cityVertex, CityShader::cityFragment},
+          std::tuple{&sheet_, CityShader::sheetVertex, CityShader::sheetFragment}}) {
+        auto made = makeCityProgram(*this, vertex, fragment);
+        if (!made)
+            return QStringLiteral("a shader failed: ") + made.error();
+        *program = *made;
+        const GLuint block = glGetUniformBlockIndex(*program, "CityUniforms");
+        if (block != GL_INVALID_INDEX)
+            glUniformBlockBinding(*program, block, 0);
+    }
+    QOpenGLExtraFunctions& gl = *this;
+    post_ = std::make_unique<CityPostProcess>(gl);
+    if (auto fault = post_->makePrograms())
+        return QStringLiteral("a shader failed: ") + *fault;
+    glGenBuffers(1, &uniformBuffer_);
+    glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffer_);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(CityUniforms), nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    glGenVertexArrays(1, &instanceArray_);
+    glGenVertexArrays(1, &emptyArray_);
+    return std::nullopt;
+}
+
+void CityRenderer::upload() {
+    bool marksDue = uploadedMarkVersion_ != frame_.markVersion;
+    if (uploadedVersion_ != frame_.cityVersion && frame_.instances) {
+        uploadedVersion_ = frame_.cityVersion;
+        GPUMemory::releaseBuffer(*this, instances_);
+        instances_ = GPUMemory::makeBuffer(*this, *frame_.instances, "City instances");
+        instanceCount_ = static_cast<GLsizei>(frame_.instances->size());
+        marksDue = true;
+        if (stats_)
+            ++stats_->uploads;
+    }
+    if (!marksDue)
+        return;
+    uploadedMarkVersion_ = frame_.markVersion;
+    GPUMemory::releaseBuffer(*this, marks_);
+    const std::vector<float> flags = CityFrame::marks(frame_.marks ? *frame_.marks : std::vector<float>{},
+                                                      static_cast<std::size_t>(instanceCount_));
+    marks_ = GPUMemory::makeBuffer(*this, flags, "City marks");
+    if (stats_)
+        ++stats_->uploads;
+
+    glBindVertexArray(instanceArray_);
+    glBindBuffer(GL_ARRAY_BUFFER, instances_);
+    for (GLuint lane = 0; lane < 3; ++lane) {
+        glEnableVertexAttribArray(lane);
+        glVertexAttribPointer(lane, 4, GL_FLOAT, GL_FALSE, sizeof(CityInstance),
+                              reinterpret_cast<const void*>(std::uintptr_t(lane * sizeof(Vec4))));
+        glVertexAttribDivisor(lane, 1);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, marks_);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
+    glVertexAttribDivisor(3, 1);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void CityRenderer::clearToBackground() {
+    // The picture is encoded as the composite would: the dark ground where the city stands.
+    const Vec3 ground = CityFrame::clearColor();
+    auto encode = [](float c) {
+        return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f;
+    };
+    glClearColor(encode(ground.x), encode(ground.y), encode(ground.z), 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void CityRenderer::render() {
+    QOpenGLFramebufferObject* target = framebufferObject();
+    if (!initialized_) {
+        initialized_ = true;
+        if (auto fault = initialize())
+            fail(*fault);
+    }
+    if (failed_) {
+        if (QOpenGLContext::currentContext())
+            clearToBackground();
+        QQuickOpenGLUtils::resetOpenGLState();
+        return;
+    }
+    upload();
+    if (auto fault = post_->prepare(target->width(), target->height())) {
+        fail(*fault);
+        clearToBackground();
+        QQuickOpenGLUtils::resetOpenGLState();
+        return;
+    }
+    if (stats_) {
+        stats_->targetsMade = post_->targetsMade();
+        ++stats_->frames;
+    }
+
+    glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffer_);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(CityUniforms), &frame_.uniforms);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniformBuffer_);
+
+    const Vec4& background = frame_.uniforms.background;
+    post_->beginCityPass({background.x, background.y, background.z});
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    if (instanceCount_ > 0 && instances_ && marks_) {
+        glUseProgram(city_);
+        glBindVertexArray(instanceArray_);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 30, instanceCount_);
+        if (frame_.uniforms.sweep.y > 0.001f) {
+            glUseProgram(sheet_);
+            glBindVertexArray(emptyArray_);
+            glDepthMask(GL_FALSE);
+            glDisable(GL_CULL_FACE);
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        }
+        glBindVertexArray(0);
+    }
+    post_->resolve();
+    post_->run(target->handle());
+    glDisable(framebufferSrgb);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    QQuickOpenGLUtils::resetOpenGLState();
+}
+
+} // namespace kelvarin

@@ -1,0 +1,197 @@
+#include "tests/Cleanup/CleanupFixture.h"
+
+#include "Cleanup/AvailabilityChecker.h"
+#include "Cleanup/PendingResolver.h"
+#include "Cleanup/RestoreRunner.h"
+#include "Cleanup/VolumeIdentity.h"
+#include "tests/Persistence/HistoryTestSupport.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <set>
+
+namespace kelvarin {
+
+namespace fs = std::filesystem;
+using test::CleanupFixture;
+
+namespace {
+
+// Tells the parent through a pipe each time the child is about to move something, so the parent
+// can kill it part way through its moves without guessing at timing.
+class ReportingMover final : public TrashMover {
+public:
+    ReportingMover(TrashEnvironment environment, int pipe) : real_(std::move(environment)), pipe_(pipe) {}
+    std::expected<std::optional<std::string>, FileManagerError>
+    move(const std::string& path, const std::optional<FileIdentity>& expected) override {
+        report();
+        return real_.move(path, expected);
+    }
+    std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
+                                              const std::optional<FileIdentity>& expected) override {
+        report();
+        return real_.putBack(from, to, expected);
+    }
+
+private:
+    void report() {
+        const char step = 's';
+        (void)::write(pipe_, &step, 1);
+    }
+    SystemTrashMover real_;
+    int pipe_;
+};
+
+std::map<std::uint64_t, std::string> trashEntries(const fs::path& folder) {
+    std::map<std::uint64_t, std::string> entries;
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(folder, none)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) == 0)
+            entries.emplace(st.st_ino, entry.path().filename().string());
+    }
+    return entries;
+}
+
+} // namespace
+
+// On a memory file system when there is one: what is tested is where a kill leaves things, and
+// thousands of commits that wait for a disk would only make the test slow.
+class CleanupKillTest : public CleanupFixture {
+public:
+    CleanupKillTest() : CleanupFixture(test::databaseParent()) {}
+};
+
+// A child cleans 2,000 items and puts back everything in the Trash; the parent kills it after a
+// random number of its moves, plus a random fraction of the next one. After each kill and the
+// settling a history load does, every item is in its place or in the Trash with its trash info,
+// never both and never neither, and its newest history row says which.
+TEST_F(CleanupKillTest, KillsAtRandomMomentsLoseNothingAndLeaveNothingPending) {
+    constexpr int itemCount = 2000;
+    constexpr int rounds = 20;
+    const auto seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+
+    std::map<std::uint64_t, fs::path> originals; // inode -> where the item belongs
+    for (int i = 0; i < itemCount; ++i) {
+        const auto path = tree.text("items/" + std::to_string(i / 100) + "/file" + std::to_string(i),
+                                    "item " + std::to_string(i));
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        originals.emplace(st.st_ino, path);
+    }
+
+    int killed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        clock = 1'000'000.0 * (round + 1); // the child's dates stay its own: each round starts later
+        std::vector<ReviewItem> items;
+        {
+            const VolumeIdentity::Scope volumes;
+            for (const auto& [inode, path] : originals) {
+                if (isPresent(path))
+                    items.push_back(itemAt(path));
+            }
+        }
+        const auto inTrash = store->itemsInTrash();
+        ASSERT_TRUE(inTrash);
+        // Moves the child makes if left alone: the clean, then the put back of all in the Trash.
+        const auto moves = static_cast<int>(items.size() + inTrash->size() + items.size());
+        const int killAfter = std::uniform_int_distribution<int>(0, moves)(random);
+        const auto jitter = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 400)(random));
+
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+        store.reset(); // the child owns the history while it runs
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipe[0]);
+            openStore();
+            ReportingMover mover(environment(), pipe[1]);
+            (void)runner(mover).run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
+            const auto restorable = store->itemsInTrash();
+            if (!restorable)
+                ::_exit(4);
+            std::vector<RestoreRequest> requests;
+            for (const auto& item : *restorable)
+                requests.push_back({item.id, std::nullopt});
+            RestoreRunner restore{*store, mover, FileIdentityReader{}, locator()};
+            (void)restore.putBack(requests, tick());
+            ::_exit(0);
+        }
+        ::close(pipe[1]);
+        char step = 0;
+        int seen = 0;
+        while (seen < killAfter && ::read(pipe[0], &step, 1) == 1)
+            ++seen;
+        for (const auto until = std::chrono::steady_clock::now() + jitter;
+             std::chrono::steady_clock::now() < until;) {
+        }
+        ::kill(child, SIGKILL);
+        ::close(pipe[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << "status " << status;
+        killed += WIFSIGNALED(status) ? 1 : 0;
+
+        // What a history load does first.
+        openStore();
+        const auto settled = PendingResolver{*store, FileIdentityReader{}, locator()}.resolve(tick());
+        ASSERT_TRUE(settled);
+        EXPECT_TRUE(settled->unresolved.empty());
+        AvailabilityChecker availability{*store, FileIdentityReader{}, locator()};
+        ASSERT_TRUE(availability.check(tick()));
+        EXPECT_TRUE(store->unfinishedSessions()->empty());
+
+        const auto trash = trashEntries(trashFiles());
+        for (const auto& [inode, name] : trash) {
+            EXPECT_TRUE(originals.contains(inode)) << name << " is no item of ours";
+            EXPECT_TRUE(isPresent(trashInfo() / (name + ".trashinfo"))) << name << " has no trash info";
+        }
+        // Each item's newest row says where it is.
+        std::map<std::uint64_t, HistoryItem> newest;
+        const auto sessions = store->sessions();
+        ASSERT_TRUE(sessions);
+        for (const auto& session : *sessions) {
+            const auto rows = store->items(session.id);
+            ASSERT_TRUE(rows);
+            for (const auto& row : *rows) {
+                EXPECT_NE(row.status, ItemStatus::pending);
+                auto& kept = newest[row.identity.inode];
+                if (kept.createdAt <= row.createdAt)
+                    kept = row;
+            }
+        }
+        int placed = 0;
+        int trashed = 0;
+        for (const auto& [inode, path] : originals) {
+            const bool inPlace = isPresent(path);
+            const auto entry = trash.find(inode);
+            ASSERT_NE(inPlace, entry != trash.end()) << path << (inPlace ? " is in two places" : " is lost");
+            (inPlace ? placed : trashed) += 1;
+            const auto row = newest.find(inode);
+            if (entry != trash.end()) {
+                ASSERT_NE(row, newest.end()) << path << " was moved without a history row";
+                EXPECT_TRUE(isRestorable(row->second.status)) << path << ": " << name(row->second.status);
+                EXPECT_EQ(row->second.trashPath, (trashFiles() / entry->second).string());
+            } else if (row != newest.end()) {
+                const ItemStatus s = row->second.status;
+                EXPECT_TRUE(s == ItemStatus::restored || s == ItemStatus::skipped) << path << ": " << name(s);
+            }
+        }
+        EXPECT_EQ(placed + trashed, itemCount);
+    }
+    // Most rounds end in a kill; a round whose random moment fell after the last move ends normally.
+    EXPECT_GT(killed, rounds / 2);
+}
+
+} // namespace kelvarin

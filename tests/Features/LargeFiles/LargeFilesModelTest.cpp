@@ -1,0 +1,545 @@
+#include "Features/LargeFiles/LargeFilesModel.h"
+
+#include "Features/Resources/UserDefaults.h"
+#include "Features/Settings/StoredValues.h"
+#include "tests/Features/LargeFiles/LargeFilesFixtures.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Rules/RulesTreeFixture.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace kelvarin {
+namespace {
+
+using namespace std::chrono_literals;
+using test::RulesTreeFixture;
+using test::runUntil;
+using Case = LargeFileStatus::Case;
+using ScreenState = LargeFilesModel::ScreenState;
+using Scope = LargeFilesFilter::Scope;
+
+constexpr std::int64_t MB = 1'000'000;
+const auto kNow = std::chrono::system_clock::time_point(1'800'000'000s);
+
+// The Review store as the section sees it.
+struct FakeReview final : LargeFilesReview {
+    std::set<std::string> moved;
+    std::unordered_set<std::string> listed;
+    std::vector<ReviewItem> added;
+    std::vector<std::function<void()>> watchers;
+
+    const std::set<std::string>& movedPaths() const override { return moved; }
+    std::unordered_set<std::string> itemPaths() const override { return listed; }
+    void add(const std::vector<ReviewItem>& items, const std::vector<CleanupRule>&) override {
+        for (const ReviewItem& item : items) {
+            added.push_back(item);
+            listed.insert(item.path());
+        }
+        changed();
+    }
+    void watch(QObject*, std::function<void()> handler) override { watchers.push_back(std::move(handler)); }
+    void changed() {
+        for (const auto& watcher : watchers)
+            watcher();
+    }
+};
+
+// A gate the build threads wait at while a test holds it.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool held = false;
+    int waiting = 0;
+
+    void hold() {
+        std::lock_guard guard(lock);
+        held = true;
+    }
+    void release() {
+        {
+            std::lock_guard guard(lock);
+            held = false;
+        }
+        opened.notify_all();
+    }
+    void pass() {
+        std::unique_lock guard(lock);
+        ++waiting;
+        opened.wait(guard, [this] { return !held; });
+        --waiting;
+    }
+    int waitingCount() {
+        std::lock_guard guard(lock);
+        return waiting;
+    }
+};
+
+// A startup disk "/startup" with the home /startup/home/ann and another disk "/other", both
+// scanned from hand-made trees; facts come from a table.
+struct LargeFilesModelTest : ::testing::Test {
+    test::TempTree folder;
+    std::unique_ptr<QSettings> defaults;
+    FakeReview review;
+    std::unique_ptr<ScanSessions> sessions;
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    std::shared_ptr<std::mutex> factsLock = std::make_shared<std::mutex>();
+    std::shared_ptr<std::map<std::string, LargeFileMetadata>> facts =
+        std::make_shared<std::map<std::string, LargeFileMetadata>>();
+    std::shared_ptr<ScanTree> startupTree = std::make_shared<ScanTree>(startupFixture().build());
+    std::shared_ptr<ScanTree> otherTree = std::make_shared<ScanTree>(otherFixture().build());
+
+    static RulesTreeFixture startupFixture() {
+        RulesTreeFixture fixture("/startup");
+        fixture.file("home/ann/Movies/trip.mov", 500 * MB)
+            .file("home/ann/Movies/old.mov", 300 * MB)
+            .file("home/ann/Downloads/setup.iso", 200 * MB)
+            .file("home/ann/Documents/report.pdf", 150 * MB)
+            .file("home/ann/Library/Caches/blob", 120 * MB)
+            .file("opt/tool.bin", 110 * MB);
+        return fixture;
+    }
+    static RulesTreeFixture otherFixture() {
+        RulesTreeFixture fixture("/other");
+        fixture.file("home/ann/film.mkv", 400 * MB).file("data/archive.zip", 200 * MB);
+        return fixture;
+    }
+
+    std::shared_ptr<ScanSession> makeSession(const std::string& root, RuleSet rules,
+                                             std::shared_ptr<ScanTree> tree) {
+        ScanSession::Dependencies deps = ScanSession::Dependencies::production(root, rules);
+        deps.quick.reset();
+        deps.readCapacity = [](const std::string&) { return std::optional<VolumeCapacity>(); };
+        deps.now = [] { return kNow; };
+        deps.scan = [tree](const ScanConfiguration&, const auto&, std::stop_token) {
+            ScanResult result;
+            result.tree = *tree;
+            result.startedAt = kNow - 60s;
+            return result;
+        };
+        return std::make_shared<ScanSession>(root, std::move(rules), InactivityPolicy{}, IgnoredFolders{},
+                                             std::move(deps));
+    }
+
+    void SetUp() override {
+        test::testApplication();
+        defaults = UserDefaults::open(QString::fromStdString(folder.path("defaults.json").string()));
+        auto startup = makeSession("/startup", test::rulesFor("/startup/home/ann"), startupTree);
+        ScopeCoverage coverage;
+        coverage.mountPoints = [] { return std::vector<std::string>{"/", "/other"}; };
+        coverage.resolve = [](std::string_view path) { return std::optional<std::string>(path); };
+        sessions = std::make_unique<ScanSessions>(
+            startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+            coverage, [this](const std::string& root) {
+                return makeSession(root, test::rulesFor("/home/ann", {}, root), otherTree);
+            });
+    }
+
+    std::unique_ptr<LargeFilesModel> makeModel(bool running = true) {
+        LargeFilesModel::Dependencies deps;
+        deps.reader = [facts = facts, lock = factsLock](const std::string& path) {
+            std::lock_guard guard(*lock);
+            const auto found = facts->find(path);
+            return found == facts->end() ? LargeFileMetadata{} : found->second;
+        };
+        deps.now = [] { return kNow; };
+        deps.standard = [] { return LargeFilesFilter::standard(ByteUnits::decimal); };
+        deps.places = [gate = gate](const RuleSet&) {
+            gate->pass();
+            return LargeFilesPlaces{};
+        };
+        deps.types =
+            std::shared_ptr<const FileTypeLookup>(&test::fixtureTypes(), [](const FileTypeLookup*) {});
+        auto model = std::make_unique<LargeFilesModel>(*sessions, &review, *defaults, std::move(deps));
+        model->setRunning(running);
+        return model;
+    }
+
+    static void settle(LargeFilesModel& model) {
+        runUntil([&] { return !model.isBusy(); });
+    }
+    void scanStartup(LargeFilesModel& model) {
+        sessions->startup()->startFullScan();
+        runUntil([&] { return test::settled(*sessions->startup()); });
+        settle(model);
+    }
+    static std::vector<std::string> rowPaths(const LargeFilesModel& model) {
+        std::vector<std::string> paths;
+        for (const auto& row : model.rows())
+            paths.push_back(row.file->path);
+        return paths;
+    }
+    static const LargeFileRow* rowAt(const LargeFilesModel& model, std::string_view path) {
+        for (const auto& row : model.rows()) {
+            if (row.file->path == path)
+                return &row;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(LargeFilesModelTest, StoredExclusionsAndTheirWrites) {
+    defaults->setValue(SettingsKeys::largeFilesExcludedFolders, QStringList{"/startup/home/ann/Movies"});
+    auto model = makeModel(false);
+    LargeFilesFilter expected = LargeFilesFilter::standard(ByteUnits::decimal);
+    expected.excluded = {"/startup/home/ann/Movies"};
+    EXPECT_EQ(model->filter(), expected);
+
+    const auto stored = [&] {
+        return UserDefaults::stringArray(*defaults, SettingsKeys::largeFilesExcludedFolders)
+            .value_or(QStringList{"none"});
+    };
+    // An exclusion already listed changes nothing; a new one is appended and stored.
+    model->exclude("/startup/home/ann/Movies");
+    EXPECT_EQ(model->filter().excluded.size(), 1u);
+    model->exclude("/startup/home/ann/Downloads");
+    EXPECT_EQ(stored(), (QStringList{"/startup/home/ann/Movies", "/startup/home/ann/Downloads"}));
+
+    // Taking one out rewrites the list; an age or a chip alone writes nothing.
+    LargeFilesFilter fewer = model->filter();
+    fewer.excluded.erase(fewer.excluded.begin());
+    model->setFilter(fewer);
+    EXPECT_EQ(stored(), (QStringList{"/startup/home/ann/Downloads"}));
+    defaults->setValue(SettingsKeys::largeFilesExcludedFolders, QStringLiteral("sentinel"));
+    LargeFilesFilter older = model->filter();
+    older.age = LargeFilesFilter::Age::year;
+    older.chips = {LargeFilesFilter::Chip::videos};
+    model->setFilter(older);
+    EXPECT_EQ(defaults->value(SettingsKeys::largeFilesExcludedFolders).toString(),
+              QStringLiteral("sentinel"));
+
+    // A threshold below 1,000,000 is stored as 1,000,000.
+    LargeFilesFilter tiny = model->filter();
+    tiny.threshold = 5;
+    model->setFilter(tiny);
+    EXPECT_EQ(model->filter().threshold, 1'000'000);
+}
+
+TEST_F(LargeFilesModelTest, AStoredValueOfAnotherTypeReadsEmptyAndStays) {
+    defaults->setValue(SettingsKeys::largeFilesExcludedFolders, QStringLiteral("/not/a/list"));
+    auto model = makeModel(false);
+    EXPECT_TRUE(model->filter().excluded.empty());
+    EXPECT_EQ(defaults->value(SettingsKeys::largeFilesExcludedFolders).toString(),
+              QStringLiteral("/not/a/list"));
+}
+
+TEST_F(LargeFilesModelTest, ScreenStatesFollowThePhaseAndTheReport) {
+    auto model = makeModel();
+    settle(*model);
+    EXPECT_EQ(model->screenState(), ScreenState::idle);
+    EXPECT_TRUE(model->rows().empty());
+    EXPECT_EQ(model->hiddenWithoutLastOpened(), 0);
+
+    gate->hold();
+    sessions->startup()->startFullScan();
+    EXPECT_EQ(model->screenState(), ScreenState::scanning);
+    runUntil([&] { return gate->waitingCount() == 1; });
+    EXPECT_EQ(model->screenState(), ScreenState::building);
+    gate->release();
+    settle(*model);
+    EXPECT_EQ(model->screenState(), ScreenState::ready);
+    EXPECT_TRUE(model->isCurrent());
+    // A scan in progress shows as scanning even with a current report.
+    gate->hold();
+    sessions->startup()->startFullScan();
+    EXPECT_EQ(model->screenState(), ScreenState::scanning);
+    gate->release();
+    runUntil([&] { return test::settled(*sessions->startup()); });
+    settle(*model);
+
+    // A threshold above every file gives an empty report.
+    LargeFilesFilter high = model->filter();
+    high.threshold = 1'000'000'000;
+    model->setFilter(high);
+    EXPECT_EQ(model->screenState(), ScreenState::building);
+    runUntil([&] { return model->isCurrent() && !model->isBusy(); });
+    EXPECT_EQ(model->screenState(), ScreenState::empty);
+}
+
+TEST_F(LargeFilesModelTest, RowsMergeFactsReviewAndPlaces) {
+    {
+        std::lock_guard guard(*factsLock);
+        (*facts)["/startup/home/ann/Movies/old.mov"] = LargeFileMetadata{.lastOpened = kNow - 400 * 24h};
+        (*facts)["/startup/home/ann/Documents/report.pdf"] = LargeFileMetadata{.isCloud = true};
+        (*facts)["/startup/home/ann/Downloads/setup.iso"] = LargeFileMetadata{.hasHardLinks = true};
+    }
+    auto model = makeModel();
+    gate->hold();
+    sessions->startup()->startFullScan();
+    runUntil([&] { return gate->waitingCount() == 1; });
+    gate->release();
+    // Before the facts arrive an available file is checking, unless it is in Review.
+    runUntil([&] { return model->report() != nullptr; });
+    review.listed = {"/startup/home/ann/Movies/trip.mov"};
+    review.changed();
+    if (model->metadata().empty()) {
+        EXPECT_EQ(rowAt(*model, "/startup/home/ann/Movies/old.mov")->status.kind, Case::checking);
+        EXPECT_FALSE(rowAt(*model, "/startup/home/ann/Movies/old.mov")->lastOpened);
+    }
+    EXPECT_EQ(rowAt(*model, "/startup/home/ann/Movies/trip.mov")->status.kind, Case::inReview);
+    settle(*model);
+
+    // The home scope: outside files and app data are in the report but not shown.
+    EXPECT_EQ(rowPaths(*model), (std::vector<std::string>{"/startup/home/ann/Movies/trip.mov",
+                                                          "/startup/home/ann/Movies/old.mov",
+                                                          "/startup/home/ann/Downloads/setup.iso",
+                                                          "/startup/home/ann/Documents/report.pdf",
+                                                          "/startup/home/ann/Library/Caches/blob"}));
+    EXPECT_EQ(rowAt(*model, "/startup/home/ann/Movies/old.mov")->status.kind, Case::available);
+    EXPECT_EQ(rowAt(*model, "/startup/home/ann/Movies/old.mov")->lastOpened, kNow - 400 * 24h);
+    EXPECT_EQ(rowAt(*model, "/startup/home/ann/Documents/report.pdf")->status.kind, Case::cloud);
+    EXPECT_EQ(rowAt(*model, "/startup/home/ann/Library/Caches/blob")->status.kind, Case::appData);
+    EXPECT_TRUE(rowAt(*model, "/startup/home/ann/Downloads/setup.iso")->mayFreeLess);
+    EXPECT_FALSE(rowAt(*model, "/startup/home/ann/Movies/old.mov")->mayFreeLess);
+
+    // Picked rows: only checked, available ones.
+    model->setChecked({"/startup/home/ann/Movies/trip.mov", "/startup/home/ann/Movies/old.mov",
+                       "/startup/home/ann/Documents/report.pdf", "/startup/home/ann/Library/Caches/blob"});
+    const auto picked = model->pickedRows(model->rows());
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0].file->path, "/startup/home/ann/Movies/old.mov");
+    EXPECT_EQ(model->pickedCount(), 1);
+
+    // Moved paths and ignored folders drop rows.
+    review.moved = {"/startup/home/ann/Movies/old.mov"};
+    review.changed();
+    EXPECT_FALSE(rowAt(*model, "/startup/home/ann/Movies/old.mov"));
+    sessions->startup()->setIgnoredFolders(IgnoredFolders({"/startup/home/ann/Downloads"}));
+    EXPECT_FALSE(rowAt(*model, "/startup/home/ann/Downloads/setup.iso"));
+    settle(*model);
+
+    // The disk scope shows files outside the home as such.
+    LargeFilesFilter disk = model->filter();
+    disk.scope = Scope::disk();
+    model->setFilter(disk);
+    EXPECT_EQ(rowAt(*model, "/startup/opt/tool.bin")->status.kind, Case::outsideHome);
+    settle(*model);
+}
+
+TEST_F(LargeFilesModelTest, UndatedFilesHiddenByTheLastOpenedAge) {
+    {
+        std::lock_guard guard(*factsLock);
+        (*facts)["/startup/home/ann/Movies/old.mov"] = LargeFileMetadata{.lastOpened = kNow - 400 * 24h};
+    }
+    auto model = makeModel();
+    scanStartup(*model);
+    LargeFilesFilter filter = model->filter();
+    filter.age = LargeFilesFilter::Age::year;
+    model->setFilter(filter);
+    EXPECT_EQ(model->hiddenWithoutLastOpened(), 0) << "the modification date needs no facts";
+    filter.basis = LargeFilesFilter::AgeBasis::lastOpened;
+    model->setFilter(filter);
+    // Five home files, one with a date.
+    EXPECT_EQ(model->hiddenWithoutLastOpened(), 4);
+    EXPECT_EQ(rowPaths(*model), (std::vector<std::string>{"/startup/home/ann/Movies/old.mov"}));
+}
+
+TEST_F(LargeFilesModelTest, ARaisedThresholdKeepsChecksAndSelection) {
+    auto model = makeModel();
+    scanStartup(*model);
+    const std::uint64_t before = model->generation();
+    model->setChecked({"/startup/home/ann/Movies/trip.mov"});
+    model->setSelection("/startup/home/ann/Movies/trip.mov");
+    const auto oldReport = model->report();
+
+    gate->hold();
+    LargeFilesFilter raised = model->filter();
+    raised.threshold = 250 * MB;
+    model->setFilter(raised);
+    EXPECT_FALSE(model->isCurrent());
+    EXPECT_EQ(model->screenState(), ScreenState::building);
+    EXPECT_EQ(model->report(), oldReport);
+    runUntil([&] { return gate->waitingCount() == 1; });
+    // Sending waits for the new report.
+    model->sendToReview();
+    EXPECT_FALSE(model->isAdding());
+    gate->release();
+    settle(*model);
+    EXPECT_TRUE(model->isCurrent());
+    EXPECT_GT(model->generation(), before);
+    EXPECT_EQ(model->report()->threshold, 250 * MB);
+    EXPECT_EQ(model->checked(), (std::set<std::string>{"/startup/home/ann/Movies/trip.mov"}));
+    EXPECT_EQ(model->selection(), "/startup/home/ann/Movies/trip.mov");
+    EXPECT_EQ(rowPaths(*model), (std::vector<std::string>{"/startup/home/ann/Movies/trip.mov",
+                                                          "/startup/home/ann/Movies/old.mov"}));
+}
+
+TEST_F(LargeFilesModelTest, StaleBuildsAreDropped) {
+    auto model = makeModel();
+    scanStartup(*model);
+    // Two threshold changes in a row: only the build of the second applies.
+    gate->hold();
+    LargeFilesFilter first = model->filter();
+    first.threshold = 400 * MB;
+    model->setFilter(first);
+    runUntil([&] { return gate->waitingCount() == 1; });
+    LargeFilesFilter second = model->filter();
+    second.threshold = 250 * MB;
+    model->setFilter(second);
+    runUntil([&] { return gate->waitingCount() == 2; });
+    gate->release();
+    settle(*model);
+    EXPECT_EQ(model->report()->threshold, 250 * MB);
+    EXPECT_TRUE(model->isCurrent());
+
+    // A build that ends after another disk was selected changes nothing.
+    gate->hold();
+    LargeFilesFilter third = model->filter();
+    third.threshold = 150 * MB;
+    model->setFilter(third);
+    runUntil([&] { return gate->waitingCount() == 1; });
+    auto other = sessions->makeSession("/other");
+    sessions->setSelected(other);
+    EXPECT_EQ(model->report(), nullptr);
+    gate->release();
+    settle(*model);
+    EXPECT_EQ(model->report(), nullptr);
+    other->startFullScan();
+    runUntil([&] { return test::settled(*other); });
+    settle(*model);
+    ASSERT_NE(model->report(), nullptr);
+    for (const LargeFile& file : model->report()->files)
+        EXPECT_TRUE(file.path.starts_with("/other/"));
+}
+
+TEST_F(LargeFilesModelTest, AnotherDiskResetsStateAndFitsTheScope) {
+    auto model = makeModel();
+    scanStartup(*model);
+    model->setChecked({"/startup/home/ann/Movies/trip.mov"});
+    model->setSelection("/startup/home/ann/Movies/trip.mov");
+    model->setRefusedFolder("/elsewhere");
+
+    auto other = sessions->makeSession("/other");
+    sessions->setSelected(other);
+    other->startFullScan();
+    EXPECT_EQ(model->filter().scope, Scope::disk());
+    EXPECT_TRUE(model->checked().empty());
+    EXPECT_FALSE(model->selection());
+    EXPECT_FALSE(model->refusedFolder());
+    EXPECT_EQ(model->report(), nullptr);
+    runUntil([&] { return test::settled(*other); });
+    settle(*model);
+
+    // Files of another disk are looked at, never picked.
+    ASSERT_FALSE(model->rows().empty());
+    for (const auto& row : model->rows())
+        EXPECT_EQ(row.status, LargeFileStatus::otherDisk("other"));
+    model->setChecked({"/other/home/ann/film.mkv"});
+    EXPECT_TRUE(model->pickedRows(model->rows()).empty());
+    model->sendToReview();
+    EXPECT_FALSE(model->isAdding());
+    EXPECT_EQ(model->folderPickerStart(), "/other");
+    EXPECT_FALSE(model->chooseFolder("/startup/home/ann")) << "a folder of another disk";
+
+    // Back on the startup disk a disk scope stays; a folder the disk does not cover becomes the disk.
+    sessions->setSelected(sessions->startup());
+    EXPECT_EQ(model->filter().scope, Scope::disk());
+    EXPECT_EQ(model->folderPickerStart(), "/startup/home/ann");
+    EXPECT_TRUE(model->chooseFolder("/startup/home/ann/Movies/"));
+    EXPECT_EQ(model->filter().scope, Scope::at("/startup/home/ann/Movies"));
+    sessions->setSelected(other);
+    EXPECT_EQ(model->filter().scope, Scope::disk());
+    settle(*model);
+}
+
+TEST_F(LargeFilesModelTest, ANewRevisionClearsChecksSelectionAndFacts) {
+    {
+        std::lock_guard guard(*factsLock);
+        (*facts)["/startup/home/ann/Movies/old.mov"] = LargeFileMetadata{.hasHardLinks = true};
+    }
+    auto model = makeModel();
+    scanStartup(*model);
+    EXPECT_FALSE(model->metadata().empty());
+    model->setChecked({"/startup/home/ann/Movies/trip.mov"});
+    model->setSelection("/startup/home/ann/Movies/trip.mov");
+    gate->hold();
+    sessions->startup()->setIgnoredFolders(IgnoredFolders({"/nowhere"}));
+    runUntil([&] { return gate->waitingCount() == 1; });
+    EXPECT_FALSE(model->isCurrent());
+    gate->release();
+    runUntil([&] { return model->isCurrent(); });
+    EXPECT_TRUE(model->checked().empty());
+    EXPECT_FALSE(model->selection());
+    settle(*model);
+}
+
+TEST_F(LargeFilesModelTest, MetadataBatchesOfAnOlderGenerationAreIgnored) {
+    auto model = makeModel();
+    scanStartup(*model);
+    const std::string path = "/startup/home/ann/Movies/trip.mov";
+    model->mergeMetadata({{path, LargeFileMetadata{.isCloud = true}}}, model->generation() - 1);
+    EXPECT_FALSE(model->metadata().at(path).isCloud);
+    model->mergeMetadata({{path, LargeFileMetadata{.isCloud = true}}}, model->generation());
+    EXPECT_TRUE(model->metadata().at(path).isCloud);
+    EXPECT_EQ(rowAt(*model, path)->status.kind, Case::cloud);
+}
+
+TEST_F(LargeFilesModelTest, ADisconnectedStartupDiskOffersNothing) {
+    auto model = makeModel();
+    scanStartup(*model);
+    const std::string path = "/startup/home/ann/Movies/trip.mov";
+    ASSERT_EQ(rowAt(*model, path)->status.kind, Case::available);
+    model->setChecked({path});
+    sessions->startup()->markDisconnected();
+    EXPECT_EQ(rowAt(*model, path)->status.kind, Case::outsideHome);
+    model->sendToReview();
+    EXPECT_FALSE(model->isAdding());
+    EXPECT_TRUE(review.added.empty());
+    settle(*model);
+}
+
+TEST_F(LargeFilesModelTest, TheListMakesDelegatesOnlyForVisibleRows) {
+    RulesTreeFixture big("/startup");
+    const int count = 10'000;
+    for (int i = 0; i < count; ++i)
+        big.file("home/ann/files/f" + std::to_string(i) + ".bin", 2 * MB + i);
+    *startupTree = big.build();
+    auto model = makeModel();
+    LargeFilesFilter low = model->filter();
+    low.threshold = MB;
+    model->setFilter(low);
+    scanStartup(*model);
+    ASSERT_EQ(model->rows().size(), static_cast<std::size_t>(count));
+
+    QByteArray qml = R"(
+import QtQuick
+import Kelvarin.LargeFiles
+Item {
+    id: host
+    required property LargeFilesModel filesModel
+    width: 1100; height: 700
+    LargeFilesList { anchors.fill: parent; largeFiles: host.filesModel }
+})";
+    auto loaded = test::loadQmlText(qml, {{"filesModel", QVariant::fromValue(model.get())}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    const auto rows = test::itemsNamed(loaded.object.get(), QStringLiteral("largeFileRow"));
+    EXPECT_GT(rows.size(), 5u);
+    EXPECT_LT(rows.size(), 60u) << "a lazy list makes only the rows it shows";
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+
+    // Checking a row brings the selection bar up with its count.
+    model->setRowChecked(0, true);
+    loaded.settle();
+    EXPECT_EQ(model->pickedCount(), 1);
+    QObject* bar = test::findNamed(loaded.object.get(), QStringLiteral("largeFilesSelectionBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->property("visible").toBool());
+}
+
+TEST_F(LargeFilesModelTest, CheckingClearsTheRefusedCount) {
+    auto model = makeModel(false);
+    int notified = 0;
+    QObject::connect(model.get(), &LargeFilesModel::checkedChanged, [&] { ++notified; });
+    model->setChecked({});
+    EXPECT_EQ(notified, 0) << "an equal value is stored without a notification";
+    model->setChecked({"/a"});
+    EXPECT_EQ(notified, 1);
+}
+
+} // namespace
+} // namespace kelvarin

@@ -1,0 +1,201 @@
+#include "Features/LargeFiles/LargeFilesReport.h"
+
+#include "Rules/LinuxPlaces.h"
+#include "Rules/MatchContext.h"
+#include "Rules/RuleSet.h"
+#include "tests/Features/LargeFiles/LargeFilesFixtures.h"
+#include "tests/Rules/RulesTreeFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+namespace {
+
+using test::RulesTreeFixture;
+using Case = LargeFileStatus::Case;
+
+constexpr std::int64_t MB = 1'000'000;
+
+LargeFilesReport reportOf(const RulesTreeFixture& fixture, const RuleSet& rules,
+                          std::int64_t threshold = 100 * MB, const LargeFilesPlaces& places = {}) {
+    const ScanTree tree = fixture.build();
+    return LargeFilesReport::build(tree, rules, MatchContext::standard(), threshold, places,
+                                   test::fixtureTypes());
+}
+
+std::vector<std::string> pathsOf(const LargeFilesReport& report) {
+    std::vector<std::string> paths;
+    for (const LargeFile& file : report.files)
+        paths.push_back(file.path);
+    return paths;
+}
+
+const LargeFile* find(const LargeFilesReport& report, std::string_view path) {
+    for (const LargeFile& file : report.files) {
+        if (file.path == path)
+            return &file;
+    }
+    return nullptr;
+}
+
+TEST(LargeFilesReport, WalksOnlyQualifyingFilesAndBundles) {
+    RulesTreeFixture fixture("/");
+    fixture.file("Users/ann/Movies/trip.mov", 300 * MB)
+        .file("Users/ann/exact.iso", 100 * MB)
+        .file("Users/ann/short.iso", 100 * MB - 1)
+        .file("Users/ann/VM.utm/disk.img", 150 * MB)
+        .file("Users/ann/VM.utm/Inner.app/big", 120 * MB)
+        .file("Users/ann/Small.app/binary", 50 * MB)
+        .file("Users/ann/folded", 400 * MB, 0, NodeFlags::aggregate)
+        .file("Users/ann/second-link", 400 * MB, 0, NodeFlags::hardLinkDuplicate)
+        .file("Users/ann/dataless", 400 * MB, 0, NodeFlags::dataless)
+        .file("Users/ann/clone.mkv", 200 * MB, 0, NodeFlags::mayShareBlocks);
+    const LargeFilesReport report = reportOf(fixture, test::rulesFor("/Users/ann"));
+    EXPECT_EQ(report.threshold, 100 * MB);
+    // Largest first; the bundle counts whole (270 MB) and nothing inside it is listed.
+    EXPECT_EQ(pathsOf(report), (std::vector<std::string>{"/Users/ann/Movies/trip.mov", "/Users/ann/VM.utm",
+                                                         "/Users/ann/clone.mkv", "/Users/ann/exact.iso"}));
+    const LargeFile& bundle = *find(report, "/Users/ann/VM.utm");
+    EXPECT_EQ(bundle.kind, LargeFileKind::package);
+    EXPECT_EQ(bundle.allocated, 270 * MB);
+    EXPECT_EQ(bundle.status, LargeFileStatus::managed("UTM"));
+    EXPECT_EQ(bundle.symbol(), "desktopcomputer");
+    EXPECT_TRUE(find(report, "/Users/ann/clone.mkv")->mayFreeLess);
+    EXPECT_FALSE(find(report, "/Users/ann/exact.iso")->mayFreeLess);
+    EXPECT_EQ(find(report, "/Users/ann/Movies/trip.mov")->kind, LargeFileKind::video);
+    EXPECT_EQ(find(report, "/Users/ann/Movies/trip.mov")->symbol(), "film");
+}
+
+TEST(LargeFilesReport, ARootBelowTheThresholdOrNamedLikeABundle) {
+    RulesTreeFixture small("/");
+    small.file("a", 10 * MB);
+    EXPECT_TRUE(reportOf(small, test::rulesFor("/Users/ann")).files.empty());
+
+    // A root with a package extension is entered, never listed as a bundle.
+    RulesTreeFixture bundleRoot("/Volumes/Disk.app");
+    bundleRoot.file("Contents/huge", 200 * MB);
+    EXPECT_EQ(pathsOf(reportOf(bundleRoot, test::rulesFor("/Users/ann"))),
+              (std::vector<std::string>{"/Volumes/Disk.app/Contents/huge"}));
+}
+
+TEST(LargeFilesReport, EqualSizesInPathOrder) {
+    RulesTreeFixture fixture("/");
+    fixture.file("Users/ann/b.iso", 100 * MB)
+        .file("Users/ann/a.iso", 100 * MB)
+        .file("Users/ann/c.iso", 100 * MB);
+    EXPECT_EQ(pathsOf(reportOf(fixture, test::rulesFor("/Users/ann"))),
+              (std::vector<std::string>{"/Users/ann/a.iso", "/Users/ann/b.iso", "/Users/ann/c.iso"}));
+}
+
+TEST(LargeFilesReport, StatusesFromCoverageAndPlace) {
+    RulesTreeFixture fixture("/");
+    fixture.file("Users/ann/Library/Mobile Documents/covered/x.bin", 200 * MB)
+        .file("Users/ann/Library/Mobile Documents/synced.bin", 200 * MB)
+        .file("Users/ann/Library/CloudStorage/Drive/y.bin", 200 * MB)
+        .file("Users/ann/Library/Caches/x.bin", 200 * MB)
+        .file("Users/ann/Downloads/x.dmg", 200 * MB)
+        .file("Users/ann/Downloads/Covered.app/a", 200 * MB)
+        .file("Users/ann/Downloads/Disk.sparsebundle/band", 200 * MB)
+        .file("Users/ann/Backups/report.pdf", 200 * MB)
+        .file("Users/ann/outer/inner/z.bin", 200 * MB)
+        .file("opt/x.iso", 200 * MB);
+    RuleSet rules = test::rulesFor(
+        "/Users/ann", {test::actionableRule("test.cloud-cache", {"~/Library/Mobile Documents/covered"}),
+                       test::actionableRule("test.outer", {"~/outer"}),
+                       test::actionableRule("test.inner", {"~/outer/inner"}),
+                       test::actionableRule("test.apps", {"~/Downloads/Covered.app"})});
+    const LargeFilesReport report = reportOf(fixture, rules);
+    struct Expected {
+        const char* path;
+        LargeFileStatus status;
+        bool inDownloads = false;
+        LargeFileKind kind = LargeFileKind::other;
+    };
+    const Expected expected[] = {
+        // Coverage is decided before the cloud folders.
+        {"/Users/ann/Library/Mobile Documents/covered/x.bin", LargeFileStatus::covered("test.cloud-cache")},
+        {"/Users/ann/Library/Mobile Documents/synced.bin", LargeFileStatus::of(Case::cloud)},
+        {"/Users/ann/Library/CloudStorage/Drive/y.bin", LargeFileStatus::of(Case::cloud)},
+        {"/Users/ann/Library/Caches/x.bin", LargeFileStatus::of(Case::appData)},
+        {"/Users/ann/Downloads/x.dmg", LargeFileStatus::of(Case::available), true, LargeFileKind::installer},
+        // A bundle is managed even in Downloads, unless a rule covers it.
+        {"/Users/ann/Downloads/Covered.app", LargeFileStatus::covered("test.apps"), true,
+         LargeFileKind::package},
+        {"/Users/ann/Downloads/Disk.sparsebundle", LargeFileStatus::managed(std::nullopt), true,
+         LargeFileKind::package},
+        // The kind comes from the file's own name: a folder "Backups" above it says nothing.
+        {"/Users/ann/Backups/report.pdf", LargeFileStatus::of(Case::available), false,
+         LargeFileKind::document},
+        // The nearer of two covering folders wins.
+        {"/Users/ann/outer/inner/z.bin", LargeFileStatus::covered("test.inner")},
+        {"/opt/x.iso", LargeFileStatus::of(Case::outsideHome), false, LargeFileKind::installer},
+    };
+    ASSERT_EQ(report.files.size(), std::size(expected));
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.path);
+        const LargeFile* file = find(report, e.path);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->status, e.status);
+        EXPECT_EQ(file->inDownloads, e.inDownloads);
+        EXPECT_EQ(file->kind, e.kind);
+    }
+}
+
+TEST(LargeFilesReport, TheHomeOfAnotherRoot) {
+    RulesTreeFixture fixture("/Volumes/Data");
+    fixture.file("Users/ann/film.mov", 200 * MB).file("Users/bob/film.mov", 200 * MB);
+    const LargeFilesReport report = reportOf(fixture, test::rulesFor("/Users/ann", {}, "/Volumes/Data"));
+    EXPECT_EQ(find(report, "/Volumes/Data/Users/ann/film.mov")->status, LargeFileStatus::of(Case::available));
+    EXPECT_EQ(find(report, "/Volumes/Data/Users/bob/film.mov")->status,
+              LargeFileStatus::of(Case::outsideHome));
+    EXPECT_EQ(LargeFilesReport::homeInScan(test::rulesFor("/Users/ann")), "/Users/ann");
+    EXPECT_EQ(LargeFilesReport::homeInScan(test::rulesFor("/Users/ann", {}, "/Volumes/Data")),
+              "/Volumes/Data/Users/ann");
+}
+
+TEST(LargeFilesReport, LinuxPlacesOfTheHome) {
+    XdgBases bases;
+    bases.config = "/home/ann/settings"; // an absolute XDG folder inside the home
+    const LargeFilesPlaces places = LargeFilesPlaces::make(bases, "/home/ann", "/home/ann/Incoming");
+    RulesTreeFixture fixture("/");
+    fixture.file("home/ann/.local/share/app/blob", 200 * MB)
+        .file("home/ann/.mozilla/profile/cache.db", 200 * MB)
+        .file("home/ann/.big-dotfile", 200 * MB)
+        .file("home/ann/settings/app/state.db", 200 * MB)
+        .file("home/ann/snap/app/data.img", 200 * MB)
+        .file("home/ann/Incoming/film.mkv", 200 * MB)
+        .file("home/ann/Downloads/film2.mkv", 200 * MB)
+        .file("home/ann/Videos/film3.mkv", 200 * MB);
+    const LargeFilesReport report = reportOf(fixture, test::rulesFor("/home/ann"), 100 * MB, places);
+    struct Expected {
+        const char* path;
+        Case status;
+        bool inDownloads;
+    };
+    const Expected expected[] = {
+        {"/home/ann/.local/share/app/blob", Case::appData, false},
+        {"/home/ann/.mozilla/profile/cache.db", Case::appData, false},
+        {"/home/ann/.big-dotfile", Case::available, false},
+        {"/home/ann/settings/app/state.db", Case::appData, false},
+        {"/home/ann/snap/app/data.img", Case::appData, false},
+        {"/home/ann/Incoming/film.mkv", Case::available, true},
+        {"/home/ann/Downloads/film2.mkv", Case::available, true},
+        {"/home/ann/Videos/film3.mkv", Case::available, false},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.path);
+        const LargeFile* file = find(report, e.path);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->status.kind, e.status);
+        EXPECT_EQ(file->inDownloads, e.inDownloads);
+    }
+    // A download folder outside the home adds nothing.
+    EXPECT_EQ(LargeFilesPlaces::make(XdgBases{}, "/home/ann", "/srv/downloads").downloads,
+              (std::vector<std::string>{"Downloads"}));
+}
+
+} // namespace
+} // namespace kelvarin

@@ -1,0 +1,96 @@
+#include "Features/LargeFiles/LargeFilesTexts.h"
+
+#include "tests/QtSupport/QtTestApp.h"
+
+#include <QQuickItem>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+using Chip = LargeFilesFilter::Chip;
+
+TEST(LargeFilesChips, FillsAndTitles) {
+    struct Case {
+        bool on, neutral, hovered;
+        ChipFill fill;
+    };
+    const Case cases[] = {
+        {true, true, false, ChipFill::neutralOn}, {true, true, true, ChipFill::neutralOn},
+        {true, false, false, ChipFill::tintedOn}, {true, false, true, ChipFill::tintedOn},
+        {false, false, true, ChipFill::hovered},  {false, true, true, ChipFill::hovered},
+        {false, false, false, ChipFill::off},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chipFill(c.on, c.neutral, c.hovered), c.fill) << c.on << c.neutral << c.hovered;
+
+    EXPECT_EQ(largeFilesChipLook(Chip::packages),
+              (LargeFilesChipLook{QStringLiteral("Apps and libraries"),
+                                  QStringLiteral("square.stack.3d.up.fill"), PaletteCategory::appData}));
+    EXPECT_EQ(largeFilesChipLook(Chip::downloads).category, std::nullopt);
+    EXPECT_EQ(largeFilesChipLook(Chip::backups).symbol, QStringLiteral("clock.arrow.circlepath"));
+}
+
+// The chip row over a list of chosen kinds, recording what it hands back.
+constexpr const char* kChipsHost = R"(
+import QtQuick
+import Kelvarin.LargeFiles
+Item {
+    width: 1000; height: 60
+    property var chosen: null
+    property alias chips: row.chips
+    LargeFilesChips { id: row; onChosen: next => { parent.chosen = next; row.chips = next } }
+})";
+
+TEST(LargeFilesChips, AllAndKindsAreAlternatives) {
+    test::testApplication();
+    auto loaded = test::loadQmlText(kChipsHost);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    QObject* root = loaded.object.get();
+    const auto chip = [&](const char* name) { return test::findNamed(root, QString::fromLatin1(name)); };
+    const auto click = [&](const char* name) { QMetaObject::invokeMethod(chip(name), "clicked"); };
+    ASSERT_TRUE(chip("chip.all"));
+    ASSERT_TRUE(chip("chip.videos"));
+    EXPECT_TRUE(chip("chip.all")->property("isOn").toBool());
+
+    click("chip.videos");
+    EXPECT_EQ(root->property("chosen").toStringList(), QStringList{"videos"});
+    EXPECT_FALSE(chip("chip.all")->property("isOn").toBool());
+    EXPECT_TRUE(chip("chip.videos")->property("isOn").toBool());
+    EXPECT_EQ(chip("chip.videos")->property("fill").toString(), QStringLiteral("tintedOn"));
+    click("chip.downloads");
+    EXPECT_EQ(root->property("chosen").toStringList(), (QStringList{"videos", "downloads"}));
+    click("chip.videos");
+    EXPECT_EQ(root->property("chosen").toStringList(), QStringList{"downloads"});
+
+    click("chip.all");
+    EXPECT_TRUE(root->property("chosen").toStringList().isEmpty());
+    EXPECT_EQ(chip("chip.all")->property("fill").toString(), QStringLiteral("neutralOn"));
+    // "All" while already on hands nothing back.
+    root->setProperty("chosen", QVariant());
+    click("chip.all");
+    EXPECT_FALSE(root->property("chosen").isValid());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+TEST(LargeFileStatusBadge, DrawsEveryStatusButAvailable) {
+    test::testApplication();
+    for (const char* status : {"managed", "covered", "outsideHome", "otherDisk", "cloud", "appData",
+                               "checking", "inReview", "available"}) {
+        SCOPED_TRACE(status);
+        auto loaded =
+            test::loadQmlText(QByteArray("import Kelvarin.LargeFiles\nLargeFileStatusBadge { status: \"") +
+                              status + "\"; detail: \"Disk\" }");
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        const bool available = std::string_view(status) == "available";
+        EXPECT_EQ(loaded.object->property("visible").toBool(), !available);
+        EXPECT_EQ(loaded.object->property("implicitWidth").toDouble() > 0, !available);
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
+} // namespace
+} // namespace kelvarin

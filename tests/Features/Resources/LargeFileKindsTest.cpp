@@ -1,0 +1,134 @@
+#include "Features/Resources/MimeFileTypes.h"
+#include "Rules/LargeFileKind.h"
+#include "Rules/LargePackage.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace kelvarin {
+namespace {
+
+// A type database of a few extensions, counting the questions it is asked.
+class TableFileTypes final : public FileTypeLookup {
+public:
+    std::map<std::string, TypeClass> types{{"mov", TypeClass::video},     {"heic", TypeClass::image},
+                                           {"pdf", TypeClass::document},  {"zip", TypeClass::archive},
+                                           {"img", TypeClass::diskImage}, {"docx", TypeClass::document},
+                                           {"json", TypeClass::data}};
+    mutable int questions = 0;
+
+    std::optional<TypeClass> typeClass(std::string_view extension) const override {
+        ++questions;
+        const auto found = types.find(std::string(extension));
+        return found == types.end() ? std::nullopt : std::optional(found->second);
+    }
+};
+
+TEST(LargeFileKind, KindsFromNames) {
+    const TableFileTypes types;
+    struct Case {
+        const char* name;
+        LargeFileKind kind;
+    };
+    const Case cases[] = {
+        {"Movie.MOV", LargeFileKind::video},
+        {"IMG_1.HEIC", LargeFileKind::image},
+        {"Backup.dmg", LargeFileKind::installer}, // installer extensions come before the word
+        {"Backup of Report.pdf", LargeFileKind::backup},
+        {"my-backup.zip", LargeFileKind::backup},
+        {"/data/backups/disk.raw", LargeFileKind::backup}, // the word anywhere in the path
+        {"Archive.bak", LargeFileKind::backup},
+        {"iPhone.ipsw", LargeFileKind::backup},
+        {"Disk.sparseimage", LargeFileKind::installer},
+        {"usb.img", LargeFileKind::installer},
+        {"Firmware.bin", LargeFileKind::other},
+        {"Photo.raw", LargeFileKind::other},
+        {"Makefile", LargeFileKind::other},
+        {"thing.unknownext", LargeFileKind::other},
+        {"Notes.docx", LargeFileKind::document},
+        {"logs.zip", LargeFileKind::archive},
+        {"data.json", LargeFileKind::other},
+        {"/home/me/Videos.d/clip.mov", LargeFileKind::video},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(largeFileKindForPath(c.name, types), c.kind);
+    }
+}
+
+TEST(LargeFileKind, FixedSetsAreTriedBeforeTheTypeDatabase) {
+    const TableFileTypes types;
+    for (const char* name : {"a.dmg", "a.bak", "a.bin", "Makefile", "backup.mov"})
+        largeFileKindForPath(name, types);
+    EXPECT_EQ(types.questions, 0);
+}
+
+TEST(LargeFileKind, RawTextsRoundTrip) {
+    for (const LargeFileKind kind : enumCases<LargeFileKind>())
+        EXPECT_EQ(parse<LargeFileKind>(name(kind)), kind);
+    EXPECT_FALSE(parse<LargeFileKind>("Video").has_value());
+}
+
+TEST(LargeFileKind, TheDesktopTypeDatabase) {
+    const MimeFileTypes types;
+    struct Case {
+        const char* name;
+        LargeFileKind kind;
+    };
+    const Case cases[] = {
+        {"Movie.MOV", LargeFileKind::video},        {"clip.mp4", LargeFileKind::video},
+        {"photo.JPG", LargeFileKind::image},        {"paper.pdf", LargeFileKind::document},
+        {"notes.txt", LargeFileKind::document},     {"Notes.docx", LargeFileKind::document},
+        {"sheet.ods", LargeFileKind::document},     {"book.epub", LargeFileKind::document},
+        {"logs.zip", LargeFileKind::archive},       {"src.tar", LargeFileKind::archive},
+        {"thing.unknownext", LargeFileKind::other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(largeFileKindForPath(c.name, types), c.kind);
+    }
+}
+
+TEST(LargePackage, FactsFromTheExtension) {
+    struct Case {
+        const char* path;
+        std::optional<LargePackage> facts;
+    };
+    const Case cases[] = {
+        {"/Applications/Editor.app",
+         LargePackage{"Applications", "square.grid.2x2.fill", DataCategory::applications}},
+        {"Photos Library.PHOTOSLIBRARY",
+         LargePackage{"Photos", "photo.on.rectangle.angled", DataCategory::media}},
+        {"Disk.sparsebundle", LargePackage{std::nullopt, "externaldrive.fill", DataCategory::applications}},
+        {"Windows.vmwarevm", LargePackage{"VMware Fusion", "desktopcomputer", DataCategory::appData}},
+        {"Kit.framework", LargePackage{std::nullopt, "shippingbox.fill", std::nullopt}},
+        {"Data", std::nullopt},
+        {"notes.txt", std::nullopt},
+        {".app", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        LargePackage::Cache cache;
+        EXPECT_EQ(LargePackage::forPath(c.path, cache), c.facts);
+    }
+    EXPECT_EQ(LargePackage::table().size(), 13u);
+}
+
+TEST(LargePackage, TheCacheRemembersAnswersAndAbsences) {
+    LargePackage::Cache cache;
+    EXPECT_FALSE(LargePackage::forPath("Data", cache).has_value());
+    EXPECT_TRUE(cache.empty()); // no extension, nothing cached
+    EXPECT_FALSE(LargePackage::forPath("report.TXT", cache).has_value());
+    ASSERT_TRUE(cache.contains("txt"));
+    EXPECT_FALSE(cache.at("txt").has_value());
+    // A planted answer shows the cache is read before the table.
+    cache["app"] = LargePackage{"Planted", "x", std::nullopt};
+    EXPECT_EQ(LargePackage::forPath("Editor.app", cache)->owner, "Planted");
+    cache["txt"] = LargePackage{"Text", "doc", std::nullopt};
+    EXPECT_EQ(LargePackage::forPath("other.txt", cache)->owner, "Text");
+}
+
+} // namespace
+} // namespace kelvarin

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Features/Resources/UserDefaults.h"
+#include "tests/Support/TempTree.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include <memory>
+#include <string>
+
+namespace kelvarin::test {
+
+// Defaults over a JSON file in a temporary folder, optionally written beforehand as raw text.
+struct DefaultsFile {
+    TempTree tree;
+    QString path = QString::fromStdString((tree.root() / "defaults.json").string());
+    std::unique_ptr<QSettings> defaults;
+
+    explicit DefaultsFile(const std::string& json = {}) {
+        if (!json.empty())
+            tree.text("defaults.json", json);
+        defaults = UserDefaults::open(path);
+    }
+    QByteArray contents() const {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+} // namespace kelvarin::test

@@ -1,0 +1,82 @@
+#include "tests/Support/ChildTest.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+extern char** environ;
+
+namespace kelvarin::test {
+namespace {
+
+// The child's end of the readiness pipe.
+constexpr int readyFd = 3;
+
+std::string variableName(const std::string& entry) {
+    return entry.substr(0, entry.find('='));
+}
+
+} // namespace
+
+ChildTest::ChildTest(const std::string& test, const std::vector<std::string>& environment) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string name = variableName(*entry);
+        bool replaced = false;
+        for (const std::string& given : environment)
+            replaced = replaced || variableName(given) == name;
+        if (!replaced)
+            entries.emplace_back(*entry);
+    }
+    entries.insert(entries.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const std::string filter = "--gtest_filter=" + test;
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], readyFd);
+    if (::posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    ready_ = ready[0];
+}
+
+ChildTest::~ChildTest() {
+    if (pid_ > 0)
+        signalAndWait(SIGKILL);
+    if (ready_ >= 0)
+        ::close(ready_);
+}
+
+bool ChildTest::waitReady() {
+    char byte = 0;
+    return ready_ >= 0 && ::read(ready_, &byte, 1) == 1;
+}
+
+int ChildTest::signalAndWait(int signal) {
+    if (pid_ <= 0)
+        return -1;
+    ::kill(pid_, signal);
+    int status = 0;
+    const pid_t ended = ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return ended > 0 ? status : -1;
+}
+
+void ChildTest::tellReady() {
+    [[maybe_unused]] const auto written = ::write(readyFd, "r", 1);
+}
+
+} // namespace kelvarin::test

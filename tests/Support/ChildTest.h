@@ -1,0 +1,35 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvarin::test {
+
+// One test of this same test program run as a child process (`--gtest_filter=<test>`), with the
+// parent's environment and the given "NAME=value" entries in place of any of the same name. The
+// child tells it is ready by `tellReady()`, on a descriptor of its own; its output stays the
+// test's. A child still running when this ends is killed and reaped.
+class ChildTest {
+public:
+    ChildTest(const std::string& test, const std::vector<std::string>& environment);
+    ~ChildTest();
+    ChildTest(const ChildTest&) = delete;
+    ChildTest& operator=(const ChildTest&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Waits for the child's word; false when it ended without one.
+    bool waitReady();
+    // Sends `signal` and waits for the child to end: its wait status.
+    int signalAndWait(int signal);
+
+    // The child side.
+    static void tellReady();
+
+private:
+    pid_t pid_ = 0;
+    int ready_ = -1;
+};
+
+} // namespace kelvarin::test
