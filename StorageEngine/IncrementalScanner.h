@@ -35,7 +35,7 @@ public:
 
 private:
     ScanUpdateOutcome drive(const ScanResult& base, const ChangeSet& changes, const UpdateOptions& options,
-                            const std::shared_ptr<UpdateSignals>& signals) const;
+                            const std::shared_ptr<UpdateSignals>& updateSignals) const;
 
     TreeUpdater::ReaderFactory readers_;
     MonotonicClock* clock_ = &MonotonicClock::system();

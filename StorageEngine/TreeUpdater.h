@@ -51,7 +51,7 @@ public:
     // None when the tree has no room for an update (more than 29 base workers, or fragments that
     // are neither a scan's nor a scan's plus one delta fragment).
     static std::optional<TreeUpdater> make(const ScanResult& base, HardLinkIndex index, UpdateOptions options,
-                                           std::shared_ptr<UpdateSignals> signals,
+                                           std::shared_ptr<UpdateSignals> updateSignals,
                                            ReaderFactory readers = {});
 
     ScanUpdateOutcome run(const std::map<NodeID, ChangeSet::Depth>& plannedFolders,
