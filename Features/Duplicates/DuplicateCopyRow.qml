@@ -73,14 +73,17 @@ Rectangle {
                 color: Scheme.palette.neutral.step9
                 font.pixelSize: 10
                 elide: Text.ElideMiddle
-            }
 
-            MouseArea {
-                anchors.fill: parent
-                hoverEnabled: true
-                acceptedButtons: Qt.NoButton
-                ToolTip.visible: containsMouse
-                ToolTip.text: row.modelData.path
+                // The full path, over the name and the folder.
+                MouseArea {
+                    y: -parent.y
+                    width: parent.width
+                    height: parent.parent.height
+                    hoverEnabled: true
+                    acceptedButtons: Qt.NoButton
+                    ToolTip.visible: containsMouse
+                    ToolTip.text: row.modelData.path
+                }
             }
         }
 

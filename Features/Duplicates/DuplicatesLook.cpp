@@ -3,6 +3,8 @@
 #include "Features/LargeFiles/LargeFilesTexts.h"
 #include "Features/Resources/Texts.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace kelvarin {

@@ -2,16 +2,16 @@
 
 #include "Cleanup/ItemDate.h"
 #include "DesignSystem/HUDGateState.h"
-#include "Features/HUD/HUDGateModel.h"
 #include "Features/Duplicates/DuplicatesLook.h"
+#include "Features/HUD/HUDGateModel.h"
 #include "Features/LargeFiles/LargeFilesReport.h"
 #include "Features/LargeFiles/LargeFilesTexts.h"
 #include "Features/Resources/MimeFileTypes.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
 #include "Features/Review/ReviewReveal.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/ScanSessions/ScanSession.h"
-#include "Features/Resources/SizeTexts.h"
-#include "Features/Resources/Texts.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 
@@ -717,12 +717,15 @@ void DuplicatesModel::refreshRows() {
         }
         rows.push_back(RowListModel::Row{
             .key = text(group.id),
-            .values = {text(group.id), text(lastComponent(group.keeper)), parentFolderLabel(group.keeper, home_.path),
+            .values = {text(group.id), text(lastComponent(group.keeper)),
+                       parentFolderLabel(group.keeper, home_.path),
                        QStringLiteral("\u00d7") + QString::number(copies),
-                       Texts::counted("%lld copies with the same content", copies), text(LargeFile::symbol(kind)),
-                       tintName(kind), static_cast<double>(group.freedBytes()) / scale, age,
+                       Texts::counted("%lld copies with the same content", copies),
+                       text(LargeFile::symbol(kind)), tintName(kind),
+                       static_cast<double>(group.freedBytes()) / scale, age,
                        SizeTexts::formatBytes(group.freedBytes()), group.mayFreeLess(),
-                       text(preview ? preview->path : group.keeper), !preview.has_value(), group.id == selected},
+                       text(preview ? preview->path : group.keeper), !preview.has_value(),
+                       group.id == selected},
         });
     }
     groupRows_->setRows(std::move(rows));
@@ -809,10 +812,11 @@ QVariantMap DuplicatesModel::bar() const {
                     {QStringLiteral("freed"), SizeTexts::formatBytes(pickedBytes())}};
     // Refusals show while nothing is checked; the next check clears them.
     if (count == 0 && lastRejected_ > 0)
-        bar.insert(QStringLiteral("refused"),
-                   SizeTexts::fileCountText(lastRejected_) +
-                       Texts::text(" changed, could not be read or are synced, so they stayed out. Scan again to "
-                                   "see them as they are."));
+        bar.insert(
+            QStringLiteral("refused"),
+            SizeTexts::fileCountText(lastRejected_) +
+                Texts::text(" changed, could not be read or are synced, so they stayed out. Scan again to "
+                            "see them as they are."));
     return bar;
 }
 
@@ -825,7 +829,8 @@ QVariantMap DuplicatesModel::strip(double width) const {
         QVariantMap segment = groupLook(groups[i]);
         segment.insert(QStringLiteral("width"), layout.widths[i]);
         segment.insert(QStringLiteral("showsName"), layout.widths[i] > StripLayout::nameWidth);
-        segment.insert(QStringLiteral("selected"), segment.value(QStringLiteral("id")).toString() == selected);
+        segment.insert(QStringLiteral("selected"),
+                       segment.value(QStringLiteral("id")).toString() == selected);
         segments.append(segment);
     }
     QVariantMap strip{{QStringLiteral("segments"), segments}};

@@ -6,15 +6,15 @@
 #include "Features/Duplicates/DuplicateReport.h"
 #include "Features/Duplicates/DuplicateScope.h"
 #include "Features/Resources/RowListModel.h"
-#include "Rules/LargeFileKind.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "Rules/IgnoredFolders.h"
+#include "Rules/LargeFileKind.h"
 
 #include <QDateTime>
 #include <QObject>
-#include <QVariantMap>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <atomic>

@@ -51,7 +51,8 @@ void fillHome(test::TempTree& tree, State state) {
     for (unsigned i = 0; i < 9; ++i) {
         const std::string name = "photo-" + std::to_string(i) + ".jpg";
         for (const char* folder : {"Pictures/", "Downloads/"})
-            test::writeBytes(tree.path("home/" + std::string(folder) + name), content(10 + i, 1'000'000 + i * 90'000));
+            test::writeBytes(tree.path("home/" + std::string(folder) + name),
+                             content(10 + i, 1'000'000 + i * 90'000));
     }
 }
 
@@ -217,11 +218,12 @@ KELVARIN_SCREENSHOT({.view = "Duplicates",
                          }
                          hand(root, model);
                      }});
-KELVARIN_SCREENSHOT({.view = "Duplicates",
-                     .name = "list",
-                     .size = {900, 420},
-                     .qml = HOSTED("DuplicateList { anchors.fill: parent; anchors.margins: 20; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, results()); }});
+KELVARIN_SCREENSHOT(
+    {.view = "Duplicates",
+     .name = "list",
+     .size = {900, 420},
+     .qml = HOSTED("DuplicateList { anchors.fill: parent; anchors.margins: 20; model: host.value }"),
+     .prepare = [](QObject* root) { hand(root, results()); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "header-wide-stopped",
                      .size = {1100, 240},

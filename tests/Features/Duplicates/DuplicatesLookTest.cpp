@@ -11,10 +11,11 @@ DuplicateMember copy(std::string path, std::int64_t allocated = 1'000'000) {
 }
 
 DuplicateGroup group(std::string id, std::int64_t extraBytes) {
-    return DuplicateGroup{.id = std::move(id),
-                          .size = 1'000'000,
-                          .members = {copy("/home/ann/Documents/" + id), copy("/home/ann/Downloads/" + id, extraBytes)},
-                          .keeper = "/home/ann/Documents/" + id};
+    return DuplicateGroup{
+        .id = std::move(id),
+        .size = 1'000'000,
+        .members = {copy("/home/ann/Documents/" + id), copy("/home/ann/Downloads/" + id, extraBytes)},
+        .keeper = "/home/ann/Documents/" + id};
 }
 
 TEST(DuplicatesLook, BadgesCloudThenHardLinkThenClone) {
@@ -33,8 +34,7 @@ TEST(DuplicatesLook, BadgesCloudThenHardLinkThenClone) {
         {"cloud and hard link", with([](auto& m) { m.isCloud = m.isHardLinked = true; }), "icloud"},
         {"hard-linked clone", with([](auto& m) { m.isHardLinked = m.mayShareBlocks = true; }), "link"},
         {"private size 0", with([](auto& m) { m.clone = CloneInfo{.privateSize = 0}; }), "square.on.square"},
-        {"private size above 0 wins over sharing",
-         with([](auto& m) {
+        {"private size above 0 wins over sharing", with([](auto& m) {
              m.clone = CloneInfo{.privateSize = 4096};
              m.mayShareBlocks = true;
          }),
@@ -79,7 +79,7 @@ TEST(DuplicatesLook, TitlesAndTintsOfEveryKind) {
 }
 
 TEST(DuplicatesLook, CoverPlacesTallAndWidePictures) {
-    EXPECT_EQ(coverPlacement(100, 104, 100, 300), (CoverPlacement{0, -48, 104.0 / 100 * 100, 104.0 / 100 * 300}));
+    EXPECT_EQ(coverPlacement(100, 104, 100, 300), (CoverPlacement{0, -48, 100, 300}));
     const auto wide = coverPlacement(200, 104, 400, 100);
     EXPECT_DOUBLE_EQ(wide.width / 400, 1.04);
     EXPECT_DOUBLE_EQ(wide.x, -108);
@@ -140,7 +140,8 @@ TEST(DuplicatesLook, CardRowsEndInTheFirstCaseThatApplies) {
 
 TEST(DuplicatesLook, HeaderTotalAndWarning) {
     test::testApplication();
-    EXPECT_EQ(totalParts(QStringLiteral("1.5 GB")), (TotalParts{QStringLiteral("1.5"), QStringLiteral("GB")}));
+    EXPECT_EQ(totalParts(QStringLiteral("1.5 GB")),
+              (TotalParts{QStringLiteral("1.5"), QStringLiteral("GB")}));
     EXPECT_EQ(totalParts(QStringLiteral("0")), (TotalParts{QStringLiteral("0"), QString()}));
     EXPECT_EQ(headerWarning(std::nullopt), QString());
     DuplicateReport report({}, {"/home/ann/a"}, true);

@@ -1,12 +1,12 @@
 #include "Features/Duplicates/DuplicatesModel.h"
+#include "Features/Resources/Texts.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/ScanSessions/ScanSession.h"
-#include "Features/Resources/Texts.h"
 #include "tests/Features/Duplicates/DuplicateTestSupport.h"
-#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
 #include <QKeyEvent>
@@ -384,7 +384,7 @@ TEST_F(DuplicatesModelTest, GatesLoadWithoutWarnings) {
 TEST_F(DuplicatesModelTest, SectionShowsTheGateOfTheStageAndFollowsWhileShown) {
     copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
     make();
-    auto loaded = loadGate("DuplicatesView", *model);
+    auto loaded = loadGate("DuplicatesScreen", *model);
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
     EXPECT_TRUE(model->isRunning());
@@ -396,7 +396,58 @@ TEST_F(DuplicatesModelTest, SectionShowsTheGateOfTheStageAndFollowsWhileShown) {
         loaded.settle();
         return test::findNamed(loaded.object.get(), "duplicatesFindGate") != nullptr;
     });
-    EXPECT_EQ(test::findNamed(loaded.object.get(), "duplicatesGate"), nullptr);
+    const auto shown = [&] {
+        auto* item =
+            test::findNamed(loaded.object.get(), "duplicatesFace")->property("item").value<QObject*>();
+        return item ? item->objectName().toStdString() : std::string();
+    };
+    EXPECT_EQ(shown(), "duplicatesFindGate");
+
+    // A find with copies brings the results: the list, the card and, once a copy is checked, the bar.
+    model->find();
+    runUntil([&] { return model->stage() == Stage::found; });
+    loaded.settle();
+    ASSERT_EQ(shown(), "duplicatesResults");
+    EXPECT_TRUE(test::findNamed(loaded.object.get(), "duplicateCard"));
+    EXPECT_EQ(model->groupRows()->count(), 1);
+    EXPECT_FALSE(
+        test::findNamed(loaded.object.get(), "duplicatesSelectionBar")->property("visible").toBool());
+    model->setCopyChecked(QString::fromStdString(home + "/Downloads/a.pdf"), true);
+    loaded.settle();
+    EXPECT_TRUE(test::findNamed(loaded.object.get(), "duplicatesSelectionBar")->property("visible").toBool());
+
+    // A clean run moved the copy: the group drops out without a new find, and the find gate
+    // takes the section again only through a new find.
+    review->setMovedPaths({home + "/Downloads/a.pdf"});
+    loaded.settle();
+    EXPECT_EQ(model->currentGroupCount(), 0);
+    EXPECT_EQ(model->groupRows()->count(), 0);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The list makes rows only for what shows, however many groups there are.
+TEST_F(DuplicatesModelTest, ListMakesRowsOnlyForVisibleGroups) {
+    make();
+    std::vector<DuplicateGroup> groups;
+    for (int i = 0; i < 5'000; ++i) {
+        const std::string name = "/copy-" + std::to_string(i) + ".bin";
+        groups.push_back(DuplicateGroup{
+            .id = std::to_string(1'000'000 + i) + "|" + std::to_string(i),
+            .size = 1'000'000 + i,
+            .members = {DuplicateMember{.path = home + "/Documents" + name, .allocated = 1'000'000},
+                        DuplicateMember{.path = home + "/Downloads" + name, .allocated = 1'000'000}},
+            .keeper = home + "/Documents" + name});
+    }
+    model->showReport(DuplicateReport(std::move(groups), {}, false));
+    auto loaded = test::loadQmlText("import QtQuick\nimport Kelvarin.Duplicates\n"
+                                    "DuplicateList { width: 900; height: 620 }",
+                                    {{QStringLiteral("model"), QVariant::fromValue(model.get())}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    EXPECT_EQ(model->groupRows()->count(), 5'000);
+    const auto rows = test::itemsNamed(loaded.object.get(), QStringLiteral("duplicateRow"));
+    EXPECT_GT(rows.size(), 0u);
+    EXPECT_LT(rows.size(), 40u); // 620 / 62 rows show, plus the view's cache
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
