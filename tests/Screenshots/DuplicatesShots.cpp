@@ -127,11 +127,13 @@ DuplicatesModel& modelIn(State state) {
     return model;
 }
 
+// The content is always dark, whatever the window's scheme.
 #define HOSTED(view)                                                                                         \
-    "import QtQuick\nimport Kelvarin.Duplicates\n"                                                           \
-    "Item { id: host; property var value: null\n"                                                            \
+    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Duplicates\n"                                      \
+    "Rectangle { id: host; property var value: null\n"                                                       \
+    "  Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n"                                    \
     "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
-    "    sourceComponent: " view " } }\n"
+    "    sourceComponent: Item { " view " } } }\n"
 
 void hand(QObject* root, DuplicatesModel& model) {
     root->setProperty("value", QVariant::fromValue(&model));
@@ -139,31 +141,32 @@ void hand(QObject* root, DuplicatesModel& model) {
 
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "gate-idle",
-                     .qml = HOSTED("DuplicatesGate { model: host.value }"),
+                     .qml = HOSTED("DuplicatesGate { anchors.fill: parent; model: host.value }"),
                      .prepare = [](QObject* root) { hand(root, modelIn(State::idle)); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "gate-scanning",
-                     .qml = HOSTED("DuplicatesGate { model: host.value }"),
+                     .qml = HOSTED("DuplicatesGate { anchors.fill: parent; model: host.value }"),
                      .prepare = [](QObject* root) { hand(root, modelIn(State::scanning)); }});
-KELVARIN_SCREENSHOT({.view = "Duplicates",
-                     .name = "gate-finishing",
-                     .qml = HOSTED("DuplicatesGate { model: host.value; isFinishing: true }"),
-                     .prepare = [](QObject* root) { hand(root, modelIn(State::ready)); }});
+KELVARIN_SCREENSHOT(
+    {.view = "Duplicates",
+     .name = "gate-finishing",
+     .qml = HOSTED("DuplicatesGate { anchors.fill: parent; model: host.value; isFinishing: true }"),
+     .prepare = [](QObject* root) { hand(root, modelIn(State::ready)); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "locked",
-                     .qml = HOSTED("DuplicatesLockedGate { model: host.value }"),
+                     .qml = HOSTED("DuplicatesLockedGate { anchors.fill: parent; model: host.value }"),
                      .prepare = [](QObject* root) { hand(root, modelIn(State::failed)); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "find-ready",
-                     .qml = HOSTED("DuplicatesFindGate { model: host.value }"),
+                     .qml = HOSTED("DuplicatesFindGate { anchors.fill: parent; model: host.value }"),
                      .prepare = [](QObject* root) { hand(root, modelIn(State::ready)); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "find-no-candidates",
-                     .qml = HOSTED("DuplicatesFindGate { model: host.value }"),
+                     .qml = HOSTED("DuplicatesFindGate { anchors.fill: parent; model: host.value }"),
                      .prepare = [](QObject* root) { hand(root, modelIn(State::noCandidates)); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "find-reading-15",
-                     .qml = HOSTED("DuplicatesFindGate { model: host.value }"),
+                     .qml = HOSTED("DuplicatesFindGate { anchors.fill: parent; model: host.value }"),
                      .prepare = [](QObject* root) {
                          DuplicatesModel& model = modelIn(State::ready);
                          model.showProgress(Progress{Progress::Step::sampling, 4, 8});
@@ -171,7 +174,7 @@ KELVARIN_SCREENSHOT({.view = "Duplicates",
                      }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "find-reading-65",
-                     .qml = HOSTED("DuplicatesFindGate { model: host.value }"),
+                     .qml = HOSTED("DuplicatesFindGate { anchors.fill: parent; model: host.value }"),
                      .prepare = [](QObject* root) {
                          DuplicatesModel& model = modelIn(State::ready);
                          model.showProgress(Progress{Progress::Step::reading, 5'000'000, 10'000'000});
@@ -179,7 +182,7 @@ KELVARIN_SCREENSHOT({.view = "Duplicates",
                      }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "find-nothing",
-                     .qml = HOSTED("DuplicatesFindGate { model: host.value }"),
+                     .qml = HOSTED("DuplicatesFindGate { anchors.fill: parent; model: host.value }"),
                      .prepare = [](QObject* root) { hand(root, modelIn(State::foundNothing)); }});
 
 // The results of a find over the copies above: one Desktop copy sent to Review, one picked.
@@ -270,7 +273,7 @@ KELVARIN_SCREENSHOT({.view = "Duplicates",
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "section",
                      .size = {1280, 800},
-                     .qml = HOSTED("DuplicatesScreen { model: host.value }"),
+                     .qml = HOSTED("DuplicatesScreen { anchors.fill: parent; model: host.value }"),
                      .prepare = [](QObject* root) { hand(root, results()); }});
 
 } // namespace
