@@ -1,0 +1,146 @@
+#include "Features/Review/ReviewStore.h"
+#include "Features/Shell/ReviewStoreLink.h"
+#include "Features/Shell/RootView.h"
+#include "tests/Features/Duplicates/DuplicateTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/TempTree.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace kelvarin {
+namespace {
+
+namespace fs = std::filesystem;
+
+void click(const test::LoadedQml& loaded, QQuickItem* item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+QQuickItem* shown(QObject* root, const char* name) {
+    for (QQuickItem* item : test::itemsNamed(root, QString::fromLatin1(name)))
+        if (item->isVisible())
+            return item;
+    return nullptr;
+}
+
+// What a person does with a pair of copies: scan, open Duplicates, press Find, check the extra
+// copy in the card, add it to Review, clean from the tray. The copy ends in the Trash; the copy
+// that stays is still there.
+TEST(DuplicatesRoad, TheCheckedExtraCopyGoesToTheTrashAndTheKeptCopyStays) {
+    test::TempTree tree;
+    const fs::path home = tree.folder("home");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    test::testApplication();
+
+    const std::string bytes = test::patternedBytes(1'200'000, 7);
+    const fs::path kept = home / "Documents/talk.mkv";
+    const fs::path extra = home / "Downloads/talk.mkv";
+    test::writeBytes(kept, bytes);
+    test::writeBytes(extra, bytes);
+
+    ReviewStore& store = ReviewStore::shared();
+    test::DefaultsFile file(R"({"onboarding.completed": true})");
+    SettingsStore settings(*file.defaults);
+    RootView::Services services;
+    services.defaults = file.defaults.get();
+    services.settings = &settings;
+    const std::string root = tree.root().string();
+    services.makeSessions = [root, home](const SettingsStore&) {
+        const RuleSet rules = RuleSet::builtIn(home.string(), std::nullopt);
+        auto deps = ScanSession::Dependencies::production(root, rules);
+        deps.quick.reset();
+        auto startup =
+            std::make_shared<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
+        ScopeCoverage coverage;
+        coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+        return std::make_unique<ScanSessions>(
+            startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+            coverage,
+            [](const std::string& r) { return std::shared_ptr<ScanSession>(test::makeSession(r)); });
+    };
+    services.startUpdates = [] {};
+    services.startCrashReports = [] {};
+    ReviewStoreLink review(store);
+    services.review = &review;
+    services.largeFilesReview = &review;
+    services.reviewStore = &store;
+    RootView rootView(std::move(services));
+    rootView.navigator().setSelection(SidebarSection::duplicates);
+
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.Review
+import Kelvarin.Shell
+Item {
+    id: host
+    required property var application
+    width: 1280; height: 800
+    ShellFrame { anchors.fill: parent; rootView: host.application; reviewStore: ReviewStore }
+}
+)",
+                                    {{"application", QVariant::fromValue(static_cast<QObject*>(&rootView))}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    ASSERT_TRUE(shown(loaded.object.get(), "duplicatesGate")) << loaded.warningText().toStdString();
+
+    rootView.sessions().startupSession()->startFullScan();
+    test::runUntil([&] {
+        loaded.settle();
+        return shown(loaded.object.get(), "findButton") != nullptr &&
+               rootView.duplicatesObject()->candidateCount() == 2;
+    });
+    click(loaded, shown(loaded.object.get(), "findButton"));
+    test::runUntil([&] {
+        loaded.settle();
+        return shown(loaded.object.get(), "duplicateCard") != nullptr;
+    });
+
+    // The card's one check box is the extra copy's: the one in Documents stays.
+    QQuickItem* check = shown(loaded.object.get(), "copyCheck");
+    ASSERT_NE(check, nullptr);
+    click(loaded, check);
+    loaded.settle();
+    EXPECT_EQ(rootView.duplicatesObject()->checked(), std::set<std::string>{extra.string()});
+    QQuickItem* add = shown(loaded.object.get(), "addToReview");
+    ASSERT_NE(add, nullptr);
+    click(loaded, add);
+    test::runUntil(
+        [&] { return store.list().items.size() == 1 && !rootView.duplicatesObject()->isAdding(); });
+    EXPECT_EQ(store.list().items.front().path(), extra.string());
+    // Copies arrive unchecked in the tray: the person checks this one there.
+    store.setSelected(true, std::vector<Uuid>{store.list().items.front().id});
+
+    loaded.settle();
+    click(loaded, shown(loaded.object.get(), "reviewIsland"));
+    ASSERT_TRUE(store.isTrayOpen());
+    loaded.settle();
+    QQuickItem* move = shown(loaded.object.get(), "moveToTrash");
+    ASSERT_NE(move, nullptr) << loaded.warningText().toStdString();
+    click(loaded, move);
+    test::runUntil([&] { return store.phaseName() == "finished"; });
+
+    EXPECT_FALSE(fs::exists(extra));
+    EXPECT_TRUE(fs::exists(home / ".local/share/Trash/files/talk.mkv"));
+    EXPECT_TRUE(fs::exists(kept));
+    // The moved copy leaves the group, and a group of one is no group.
+    test::runUntil([&] {
+        loaded.settle();
+        return rootView.duplicatesObject()->currentGroupCount() == 0;
+    });
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+} // namespace
+} // namespace kelvarin
