@@ -565,3 +565,95 @@ TEST(DuplicatesGate, CountsAgreeWithTheirNoun) {
 
 } // namespace
 } // namespace kelvarin
+
+namespace kelvarin {
+namespace {
+
+// The header and the selection bar read the groups as they stand: the total over every kind, the
+// chips of the kinds present, the picks and what they free, the refusals until the next check.
+TEST_F(DuplicatesModelTest, HeaderAndBarFollowTheGroupsThePicksAndTheRefusals) {
+    copies({"Movies/clip.mkv", "Downloads/clip.mkv"}, 1, 1'400'000);
+    copies({"Documents/a.pdf", "Downloads/a.pdf", "Desktop/a.pdf"}, 2);
+    make();
+    scan();
+    follow();
+    findAndWait();
+    ASSERT_EQ(model->currentGroupCount(), 2);
+
+    const auto chipKinds = [&] {
+        QStringList kinds;
+        for (const auto& chip : model->header().value("chips").toList())
+            kinds.append(chip.toMap().value("kind").toString());
+        return kinds;
+    };
+    const QString total = model->header().value("number").toString();
+    EXPECT_EQ(chipKinds(), (QStringList{"video", "document"}));
+    model->chooseKind(QStringLiteral("video"));
+    // A chosen kind narrows the list and the strip, never the total or the chips.
+    EXPECT_EQ(model->groupRows()->count(), 1);
+    EXPECT_EQ(model->strip(800).value("segments").toList().size(), 1);
+    EXPECT_EQ(model->header().value("number").toString(), total);
+    EXPECT_FALSE(model->header().value("allOn").toBool());
+    model->chooseKind(QStringLiteral("video"));
+    EXPECT_TRUE(model->header().value("allOn").toBool());
+    EXPECT_EQ(model->groupRows()->count(), 2);
+
+    // One copy, then three copies in two groups.
+    EXPECT_EQ(model->bar().value("count").toLongLong(), 0);
+    model->setCopyChecked(QString::fromStdString(path("Downloads/a.pdf")), true);
+    EXPECT_EQ(model->bar().value("countText").toString(), QStringLiteral("1 copy"));
+    model->setCopyChecked(QString::fromStdString(path("Desktop/a.pdf")), true);
+    model->setCopyChecked(QString::fromStdString(path("Downloads/clip.mkv")), true);
+    EXPECT_EQ(model->bar().value("countText").toString(), QStringLiteral("3 copies"));
+
+    // The video's extra copy changed since the find: the plan refuses it, and the bar says so
+    // until the next check.
+    copies({"Downloads/clip.mkv"}, 9, 1'400'000);
+    model->addPicksToReview();
+    runUntil([&] { return !model->isAdding(); });
+    EXPECT_EQ(review->list().items.size(), 2u);
+    EXPECT_EQ(model->bar().value("count").toLongLong(), 0);
+    EXPECT_TRUE(model->bar().value("refused").toString().startsWith(QStringLiteral("1 file changed")));
+    // Checked copies already in Review are no picks.
+    model->setCopyChecked(QString::fromStdString(path("Downloads/a.pdf")), true);
+    EXPECT_EQ(model->bar().value("count").toLongLong(), 0);
+    EXPECT_FALSE(model->bar().contains("refused"));
+
+    // The video's group goes with its copies: its chip goes, the choice stays, the strip empties.
+    model->chooseKind(QStringLiteral("video"));
+    model->setMovedPaths({path("Downloads/clip.mkv")});
+    EXPECT_EQ(chipKinds(), QStringList{"document"});
+    EXPECT_FALSE(model->header().value("allOn").toBool());
+    EXPECT_TRUE(model->strip(800).value("segments").toList().isEmpty());
+    EXPECT_EQ(model->groupRows()->count(), 0);
+}
+
+// The card's rows for a group of three: the kept copy, one in Review, one that may be checked.
+TEST_F(DuplicatesModelTest, CardRowsTellKeptInReviewAndCheckableCopies) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf", "Desktop/a.pdf"}, 2);
+    make();
+    scan();
+    follow();
+    findAndWait();
+    model->setCopyChecked(QString::fromStdString(path("Desktop/a.pdf")), true);
+    model->addPicksToReview();
+    runUntil([&] { return !model->isAdding(); });
+
+    std::map<std::string, std::string> trailing;
+    for (const auto& row : model->card().value("rows").toList()) {
+        const auto map = row.toMap();
+        trailing[map.value("path").toString().toStdString()] =
+            map.value("trailing").toString().toStdString() + (map.value("canCheck").toBool() ? "+check" : "");
+    }
+    EXPECT_EQ(trailing, (std::map<std::string, std::string>{{path("Documents/a.pdf"), "keep"},
+                                                            {path("Desktop/a.pdf"), "inReview"},
+                                                            {path("Downloads/a.pdf"), "keepThis+check"}}));
+    // "Keep this" makes the copy the one that stays and unchecks it.
+    model->setCopyChecked(QString::fromStdString(path("Downloads/a.pdf")), true);
+    model->keep(QString::fromStdString(path("Downloads/a.pdf")), model->card().value("id").toString());
+    EXPECT_EQ(model->card().value("keeper").toString().toStdString(), path("Downloads/a.pdf"));
+    EXPECT_TRUE(model->checked().empty());
+}
+
+} // namespace
+} // namespace kelvarin
