@@ -91,51 +91,17 @@ std::string baseFolder(const char* variable, std::string_view underHome) {
 std::optional<std::string> downloadFolderIn(std::string_view userDirs, std::string_view home) {
     if (home.empty() || home.front() != '/')
         return std::nullopt;
-    std::optional<std::string> found;
-    std::size_t start = 0;
-    while (start < userDirs.size()) {
-        std::size_t end = userDirs.find('\n', start);
-        if (end == std::string_view::npos)
-            end = userDirs.size();
-        std::string_view line = userDirs.substr(start, end - start);
-        start = end + 1;
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-            line.remove_prefix(1);
-        constexpr std::string_view key = "XDG_DOWNLOAD_DIR=\"";
-        if (!line.starts_with(key))
-            continue;
-        line.remove_prefix(key.size());
-        // The value runs to the closing quote; a backslash quotes the next character.
-        std::string value;
-        bool closed = false;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == '\\' && i + 1 < line.size()) {
-                value.push_back(line[++i]);
-            } else if (line[i] == '"') {
-                closed = true;
-                break;
-            } else {
-                value.push_back(line[i]);
-            }
-        }
-        if (!closed)
-            continue;
-        if (value.starts_with("$HOME/"))
-            value = std::string(home) + value.substr(5);
-        else if (value == "$HOME")
-            value = std::string(home);
-        else if (!value.starts_with('/'))
-            continue;
-        while (value.size() > 1 && value.back() == '/')
-            value.pop_back();
-        found = std::move(value); // the last assignment wins, as in a shell
-    }
+    auto folders = parseUserFolders(userDirs, home);
+    const auto found = folders.find("DOWNLOAD");
+    if (found == folders.end())
+        return std::nullopt;
+    const std::string& folder = found->second;
     const std::string root = home == "/" ? std::string() : std::string(home);
-    if (!found || found->size() <= root.size() + 1 || !found->starts_with(root + "/"))
+    if (folder.size() <= root.size() + 1 || !folder.starts_with(root + "/"))
         return std::nullopt;
-    if (found->find("/../") != std::string::npos || found->ends_with("/.."))
+    if (folder.find("/../") != std::string::npos || folder.ends_with("/.."))
         return std::nullopt;
-    return found;
+    return folder;
 }
 
 std::optional<std::string> downloadFolder() {
@@ -163,34 +129,42 @@ std::map<std::string, std::string> parseUserFolders(std::string_view text, std::
         start = end + 1;
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
             line.remove_prefix(1);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
-            line.remove_suffix(1);
-        // Lines read XDG_NAME_DIR="value"; the file is written by xdg-user-dirs-update, so its
-        // quoting is fixed: no escapes but "\" and "\"", which no real folder needs.
+        // Lines read XDG_NAME_DIR="value", shell-quoted: a backslash quotes the next character.
         constexpr std::string_view prefix = "XDG_";
         constexpr std::string_view suffix = "_DIR=\"";
-        const std::size_t equals = line.find("_DIR=\"");
-        if (!line.starts_with(prefix) || equals == std::string_view::npos || equals <= prefix.size() ||
-            line.size() < equals + suffix.size() + 1 || line.back() != '"')
+        const std::size_t equals = line.find(suffix);
+        if (!line.starts_with(prefix) || equals == std::string_view::npos || equals <= prefix.size())
             continue;
         const std::string key(line.substr(prefix.size(), equals - prefix.size()));
-        std::string_view value = line.substr(equals + suffix.size());
-        value.remove_suffix(1);
+        line.remove_prefix(equals + suffix.size());
+        std::string value;
+        bool closed = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                value.push_back(line[++i]);
+            } else if (line[i] == '"') {
+                closed = true;
+                break;
+            } else {
+                value.push_back(line[i]);
+            }
+        }
+        if (!closed)
+            continue;
         std::string folder;
         if (value == "$HOME" || value.starts_with("$HOME/")) {
-            if (homeFolder.empty())
-                continue;
-            folder = homeFolder + std::string(value.substr(5));
+            if (!homeFolder.empty())
+                folder = homeFolder + value.substr(5);
         } else if (value.starts_with('/')) {
-            folder = std::string(value);
-        } else {
-            continue;
+            folder = std::move(value);
         }
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
-        if (folder == homeFolder)
-            continue;
-        folders[key] = std::move(folder);
+        // The last line wins, as in a shell: a later disabled or unusable value unsets the folder.
+        if (folder.empty() || folder == homeFolder)
+            folders.erase(key);
+        else
+            folders[key] = std::move(folder);
     }
     return folders;
 }

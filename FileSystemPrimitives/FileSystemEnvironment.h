@@ -42,8 +42,9 @@ std::optional<std::string> downloadFolderIn(std::string_view userDirs, std::stri
 // inside the home. Reads a file.
 std::optional<std::string> downloadFolder();
 // The desktop's user folders from "user-dirs.dirs" in the XDG config folder, keyed by the name
-// between "XDG_" and "_DIR" ("DOWNLOAD", "VIDEOS"). "$HOME" is expanded; a value that is not
-// absolute, and a folder written as the home itself (how a disabled one reads), are left out.
+// between "XDG_" and "_DIR" ("DOWNLOAD", "VIDEOS"). "$HOME" is expanded and a backslash quotes the
+// next character; a value that is not absolute, and a folder written as the home itself (how a
+// disabled one reads), are left out, and the last line of a name wins.
 // Read afresh on every call; empty when the file is missing.
 std::map<std::string, std::string> userFolders();
 // The same from the file's text, for the given home folder.

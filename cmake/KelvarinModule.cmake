@@ -76,9 +76,18 @@ function(kelvarin_feature area)
     if(assets)
         list(APPEND module_args RESOURCES ${assets})
     endif()
+    # The modules whose types the views use, so the type compiler and qmllint can resolve them.
+    set(qml_dependencies QtQuick QtQuick.Controls QtQuick.Shapes QtQuick.Window)
+    foreach(dep IN LISTS deps)
+        get_property(dep_is_feature GLOBAL PROPERTY KELVARIN_FEATURES)
+        if(dep IN_LIST dep_is_feature)
+            list(APPEND qml_dependencies Kelvarin.${dep})
+        endif()
+    endforeach()
     qt_add_qml_module(${library}
         URI Kelvarin.${area}
         VERSION 1.0
+        DEPENDENCIES ${qml_dependencies}
         OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/qml/Kelvarin/${area}"
         ${module_args}
         NO_PLUGIN)
