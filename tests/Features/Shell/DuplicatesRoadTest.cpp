@@ -1,3 +1,5 @@
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Shell/RootView.h"
@@ -50,7 +52,18 @@ TEST(DuplicatesRoad, TheCheckedExtraCopyGoesToTheTrashAndTheKeptCopyStays) {
     test::writeBytes(kept, bytes);
     test::writeBytes(extra, bytes);
 
-    ReviewStore& store = ReviewStore::shared();
+    // A store of its own: the process's one may hold an earlier test's history and home.
+    HistoryQueue queue;
+    ReviewStore::Collaborators c;
+    c.history = std::make_shared<HistoryProvider>(
+        [path = tree.path("history/history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
+            return path;
+        });
+    c.queue = &queue;
+    c.runningApps = [] { return std::vector<RunningApplication>{}; };
+    c.home = home.string();
+    c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
+    ReviewStore store(std::move(c));
     test::DefaultsFile file(R"({"onboarding.completed": true})");
     SettingsStore settings(*file.defaults);
     RootView::Services services;
@@ -86,11 +99,13 @@ import Kelvarin.Shell
 Item {
     id: host
     required property var application
+    required property var store
     width: 1280; height: 800
-    ShellFrame { anchors.fill: parent; rootView: host.application; reviewStore: ReviewStore }
+    ShellFrame { anchors.fill: parent; rootView: host.application; reviewStore: host.store }
 }
 )",
-                                    {{"application", QVariant::fromValue(static_cast<QObject*>(&rootView))}});
+                                    {{"application", QVariant::fromValue(static_cast<QObject*>(&rootView))},
+                                     {"store", QVariant::fromValue(static_cast<QObject*>(&store))}});
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     loaded.settle();
     ASSERT_TRUE(shown(loaded.object.get(), "duplicatesGate")) << loaded.warningText().toStdString();
@@ -129,11 +144,18 @@ Item {
     QQuickItem* move = shown(loaded.object.get(), "moveToTrash");
     ASSERT_NE(move, nullptr) << loaded.warningText().toStdString();
     click(loaded, move);
-    test::runUntil([&] { return store.phaseName() == "finished"; });
+    test::runUntil([&] { return store.phaseName() == "finished" || store.phaseName() == "failed"; });
 
     EXPECT_FALSE(fs::exists(extra));
-    EXPECT_TRUE(fs::exists(home / ".local/share/Trash/files/talk.mkv"));
     EXPECT_TRUE(fs::exists(kept));
+    const auto* finished = store.phaseValue().as<ReviewPhase::Finished>();
+    ASSERT_NE(finished, nullptr);
+    ASSERT_EQ(finished->report.results.size(), 1u);
+    const ItemResult& result = finished->report.results.front();
+    EXPECT_EQ(result.path, extra.string());
+    EXPECT_EQ(result.status, ItemStatus::trashed);
+    ASSERT_TRUE(result.trashPath.has_value());
+    EXPECT_TRUE(fs::exists(*result.trashPath));
     // The moved copy leaves the group, and a group of one is no group.
     test::runUntil([&] {
         loaded.settle();
