@@ -6,6 +6,7 @@
 #include "Features/HUD/HUDGateModel.h"
 #include "Features/LargeFiles/LargeFilesReport.h"
 #include "Features/LargeFiles/LargeFilesTexts.h"
+#include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/MimeFileTypes.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
@@ -78,6 +79,11 @@ DuplicatesModel::DuplicatesModel(ScanSession& session, ReviewStore& review, Depe
                               &DuplicatesModel::lastRejectedChanged, &DuplicatesModel::addingChanged})
         connect(this, signal, this, &DuplicatesModel::refreshRows);
     connect(&review_, &ReviewStore::listChanged, this, &DuplicatesModel::refreshRows);
+    // Sizes follow the units setting as it is now.
+    connect(&ByteUnitsStore::shared(), &ByteUnitsStore::valueChanged, this, [this] {
+        Q_EMIT candidatesChanged();
+        refreshRows();
+    });
     for (const auto signal : {&ScanSession::phaseChanged, &ScanSession::volumeChanged,
                               &ScanSession::datesChanged, &ScanSession::disconnectedChanged})
         connect(&session_, signal, this, &DuplicatesModel::sessionStateChanged);

@@ -113,7 +113,7 @@ private:
     // The models, in the order the window holds them.
     std::unique_ptr<ScanSessions> sessions_;
     // center (Review store, Recovery and Trash models): the Review subsystem's slot.
-    // applications, explorer, developer, systemCleanup, leftovers, duplicates: each section's
+    // applications, explorer, developer, systemCleanup, leftovers: each section's
     // slot, filled when its model lands.
     std::unique_ptr<LargeFilesModel> largeFiles_;
     std::unique_ptr<OverviewModel> overview_;
