@@ -15,6 +15,7 @@
 #include "Cleanup/TrashEmptier.h"
 #include "Cleanup/TrashMover.h"
 #include "Persistence/HistoryStore.h"
+#include "bench/BenchFolder.h"
 
 #include <unistd.h>
 
@@ -30,8 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* markerName = ".kelvarin-cleanup-bench";
-
 double referenceNow() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count() - 978307200.0;
@@ -44,24 +43,12 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: cleanup-bench DIR N\n");
+    const auto folder = bench::claimFolder(argc, argv, "cleanup-bench");
+    if (!folder)
         return 2;
-    }
-    const fs::path dir = fs::absolute(argv[1]);
-    const long count = std::strtol(argv[2], nullptr, 10);
-    if (count <= 0) {
-        std::fprintf(stderr, "N must be a positive number\n");
-        return 2;
-    }
+    const fs::path dir = folder->dir;
+    const long count = folder->count;
     std::error_code ec;
-    if (!fs::exists(dir, ec)) {
-        fs::create_directories(dir);
-        std::ofstream(dir / markerName) << "made by cleanup-bench\n";
-    } else if (!fs::is_regular_file(dir / markerName, ec)) {
-        std::fprintf(stderr, "%s was not made by cleanup-bench (no %s): refusing\n", dir.c_str(), markerName);
-        return 1;
-    }
     if (std::getenv("XDG_DATA_HOME") == nullptr)
         ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
 

@@ -98,6 +98,8 @@ bool KeyDispatcher::dispatch(ClaimedKey key) {
     if (!picked)
         return false;
     KeyClaim* claim = claims_[qsizetype(*picked)];
+    if (claim->passesToFocus())
+        return false;
     if (key == ClaimedKey::escape)
         emit claim->escapePressed();
     else
@@ -154,6 +156,13 @@ void KeyClaim::setKeys(Keys keys) {
     if (keys_ == keys)
         return;
     keys_ = keys;
+    emit changed();
+}
+
+void KeyClaim::setPassesToFocus(bool passes) {
+    if (passesToFocus_ == passes)
+        return;
+    passesToFocus_ = passes;
     emit changed();
 }
 

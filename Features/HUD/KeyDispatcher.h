@@ -48,7 +48,8 @@ public:
 
     void add(KeyClaim* claim);
     void remove(KeyClaim* claim);
-    // Runs the claim that takes the key; false when none does.
+    // Runs the claim that takes the key; false when none does, or when the one that takes it lets
+    // the key go on to the focused item.
     bool dispatch(ClaimedKey key);
 
     void classBegin() override {}
@@ -73,6 +74,9 @@ class KeyClaim : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int priority READ priority WRITE setPriority NOTIFY changed)
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY changed)
     Q_PROPERTY(Keys keys READ keys WRITE setKeys NOTIFY changed)
+    // The claim keeps the key from the layers below and lets it go on to the focused item (a
+    // control that reads the key's press and release itself) instead of signalling.
+    Q_PROPERTY(bool passesToFocus READ passesToFocus WRITE setPassesToFocus NOTIFY changed)
     Q_PROPERTY(
         kelvarin::KeyDispatcher* dispatcher READ dispatcher WRITE setDispatcher NOTIFY dispatcherChanged)
 public:
@@ -93,6 +97,8 @@ public:
     void setEnabled(bool enabled);
     Keys keys() const { return keys_; }
     void setKeys(Keys keys);
+    bool passesToFocus() const { return passesToFocus_; }
+    void setPassesToFocus(bool passes);
     KeyDispatcher* dispatcher() const { return dispatcher_; }
     void setDispatcher(KeyDispatcher* dispatcher);
 
@@ -116,6 +122,7 @@ private:
     int priority_ = 0;
     bool enabled_ = true;
     Keys keys_ = Keys(Escape | Return);
+    bool passesToFocus_ = false;
     QPointer<KeyDispatcher> dispatcher_; // named explicitly
     QPointer<KeyDispatcher> registered_; // where it is registered now
     QMetaObject::Connection windowWatch_;

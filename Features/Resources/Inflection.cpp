@@ -1,5 +1,9 @@
 #include "Features/Resources/Inflection.h"
 
+#include <array>
+#include <cctype>
+#include <utility>
+
 namespace kelvarin::Inflection {
 
 std::string singular(std::string_view plural) {
@@ -17,6 +21,67 @@ std::string singular(std::string_view plural) {
 
 std::string noun(std::int64_t count, std::string_view plural) {
     return count == 1 || count == -1 ? singular(plural) : std::string(plural);
+}
+
+namespace {
+
+// Plural forms after a plural subject and their singular; the determiners make the next noun singular.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 10> agreement{{
+    {"are", "is"},
+    {"were", "was"},
+    {"have", "has"},
+    {"do", "does"},
+    {"their", "its"},
+    {"they", "it"},
+    {"them", "it"},
+    {"these", "this"},
+    {"those", "that"},
+    {"themselves", "itself"},
+}};
+
+bool makesNextNounSingular(std::string_view lower) {
+    return lower == "their" || lower == "these" || lower == "those";
+}
+
+} // namespace
+
+std::string singularAgreement(std::string_view rest) {
+    std::string out;
+    out.reserve(rest.size());
+    bool nextNounSingular = false;
+    std::size_t at = 0;
+    while (at < rest.size()) {
+        if (!std::isalpha(static_cast<unsigned char>(rest[at]))) {
+            out += rest[at++];
+            continue;
+        }
+        std::size_t end = at;
+        while (end < rest.size() &&
+               (std::isalpha(static_cast<unsigned char>(rest[end])) || rest[end] == '\''))
+            ++end;
+        const std::string_view word = rest.substr(at, end - at);
+        std::string lower(word);
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string replaced(word);
+        if (nextNounSingular) {
+            replaced = singular(word);
+            nextNounSingular = false;
+        } else {
+            for (const auto& [plural, single] : agreement)
+                if (lower == plural) {
+                    replaced = std::string(single);
+                    if (std::isupper(static_cast<unsigned char>(word.front())))
+                        replaced.front() =
+                            static_cast<char>(std::toupper(static_cast<unsigned char>(replaced.front())));
+                    break;
+                }
+            nextNounSingular = makesNextNounSingular(lower);
+        }
+        out += replaced;
+        at = end;
+    }
+    return out;
 }
 
 } // namespace kelvarin::Inflection

@@ -32,7 +32,12 @@ QString counted(const char* key, qint64 count) {
             ++wordEnd;
         const QString word = translated.mid(wordStart, wordEnd - wordStart);
         const QString inflected = QString::fromStdString(Inflection::noun(count, word.toStdString()));
-        translated.replace(wordStart, wordEnd - wordStart, inflected);
+        // One thing: what follows agrees with it too ("1 item is gone", not "1 item are gone").
+        const QString rest =
+            count == 1 || count == -1
+                ? QString::fromStdString(Inflection::singularAgreement(translated.mid(wordEnd).toStdString()))
+                : translated.mid(wordEnd);
+        translated = translated.left(wordStart) + inflected + rest;
     }
     return translated.replace(at, countPlaceholder.size(), number);
 }

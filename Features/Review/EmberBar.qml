@@ -16,6 +16,17 @@ Item {
 
     Accessible.ignored: true
 
+    // The fire's glow pulses with it; a still fire has none.
+    RectangularGlow {
+        visible: bar.pulses && bar.burnedWidth < bar.width
+        x: bar.burnedWidth
+        width: bar.width - bar.burnedWidth
+        height: bar.height
+        glowRadius: 6
+        spread: 0
+        cornerRadius: bar.height / 2 + glowRadius
+        color: Scheme.palette.danger.faded(9, bar.phase * 0.55)
+    }
     Item {
         id: body
         anchors.fill: parent

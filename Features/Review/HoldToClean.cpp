@@ -77,6 +77,7 @@ bool HoldToClean::keyReleased(bool autoRepeat) {
 void HoldToClean::beginHold(bool /*fromKeyboard*/) {
     if (!isEnabled_ || holding_)
         return;
+    completed_ = false;
     setHolding(true);
     // Pointer and key share one timer: the view has no press recogniser of its own.
     timer_ = InterfaceClock::current().after(kHoldDuration, [this] {
@@ -96,6 +97,7 @@ void HoldToClean::finishHold() {
     if (!holding_)
         return;
     timer_.reset(); // timers may drop their own handle from their callback
+    completed_ = true;
     setHolding(false);
     emit clean();
 }

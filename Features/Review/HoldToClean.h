@@ -21,6 +21,9 @@ class HoldToClean : public QObject {
     Q_PROPERTY(int totalCount READ totalCount WRITE setTotalCount NOTIFY countsChanged)
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setEnabled NOTIFY enabledChanged)
     Q_PROPERTY(bool holding READ holding NOTIFY holdingChanged)
+    // The last hold ran its full time: the fire goes out at once instead of shrinking. Set before
+    // `holding` turns false, so a view's animation can read it.
+    Q_PROPERTY(bool completed READ completed NOTIFY holdingChanged)
     Q_PROPERTY(bool confirming READ confirming NOTIFY confirmingChanged)
     Q_PROPERTY(QString labelText READ labelText NOTIFY holdingChanged)
     Q_PROPERTY(QString hint READ hint NOTIFY countsChanged)
@@ -41,6 +44,7 @@ public:
     bool isEnabled() const { return isEnabled_; }
     void setEnabled(bool enabled);
     bool holding() const { return holding_; }
+    bool completed() const { return completed_; }
     bool confirming() const { return confirming_; }
     QString labelText() const;
     QString hint() const;
@@ -81,6 +85,7 @@ private:
     int totalCount_ = 0;
     bool isEnabled_ = true;
     bool holding_ = false;
+    bool completed_ = false;
     bool confirming_ = false;
     std::unique_ptr<ClockTimer> timer_;
 };

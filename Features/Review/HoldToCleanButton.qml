@@ -20,6 +20,17 @@ FocusScope {
 
     HoldToClean { id: holdModel; onClean: control.clean() }
 
+    // Return belongs to the focused control, above whatever waits behind the tray (a section's gate
+    // starts a scan on Return): the claim keeps the key from those layers and hands it on to the
+    // control's own key handling, which needs both press and release.
+    KeyClaim {
+        layer: KeyClaim.ReviewTray
+        priority: 3
+        keys: KeyClaim.Return
+        passesToFocus: true
+        enabled: control.activeFocus && control.isEnabled && control.visible
+    }
+
     Accessible.role: Accessible.Button
     Accessible.name: qsTr("Hold to clean")
     Accessible.description: holdModel.hint
@@ -39,7 +50,8 @@ FocusScope {
             width: parent.width * fill
             property real fill: holdModel.holding ? 1 : 0
             Behavior on fill {
-                enabled: !Theme.reduceMotion
+                // A full hold puts the fire out at once; letting go early lets it shrink.
+                enabled: !Theme.reduceMotion && !holdModel.completed
                 NumberAnimation { duration: holdModel.holding ? holdModel.holdDuration * 1000 : 200; easing.type: holdModel.holding ? Easing.Linear : Easing.OutQuad }
             }
         }

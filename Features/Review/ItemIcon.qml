@@ -2,48 +2,49 @@ import Kelvarin.Review
 import QtQuick
 import Kelvarin.HUD
 
-// The square icon of a Review label: the owner application's icon from the desktop's theme, else
-// the label's symbol on a neutral circle.
+// The square icon of a Review label on a neutral circle: the owner application's initial (the
+// desktop offers no icon by an application's name); else, for a developer tool, the tool's symbol
+// in the tool's colour; else the label's symbol.
 Item {
     id: icon
 
     property string symbol: ""
     property string ownerName: ""
     property string ownerPath: ""
+    // A developer tool: its ecosystem id, catalog symbol and colour (a category name, "" for neutral).
+    property string ecosystem: ""
+    property string toolSymbol: ""
+    property string toolTint: ""
     property real side: 32
+
+    readonly property bool isTool: ownerName === "" && ecosystem !== ""
+    readonly property string shownSymbol: isTool && toolSymbol !== "" ? toolSymbol : symbol
+    readonly property color glyphColor: isTool ? (toolTint !== "" ? Scheme.palette.category(toolTint) : Scheme.palette.neutral.step9)
+                                               : Scheme.palette.neutral.step11
 
     implicitWidth: side
     implicitHeight: side
     Accessible.ignored: true
 
-    Image {
-        id: appIcon
-        anchors.fill: parent
-        visible: status === Image.Ready
-        source: icon.ownerName !== "" ? "image://theme/" + icon.ownerName.toLowerCase() : ""
-        sourceSize: Qt.size(icon.side * 2, icon.side * 2)
-        asynchronous: true
-    }
     Rectangle {
         anchors.fill: parent
-        visible: !appIcon.visible
         radius: width / 2
         color: Scheme.palette.neutral.step4
         Symbol {
             id: glyph
             anchors.centerIn: parent
-            name: icon.symbol !== "" ? icon.symbol : "doc"
+            name: icon.shownSymbol !== "" ? icon.shownSymbol : "doc"
             size: icon.side * 0.46
-            color: Scheme.palette.neutral.step11
-            visible: known
+            color: icon.glyphColor
+            visible: known && icon.ownerName === ""
         }
         Text {
             anchors.centerIn: parent
-            visible: !glyph.known
-            text: (icon.ownerName !== "" ? icon.ownerName : "?").charAt(0).toUpperCase()
+            visible: !glyph.visible
+            text: (icon.ownerName !== "" ? icon.ownerName : icon.ecosystem !== "" ? icon.ecosystem : "?").charAt(0).toUpperCase()
             font.pixelSize: icon.side * 0.46
             font.weight: Font.DemiBold
-            color: Scheme.palette.neutral.step11
+            color: icon.glyphColor
         }
     }
 }

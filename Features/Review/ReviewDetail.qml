@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Shapes as Shapes
 import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
 import Kelvarin.Resources
 import Kelvarin.Review
 
-// One group explained: what it is, its size, how safe, and its items with their own check boxes.
+// One group explained: what it is, its size, how safe and why, who suggested it, the tool that
+// cleans it, and its items with their own check boxes.
 Item {
     id: detail
 
@@ -14,19 +16,24 @@ Item {
     property bool showsClose: false
     readonly property var group: { detail.store.groups; return detail.store.group(groupID) }
     readonly property var items: { detail.store.items; return detail.store.groupItems(groupID) }
+    readonly property var info: { detail.store.groups; return detail.store.detailInfo(groupID) }
     readonly property bool busy: detail.store.isBusy
     readonly property string safety: group.safety || "safe"
     readonly property var ramp: safety === "safe" ? Scheme.palette.success : safety === "oneWay" ? Scheme.palette.danger : Scheme.palette.warning
     readonly property real scale: { var m = 1; for (var i = 0; i < items.length; ++i) m = Math.max(m, items[i].bytes); return m }
+    readonly property int limit: 40
     property bool showsAll: false
     signal close()
+
+    // Another group starts with the short list again.
+    onGroupIDChanged: showsAll = false
 
     Row {
         id: top
         anchors.right: parent.right
         spacing: 8
         ReviewIconButton { symbol: "folder"; label: qsTr("Show in Finder"); onClicked: ReviewReveal.show(detail.items.map(i => i.path)) }
-        ReviewIconButton { visible: detail.showsClose; symbol: "xmark"; label: qsTr("Close"); onClicked: detail.close() }
+        ReviewIconButton { objectName: "closeDetail"; visible: detail.showsClose; symbol: "xmark"; label: qsTr("Close"); onClicked: detail.close() }
     }
 
     Flickable {
@@ -48,19 +55,67 @@ Item {
             Column {
                 width: parent.width
                 spacing: 8
+                // The icon in a ring of its class, glowing in the class's colour.
                 Item {
+                    id: badge
+                    objectName: "detailRing_" + detail.safety
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 70; height: 70
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: width / 2
-                        color: "transparent"
-                        border.width: detail.safety === "oneWay" ? 2.5 : 2
-                        border.color: detail.ramp.step9
-                        layer.enabled: detail.safety !== "checkFirst" && !Theme.increasedContrast
-                        layer.effect: Glow { radius: 9; samples: 17; color: detail.ramp.faded(9, detail.safety === "oneWay" ? 0.5 : 0.45); transparentBorder: true }
+                    readonly property bool glows: detail.safety !== "checkFirst" && !Theme.increasedContrast
+                    layer.enabled: glows
+                    layer.effect: DropShadow {
+                        horizontalOffset: 0
+                        verticalOffset: 0
+                        radius: 9
+                        samples: 19
+                        transparentBorder: true
+                        color: detail.ramp.faded(9, detail.safety === "oneWay" ? 0.5 : 0.45)
                     }
-                    ItemIcon { anchors.centerIn: parent; side: 56; symbol: detail.group.symbol || ""; ownerName: detail.group.ownerName || "" }
+                    ItemIcon {
+                        anchors.centerIn: parent
+                        side: 56
+                        symbol: detail.group.symbol || ""
+                        ownerName: detail.group.ownerName || ""
+                        ecosystem: detail.group.ecosystem || ""
+                        toolSymbol: detail.group.toolSymbol || ""
+                        toolTint: detail.group.toolTint || ""
+                    }
+                    Shapes.Shape {
+                        anchors.fill: parent
+                        layer.enabled: true
+                        layer.samples: 4
+                        // Safe and check first: a stroke inside the circle's bounds, dashed for check first.
+                        Shapes.ShapePath {
+                            readonly property real w: detail.safety === "oneWay" ? 0 : 2
+                            strokeWidth: w
+                            strokeColor: detail.safety === "oneWay" ? "transparent" : detail.ramp.step9
+                            strokeStyle: detail.safety === "checkFirst" ? Shapes.ShapePath.DashLine : Shapes.ShapePath.SolidLine
+                            dashPattern: [5 / 2, 4 / 2]
+                            fillColor: "transparent"
+                            PathAngleArc { centerX: 35; centerY: 35; radiusX: 34; radiusY: 34; startAngle: 0; sweepAngle: 360 }
+                        }
+                        // One way: a 2.5 pt ring in the ember colours, leading to trailing.
+                        Shapes.ShapePath {
+                            id: emberRing
+                            strokeWidth: -1
+                            strokeColor: "transparent"
+                            fillRule: Shapes.ShapePath.OddEvenFill
+                            fillGradient: Shapes.LinearGradient {
+                                x1: 0; y1: 35; x2: 70; y2: 35
+                                GradientStop { position: 0; color: Scheme.palette.warning.step9 }
+                                GradientStop { position: 0.5; color: Scheme.palette.danger.step9 }
+                                GradientStop { position: 1; color: Scheme.palette.danger.step10 }
+                            }
+                            readonly property real outer: detail.safety === "oneWay" ? 35 : 0
+                            readonly property real inner: detail.safety === "oneWay" ? 32.5 : 0
+                            startX: 35 + outer; startY: 35
+                            PathArc { x: 35 - emberRing.outer; y: 35; radiusX: emberRing.outer; radiusY: emberRing.outer }
+                            PathArc { x: 35 + emberRing.outer; y: 35; radiusX: emberRing.outer; radiusY: emberRing.outer }
+                            PathMove { x: 35 + emberRing.inner; y: 35 }
+                            PathArc { x: 35 - emberRing.inner; y: 35; radiusX: emberRing.inner; radiusY: emberRing.inner }
+                            PathArc { x: 35 + emberRing.inner; y: 35; radiusX: emberRing.inner; radiusY: emberRing.inner }
+                        }
+                    }
                 }
                 Text {
                     width: parent.width
@@ -87,42 +142,91 @@ Item {
                     SafetyMark { safety: detail.safety; side: 8; anchors.verticalCenter: parent.verticalCenter }
                     Text { text: detail.group.safetyTitle || ""; font.pixelSize: 12; font.weight: Font.DemiBold; color: detail.ramp.step11 }
                 }
-                Text {
+                Column {
                     width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    text: detail.group.safetyDetail || ""
-                    font.pixelSize: 12
-                    color: Scheme.palette.neutral.step11
+                    spacing: 4
+                    Repeater {
+                        model: [detail.group.safetyDetail || "", detail.info.impact || ""].filter(t => t !== "")
+                        Text {
+                            required property string modelData
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
+                            text: modelData
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            color: Scheme.palette.neutral.step11
+                        }
+                    }
+                }
+                Repeater {
+                    model: detail.info.evidence || []
+                    Row {
+                        required property string modelData
+                        objectName: "evidence"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 5
+                        Symbol { name: "checkmark.seal"; size: 11; color: Scheme.palette.neutral.step11; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            width: Math.min(implicitWidth, body.width - 16)
+                            text: parent.modelData
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WordWrap
+                            horizontalAlignment: Text.AlignHCenter
+                            font.pixelSize: 11
+                            color: Scheme.palette.neutral.step11
+                        }
+                    }
+                }
+            }
+            ReviewDetailFacts {
+                width: parent.width
+                info: detail.info
+            }
+            Loader {
+                width: parent.width
+                active: !!detail.info.toolLine && detail.items.length > 0
+                visible: active
+                sourceComponent: ReviewToolLine {
+                    command: detail.info.toolLine.command
+                    ruleID: detail.info.toolLine.ruleID
+                    folder: detail.info.toolLine.folder
+                    object: detail.info.toolLine.object
                 }
             }
             Column {
                 width: parent.width
                 spacing: 6
                 Text {
-                    text: qsTr("%1 items").arg(detail.items.length).toUpperCase()
+                    objectName: "itemCount"
+                    text: ReviewStore.itemsText(detail.items.length).toUpperCase()
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
                     font.letterSpacing: 0.6
                     color: Scheme.palette.neutral.step11
                 }
                 Repeater {
-                    model: detail.showsAll ? detail.items : detail.items.slice(0, 40)
+                    model: detail.showsAll ? detail.items : detail.items.slice(0, detail.limit)
                     Column {
                         id: itemRow
                         required property var modelData
                         width: body.width
                         Rectangle { width: parent.width; height: 1; color: Scheme.palette.neutral.step5 }
                         Row {
+                            objectName: "detailItem"
+                            readonly property string name: itemRow.modelData.name
                             width: parent.width
                             topPadding: 9
                             bottomPadding: 9
                             spacing: 10
                             opacity: itemRow.modelData.isSelected ? 1 : 0.6
+                            HoverHandler { id: rowHover }
+                            ToolTip.visible: rowHover.hovered
+                            ToolTip.text: itemRow.modelData.parentPath
                             ReviewCheckBox {
                                 anchors.verticalCenter: parent.verticalCenter
                                 enabled: !detail.busy && itemRow.modelData.canBeSelected !== false
-                                label: qsTr("Select %1").arg(itemRow.modelData.title)
+                                label: qsTr("Select %1").arg(itemRow.modelData.name)
                                 checkState: itemRow.modelData.isSelected ? Qt.Checked : Qt.Unchecked
                                 onToggled: selected => detail.store.setSelected(selected, [itemRow.modelData.id])
                             }
@@ -132,7 +236,7 @@ Item {
                                 Item {
                                     width: parent.width
                                     height: name.implicitHeight
-                                    Text { id: name; width: parent.width - size.width - 8; text: itemRow.modelData.title; textFormat: Text.PlainText; elide: Text.ElideMiddle; font.pixelSize: 12; color: Scheme.palette.neutral.step12 }
+                                    Text { id: name; width: parent.width - size.width - 8; text: itemRow.modelData.name; textFormat: Text.PlainText; elide: Text.ElideMiddle; font.pixelSize: 12; color: Scheme.palette.neutral.step12 }
                                     Text { id: size; anchors.right: parent.right; text: ByteUnitsStore.format(itemRow.modelData.bytes); font.pixelSize: 12; color: Scheme.palette.neutral.step11 }
                                 }
                                 Rectangle {
@@ -149,17 +253,20 @@ Item {
                                 color: Scheme.palette.neutral.step9
                                 opacity: detail.busy ? 0.45 : 1
                                 Accessible.role: Accessible.Button
-                                Accessible.name: qsTr("Remove %1 from Review").arg(itemRow.modelData.title)
+                                Accessible.name: qsTr("Remove %1 from Review").arg(itemRow.modelData.name)
                                 Accessible.onPressAction: if (!detail.busy) detail.store.remove([itemRow.modelData.id])
+                                HoverHandler { id: removeHover }
+                                ToolTip.visible: removeHover.hovered
+                                ToolTip.text: qsTr("Remove from Review")
                                 TapHandler { enabled: !detail.busy; onTapped: detail.store.remove([itemRow.modelData.id]) }
                             }
                         }
                     }
                 }
                 ReviewTextButton {
-                    visible: !detail.showsAll && detail.items.length > 40
+                    visible: !detail.showsAll && detail.items.length > detail.limit
                     kind: "link"
-                    text: qsTr("Show %1 more").arg(detail.items.length - 40)
+                    text: qsTr("Show %1 more").arg(detail.items.length - detail.limit)
                     onClicked: detail.showsAll = true
                 }
             }

@@ -10,7 +10,7 @@ Column {
     id: meter
 
     property var segments: []
-    property var widths: []      // from ReviewStore.meterWidths(width)
+    property var widths: []      // from ReviewStore.meterWidths(width), taken again with every new segments
     property var freed: undefined // bytes freed by a tool right now, when any
     readonly property var totals: {
         var t = { safe: 0, oneWay: 0, checkFirst: 0, selected: 0 }
@@ -31,7 +31,8 @@ Column {
     Row {
         id: bar
         width: meter.width
-        height: 10
+        objectName: "meterBar"
+        height: 12
         spacing: 2
         Repeater {
             model: meter.segments
@@ -40,8 +41,18 @@ Column {
                 required property var modelData
                 required property int index
                 readonly property real fraction: modelData.bytes < 1 ? 0 : Math.min(modelData.selectedBytes / modelData.bytes, 1)
+                readonly property bool glows: modelData.safety === "safe" && modelData.bytes >= 1
+                                              && modelData.selectedBytes > 0 && !Theme.increasedContrast
                 width: meter.widths[index] !== undefined ? meter.widths[index] : 0
                 height: bar.height
+                RectangularGlow {
+                    visible: segment.glows
+                    anchors.fill: parent
+                    glowRadius: 5
+                    spread: 0
+                    cornerRadius: height / 2 + glowRadius
+                    color: Scheme.palette.success.faded(9, 0.5)
+                }
                 EmberBar {
                     anchors.fill: parent
                     visible: segment.modelData.safety === "oneWay"

@@ -4,6 +4,7 @@
 #include "Features/Review/ReasonTitle.h"
 #include "Features/Review/ReviewNote.h"
 #include "Features/Review/Safety.h"
+#include "Rules/DeveloperCatalog.h"
 
 #include <algorithm>
 
@@ -34,6 +35,18 @@ void putLabel(QVariantMap& map, const ItemLabel& label) {
     map["category"] = label.category ? text(std::string(name(*label.category))) : QString();
     map["ownerName"] = label.owner ? text(label.owner->name) : QString();
     map["ownerPath"] = label.owner ? text(label.owner->path) : QString();
+    // A developer tool's icon: the catalog's symbol in the tool's colour (a category name, or ""
+    // for neutral): a fixed category, or the label's own for a tool tinted by its rules.
+    if (label.ecosystem) {
+        const DeveloperCatalog::Tool tool = DeveloperCatalog::tool(*label.ecosystem);
+        const std::optional<DataCategory> tint =
+            tool.tint.kind == DeveloperCatalog::Tint::Kind::fixed ? tool.tint.category : label.category;
+        map["toolSymbol"] = text(tool.symbol);
+        map["toolTint"] = tint ? text(std::string(name(*tint))) : QString();
+    } else {
+        map["toolSymbol"] = QString();
+        map["toolTint"] = QString();
+    }
 }
 
 } // namespace ReviewMaps
@@ -159,7 +172,7 @@ QVariantMap ReviewPresentation::groupMap(const ReviewGroup& group, const std::ve
         map["canReviewAgain"] = false;
     } else if (const auto* close = note->as<ReviewNote::Close>()) {
         map["note"] = "close";
-        map["noteText"] = ReviewMaps::text(close->app);
+        map["noteText"] = Texts::filled("Close %@ first", ReviewMaps::text(close->app));
         map["canReviewAgain"] = false;
     } else {
         map["note"] = "changed";

@@ -64,7 +64,9 @@ QVariantMap ReviewResultLine::panel(const QVariantList& rows, const QVariantMap&
     panel[QStringLiteral("showsTools")] = toolCount > 0;
     panel[QStringLiteral("trashLabel")] =
         trashedCount > 0 ? Texts::text("in the Trash") : Texts::text("Nothing was moved");
-    panel[QStringLiteral("toolsLabel")] = Texts::text("freed by their tools");
+    const QStringList tools = summary.value(QStringLiteral("tools")).toStringList();
+    panel[QStringLiteral("toolsLabel")] =
+        tools.size() == 1 ? Texts::filled("freed by %@", tools.front()) : Texts::text("freed by their tools");
     panel[QStringLiteral("showsCaption")] = trashedCount > 0;
     panel[QStringLiteral("warning")] =
         historyError.isEmpty() ? QString()

@@ -89,7 +89,7 @@ Item {
         Row {
             width: parent.width
             spacing: 10
-            ReviewTextButton { width: (parent.width - 10) / 2; text: qsTr("Recovery"); onClicked: panel.openRecovery() }
+            ReviewTextButton { objectName: "openRecovery"; width: (parent.width - 10) / 2; text: qsTr("Recovery"); onClicked: panel.openRecovery() }
             ReviewTextButton { width: (parent.width - 10) / 2; text: qsTr("Done"); kind: "prominent"; onClicked: panel.done() }
         }
         Text {

@@ -24,7 +24,7 @@ Item {
         width: parent.width
         anchors.verticalCenter: parent.verticalCenter
         spacing: 12
-        ItemIcon { side: 32; symbol: line.row.symbol || ""; ownerName: line.row.ownerName || ""; anchors.verticalCenter: parent.verticalCenter }
+        ItemIcon { side: 32; symbol: line.row.symbol || ""; ownerName: line.row.ownerName || ""; ecosystem: line.row.ecosystem || ""; toolSymbol: line.row.toolSymbol || ""; toolTint: line.row.toolTint || ""; anchors.verticalCenter: parent.verticalCenter }
         Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3

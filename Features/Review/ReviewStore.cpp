@@ -15,22 +15,26 @@
 #include "Features/Review/ReasonTitle.h"
 #include "Features/Review/RestoredReview.h"
 #include "Features/Review/ResultRow.h"
+#include "Features/Review/ReviewDetailInfo.h"
 #include "Features/Review/ReviewGroup.h"
 #include "Features/Review/ReviewMeterModel.h"
 #include "Features/Review/ReviewNote.h"
 #include "Features/Review/ReviewTrayEntry.h"
 #include "Features/Review/RunningApplications.h"
+#include "Features/Review/ToolChecks.h"
 #include "Features/Review/ToolCommandBridge.h"
 #include "Features/ScanSessions/DiskChange.h"
 #include "FileSystemPrimitives/AppRegistry.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/OpenFiles.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/RecentOpenFiles.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/RuleSet.h"
 #include "StorageEngine/VolumeCapacity.h"
 
 #include <QJSEngine>
+#include <QLocale>
 #include <QMetaObject>
 #include <QTimeZone>
 
@@ -63,6 +67,19 @@ template <class T> bool assignChanged(T& field, T value) {
 
 using ReviewMaps::idTexts;
 using ReviewMaps::putLabel;
+
+// The line a tool item's readiness is known by: its rule and the folder it stands for, the path
+// as it is except for one final "/" (the root stays "/").
+struct ToolLine {
+    std::string ruleID;
+    std::string folder;
+};
+ToolLine toolLineOf(const ReviewItem& item) {
+    std::string folder = item.url.path;
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return {item.ruleID.value_or(std::string()), std::move(folder)};
+}
 
 std::vector<Uuid> parseIDs(const QStringList& texts) {
     std::vector<Uuid> out;
@@ -178,6 +195,10 @@ ReviewStore& ReviewStore::shared() {
         Collaborators c;
         c.history = HistoryProvider::shared();
         c.queue = &HistoryQueue::shared();
+        c.checkTool = [](const ReviewItem& item) {
+            const ToolLine line = toolLineOf(item);
+            ToolChecks::shared().check(line.ruleID, line.folder, item.toolObject);
+        };
         if (!runningForPreviews()) {
             std::weak_ptr<HistoryProvider> provider = c.history;
             c.keeper = ReviewKeeper{
@@ -235,6 +256,7 @@ ReviewList::AddResult ReviewStore::add(const std::vector<ReviewItem>& items,
     }
     ReviewList::AddResult result = list_.add(itemsOutsideIgnored(items));
     listDidChange();
+    checkTools(items);
     return result;
 }
 
@@ -283,6 +305,7 @@ void ReviewStore::addMatches(std::vector<RuleMatch> matches, ScanTree tree, doub
                 // The builder already refused the matches under ignored folders, with their reason.
                 guard->list_.add(items);
                 guard->listDidChange();
+                guard->checkTools(items);
                 std::set<std::string> adding = guard->adding_;
                 for (const std::string& id : ruleIDs)
                     adding.erase(id);
@@ -300,6 +323,14 @@ void ReviewStore::remove(const std::vector<Uuid>& ids) {
         listDidChange();
     }
     dropChecks(ids);
+}
+
+void ReviewStore::checkTools(const std::vector<ReviewItem>& items) const {
+    if (!d_->c.checkTool)
+        return;
+    for (const ReviewItem& item : items)
+        if (item.runsToolCommand() && item.ruleID)
+            d_->c.checkTool(item);
 }
 
 void ReviewStore::dropChecks(const std::vector<Uuid>& ids) {
@@ -380,8 +411,9 @@ void ReviewStore::listDidChange() {
         std::erase_if(addedAt_, [&](const auto& entry) { return !listed.contains(entry.first); });
     if (isRestored_ && d_->saver)
         d_->saver->save(list_.items, addedAt_);
-    emit listChanged();
+    // Out of date before anyone hears of the change: a reader of the counts gets the new list.
     presentationDidChange();
+    emit listChanged();
     checkDetailGroup();
 }
 
@@ -539,6 +571,7 @@ void ReviewStore::mergeRestored(const std::optional<RestoredReview>& loaded) {
         isRestored_ = true;
         list_ = std::move(merged);
         listDidChange();
+        checkTools(loaded->items);
     }
     for (auto& waiter : std::exchange(d_->restoreWaiters, {}))
         waiter();
@@ -637,6 +670,9 @@ QVariantMap ReviewStore::itemMap(const ReviewItem& item) const {
     map["groupID"] = qs(ReviewGroup::groupID(item, rules_));
     map["action"] = qs(std::string(name(item.action)));
     map["ruleID"] = item.ruleID ? qs(*item.ruleID) : QString();
+    // Rows tell their items apart by name; the tooltip says where the item lies.
+    map["name"] = qs(item.toolObject ? item.toolObject->name : std::string(nameOf(item.url.path)));
+    map["parentPath"] = qs(std::string(parentOf(item.url.path)));
     return map;
 }
 
@@ -709,6 +745,13 @@ QVariantMap ReviewStore::runSummary() const {
     for (int i = 0; i < 6; ++i)
         map[qs(std::string(name(static_cast<ResultRow::Outcome>(i))))] = static_cast<double>(counts[i]);
     map["freedBytes"] = static_cast<double>(freed);
+    // The tools that did the run's one-way work, each once in order: the tools label names a lone one.
+    QStringList tools;
+    for (const ReviewItem& item : lastRun_)
+        if (item.action == RuleAction::toolCommand && item.ruleID)
+            if (const auto tool = toolName(*item.ruleID); tool && !tools.contains(qs(*tool)))
+                tools.push_back(qs(*tool));
+    map["tools"] = tools;
     // A run whose history write failed reads as a failure, never as a success.
     map["historyError"] = finished->report.historyError ? qs(*finished->report.historyError) : QString();
     map["succeeded"] = !finished->report.historyError && counts[3] == 0 && counts[5] == 0;
@@ -751,6 +794,12 @@ QDateTime ReviewStore::keptSinceTime() const {
         return {};
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>((*keptSince_ + 978307200.0) * 1000.0),
                                           QTimeZone::utc());
+}
+
+QString ReviewStore::keptSinceText() const {
+    if (!keptSince_)
+        return {};
+    return Texts::filled("Kept from %@", QLocale().toString(keptSinceTime().toLocalTime(), u"dddd d MMM"));
 }
 
 void ReviewStore::remove(const QStringList& ids) {
@@ -830,6 +879,58 @@ QVariantMap ReviewStore::group(const QString& groupID) const {
     return found == d_->shown.groupIndex.end()
                ? QVariantMap{}
                : d_->shown.groupMaps[static_cast<qsizetype>(found->second)].toMap();
+}
+
+QVariantMap ReviewStore::detailInfo(const QString& groupID) const {
+    refreshPresentation();
+    QVariantMap map;
+    const auto found = d_->shown.groupIndex.find(groupID.toStdString());
+    if (found == d_->shown.groupIndex.end())
+        return map;
+    const ReviewGroup& group = d_->shown.groups[found->second];
+    std::vector<const ReviewItem*> items;
+    for (const ReviewItem& item : list_.items)
+        if (std::ranges::find(group.itemIDs, item.id) != group.itemIDs.end())
+            items.push_back(&item);
+    const ReviewDetailInfo info =
+        ReviewDetailInfo::make(group, items, d_->catalog.cleanup, d_->catalog.footprint);
+    map["safety"] = qs(std::string(name(info.safety)));
+    map["command"] = info.command ? qs(*info.command) : QString();
+    map["impact"] = info.impact ? qs(*info.impact) : QString();
+    QStringList evidence;
+    for (const std::string& text : info.evidence)
+        evidence.push_back(qs(text));
+    map["evidence"] = evidence;
+    map["comesBack"] = info.comesBack ? QVariant(*info.comesBack) : QVariant();
+    map["source"] = qs(info.source.rawValue);
+    map["sourceName"] = info.sourceName();
+    map["confidenceText"] = info.confidenceText();
+    map["isPicked"] = info.isPicked;
+    if (info.command && !items.empty() && items.front()->ruleID) {
+        const ReviewItem& first = *items.front();
+        const ToolLine line = toolLineOf(first);
+        QVariantMap tool;
+        tool["command"] = qs(*info.command);
+        tool["ruleID"] = qs(line.ruleID);
+        tool["folder"] = qs(line.folder);
+        QVariantMap object;
+        if (first.toolObject) {
+            object["kind"] = qs(std::string(name(first.toolObject->kind)));
+            object["id"] = qs(first.toolObject->id);
+            object["name"] = qs(first.toolObject->name);
+            QVariantMap facts;
+            for (const auto& [key, value] : first.toolObject->facts)
+                facts[qs(key)] = qs(value);
+            object["facts"] = facts;
+        }
+        tool["object"] = object;
+        map["toolLine"] = tool;
+    }
+    return map;
+}
+
+QString ReviewStore::itemsText(int count) {
+    return Texts::counted("%lld items", count);
 }
 
 void ReviewStore::refreshRunning() {

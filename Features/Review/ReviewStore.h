@@ -171,7 +171,8 @@ class ReviewStore : public QObject {
     // After a finished run: one map per result row: id, title, ecosystem, symbol, category, ownerName,
     // ownerPath, outcome, bytes, reviewItemIDs, reason (code name or ""), reasonTitle.
     Q_PROPERTY(QVariantList resultRows READ resultRows NOTIFY presentationChanged)
-    // Counts of a finished run: moved, freed, failed, skipped, changed, unknown; freedBytes; historyError.
+    // Counts of a finished run: moved, freed, failed, skipped, changed, unknown; freedBytes;
+    // historyError; tools (the names of the tools that did its one-way work, each once).
     Q_PROPERTY(QVariantMap runSummary READ runSummary NOTIFY phaseChanged)
     // The tool deletion under way: itemID, groupID, bytes, total, fraction, tool; empty when none.
     Q_PROPERTY(QVariantMap freeing READ freeingMap NOTIFY freeingChanged)
@@ -184,6 +185,8 @@ class ReviewStore : public QObject {
     Q_PROPERTY(QString policyNote READ policyNoteText NOTIFY policyNoteChanged)
     Q_PROPERTY(QString launchNote READ launchNoteText NOTIFY launchNoteChanged)
     Q_PROPERTY(QDateTime keptSince READ keptSinceTime NOTIFY keptSinceChanged)
+    // "Kept from " and the date: weekday, day and short month in the user's locale; "" when unset.
+    Q_PROPERTY(QString keptSinceText READ keptSinceText NOTIFY keptSinceChanged)
     Q_PROPERTY(bool isNotSaved READ isNotSaved NOTIFY isNotSavedChanged)
     Q_PROPERTY(bool isAdding READ isAdding NOTIFY addingChanged)
 
@@ -213,6 +216,9 @@ public:
         // applicationIsInstalled. Used only when `cleanup` is absent.
         std::function<bool(const AbsentApp&)> isInstalled;
         std::string home; // empty: $HOME
+        // Starts the readiness check of a tool item's line; absent: none. The shared store asks
+        // ToolChecks::shared(), which runs the tools off the main thread.
+        std::function<void(const ReviewItem&)> checkTool;
     };
 
     explicit ReviewStore(Collaborators collaborators, QObject* parent = nullptr);
@@ -294,6 +300,12 @@ public:
     Q_INVOKABLE QVariantList groupItems(const QString& groupID) const;
     // The group map of one group; empty when none.
     Q_INVOKABLE QVariantMap group(const QString& groupID) const;
+    // What the detail sheet tells of a group (ReviewDetailInfo): safety, command, impact, evidence,
+    // comesBack (absent when no rule is known), source, sourceName, confidenceText, isPicked, and
+    // the tool line of its first item (toolLine: command, ruleID, folder, object) when it has one.
+    Q_INVOKABLE QVariantMap detailInfo(const QString& groupID) const;
+    // "%lld items" for a count, inflected ("1 item").
+    Q_INVOKABLE static QString itemsText(int count);
     // Reads the running applications again (the tray asks when it shows).
     Q_INVOKABLE void refreshRunning();
     Q_INVOKABLE QString reasonTitle(const QString& code) const;
@@ -357,6 +369,7 @@ public:
     QString policyNoteText() const;
     QString launchNoteText() const;
     QDateTime keptSinceTime() const;
+    QString keptSinceText() const;
     bool isNotSaved() const { return isNotSaved_; }
     void setNotSaved(bool notSaved);
     bool isAdding() const { return !adding_.empty(); }
@@ -390,6 +403,7 @@ private:
     void dropIgnored();
     std::vector<ReviewItem> itemsOutsideIgnored(const std::vector<ReviewItem>& items) const;
     void dropChecks(const std::vector<Uuid>& ids);
+    void checkTools(const std::vector<ReviewItem>& items) const;
     void presentationDidChange();
     void refreshPresentation() const;
     QVariantMap itemMap(const ReviewItem& item) const;

@@ -63,14 +63,16 @@ Item {
         onEscapePressed: tray.store.isTrayOpen = false
     }
 
-    // Glass: a translucent neutral fill with a border; opaque when transparency is reduced.
+    // Glass: without the platform's blur a see-through fill lets the section's text read through
+    // the tray, so the fill is opaque and the glass shows in its rim.
     Rectangle {
         id: panel
+        objectName: "trayGlass"
         width: tray.columnWidth + (tray.sideDetail ? 1 + tray.detailWidth : 0)
         height: tray.height
         anchors.right: parent.right
-        radius: 16
-        color: Theme.reduceTransparency ? Scheme.palette.neutral.step2 : Scheme.palette.neutral.faded(2, 0.92)
+        radius: 22
+        color: Scheme.palette.neutral.step2
         border.width: 1
         border.color: Scheme.palette.neutral.step6
         clip: true
@@ -131,7 +133,7 @@ Item {
             ReviewTrayHeader {
                 id: header
                 store: tray.store
-                visible: !tray.finished && !tray.inlineDetail
+                visible: !tray.finished
                 x: 20
                 anchors.top: titleRow.bottom
                 anchors.topMargin: 14
@@ -160,14 +162,16 @@ Item {
                 }
             }
 
+            // In a narrow window the detail takes the list's place between the header and the footer.
             ReviewDetail {
+                objectName: "inlineDetail"
                 store: tray.store
                 visible: tray.inlineDetail
                 x: 20
-                anchors.top: titleRow.bottom
-                anchors.topMargin: 10
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 20
+                anchors.top: header.bottom
+                anchors.topMargin: 18
+                anchors.bottom: footer.top
+                anchors.bottomMargin: 18
                 width: parent.width - 40
                 groupID: tray.inlineDetail ? tray.openGroupID : ""
                 showsClose: false
@@ -176,7 +180,7 @@ Item {
             ReviewTrayFooter {
                 id: footer
                 store: tray.store
-                visible: !tray.finished && !tray.inlineDetail
+                visible: !tray.finished
                 x: 20
                 width: parent.width - 40
                 anchors.bottom: parent.bottom

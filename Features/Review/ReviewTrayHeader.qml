@@ -45,15 +45,18 @@ Column {
             }
         }
         ReviewMeter {
+            objectName: "reviewMeter"
             width: header.width
             segments: header.store.meterSegments
-            widths: header.store.meterWidths(width)
+            // New segments bring new widths, not only a new bar width.
+            widths: { segments; return header.store.meterWidths(width) }
             freed: header.store.isFreeing ? header.store.freeing.bytes : undefined
         }
     }
     Text {
-        visible: !isNaN(header.store.keptSince.getTime())
-        text: visible ? qsTr("Kept from %1").arg(Qt.locale().toString(header.store.keptSince, "dddd d MMM")) : ""
+        objectName: "keptSince"
+        visible: text !== ""
+        text: header.store.keptSinceText
         font.pixelSize: 11
         color: Scheme.palette.neutral.step11
     }

@@ -70,6 +70,9 @@ Item {
             side: 32
             symbol: row.group.symbol || ""
             ownerName: row.group.ownerName || ""
+            ecosystem: row.group.ecosystem || ""
+            toolSymbol: row.group.toolSymbol || ""
+            toolTint: row.group.toolTint || ""
         }
         Column {
             id: texts

@@ -3,14 +3,16 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
 
-// The glyph of a safety class: a glowing dot (safe), a flame (one way) or a ring (check first).
-// The text beside it carries the meaning, so it is hidden from accessibility.
+// The glyph of a safety class: a glowing dot (safe), a glowing flame in the ember colours (one
+// way) or a ring (check first). The text beside it carries the meaning, so it is hidden from
+// accessibility.
 Item {
     id: mark
 
     property string safety: "safe"
     property real side: 8
     readonly property var ramps: Scheme.palette
+    readonly property bool glows: !Theme.increasedContrast
 
     implicitWidth: safety === "oneWay" ? side * 1.4 : side
     implicitHeight: implicitWidth
@@ -22,27 +24,32 @@ Item {
         anchors.fill: parent
         radius: width / 2
         color: mark.ramps.success.step9
-        layer.enabled: visible && !Theme.increasedContrast
+        layer.enabled: visible && mark.glows
         layer.effect: Glow { radius: mark.side * 0.5; samples: 9; color: mark.ramps.success.faded(9, 0.7); transparentBorder: true }
     }
 
+    // The flame is drawn by the render thread from layers only: an effect that samples the painted
+    // symbol itself is left out of the picture by the threaded render loop.
     Item {
+        id: flameGlow
         visible: mark.safety === "oneWay"
         anchors.fill: parent
+        layer.enabled: visible && mark.glows
+        layer.effect: Glow { radius: mark.side * 0.5; samples: 9; color: mark.ramps.danger.faded(9, 0.6); transparentBorder: true }
         Symbol {
             id: flame
             anchors.centerIn: parent
             name: "flame.fill"
             size: mark.side * 1.35
+            width: size
+            height: size
             color: mark.ramps.danger.step9
-            visible: false
-        }
-        LinearGradient {
-            anchors.fill: flame
-            source: flame
-            start: Qt.point(0, flame.height)
-            end: Qt.point(flame.width, 0)
-            gradient: EmberGradient { }
+            layer.enabled: flameGlow.visible
+            layer.effect: LinearGradient {
+                start: Qt.point(0, 0)
+                end: Qt.point(flame.width, 0)
+                gradient: EmberGradient { }
+            }
         }
     }
 

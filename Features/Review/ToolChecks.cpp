@@ -1,6 +1,7 @@
 #include "Features/Review/ToolChecks.h"
 
 #include "Features/Review/ToolCommandBridge.h"
+#include "Features/Review/ToolStatusText.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 
@@ -154,6 +155,7 @@ QVariantMap ToolChecks::stateOf(const QString& ruleID, const QString& folder,
     } else {
         map["state"] = "checking";
     }
+    map["statusText"] = toolStatusText(found, FileSystemEnvironment::homeFolderOrRoot());
     return map;
 }
 

@@ -7,13 +7,23 @@ import QtQuick.Dialogs
 Item {
     id: chooser
 
+    // The button that confirms, and where the dialog opens (empty: wherever it starts itself).
+    property string acceptLabel: qsTr("Add")
+    property url startFolder
+    // Whether the dialog shows; it stays false when the toolkit cannot make one.
+    readonly property bool isOpen: dialog.visible
     signal chosen(var folders)
+    signal cancelled()
 
-    function choose() { dialog.open() }
+    function choose() {
+        if (chooser.startFolder.toString() !== "") dialog.currentFolder = chooser.startFolder
+        dialog.open()
+    }
 
     FolderDialog {
         id: dialog
-        acceptLabel: qsTr("Add")
+        acceptLabel: chooser.acceptLabel
         onAccepted: chooser.chosen([dialog.selectedFolder])
+        onRejected: chooser.cancelled()
     }
 }

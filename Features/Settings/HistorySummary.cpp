@@ -47,7 +47,7 @@ HistoryResult<HistorySummary> HistorySummary::summarize(HistoryStore& store) {
     return summary;
 }
 
-std::string describe(const HistoryStoreError& error) {
+std::string historyReadFailure(const HistoryStoreError& error) {
     if (const DatabaseError* database = error.database(); database && !database->message.empty())
         return database->message;
     return "The cleanup history could not be read.";

@@ -22,7 +22,8 @@ struct HistorySummary {
     static HistoryResult<HistorySummary> summarize(HistoryStore& store);
 };
 
-// The text shown for a failed history operation.
-std::string describe(const HistoryStoreError& error);
+// The text the History pane shows for a history it could not read. Named apart from the cleaner's
+// `describe`, whose texts speak of writing.
+std::string historyReadFailure(const HistoryStoreError& error);
 
 } // namespace kelvarin

@@ -151,10 +151,10 @@ void SettingsModel::runHistoryJob(Operation operation, Done done) {
                     return std::unexpected(store.error());
                 if (operation)
                     if (auto ran = operation(**store); !ran)
-                        return std::unexpected(describe(ran.error()));
+                        return std::unexpected(historyReadFailure(ran.error()));
                 auto summary = HistorySummary::summarize(**store);
                 if (!summary)
-                    return std::unexpected(describe(summary.error()));
+                    return std::unexpected(historyReadFailure(summary.error()));
                 return *summary;
             }();
             QMetaObject::invokeMethod(

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QJSEngine>
+#include <QPointer>
 
 #include <cstdlib>
 
@@ -37,6 +38,8 @@ RootView::Services RootView::Services::production() {
     services.clearToolChecks = [] { ToolChecks::shared().reset(); };
     static ReviewStoreLink review(ReviewStore::shared());
     services.review = &review;
+    services.history = HistoryProvider::shared();
+    services.queue = &HistoryQueue::shared();
     services.largeFilesReview = &review;
     services.largeFiles.reveal = [](const std::vector<std::string>& paths) {
         ReviewReveal::shared().reveal(paths);
@@ -69,6 +72,11 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     // Review subsystem's slot. The store takes the settings' ignored folders.
     if (services_.review)
         services_.review->setIgnoredFolders(settings.ignoredFolders());
+    if (services_.history && services_.queue) {
+        recovery_ = std::make_unique<RecoveryModel>(services_.history, *services_.queue);
+        recovery_->retention = [&defaults] { return HistoryRetentions::read(defaults); };
+        fillSlot(SidebarSection::recovery, recovery_.get());
+    }
 
     onboarding_ =
         std::make_unique<OnboardingModel>(defaults, services_.fullDiskAccess, services_.openAccessSettings);
@@ -96,6 +104,8 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
 RootView::~RootView() {
     if (services_.review && follower_)
         services_.review->setOnDiskChange({});
+    if (recovery_)
+        recovery_->onDiskChange = {};
 }
 
 void RootView::appear() {
@@ -118,11 +128,19 @@ void RootView::appear() {
     // Volume events already reach the sessions: the monitor watches the mount table from its
     // construction. The disk-change follower and the restore need the Review store; the Trash and
     // Recovery models' disk-change handlers and the history pass after the restore are the Review
-    // subsystem's slot.
+    // subsystem's slot. The first Recovery load, once the saved list is back, is the launch's
+    // history retention pass.
     if (review) {
         follower_ = std::make_unique<DiskChangeFollower>(*sessions_, *review);
         review->setOnDiskChange([this](const DiskChange& change) { follower_->apply(change); });
-        review->restore([] {});
+        if (recovery_)
+            recovery_->onDiskChange = [this](const DiskChange& change) { follower_->apply(change); };
+        review->restore([recovery = QPointer<RecoveryModel>(recovery_.get())] {
+            if (recovery)
+                recovery->load();
+        });
+    } else if (recovery_) {
+        recovery_->load();
     }
 }
 

@@ -3,6 +3,9 @@
 #include "Features/Duplicates/DuplicatesModel.h"
 #include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/Overview/OverviewModel.h"
+#include "Features/Recovery/RecoveryModel.h"
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
 #include "Features/ScanSessions/DiskChangeFollower.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "Features/Settings/FullDiskAccess.h"
@@ -34,6 +37,7 @@ class RootView : public QObject {
     Q_PROPERTY(kelvarin::LargeFilesModel* largeFiles READ largeFilesObject CONSTANT)
     Q_PROPERTY(kelvarin::OverviewModel* overview READ overviewObject CONSTANT)
     Q_PROPERTY(kelvarin::DuplicatesModel* duplicates READ duplicatesObject CONSTANT)
+    Q_PROPERTY(kelvarin::RecoveryModel* recovery READ recoveryObject CONSTANT)
     Q_PROPERTY(bool isWide READ isWide WRITE setWide NOTIFY isWideChanged)
     Q_PROPERTY(int toolTipDelay READ toolTipDelay CONSTANT)
 
@@ -56,6 +60,9 @@ public:
         ReviewStore* reviewStore = nullptr;
         // How the Duplicates section reads files.
         DuplicateReader duplicateReader = DuplicateReader::live();
+        // The history and its one queue of work; without them there is no Recovery model.
+        std::shared_ptr<HistoryProvider> history;
+        HistoryQueue* queue = nullptr;
         std::function<void()> clearToolChecks;
         std::function<void()> resetToolInventories;
         // The Large Files section's hold on the Review store, and its reader and clock.
@@ -88,6 +95,7 @@ public:
     LargeFilesModel* largeFilesObject() const { return largeFiles_.get(); }
     OverviewModel* overviewObject() const { return overview_.get(); }
     DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
+    RecoveryModel* recoveryObject() const { return recovery_.get(); }
     bool isWide() const { return isWide_; }
     void setWide(bool wide);
     // The stored value wins over the registered one; the registered one is never written.
@@ -113,6 +121,7 @@ private:
     // The models, in the order the window holds them.
     std::unique_ptr<ScanSessions> sessions_;
     // center (Review store, Recovery and Trash models): the Review subsystem's slot.
+    std::unique_ptr<RecoveryModel> recovery_;
     // applications, explorer, developer, systemCleanup, leftovers: each section's
     // slot, filled when its model lands.
     std::unique_ptr<LargeFilesModel> largeFiles_;

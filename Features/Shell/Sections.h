@@ -104,6 +104,7 @@ inline constexpr std::array<SectionRow, 10> sectionTable{{
     {.section = SidebarSection::developer, .title = "Developer"},
     {.section = SidebarSection::recovery,
      .title = "Recovery",
+     .area = "Recovery",
      .disk = SectionDisk::selected,
      .showsSelectedSession = true,
      .scans = false},

@@ -24,6 +24,20 @@ Item {
     readonly property string selection: navigator ? navigator.selection : "overview"
     readonly property bool hasOffer: updater ? updater.hasOffer : false
     readonly property bool isTrayOpen: reviewStore ? reviewStore.isTrayOpen : false
+    // The tray stays made while it slides out after closing.
+    property bool trayShown: false
+    onIsTrayOpenChanged: {
+        if (isTrayOpen) {
+            trayLeave.stop()
+            traySlide.x = 0
+            trayShown = true
+        } else if (Theme.reduceMotion || !tray.item) {
+            trayShown = false
+        } else {
+            trayLeave.start()
+        }
+    }
+    Component.onCompleted: trayShown = isTrayOpen
     readonly property alias content: main
 
     readonly property bool showsSelectedSession: navigator ? navigator.showsSelectedSession : true
@@ -113,9 +127,10 @@ Item {
                 anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
                 anchors.top: drawsUnderToolbar ? parent.top : toolbar.bottom
                 sourceComponent: placeholderSection
-                onShowsScreenChanged: show()
-                onScreenChanged: show()
-                onModelChanged: show()
+                // Later, once both have moved: a new section's model must not meet the old screen.
+                onShowsScreenChanged: Qt.callLater(show)
+                onScreenChanged: Qt.callLater(show)
+                onModelChanged: Qt.callLater(show)
                 Component.onCompleted: {
                     complete = true
                     show()
@@ -142,7 +157,23 @@ Item {
                 objectName: "reviewTraySlot"
                 anchors { right: parent.right; top: toolbar.bottom; bottom: parent.bottom; margins: 14 }
                 z: 3
-                active: frame.isTrayOpen
+                active: frame.trayShown
+                // It enters and leaves with a move from the trailing edge; at once under reduce motion.
+                transform: Translate { id: traySlide }
+                onLoaded: if (!Theme.reduceMotion) trayEnter.start()
+                NumberAnimation {
+                    id: trayEnter
+                    target: traySlide; property: "x"
+                    from: tray.width + 14; to: 0
+                    duration: 250; easing.type: Easing.OutCubic
+                }
+                NumberAnimation {
+                    id: trayLeave
+                    target: traySlide; property: "x"
+                    from: 0; to: tray.width + 14
+                    duration: 250; easing.type: Easing.InCubic
+                    onFinished: frame.trayShown = false
+                }
                 sourceComponent: ReviewTray {
                     store: frame.reviewStore
                     isWide: frame.width >= 1280

@@ -1,73 +1,268 @@
+#include "Features/Review/ItemLabel.h"
+#include "Features/Review/ReviewGroup.h"
 #include "Features/Review/ReviewStore.h"
 #include "tests/Features/Review/ReviewTrayFixture.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
 namespace {
 
+using namespace kelvarin;
+
 #define REVIEW_IMPORTS "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Review\n"
+#define TRAY(wide)                                                                                           \
+    REVIEW_IMPORTS "Item { ReviewTray { store: ReviewStore; anchors.fill: parent; anchors.margins: 10; "     \
+                   "isWide: " wide " } }"
+#define NARROW_TRAY TRAY("false")
+#define WIDE_TRAY TRAY("true")
+constexpr QSize narrow{440, 720};
+constexpr QSize wide{900, 720};
 
-void fillStore(QObject*) {
-    kelvarin::test::fixtureReviewStore();
+ReviewItem shotItem(const char* path, std::int64_t bytes, std::uint64_t inode) {
+    ReviewItem i;
+    i.fileIdentity.volumeUUID = "fixture-volume";
+    i.fileIdentity.inode = inode;
+    i.id = Uuid::random();
+    i.url = FileURL::fromPath(path);
+    i.allocatedSize = bytes;
+    i.source = ModuleID::developer;
+    i.risk = Risk::low;
+    i.confidence = Confidence::high;
+    i.action = RuleAction::moveToTrash;
+    return i;
 }
 
-void openFirstGroup(QObject* root) {
-    auto& store = kelvarin::test::fixtureReviewStore();
-    store.setDetailGroupIDText(store.groups().first().toMap().value("id").toString());
-    (void)root;
+// The fixture list and three more groups: a Docker image removed by Docker itself (with its tool
+// line), a browser's data that needs checking, inside its application, and a folder picked by hand.
+ReviewStore& manyGroups() {
+    ReviewStore& store = test::fixtureReviewStore();
+    const auto& rules = ItemLabel::builtInRules();
+    std::vector<CleanupRule> used;
+    ReviewItem image = shotItem("/var/lib/docker/image/postgres", 2'400'000'000, 900);
+    image.ruleID = "docker.unused-image";
+    image.action = RuleAction::toolCommand;
+    image.risk = Risk::review;
+    image.evidence = {"Not used by any container."};
+    image.impact = "Docker downloads it again when a container needs it.";
+    image.toolObject =
+        ToolObject{ToolObjectKind::dockerImage, "sha256:5f1c", "postgres:15", 2'400'000'000, {}};
+    if (const auto rule = rules.find("docker.unused-image"); rule != rules.end())
+        used.push_back(rule->second);
+    ReviewItem browser = shotItem("/home/u/.mozilla/firefox/profile/storage", 730'000'000, 901);
+    browser.risk = Risk::review;
+    browser.confidence = Confidence::medium;
+    browser.source = ModuleID::applications;
+    browser.owner = ItemOwner{"Firefox", "/usr/lib/firefox"};
+    browser.evidence = {"Site data kept by the browser."};
+    browser.impact = "Sites forget their settings and sign you out.";
+    ReviewItem picked = shotItem("/home/u/Videos/old-renders", 5'100'000'000, 902);
+    picked.source = ModuleID::largeFiles;
+    store.add(
+        {ReviewItem::make(image, true), ReviewItem::make(browser, true), ReviewItem::make(picked, false)},
+        used);
+    return store;
 }
 
+QString groupWhere(const ReviewStore& store, const char* safety) {
+    for (const QVariant& group : store.groups())
+        if (group.toMap().value("safety").toString() == QLatin1String(safety))
+            return group.toMap().value("id").toString();
+    return {};
+}
+
+void openGroup(const char* safety) {
+    ReviewStore& store = manyGroups();
+    store.setDetailGroupIDText(groupWhere(store, safety));
+}
+
+// The Docker image's group: its detail shows the command and the tool line.
+void openToolGroup(QObject*) {
+    ReviewStore& store = manyGroups();
+    for (const QVariant& group : store.groups())
+        if (group.toMap().value("title").toString() == QLatin1String("postgres:15"))
+            store.setDetailGroupIDText(group.toMap().value("id").toString());
+}
+
+void emptyStore(QObject*) {
+    ReviewStore& store = test::fixtureReviewStore();
+    std::vector<Uuid> ids;
+    for (const ReviewItem& item : store.list().items)
+        ids.push_back(item.id);
+    store.remove(ids);
+}
+
+void oneGroup(QObject*) {
+    ReviewStore& store = test::fixtureReviewStore();
+    std::vector<Uuid> tools;
+    for (const ReviewItem& item : store.list().items)
+        if (item.action == RuleAction::toolCommand)
+            tools.push_back(item.id);
+    store.remove(tools);
+    store.setKeptSince(819'000'000.0);
+}
+
+void many(QObject*) {
+    manyGroups();
+}
+
+void running(QObject*) {
+    ReviewStore& store = manyGroups();
+    store.setPhase({ReviewPhase::Running{2, 6}});
+}
+
+void freeing(QObject*) {
+    ReviewStore& store = manyGroups();
+    store.setPhase({ReviewPhase::Running{3, 6}});
+    for (const ReviewItem& item : store.list().items)
+        if (item.toolObject)
+            store.setFreeing(Freeing{item.id, ReviewGroup::groupID(item, store.rules()), 900'000'000,
+                                     2'400'000'000, std::string("Docker")});
+}
+
+void checking(QObject*) {
+    manyGroups().setPhase({ReviewPhase::Checking{}});
+}
+
+void notes(QObject*) {
+    ReviewStore& store = manyGroups();
+    store.setLaunchNote("1 item is gone from its folder, so it left Review.");
+    store.setKeptSince(819'000'000.0);
+    store.setNotSaved(true);
+}
+
+KELVARIN_SCREENSHOT(
+    {.view = "Review", .name = "tray-empty", .size = narrow, .qml = NARROW_TRAY, .prepare = emptyStore});
+KELVARIN_SCREENSHOT(
+    {.view = "Review", .name = "tray-one-group", .size = narrow, .qml = NARROW_TRAY, .prepare = oneGroup});
+KELVARIN_SCREENSHOT(
+    {.view = "Review", .name = "tray-many-groups", .size = narrow, .qml = NARROW_TRAY, .prepare = many});
+KELVARIN_SCREENSHOT(
+    {.view = "Review", .name = "tray-many-groups-wide", .size = wide, .qml = WIDE_TRAY, .prepare = many});
+KELVARIN_SCREENSHOT(
+    {.view = "Review", .name = "tray-notes", .size = narrow, .qml = NARROW_TRAY, .prepare = notes});
+KELVARIN_SCREENSHOT(
+    {.view = "Review", .name = "tray-checking", .size = narrow, .qml = NARROW_TRAY, .prepare = checking});
+KELVARIN_SCREENSHOT(
+    {.view = "Review", .name = "tray-running", .size = narrow, .qml = NARROW_TRAY, .prepare = running});
 KELVARIN_SCREENSHOT({.view = "Review",
-                     .name = "tray-narrow",
-                     .size = {440, 720},
-                     .qml = REVIEW_IMPORTS
-                     "Item { ReviewTray { store: ReviewStore; anchors.fill: parent; anchors.margins: 10 } }",
-                     .prepare = fillStore});
+                     .name = "tray-running-freeing",
+                     .size = narrow,
+                     .qml = NARROW_TRAY,
+                     .prepare = freeing});
+
+// The detail of each class, in the narrow tray (in the list's place) and the wide one (beside it).
 KELVARIN_SCREENSHOT({.view = "Review",
-                     .name = "tray-narrow-detail",
-                     .size = {440, 720},
-                     .qml = REVIEW_IMPORTS
-                     "Item { ReviewTray { store: ReviewStore; anchors.fill: parent; anchors.margins: 10 } }",
-                     .prepare = openFirstGroup});
+                     .name = "detail-safe-narrow",
+                     .size = narrow,
+                     .qml = NARROW_TRAY,
+                     .prepare = [](QObject*) { openGroup("safe"); }});
+KELVARIN_SCREENSHOT(
+    {.view = "Review", .name = "detail-safe-wide", .size = wide, .qml = WIDE_TRAY, .prepare = [](QObject*) {
+         openGroup("safe");
+     }});
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "detail-oneWay-narrow",
+                     .size = narrow,
+                     .qml = NARROW_TRAY,
+                     .prepare = [](QObject*) { openGroup("oneWay"); }});
+KELVARIN_SCREENSHOT(
+    {.view = "Review", .name = "detail-oneWay-wide", .size = wide, .qml = WIDE_TRAY, .prepare = [](QObject*) {
+         openGroup("oneWay");
+     }});
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "detail-checkFirst-narrow",
+                     .size = narrow,
+                     .qml = NARROW_TRAY,
+                     .prepare = [](QObject*) { openGroup("checkFirst"); }});
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "detail-checkFirst-wide",
+                     .size = wide,
+                     .qml = WIDE_TRAY,
+                     .prepare = [](QObject*) { openGroup("checkFirst"); }});
+KELVARIN_SCREENSHOT(
+    {.view = "Review", .name = "detail-tool-line", .size = wide, .qml = WIDE_TRAY, .prepare = openToolGroup});
+
 KELVARIN_SCREENSHOT(
     {.view = "Review",
-     .name = "tray-wide-detail",
-     .size = {900, 720},
+     .name = "marks-and-embers",
+     .size = {420, 300},
      .qml = REVIEW_IMPORTS
-     "Item { ReviewTray { store: ReviewStore; anchors.fill: parent; anchors.margins: 10; isWide: true } }",
-     .prepare = openFirstGroup});
+     "Column { x: 20; y: 20; spacing: 14\n"
+     " Row { spacing: 16; SafetyMark { safety: \"safe\"; side: 10 } SafetyMark { safety: "
+     "\"oneWay\"; side: 10 }"
+     " SafetyMark { safety: \"checkFirst\"; side: 10 }"
+     " SafetySymbol { isSafe: true } SafetySymbol { isSafe: false }"
+     " SafetySymbol { isSafe: true; isColored: false } SafetySymbol { isSafe: false; isColored: false } }\n"
+     " Row { spacing: 12; ItemIcon { side: 32; symbol: \"folder\" } ItemIcon { side: 32; ecosystem: "
+     "\"docker\"; toolSymbol: \"shippingbox\"; toolTint: \"developer\" }"
+     " ItemIcon { side: 32; ecosystem: \"npm\"; toolSymbol: \"terminal\"; toolTint: \"\" } }\n"
+     " SafetyLabel { width: 380; safety: \"oneWay\"; title: \"One way\" }\n"
+     " EmberBar { width: 380; height: 10; burned: 0; isLit: true }\n"
+     " EmberBar { width: 380; height: 10; burned: 0.4; isLit: true }\n"
+     " EmberBar { width: 380; height: 10; burned: 0.3; isLit: false }\n"
+     " HoldToCleanButton { width: 380; oneWayCount: 1; totalCount: 3 }\n"
+     " HoldToCleanButton { width: 380; oneWayCount: 1; totalCount: 3; isEnabled: false } }"});
 
-KELVARIN_SCREENSHOT({.view = "Review",
-                     .name = "marks-and-embers",
-                     .size = {420, 260},
-                     .qml = REVIEW_IMPORTS
-                     "Column { x: 20; y: 20; spacing: 14\n"
-                     " Row { spacing: 16; SafetyMark { safety: \"safe\"; side: 10 } SafetyMark { safety: "
-                     "\"oneWay\"; side: 10 }"
-                     " SafetyMark { safety: \"checkFirst\"; side: 10 } }\n"
-                     " SafetyLabel { width: 380; safety: \"oneWay\"; title: \"One way\" }\n"
-                     " EmberBar { width: 380; height: 10; burned: 0; isLit: true }\n"
-                     " EmberBar { width: 380; height: 10; burned: 0.4; isLit: true }\n"
-                     " EmberBar { width: 380; height: 10; burned: 0.3; isLit: false }\n"
-                     " HoldToCleanButton { width: 380; oneWayCount: 1; totalCount: 3 }\n"
-                     " HoldToCleanButton { width: 380; oneWayCount: 1; totalCount: 3; isEnabled: false } }"});
+#define RESULT_PANEL(rows, summary)                                                                          \
+    REVIEW_IMPORTS "Item { ReviewResultPanel { anchors.fill: parent; anchors.margins: 20\n"                  \
+                   "  summary: (" summary ")\n  rows: " rows " } }"
 
 KELVARIN_SCREENSHOT(
     {.view = "Review",
-     .name = "result-panel",
+     .name = "result-each-outcome",
+     .size = {440, 720},
+     .qml = RESULT_PANEL(
+         "[ { title: \"Browser caches\", outcome: \"moved\", bytes: 4.1e9, symbol: \"folder\" },\n"
+         "  { title: \"postgres:15\", outcome: \"freed\", bytes: 1.5e9, ecosystem: \"docker\" },\n"
+         "  { title: \"Downloads\", outcome: \"changed\", bytes: 2e6, reasonTitle: \"\" },\n"
+         "  { title: \"Old project\", outcome: \"changed\", bytes: 2e6, reasonTitle: \"Its size changed\" "
+         "},\n"
+         "  { title: \"Mail data\", outcome: \"failed\", bytes: 3e7, reasonTitle: \"\" },\n"
+         "  { title: \"Logs\", outcome: \"skipped\", bytes: 5e5, reasonTitle: \"\" },\n"
+         "  { title: \"Build folder\", outcome: \"unknown\", bytes: 9e6, reasonTitle: \"\" } ]",
+         "{ moved: 1, freed: 1, changed: 2, failed: 1, skipped: 1, unknown: 1, freedBytes: 1.5e9, tools: "
+         "[\"Docker\"] }")});
+KELVARIN_SCREENSHOT(
+    {.view = "Review",
+     .name = "result-moved",
      .size = {440, 640},
-     .qml = REVIEW_IMPORTS
-     "Item { ReviewResultPanel { anchors.fill: parent; anchors.margins: 20\n"
-     "  summary: ({ moved: 1, freed: 1, changed: 1, unknown: 1, freedBytes: 1.5e9 })\n"
-     "  rows: [ { title: \"Browser caches\", outcome: \"moved\", bytes: 4.1e9, symbol: \"folder\" },\n"
-     "          { title: \"Old container\", outcome: \"freed\", bytes: 1.5e9 },\n"
-     "          { title: \"Downloads\", outcome: \"changed\", bytes: 2e6, reasonTitle: \"\" },\n"
-     "          { title: \"Build folder\", outcome: \"unknown\", bytes: 9e6, reasonTitle: \"\" } ] } }"});
+     .qml = RESULT_PANEL("[ { title: \"Browser caches\", outcome: \"moved\", bytes: 4.1e9 },\n"
+                         "  { title: \"Thumbnails\", outcome: \"moved\", bytes: 3.2e8 } ]",
+                         "{ moved: 2 }")});
 KELVARIN_SCREENSHOT({.view = "Review",
-                     .name = "result-panel-history-error",
+                     .name = "result-tools-only",
                      .size = {440, 640},
-                     .qml = REVIEW_IMPORTS
-                     "Item { ReviewResultPanel { anchors.fill: parent; anchors.margins: 20\n"
-                     "  summary: ({ moved: 1, historyError: \"disk full\" })\n"
-                     "  rows: [ { title: \"Browser caches\", outcome: \"moved\", bytes: 4.1e9 } ] } }"});
+                     .qml = RESULT_PANEL("[ { title: \"postgres:15\", outcome: \"freed\", bytes: 2.4e9 },\n"
+                                         "  { title: \"redis:7\", outcome: \"freed\", bytes: 1.1e8 } ]",
+                                         "{ freed: 2, freedBytes: 2.51e9, tools: [\"Docker\"] }")});
+KELVARIN_SCREENSHOT(
+    {.view = "Review",
+     .name = "result-two-tools",
+     .size = {440, 640},
+     .qml = RESULT_PANEL("[ { title: \"Browser caches\", outcome: \"moved\", bytes: 4.1e9 },\n"
+                         "  { title: \"postgres:15\", outcome: \"freed\", bytes: 2.4e9 },\n"
+                         "  { title: \"Homebrew cache\", outcome: \"freed\", bytes: 6e8 } ]",
+                         "{ moved: 1, freed: 2, freedBytes: 3e9, tools: [\"Docker\", \"Homebrew\"] }")});
+KELVARIN_SCREENSHOT(
+    {.view = "Review",
+     .name = "result-nothing-moved",
+     .size = {440, 640},
+     .qml = RESULT_PANEL("[ { title: \"Downloads\", outcome: \"changed\", bytes: 2e6, reasonTitle: \"\" },\n"
+                         "  { title: \"Mail data\", outcome: \"failed\", bytes: 3e7, reasonTitle: \"\" } ]",
+                         "{ changed: 1, failed: 1 }")});
+KELVARIN_SCREENSHOT(
+    {.view = "Review",
+     .name = "result-panel-history-error",
+     .size = {440, 640},
+     .qml = RESULT_PANEL("[ { title: \"Browser caches\", outcome: \"moved\", bytes: 4.1e9 } ]",
+                         "{ moved: 1, historyError: \"disk full\" }")});
+
+// The crash-report question over the window, as it asks after a crash.
+KELVARIN_SCREENSHOT(
+    {.view = "Review",
+     .name = "crash-question",
+     .size = {900, 600},
+     .qml = "import QtQuick\nimport Kelvarin.Shell\n"
+            "Item { CrashReportQuestion { reporter: QtObject { property bool question: true\n"
+            "  function answerSend() {} function answerAlwaysSend() {} function answerDontSend() {} } } }"});
 
 } // namespace

@@ -1,5 +1,7 @@
 // Renders every registered screenshot case in light and dark with a fixed size, fonts, locale
-// and clock. Exit status 1 when any case fails to load or the engine prints any warning.
+// and clock, with the render loop the program itself gets (threaded where there is OpenGL), so a
+// picture shows what a person sees. Exit status 1 when any case fails to load, the engine or the
+// scene graph prints any warning, or a picture is one flat colour (nothing was drawn).
 //   KelvarinShots [--list] [--out DIR] [View | View/case ...]
 #include "Features/HUD/Theme.h"
 #include "tests/QtSupport/ManualInterfaceClock.h"
@@ -34,14 +36,39 @@ namespace {
 
 QStringList collected;
 
+// Qt Quick's own complaints count too: an item the render thread cannot draw prints one and is
+// left out of the picture ("QQuickPaintedItem::textureProvider: can only be queried on the
+// rendering thread").
+bool fromQtQuick(const QString& category, const QString& message) {
+    return category.startsWith(QLatin1String("qt.quick")) ||
+           category.startsWith(QLatin1String("qt.scenegraph")) ||
+           message.startsWith(QLatin1String("QQuick")) || message.startsWith(QLatin1String("QSG"));
+}
+
 void collectQmlMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const QString file = QString::fromUtf8(context.file ? context.file : "");
     const QString category = QString::fromUtf8(context.category ? context.category : "");
     if (type >= QtWarningMsg &&
         (file.endsWith(QLatin1String(".qml")) || category.startsWith(QLatin1String("qml")) ||
-         category.startsWith(QLatin1String("js")) || message.contains(QLatin1String(".qml:"))))
+         category.startsWith(QLatin1String("js")) || message.contains(QLatin1String(".qml:")) ||
+         fromQtQuick(category, message)))
         collected << message;
     std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// Whether every pixel has the colour of the first: a blank picture.
+bool isOneFlatColour(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] != first)
+                return false;
+    }
+    return true;
 }
 
 bool selected(const ScreenshotCase& shot, const QStringList& names) {
@@ -87,7 +114,19 @@ bool render(const ScreenshotCase& shot, ColorScheme scheme, const QDir& out) {
     if (!QTest::qWaitForWindowExposed(&window))
         return false;
     QCoreApplication::processEvents();
-    const QImage image = window.grabWindow();
+    // Transitions run on real time: take the picture once two frames 100 ms apart agree (a view
+    // that never rests, such as a spinner, is taken after half a second).
+    QImage image = window.grabWindow();
+    for (int tries = 0; tries < 5; ++tries) {
+        QTest::qWait(100);
+        QImage next = window.grabWindow();
+        const bool settled = next == image;
+        image = std::move(next);
+        if (settled)
+            break;
+    }
+    if (isOneFlatColour(image))
+        collected << QStringLiteral("the picture is one flat colour: nothing of the view was drawn");
     // Tearing the scene down re-evaluates bindings against a half-destroyed root; what matters is the
     // picture, so warnings count only until it is taken.
     QObject::disconnect(&engine, &QQmlEngine::warnings, nullptr, nullptr);
@@ -109,14 +148,15 @@ bool render(const ScreenshotCase& shot, ColorScheme scheme, const QDir& out) {
 
 int main(int argc, char** argv) {
     using namespace kelvarin;
-    qputenv("QSG_RENDER_LOOP", "basic");
     qputenv("QT_SCALE_FACTOR", "1");
     QApplication::setApplicationName(QStringLiteral("Bralvik"));
     QApplication app(argc, argv);
-    // Plain offscreen has no OpenGL; everywhere else the app's backend draws the shader effects.
-    QQuickWindow::setGraphicsApi(QGuiApplication::platformName() == QLatin1String("offscreen")
-                                     ? QSGRendererInterface::Software
-                                     : QSGRendererInterface::OpenGL);
+    // Plain offscreen has no OpenGL; everywhere else the app's backend draws the shader effects, on
+    // the render thread as in the program (the render loop is chosen when the first window shows).
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    QQuickWindow::setGraphicsApi(offscreen ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);
+    if (!offscreen)
+        qputenv("QSG_RENDER_LOOP", "threaded");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     test::ManualInterfaceClock clock; // never advanced: timers stay put, the art rests at its first pose
     qInstallMessageHandler(shots::collectQmlMessages);

@@ -103,14 +103,5 @@ KELVARIN_SCREENSHOT(
                               "  SectionPlaceholder { x: 88; y: bar.height; width: parent.width - 88; "
                               "height: parent.height - bar.height; title: \"Duplicates\" }\n"
                               "  NavigationRail { x: 8; height: parent.height; navigator: nav } }\n"});
-KELVARIN_SCREENSHOT(
-    {.view = "Shell",
-     .name = "section-recovery",
-     .size = {1280, 800},
-     .qml = "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Shell\n"
-            "Rectangle { color: Scheme.palette.neutral.step1\n" NAVIGATOR(
-                "recovery") "  SectionPlaceholder { x: 88; y: 62; width: parent.width - 88; height: "
-                            "parent.height - 62; title: \"Recovery\"; scans: false }\n"
-                            "  NavigationRail { x: 8; height: parent.height; navigator: nav } }\n"});
 
 } // namespace

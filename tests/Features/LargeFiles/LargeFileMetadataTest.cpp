@@ -116,7 +116,8 @@ TEST(LargeFilesPlaces, DownloadFolderOfUserDirs) {
         {"a folder named like the home", "XDG_DOWNLOAD_DIR=\"/home/annex/dl\"", std::nullopt},
         {"a quoted name", "XDG_DOWNLOAD_DIR=\"$HOME/My \\\"Files\\\"\"", "/home/ann/My \"Files\""},
         {"the last line wins", "XDG_DOWNLOAD_DIR=\"$HOME/a\"\nXDG_DOWNLOAD_DIR=\"$HOME/b\"", "/home/ann/b"},
-        {"a later disabled line wins", "XDG_DOWNLOAD_DIR=\"$HOME/a\"\nXDG_DOWNLOAD_DIR=\"$HOME/\"", std::nullopt},
+        {"a later disabled line wins", "XDG_DOWNLOAD_DIR=\"$HOME/a\"\nXDG_DOWNLOAD_DIR=\"$HOME/\"",
+         std::nullopt},
         {"a way out of the home", "XDG_DOWNLOAD_DIR=\"$HOME/../bob\"", std::nullopt},
     };
     for (const Case& c : cases) {

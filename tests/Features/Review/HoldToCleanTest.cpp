@@ -175,6 +175,24 @@ TEST(HoldToClean, LabelFollowsTheHold) {
     EXPECT_EQ(f.hold.labelText(), "Hold to clean");
 }
 
+TEST(HoldToClean, OnlyAFullHoldPutsTheFireOutAtOnce) {
+    HoldFixture f;
+    bool completedWhenReleased = true;
+    QObject::connect(&f.hold, &HoldToClean::holdingChanged, [&] {
+        if (!f.hold.holding())
+            completedWhenReleased = f.hold.completed();
+    });
+    f.hold.pointerPressed();
+    f.clock.advance(0.5);
+    f.hold.pointerReleased();
+    EXPECT_FALSE(completedWhenReleased); // let go early: the fire shrinks
+    f.hold.pointerPressed();
+    EXPECT_FALSE(f.hold.completed());
+    f.clock.advance(1.5);
+    EXPECT_TRUE(completedWhenReleased); // known before the view hears the hold end
+    EXPECT_EQ(f.cleaned, 1);
+}
+
 TEST(HoldToClean, ConfirmationCleansOnceAndCancelNothing) {
     HoldFixture f;
     EXPECT_EQ(f.hold.confirmationTitle(), "Clean 3 items?");

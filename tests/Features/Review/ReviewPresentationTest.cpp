@@ -380,6 +380,11 @@ TEST(ReviewNote, ForGroupAndReviewAgain) {
     EXPECT_FALSE((ReviewNote{ReviewNote::Changed{CleanupReason::Code::projectChanged}}).canReviewAgain());
     EXPECT_FALSE((ReviewNote{ReviewNote::Changed{CleanupReason::Code::appInstalled}}).canReviewAgain());
     EXPECT_FALSE((ReviewNote{ReviewNote::Close{"Browser"}}).canReviewAgain());
+
+    // The row's note line asks for the application to be closed, not only names it.
+    const QVariantMap map = ReviewPresentation::groupMap(group, {running}, {});
+    EXPECT_EQ(map.value("note").toString(), "close");
+    EXPECT_EQ(map.value("noteText").toString(), "Close Browser first");
 }
 
 TEST(ResultRow, FoldsByGroupAndOutcomeMovedFirst) {

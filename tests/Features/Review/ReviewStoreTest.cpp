@@ -634,7 +634,7 @@ TEST_F(ReviewStoreTest, ReviewAgainMeasuresOffTheMainThreadAndPutsBack) {
     EXPECT_TRUE(store.list().items[0].isSelected);
     EXPECT_EQ(store.phaseName(), "editing");
     EXPECT_EQ(store.policyNoteText().toStdString(),
-              "1 copy changed, so they left Review. Find duplicates again to compare them.");
+              "1 copy changed, so it left Review. Find duplicates again to compare it.");
 }
 
 } // namespace

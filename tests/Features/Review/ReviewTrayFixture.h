@@ -29,6 +29,12 @@ inline ReviewStore& fixtureReviewStore() {
         ids.push_back(item.id);
     store.remove(ids);
     store.setPhase(ReviewPhase{ReviewPhase::Editing{}});
+    store.setFreeing(std::nullopt);
+    store.setDetailGroupID(std::nullopt);
+    store.setKeptSince(std::nullopt);
+    store.setLaunchNote(std::nullopt);
+    store.setPolicyNote(std::nullopt);
+    store.setNotSaved(false);
 
     CleanupRule cache;
     cache.id = "fixture.cache";

@@ -8,6 +8,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
+
+#include <numeric>
 
 namespace kelvarin {
 namespace {
@@ -87,6 +90,139 @@ TEST(ReviewTrayView, EscapeClosesTheDetailBeforeTheTray) {
         EXPECT_FALSE(store.isTrayOpen());
         EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
     }
+}
+
+// The segments the meter draws: the bar's children that are not its repeater.
+std::vector<double> segmentWidths(QObject* root) {
+    std::vector<double> widths;
+    auto* bar = find(root, "meterBar");
+    if (!bar)
+        return widths;
+    for (QQuickItem* child : bar->childItems())
+        if (!child->inherits("QQuickRepeater"))
+            widths.push_back(child->width());
+    return widths;
+}
+
+QString groupIDWhere(const char* safety) {
+    for (const QVariant& group : ReviewStore::shared().groups())
+        if (group.toMap().value("safety").toString() == QLatin1String(safety))
+            return group.toMap().value("id").toString();
+    return {};
+}
+
+TEST(ReviewTrayView, TheMeterFollowsTheListNarrowAndWide) {
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "narrow");
+        auto loaded = loadTray(wide);
+        ASSERT_TRUE(loaded.object);
+        loaded.settle();
+        ReviewStore& store = ReviewStore::shared();
+        auto* bar = find(loaded.object.get(), "meterBar");
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->height(), 12);
+        const auto check = [&](std::size_t groups) {
+            loaded.settle();
+            const auto widths = segmentWidths(loaded.object.get());
+            ASSERT_EQ(widths.size(), groups);
+            const double sum = std::accumulate(widths.begin(), widths.end(), 0.0);
+            // Every segment drawn, and together with the gaps they fill the bar.
+            EXPECT_NEAR(sum + 2.0 * double(groups - 1), bar->width(), 0.5);
+            for (double w : widths)
+                EXPECT_GE(w, 4);
+        };
+        check(std::size_t(store.groupCount()));
+        ASSERT_EQ(store.groupCount(), 2);
+        store.removeGroup(groupIDWhere("oneWay"));
+        check(1);
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
+TEST(ReviewTrayView, KeptFromShowsTheDate) {
+    auto loaded = loadTray(false);
+    ASSERT_TRUE(loaded.object);
+    ReviewStore& store = ReviewStore::shared();
+    store.setKeptSince(819'000'000.0);
+    loaded.settle();
+    auto* kept = find(loaded.object.get(), "keptSince");
+    ASSERT_TRUE(kept);
+    const QString text = kept->property("text").toString();
+    EXPECT_TRUE(text.startsWith("Kept from ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("object")) << text.toStdString();
+    EXPECT_EQ(text, store.keptSinceText());
+    store.setKeptSince(std::nullopt);
+}
+
+TEST(ReviewTrayView, DetailRowsAreNamedByTheirItemsAndTheCountAgrees) {
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "narrow");
+        auto loaded = loadTray(wide);
+        ASSERT_TRUE(loaded.object);
+        ReviewStore& store = ReviewStore::shared();
+        store.setDetailGroupIDText(groupIDWhere("safe"));
+        loaded.settle();
+        QStringList names;
+        for (QQuickItem* row : test::itemsNamed(loaded.object.get(), "detailItem"))
+            if (row->isVisible())
+                names << row->property("name").toString();
+        names.sort();
+        EXPECT_EQ(names, (QStringList{"a", "b", "c"}));
+        // The narrow detail stands between the tray's header and footer, which stay.
+        EXPECT_TRUE(find(loaded.object.get(), "reviewMeter")->isVisible());
+        EXPECT_TRUE(find(loaded.object.get(), "moveToTrash")->isVisible() ||
+                    find(loaded.object.get(), "holdToClean")->isVisible());
+
+        store.setDetailGroupIDText(groupIDWhere("oneWay"));
+        loaded.settle();
+        QStringList counts;
+        for (QQuickItem* count : test::itemsNamed(loaded.object.get(), "itemCount"))
+            if (count->isVisible())
+                counts << count->property("text").toString();
+        EXPECT_EQ(counts, QStringList{"1 ITEM"});
+        store.setDetailGroupIDText("");
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
+TEST(ReviewTrayView, ReturnOnTheHoldControlDoesNotReachAGateBehindTheTray) {
+    test::testApplication();
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.HUD
+        import Kelvarin.Review
+        Window {
+            id: root
+            width: 600; height: 300
+            visible: true
+            property int scans: 0
+            KeyDispatcher { window: root }
+            // A section's gate behind the tray: Return starts a scan.
+            KeyClaim { layer: KeyClaim.SectionGate; keys: KeyClaim.Return; onReturnPressed: root.scans++ }
+            HoldToCleanButton { objectName: "hold"; width: 300; oneWayCount: 1; totalCount: 1 }
+        })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* hold = find(window, "hold");
+    ASSERT_TRUE(hold);
+    auto* model = qvariant_cast<QObject*>(hold->property("hold"));
+    ASSERT_TRUE(model);
+
+    // Without focus on the control the gate keeps its Return.
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(window->property("scans").toInt(), 1);
+
+    hold->forceActiveFocus();
+    window->requestActivate();
+    QTest::keyPress(window, Qt::Key_Return);
+    EXPECT_TRUE(model->property("holding").toBool());
+    EXPECT_EQ(window->property("scans").toInt(), 1);
+    QTest::keyRelease(window, Qt::Key_Return);
+    EXPECT_FALSE(model->property("holding").toBool());
+    EXPECT_EQ(window->property("scans").toInt(), 1);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 } // namespace

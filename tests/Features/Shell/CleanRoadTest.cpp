@@ -1,3 +1,4 @@
+#include "Features/Recovery/RecoveryModel.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Shell/ReviewStoreLink.h"
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace kelvarin {
 namespace {
@@ -43,10 +45,16 @@ QQuickItem* shown(QObject* root, const char* name) {
     return nullptr;
 }
 
-// The road a person walks to clean: the application's root and window frame over the process's
-// own Review store and history (in a temporary home), the tray opened from its island, the
-// button pressed. The files must end in the Trash and in the history, and leave the list.
-TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecordsThem) {
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The road a person walks to clean and to put back: the application's root and window frame over
+// the process's own Review store and history (in a temporary home), the tray opened from its
+// island, the button pressed. The files must end in the Trash and in the history, and leave the
+// list; then Recovery, reached from the tray, puts them back without replacing anything.
+TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecoveryPutsThemBack) {
     test::TempTree tree;
     const fs::path home = tree.folder("home");
     // Before anything asks for the shared store: its history and Trash follow these.
@@ -56,10 +64,11 @@ TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecordsThem) {
     test::testApplication();
 
     const fs::path cache = tree.file("home/.cache/app/blob.bin", 8192);
-    const fs::path image = tree.file("home/Downloads/disk.iso", 4096);
+    const fs::path image = tree.file("home/Downloads/disk.iso", 4096, 'i');
+    const fs::path notes = tree.file("home/Documents/notes.txt", 2048, 'n');
     ReviewStore& store = ReviewStore::shared();
-    store.add({measuredItem(cache), measuredItem(image)}, {});
-    ASSERT_EQ(store.selectedCount(), 2);
+    store.add({measuredItem(cache), measuredItem(image), measuredItem(notes)}, {});
+    ASSERT_EQ(store.selectedCount(), 3);
 
     test::DefaultsFile file(R"({"onboarding.completed": true})");
     SettingsStore settings(*file.defaults);
@@ -78,6 +87,8 @@ TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecordsThem) {
     services.startCrashReports = [] {};
     ReviewStoreLink review(store);
     services.review = &review;
+    services.history = HistoryProvider::shared();
+    services.queue = &HistoryQueue::shared();
     RootView root(std::move(services));
 
     auto loaded = test::loadQmlText(R"(
@@ -120,9 +131,59 @@ Item {
     ASSERT_TRUE(history.has_value());
     const auto rows = (*history)->items(finished->report.session.id);
     ASSERT_TRUE(rows.has_value());
-    ASSERT_EQ(rows->size(), 2u);
+    ASSERT_EQ(rows->size(), 3u);
     for (const HistoryItem& row : *rows)
         EXPECT_EQ(row.status, ItemStatus::trashed);
+
+    // Recovery, from the tray's result: the session of today, its items in the Trash.
+    loaded.settle();
+    QQuickItem* openRecovery = shown(loaded.object.get(), "openRecovery");
+    ASSERT_NE(openRecovery, nullptr);
+    click(loaded, openRecovery);
+    RecoveryModel* recovery = root.recoveryObject();
+    ASSERT_NE(recovery, nullptr);
+    test::runUntil([&] { return recovery->state() == RecoveryModel::State::loaded; });
+    loaded.settle();
+    ASSERT_NE(shown(loaded.object.get(), "recoveryView"), nullptr);
+    ASSERT_EQ(recovery->entries().size(), 1u);
+    const RowListModel* sessions = recovery->entryList();
+    EXPECT_EQ(sessions->data(sessions->index(0), RowListModel::role(RecoveryEntryRole::dayTitle)).toString(),
+              "Today");
+    const RowListModel* lines = recovery->rowList();
+    ASSERT_EQ(lines->count(), 3);
+    for (int i = 0; i < lines->count(); ++i)
+        EXPECT_EQ(lines->data(lines->index(i), RowListModel::role(RecoveryRowRole::stateText)).toString(),
+                  "In the Trash");
+
+    // Something new at one item's place: that one stays in the Trash, the others come back.
+    tree.text("home/Documents/notes.txt", "written since");
+    QQuickItem* putAll = shown(loaded.object.get(), "recoveryPutAllBack");
+    ASSERT_NE(putAll, nullptr);
+    click(loaded, putAll);
+    test::runUntil([&] { return !recovery->isWorking() && recovery->conflictCount() == 1; });
+    test::runUntil([&] { return HistoryQueue::shared().isIdle(); });
+    EXPECT_EQ(contents(cache), std::string(8192, 'x'));
+    EXPECT_EQ(contents(image), std::string(4096, 'i'));
+    EXPECT_FALSE(fs::exists(trash / "info/blob.bin.trashinfo"));
+    EXPECT_FALSE(fs::exists(trash / "info/disk.iso.trashinfo"));
+    EXPECT_TRUE(fs::exists(trash / "files/notes.txt"));
+    const auto after = (*history)->items(finished->report.session.id);
+    ASSERT_TRUE(after.has_value());
+    for (const HistoryItem& row : *after)
+        EXPECT_EQ(row.status,
+                  row.originalPath == notes.string() ? ItemStatus::trashed : ItemStatus::restored);
+
+    loaded.settle();
+    QObject* conflict = test::findNamed(loaded.object.get(), "recoveryConflict");
+    ASSERT_NE(conflict, nullptr);
+    EXPECT_TRUE(conflict->property("visible").toBool());
+    EXPECT_EQ(conflict->property("title").toString(), "Something else is in its place");
+    QObject* skip = test::findNamed(conflict, "recoverySkip");
+    ASSERT_NE(skip, nullptr);
+    QMetaObject::invokeMethod(skip, "clicked");
+    EXPECT_EQ(recovery->conflictCount(), 0);
+    EXPECT_TRUE(fs::exists(trash / "files/notes.txt"));
+    EXPECT_EQ(contents(notes), "written since");
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 

@@ -1,4 +1,5 @@
 #include "Features/Shell/RootView.h"
+#include "Cleanup/ItemDate.h"
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Shell/OrderlyQuit.h"
@@ -47,6 +48,12 @@ struct Root {
     std::unique_ptr<test::DefaultsFile> file;
     std::unique_ptr<SettingsStore> settings;
     test::FakeReview review;
+    // A private history and queue: the Recovery model's, and the launch's retention pass.
+    std::shared_ptr<HistoryProvider> history = std::make_shared<HistoryProvider>(
+        [path = tree.path("history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
+            return path;
+        });
+    HistoryQueue queue;
     int toolChecksCleared = 0, inventoriesReset = 0, updatesStarted = 0, crashReportsStarted = 0;
     // A store of its own with no history: nothing here cleans.
     ReviewStore ownStore{[] {
@@ -89,6 +96,8 @@ struct Root {
         services.reviewStore = reviewStore;
         services.clearToolChecks = [this] { ++toolChecksCleared; };
         services.resetToolInventories = [this] { ++inventoriesReset; };
+        services.history = history;
+        services.queue = &queue;
         services.largeFiles.standard = [] { return LargeFilesFilter::standard(ByteUnits::decimal); };
         services.largeFiles.reader = [](const std::string&) { return LargeFileMetadata{}; };
         root = std::make_unique<RootView>(std::move(services));
@@ -310,6 +319,38 @@ TEST(RootReactions, PolicyAndIgnoredFoldersReachSessionsAndTheReviewStore) {
     EXPECT_EQ(other->ignoredFolders(), r.settings->ignoredFolders());
     ASSERT_TRUE(r.review.ignored);
     EXPECT_EQ(*r.review.ignored, r.settings->ignoredFolders());
+}
+
+// The first Recovery load follows the restore of the saved list: the launch's retention pass.
+TEST(RootLaunch, TheRetentionPassPrunesOldPutBackSessions) {
+    Root r;
+    HistoryStore& store = **r.history->store();
+    const double now = ItemDate::fromTimePoint(std::chrono::system_clock::now());
+    std::vector<Uuid> sessions;
+    for (const double age : {31.0, 29.0}) {
+        const double start = now - age * 86'400.0;
+        const HistorySession session = *store.beginSession("review", start);
+        NewHistoryItem item;
+        item.id = Uuid::random();
+        item.originalPath = "/home/u/old";
+        item.identity = FileIdentity{"NOT-MOUNTED", 1, 10, 0};
+        item.action = "moveToTrash";
+        ASSERT_TRUE(store.addItem(item, session.id, start).has_value());
+        ASSERT_TRUE(store.recordOutcome(ItemOutcome::trashed("/t/old"), item.id, start).has_value());
+        ASSERT_TRUE(store.markRestored(item.id, "/home/u/old", start).has_value());
+        ASSERT_TRUE(store.finishSession(session.id, start + 1, false).has_value());
+        sessions.push_back(session.id);
+    }
+    r.make(R"({"history.retentionDays": 30})");
+    RecoveryModel* recovery = r.root->recoveryObject();
+    ASSERT_NE(recovery, nullptr);
+    EXPECT_EQ(r.root->sectionModel(SidebarSection::recovery), recovery);
+    r.root->appear();
+    runUntil([&] { return r.queue.isIdle() && recovery->state() == RecoveryModel::State::loaded; });
+    const auto left = store.sessions();
+    ASSERT_TRUE(left.has_value());
+    ASSERT_EQ(left->size(), 1u);
+    EXPECT_EQ(left->front().id, sessions[1]);
 }
 
 constexpr char childVariable[] = "KELVARIN_SHELL_QUIT_CHILD";

@@ -90,6 +90,7 @@ TEST_F(Navigation, TheShownRowFollowsTheSectionAndTheCleanupPage) {
         {.section = SidebarSection::developer, .page = CleanupPage::trash},
         {.section = SidebarSection::recovery,
          .page = CleanupPage::trash,
+         .screen = "qrc:/Kelvarin/Recovery/RecoveryScreen.qml",
          .disk = "selected",
          .showsSelectedSession = true,
          .scans = false},

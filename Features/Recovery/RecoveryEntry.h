@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Cleanup/CleanupReason.h"
+#include "Features/Review/ItemLabel.h"
+#include "FileSystemPrimitives/EnumText.h"
+#include "FileSystemPrimitives/Uuid.h"
+#include "Persistence/HistoryItem.h"
+#include "Persistence/HistorySession.h"
+#include "Persistence/HistoryStore.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+
+// One line of a session's item list: the items that share a rule (or a path), a state and a tool
+// object.
+struct RecoveryRow {
+    enum class State { inTrash, checkTrash, putBack, trashEmptied, deleted, burned, checkFolder, notMoved };
+
+    std::string id; // the grouping key
+    ItemLabel label;
+    State state = State::inTrash;
+    std::int64_t bytes = 0; // freed sizes
+    std::vector<Uuid> itemIDs;
+    std::vector<Uuid> restorableIDs;
+    std::vector<std::string> paths;
+    std::optional<CleanupReason::Code> reason;
+    std::optional<std::string> objectName;
+
+    static State stateOf(const HistoryItem& item);
+    // Groups in the order their keys first appear. Labels come from `rules`; `facts` stand in for
+    // the disk in tests.
+    static std::vector<RecoveryRow> rows(const std::vector<HistoryItem>& items,
+                                         const RulesByID& rules = ItemLabel::builtInRules(),
+                                         const LabelFacts& facts = {});
+
+    friend bool operator==(const RecoveryRow&, const RecoveryRow&) = default;
+};
+
+template <>
+inline constexpr auto enumNames<RecoveryRow::State> = nameTable<RecoveryRow::State>({
+    {RecoveryRow::State::inTrash, "inTrash"},
+    {RecoveryRow::State::checkTrash, "checkTrash"},
+    {RecoveryRow::State::putBack, "putBack"},
+    {RecoveryRow::State::trashEmptied, "trashEmptied"},
+    {RecoveryRow::State::deleted, "deleted"},
+    {RecoveryRow::State::burned, "burned"},
+    {RecoveryRow::State::checkFolder, "checkFolder"},
+    {RecoveryRow::State::notMoved, "notMoved"},
+});
+
+// One history session with the items of it that stay visible.
+struct RecoveryEntry {
+    enum class Node { inTrash, partly, done };
+    enum class Outcome { deleted, trashEmptied, putBack, cleanedByTool, nothingMoved };
+
+    HistorySession session;
+    std::vector<HistoryItem> items; // the store's order
+
+    // Restorable: a restorable status and a Trash path.
+    static bool isRestorable(const HistoryItem& item);
+    // The statuses of items that reached the Trash at some point.
+    static bool wasMoved(const HistoryItem& item);
+    // freedBytes, else allocatedSize, else the identity's size.
+    static std::int64_t freedSize(const HistoryItem& item);
+
+    std::vector<HistoryItem> restorableItems() const;
+    std::vector<HistoryItem> movedItems() const;
+    std::int64_t movedBytes() const;
+    std::vector<HistoryItem> toolItems() const;
+    std::int64_t toolBytes() const;
+    std::int64_t restorableBytes() const;
+    std::size_t restoredCount() const;
+    Outcome outcome() const;
+    // The first three ecosystems of the moved items' labels, then the tool-cleaned items'.
+    std::vector<std::string> ecosystems(const RulesByID& rules = ItemLabel::builtInRules(),
+                                        const LabelFacts& facts = {}) const;
+    Node node() const;
+
+    // One entry per session that keeps a visible item, in the order given. A store error ends the
+    // whole build.
+    static HistoryResult<std::vector<RecoveryEntry>> entries(const std::vector<HistorySession>& sessions,
+                                                             HistoryStore& store);
+    // The items of one session that stay visible: companions hide behind their main item unless it
+    // lies in another session, or was put back while the companion stayed in the Trash.
+    static std::vector<HistoryItem> visibleItems(const std::vector<HistoryItem>& items);
+
+    friend bool operator==(const RecoveryEntry&, const RecoveryEntry&) = default;
+};
+
+template <>
+inline constexpr auto enumNames<RecoveryEntry::Node> = nameTable<RecoveryEntry::Node>({
+    {RecoveryEntry::Node::inTrash, "inTrash"},
+    {RecoveryEntry::Node::partly, "partly"},
+    {RecoveryEntry::Node::done, "done"},
+});
+
+template <>
+inline constexpr auto enumNames<RecoveryEntry::Outcome> = nameTable<RecoveryEntry::Outcome>({
+    {RecoveryEntry::Outcome::deleted, "deleted"},
+    {RecoveryEntry::Outcome::trashEmptied, "trashEmptied"},
+    {RecoveryEntry::Outcome::putBack, "putBack"},
+    {RecoveryEntry::Outcome::cleanedByTool, "cleanedByTool"},
+    {RecoveryEntry::Outcome::nothingMoved, "nothingMoved"},
+});
+
+} // namespace kelvarin

@@ -1,0 +1,394 @@
+#include "Features/Recovery/RecoveryModel.h"
+
+#include "Cleanup/FileURL.h"
+#include "Cleanup/ItemDate.h"
+#include "Features/Recovery/RecoveryLoad.h"
+#include "Features/Resources/Texts.h"
+#include "Features/Resources/UserDefaults.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/ThreadStart.h"
+#include "StorageEngine/SaturatingAdd.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QPointer>
+
+#include <chrono>
+#include <filesystem>
+
+namespace kelvarin {
+
+namespace {
+
+double systemNow() {
+    return ItemDate::fromTimePoint(std::chrono::system_clock::now());
+}
+
+RestoreResult restoreWithRunner(HistoryStore& store, const Uuid& id,
+                                const std::optional<std::string>& destination, const TrashLocator& locator) {
+    SystemTrashMover mover;
+    return RestoreRunner{store, mover, FileIdentityReader{}, locator}.putBack(id, destination, systemNow());
+}
+
+std::optional<Uuid> uuidOf(const QString& text) {
+    return Uuid::parse(text.toStdString());
+}
+
+// What the alert needs of a conflicting item, read from the store: the list shown may not hold it
+// (a hidden companion, a put back from the Trash page).
+void describeConflict(HistoryStore& store, const Uuid& id, RecoveryModel::Conflict& conflict) {
+    const auto item = store.item(id);
+    if (!item)
+        return;
+    conflict.name =
+        ItemLabel::make(item->ruleID, RulesByID{}, item->originalPath, std::nullopt, std::nullopt).title;
+    conflict.originalPath = item->originalPath;
+    const std::string parent(parentOf(item->originalPath));
+    std::error_code error;
+    conflict.parentExists = !parent.empty() && std::filesystem::is_directory(parent, error);
+}
+
+} // namespace
+
+RecoveryModel::RecoveryModel(std::shared_ptr<HistoryProvider> history, HistoryQueue& queue, QObject* parent)
+    : QObject(parent), restoreFunction(restoreWithRunner),
+      retention([] { return HistoryRetentions::read(UserDefaults::standard()); }), now(systemNow),
+      home(FileSystemEnvironment::homeFolderOrRoot()), history_(std::move(history)), queue_(queue),
+      entryList_(RowListModel::of<RecoveryEntryRole>(this)),
+      rowList_(RowListModel::of<RecoveryRowRole>(this)) {}
+
+RecoveryModel::~RecoveryModel() {
+    // The thread's result is posted to the application and finds the model gone.
+    if (worker_.joinable())
+        worker_.join();
+}
+
+std::optional<int> RecoveryModel::keptDays(HistoryRetention retention) {
+    if (retention == HistoryRetention::forever)
+        return std::nullopt;
+    return static_cast<int>(retention);
+}
+
+RecoveryTextContext RecoveryModel::textContext() const {
+    RecoveryTextContext context;
+    context.locale = locale.empty() ? QLocale().name().toStdString() : locale;
+    context.timeZone = timeZone;
+    context.home = home;
+    return context;
+}
+
+void RecoveryModel::runOperation(const char* name, std::function<Apply()> work,
+                                 HistoryQueue::Finished finished, Done done) {
+    // The previous operation has applied its result, so its thread is returning or gone.
+    if (worker_.joinable())
+        worker_.join();
+    QPointer<RecoveryModel> guard(this);
+    worker_ = startThread(name, [work = std::move(work), guard, finished = std::move(finished),
+                                 done = std::move(done)]() mutable {
+        auto apply = std::make_shared<Apply>(work());
+        // Posted to the application, not the model: the queue must hear `finished` even when the
+        // model is gone.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, apply, finished, done] {
+                if (guard)
+                    (*apply)(*guard);
+                finished();
+                if (done)
+                    done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::shared_ptr<QueuedTask> RecoveryModel::enqueueOperation(const char* name, std::function<Apply()> work,
+                                                            Done done) {
+    QPointer<RecoveryModel> guard(this);
+    return queue_.enqueue([guard, name, work = std::move(work), done](
+                              const std::shared_ptr<QueuedTask>&, HistoryQueue::Finished finished) mutable {
+        if (!guard) {
+            finished();
+            if (done)
+                done();
+            return;
+        }
+        guard->runOperation(name, std::move(work), std::move(finished), std::move(done));
+    });
+}
+
+std::shared_ptr<QueuedTask> RecoveryModel::load(Done done) {
+    RecoveryLoad::Input input{keptDays(retention()), textContext(), locator, {}};
+    return enqueueOperation(
+        "Recovery.load",
+        [history = history_, input = std::move(input), clock = now]() mutable -> Apply {
+            input.texts.now = clock();
+            auto store = history->store();
+            auto result = store ? RecoveryLoad::run(**store, input)
+                                : std::expected<std::vector<RecoveryEntryView>, std::string>(std::unexpect,
+                                                                                             store.error());
+            auto shared = std::make_shared<decltype(result)>(std::move(result));
+            // Applied once: the views move out instead of being copied on the main thread.
+            return [shared](RecoveryModel& model) { model.applyLoad(std::move(*shared)); };
+        },
+        std::move(done));
+}
+
+void RecoveryModel::applyLoad(std::expected<std::vector<RecoveryEntryView>, std::string> result) {
+    if (!result) {
+        const QString message = QString::fromStdString(result.error());
+        if (state_ != State::failed || failedMessage_ != message) {
+            state_ = State::failed;
+            failedMessage_ = message;
+            emit stateChanged();
+        }
+        return;
+    }
+    entries_ = std::move(*result);
+    std::vector<RowListModel::Row> lines;
+    lines.reserve(entries_.size());
+    for (const RecoveryEntryView& entry : entries_)
+        lines.push_back(RecoveryTexts::listRow(entry));
+    entryList_->setRows(std::move(lines));
+    emit entriesChanged();
+    const bool selectionKept =
+        selection_ && std::ranges::any_of(entries(), [this](const RecoveryEntryView& e) {
+            return e.entry.session.id == *selection_;
+        });
+    if (!selectionKept)
+        setSelection(entries().empty() ? std::nullopt
+                                       : std::optional<Uuid>(entries().front().entry.session.id));
+    if (state_ != State::loaded) {
+        state_ = State::loaded;
+        failedMessage_.clear();
+        emit stateChanged();
+    }
+    showSelectedEntry();
+}
+
+std::shared_ptr<QueuedTask> RecoveryModel::putBack(const std::vector<Uuid>& ids, Done done) {
+    std::vector<Request> requests;
+    requests.reserve(ids.size());
+    for (const Uuid& id : ids)
+        requests.push_back({id, std::nullopt});
+    return putBack(std::move(requests), std::move(done));
+}
+
+std::shared_ptr<QueuedTask> RecoveryModel::putBack(std::vector<Request> requests, Done done) {
+    if (putBacksInFlight_++ == 0)
+        emit isWorkingChanged();
+    auto task = enqueueOperation(
+        "Recovery.putBack",
+        [history = history_, requests = std::move(requests), restore = restoreFunction,
+         batch = locator]() -> Apply {
+            std::vector<Answer> answers;
+            answers.reserve(requests.size());
+            auto store = history->store();
+            if (!store) {
+                for (const Request& request : requests)
+                    answers.push_back(
+                        {request.itemID, RestoreResult::failed("The history could not be opened."), {}, {}});
+            } else {
+                const TrashLocator locator = RecoveryLoad::withMountsReadOnce(batch);
+                for (const Request& request : requests) {
+                    Answer answer{request.itemID,
+                                  restore(**store, request.itemID, request.destination, locator),
+                                  {},
+                                  {}};
+                    if (answer.result.kind == RestoreResult::Kind::restored) {
+                        if (const auto item = (*store)->item(request.itemID))
+                            answer.trashPath = item->trashPath;
+                    } else if (answer.result.kind == RestoreResult::Kind::conflict &&
+                               answer.result.conflict) {
+                        Conflict conflict{request.itemID, {}, {}, *answer.result.conflict, false};
+                        describeConflict(**store, request.itemID, conflict);
+                        answer.conflict = std::move(conflict);
+                    }
+                    answers.push_back(std::move(answer));
+                }
+            }
+            auto shared = std::make_shared<std::vector<Answer>>(std::move(answers));
+            return [shared](RecoveryModel& model) { model.applyPutBack(*shared); };
+        },
+        std::move(done));
+    // Queued right behind the put back, so nothing comes between them.
+    load();
+    return task;
+}
+
+void RecoveryModel::applyPutBack(const std::vector<Answer>& answers) {
+    std::vector<DiskChange::PutBack> restored;
+    std::optional<std::string> failure;
+    bool conflictsGrew = false;
+    for (const Answer& answer : answers) {
+        switch (answer.result.kind) {
+        case RestoreResult::Kind::restored:
+            restored.push_back({answer.trashPath, answer.result.text});
+            break;
+        case RestoreResult::Kind::conflict:
+            if (answer.conflict) {
+                conflicts_.push_back(*answer.conflict);
+                conflictsGrew = true;
+            }
+            break;
+        case RestoreResult::Kind::failed:
+            failure = answer.result.text;
+            break;
+        case RestoreResult::Kind::volumeNotConnected:
+            failure = Texts::text("Connect the disk it came from, then try again.").toStdString();
+            break;
+        case RestoreResult::Kind::unavailable:
+        case RestoreResult::Kind::notRestorable:
+            break; // the reload behind the put back shows the item's new state
+        }
+    }
+    if (conflictsGrew)
+        emit conflictsChanged();
+    if (failure)
+        setFailure(std::move(failure));
+    if (!restored.empty() && onDiskChange)
+        onDiskChange(DiskChange::afterRestore(restored));
+    // Counted, so the end of an earlier put back does not clear the flag while a later one waits.
+    if (--putBacksInFlight_ == 0)
+        emit isWorkingChanged();
+}
+
+std::shared_ptr<QueuedTask> RecoveryModel::putBackInto(const Conflict& conflict, const std::string& folder,
+                                                       Done done) {
+    dismissConflict(conflict.itemID);
+    const std::string name(nameOf(conflict.originalPath));
+    if (conflict.originalPath.empty() || name.empty() || name == "/" || name == "." || name == ".." ||
+        folder.empty() || folder.front() != '/')
+        return nullptr;
+    return putBack(std::vector<Request>{{conflict.itemID, joinPath(folder, name)}}, std::move(done));
+}
+
+void RecoveryModel::dismissConflict(const Uuid& itemID) {
+    if (std::erase_if(conflicts_, [&](const Conflict& c) { return c.itemID == itemID; }) > 0)
+        emit conflictsChanged();
+}
+
+void RecoveryModel::putBackItems(const QStringList& ids) {
+    std::vector<Uuid> parsed;
+    for (const QString& id : ids)
+        if (const auto uuid = uuidOf(id))
+            parsed.push_back(*uuid);
+    putBack(parsed);
+}
+
+void RecoveryModel::putBackConflictInto(const QString& itemID, const QUrl& folder) {
+    const auto id = uuidOf(itemID);
+    if (!id)
+        return;
+    const auto found = std::ranges::find(conflicts_, *id, &Conflict::itemID);
+    if (found == conflicts_.end())
+        return;
+    const Conflict conflict = *found;
+    const auto url = FileURL::parse(folder.toEncoded().toStdString());
+    if (!url) {
+        dismissConflict(*id);
+        return;
+    }
+    putBackInto(conflict, url->path);
+}
+
+void RecoveryModel::dismissConflict(const QString& itemID) {
+    if (const auto id = uuidOf(itemID))
+        dismissConflict(*id);
+}
+
+QString RecoveryModel::stateName() const {
+    switch (state_) {
+    case State::loading:
+        return QStringLiteral("loading");
+    case State::loaded:
+        return QStringLiteral("loaded");
+    case State::failed:
+        break;
+    }
+    return QStringLiteral("failed");
+}
+
+void RecoveryModel::setSelection(std::optional<Uuid> selection) {
+    if (selection == selection_)
+        return;
+    selection_ = selection;
+    emit selectionChanged();
+    showSelectedEntry();
+}
+
+void RecoveryModel::setSelectionText(const QString& text) {
+    setSelection(uuidOf(text));
+}
+
+const RecoveryEntryView* RecoveryModel::selectedEntry() const {
+    if (entries().empty())
+        return nullptr;
+    if (selection_)
+        for (const RecoveryEntryView& entry : entries())
+            if (entry.entry.session.id == *selection_)
+                return &entry;
+    return &entries().front();
+}
+
+void RecoveryModel::showSelectedEntry() {
+    const RecoveryEntryView* entry = selectedEntry();
+    auto rows = entry ? entry->rows : nullptr;
+    if (rows != shownRows_) {
+        shownRows_ = rows;
+        rowList_->setRows(rows ? *rows : std::vector<RowListModel::Row>{});
+    }
+    // A reload gives every entry new texts; the header follows even when the id stays.
+    shownID_ = entry ? entry->sessionID : QString();
+    emit selectedEntryChanged();
+}
+
+QString RecoveryModel::selectedID() const {
+    return shownID_;
+}
+
+QString RecoveryModel::selectedTitle() const {
+    const RecoveryEntryView* entry = selectedEntry();
+    return entry ? entry->dayAndTime : QString();
+}
+
+QStringList RecoveryModel::selectedRestorableIDs() const {
+    const RecoveryEntryView* entry = selectedEntry();
+    return entry ? entry->restorableIDs : QStringList();
+}
+
+qint64 RecoveryModel::restorableBytes() const {
+    qint64 sum = 0;
+    for (const RecoveryEntryView& entry : entries())
+        sum = saturatingAdd(sum, entry.restorableBytes);
+    return sum;
+}
+
+QVariantMap RecoveryModel::firstConflict() const {
+    if (conflicts_.empty())
+        return {};
+    const Conflict& conflict = conflicts_.front();
+    const QString name = QString::fromStdString(conflict.name);
+    QVariantMap map;
+    map[QStringLiteral("itemID")] = QString::fromStdString(conflict.itemID.text());
+    map[QStringLiteral("title")] = RecoveryTexts::conflictTitle(conflict.reason.kind);
+    map[QStringLiteral("message")] = RecoveryTexts::conflictMessage(conflict.reason.kind, name);
+    map[QStringLiteral("canChoose")] = !conflict.originalPath.empty();
+    if (conflict.parentExists)
+        map[QStringLiteral("startFolder")] = QUrl(
+            QString::fromStdString(FileURL::fromPath(std::string(parentOf(conflict.originalPath))).text()));
+    return map;
+}
+
+void RecoveryModel::setFailure(std::optional<std::string> failure) {
+    if (failure == failure_)
+        return;
+    failure_ = std::move(failure);
+    emit failureChanged();
+}
+
+void RecoveryModel::setFailureText(const QString& text) {
+    setFailure(text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString()));
+}
+
+} // namespace kelvarin

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "Cleanup/RestoreRunner.h"
+#include "Cleanup/TrashLocator.h"
+#include "Features/Recovery/RecoveryPresentation.h"
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
+#include "Features/ScanSessions/DiskChange.h"
+#include "Features/Settings/StoredValues.h"
+#include "FileSystemPrimitives/Uuid.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelvarin {
+
+// The cleanup history as Recovery shows it: sessions newest first, the selected one, the items
+// that could not go back where they were and the last put-back failure. Every load and put back is
+// one operation on the history queue; its disk and database work runs on the model's own thread
+// and its result is applied here, on the main thread.
+class RecoveryModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Built by the root view")
+    Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
+    Q_PROPERTY(QString failedMessage READ failedMessage NOTIFY stateChanged)
+    Q_PROPERTY(kelvarin::RowListModel* entries READ entryList CONSTANT)
+    Q_PROPERTY(kelvarin::RowListModel* rows READ rowList CONSTANT)
+    Q_PROPERTY(QString selection READ selectionText WRITE setSelectionText NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectedID READ selectedID NOTIFY selectedEntryChanged)
+    Q_PROPERTY(QString selectedTitle READ selectedTitle NOTIFY selectedEntryChanged)
+    Q_PROPERTY(QStringList selectedRestorableIDs READ selectedRestorableIDs NOTIFY selectedEntryChanged)
+    Q_PROPERTY(qint64 restorableBytes READ restorableBytes NOTIFY entriesChanged)
+    Q_PROPERTY(int conflictCount READ conflictCount NOTIFY conflictsChanged)
+    Q_PROPERTY(QVariantMap conflict READ firstConflict NOTIFY conflictsChanged)
+    Q_PROPERTY(QString failure READ failureText WRITE setFailureText NOTIFY failureChanged)
+    Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+
+public:
+    enum class State { loading, loaded, failed };
+
+    struct Conflict {
+        Uuid itemID;
+        std::string name;         // empty when the item could not be read
+        std::string originalPath; // empty: the item can only be skipped
+        RestoreConflict reason;
+        bool parentExists = false; // the folder choice starts there
+        friend bool operator==(const Conflict&, const Conflict&) = default;
+    };
+
+    struct Request {
+        Uuid itemID;
+        std::optional<std::string> destination; // none: where it was
+    };
+
+    // Called on the model's thread; the locator answers mounts from one reading per batch.
+    using RestoreFunction = std::function<RestoreResult(
+        HistoryStore&, const Uuid&, const std::optional<std::string>& destination, const TrashLocator&)>;
+    using Done = std::function<void()>;
+
+    RecoveryModel(std::shared_ptr<HistoryProvider> history, HistoryQueue& queue, QObject* parent = nullptr);
+    ~RecoveryModel() override;
+
+    // Replaceable parts; tests give fakes. `now` gives seconds since 2001 from any thread.
+    RestoreFunction restoreFunction;
+    TrashLocator locator;
+    std::function<HistoryRetention()> retention;
+    std::function<double()> now;
+    std::optional<std::string> timeZone; // none: the system's
+    std::string locale;                  // ICU name; empty: the current QLocale's
+    std::string home;
+    std::function<void(const DiskChange&)> onDiskChange;
+
+    std::shared_ptr<QueuedTask> load(Done done = {});
+    std::shared_ptr<QueuedTask> putBack(const std::vector<Uuid>& ids, Done done = {});
+    std::shared_ptr<QueuedTask> putBack(std::vector<Request> requests, Done done = {});
+    // Drops the conflict, then puts the item into `folder` under its original last name. None
+    // when the conflict has no usable name to put back under.
+    std::shared_ptr<QueuedTask> putBackInto(const Conflict& conflict, const std::string& folder,
+                                            Done done = {});
+    void dismissConflict(const Uuid& itemID);
+
+    Q_INVOKABLE void reload() { load(); }
+    Q_INVOKABLE void putBackItems(const QStringList& ids);
+    // The folder's path is taken from the URL's percent-encoded bytes.
+    Q_INVOKABLE void putBackConflictInto(const QString& itemID, const QUrl& folder);
+    Q_INVOKABLE void dismissConflict(const QString& itemID);
+    Q_INVOKABLE void clearFailure() { setFailure(std::nullopt); }
+
+    State state() const { return state_; }
+    QString stateName() const;
+    QString failedMessage() const { return failedMessage_; }
+    const std::vector<RecoveryEntryView>& entries() const { return entries_; }
+    RowListModel* entryList() const { return entryList_; }
+    RowListModel* rowList() const { return rowList_; }
+    std::optional<Uuid> selection() const { return selection_; }
+    void setSelection(std::optional<Uuid> selection);
+    QString selectionText() const {
+        return selection_ ? QString::fromStdString(selection_->text()) : QString();
+    }
+    void setSelectionText(const QString& text);
+    const RecoveryEntryView* selectedEntry() const;
+    QString selectedID() const;
+    QString selectedTitle() const;
+    QStringList selectedRestorableIDs() const;
+    qint64 restorableBytes() const;
+    const std::vector<Conflict>& conflicts() const { return conflicts_; }
+    int conflictCount() const { return static_cast<int>(conflicts_.size()); }
+    QVariantMap firstConflict() const;
+    std::optional<std::string> failure() const { return failure_; }
+    void setFailure(std::optional<std::string> failure);
+    QString failureText() const { return failure_ ? QString::fromStdString(*failure_) : QString(); }
+    void setFailureText(const QString& text);
+    bool isWorking() const { return putBacksInFlight_ > 0; }
+
+    static std::optional<int> keptDays(HistoryRetention retention);
+    // What a load does on the main thread with its body's result; public for the benchmark.
+    void applyLoad(std::expected<std::vector<RecoveryEntryView>, std::string> result);
+
+signals:
+    void stateChanged();
+    void entriesChanged();
+    void selectionChanged();
+    void selectedEntryChanged();
+    void conflictsChanged();
+    void failureChanged();
+    void isWorkingChanged();
+
+private:
+    using Apply = std::function<void(RecoveryModel&)>;
+    struct Answer {
+        Uuid itemID;
+        RestoreResult result;
+        std::optional<std::string> trashPath;
+        std::optional<Conflict> conflict;
+    };
+
+    // One operation on the history queue whose work runs on the model's thread; a model gone by
+    // its turn lets the queue go on at once.
+    std::shared_ptr<QueuedTask> enqueueOperation(const char* name, std::function<Apply()> work, Done done);
+    void runOperation(const char* name, std::function<Apply()> work, HistoryQueue::Finished finished,
+                      Done done);
+    void applyPutBack(const std::vector<Answer>& answers);
+    void showSelectedEntry();
+    RecoveryTextContext textContext() const;
+
+    std::shared_ptr<HistoryProvider> history_;
+    HistoryQueue& queue_;
+    State state_ = State::loading;
+    QString failedMessage_;
+    std::vector<RecoveryEntryView> entries_;
+    RowListModel* entryList_;
+    RowListModel* rowList_;
+    // The rows the panel shows: the same list again changes nothing.
+    std::shared_ptr<const std::vector<RowListModel::Row>> shownRows_;
+    std::optional<Uuid> selection_;
+    QString shownID_;
+    std::vector<Conflict> conflicts_;
+    std::optional<std::string> failure_;
+    int putBacksInFlight_ = 0;
+    std::jthread worker_;
+};
+
+} // namespace kelvarin

@@ -1,0 +1,226 @@
+#include "Features/Recovery/RecoveryPresentation.h"
+
+#include "Features/Resources/Texts.h"
+#include "Features/Review/ReasonTitle.h"
+#include "Features/Settings/SettingsDates.h"
+#include "FileSystemPrimitives/PathComponents.h"
+#include "Rules/DeveloperCatalog.h"
+#include "StorageEngine/SaturatingAdd.h"
+
+#include <QLocale>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <array>
+
+namespace kelvarin {
+
+namespace {
+
+constexpr std::array<RecoveryStateLabel, 8> stateLabels{{
+    {RecoveryRow::State::inTrash, "In the Trash", "arrow.uturn.backward", "success", 11, ""},
+    {RecoveryRow::State::checkTrash, "Check the Trash", "exclamationmark", "warning", 11, ""},
+    {RecoveryRow::State::putBack, "Put back", "checkmark", "neutral", 11, ""},
+    {RecoveryRow::State::trashEmptied, "Trash emptied", "trash", "neutral", 11, ""},
+    {RecoveryRow::State::deleted, "Deleted permanently", "xmark", "danger", 11, ""},
+    {RecoveryRow::State::burned, "Burned", "flame.fill", "neutral", 11,
+     "Cleaned by its tool's own command. It can't be put back."},
+    {RecoveryRow::State::checkFolder, "Check the folder", "exclamationmark", "warning", 11, ""},
+    {RecoveryRow::State::notMoved, "Not moved", "exclamationmark", "warning", 11, ""},
+}};
+
+constexpr std::size_t helpPathLimit = 20;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QStringList idTexts(const std::vector<Uuid>& ids) {
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(ids.size()));
+    for (const Uuid& id : ids)
+        texts.push_back(qs(id.text()));
+    return texts;
+}
+
+// History dates count from 2001, ICU's from 1970.
+double unixSeconds(double historyDate) {
+    return historyDate + SettingsDates::referenceOffset;
+}
+
+// A key with several placeholders of one kind, filled in order.
+QString filledInOrder(const char* key, QLatin1StringView placeholder, const QStringList& values) {
+    QString text = Texts::text(key);
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = text.indexOf(placeholder, from);
+        if (at < 0)
+            break;
+        text.replace(at, placeholder.size(), value);
+        from = at + value.size();
+    }
+    return text;
+}
+
+QString timeOfDay(double date, const RecoveryTextContext& context) {
+    return qs(SettingsDates::timeOfDay(unixSeconds(date), context.locale.c_str(), context.timeZone));
+}
+
+} // namespace
+
+const RecoveryStateLabel& stateLabel(RecoveryRow::State state) {
+    return *std::ranges::find(stateLabels, state, &RecoveryStateLabel::state);
+}
+
+namespace RecoveryTexts {
+
+QString dayTitle(double date, const RecoveryTextContext& context) {
+    const auto days = SettingsDates::calendarDaysBefore(unixSeconds(date), unixSeconds(context.now),
+                                                        context.locale.c_str(), context.timeZone);
+    if (days == 0)
+        return Texts::text("Today");
+    if (days == 1)
+        return Texts::text("Yesterday");
+    return qs(SettingsDates::dayAndMonth(unixSeconds(date), context.locale.c_str(), context.timeZone));
+}
+
+QString dayAndTime(double date, const RecoveryTextContext& context) {
+    return filledInOrder("%@, %@", QLatin1StringView("%@"),
+                         {dayTitle(date, context), timeOfDay(date, context)});
+}
+
+QString summary(const RecoveryEntry& entry, const RecoveryTextContext& context) {
+    switch (entry.node()) {
+    case RecoveryEntry::Node::inTrash:
+        return timeOfDay(entry.session.startedAt, context);
+    case RecoveryEntry::Node::partly: {
+        const QLocale locale;
+        return filledInOrder("%lld of %lld put back", QLatin1StringView("%lld"),
+                             {locale.toString(static_cast<qint64>(entry.restoredCount())),
+                              locale.toString(static_cast<qint64>(entry.movedItems().size()))});
+    }
+    case RecoveryEntry::Node::done:
+        break;
+    }
+    switch (entry.outcome()) {
+    case RecoveryEntry::Outcome::deleted:
+        return Texts::text("Deleted permanently");
+    case RecoveryEntry::Outcome::trashEmptied:
+        return Texts::text("Trash emptied");
+    case RecoveryEntry::Outcome::putBack:
+        return Texts::text("Put back");
+    case RecoveryEntry::Outcome::cleanedByTool:
+        return Texts::text("Cleaned for good");
+    case RecoveryEntry::Outcome::nothingMoved:
+        break;
+    }
+    return Texts::text("Nothing moved");
+}
+
+QString detail(const std::vector<std::string>& paths, const std::string& home) {
+    if (paths.size() == 1)
+        return qs(abbreviateHome(paths.front(), home));
+    if (paths.empty())
+        return {};
+    return Texts::counted("%lld items", static_cast<qint64>(paths.size()));
+}
+
+QString help(const std::vector<std::string>& paths, const std::string& home) {
+    QStringList lines;
+    for (std::size_t i = 0; i < paths.size() && i < helpPathLimit; ++i)
+        lines.push_back(qs(abbreviateHome(paths[i], home)));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString title(const ItemLabel& label) {
+    return label.isTitleVerbatim ? qs(label.title) : Texts::text(label.title.c_str());
+}
+
+QString conflictTitle(RestoreConflict::Kind kind) {
+    switch (kind) {
+    case RestoreConflict::Kind::destinationExists:
+        return Texts::text("Something else is in its place");
+    case RestoreConflict::Kind::folderMissing:
+        return Texts::text("Its folder is gone");
+    case RestoreConflict::Kind::otherVolume:
+        break;
+    }
+    return Texts::text("That folder is on another disk");
+}
+
+QString conflictMessage(RestoreConflict::Kind kind, const QString& name) {
+    if (kind == RestoreConflict::Kind::otherVolume)
+        return Texts::text("Choose a folder on the same disk as the Trash.");
+    return Texts::filled("Nothing is replaced. %@ stays in the Trash until you choose.", name);
+}
+
+RecoveryRowView rowView(const RecoveryRow& row, const std::string& home) {
+    RecoveryRowView view;
+    view.id = qs(row.id);
+    view.title = title(row.label);
+    view.symbol = qs(row.label.symbol);
+    if (row.label.owner)
+        view.ownerName = qs(row.label.owner->name);
+    view.state = row.state;
+    view.detail = detail(row.paths, home);
+    const bool showsReason = row.state == RecoveryRow::State::checkTrash ||
+                             row.state == RecoveryRow::State::checkFolder ||
+                             row.state == RecoveryRow::State::notMoved;
+    if (showsReason && row.reason)
+        view.reasonText = Texts::text(std::string(reasonTitle(*row.reason)).c_str());
+    view.help = help(row.paths, home);
+    view.bytes = row.bytes;
+    view.restorableIDs = idTexts(row.restorableIDs);
+    return view;
+}
+
+RowListModel::Row listRow(const RecoveryRowView& row) {
+    const RecoveryStateLabel& label = stateLabel(row.state);
+    return {.key = row.id,
+            .values = {row.id, row.title, row.symbol, row.ownerName, QString::fromUtf8(name(row.state)),
+                       Texts::text(label.text), QString::fromLatin1(label.symbol),
+                       QString::fromLatin1(label.ramp), *label.help ? Texts::text(label.help) : QString(),
+                       row.detail, row.reasonText, row.help, row.bytes, row.restorableIDs,
+                       !row.restorableIDs.isEmpty()}};
+}
+
+RowListModel::Row listRow(const RecoveryEntryView& entry) {
+    return {.key = entry.sessionID,
+            .values = {entry.sessionID, entry.dayTitle, entry.summary, entry.node, entry.bytes,
+                       !entry.restorableIDs.isEmpty(), entry.ecosystemIcons}};
+}
+
+RecoveryEntryView entryView(RecoveryEntry entry, const RecoveryTextContext& context) {
+    RecoveryEntryView view;
+    view.sessionID = qs(entry.session.id.text());
+    view.dayTitle = dayTitle(entry.session.startedAt, context);
+    view.dayAndTime = dayAndTime(entry.session.startedAt, context);
+    view.summary = summary(entry, context);
+    view.node = QString::fromUtf8(name(entry.node()));
+    view.bytes = saturatingAdd(entry.movedBytes(), entry.toolBytes());
+    view.restorableBytes = entry.restorableBytes();
+    for (const std::string& ecosystem : entry.ecosystems()) {
+        view.ecosystems.push_back(qs(ecosystem));
+        // A tool tinted by its rules has no category here: the history keeps no rule categories.
+        const DeveloperCatalog::Tool tool = DeveloperCatalog::tool(ecosystem);
+        const auto category =
+            tool.tint.kind == DeveloperCatalog::Tint::Kind::fixed ? tool.tint.category : std::nullopt;
+        view.ecosystemIcons.push_back(QVariantMap{
+            {QStringLiteral("symbol"), qs(tool.symbol)},
+            {QStringLiteral("category"), category ? QString::fromUtf8(name(*category)) : QString()}});
+    }
+    std::vector<Uuid> restorable;
+    for (const HistoryItem& item : entry.restorableItems())
+        restorable.push_back(item.id);
+    view.restorableIDs = idTexts(restorable);
+    auto rows = std::make_shared<std::vector<RowListModel::Row>>();
+    for (const RecoveryRow& row : RecoveryRow::rows(entry.items))
+        rows->push_back(listRow(rowView(row, context.home)));
+    view.rows = std::move(rows);
+    view.entry = std::move(entry);
+    return view;
+}
+
+} // namespace RecoveryTexts
+
+} // namespace kelvarin

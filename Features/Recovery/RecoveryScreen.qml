@@ -1,0 +1,20 @@
+import QtQuick
+import Kelvarin.HUD
+import Kelvarin.Recovery
+
+// The Recovery section as the shell shows it: the history below the toolbar, always dark. The
+// Trash button waits for the Trash page.
+SectionScreen {
+    id: screen
+
+    required property RecoveryModel model
+
+    objectName: "recoveryScreen"
+    Scheme.forced: Scheme.Dark
+    color: Scheme.palette.neutral.step1
+
+    RecoveryView {
+        anchors.fill: parent
+        model: screen.model
+    }
+}

@@ -1,0 +1,341 @@
+#include "Features/Recovery/RecoveryModel.h"
+
+#include "tests/Persistence/HistoryTestSupport.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/Watchdog.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+namespace kelvarin {
+namespace {
+
+using test::testApplication;
+
+constexpr double day = 86'400;
+constexpr double now = 800'000'000; // seconds since 2001
+
+// Runs the main thread's events until `done` was called.
+void waitUntil(const std::function<void(RecoveryModel::Done)>& start) {
+    test::Watchdog watchdog("a Recovery operation", std::chrono::seconds(30));
+    bool finished = false;
+    start([&finished] { finished = true; });
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+}
+
+// Answers put backs from a table and records what it was asked.
+struct FakeRestore {
+    std::map<Uuid, RestoreResult> answers;
+    std::vector<std::pair<Uuid, std::optional<std::string>>> asked;
+    std::mutex lock;
+
+    RecoveryModel::RestoreFunction function() {
+        return [this](HistoryStore&, const Uuid& id, const std::optional<std::string>& destination,
+                      const TrashLocator& locator) {
+            std::lock_guard guard(lock);
+            asked.emplace_back(id, destination);
+            EXPECT_TRUE(static_cast<bool>(locator.mountedOverride)); // one mount reading per batch
+            const auto found = answers.find(id);
+            return found != answers.end() ? found->second
+                                          : RestoreResult::notRestorable(ItemStatus::restored);
+        };
+    }
+};
+
+class RecoveryModelTest : public ::testing::Test {
+protected:
+    RecoveryModelTest() {
+        testApplication();
+        history = std::make_shared<HistoryProvider>(
+            [path = tree.path("history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
+                return path;
+            });
+        model = std::make_unique<RecoveryModel>(history, queue);
+        model->now = [] { return now; };
+        model->timeZone = "UTC";
+        model->locale = "en_US";
+        model->home = "/home/u";
+        model->retention = [this] { return retention; };
+        model->restoreFunction = restore.function();
+        // Nothing is mounted: the checks leave the recorded statuses alone.
+        model->locator.mountedOverride = [](const std::string&) { return false; };
+    }
+
+    HistoryStore& store() { return **history->store(); }
+
+    // Left open: a finished session takes no items, and each load closes the ones whose items
+    // are all settled.
+    HistorySession session(double startedAt) {
+        auto begun = store().beginSession("review", startedAt);
+        EXPECT_TRUE(begun.has_value());
+        return *begun;
+    }
+
+    HistoryItem trashed(const HistorySession& session, std::string path, std::int64_t allocated = 100) {
+        auto added =
+            store().addItem(test::newItem(path, 42, allocated, allocated), session.id, session.startedAt);
+        EXPECT_TRUE(added.has_value());
+        auto moved = store().recordOutcome(ItemOutcome::trashed("/t/" + path.substr(path.rfind('/') + 1)),
+                                           added->id, session.startedAt);
+        EXPECT_TRUE(moved.has_value());
+        return *moved;
+    }
+
+    void load() {
+        waitUntil([this](RecoveryModel::Done done) { model->load(std::move(done)); });
+    }
+    void putBack(std::vector<RecoveryModel::Request> requests) {
+        waitUntil([&](RecoveryModel::Done done) { model->putBack(std::move(requests), std::move(done)); });
+        load(); // the reload queued behind it has run once this one ends
+    }
+
+    std::vector<Uuid> sessionIDs() const {
+        std::vector<Uuid> ids;
+        for (const RecoveryEntryView& entry : model->entries())
+            ids.push_back(entry.entry.session.id);
+        return ids;
+    }
+
+    test::TempTree tree{test::databaseParent()};
+    std::shared_ptr<HistoryProvider> history;
+    HistoryQueue queue;
+    FakeRestore restore;
+    HistoryRetention retention = HistoryRetention::quarter;
+    std::unique_ptr<RecoveryModel> model;
+};
+
+TEST_F(RecoveryModelTest, EmptyHistoryLoadsToNothing) {
+    EXPECT_EQ(model->state(), RecoveryModel::State::loading);
+    load();
+    EXPECT_EQ(model->state(), RecoveryModel::State::loaded);
+    EXPECT_TRUE(model->entries().empty());
+    EXPECT_EQ(model->selection(), std::nullopt);
+    EXPECT_EQ(model->selectedEntry(), nullptr);
+    EXPECT_EQ(model->rowList()->count(), 0);
+}
+
+TEST_F(RecoveryModelTest, RetentionPrunesOnlyFinishedSessionsWithNothingInTheTrash) {
+    const HistorySession allBack = session(now - 31 * day);
+    const HistoryItem back = trashed(allBack, "/home/u/back");
+    ASSERT_TRUE(store().markRestored(back.id, "/home/u/back", now - 30 * day).has_value());
+    const HistorySession stillInTrash = session(now - 31 * day);
+    trashed(stillInTrash, "/home/u/kept");
+    // A run stopped while its disk was away: its pending item waits for the disk, so the session
+    // stays open.
+    const HistorySession unfinished = session(now - 40 * day);
+    ASSERT_TRUE(store().addItem(test::newItem("/home/u/f"), unfinished.id, now - 40 * day).has_value());
+
+    retention = HistoryRetention::forever;
+    load();
+    EXPECT_EQ(model->entries().size(), 3u);
+
+    retention = HistoryRetention::month;
+    load();
+    EXPECT_EQ(sessionIDs(), (std::vector<Uuid>{stillInTrash.id, unfinished.id}));
+}
+
+TEST_F(RecoveryModelTest, SelectionMovesToTheNewestWhenItsSessionGoes) {
+    const HistorySession old = session(now - 60 * day);
+    const HistoryItem item = trashed(old, "/home/u/old");
+    const HistorySession recent = session(now - day);
+    trashed(recent, "/home/u/new");
+    load();
+    EXPECT_EQ(model->selection(), recent.id);
+    model->setSelection(old.id);
+    EXPECT_EQ(model->selectedEntry()->entry.session.id, old.id);
+    EXPECT_EQ(model->selectedTitle(), "Mar 10, 6:13\u202fAM");
+
+    ASSERT_TRUE(store().markRestored(item.id, "/home/u/old", now - 59 * day).has_value());
+    retention = HistoryRetention::month;
+    load();
+    EXPECT_EQ(sessionIDs(), std::vector<Uuid>{recent.id});
+    EXPECT_EQ(model->selection(), recent.id);
+    EXPECT_EQ(model->selectedTitle(), "Yesterday, 6:13\u202fAM");
+    EXPECT_EQ(model->rowList()->count(), 1);
+}
+
+TEST_F(RecoveryModelTest, FailedLoadKeepsTheEntries) {
+    trashed(session(now - day), "/home/u/a");
+    load();
+    ASSERT_EQ(model->entries().size(), 1u);
+    auto broken =
+        std::make_shared<HistoryProvider>([]() -> std::expected<std::filesystem::path, std::string> {
+            return std::unexpected("No history here.");
+        });
+    RecoveryModel failing(broken, queue);
+    failing.now = model->now;
+    waitUntil([&](RecoveryModel::Done done) { failing.load(std::move(done)); });
+    EXPECT_EQ(failing.state(), RecoveryModel::State::failed);
+    EXPECT_EQ(failing.failedMessage(), "No history here.");
+
+    // The same model, its database gone bad under it.
+    test::RawDatabase raw(tree.path("history.sqlite"));
+    raw.exec("DROP TABLE items");
+    load();
+    EXPECT_EQ(model->state(), RecoveryModel::State::failed);
+    EXPECT_FALSE(model->failedMessage().isEmpty());
+    EXPECT_EQ(model->entries().size(), 1u);
+}
+
+TEST_F(RecoveryModelTest, DisconnectedDiskSetsTheFailureAndReloads) {
+    const HistoryItem item = trashed(session(now - day), "/home/u/a");
+    load();
+    restore.answers[item.id] = RestoreResult::volumeNotConnected();
+    QSignalSpy working(model.get(), &RecoveryModel::isWorkingChanged);
+    putBack({{item.id, std::nullopt}});
+    EXPECT_EQ(model->failure(), "Connect the disk it came from, then try again.");
+    EXPECT_TRUE(model->conflicts().empty());
+    EXPECT_FALSE(model->isWorking());
+    EXPECT_EQ(working.count(), 2);
+}
+
+TEST_F(RecoveryModelTest, OneRestoredAndOneConflictGiveOneChangeAndOneConflict) {
+    const HistorySession s = session(now - day);
+    const HistoryItem back = trashed(s, "/home/u/back");
+    const HistoryItem taken = trashed(s, "/home/u/docs/taken");
+    load();
+    restore.answers[back.id] = RestoreResult::restored("/home/u/back");
+    restore.answers[taken.id] =
+        RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, "/home/u/docs/taken"});
+    std::vector<DiskChange> changes;
+    model->onDiskChange = [&changes](const DiskChange& change) { changes.push_back(change); };
+    putBack({{back.id, std::nullopt}, {taken.id, std::nullopt}});
+
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].restored, std::set<std::string>{"/home/u/back"});
+    EXPECT_EQ(changes[0].paths, (std::vector<std::string>{"/home/u", "/t"}));
+    ASSERT_EQ(model->conflicts().size(), 1u);
+    const RecoveryModel::Conflict& conflict = model->conflicts()[0];
+    EXPECT_EQ(conflict.itemID, taken.id);
+    EXPECT_EQ(conflict.name, "taken"); // no rule lookup: the file name
+    EXPECT_EQ(conflict.originalPath, "/home/u/docs/taken");
+    EXPECT_EQ(model->firstConflict().value("title").toString(), "Something else is in its place");
+    EXPECT_EQ(model->firstConflict().value("message").toString(),
+              "Nothing is replaced. taken stays in the Trash until you choose.");
+}
+
+TEST_F(RecoveryModelTest, PutBackIntoDropsTheConflictFirstAndKeepsTheLastName) {
+    const HistoryItem taken = trashed(session(now - day), "/home/u/docs/report.txt");
+    load();
+    restore.answers[taken.id] =
+        RestoreResult::conflicted({RestoreConflict::Kind::folderMissing, "/home/u/docs"});
+    putBack({{taken.id, std::nullopt}});
+    ASSERT_EQ(model->conflicts().size(), 1u);
+    const RecoveryModel::Conflict conflict = model->conflicts()[0];
+    EXPECT_FALSE(conflict.parentExists);
+    EXPECT_FALSE(model->firstConflict().contains("startFolder"));
+
+    restore.answers[taken.id] = RestoreResult::restored("/home/u/elsewhere/report.txt");
+    bool conflictGoneBeforeMove = false;
+    waitUntil([&](RecoveryModel::Done done) {
+        model->putBackInto(conflict, "/home/u/elsewhere", std::move(done));
+        conflictGoneBeforeMove = model->conflicts().empty();
+    });
+    EXPECT_TRUE(conflictGoneBeforeMove);
+    ASSERT_EQ(restore.asked.size(), 2u);
+    EXPECT_EQ(restore.asked[1].second, "/home/u/elsewhere/report.txt");
+
+    // From QML the folder comes as a URL whose encoded bytes are the path.
+    restore.answers[taken.id] = RestoreResult::conflicted({RestoreConflict::Kind::otherVolume, "/mnt/x"});
+    putBack({{taken.id, std::nullopt}});
+    ASSERT_EQ(model->conflictCount(), 1);
+    EXPECT_EQ(model->firstConflict().value("message").toString(),
+              "Choose a folder on the same disk as the Trash.");
+    model->putBackConflictInto(QString::fromStdString(taken.id.text()),
+                               QUrl(QStringLiteral("file:///home/u/caf%C3%A9%20x%FF")));
+    load();
+    ASSERT_EQ(restore.asked.size(), 4u);
+    EXPECT_EQ(restore.asked[3].second, "/home/u/caf\xc3\xa9 x\xff/report.txt");
+}
+
+TEST_F(RecoveryModelTest, ConflictForAnItemNotShownIsReadFromTheStore) {
+    const HistorySession s = session(now - day);
+    const HistoryItem main = trashed(s, "/home/u/main");
+    NewHistoryItem companionItem = test::newItem("/home/u/main.sidecar");
+    companionItem.companionOf = main.id;
+    const HistoryItem companion = *store().addItem(companionItem, s.id, now - day);
+    ASSERT_TRUE(store().recordOutcome(ItemOutcome::trashed("/t/main.sidecar"), companion.id, now - day));
+    load();
+    ASSERT_EQ(model->rowList()->count(), 1); // the companion is hidden
+
+    restore.answers[companion.id] =
+        RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, "/home/u/main.sidecar"});
+    const Uuid unknown = Uuid::random();
+    restore.answers[unknown] = RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, "/x"});
+    putBack({{companion.id, std::nullopt}, {unknown, std::nullopt}});
+    ASSERT_EQ(model->conflicts().size(), 2u);
+    EXPECT_EQ(model->conflicts()[0].originalPath, "/home/u/main.sidecar");
+    EXPECT_EQ(model->conflicts()[0].name, "main.sidecar");
+    EXPECT_TRUE(model->conflicts()[0].parentExists == std::filesystem::is_directory("/home/u"));
+    // Still no path: it can only be skipped, never put into the chosen folder itself.
+    EXPECT_TRUE(model->conflicts()[1].originalPath.empty());
+    model->dismissConflict(companion.id);
+    EXPECT_FALSE(model->firstConflict().value("canChoose").toBool());
+    EXPECT_EQ(model->putBackInto(model->conflicts()[0], "/home/u"), nullptr);
+    EXPECT_TRUE(model->conflicts().empty());
+    EXPECT_EQ(restore.asked.size(), 2u);
+}
+
+TEST_F(RecoveryModelTest, WorkingStaysTrueUntilTheLastPutBackEnds) {
+    const HistoryItem item = trashed(session(now - day), "/home/u/a");
+    load();
+    restore.answers[item.id] = RestoreResult::failed("The item or its destination folder disappeared.");
+    std::vector<bool> workingAtEnds;
+    bool bothDone = false;
+    waitUntil([&](RecoveryModel::Done done) {
+        model->putBack(std::vector<Uuid>{item.id}, [&] { workingAtEnds.push_back(model->isWorking()); });
+        model->putBack(std::vector<Uuid>{item.id}, [&, done] {
+            workingAtEnds.push_back(model->isWorking());
+            bothDone = true;
+            done();
+        });
+    });
+    EXPECT_TRUE(bothDone);
+    EXPECT_EQ(workingAtEnds, (std::vector<bool>{true, false}));
+    EXPECT_EQ(model->failure(), "The item or its destination folder disappeared.");
+}
+
+TEST_F(RecoveryModelTest, EmptyPutBackStillWorksAndReloads) {
+    QSignalSpy working(model.get(), &RecoveryModel::isWorkingChanged);
+    QSignalSpy state(model.get(), &RecoveryModel::stateChanged);
+    putBack({});
+    EXPECT_EQ(working.count(), 2);
+    EXPECT_FALSE(model->isWorking());
+    EXPECT_EQ(model->state(), RecoveryModel::State::loaded); // the queued reload ran
+    EXPECT_TRUE(restore.asked.empty());
+}
+
+TEST_F(RecoveryModelTest, PutBackWithoutAHistoryFailsEveryRequest) {
+    auto broken = std::make_shared<HistoryProvider>(
+        []() -> std::expected<std::filesystem::path, std::string> { return std::unexpected("gone"); });
+    RecoveryModel failing(broken, queue);
+    failing.restoreFunction = restore.function();
+    waitUntil([&](RecoveryModel::Done done) {
+        failing.putBack(std::vector<Uuid>{Uuid::random()}, std::move(done));
+    });
+    EXPECT_EQ(failing.failure(), "The history could not be opened.");
+    EXPECT_TRUE(restore.asked.empty());
+    EXPECT_FALSE(failing.isWorking());
+}
+
+TEST_F(RecoveryModelTest, ModelGoneBeforeItsOperationRunsLetsTheQueueGoOn) {
+    const HistoryItem item = trashed(session(now - day), "/home/u/a");
+    {
+        RecoveryModel doomed(history, queue);
+        doomed.locator = model->locator;
+        doomed.load();
+        doomed.putBack(std::vector<Uuid>{item.id});
+    }
+    load(); // would never finish if the queue waited for the gone model
+    EXPECT_EQ(model->entries().size(), 1u);
+}
+
+} // namespace
+} // namespace kelvarin

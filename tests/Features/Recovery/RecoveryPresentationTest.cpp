@@ -1,0 +1,130 @@
+#include "Features/Recovery/RecoveryPresentation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+namespace {
+
+constexpr double midnight = 800'000'000.0 - 22'400.0; // 2026-05-09 00:00 UTC in the history's seconds
+
+RecoveryTextContext at(double now) {
+    return RecoveryTextContext{.now = now, .locale = "en_US", .timeZone = "UTC", .home = "/home/u"};
+}
+
+HistoryItem item(ItemStatus status, std::string path, std::optional<std::string> reason = std::nullopt) {
+    HistoryItem item;
+    item.id = Uuid::random();
+    item.originalPath = std::move(path);
+    item.trashPath = "/t/x";
+    item.identity = FileIdentity{"V", 1, 10, 0};
+    item.status = status;
+    item.action = "moveToTrash";
+    item.reason = std::move(reason);
+    return item;
+}
+
+TEST(RecoveryTexts, DayTitlesCountCalendarDays) {
+    const RecoveryTextContext context = at(midnight + 60);
+    EXPECT_EQ(RecoveryTexts::dayTitle(midnight + 30, context), "Today");
+    EXPECT_EQ(RecoveryTexts::dayTitle(midnight - 60, context), "Yesterday"); // 23:59, two minutes ago
+    EXPECT_EQ(RecoveryTexts::dayTitle(midnight - 86'400 - 60, context), "May 7");
+    EXPECT_EQ(RecoveryTexts::dayAndTime(midnight - 60, context), "Yesterday, 11:59\u202fPM");
+    RecoveryTextContext british = context;
+    british.locale = "en_GB";
+    EXPECT_EQ(RecoveryTexts::dayTitle(midnight - 2 * 86'400, british), "7 May");
+    EXPECT_EQ(RecoveryTexts::dayAndTime(midnight + 13 * 3'600, british), "Today, 13:00");
+}
+
+TEST(RecoveryTexts, SummaryByNodeThenOutcome) {
+    struct Case {
+        const char* name;
+        std::vector<ItemStatus> statuses;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"all in the Trash gives the time", {ItemStatus::trashed}, "1:00\u202fAM"},
+        {"partly counts the deleted among the moved",
+         {ItemStatus::restored, ItemStatus::trashed, ItemStatus::deleted},
+         "1 of 3 put back"},
+        {"deleted", {ItemStatus::deleted, ItemStatus::restored}, "Deleted permanently"},
+        {"emptied", {ItemStatus::unavailable}, "Trash emptied"},
+        {"put back", {ItemStatus::restored}, "Put back"},
+        {"cleaned for good", {ItemStatus::cleanedByTool, ItemStatus::restored}, "Cleaned for good"},
+        {"nothing moved", {ItemStatus::failed}, "Nothing moved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoveryEntry entry;
+        entry.session.startedAt = midnight + 3'600;
+        for (ItemStatus status : c.statuses)
+            entry.items.push_back(item(status, "/home/u/f"));
+        EXPECT_EQ(RecoveryTexts::summary(entry, at(midnight + 7'200)), c.summary);
+    }
+}
+
+TEST(RecoveryTexts, DetailAndHelpOfPaths) {
+    EXPECT_EQ(RecoveryTexts::detail({}, "/home/u"), "");
+    EXPECT_EQ(RecoveryTexts::detail({"/home/u/Downloads/a.iso"}, "/home/u"), "~/Downloads/a.iso");
+    EXPECT_EQ(RecoveryTexts::detail({"/home/u2/a"}, "/home/u"), "/home/u2/a");
+    EXPECT_EQ(RecoveryTexts::detail({"/a", "/b", "/c"}, "/home/u"), "3 items");
+    EXPECT_EQ(RecoveryTexts::help({"/home/u/a", "/b", "/c"}, "/home/u"), "~/a\n/b\n/c");
+
+    std::vector<std::string> many;
+    for (int i = 0; i < 25; ++i)
+        many.push_back("/home/u/file" + std::to_string(i));
+    const QStringList lines = RecoveryTexts::help(many, "/home/u").split('\n');
+    ASSERT_EQ(lines.size(), 20);
+    EXPECT_EQ(lines.front(), "~/file0");
+    EXPECT_EQ(lines.back(), "~/file19");
+}
+
+TEST(RecoveryTexts, ReasonShowsOnlyWhereTheFolderOrTrashNeedsALook) {
+    struct Case {
+        ItemStatus status;
+        const char* action;
+        bool shows;
+    };
+    const Case cases[] = {
+        {ItemStatus::failed, "moveToTrash", true},       // not moved
+        {ItemStatus::unknown, "toolCommand", true},      // check the folder
+        {ItemStatus::deleting, "moveToTrash", true},     // check the Trash
+        {ItemStatus::trashed, "moveToTrash", false},     // in the Trash
+        {ItemStatus::unavailable, "moveToTrash", false}, // emptied
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(name(c.status)));
+        HistoryItem one = item(c.status, "/home/u/f", "trashCopyMissing");
+        one.action = c.action;
+        const auto rows = RecoveryRow::rows({one});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(!RecoveryTexts::rowView(rows[0], "/home/u").reasonText.isEmpty(), c.shows);
+    }
+}
+
+TEST(RecoveryTexts, ConflictAlertNamesTheItemExceptForAnotherDisk) {
+    EXPECT_EQ(RecoveryTexts::conflictTitle(RestoreConflict::Kind::destinationExists),
+              "Something else is in its place");
+    EXPECT_EQ(RecoveryTexts::conflictTitle(RestoreConflict::Kind::folderMissing), "Its folder is gone");
+    EXPECT_EQ(RecoveryTexts::conflictTitle(RestoreConflict::Kind::otherVolume),
+              "That folder is on another disk");
+    EXPECT_EQ(RecoveryTexts::conflictMessage(RestoreConflict::Kind::folderMissing, "Film.mkv"),
+              "Nothing is replaced. Film.mkv stays in the Trash until you choose.");
+    EXPECT_EQ(RecoveryTexts::conflictMessage(RestoreConflict::Kind::otherVolume, "Film.mkv"),
+              "Choose a folder on the same disk as the Trash.");
+}
+
+TEST(RecoveryStateLabels, BurnedCarriesItsHelp) {
+    const RecoveryStateLabel& burned = stateLabel(RecoveryRow::State::burned);
+    EXPECT_STREQ(burned.text, "Burned");
+    EXPECT_STREQ(burned.symbol, "flame.fill");
+    EXPECT_STREQ(burned.ramp, "neutral");
+    EXPECT_STREQ(burned.help, "Cleaned by its tool's own command. It can't be put back.");
+    EXPECT_STREQ(stateLabel(RecoveryRow::State::deleted).ramp, "danger");
+    EXPECT_STREQ(stateLabel(RecoveryRow::State::inTrash).ramp, "success");
+}
+
+} // namespace
+} // namespace kelvarin

@@ -1,0 +1,211 @@
+#include "Features/Recovery/RecoveryModel.h"
+
+#include "tests/Persistence/HistoryTestSupport.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/Watchdog.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+constexpr double now = 800'000'000;
+
+void runUntil(const std::function<bool()>& done) {
+    test::Watchdog watchdog("the Recovery view", std::chrono::seconds(30));
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+}
+
+// A private history with one session whose items carry the given statuses, and a model over it.
+class RecoveryViewTest : public ::testing::Test {
+protected:
+    RecoveryViewTest() {
+        test::testApplication();
+        history = std::make_shared<HistoryProvider>(
+            [path = tree.path("history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
+                return path;
+            });
+    }
+
+    void session(std::initializer_list<ItemStatus> statuses) {
+        HistoryStore& store = **history->store();
+        const HistorySession session = *store.beginSession("review", now - 3'600);
+        int n = 0;
+        for (ItemStatus status : statuses) {
+            auto added = store.addItem(test::newItem("/home/u/f" + std::to_string(n++)), session.id, now);
+            ASSERT_TRUE(added.has_value());
+            ids.push_back(added->id);
+            ASSERT_TRUE(
+                store.recordOutcome(ItemOutcome::trashed("/t/f" + std::to_string(n)), added->id, now));
+            if (status == ItemStatus::restored) {
+                ASSERT_TRUE(store.markRestored(added->id, "/home/u/f", now));
+            }
+        }
+        ASSERT_TRUE(store.finishSession(session.id, now, false));
+    }
+
+    std::unique_ptr<RecoveryModel> makeModel(std::shared_ptr<HistoryProvider> provider, HistoryQueue& on) {
+        auto made = std::make_unique<RecoveryModel>(std::move(provider), on);
+        made->now = [] { return now; };
+        made->timeZone = "UTC";
+        made->locale = "en_US";
+        made->locator.mountedOverride = [](const std::string&) { return false; };
+        made->restoreFunction = [this](HistoryStore&, const Uuid& id, const std::optional<std::string>&,
+                                       const TrashLocator&) { return answers.at(id); };
+        return made;
+    }
+
+    test::LoadedQml show(RecoveryModel& shown) {
+        auto loaded = test::loadQml(QUrl(QStringLiteral("qrc:/Kelvarin/Recovery/RecoveryView.qml")),
+                                    {{"model", QVariant::fromValue(static_cast<QObject*>(&shown))}});
+        EXPECT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        return loaded;
+    }
+
+    static bool visible(const test::LoadedQml& loaded, const char* name) {
+        auto* item =
+            qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), QString::fromLatin1(name)));
+        return item && item->isVisible();
+    }
+
+    test::TempTree tree{test::databaseParent()};
+    std::shared_ptr<HistoryProvider> history;
+    HistoryQueue queue;
+    std::vector<Uuid> ids;
+    std::map<Uuid, RestoreResult> answers;
+};
+
+TEST_F(RecoveryViewTest, ContentFollowsTheState) {
+    struct Shown {
+        bool loading, empty, failed, list;
+    };
+    auto expectShown = [](const test::LoadedQml& loaded, Shown expected) {
+        EXPECT_EQ(visible(loaded, "recoveryLoading"), expected.loading);
+        EXPECT_EQ(visible(loaded, "recoveryEmpty"), expected.empty);
+        EXPECT_EQ(visible(loaded, "recoveryFailed"), expected.failed);
+        EXPECT_EQ(visible(loaded, "recoveryList"), expected.list);
+    };
+    {
+        SCOPED_TRACE("loading, behind a queue that does not move");
+        HistoryQueue held;
+        HistoryQueue::Finished release;
+        held.enqueue(
+            [&release](const std::shared_ptr<QueuedTask>&, HistoryQueue::Finished f) { release = f; });
+        auto model = makeModel(history, held);
+        auto loaded = show(*model);
+        loaded.settle();
+        expectShown(loaded, {.loading = true, .empty = false, .failed = false, .list = false});
+        release();
+        runUntil([&] { return model->state() == RecoveryModel::State::loaded; });
+        expectShown(loaded, {.loading = false, .empty = true, .failed = false, .list = false});
+    }
+    {
+        SCOPED_TRACE("entries");
+        session({ItemStatus::trashed});
+        auto model = makeModel(history, queue);
+        auto loaded = show(*model);
+        runUntil([&] { return model->state() == RecoveryModel::State::loaded; });
+        loaded.settle();
+        expectShown(loaded, {.loading = false, .empty = false, .failed = false, .list = true});
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+    {
+        SCOPED_TRACE("failed");
+        auto broken = std::make_shared<HistoryProvider>(
+            []() -> std::expected<std::filesystem::path, std::string> { return std::unexpected("locked"); });
+        auto model = makeModel(broken, queue);
+        auto loaded = show(*model);
+        runUntil([&] { return model->state() == RecoveryModel::State::failed; });
+        loaded.settle();
+        expectShown(loaded, {.loading = false, .empty = false, .failed = true, .list = false});
+    }
+}
+
+TEST_F(RecoveryViewTest, PutAllBackNeedsRestorableItemsAndNoWork) {
+    session({ItemStatus::restored});
+    session({ItemStatus::trashed, ItemStatus::restored});
+    auto model = makeModel(history, queue);
+    auto loaded = show(*model);
+    runUntil([&] { return model->state() == RecoveryModel::State::loaded; });
+    loaded.settle();
+    auto* putAll = qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), "recoveryPutAllBack"));
+    ASSERT_NE(putAll, nullptr);
+    ASSERT_EQ(model->entries().size(), 2u);
+
+    model->setSelection(model->entries()[1].entry.session.id); // only put back items
+    loaded.settle();
+    EXPECT_FALSE(putAll->isEnabled());
+    EXPECT_TRUE(test::itemsNamed(loaded.object.get(), "recoveryPutBack").empty() ||
+                !test::itemsNamed(loaded.object.get(), "recoveryPutBack").front()->isVisible());
+
+    model->setSelection(model->entries()[0].entry.session.id);
+    loaded.settle();
+    EXPECT_TRUE(putAll->isEnabled());
+
+    // A put back waiting behind other history work keeps every button disabled but shown.
+    HistoryQueue::Finished release;
+    queue.enqueue([&release](const std::shared_ptr<QueuedTask>&, HistoryQueue::Finished f) { release = f; });
+    answers[ids[1]] = RestoreResult::restored("/home/u/f1");
+    model->putBack(std::vector<Uuid>{ids[1]});
+    loaded.settle();
+    EXPECT_TRUE(model->isWorking());
+    EXPECT_FALSE(putAll->isEnabled());
+    EXPECT_TRUE(putAll->isVisible());
+    for (QQuickItem* button : test::itemsNamed(loaded.object.get(), "recoveryPutBack"))
+        if (button->isVisible()) {
+            EXPECT_FALSE(button->isEnabled());
+        }
+    release();
+    runUntil([&] { return !model->isWorking() && queue.isIdle(); });
+    loaded.settle();
+    EXPECT_TRUE(putAll->isEnabled());
+}
+
+TEST_F(RecoveryViewTest, ConflictsComeOneAtATimeThenTheFailure) {
+    session({ItemStatus::trashed, ItemStatus::trashed, ItemStatus::trashed});
+    auto model = makeModel(history, queue);
+    auto loaded = show(*model);
+    runUntil([&] { return model->state() == RecoveryModel::State::loaded; });
+    answers[ids[0]] = RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, "/home/u/f0"});
+    answers[ids[1]] = RestoreResult::failed("The item or its destination folder disappeared.");
+    answers[ids[2]] = RestoreResult::conflicted({RestoreConflict::Kind::otherVolume, "/media/x"});
+    model->putBack(ids);
+    runUntil([&] { return !model->isWorking() && queue.isIdle(); });
+    loaded.settle();
+
+    QObject* conflict = test::findNamed(loaded.object.get(), "recoveryConflict");
+    QObject* failure = test::findNamed(loaded.object.get(), "recoveryFailure");
+    ASSERT_NE(conflict, nullptr);
+    ASSERT_NE(failure, nullptr);
+    auto title = [&] { return conflict->property("title").toString(); };
+    EXPECT_TRUE(conflict->property("visible").toBool());
+    EXPECT_FALSE(failure->property("visible").toBool());
+    EXPECT_EQ(title(), "Something else is in its place");
+
+    QObject* skip = test::findNamed(conflict, "recoverySkip");
+    ASSERT_NE(skip, nullptr);
+    QMetaObject::invokeMethod(skip, "clicked");
+    loaded.settle();
+    EXPECT_EQ(title(), "That folder is on another disk");
+    EXPECT_FALSE(failure->property("visible").toBool());
+
+    QMetaObject::invokeMethod(skip, "clicked");
+    loaded.settle();
+    EXPECT_FALSE(conflict->property("visible").toBool());
+    EXPECT_TRUE(failure->property("visible").toBool());
+    QObject* ok = test::findNamed(failure, "recoveryFailureOK");
+    ASSERT_NE(ok, nullptr);
+    QMetaObject::invokeMethod(ok, "clicked");
+    loaded.settle();
+    EXPECT_EQ(model->failure(), std::nullopt);
+    EXPECT_FALSE(failure->property("visible").toBool());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+} // namespace
+} // namespace kelvarin

@@ -1,0 +1,233 @@
+#include "Features/Resources/Texts.h"
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
+#include "Features/Review/ReviewDetailInfo.h"
+#include "Features/Review/ReviewResultLine.h"
+#include "Features/Review/ReviewStore.h"
+#include "Features/Review/ToolStatusText.h"
+#include "tests/Cleanup/ReviewItemFixture.h"
+#include "tests/QtSupport/QtTestApp.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+using test::itemAt;
+
+CleanupRule ruleNamed(std::string id, bool regenerable, std::optional<std::string> command = std::nullopt,
+                      std::optional<RuleSelection> selection = std::nullopt) {
+    CleanupRule rule;
+    rule.id = std::move(id);
+    rule.regenerable = regenerable;
+    rule.command = std::move(command);
+    rule.selection = selection;
+    return rule;
+}
+
+TEST(ReviewDetailInfo, TheFirstItemSpeaksForTheGroup) {
+    std::map<std::string, CleanupRule, std::less<>> cleanup{
+        {"npm.cache", ruleNamed("npm.cache", true, "npm cache clean --force")},
+        {"docs.old", ruleNamed("docs.old", false)},
+        {"picked", ruleNamed("picked", false, std::nullopt, RuleSelection::user)},
+    };
+    std::map<std::string, FootprintRule, std::less<>> footprint;
+    footprint.emplace("app.caches", FootprintRule("app.caches", FootprintGroup::other, "~/Library/Caches/*",
+                                                  FootprintMatch::bundleID, Risk::low, true, "Caches"));
+
+    const auto item = [](std::optional<std::string> ruleID, ModuleID source, Confidence confidence) {
+        ReviewItem i = itemAt("/home/u/x", 1);
+        i.ruleID = std::move(ruleID);
+        i.source = std::move(source);
+        i.confidence = confidence;
+        i.impact = "Downloads it again.";
+        i.evidence = {"", "Made by npm.", ""};
+        return i;
+    };
+    struct Case {
+        const char* name;
+        Safety safety;
+        std::vector<ReviewItem> items;
+        std::optional<std::string> command;
+        std::optional<bool> comesBack;
+        QString sourceName;
+        QString confidenceText;
+    };
+    const std::vector<Case> cases{
+        {"one way with a command",
+         Safety::oneWay,
+         {item("npm.cache", ModuleID::developer, Confidence::high)},
+         "npm cache clean --force",
+         true,
+         "Developer",
+         "High"},
+        {"the command only for one way",
+         Safety::safe,
+         {item("npm.cache", ModuleID::systemCleanup, Confidence::medium)},
+         std::nullopt,
+         true,
+         "System Cleanup",
+         "Medium"},
+        {"not recreated",
+         Safety::checkFirst,
+         {item("docs.old", ModuleID::largeFiles, Confidence::high)},
+         std::nullopt,
+         false,
+         "Large Files",
+         "High"},
+        {"a footprint rule answers comes back",
+         Safety::safe,
+         {item("app.caches", ModuleID::applications, Confidence::unknown)},
+         std::nullopt,
+         true,
+         "Applications",
+         "Unknown"},
+        {"no rule: no comes-back tile",
+         Safety::safe,
+         {item(std::nullopt, ModuleID{"QZ-99"}, Confidence::high)},
+         std::nullopt,
+         std::nullopt,
+         "Cleanup",
+         "High"},
+        {"picked by hand",
+         Safety::safe,
+         {item("picked", ModuleID::explorer, Confidence::high)},
+         std::nullopt,
+         false,
+         "Explorer",
+         "Your pick"},
+        {"no items", Safety::oneWay, {}, std::nullopt, std::nullopt, "Developer", "Unknown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReviewGroup group;
+        group.safety = c.safety;
+        std::vector<const ReviewItem*> items;
+        for (const ReviewItem& i : c.items)
+            items.push_back(&i);
+        const ReviewDetailInfo info = ReviewDetailInfo::make(group, items, cleanup, footprint);
+        EXPECT_EQ(info.safety, c.safety);
+        EXPECT_EQ(info.command, c.command);
+        EXPECT_EQ(info.comesBack, c.comesBack);
+        EXPECT_EQ(info.sourceName(), c.sourceName);
+        EXPECT_EQ(info.confidenceText(), c.confidenceText);
+        if (c.items.empty()) {
+            EXPECT_FALSE(info.impact);
+            EXPECT_TRUE(info.evidence.empty());
+        } else {
+            EXPECT_EQ(info.impact, "Downloads it again.");
+            EXPECT_EQ(info.evidence, std::vector<std::string>{"Made by npm."}); // empty texts left out
+        }
+    }
+}
+
+TEST(ToolStatusText, ReadsTheCheckAndTheProblem) {
+    using Kind = ToolProblem::Kind;
+    struct Case {
+        std::optional<ToolCheckState> state;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, "Checking its tool…"},
+        {ToolCheckState::checking(), "Checking its tool…"},
+        {ToolCheckState::ready({"npm", "10.2.1", "/home/u/.nvm/bin/npm"}),
+         "npm 10.2.1 in ~/.nvm/bin uses this folder."},
+        {ToolCheckState::ready({"Docker", "27.0.1", "/usr/bin/docker"}),
+         "Docker 27.0.1 in /usr/bin uses this folder."},
+        {ToolCheckState::ready({"pip", "1.0.0", "/home/user2/bin/pip"}),
+         "pip 1.0.0 in /home/user2/bin uses this folder."},
+        {ToolCheckState::unavailable({Kind::notFound, "Homebrew", ""}), "Homebrew not found"},
+        {ToolCheckState::unavailable({Kind::unsupported, "npm", "6.0.0"}), "npm 6.0.0 not supported yet"},
+        {ToolCheckState::unavailable({Kind::otherFolder, "npm", "/elsewhere"}), "npm uses another folder"},
+        {ToolCheckState::unavailable({Kind::failed, "npm", "boom"}), "npm didn't answer"},
+        {ToolCheckState::unavailable({Kind::notRunning, "Docker", ""}), "Start Docker Desktop"},
+        {ToolCheckState::unavailable({Kind::notRunning, "Ollama", ""}), "Open Ollama"},
+        {ToolCheckState::unavailable({Kind::notRunning, "docker", ""}), "docker isn't running"},
+        {ToolCheckState::unavailable({Kind::objectGone, "Docker", ""}), "Docker no longer has it"},
+        {ToolCheckState::unavailable({Kind::objectBlocked, "Docker", "in use"}), "Docker says it's in use"},
+        {ToolCheckState::unavailable({Kind::objectChanged, "Docker", ""}),
+         "Docker has another one by that name now"},
+        {ToolCheckState::unavailable(ToolProblem::noCommand()), "No command for this"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toolStatusText(c.state, "/home/u"), c.text) << c.text.toStdString();
+}
+
+TEST(ReviewTexts, OneThingAgreesWithItsVerbAndPronouns) {
+    test::testApplication();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const char* gone = "%lld items are gone from their folders, so they left Review.";
+    EXPECT_EQ(Texts::counted(gone, 1), "1 item is gone from its folder, so it left Review.");
+    EXPECT_EQ(Texts::counted(gone, 2), "2 items are gone from their folders, so they left Review.");
+    EXPECT_EQ(ReviewStore::itemsText(1), "1 item");
+    EXPECT_EQ(ReviewStore::itemsText(0), "0 items");
+    EXPECT_EQ(ReviewStore::itemsText(1).toUpper(), "1 ITEM");
+}
+
+TEST(ReviewTexts, TheToolsLabelNamesALoneTool) {
+    const auto label = [](QStringList tools) {
+        return ReviewResultLine::panel({}, {{"freed", 2}, {"tools", tools}}).value("toolsLabel").toString();
+    };
+    EXPECT_EQ(label({"Docker"}), "freed by Docker");
+    EXPECT_EQ(label({"Docker", "Homebrew"}), "freed by their tools");
+    EXPECT_EQ(label({}), "freed by their tools");
+}
+
+class ReviewStoreNotices : public ::testing::Test {
+protected:
+    ReviewStoreNotices() { test::testApplication(); }
+    ReviewStore::Collaborators collaborators() {
+        ReviewStore::Collaborators c;
+        c.history = HistoryProvider::shared();
+        c.queue = &queue;
+        c.runningApps = [] { return std::vector<RunningApplication>{}; };
+        c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
+        c.checkTool = [this](const ReviewItem& item) { checked.push_back(item.path()); };
+        return c;
+    }
+    HistoryQueue queue;
+    std::vector<std::string> checked;
+};
+
+TEST_F(ReviewStoreNotices, TheCountsAreNewWhenTheListIsAnnounced) {
+    ReviewStore store(collaborators());
+    std::vector<int> heard;
+    QObject::connect(&store, &ReviewStore::listChanged, [&] { heard.push_back(store.groupCount()); });
+    store.add({itemAt("/home/u/one", 1), itemAt("/home/u/two", 2)}, {});
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), store.groupCount());
+    EXPECT_EQ(heard.back(), 2);
+    store.remove({store.list().items.front().id});
+    EXPECT_EQ(heard.back(), 1);
+}
+
+TEST_F(ReviewStoreNotices, ToolItemsHaveTheirToolCheckedWhenTheyArrive) {
+    ReviewStore store(collaborators());
+    ReviewItem tool = itemAt("/home/u/.npm/", 3);
+    tool.ruleID = "npm.cache";
+    tool.action = RuleAction::toolCommand;
+    tool = ReviewItem::make(tool);
+    ReviewItem file = itemAt("/home/u/file", 4);
+    store.add({tool, file}, {});
+    EXPECT_EQ(checked, std::vector<std::string>{"/home/u/.npm"});
+}
+
+TEST_F(ReviewStoreNotices, KeptFromReadsTheDateNotAnObject) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ReviewStore store(collaborators());
+    EXPECT_EQ(store.keptSinceText(), "");
+    // Noon of 14 December 2026, UTC, in seconds since 2001.
+    const double noon =
+        QDateTime(QDate(2026, 12, 14), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch() - 978307200.0;
+    store.setKeptSince(noon);
+    const QDateTime local = store.keptSinceTime().toLocalTime();
+    EXPECT_EQ(store.keptSinceText(), "Kept from " + QLocale().toString(local, u"dddd d MMM"));
+    EXPECT_TRUE(store.keptSinceText().contains("Dec")) << store.keptSinceText().toStdString();
+    EXPECT_FALSE(store.keptSinceText().contains("2026"));
+}
+
+} // namespace
+} // namespace kelvarin
