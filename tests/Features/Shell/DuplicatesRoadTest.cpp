@@ -28,6 +28,13 @@ void click(const test::LoadedQml& loaded, QQuickItem* item) {
     QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
 }
 
+// Waits at most a minute, so a road that stalls fails instead of hanging the program.
+bool waitFor(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    test::runUntil([&] { return done() || std::chrono::steady_clock::now() > until; });
+    return done();
+}
+
 QQuickItem* shown(QObject* root, const char* name) {
     for (QQuickItem* item : test::itemsNamed(root, QString::fromLatin1(name)))
         if (item->isVisible())
@@ -111,16 +118,16 @@ Item {
     ASSERT_TRUE(shown(loaded.object.get(), "duplicatesGate")) << loaded.warningText().toStdString();
 
     rootView.sessions().startupSession()->startFullScan();
-    test::runUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         loaded.settle();
         return shown(loaded.object.get(), "findButton") != nullptr &&
                rootView.duplicatesObject()->candidateCount() == 2;
-    });
+    }));
     click(loaded, shown(loaded.object.get(), "findButton"));
-    test::runUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         loaded.settle();
         return shown(loaded.object.get(), "duplicateCard") != nullptr;
-    });
+    }));
 
     // The card's one check box is the extra copy's: the one in Documents stays.
     QQuickItem* check = shown(loaded.object.get(), "copyCheck");
@@ -131,8 +138,8 @@ Item {
     QQuickItem* add = shown(loaded.object.get(), "addToReview");
     ASSERT_NE(add, nullptr);
     click(loaded, add);
-    test::runUntil(
-        [&] { return store.list().items.size() == 1 && !rootView.duplicatesObject()->isAdding(); });
+    ASSERT_TRUE(
+        waitFor([&] { return store.list().items.size() == 1 && !rootView.duplicatesObject()->isAdding(); }));
     EXPECT_EQ(store.list().items.front().path(), extra.string());
     // Copies arrive unchecked in the tray: the person checks this one there.
     store.setSelected(true, std::vector<Uuid>{store.list().items.front().id});
@@ -144,7 +151,7 @@ Item {
     QQuickItem* move = shown(loaded.object.get(), "moveToTrash");
     ASSERT_NE(move, nullptr) << loaded.warningText().toStdString();
     click(loaded, move);
-    test::runUntil([&] { return store.phaseName() == "finished" || store.phaseName() == "failed"; });
+    ASSERT_TRUE(waitFor([&] { return store.phaseName() == "finished" || store.phaseName() == "failed"; }));
 
     EXPECT_FALSE(fs::exists(extra));
     EXPECT_TRUE(fs::exists(kept));
@@ -157,10 +164,10 @@ Item {
     ASSERT_TRUE(result.trashPath.has_value());
     EXPECT_TRUE(fs::exists(*result.trashPath));
     // The moved copy leaves the group, and a group of one is no group.
-    test::runUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         loaded.settle();
         return rootView.duplicatesObject()->currentGroupCount() == 0;
-    });
+    }));
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
