@@ -46,6 +46,7 @@ RootView::Services RootView::Services::production() {
     };
     services.history = HistoryProvider::shared();
     services.queue = &HistoryQueue::shared();
+    services.reviewStore = &ReviewStore::shared();
     return services;
 }
 
@@ -95,6 +96,14 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     fillSlot(SidebarSection::largeFiles, largeFiles_.get());
     overview_ = std::make_unique<OverviewModel>(*sessions_);
     fillSlot(SidebarSection::overview, overview_.get());
+    if (services_.reviewStore) {
+        auto deps = DuplicatesModel::Dependencies::production();
+        deps.reader = services_.duplicateReader;
+        deps.ignored = [&settings] { return settings.ignoredFolders(); };
+        duplicates_ = std::make_unique<DuplicatesModel>(*sessions_->startupSession(), *services_.reviewStore,
+                                                        std::move(deps));
+        fillSlot(SidebarSection::duplicates, duplicates_.get());
+    }
 
     navigator_ = std::make_unique<SectionNavigator>(nullptr, nullptr, nullptr, defaults);
     // The Overview's cards and places lead into other sections; the navigator makes the trip.

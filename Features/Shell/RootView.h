@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Duplicates/DuplicatesModel.h"
 #include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Recovery/RecoveryModel.h"
@@ -36,6 +37,7 @@ class RootView : public QObject {
     Q_PROPERTY(kelvarin::OnboardingModel* onboarding READ onboardingObject CONSTANT)
     Q_PROPERTY(kelvarin::LargeFilesModel* largeFiles READ largeFilesObject CONSTANT)
     Q_PROPERTY(kelvarin::OverviewModel* overview READ overviewObject CONSTANT)
+    Q_PROPERTY(kelvarin::DuplicatesModel* duplicates READ duplicatesObject CONSTANT)
     Q_PROPERTY(kelvarin::RecoveryModel* recovery READ recoveryObject CONSTANT)
     Q_PROPERTY(kelvarin::TrashModel* trash READ trashObject CONSTANT)
     Q_PROPERTY(bool isWide READ isWide WRITE setWide NOTIFY isWideChanged)
@@ -56,6 +58,10 @@ public:
         std::function<void()> openAccessSettings = openFullDiskAccessSettings;
         // The Review store and the tool caches; tests give fakes or none.
         RootReview* review = nullptr;
+        // The Review store the sections add to; without one, sections that add are not built.
+        ReviewStore* reviewStore = nullptr;
+        // How the Duplicates section reads files.
+        DuplicateReader duplicateReader = DuplicateReader::live();
         // The history and its one queue of work; without them there is no Recovery model and no
         // Trash page.
         std::shared_ptr<HistoryProvider> history;
@@ -91,6 +97,7 @@ public:
     OnboardingModel* onboardingObject() const { return onboarding_.get(); }
     LargeFilesModel* largeFilesObject() const { return largeFiles_.get(); }
     OverviewModel* overviewObject() const { return overview_.get(); }
+    DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
     RecoveryModel* recoveryObject() const { return recovery_.get(); }
     TrashModel* trashObject() const { return trash_.get(); }
     bool isWide() const { return isWide_; }
@@ -119,11 +126,12 @@ private:
     std::unique_ptr<ScanSessions> sessions_;
     // center (Review store, Recovery and Trash models): the Review subsystem's slot.
     std::unique_ptr<RecoveryModel> recovery_;
-    // applications, explorer, developer, systemCleanup, leftovers, duplicates: each section's
+    // applications, explorer, developer, systemCleanup, leftovers: each section's
     // slot, filled when its model lands.
     std::unique_ptr<LargeFilesModel> largeFiles_;
     std::unique_ptr<OverviewModel> overview_;
     std::unique_ptr<TrashModel> trash_;
+    std::unique_ptr<DuplicatesModel> duplicates_;
     std::unique_ptr<SectionNavigator> navigator_;
     std::unique_ptr<OnboardingModel> onboarding_;
     // One slot per section, in the section order; each filled when its model is built.

@@ -95,7 +95,7 @@ inline constexpr std::array<SectionRow, 10> sectionTable{{
      .disk = SectionDisk::selected,
      .showsSelectedSession = true,
      .drawsUnderToolbar = true},
-    {.section = SidebarSection::duplicates, .title = "Duplicates"},
+    {.section = SidebarSection::duplicates, .title = "Duplicates", .area = "Duplicates"},
     {.section = SidebarSection::cleanup,
      .page = CleanupPage::trash,
      .title = "Cleanup",

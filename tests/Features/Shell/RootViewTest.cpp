@@ -2,6 +2,7 @@
 #include "Cleanup/ItemDate.h"
 #include "Features/HUD/Theme.h"
 #include "Features/Overview/OverviewModel.h"
+#include "Features/Review/ReviewStore.h"
 #include "Features/Shell/OrderlyQuit.h"
 #include "tests/Features/Shell/ShellTestSupport.h"
 #include "tests/QtSupport/DefaultsFile.h"
@@ -55,6 +56,13 @@ struct Root {
         });
     HistoryQueue queue;
     int toolChecksCleared = 0, inventoriesReset = 0, updatesStarted = 0, crashReportsStarted = 0;
+    // A store of its own with no history: nothing here cleans.
+    ReviewStore ownStore{[] {
+        ReviewStore::Collaborators c;
+        c.runningApps = [] { return std::vector<RunningApplication>{}; };
+        return c;
+    }()};
+    ReviewStore* reviewStore = &ownStore;
     std::unique_ptr<RootView> root;
 
     void make(const std::string& json = {}) {
@@ -86,6 +94,7 @@ struct Root {
         services.startUpdates = [this] { ++updatesStarted; };
         services.startCrashReports = [this] { ++crashReportsStarted; };
         services.review = &review;
+        services.reviewStore = reviewStore;
         services.clearToolChecks = [this] { ++toolChecksCleared; };
         services.resetToolInventories = [this] { ++inventoriesReset; };
         services.history = history;
@@ -119,6 +128,21 @@ TEST(RootStartUp, FirstLaunchOpensOnTheOverviewAndWritesNothing) {
     r.file->defaults->sync();
     EXPECT_FALSE(QFile::exists(r.file->path));
     EXPECT_EQ(root.sessions().startup()->phase(), ScanSession::Phase::idle);
+}
+
+TEST(RootStartUp, TheDuplicatesModelFollowsTheStartupSession) {
+    Root r;
+    r.make();
+    DuplicatesModel* duplicates = r.root->duplicatesObject();
+    ASSERT_NE(duplicates, nullptr);
+    EXPECT_EQ(&duplicates->session(), r.root->sessions().startupSession());
+    EXPECT_EQ(r.root->property("duplicates").value<DuplicatesModel*>(), duplicates);
+    EXPECT_EQ(r.root->sectionModel(SidebarSection::duplicates), duplicates);
+
+    Root withoutStore;
+    withoutStore.reviewStore = nullptr;
+    withoutStore.make();
+    EXPECT_EQ(withoutStore.root->duplicatesObject(), nullptr); // nothing to add picks to
 }
 
 TEST(RootStartUp, StoredDefaultsChooseSectionPageDiskAndDelay) {

@@ -1,0 +1,659 @@
+#include "Features/Duplicates/DuplicatesModel.h"
+#include "Features/Resources/Texts.h"
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
+#include "Features/Review/ReviewStore.h"
+#include "Features/ScanSessions/ScanSession.h"
+#include "tests/Features/Duplicates/DuplicateTestSupport.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/TempTree.h"
+
+#include <QKeyEvent>
+#include <QQuickWindow>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+
+namespace kelvarin {
+namespace {
+
+using Stage = DuplicatesModel::Stage;
+using Progress = DuplicateFinder::Progress;
+using test::runUntil;
+
+// Table-driven fake file types: the extension decides.
+class ExtensionTypes final : public FileTypeLookup {
+public:
+    std::optional<TypeClass> typeClass(std::string_view extension) const override {
+        if (extension == "mkv" || extension == "mov")
+            return TypeClass::video;
+        if (extension == "jpg")
+            return TypeClass::image;
+        if (extension == "pdf")
+            return TypeClass::document;
+        return std::nullopt;
+    }
+};
+
+// The live reader, each sample held until `release`: a find that stays under way.
+DuplicatesModel::Dependencies heldReader(const std::atomic<bool>& release) {
+    DuplicatesModel::Dependencies deps;
+    deps.reader = DuplicateReader::live();
+    deps.reader.partial = [&release, partial = deps.reader.partial](const std::string& p) {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return partial(p);
+    };
+    return deps;
+}
+
+// A home with copies on disk, a startup-style session over it with the built-in rules, the real
+// Review store over a temporary history, and the model under test.
+class DuplicatesModelTest : public ::testing::Test {
+protected:
+    DuplicatesModelTest() {
+        test::testApplication();
+        home = tree.path("home").string();
+        rules = RuleSet::builtIn(home, std::nullopt);
+    }
+    ~DuplicatesModelTest() override {
+        model.reset();
+        session.reset();
+    }
+
+    void copies(const std::vector<std::string>& relatives, unsigned seed, std::size_t size = 1'200'000) {
+        const std::string content = test::patternedBytes(size, seed);
+        for (const auto& relative : relatives)
+            test::writeBytes(tree.path("home/" + relative), content);
+    }
+
+    void make(DuplicatesModel::Dependencies deps = {}) {
+        auto sessionDeps = ScanSession::Dependencies::production(tree.root().string(), rules);
+        sessionDeps.quick.reset();
+        session = std::make_unique<ScanSession>(tree.root().string(), rules, InactivityPolicy{},
+                                                IgnoredFolders{}, std::move(sessionDeps));
+        ReviewStore::Collaborators c;
+        c.history = std::make_shared<HistoryProvider>(
+            [path =
+                 tree.path("history/history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
+                return path;
+            });
+        c.queue = &queue;
+        c.runningApps = [] { return std::vector<RunningApplication>{}; };
+        c.home = home;
+        review = std::make_unique<ReviewStore>(c);
+        deps.types = std::make_shared<ExtensionTypes>();
+        if (!deps.ignored)
+            deps.ignored = [] { return IgnoredFolders{}; };
+        model = std::make_unique<DuplicatesModel>(*session, *review, std::move(deps));
+    }
+
+    void scan() {
+        session->scan();
+        runUntil([&] { return test::settled(*session); });
+    }
+    void follow() {
+        model->setRunning(true);
+        runUntil([&] { return !model->isWalking() && model->stage() != Stage::waitingForMap; });
+    }
+    void findAndWait() {
+        model->find();
+        runUntil([&] { return !model->isFinding(); });
+    }
+    std::string path(const std::string& relative) const { return home + "/" + relative; }
+
+    test::TempTree tree;
+    std::string home;
+    RuleSet rules;
+    HistoryQueue queue;
+    std::unique_ptr<ScanSession> session;
+    std::unique_ptr<ReviewStore> review;
+    std::unique_ptr<DuplicatesModel> model;
+};
+
+TEST_F(DuplicatesModelTest, StartsEmptyAndWaitsForAResult) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
+    make();
+    EXPECT_EQ(model->stage(), Stage::waitingForMap);
+    EXPECT_TRUE(model->currentGroups().empty());
+    EXPECT_FALSE(model->selectedGroup().has_value());
+    EXPECT_EQ(model->candidateCount(), 0);
+    EXPECT_EQ(model->candidateBytes(), 0);
+    EXPECT_EQ(model->home(), home);
+
+    // Revision 0 without a result: nothing happens.
+    model->setRunning(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->stage(), Stage::waitingForMap);
+    EXPECT_FALSE(model->isWalking());
+
+    scan();
+    runUntil([&] { return model->stage() == Stage::ready; });
+    EXPECT_EQ(model->candidateCount(), 2);
+    EXPECT_EQ(model->candidateBytes(), 2'400'000);
+    EXPECT_EQ(model->candidatePaths(),
+              (std::vector<std::string>{path("Documents/a.pdf"), path("Downloads/a.pdf")}));
+
+    // Shown again with the same revision: nothing is worked out again.
+    model->setRunning(false);
+    model->setRunning(true);
+    EXPECT_FALSE(model->isWalking());
+}
+
+TEST_F(DuplicatesModelTest, FindsGroupsOnceAndANewRevisionStartsOver) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf", "Desktop/a.pdf"}, 1);
+    copies({"Music/b.mkv", "Movies/b.mkv"}, 2, 2'000'000);
+    copies({"Pictures/lonely.jpg"}, 3, 2'000'000);
+    make();
+    scan();
+    follow();
+    ASSERT_EQ(model->stage(), Stage::ready);
+    model->find();
+    EXPECT_EQ(model->stage(), Stage::finding);
+    const auto flag = model->stopFlag();
+    model->find(); // a second press while one runs changes nothing
+    EXPECT_EQ(model->stopFlag(), flag);
+    runUntil([&] { return !model->isFinding(); });
+    ASSERT_EQ(model->stage(), Stage::found);
+    const auto groups = model->currentGroups();
+    ASSERT_EQ(groups.size(), 2u);
+    // Two extra PDFs free more than one extra film.
+    EXPECT_EQ(groups[0].keeper, path("Documents/a.pdf"));
+    EXPECT_EQ(groups[1].keeper, path("Music/b.mkv")); // same rank and second: fewer characters
+    EXPECT_FALSE(model->report()->isPartial);
+
+    // A change of the excluded folders grows the revision: report, keepers and candidates go.
+    model->keep(path("Music/b.mkv"), groups[1].id);
+    session->setIgnoredFolders(IgnoredFolders({path("Desktop")}));
+    EXPECT_FALSE(model->report().has_value());
+    EXPECT_TRUE(model->keepers().empty());
+    runUntil([&] { return model->stage() == Stage::ready; });
+    // The model's own excluded folders come from the settings, not the session: all six again.
+    EXPECT_EQ(model->candidateCount(), 6);
+}
+
+TEST_F(DuplicatesModelTest, ANewRevisionDuringAFindDropsItsReport) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
+    std::atomic<bool> release{false};
+    make(heldReader(release));
+    scan();
+    follow();
+    model->find();
+    session->setIgnoredFolders(IgnoredFolders({path("Pictures")}));
+    EXPECT_TRUE(model->stopFlag()->stopped.load());
+    release = true;
+    runUntil([&] { return !model->isFinding() && !model->isWalking(); });
+    EXPECT_FALSE(model->report().has_value());
+    EXPECT_EQ(model->stage(), Stage::ready);
+}
+
+TEST_F(DuplicatesModelTest, StoppingAFindKeepsAPartialReport) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
+    DuplicatesModel* self = nullptr;
+    DuplicatesModel::Dependencies deps;
+    deps.reader = DuplicateReader::live();
+    const auto partial = deps.reader.partial;
+    deps.reader.partial = [&, partial](const std::string& p) {
+        self->stop(); // the user presses Stop while the first file is read
+        return partial(p);
+    };
+    make(deps);
+    self = model.get();
+    scan();
+    follow();
+    findAndWait();
+    ASSERT_TRUE(model->report().has_value());
+    EXPECT_TRUE(model->report()->isPartial);
+    EXPECT_EQ(model->stage(), Stage::foundNothing);
+    EXPECT_EQ(model->candidateCount(), 2); // found nothing still counts the candidates
+}
+
+TEST_F(DuplicatesModelTest, CurrentGroupsFollowMovedCopiesKeepersAndSelection) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf", "Desktop/a.pdf"}, 1);
+    copies({"Music/b.mkv", "Movies/b.mkv"}, 2, 2'000'000);
+    make();
+    scan();
+    follow();
+    findAndWait();
+    const auto groups = model->currentGroups();
+    ASSERT_EQ(groups.size(), 2u);
+    const std::string documents = groups[0].id;
+    const std::string videos = groups[1].id;
+
+    // Keep the Desktop copy, then it is moved: the keeper falls back to the default.
+    model->setChecked({path("Desktop/a.pdf"), path("Downloads/a.pdf")});
+    model->keep(path("Desktop/a.pdf"), documents);
+    EXPECT_EQ(model->checked(), std::set<std::string>{path("Downloads/a.pdf")});
+    EXPECT_EQ(model->currentGroups()[0].keeper, path("Desktop/a.pdf"));
+    model->setMovedPaths({path("Desktop/a.pdf"), path("Movies/b.mkv")});
+    const auto current = model->currentGroups();
+    ASSERT_EQ(current.size(), 1u); // the video group lost one of two copies
+    EXPECT_EQ(current[0].members.size(), 2u);
+    EXPECT_EQ(current[0].keeper, path("Documents/a.pdf"));
+
+    // A stale selection falls back to the first current group.
+    model->setSelection(videos);
+    EXPECT_EQ(model->selectedGroup()->id, documents);
+    model->setSelection(documents);
+    EXPECT_EQ(model->selectedGroup()->id, documents);
+}
+
+TEST_F(DuplicatesModelTest, PicksAddGroupByGroupAndSumTheirRefusals) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf", "Desktop/a.pdf"}, 1);
+    copies({"Music/b.mkv", "Movies/b.mkv"}, 2, 2'000'000);
+    copies({"Pictures/c.jpg", "Downloads/c.jpg"}, 3, 1'500'000);
+    make();
+    scan();
+    follow();
+    findAndWait();
+    ASSERT_EQ(model->currentGroups().size(), 3u);
+    EXPECT_EQ(model->presentKinds(), (std::vector<LargeFileKind>{LargeFileKind::video, LargeFileKind::image,
+                                                                 LargeFileKind::document}));
+    model->setKind(LargeFileKind::image);
+    ASSERT_EQ(model->visibleGroups().size(), 1u);
+    EXPECT_EQ(model->visibleGroups()[0].keeper, path("Pictures/c.jpg"));
+    model->setKind(LargeFileKind::archive);
+    EXPECT_TRUE(model->visibleGroups().empty());
+    model->setKind(std::nullopt);
+
+    // The keeper and a path of no group are ignored; Downloads/c.jpg changed since the find.
+    model->setChecked({path("Downloads/a.pdf"), path("Desktop/a.pdf"), path("Movies/b.mkv"),
+                       path("Downloads/c.jpg"), path("Documents/a.pdf"), path("nowhere")});
+    const auto picks = model->picks();
+    ASSERT_EQ(picks.size(), 3u);
+    // Plain copies free what the scan found allocated for them.
+    std::int64_t allocated = 0;
+    for (const auto& pick : picks) {
+        for (const auto& member : pick.group.members)
+            allocated += pick.paths.contains(member.path) ? member.allocated : 0;
+    }
+    EXPECT_GE(allocated, 2 * 1'200'000 + 2'000'000 + 1'500'000);
+    EXPECT_EQ(model->pickedBytes(), allocated);
+    copies({"Downloads/c.jpg"}, 4, 1'500'000);
+    model->addPicksToReview();
+    EXPECT_TRUE(model->isAdding());
+    runUntil([&] { return !model->isAdding(); });
+    EXPECT_EQ(model->lastRejected(), 1);
+    EXPECT_EQ(model->checked(), (std::set<std::string>{path("Documents/a.pdf"), path("nowhere")}));
+    std::vector<std::string> inReview;
+    for (const auto& item : review->list().items) {
+        inReview.push_back(item.path());
+        EXPECT_EQ(item.source, ModuleID::duplicates);
+        EXPECT_FALSE(item.isSelected);
+        ASSERT_TRUE(item.keptCopy.has_value());
+    }
+    std::sort(inReview.begin(), inReview.end());
+    EXPECT_EQ(inReview, (std::vector<std::string>{path("Desktop/a.pdf"), path("Downloads/a.pdf"),
+                                                  path("Movies/b.mkv")}));
+    // Copies now in Review are no picks; the next check clears the refusals.
+    model->setChecked({path("Movies/b.mkv")});
+    EXPECT_EQ(model->lastRejected(), 0);
+    EXPECT_TRUE(model->picks().empty());
+    EXPECT_EQ(model->pickedBytes(), 0);
+}
+
+TEST_F(DuplicatesModelTest, AddingWithoutTheRuleDoesNothing) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
+    rules.selectionRules.clear();
+    make();
+    scan();
+    follow();
+    findAndWait();
+    ASSERT_EQ(model->currentGroups().size(), 1u);
+    bool done = false;
+    model->add({path("Downloads/a.pdf")}, model->currentGroups()[0], [&](int) { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(review->list().items.empty());
+}
+
+TEST_F(DuplicatesModelTest, ProgressReachesTheMainThreadOneUpdateAtATime) {
+    // One folder holds a real megabyte, so it is entered, and 100,000 sparse files of one size.
+    test::writeBytes(tree.path("home/Documents/real"), test::patternedBytes(1'100'000, 1));
+    for (int i = 0; i < 100'000; ++i) {
+        const auto file = tree.path("home/Documents/s" + std::to_string(i));
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_EQ(::ftruncate(fd, 1'000'000), 0);
+        ::close(fd);
+    }
+    DuplicatesModel::Dependencies deps;
+    deps.reader = DuplicateReader{
+        .partial = [](const std::string& p) { return ContentRead::of(test::sha256Of(p)); },
+        .full = [](const std::string&, const std::function<bool()>&,
+                   const std::function<void(std::int64_t)>&) { return ContentRead::unreadableFile(); },
+        .facts = [](const std::string&) { return DuplicateReader::Facts{}; },
+        .prepareThread = [] {},
+    };
+    make(deps);
+    scan();
+    follow();
+    ASSERT_EQ(model->candidateCount(), 100'000);
+    std::vector<Progress> applied;
+    int maxPending = 0;
+    QObject::connect(model.get(), &DuplicatesModel::progressChanged, [&] {
+        if (model->progress())
+            applied.push_back(*model->progress());
+        maxPending = std::max(maxPending, model->progressUpdatePending() ? 1 : 0);
+    });
+    findAndWait();
+    // Each file sampled is one call of the finder's progress; the main thread saw far fewer.
+    EXPECT_LT(model->progressUpdateCount(), 100'000 / 32);
+    EXPECT_LE(maxPending, 1);
+    ASSERT_FALSE(applied.empty());
+    EXPECT_EQ(applied.back(), (Progress{Progress::Step::reading, 0, 0}));
+}
+
+void press(QQuickWindow* window, Qt::Key key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier,
+                   key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+    QCoreApplication::sendEvent(window, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier,
+                 key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+    QCoreApplication::sendEvent(window, &up);
+}
+
+// The gates in a window with the key dispatcher, as the shell shows them.
+test::LoadedQml loadGate(const char* gate, DuplicatesModel& model) {
+    auto loaded =
+        test::loadQmlText(QByteArray("import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Duplicates\n"
+                                     "Window { id: root; width: 1100; height: 720; visible: true\n"
+                                     "  property var model\n"
+                                     "  KeyDispatcher { window: root }\n  ") +
+                              gate + " { anchors.fill: parent; model: root.model } }",
+                          {{QStringLiteral("model"), QVariant::fromValue(&model)}});
+    loaded.settle();
+    return loaded;
+}
+
+TEST_F(DuplicatesModelTest, GatesLoadWithoutWarnings) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
+    make();
+    for (const char* gate : {"DuplicatesGate", "DuplicatesLockedGate", "DuplicatesFindGate"}) {
+        SCOPED_TRACE(gate);
+        const auto loaded = loadGate(gate, *model);
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
+TEST_F(DuplicatesModelTest, SectionShowsTheGateOfTheStageAndFollowsWhileShown) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
+    make();
+    auto loaded = loadGate("DuplicatesScreen", *model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    EXPECT_TRUE(model->isRunning());
+    EXPECT_TRUE(test::findNamed(loaded.object.get(), "duplicatesGate"));
+    scan();
+    runUntil([&] { return model->stage() == Stage::ready; });
+    // The map is complete once the finishing pause is over.
+    runUntil([&] {
+        loaded.settle();
+        return test::findNamed(loaded.object.get(), "duplicatesFindGate") != nullptr;
+    });
+    const auto shown = [&] {
+        auto* item =
+            test::findNamed(loaded.object.get(), "duplicatesFace")->property("item").value<QObject*>();
+        return item ? item->objectName().toStdString() : std::string();
+    };
+    EXPECT_EQ(shown(), "duplicatesFindGate");
+
+    // A find with copies brings the results: the list, the card and, once a copy is checked, the bar.
+    model->find();
+    runUntil([&] { return model->stage() == Stage::found; });
+    loaded.settle();
+    ASSERT_EQ(shown(), "duplicatesResults");
+    EXPECT_TRUE(test::findNamed(loaded.object.get(), "duplicateCard"));
+    EXPECT_EQ(model->groupRows()->count(), 1);
+    EXPECT_FALSE(
+        test::findNamed(loaded.object.get(), "duplicatesSelectionBar")->property("visible").toBool());
+    model->setCopyChecked(QString::fromStdString(home + "/Downloads/a.pdf"), true);
+    loaded.settle();
+    EXPECT_TRUE(test::findNamed(loaded.object.get(), "duplicatesSelectionBar")->property("visible").toBool());
+
+    // A clean run moved the copy: the group drops out without a new find, and the find gate
+    // takes the section again only through a new find.
+    review->setMovedPaths({home + "/Downloads/a.pdf"});
+    loaded.settle();
+    EXPECT_EQ(model->currentGroupCount(), 0);
+    EXPECT_EQ(model->groupRows()->count(), 0);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The list makes rows only for what shows, however many groups there are.
+TEST_F(DuplicatesModelTest, ListMakesRowsOnlyForVisibleGroups) {
+    make();
+    std::vector<DuplicateGroup> groups;
+    for (int i = 0; i < 5'000; ++i) {
+        const std::string name = "/copy-" + std::to_string(i) + ".bin";
+        groups.push_back(DuplicateGroup{
+            .id = std::to_string(1'000'000 + i) + "|" + std::to_string(i),
+            .size = 1'000'000 + i,
+            .members = {DuplicateMember{.path = home + "/Documents" + name, .allocated = 1'000'000},
+                        DuplicateMember{.path = home + "/Downloads" + name, .allocated = 1'000'000}},
+            .keeper = home + "/Documents" + name});
+    }
+    model->showReport(DuplicateReport(std::move(groups), {}, false));
+    auto loaded = test::loadQmlText("import QtQuick\nimport Kelvarin.Duplicates\n"
+                                    "DuplicateList { width: 900; height: 620 }",
+                                    {{QStringLiteral("model"), QVariant::fromValue(model.get())}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    EXPECT_EQ(model->groupRows()->count(), 5'000);
+    const auto rows = test::itemsNamed(loaded.object.get(), QStringLiteral("duplicateRow"));
+    EXPECT_GT(rows.size(), 0u);
+    EXPECT_LT(rows.size(), 40u); // 620 / 62 rows show, plus the view's cache
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+TEST_F(DuplicatesModelTest, FindGateKeysStartAndStopAFind) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
+    std::atomic<bool> release{false};
+    make(heldReader(release));
+    // Return does nothing while there is nothing to find.
+    auto loaded = loadGate("DuplicatesFindGate", *model);
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_TRUE(window);
+    press(window, Qt::Key_Return);
+    EXPECT_FALSE(model->isFinding());
+    EXPECT_FALSE(test::findNamed(window, "findRow")->property("enabled").toBool());
+
+    scan();
+    follow();
+    loaded.settle();
+    EXPECT_TRUE(test::findNamed(window, "findRow")->property("enabled").toBool());
+    press(window, Qt::Key_Return);
+    ASSERT_TRUE(model->isFinding());
+    loaded.settle();
+    press(window, Qt::Key_Escape);
+    EXPECT_TRUE(model->stopFlag()->stopped.load());
+    release = true;
+    runUntil([&] { return !model->isFinding(); });
+    EXPECT_TRUE(model->report()->isPartial);
+
+    // Space starts the next one.
+    loaded.settle();
+    press(window, Qt::Key_Space);
+    EXPECT_TRUE(model->isFinding());
+    runUntil([&] { return !model->isFinding(); });
+    EXPECT_EQ(model->stage(), Stage::found);
+}
+
+TEST(DuplicatesView, FaceFollowsTheStageAndTheFinishingPause) {
+    using Face = DuplicatesModel::Face;
+    struct Case {
+        Stage stage;
+        bool finishing;
+        Face face;
+    };
+    const Case cases[] = {
+        {Stage::ready, true, Face::FinishingGate}, {Stage::scanning, false, Face::ScanGate},
+        {Stage::failed, false, Face::LockedGate},  {Stage::finding, false, Face::FindGate},
+        {Stage::found, false, Face::Results},      {Stage::foundNothing, false, Face::FindGate},
+        {Stage::ready, false, Face::FindGate},     {Stage::waitingForMap, false, Face::ScanGate},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DuplicatesModel::face(c.stage, c.finishing), c.face) << static_cast<int>(c.stage);
+}
+
+TEST(DuplicatesGate, FindFractionFollowsBothPasses) {
+    struct Case {
+        std::optional<Progress> progress;
+        Stage stage;
+        double fraction;
+    };
+    const Case cases[] = {
+        {std::nullopt, Stage::ready, 0.0},
+        {std::nullopt, Stage::foundNothing, 1.0},
+        {Progress{Progress::Step::sampling, 0, 0}, Stage::finding, 0.0},
+        {Progress{Progress::Step::sampling, 50, 100}, Stage::finding, 0.15},
+        {Progress{Progress::Step::reading, 0, 1000}, Stage::finding, 0.3},
+        {Progress{Progress::Step::reading, 1000, 1000}, Stage::finding, 1.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(DuplicatesModel::findFraction(c.progress, c.stage), c.fraction);
+}
+
+TEST(DuplicatesGate, FolderRowsCountCandidatesByTheirSearchFolder) {
+    const DuplicateHome home{"/home/ann", {{"/home/ann/Videos", 4}}};
+    const auto rows =
+        DuplicatesModel::folderRows({"/home/ann/Documents/a", "/home/ann/Documents/b/c", "/home/ann/Videos/x",
+                                     "/home/ann/Movies/y", "/home/ann/Downloads/z", "/elsewhere/Music/q"},
+                                    home);
+    const std::vector<DuplicatesModel::FolderRow> expected = {
+        {"Documents", 2, 1.0}, {"Desktop", 0, 0.0}, {"Downloads", 1, 0.5},
+        {"Pictures", 0, 0.0},  {"Movies", 2, 1.0},  {"Music", 0, 0.0},
+    };
+    EXPECT_EQ(rows, expected);
+    for (const auto& row : DuplicatesModel::folderRows({}, home))
+        EXPECT_EQ(row.share, 0.0);
+}
+
+TEST_F(DuplicatesModelTest, GateTextsFollowTheCandidates) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf", "Music/a.pdf"}, 1);
+    make();
+    EXPECT_FALSE(model->canFind());
+    scan();
+    follow();
+    EXPECT_EQ(model->countText(), "3 files share a size");
+    EXPECT_EQ(model->statusText(), "Map complete");
+    EXPECT_EQ(model->findTitle(), "Find");
+    EXPECT_TRUE(model->canFind());
+    std::filesystem::remove(tree.path("home/Music/a.pdf"));
+    std::filesystem::remove(tree.path("home/Downloads/a.pdf"));
+    copies({"Downloads/b.pdf"}, 1, 1'300'000);
+    copies({"Desktop/b.pdf"}, 2, 1'300'000);
+    scan();
+    runUntil([&] { return !model->isWalking() && model->candidateCount() == 2; });
+    findAndWait();
+    EXPECT_EQ(model->stage(), Stage::foundNothing);
+    EXPECT_EQ(model->statusText(), "Done");
+    EXPECT_EQ(model->countText(), "No copies in your folders");
+    EXPECT_EQ(model->findTitle(), "Find again");
+    EXPECT_DOUBLE_EQ(model->findFraction(), 1.0);
+}
+
+TEST(DuplicatesGate, CountsAgreeWithTheirNoun) {
+    EXPECT_EQ(Texts::counted("%lld files share a size", 1), "1 file share a size");
+    EXPECT_EQ(Texts::counted("%lld files share a size", 3), "3 files share a size");
+}
+
+} // namespace
+} // namespace kelvarin
+
+namespace kelvarin {
+namespace {
+
+// The header and the selection bar read the groups as they stand: the total over every kind, the
+// chips of the kinds present, the picks and what they free, the refusals until the next check.
+TEST_F(DuplicatesModelTest, HeaderAndBarFollowTheGroupsThePicksAndTheRefusals) {
+    copies({"Movies/clip.mkv", "Downloads/clip.mkv"}, 1, 1'400'000);
+    copies({"Documents/a.pdf", "Downloads/a.pdf", "Desktop/a.pdf"}, 2);
+    make();
+    scan();
+    follow();
+    findAndWait();
+    ASSERT_EQ(model->currentGroupCount(), 2);
+
+    const auto chipKinds = [&] {
+        QStringList kinds;
+        for (const auto& chip : model->header().value("chips").toList())
+            kinds.append(chip.toMap().value("kind").toString());
+        return kinds;
+    };
+    const QString total = model->header().value("number").toString();
+    EXPECT_EQ(chipKinds(), (QStringList{"video", "document"}));
+    model->chooseKind(QStringLiteral("video"));
+    // A chosen kind narrows the list and the strip, never the total or the chips.
+    EXPECT_EQ(model->groupRows()->count(), 1);
+    EXPECT_EQ(model->strip(800).value("segments").toList().size(), 1);
+    EXPECT_EQ(model->header().value("number").toString(), total);
+    EXPECT_FALSE(model->header().value("allOn").toBool());
+    model->chooseKind(QStringLiteral("video"));
+    EXPECT_TRUE(model->header().value("allOn").toBool());
+    EXPECT_EQ(model->groupRows()->count(), 2);
+
+    // One copy, then three copies in two groups.
+    EXPECT_EQ(model->bar().value("count").toLongLong(), 0);
+    model->setCopyChecked(QString::fromStdString(path("Downloads/a.pdf")), true);
+    EXPECT_EQ(model->bar().value("countText").toString(), QStringLiteral("1 copy"));
+    model->setCopyChecked(QString::fromStdString(path("Desktop/a.pdf")), true);
+    model->setCopyChecked(QString::fromStdString(path("Downloads/clip.mkv")), true);
+    EXPECT_EQ(model->bar().value("countText").toString(), QStringLiteral("3 copies"));
+
+    // The video's extra copy changed since the find: the plan refuses it, and the bar says so
+    // until the next check.
+    copies({"Downloads/clip.mkv"}, 9, 1'400'000);
+    model->addPicksToReview();
+    runUntil([&] { return !model->isAdding(); });
+    EXPECT_EQ(review->list().items.size(), 2u);
+    EXPECT_EQ(model->bar().value("count").toLongLong(), 0);
+    EXPECT_TRUE(model->bar().value("refused").toString().startsWith(QStringLiteral("1 file changed")));
+    // Checked copies already in Review are no picks.
+    model->setCopyChecked(QString::fromStdString(path("Downloads/a.pdf")), true);
+    EXPECT_EQ(model->bar().value("count").toLongLong(), 0);
+    EXPECT_FALSE(model->bar().contains("refused"));
+
+    // The video's group goes with its copies: its chip goes, the choice stays, the strip empties.
+    model->chooseKind(QStringLiteral("video"));
+    model->setMovedPaths({path("Downloads/clip.mkv")});
+    EXPECT_EQ(chipKinds(), QStringList{"document"});
+    EXPECT_FALSE(model->header().value("allOn").toBool());
+    EXPECT_TRUE(model->strip(800).value("segments").toList().isEmpty());
+    EXPECT_EQ(model->groupRows()->count(), 0);
+}
+
+// The card's rows for a group of three: the kept copy, one in Review, one that may be checked.
+TEST_F(DuplicatesModelTest, CardRowsTellKeptInReviewAndCheckableCopies) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf", "Desktop/a.pdf"}, 2);
+    make();
+    scan();
+    follow();
+    findAndWait();
+    model->setCopyChecked(QString::fromStdString(path("Desktop/a.pdf")), true);
+    model->addPicksToReview();
+    runUntil([&] { return !model->isAdding(); });
+
+    std::map<std::string, std::string> trailing;
+    for (const auto& row : model->card().value("rows").toList()) {
+        const auto map = row.toMap();
+        trailing[map.value("path").toString().toStdString()] =
+            map.value("trailing").toString().toStdString() + (map.value("canCheck").toBool() ? "+check" : "");
+    }
+    EXPECT_EQ(trailing, (std::map<std::string, std::string>{{path("Documents/a.pdf"), "keep"},
+                                                            {path("Desktop/a.pdf"), "inReview"},
+                                                            {path("Downloads/a.pdf"), "keepThis+check"}}));
+    // "Keep this" makes the copy the one that stays and unchecks it.
+    model->setCopyChecked(QString::fromStdString(path("Downloads/a.pdf")), true);
+    model->keep(QString::fromStdString(path("Downloads/a.pdf")), model->card().value("id").toString());
+    EXPECT_EQ(model->card().value("keeper").toString().toStdString(), path("Downloads/a.pdf"));
+    EXPECT_TRUE(model->checked().empty());
+}
+
+} // namespace
+} // namespace kelvarin

@@ -1,0 +1,175 @@
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
+#include "Features/Review/ReviewStore.h"
+#include "Features/Shell/ReviewStoreLink.h"
+#include "Features/Shell/RootView.h"
+#include "tests/Features/Duplicates/DuplicateTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/TempTree.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace kelvarin {
+namespace {
+
+namespace fs = std::filesystem;
+
+void click(const test::LoadedQml& loaded, QQuickItem* item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+// Waits at most a minute, so a road that stalls fails instead of hanging the program.
+bool waitFor(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    test::runUntil([&] { return done() || std::chrono::steady_clock::now() > until; });
+    return done();
+}
+
+QQuickItem* shown(QObject* root, const char* name) {
+    for (QQuickItem* item : test::itemsNamed(root, QString::fromLatin1(name)))
+        if (item->isVisible())
+            return item;
+    return nullptr;
+}
+
+// What a person does with a pair of copies: scan, open Duplicates, press Find, check the extra
+// copy in the card, add it to Review, clean from the tray. The copy ends in the Trash; the copy
+// that stays is still there.
+TEST(DuplicatesRoad, TheCheckedExtraCopyGoesToTheTrashAndTheKeptCopyStays) {
+    test::TempTree tree;
+    const fs::path home = tree.folder("home");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    test::testApplication();
+
+    const std::string bytes = test::patternedBytes(1'200'000, 7);
+    const fs::path kept = home / "Documents/talk.mkv";
+    const fs::path extra = home / "Downloads/talk.mkv";
+    test::writeBytes(kept, bytes);
+    test::writeBytes(extra, bytes);
+
+    // A store of its own: the process's one may hold an earlier test's history and home.
+    HistoryQueue queue;
+    ReviewStore::Collaborators c;
+    c.history = std::make_shared<HistoryProvider>(
+        [path = tree.path("history/history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
+            return path;
+        });
+    c.queue = &queue;
+    c.runningApps = [] { return std::vector<RunningApplication>{}; };
+    c.home = home.string();
+    c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
+    ReviewStore store(std::move(c));
+    test::DefaultsFile file(R"({"onboarding.completed": true})");
+    SettingsStore settings(*file.defaults);
+    RootView::Services services;
+    services.defaults = file.defaults.get();
+    services.settings = &settings;
+    const std::string root = tree.root().string();
+    services.makeSessions = [root, home](const SettingsStore&) {
+        const RuleSet rules = RuleSet::builtIn(home.string(), std::nullopt);
+        auto deps = ScanSession::Dependencies::production(root, rules);
+        deps.quick.reset();
+        auto startup =
+            std::make_shared<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
+        ScopeCoverage coverage;
+        coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+        return std::make_unique<ScanSessions>(
+            startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+            coverage,
+            [](const std::string& r) { return std::shared_ptr<ScanSession>(test::makeSession(r)); });
+    };
+    services.startUpdates = [] {};
+    services.startCrashReports = [] {};
+    ReviewStoreLink review(store);
+    services.review = &review;
+    services.largeFilesReview = &review;
+    services.reviewStore = &store;
+    RootView rootView(std::move(services));
+    rootView.navigator().setSelection(SidebarSection::duplicates);
+
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.Review
+import Kelvarin.Shell
+Item {
+    id: host
+    required property var application
+    required property var store
+    width: 1280; height: 800
+    ShellFrame { anchors.fill: parent; rootView: host.application; reviewStore: host.store }
+}
+)",
+                                    {{"application", QVariant::fromValue(static_cast<QObject*>(&rootView))},
+                                     {"store", QVariant::fromValue(static_cast<QObject*>(&store))}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    ASSERT_TRUE(shown(loaded.object.get(), "duplicatesGate")) << loaded.warningText().toStdString();
+
+    rootView.sessions().startupSession()->startFullScan();
+    ASSERT_TRUE(waitFor([&] {
+        loaded.settle();
+        return shown(loaded.object.get(), "findButton") != nullptr &&
+               rootView.duplicatesObject()->candidateCount() == 2;
+    }));
+    click(loaded, shown(loaded.object.get(), "findButton"));
+    ASSERT_TRUE(waitFor([&] {
+        loaded.settle();
+        return shown(loaded.object.get(), "duplicateCard") != nullptr;
+    }));
+
+    // The card's one check box is the extra copy's: the one in Documents stays.
+    QQuickItem* check = shown(loaded.object.get(), "copyCheck");
+    ASSERT_NE(check, nullptr);
+    click(loaded, check);
+    loaded.settle();
+    EXPECT_EQ(rootView.duplicatesObject()->checked(), std::set<std::string>{extra.string()});
+    QQuickItem* add = shown(loaded.object.get(), "addToReview");
+    ASSERT_NE(add, nullptr);
+    click(loaded, add);
+    ASSERT_TRUE(
+        waitFor([&] { return store.list().items.size() == 1 && !rootView.duplicatesObject()->isAdding(); }));
+    EXPECT_EQ(store.list().items.front().path(), extra.string());
+    // Copies arrive unchecked in the tray: the person checks this one there.
+    store.setSelected(true, std::vector<Uuid>{store.list().items.front().id});
+
+    loaded.settle();
+    click(loaded, shown(loaded.object.get(), "reviewIsland"));
+    ASSERT_TRUE(store.isTrayOpen());
+    loaded.settle();
+    QQuickItem* move = shown(loaded.object.get(), "moveToTrash");
+    ASSERT_NE(move, nullptr) << loaded.warningText().toStdString();
+    click(loaded, move);
+    ASSERT_TRUE(waitFor([&] { return store.phaseName() == "finished" || store.phaseName() == "failed"; }));
+
+    EXPECT_FALSE(fs::exists(extra));
+    EXPECT_TRUE(fs::exists(kept));
+    const auto* finished = store.phaseValue().as<ReviewPhase::Finished>();
+    ASSERT_NE(finished, nullptr);
+    ASSERT_EQ(finished->report.results.size(), 1u);
+    const ItemResult& result = finished->report.results.front();
+    EXPECT_EQ(result.path, extra.string());
+    EXPECT_EQ(result.status, ItemStatus::trashed);
+    ASSERT_TRUE(result.trashPath.has_value());
+    EXPECT_TRUE(fs::exists(*result.trashPath));
+    // The moved copy leaves the group, and a group of one is no group.
+    ASSERT_TRUE(waitFor([&] {
+        loaded.settle();
+        return rootView.duplicatesObject()->currentGroupCount() == 0;
+    }));
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+} // namespace
+} // namespace kelvarin

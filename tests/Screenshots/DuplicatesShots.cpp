@@ -1,0 +1,279 @@
+#include "Features/Duplicates/DuplicatesModel.h"
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
+#include "Features/Review/ReviewStore.h"
+#include "tests/Features/Duplicates/DuplicateTestSupport.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Screenshots/ScreenshotCase.h"
+#include "tests/Support/TempTree.h"
+
+#include <QVariant>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+using namespace kelvarin;
+using Progress = DuplicateFinder::Progress;
+
+enum class State { idle, scanning, failed, ready, noCandidates, foundNothing, found, foundMany };
+
+struct Fixture {
+    test::TempTree tree;
+    HistoryQueue queue;
+    std::unique_ptr<ScanSession> session;
+    std::unique_ptr<ReviewStore> review;
+    std::unique_ptr<DuplicatesModel> model;
+};
+
+// A home with copies in four folders, or with files of one size but other content.
+void fillHome(test::TempTree& tree, State state) {
+    if (state == State::noCandidates)
+        return;
+    const auto content = [&](unsigned seed, std::size_t size) { return test::patternedBytes(size, seed); };
+    if (state == State::foundNothing) {
+        test::writeBytes(tree.path("home/Documents/a.pdf"), content(1, 1'100'000));
+        test::writeBytes(tree.path("home/Downloads/b.pdf"), content(2, 1'100'000));
+        return;
+    }
+    for (const char* file : {"Documents/report.pdf", "Downloads/report.pdf", "Desktop/report.pdf",
+                             "Downloads/report-cloud.pdf", "Desktop/report-clone.pdf"})
+        test::writeBytes(tree.path(std::string("home/") + file), content(1, 1'100'000));
+    std::filesystem::create_hard_link(tree.path("home/Downloads/report.pdf"),
+                                      tree.path("home/Downloads/report-link.pdf"));
+    for (const char* file : {"Movies/clip.mkv", "Downloads/clip.mkv", "Pictures/clip.mkv"})
+        test::writeBytes(tree.path(std::string("home/") + file), content(2, 1'300'000));
+    for (const char* file : {"Documents/scan.tiff", "Documents/Old/scan.tiff"})
+        test::writeBytes(tree.path(std::string("home/") + file), content(3, 1'200'000));
+    if (state != State::foundMany)
+        return;
+    for (unsigned i = 0; i < 9; ++i) {
+        const std::string name = "photo-" + std::to_string(i) + ".jpg";
+        for (const char* folder : {"Pictures/", "Downloads/"})
+            test::writeBytes(tree.path("home/" + std::string(folder) + name),
+                             content(10 + i, 1'000'000 + i * 90'000));
+    }
+}
+
+// The live reader, except that copies named "-cloud" cannot be examined and "-clone" ones share
+// every block, as the section shows them.
+DuplicateReader markedReader() {
+    DuplicateReader reader = DuplicateReader::live();
+    reader.facts = [](const std::string& path) {
+        auto facts = DuplicateReader::readFacts(path);
+        if (path.find("-cloud") != std::string::npos)
+            facts.isCloud = true;
+        if (path.find("-clone") != std::string::npos)
+            facts.clone = CloneInfo{.privateSize = 0};
+        return facts;
+    };
+    return reader;
+}
+
+// Kept for the life of the program: the window draws from them after `prepare` returns.
+DuplicatesModel& modelIn(State state) {
+    static std::vector<std::unique_ptr<Fixture>> kept;
+    auto fixture = std::make_unique<Fixture>();
+    fillHome(fixture->tree, state);
+    const std::string root = fixture->tree.root().string();
+    const RuleSet rules = RuleSet::builtIn(fixture->tree.path("home").string(), std::nullopt);
+    auto deps = ScanSession::Dependencies::production(root, rules);
+    deps.quick.reset();
+    if (state == State::scanning) {
+        // A scan that runs until the program ends.
+        deps.scan = [](const ScanConfiguration& c, const auto& progress, std::stop_token stop) {
+            ScanProgress counted;
+            counted.files = 48'213;
+            counted.allocatedBytes = 61'000'000'000;
+            progress(counted);
+            std::mutex lock;
+            std::condition_variable_any wake;
+            std::unique_lock held(lock);
+            wake.wait(held, stop, [] { return false; });
+            return test::emptyFolderScan(c.rootPath);
+        };
+    }
+    fixture->session =
+        std::make_unique<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
+    ReviewStore::Collaborators c;
+    c.history = std::make_shared<HistoryProvider>(
+        [path = fixture->tree.path("history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
+            return path;
+        });
+    c.queue = &fixture->queue;
+    c.runningApps = [] { return std::vector<RunningApplication>{}; };
+    fixture->review = std::make_unique<ReviewStore>(c);
+    DuplicatesModel::Dependencies modelDeps;
+    modelDeps.reader = markedReader();
+    fixture->model =
+        std::make_unique<DuplicatesModel>(*fixture->session, *fixture->review, std::move(modelDeps));
+    DuplicatesModel& model = *fixture->model;
+    ScanSession& session = *fixture->session;
+    model.setRunning(true);
+    // The failure card draws whatever the session did; here over an idle one.
+    if (state != State::idle && state != State::failed) {
+        session.startFullScan();
+        if (state == State::scanning)
+            test::runUntil([&] { return session.phase() == ScanSession::Phase::scanning; });
+        else
+            test::runUntil([&] { return test::settled(session) && !model.isWalking(); });
+    }
+    if (state == State::foundNothing || state == State::found || state == State::foundMany) {
+        model.find();
+        test::runUntil([&] { return !model.isFinding(); });
+    }
+    kept.push_back(std::move(fixture));
+    return model;
+}
+
+// The content is always dark, whatever the window's scheme.
+#define HOSTED(view)                                                                                         \
+    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Duplicates\n"                                      \
+    "Rectangle { id: host; property var value: null\n"                                                       \
+    "  Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n"                                    \
+    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
+    "    sourceComponent: Item { " view " } } }\n"
+
+void hand(QObject* root, DuplicatesModel& model) {
+    root->setProperty("value", QVariant::fromValue(&model));
+}
+
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "gate-idle",
+                     .qml = HOSTED("DuplicatesGate { anchors.fill: parent; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, modelIn(State::idle)); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "gate-scanning",
+                     .qml = HOSTED("DuplicatesGate { anchors.fill: parent; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, modelIn(State::scanning)); }});
+KELVARIN_SCREENSHOT(
+    {.view = "Duplicates",
+     .name = "gate-finishing",
+     .qml = HOSTED("DuplicatesGate { anchors.fill: parent; model: host.value; isFinishing: true }"),
+     .prepare = [](QObject* root) { hand(root, modelIn(State::ready)); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "locked",
+                     .qml = HOSTED("DuplicatesLockedGate { anchors.fill: parent; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, modelIn(State::failed)); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "find-ready",
+                     .qml = HOSTED("DuplicatesFindGate { anchors.fill: parent; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, modelIn(State::ready)); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "find-no-candidates",
+                     .qml = HOSTED("DuplicatesFindGate { anchors.fill: parent; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, modelIn(State::noCandidates)); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "find-reading-15",
+                     .qml = HOSTED("DuplicatesFindGate { anchors.fill: parent; model: host.value }"),
+                     .prepare = [](QObject* root) {
+                         DuplicatesModel& model = modelIn(State::ready);
+                         model.showProgress(Progress{Progress::Step::sampling, 4, 8});
+                         hand(root, model);
+                     }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "find-reading-65",
+                     .qml = HOSTED("DuplicatesFindGate { anchors.fill: parent; model: host.value }"),
+                     .prepare = [](QObject* root) {
+                         DuplicatesModel& model = modelIn(State::ready);
+                         model.showProgress(Progress{Progress::Step::reading, 5'000'000, 10'000'000});
+                         hand(root, model);
+                     }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "find-nothing",
+                     .qml = HOSTED("DuplicatesFindGate { anchors.fill: parent; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, modelIn(State::foundNothing)); }});
+
+// The results of a find over the copies above: one Desktop copy sent to Review, one picked.
+DuplicatesModel& results(State state = State::found) {
+    DuplicatesModel& model = modelIn(state);
+    const std::string home = model.home();
+    model.setChecked({home + "/Desktop/report.pdf"});
+    model.addPicksToReview();
+    test::runUntil([&] { return !model.isAdding(); });
+    model.setChecked({home + "/Downloads/clip.mkv"});
+    model.setSelectionText(QString::fromStdString(model.visibleGroups().front().id));
+    return model;
+}
+
+DuplicatesModel& withReport(bool isPartial, std::size_t unreadable) {
+    DuplicatesModel& model = results();
+    DuplicateReport report = *model.report();
+    report.isPartial = isPartial;
+    report.unreadable.clear();
+    for (std::size_t i = 0; i < unreadable; ++i)
+        report.unreadable.push_back(model.home() + "/Documents/locked-" + std::to_string(i) + ".pdf");
+    model.showReport(report);
+    return model;
+}
+
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "card",
+                     .size = {340, 760},
+                     .qml = HOSTED("DuplicateCard { x: 20; y: 20; height: 720; model: host.value }"),
+                     .prepare = [](QObject* root) {
+                         DuplicatesModel& model = results();
+                         // The group with a kept, an in-Review, a cloud, a hard-linked and a clone copy.
+                         for (const auto& group : model.currentGroups()) {
+                             if (group.members.size() > 4)
+                                 model.setSelectionText(QString::fromStdString(group.id));
+                         }
+                         hand(root, model);
+                     }});
+KELVARIN_SCREENSHOT(
+    {.view = "Duplicates",
+     .name = "list",
+     .size = {900, 420},
+     .qml = HOSTED("DuplicateList { anchors.fill: parent; anchors.margins: 20; model: host.value }"),
+     .prepare = [](QObject* root) { hand(root, results()); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "header-wide-stopped",
+                     .size = {1100, 240},
+                     .qml = HOSTED("DuplicatesHeader { x: 22; y: 18; width: 1056; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, withReport(true, 3)); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "header-narrow-unreadable-1",
+                     .size = {520, 300},
+                     .qml = HOSTED("DuplicatesHeader { x: 22; y: 18; width: 476; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, withReport(false, 1)); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "header-wide-unreadable-3",
+                     .size = {1100, 240},
+                     .qml = HOSTED("DuplicatesHeader { x: 22; y: 18; width: 1056; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, withReport(false, 3)); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "strip-3",
+                     .size = {900, 150},
+                     .qml = HOSTED("DuplicatesStrip { x: 20; y: 20; width: 860; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, results()); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "strip-12",
+                     .size = {900, 150},
+                     .qml = HOSTED("DuplicatesStrip { x: 20; y: 20; width: 860; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, results(State::foundMany)); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "bar-picked",
+                     .size = {520, 90},
+                     .qml = HOSTED("DuplicatesSelectionBar { x: 20; y: 20; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, results()); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "bar-refused",
+                     .size = {1100, 90},
+                     .qml = HOSTED("DuplicatesSelectionBar { x: 20; y: 20; model: host.value }"),
+                     .prepare = [](QObject* root) {
+                         DuplicatesModel& model = results();
+                         // The copy changed after the find: the plan refuses it.
+                         const std::string path = model.home() + "/Downloads/clip.mkv";
+                         test::writeBytes(path, test::patternedBytes(1'300'000, 99));
+                         model.addPicksToReview();
+                         test::runUntil([&] { return !model.isAdding(); });
+                         hand(root, model);
+                     }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "section",
+                     .size = {1280, 800},
+                     .qml = HOSTED("DuplicatesScreen { anchors.fill: parent; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, results()); }});
+
+} // namespace
