@@ -59,4 +59,25 @@ LargeFileKind largeFileKindForPath(std::string_view path, const FileTypeLookup& 
     return LargeFileKind::other;
 }
 
+std::string_view largeFileKindSymbol(LargeFileKind kind) {
+    switch (kind) {
+    case LargeFileKind::video:
+        return "film";
+    case LargeFileKind::image:
+        return "photo";
+    case LargeFileKind::document:
+        return "doc.text.fill";
+    case LargeFileKind::archive:
+    case LargeFileKind::backup:
+        return "shippingbox.fill";
+    case LargeFileKind::installer:
+        return "opticaldiscdrive";
+    case LargeFileKind::package:
+        return "square.grid.2x2.fill";
+    case LargeFileKind::other:
+        break;
+    }
+    return "doc";
+}
+
 } // namespace kelvarin

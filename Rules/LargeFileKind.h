@@ -23,6 +23,9 @@ inline constexpr auto enumNames<LargeFileKind> = nameTable<LargeFileKind>({
     {LargeFileKind::other, "other"},
 });
 
+// The symbol a file of the kind shows where it has no picture of its own.
+std::string_view largeFileKindSymbol(LargeFileKind kind);
+
 // The system's file-type database, asked about one file-name extension. The program answers
 // from the desktop's shared MIME database; tests pass a table.
 class FileTypeLookup {

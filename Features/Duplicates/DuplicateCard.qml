@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
-import Kelvarin.LargeFiles
 import Kelvarin.Duplicates
 
 // The selected group: its picture, the copy that stays, what each copy weighs, how many there are

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
-import Kelvarin.LargeFiles
 import Kelvarin.Duplicates
 
 // One copy in the card: its check box (or an empty square), picture, name and folder, and what

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
-import Kelvarin.LargeFiles
 import Kelvarin.Duplicates
 
 // The shown groups, largest freed first: picture, name and folder, copies, a bar of what moving

@@ -1,6 +1,5 @@
 import QtQuick
 import Kelvarin.HUD
-import Kelvarin.LargeFiles
 import Kelvarin.Duplicates
 
 // What the extra copies of every current group take, the warning of a stopped or partly unreadable

@@ -1,6 +1,6 @@
 #include "Features/Duplicates/DuplicatesLook.h"
 
-#include "Features/LargeFiles/LargeFilesTexts.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/Texts.h"
 
 #include <QStringList>

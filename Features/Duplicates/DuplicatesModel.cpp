@@ -4,9 +4,8 @@
 #include "DesignSystem/HUDGateState.h"
 #include "Features/Duplicates/DuplicatesLook.h"
 #include "Features/HUD/HUDGateModel.h"
-#include "Features/LargeFiles/LargeFilesReport.h"
-#include "Features/LargeFiles/LargeFilesTexts.h"
 #include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/MimeFileTypes.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
@@ -15,6 +14,7 @@
 #include "Features/ScanSessions/ScanSession.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/ThreadStart.h"
+#include "Rules/LargeFileKind.h"
 
 #include <QLocale>
 #include <QVariantMap>
@@ -727,7 +727,7 @@ void DuplicatesModel::refreshRows() {
                        parentFolderLabel(group.keeper, home_.path),
                        QStringLiteral("\u00d7") + QString::number(copies),
                        Texts::counted("%lld copies with the same content", copies),
-                       text(LargeFile::symbol(kind)), tintName(kind),
+                       text(largeFileKindSymbol(kind)), tintName(kind),
                        static_cast<double>(group.freedBytes()) / scale, age,
                        SizeTexts::formatBytes(group.freedBytes()), group.mayFreeLess(),
                        text(preview ? preview->path : group.keeper), !preview.has_value(),
@@ -748,7 +748,7 @@ QVariantMap DuplicatesModel::groupLook(const DuplicateGroup& group) const {
             {QStringLiteral("freed"), SizeTexts::formatBytes(group.freedBytes())},
             {QStringLiteral("previewPath"), text(preview ? preview->path : group.keeper)},
             {QStringLiteral("isCloud"), !preview.has_value()},
-            {QStringLiteral("symbol"), text(LargeFile::symbol(kind))},
+            {QStringLiteral("symbol"), text(largeFileKindSymbol(kind))},
             {QStringLiteral("tint"), tintName(kind)}};
 }
 
@@ -798,7 +798,7 @@ QVariantMap DuplicatesModel::header() const {
         chips.append(QVariantMap{{QStringLiteral("kind"), text(name(kind))},
                                  {QStringLiteral("title"), duplicatesTitle(kind)},
                                  {QStringLiteral("count"), QString::number(counts[kind])},
-                                 {QStringLiteral("symbol"), text(LargeFile::symbol(kind))},
+                                 {QStringLiteral("symbol"), text(largeFileKindSymbol(kind))},
                                  {QStringLiteral("tint"), tintName(kind)},
                                  {QStringLiteral("isOn"), kind_ == kind}});
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Kelvarin.HUD
 
 // An icon from the desktop's theme through the file icon provider; `hasIcon` is false while it
 // loads and when the theme has none, so the view draws its own fallback.

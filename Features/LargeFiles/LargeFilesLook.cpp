@@ -53,10 +53,6 @@ QVariantList LargeFilesLook::chips() const {
     return list;
 }
 
-QString LargeFilesLook::chipFill(bool isOn, bool isNeutral, bool isHovered) const {
-    return text(name(kelvarin::chipFill(isOn, isNeutral, isHovered)));
-}
-
 QString LargeFilesLook::shortAge(const QDateTime& date, const QDateTime& now) const {
     return date.isValid() ? shortAgeText(timeOf(date), timeOf(now)) : QString();
 }

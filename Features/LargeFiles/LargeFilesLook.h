@@ -27,8 +27,6 @@ public:
     Q_INVOKABLE QVariantMap statusDisplay(const QString& status, const QString& detail) const;
     // The kind chips in case order: {key, title, symbol, category}; the category is "" for none.
     Q_INVOKABLE QVariantList chips() const;
-    // "neutralOn", "tintedOn", "hovered" or "off".
-    Q_INVOKABLE QString chipFill(bool isOn, bool isNeutral, bool isHovered) const;
     Q_INVOKABLE QString shortAge(const QDateTime& date, const QDateTime& now) const;
     Q_INVOKABLE QString monthYear(const QDateTime& date) const;
     // "3 files" and the selection bar's sentence on files an add refused.

@@ -103,24 +103,7 @@ private:
 } // namespace
 
 std::string_view LargeFile::symbol(LargeFileKind kind) {
-    switch (kind) {
-    case LargeFileKind::video:
-        return "film";
-    case LargeFileKind::image:
-        return "photo";
-    case LargeFileKind::document:
-        return "doc.text.fill";
-    case LargeFileKind::archive:
-    case LargeFileKind::backup:
-        return "shippingbox.fill";
-    case LargeFileKind::installer:
-        return "opticaldiscdrive";
-    case LargeFileKind::package:
-        return "square.grid.2x2.fill";
-    case LargeFileKind::other:
-        break;
-    }
-    return "doc";
+    return largeFileKindSymbol(kind);
 }
 
 std::string_view LargeFile::symbol() const {

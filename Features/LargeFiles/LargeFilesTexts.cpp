@@ -96,38 +96,6 @@ AdaptiveRGB largeFileTint(const LargeFile& file) {
     return category ? color(*category) : Palette::neutral().step(9);
 }
 
-QString parentFolderLabel(std::string_view path, std::string_view home) {
-    const auto slash = path.rfind('/');
-    const std::string_view parent =
-        slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-    const std::string cloudDrive = std::string(home) + "/Library/Mobile Documents/com~apple~CloudDocs";
-    if (parent.starts_with(cloudDrive)) {
-        QStringList names = folderNames(parent.substr(cloudDrive.size()));
-        names.prepend(Texts::text("iCloud Drive"));
-        return names.join(QStringLiteral(" / "));
-    }
-    if (parent == home)
-        return Texts::text("Home");
-    const std::string inside = std::string(home) + "/";
-    if (parent.starts_with(inside))
-        return folderNames(parent.substr(inside.size())).join(QStringLiteral(" / "));
-    return text(parent);
-}
-
-QString shortAgeText(std::chrono::system_clock::time_point date, std::chrono::system_clock::time_point now) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - date).count();
-    const std::int64_t days = seconds / 86'400;
-    if (days <= 0)
-        return Texts::text("Today");
-    if (days <= 13)
-        return Texts::counted("%lld d", days);
-    if (days <= 59)
-        return Texts::counted("%lld wk", days / 7);
-    if (days <= 729)
-        return Texts::counted("%lld mo", days / 30);
-    return Texts::counted("%lld yr", days / 365);
-}
-
 QString refusedFolderNote(std::string_view folder, const QString& disk) {
     while (folder.size() > 1 && folder.ends_with('/'))
         folder.remove_suffix(1);
@@ -174,12 +142,6 @@ LargeFilesChipLook largeFilesChipLook(LargeFilesFilter::Chip chip) {
         break;
     }
     return look("Downloads", "arrow.down.circle.fill", std::nullopt);
-}
-
-ChipFill chipFill(bool isOn, bool isNeutral, bool isHovered) {
-    if (isOn)
-        return isNeutral ? ChipFill::neutralOn : ChipFill::tintedOn;
-    return isHovered ? ChipFill::hovered : ChipFill::off;
 }
 
 QString monthYearText(std::chrono::system_clock::time_point date) {

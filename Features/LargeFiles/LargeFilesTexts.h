@@ -3,6 +3,7 @@
 #include "DesignSystem/Palette.h"
 #include "Features/LargeFiles/LargeFilesFilter.h"
 #include "Features/LargeFiles/LargeFilesReport.h"
+#include "Features/Resources/FileTexts.h"
 
 #include <QString>
 
@@ -31,13 +32,6 @@ AdaptiveRGB largeFileTint(const LargeFile& file);
 // The category whose colour tints a file; none for neutral step 9.
 std::optional<PaletteCategory> largeFileTintCategory(const LargeFile& file);
 
-// Where a file lies, in the user's terms: "Home", the folders below the home joined with " / ",
-// "iCloud Drive" and the folders below it, else the parent folder's full path.
-QString parentFolderLabel(std::string_view path, std::string_view home);
-
-// How old a date is: "Today", then days, weeks, months and years ("13 d", "2 wk", "24 mo", "2 yr").
-QString shortAgeText(std::chrono::system_clock::time_point date, std::chrono::system_clock::time_point now);
-
 // The alert's sentence when a chosen folder is not on the scanned disk.
 QString refusedFolderNote(std::string_view folder, const QString& disk);
 
@@ -60,18 +54,5 @@ struct LargeFilesChipLook {
 };
 
 LargeFilesChipLook largeFilesChipLook(LargeFilesFilter::Chip chip);
-
-// What fills a filter chip's capsule: neutral step 5 for an "All" chip that is on, its colour at
-// 0.24 for another chip that is on, neutral step 4 for an off chip under the pointer, else step 3.
-enum class ChipFill { neutralOn, tintedOn, hovered, off };
-ChipFill chipFill(bool isOn, bool isNeutral, bool isHovered);
-
-template <>
-inline constexpr auto enumNames<ChipFill> = nameTable<ChipFill>({
-    {ChipFill::neutralOn, "neutralOn"},
-    {ChipFill::tintedOn, "tintedOn"},
-    {ChipFill::hovered, "hovered"},
-    {ChipFill::off, "off"},
-});
 
 } // namespace kelvarin

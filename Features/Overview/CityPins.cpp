@@ -1,7 +1,7 @@
 #include "Features/Overview/CityPins.h"
 
-#include "Features/Overview/BreakdownTexts.h"
 #include "Features/HUD/FileIconProvider.h"
+#include "Features/Overview/BreakdownTexts.h"
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Overview/OverviewTexts.h"
 #include "Features/Resources/ByteUnitsStore.h"

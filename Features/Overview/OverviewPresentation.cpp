@@ -1,8 +1,8 @@
 #include "Features/Overview/OverviewPresentation.h"
 
+#include "Features/HUD/FileIconProvider.h"
 #include "Features/Overview/BreakdownPresenter.h"
 #include "Features/Overview/BreakdownTexts.h"
-#include "Features/HUD/FileIconProvider.h"
 #include "Features/Overview/OverviewLink.h"
 #include "Features/Overview/OverviewTexts.h"
 #include "Features/Resources/SizeTexts.h"

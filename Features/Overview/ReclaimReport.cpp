@@ -50,12 +50,12 @@ ReclaimReport ReclaimReport::build(const ScanTree& tree, const RuleSet& rules, c
     const auto matches = RuleMatcher::outermost(matcher.actionableMatches(tree, context), tree);
 
     std::vector<Group> groups;
-    std::map<std::string, std::size_t> slots; // rule id -> group
+    std::map<std::string, std::size_t> groupOfRule;
     for (const RuleMatch& match : matches) {
         if (match.rule.action != RuleAction::moveToTrash || match.rule.risk == Risk::protected_ ||
             tree.flags(match.node).contains(NodeFlags::dataless) || match.allocatedSize < 1)
             continue;
-        auto [slot, isNew] = slots.try_emplace(match.rule.id, groups.size());
+        auto [slot, isNew] = groupOfRule.try_emplace(match.rule.id, groups.size());
         if (isNew)
             groups.push_back(Group{match.rule, {}});
         groups[slot->second].entries.push_back(

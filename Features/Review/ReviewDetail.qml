@@ -14,9 +14,9 @@ Item {
     required property ReviewStore store
     property string groupID: ""
     property bool showsClose: false
-    readonly property var group: { detail.store.groups; return detail.store.group(groupID) }
-    readonly property var items: { detail.store.items; return detail.store.groupItems(groupID) }
-    readonly property var info: { detail.store.groups; return detail.store.detailInfo(groupID) }
+    readonly property var group: detail.store.groups !== undefined ? detail.store.group(groupID) : undefined
+    readonly property var items: detail.store.items !== undefined ? detail.store.groupItems(groupID) : []
+    readonly property var info: detail.store.groups !== undefined ? detail.store.detailInfo(groupID) : undefined
     readonly property bool busy: detail.store.isBusy
     readonly property string safety: group.safety || "safe"
     readonly property var ramp: safety === "safe" ? Scheme.palette.success : safety === "oneWay" ? Scheme.palette.danger : Scheme.palette.warning

@@ -11,7 +11,7 @@ Rectangle {
     property string ruleID: ""
     property string folder: ""
     property var object: ({})
-    readonly property var state: { ToolChecks.revision; return ToolChecks.stateOf(ruleID, folder, object) }
+    readonly property var state: ToolChecks.revision >= 0 ? ToolChecks.stateOf(ruleID, folder, object) : undefined
 
     implicitHeight: column.implicitHeight + 24
     radius: 12

@@ -49,7 +49,8 @@ Column {
             width: header.width
             segments: header.store.meterSegments
             // New segments bring new widths, not only a new bar width.
-            widths: { segments; return header.store.meterWidths(width) }
+            // Uses the segments, so the compiled binding keeps them as a dependency.
+            widths: segments.length >= 0 ? header.store.meterWidths(width) : []
             freed: header.store.isFreeing ? header.store.freeing.bytes : undefined
         }
     }

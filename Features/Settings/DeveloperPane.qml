@@ -29,7 +29,7 @@ SettingsForm {
                 implicitContentWidthPolicy: ComboBox.WidestText
                 id: daysPicker
                 objectName: "inactivityPicker"
-                readonly property var choices: { pane.model.store.inactiveDays; return pane.model.inactivityChoices() }
+                readonly property var choices: pane.model.store.inactiveDays >= 0 ? pane.model.inactivityChoices() : []
                 model: choices.map(days => qsTr("%1 days").arg(days))
                 currentIndex: choices.indexOf(pane.model.store.inactiveDays)
                 onActivated: index => pane.model.chooseInactiveDays(choices[index])
@@ -41,7 +41,7 @@ SettingsForm {
         objectName: "ignoredProjects"
         header: qsTr("Ignored projects")
         footer: qsTr("Nothing inside these folders is suggested or counted on the Developer screen. The files themselves are never touched.")
-        rows: { pane.model.store.inactiveDays; return pane.model.ignoredProjectRows() }
+        rows: pane.model.store.inactiveDays >= 0 ? pane.model.ignoredProjectRows() : []
         chooser: pane.chooser
         onAdd: folders => pane.model.addIgnoredProjects(folders)
         onRemove: row => pane.model.removeIgnoredProjectAt(row)

@@ -20,7 +20,7 @@ SettingsForm {
             SettingsRowLabel {
                 objectName: "launchDiskLabel"
                 title: qsTr("Disk at launch")
-                detail: { pane.model.store.launchesLastUsedDisk; return pane.model.launchDiskDetail() }
+                detail: pane.model.store.launchesLastUsedDisk !== undefined ? pane.model.launchDiskDetail() : ""
                 symbol: "externaldrive"
                 tintName: "category.documents"
                 Layout.fillWidth: true
@@ -40,7 +40,7 @@ SettingsForm {
         objectName: "ignoredFolders"
         header: qsTr("Ignored folders")
         footer: qsTr("Still scanned and counted, but nothing in them is suggested or can be added to Review.")
-        rows: { pane.model.store.ignoredFolders; return pane.model.ignoredFolderRows() }
+        rows: pane.model.store.ignoredFolders !== undefined ? pane.model.ignoredFolderRows() : []
         chooser: pane.chooser
         onAdd: folders => pane.model.addIgnoredFolders(folders)
         onRemove: row => pane.model.removeIgnoredFolderAt(row)

@@ -26,5 +26,4 @@ std::string timeOfDay(double secondsSince1970, const char* locale,
 std::optional<int> calendarDaysBefore(double then, double now, const char* locale,
                                       const std::optional<std::string>& timeZone = std::nullopt);
 
-
 } // namespace kelvarin::SettingsDates

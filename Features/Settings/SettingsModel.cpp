@@ -363,8 +363,8 @@ QString SettingsModel::checkedText(const QDateTime& lastCheck) const {
         return {};
     const double then = static_cast<double>(lastCheck.toMSecsSinceEpoch()) / 1000.0;
     const double now = now_() + SettingsDates::referenceOffset;
-    return Texts::filled("Checked %@", QString::fromStdString(
-                                           RelativeDates::text(then, now, icuLocale().constData())));
+    return Texts::filled("Checked %@",
+                         QString::fromStdString(RelativeDates::text(then, now, icuLocale().constData())));
 }
 
 QString SettingsModel::versionText() const {

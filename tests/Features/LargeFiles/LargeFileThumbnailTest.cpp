@@ -66,10 +66,9 @@ TEST(LargeFileThumbnail, OnlyPreviewableImagesAndPackagesWithANodeAreRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.props);
-        auto loaded =
-            test::loadQmlText(QByteArray("import Kelvarin.LargeFiles\nLargeFileThumbnail { side: 44; "
-                                         "pathHex: \"2f612e706e67\"; ") +
-                              c.props + " }");
+        auto loaded = test::loadQmlText(QByteArray("import Kelvarin.HUD\nLargeFileThumbnail { side: 44; "
+                                                   "pathHex: \"2f612e706e67\"; ") +
+                                        c.props + " }");
         ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
         EXPECT_EQ(loaded.object->property("pictureSource").toString(), QString::fromLatin1(c.source));
     }

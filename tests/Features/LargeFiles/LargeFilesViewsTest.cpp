@@ -12,20 +12,7 @@ namespace {
 
 using Chip = LargeFilesFilter::Chip;
 
-TEST(LargeFilesChips, FillsAndTitles) {
-    struct Case {
-        bool on, neutral, hovered;
-        ChipFill fill;
-    };
-    const Case cases[] = {
-        {true, true, false, ChipFill::neutralOn}, {true, true, true, ChipFill::neutralOn},
-        {true, false, false, ChipFill::tintedOn}, {true, false, true, ChipFill::tintedOn},
-        {false, false, true, ChipFill::hovered},  {false, true, true, ChipFill::hovered},
-        {false, false, false, ChipFill::off},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(chipFill(c.on, c.neutral, c.hovered), c.fill) << c.on << c.neutral << c.hovered;
-
+TEST(LargeFilesChips, Titles) {
     EXPECT_EQ(largeFilesChipLook(Chip::packages),
               (LargeFilesChipLook{QStringLiteral("Apps and libraries"),
                                   QStringLiteral("square.stack.3d.up.fill"), PaletteCategory::appData}));

@@ -1,6 +1,6 @@
 #include "Features/HUD/Theme.h"
-#include "Features/ScanSessions/HUDSession.h"
 #include "Features/Resources/SizeTexts.h"
+#include "Features/ScanSessions/HUDSession.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"

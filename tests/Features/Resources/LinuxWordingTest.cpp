@@ -17,18 +17,11 @@ namespace {
 // so the list only shrinks.
 const QSet<QString> notShownYet = {
     QStringLiteral("Show %@ in Finder"),
-    QStringLiteral("Finder"),
-    QStringLiteral("Other items stay: empty them in Finder"),
     QStringLiteral("Sizes can differ from Finder's: they count space on disk, a hard-linked file once, and "
                    "purgeable space apart."),
-    QStringLiteral("Needs Full Disk Access"),
-    QStringLiteral("What macOS calls System Data, split into the parts we can name."),
     QStringLiteral(
         "Used space that neither the scan nor the parts above account for. Apple does not say how it "
         "counts System Data, so we do not guess."),
-    QStringLiteral(
-        "Estimates from the last scan. System Settings may show another total: Apple does not say how "
-        "it counts System Data."),
     QStringLiteral("Asking Launch Services and Spotlight"),
     QStringLiteral("Launch Services and Spotlight"),
     QStringLiteral("iCloud files"),

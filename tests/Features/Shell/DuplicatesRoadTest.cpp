@@ -4,6 +4,7 @@
 #include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Shell/RootView.h"
 #include "tests/Features/Duplicates/DuplicateTestSupport.h"
+#include "tests/Features/Shell/RoadTestSupport.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -22,24 +23,14 @@ namespace kelvarin {
 namespace {
 
 namespace fs = std::filesystem;
-
-void click(const test::LoadedQml& loaded, QQuickItem* item) {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
-}
+using test::click;
+using test::shown;
 
 // Waits at most a minute, so a road that stalls fails instead of hanging the program.
 bool waitFor(const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     test::runUntil([&] { return done() || std::chrono::steady_clock::now() > until; });
     return done();
-}
-
-QQuickItem* shown(QObject* root, const char* name) {
-    for (QQuickItem* item : test::itemsNamed(root, QString::fromLatin1(name)))
-        if (item->isVisible())
-            return item;
-    return nullptr;
 }
 
 // What a person does with a pair of copies: scan, open Duplicates, press Find, check the extra
@@ -59,18 +50,8 @@ TEST(DuplicatesRoad, TheCheckedExtraCopyGoesToTheTrashAndTheKeptCopyStays) {
     test::writeBytes(kept, bytes);
     test::writeBytes(extra, bytes);
 
-    // A store of its own: the process's one may hold an earlier test's history and home.
-    HistoryQueue queue;
-    ReviewStore::Collaborators c;
-    c.history = std::make_shared<HistoryProvider>(
-        [path = tree.path("history/history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
-            return path;
-        });
-    c.queue = &queue;
-    c.runningApps = [] { return std::vector<RunningApplication>{}; };
-    c.home = home.string();
-    c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
-    ReviewStore store(std::move(c));
+    test::OwnReviewStore own(tree.path("history/history.sqlite"), home.string());
+    ReviewStore& store = own.store;
     test::DefaultsFile file(R"({"onboarding.completed": true})");
     SettingsStore settings(*file.defaults);
     RootView::Services services;
@@ -99,20 +80,7 @@ TEST(DuplicatesRoad, TheCheckedExtraCopyGoesToTheTrashAndTheKeptCopyStays) {
     RootView rootView(std::move(services));
     rootView.navigator().setSelection(SidebarSection::duplicates);
 
-    auto loaded = test::loadQmlText(R"(
-import QtQuick
-import Kelvarin.Review
-import Kelvarin.Shell
-Item {
-    id: host
-    required property var application
-    required property var store
-    width: 1280; height: 800
-    ShellFrame { anchors.fill: parent; rootView: host.application; reviewStore: host.store }
-}
-)",
-                                    {{"application", QVariant::fromValue(static_cast<QObject*>(&rootView))},
-                                     {"store", QVariant::fromValue(static_cast<QObject*>(&store))}});
+    auto loaded = test::loadWindow(&rootView, &store);
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     loaded.settle();
     ASSERT_TRUE(shown(loaded.object.get(), "duplicatesGate")) << loaded.warningText().toStdString();

@@ -3,6 +3,7 @@
 #include "Features/Review/ReviewStore.h"
 #include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Shell/RootView.h"
+#include "tests/Features/Shell/RoadTestSupport.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -22,18 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::runUntil;
 
-QQuickItem* shownItem(QObject* root, const char* name) {
-    for (QQuickItem* item : test::itemsNamed(root, QString::fromLatin1(name)))
-        if (item->isVisible())
-            return item;
-    return nullptr;
-}
-
-void clickOn(const test::LoadedQml& loaded, QQuickItem* item) {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
-}
-
 // The road through Large Files in the window: the section shows its gate, the scan lists the
 // home's large file, its box is checked, "Add to Review" sends it, and the tray holds it.
 TEST(LargeFilesRoad, AListedFileIsCheckedAndSentToTheTray) {
@@ -44,18 +33,8 @@ TEST(LargeFilesRoad, AListedFileIsCheckedAndSentToTheTray) {
     tree.file("home/notes.txt", 10);
     const std::string root = tree.root().string();
 
-    // A store of this test's own, with its history in the temporary tree.
-    HistoryQueue queue;
-    ReviewStore::Collaborators collaborators;
-    collaborators.history = std::make_shared<HistoryProvider>(
-        [path = tree.path("history/history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
-            return path;
-        });
-    collaborators.queue = &queue;
-    collaborators.runningApps = [] { return std::vector<RunningApplication>{}; };
-    collaborators.home = home.string();
-    collaborators.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
-    ReviewStore store(std::move(collaborators));
+    test::OwnReviewStore own(tree.path("history/history.sqlite"), home.string());
+    ReviewStore& store = own.store;
     test::DefaultsFile file(R"({"onboarding.completed": true, "selectedSection": "largeFiles"})");
     SettingsStore settings(*file.defaults);
     RootView::Services services;
@@ -86,24 +65,11 @@ TEST(LargeFilesRoad, AListedFileIsCheckedAndSentToTheTray) {
     filter.threshold = 1'000'000;
     model.setFilter(filter);
 
-    auto loaded = test::loadQmlText(R"(
-import QtQuick
-import Kelvarin.Review
-import Kelvarin.Shell
-Item {
-    id: host
-    required property var application
-    required property var store
-    width: 1280; height: 800
-    ShellFrame { anchors.fill: parent; rootView: host.application; reviewStore: host.store }
-}
-)",
-                                    {{"application", QVariant::fromValue(static_cast<QObject*>(&rootView))},
-                                     {"store", QVariant::fromValue(static_cast<QObject*>(&store))}});
+    auto loaded = test::loadWindow(&rootView, &store);
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     loaded.settle();
 
-    QQuickItem* gate = shownItem(loaded.object.get(), "largeFilesGate");
+    QQuickItem* gate = test::shown(loaded.object.get(), "largeFilesGate");
     ASSERT_NE(gate, nullptr) << loaded.warningText().toStdString();
     QMetaObject::invokeMethod(gate, "scanRequested");
     runUntil([&] {
@@ -113,27 +79,27 @@ Item {
     // The gate stays up for its finishing pause, then the list replaces it.
     runUntil([&] {
         loaded.settle();
-        return shownItem(loaded.object.get(), "largeFileRow") != nullptr;
+        return test::shown(loaded.object.get(), "largeFileRow") != nullptr;
     });
-    QQuickItem* row = shownItem(loaded.object.get(), "largeFileRow");
+    QQuickItem* row = test::shown(loaded.object.get(), "largeFileRow");
     EXPECT_EQ(row->property("path").toString().toStdString(), clip);
 
-    QQuickItem* check = shownItem(row, "rowCheck");
+    QQuickItem* check = test::shown(row, "rowCheck");
     ASSERT_NE(check, nullptr);
-    clickOn(loaded, check);
+    test::click(loaded, check);
     EXPECT_EQ(model.pickedCount(), 1);
     loaded.settle();
-    QQuickItem* add = shownItem(loaded.object.get(), "addToReview");
+    QQuickItem* add = test::shown(loaded.object.get(), "addToReview");
     ASSERT_NE(add, nullptr);
-    clickOn(loaded, add);
+    test::click(loaded, add);
     runUntil([&] { return !model.isAdding() && store.list().items.size() == 1; });
     EXPECT_EQ(store.list().items.front().path(), clip);
     EXPECT_EQ(model.pickedCount(), 0);
 
     loaded.settle();
-    QQuickItem* island = shownItem(loaded.object.get(), "reviewIsland");
+    QQuickItem* island = test::shown(loaded.object.get(), "reviewIsland");
     ASSERT_NE(island, nullptr);
-    clickOn(loaded, island);
+    test::click(loaded, island);
     EXPECT_TRUE(store.isTrayOpen());
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }

@@ -53,7 +53,7 @@ TEST(RailViews, BuildingGlowHasTheOpacityOfItsState) {
 TEST(RailViews, ActiveIslandIconHasItsDot) {
     auto loaded = test::loadQmlText(R"(
         import QtQuick
-        import Kelvarin.Shell
+        import Kelvarin.HUD
         IslandIcon { symbol: "line.3.horizontal.decrease"; tint: "#ff8800" })");
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     auto* icon = qobject_cast<QQuickItem*>(loaded.object.get());

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
+#include "Features/Review/ReviewStore.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -9,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +47,45 @@ inline std::vector<QQuickItem*> allShown(QObject* root, const char* name) {
 inline QQuickItem* shown(QObject* root, const char* name) {
     const auto found = allShown(root, name);
     return found.empty() ? nullptr : found.front();
+}
+
+// A Review store of the test's own, its history in `historyFile`: the process's shared store may
+// hold an earlier test's history and home.
+struct OwnReviewStore {
+    HistoryQueue queue;
+    ReviewStore store;
+
+    OwnReviewStore(const std::filesystem::path& historyFile, const std::string& home)
+        : store([&] {
+              ReviewStore::Collaborators c;
+              c.history = std::make_shared<HistoryProvider>(
+                  [historyFile]() -> std::expected<std::filesystem::path, std::string> {
+                      return historyFile;
+                  });
+              c.queue = &queue;
+              c.runningApps = [] { return std::vector<RunningApplication>{}; };
+              c.home = home;
+              c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
+              return c;
+          }()) {}
+};
+
+// The whole window, 1280 × 800, over a root view and the Review store its tray shows.
+inline LoadedQml loadWindow(QObject* rootView, QObject* store) {
+    return loadQmlText(
+        R"(
+import QtQuick
+import Kelvarin.Review
+import Kelvarin.Shell
+Item {
+    id: host
+    required property var application
+    required property var store
+    width: 1280; height: 800
+    ShellFrame { anchors.fill: parent; rootView: host.application; reviewStore: host.store }
+}
+)",
+        {{"application", QVariant::fromValue(rootView)}, {"store", QVariant::fromValue(store)}});
 }
 
 } // namespace kelvarin::test

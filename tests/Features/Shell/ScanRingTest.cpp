@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         RingCase{.name = "justUnderADay",
                  .input = {.phase = "done", .lastScan = now.addSecs(-86'399)},
                  .kind = ScanRing::Kind::fresh,
-                 .label = "Scan again, scanned yesterday"},
+                 .label = "Scan again, scanned 23 hours ago"},
         RingCase{.name = "exactlyADay",
                  .input = {.phase = "done", .lastScan = now.addSecs(-86'400)},
                  .kind = ScanRing::Kind::old,

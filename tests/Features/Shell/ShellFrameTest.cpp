@@ -171,12 +171,19 @@ TEST_F(ShellFrameView, TheSectionsGroundRunsUnderTheRail) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// The program installs the Linux wording at start-up, before the window is made.
+class ShellFrameInLinuxWording : public ShellFrameView {
+protected:
+    void SetUp() override {
+        test::testApplication();
+        Texts::installLinuxWording();
+        ShellFrameView::SetUp();
+    }
+};
+
 // The Linux wording reaches the views: the rail's tooltips name Ctrl, the first-run footer names
 // this computer.
-TEST_F(ShellFrameView, ShowsTheLinuxWording) {
-    Texts::installLinuxWording();
-    loaded.engine->retranslate();
-    QCoreApplication::processEvents();
+TEST_F(ShellFrameInLinuxWording, ShowsTheLinuxWording) {
     const auto texts = test::itemsWhere(root, [](QQuickItem* item) {
         return item->property("text").toString() == QLatin1String("Stays on this computer");
     });

@@ -1,5 +1,5 @@
-import Kelvarin.HUD
 import QtQuick
+import Kelvarin.HUD
 import Qt5Compat.GraphicalEffects
 
 // The square picture of a row: a rounded square in the file's tint with its kind's symbol, and

@@ -1,6 +1,5 @@
-import Kelvarin.HUD
-import Kelvarin.LargeFiles
 import QtQuick
+import Kelvarin.HUD
 
 // A capsule filter chip. It shows the state it is given and reports clicks; the caller owns the
 // state. The Duplicates, Leftovers and Applications headers use it with their own chips.
@@ -14,7 +13,9 @@ Item {
     // An "All" chip: filled with the neutral ramp when on.
     property bool isNeutral: false
     readonly property bool isHovered: hover.hovered
-    readonly property string fill: LargeFilesLook.chipFill(isOn, isNeutral, isHovered)
+    // The capsule: neutral step 5 for an "All" chip that is on, its colour at 0.24 for another chip
+    // that is on, neutral step 4 for an off chip under the pointer, else step 3.
+    readonly property string fill: isOn ? (isNeutral ? "neutralOn" : "tintedOn") : isHovered ? "hovered" : "off"
 
     signal clicked()
 

@@ -1,0 +1,55 @@
+#include "Features/Resources/FileTexts.h"
+
+#include "Features/Resources/Texts.h"
+#include "FileSystemPrimitives/PathComponents.h"
+
+#include <QStringList>
+
+#include <string>
+
+namespace kelvarin {
+
+namespace {
+
+QString text(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The folder names of a path, empty pieces dropped.
+QStringList folderNames(std::string_view rest) {
+    return text(rest).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+QString parentFolderLabel(std::string_view path, std::string_view home) {
+    const std::string_view parent = splitAtLastSlash(path).folder;
+    const std::string cloudDrive = std::string(home) + "/Library/Mobile Documents/com~apple~CloudDocs";
+    if (parent.starts_with(cloudDrive)) {
+        QStringList names = folderNames(parent.substr(cloudDrive.size()));
+        names.prepend(Texts::text("iCloud Drive"));
+        return names.join(QStringLiteral(" / "));
+    }
+    if (parent == home)
+        return Texts::text("Home");
+    const std::string inside = std::string(home) + "/";
+    if (parent.starts_with(inside))
+        return folderNames(parent.substr(inside.size())).join(QStringLiteral(" / "));
+    return text(parent);
+}
+
+QString shortAgeText(std::chrono::system_clock::time_point date, std::chrono::system_clock::time_point now) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - date).count();
+    const std::int64_t days = seconds / 86'400;
+    if (days <= 0)
+        return Texts::text("Today");
+    if (days <= 13)
+        return Texts::counted("%lld d", days);
+    if (days <= 59)
+        return Texts::counted("%lld wk", days / 7);
+    if (days <= 729)
+        return Texts::counted("%lld mo", days / 30);
+    return Texts::counted("%lld yr", days / 365);
+}
+
+} // namespace kelvarin

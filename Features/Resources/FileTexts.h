@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <string_view>
+
+namespace kelvarin {
+
+// Where a file lies, in the user's terms: "Home", the folders below the home joined with " / ",
+// "iCloud Drive" and the folders below it, else the parent folder's full path.
+QString parentFolderLabel(std::string_view path, std::string_view home);
+
+// How old a date is: "Today", then days, weeks, months and years ("13 d", "2 wk", "24 mo", "2 yr").
+QString shortAgeText(std::chrono::system_clock::time_point date, std::chrono::system_clock::time_point now);
+
+} // namespace kelvarin
