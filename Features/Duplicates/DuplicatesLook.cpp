@@ -2,6 +2,7 @@
 
 #include "Features/Resources/FileTexts.h"
 #include "Features/Resources/Texts.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include <QStringList>
 
@@ -10,11 +11,6 @@
 namespace kelvarin {
 
 namespace {
-
-std::string_view lastComponent(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 QString text(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));

@@ -13,6 +13,7 @@
 #include "Features/Review/ReviewStore.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/LargeFileKind.h"
 
@@ -38,11 +39,6 @@ QString text(std::string_view bytes) {
 QString tintName(LargeFileKind kind) {
     const auto tint = duplicatesTint(kind);
     return tint ? text(name(*tint)) : QString();
-}
-
-std::string lastComponent(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 } // namespace
@@ -532,8 +528,8 @@ void DuplicatesModel::addNext(std::shared_ptr<std::vector<Pick>> picks, std::siz
 }
 
 LargeFileKind DuplicatesModel::kindOf(const DuplicateGroup& group) const {
-    const std::string name =
-        group.members.empty() ? std::string() : lastComponent(group.members.front().path);
+    const std::string_view name =
+        group.members.empty() ? std::string_view() : lastComponent(group.members.front().path);
     return largeFileKindForPath(name, *deps_.types);
 }
 

@@ -1,4 +1,5 @@
 #include "Features/LargeFiles/LargeFilesModel.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "Features/Resources/MimeFileTypes.h"
 #include "Features/Resources/UserDefaults.h"
@@ -592,8 +593,7 @@ void LargeFilesModel::excludeFolderOfRow(int row) {
     const auto path = pathOfRow(row);
     if (!path)
         return;
-    const auto slash = path->rfind('/');
-    exclude(slash == 0 ? std::string("/") : path->substr(0, slash));
+    exclude(std::string(parentOf(*path)));
 }
 
 qint64 LargeFilesModel::largest() const {

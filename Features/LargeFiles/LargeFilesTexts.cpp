@@ -1,6 +1,7 @@
 #include "Features/LargeFiles/LargeFilesTexts.h"
 
 #include "Features/Resources/Texts.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -97,12 +98,7 @@ AdaptiveRGB largeFileTint(const LargeFile& file) {
 }
 
 QString refusedFolderNote(std::string_view folder, const QString& disk) {
-    while (folder.size() > 1 && folder.ends_with('/'))
-        folder.remove_suffix(1);
-    const auto slash = folder.rfind('/');
-    const std::string_view last =
-        slash == std::string_view::npos || folder == "/" ? folder : folder.substr(slash + 1);
-    return text(last) + Texts::text(" is not on ") + disk +
+    return text(shownName(folder)) + Texts::text(" is not on ") + disk +
            Texts::text(
                ", so its files are not in this scan. To list them, choose its disk under Disk in this "
                "menu first.");
