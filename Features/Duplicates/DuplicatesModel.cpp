@@ -171,25 +171,16 @@ void DuplicatesModel::setRunning(bool running) {
 
 // Serial: a revision that arrives during a walk gives one more refresh after it.
 void DuplicatesModel::requestRefresh() {
-    if (!running_)
-        return;
-    if (refreshing_) {
-        pending_ = true;
-        return;
-    }
-    refresh();
+    if (running_ && refreshes_.begin())
+        refresh();
 }
 
 void DuplicatesModel::finishRefresh() {
-    refreshing_ = false;
-    if (pending_ && running_) {
-        pending_ = false;
-        refresh();
-    }
+    if (refreshes_.end())
+        requestRefresh();
 }
 
 void DuplicatesModel::refresh() {
-    refreshing_ = true;
     const int revision = session_.revision();
     if (revision == shownRevision_ || !session_.result()) {
         finishRefresh();

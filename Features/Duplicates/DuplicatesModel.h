@@ -6,6 +6,7 @@
 #include "Features/Duplicates/DuplicateReport.h"
 #include "Features/Duplicates/DuplicateScope.h"
 #include "Features/Resources/RowListModel.h"
+#include "Features/Resources/SerialRefresh.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "Rules/IgnoredFolders.h"
 #include "Rules/LargeFileKind.h"
@@ -300,8 +301,7 @@ private:
     Dependencies deps_;
     DuplicateHome home_;
     bool running_ = false;
-    bool refreshing_ = false;
-    bool pending_ = false;
+    SerialRefresh refreshes_;
     bool walking_ = false;
     int shownRevision_ = -1;
 

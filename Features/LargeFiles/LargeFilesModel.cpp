@@ -293,13 +293,8 @@ void LargeFilesModel::followSelection() {
 
 // Serial: a change during a refresh gives exactly one more refresh after it.
 void LargeFilesModel::requestRefresh() {
-    if (!running_)
-        return;
-    if (refreshing_) {
-        pending_ = true;
-        return;
-    }
-    runRefresh(true);
+    if (running_ && refreshes_.begin())
+        runRefresh(true);
 }
 
 void LargeFilesModel::refresh() {
@@ -307,18 +302,11 @@ void LargeFilesModel::refresh() {
 }
 
 void LargeFilesModel::finishRefresh(bool serial) {
-    if (!serial)
-        return;
-    refreshing_ = false;
-    if (pending_ && running_) {
-        pending_ = false;
-        runRefresh(true);
-    }
+    if (serial && refreshes_.end())
+        requestRefresh();
 }
 
 void LargeFilesModel::runRefresh(bool serial) {
-    if (serial)
-        refreshing_ = true;
     followSelection();
     const std::shared_ptr<ScanSession> session = sessions_.selected();
     if (!session) {

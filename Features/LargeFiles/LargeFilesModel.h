@@ -6,6 +6,7 @@
 #include "Features/LargeFiles/LargeFilesReport.h"
 #include "Features/LargeFiles/LargeFilesReview.h"
 #include "Features/LargeFiles/LargeFilesRowList.h"
+#include "Features/Resources/SerialRefresh.h"
 #include "Features/ScanSessions/ScanSessions.h"
 
 #include <QObject>
@@ -142,7 +143,7 @@ public:
     void mergeMetadata(LargeFileMetadata::Batch batch, std::uint64_t generation);
 
     // For tests: whether background work or a refresh is under way.
-    bool isBusy() const { return !tasks_.empty() || refreshing_ || postedRefreshes_ > 0; }
+    bool isBusy() const { return !tasks_.empty() || refreshes_.isRefreshing() || postedRefreshes_ > 0; }
     std::uint64_t generation() const { return generation_; }
 
     QString selectionText() const;
@@ -224,8 +225,7 @@ private:
     int hiddenWithoutLastOpened_ = 0;
 
     bool running_ = false;
-    bool refreshing_ = false;
-    bool pending_ = false;
+    SerialRefresh refreshes_;
     int postedRefreshes_ = 0;
     QMetaObject::Connection sessionConnections_[4];
 

@@ -225,25 +225,16 @@ void OverviewModel::selectionDidChange() {
 
 // Serial: a change during a refresh gives exactly one more refresh after it.
 void OverviewModel::requestRefresh() {
-    if (!running_)
-        return;
-    if (refreshing_) {
-        pending_ = true;
-        return;
-    }
-    refresh();
+    if (running_ && refreshes_.begin())
+        refresh();
 }
 
 void OverviewModel::finishRefresh() {
-    refreshing_ = false;
-    if (pending_ && running_) {
-        pending_ = false;
-        refresh();
-    }
+    if (refreshes_.end())
+        requestRefresh();
 }
 
 void OverviewModel::refresh() {
-    refreshing_ = true;
     ++refreshCount_;
     selectionDidChange();
     const std::shared_ptr<ScanSession> s = sessions_.selected();

@@ -8,6 +8,7 @@
 #include "Features/Overview/StorageBreakdown.h"
 #include "Features/Overview/SystemDataReport.h"
 #include "Features/Resources/MainThreadTasks.h"
+#include "Features/Resources/SerialRefresh.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "Visualization/CityBuilder.h"
@@ -240,7 +241,7 @@ public:
 
     // For tests and the screen: how many refreshes have run and whether one is under way.
     int refreshCount() const { return refreshCount_; }
-    bool isRefreshing() const { return refreshing_; }
+    bool isRefreshing() const { return refreshes_.isRefreshing(); }
     bool isBuilding() const { return !tasks_.empty(); }
 
 Q_SIGNALS:
@@ -307,8 +308,7 @@ private:
     std::uint64_t breakdownGeneration_ = 0;
 
     bool running_ = false;
-    bool refreshing_ = false;
-    bool pending_ = false;
+    SerialRefresh refreshes_;
     int refreshCount_ = 0;
     QMetaObject::Connection revisionConnection_;
     QMetaObject::Connection stateConnections_[8];
