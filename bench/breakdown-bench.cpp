@@ -13,6 +13,7 @@
 #include "Rules/RuleSet.h"
 #include "StorageEngine/ScanConfiguration.h"
 #include "StorageEngine/Scanner.h"
+#include "bench/TreeBenchOptions.h"
 
 #include <nlohmann/json.hpp>
 
@@ -60,32 +61,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string root = argv[1];
-    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/root";
-    std::int64_t threshold = 1'000'000;
-    int repeat = 5;
-    bool stress = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--stress") {
-            stress = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            std::cerr << "missing value for " << option << "\n";
-            return 2;
-        }
-        const std::string value = argv[++i];
-        if (option == "--threshold") {
-            threshold = std::max<std::int64_t>(0, std::atoll(value.c_str()));
-        } else if (option == "--repeat") {
-            repeat = std::max(1, std::atoi(value.c_str()));
-        } else if (option == "--home") {
-            home = value;
-        } else {
-            std::cerr << "unknown option " << option << "\n";
-            return 2;
-        }
-    }
+    const auto options = bench::readTreeBenchOptions(
+        argc, argv, "--stress", {.repeat = 5, .home = std::getenv("HOME") ? std::getenv("HOME") : "/root"});
+    if (!options)
+        return 2;
+    const auto& [threshold, repeat, home, stress] = *options;
 
     // The preview the scan showed last before it ended, as the Overview would have had it.
     ScanPreview preview;

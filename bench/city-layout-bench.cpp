@@ -12,6 +12,7 @@
 #include "StorageEngine/ScanConfiguration.h"
 #include "StorageEngine/Scanner.h"
 #include "Visualization/CityBuilder.h"
+#include "bench/TreeBenchOptions.h"
 
 #include <nlohmann/json.hpp>
 
@@ -40,32 +41,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string root = argv[1];
-    std::string home = FileSystemEnvironment::homeFolderOrRoot();
-    std::int64_t threshold = 1'000'000;
-    int repeat = 7;
-    bool fromPreview = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--preview") {
-            fromPreview = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            std::cerr << "missing value for " << option << "\n";
-            return 2;
-        }
-        const std::string value = argv[++i];
-        if (option == "--threshold") {
-            threshold = std::max<std::int64_t>(0, std::atoll(value.c_str()));
-        } else if (option == "--repeat") {
-            repeat = std::max(1, std::atoi(value.c_str()));
-        } else if (option == "--home") {
-            home = value;
-        } else {
-            std::cerr << "unknown option " << option << "\n";
-            return 2;
-        }
-    }
+    const auto benchOptions = bench::readTreeBenchOptions(
+        argc, argv, "--preview", {.repeat = 7, .home = FileSystemEnvironment::homeFolderOrRoot()});
+    if (!benchOptions)
+        return 2;
+    const auto& [threshold, repeat, home, fromPreview] = *benchOptions;
 
     ScanPreview preview;
     auto start = Clock::now();
