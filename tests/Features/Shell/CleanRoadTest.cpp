@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::click;
-using test::emptySession;
 using test::measuredItem;
 using test::shown;
 
@@ -56,19 +55,7 @@ TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecoveryPutsThe
 
     test::DefaultsFile file(R"({"onboarding.completed": true})");
     SettingsStore settings(*file.defaults);
-    RootView::Services services;
-    services.defaults = file.defaults.get();
-    services.settings = &settings;
-    services.makeSessions = [](const SettingsStore&) {
-        ScopeCoverage coverage;
-        coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
-        return std::make_unique<ScanSessions>(
-            emptySession("/"),
-            std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false), coverage,
-            [](const std::string& root) { return emptySession(root); });
-    };
-    services.startUpdates = [] {};
-    services.startCrashReports = [] {};
+    RootView::Services services = test::emptyRootServices(*file.defaults, settings);
     ReviewStoreLink review(store);
     services.review = &review;
     services.history = HistoryProvider::shared();

@@ -4,6 +4,7 @@
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/ScanSessions/ScanSession.h"
+#include "Features/Shell/RootView.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 
@@ -27,6 +28,24 @@ inline std::shared_ptr<ScanSession> emptySession(const std::string& root) {
     scanEmptyFolders(deps);
     return std::make_shared<ScanSession>(root, RuleSet::empty(), InactivityPolicy{}, IgnoredFolders{},
                                          std::move(deps));
+}
+
+// The root's services for a road over empty folders on "/": no updates, no crash reports.
+inline RootView::Services emptyRootServices(QSettings& defaults, SettingsStore& settings) {
+    RootView::Services services;
+    services.defaults = &defaults;
+    services.settings = &settings;
+    services.makeSessions = [](const SettingsStore&) {
+        ScopeCoverage coverage;
+        coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+        return std::make_unique<ScanSessions>(
+            emptySession("/"),
+            std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false), coverage,
+            [](const std::string& root) { return emptySession(root); });
+    };
+    services.startUpdates = [] {};
+    services.startCrashReports = [] {};
+    return services;
 }
 
 inline void click(const LoadedQml& loaded, QQuickItem* item) {

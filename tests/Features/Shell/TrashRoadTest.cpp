@@ -31,7 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::allShown;
 using test::click;
-using test::emptySession;
 using test::measuredItem;
 using test::shown;
 
@@ -67,19 +66,7 @@ TEST(TrashRoad, OursAreDeletedOrPutBackFromTheTrashPageAndAnotherClientsItemIsLe
 
     test::DefaultsFile file(R"({"onboarding.completed": true})");
     SettingsStore settings(*file.defaults);
-    RootView::Services services;
-    services.defaults = file.defaults.get();
-    services.settings = &settings;
-    services.makeSessions = [](const SettingsStore&) {
-        ScopeCoverage coverage;
-        coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
-        return std::make_unique<ScanSessions>(
-            emptySession("/"),
-            std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false), coverage,
-            [](const std::string& root) { return emptySession(root); });
-    };
-    services.startUpdates = [] {};
-    services.startCrashReports = [] {};
+    RootView::Services services = test::emptyRootServices(*file.defaults, settings);
     ReviewStoreLink review(store);
     services.review = &review;
     services.history = HistoryProvider::shared();
