@@ -2,9 +2,9 @@
 
 #include "Features/HUD/FileIconProvider.h"
 #include "Features/Overview/BreakdownTexts.h"
-#include "Features/Overview/TreeHolds.h"
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Overview/OverviewTexts.h"
+#include "Features/Overview/TreeHolds.h"
 #include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
