@@ -1,11 +1,13 @@
 #include "Cleanup/CleanupRunner.h"
 
+#include "Cleanup/GroupWork.h"
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/ToolObjectID.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -244,6 +246,9 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
         const ReviewItem& item = ordered[next];
         if (pace.full(turns.size(), moving) || footprint.reaches(item))
             break;
+        // The items with a kept copy move after all others, so they start a group of their own.
+        if (!turns.empty() && item.keptCopy.has_value() != turns.back().item->keptCopy.has_value())
+            break;
         Turn turn{&item, checker.check(item, running).reason()};
         if (!turn.refused) {
             footprint.add(item);
@@ -267,27 +272,32 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
     if (!added)
         return std::unexpected(added.error());
 
-    std::vector<OutcomeUpdate> outcomes;
+    std::vector<std::optional<ItemOutcome>> decided(turns.size());
     std::vector<std::optional<CleanupReason>> reasons(turns.size());
     const auto movesStarted = std::chrono::steady_clock::now();
-    std::size_t moved = 0;
-    for (std::size_t i = 0; i < turns.size(); ++i) {
+    std::atomic<std::size_t> moved = 0;
+    GroupWork::forEach(turns.size(), mover.takesConcurrentCalls(), [&](std::size_t i) {
         if (turns[i].refused) {
             reasons[i] = turns[i].refused;
-            continue;
+            return;
         }
         const ReviewItem& item = *turns[i].item;
         if (stop.stop_requested()) {
             reasons[i] = CleanupReason{Code::cancelled, std::nullopt};
-            outcomes.push_back({(*added)[i].id, ItemOutcome::skipped(reasons[i]->description())});
-            continue;
+            decided[i] = ItemOutcome::skipped(reasons[i]->description());
+            return;
         }
         auto [outcome, reason] = trash(item.url.path, item.fileIdentity);
         ++moved;
         reasons[i] = std::move(reason);
-        outcomes.push_back({(*added)[i].id, std::move(outcome)});
-    }
+        decided[i] = std::move(outcome);
+    });
     pace.acted(movesStarted, moved);
+    std::vector<OutcomeUpdate> outcomes;
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        if (decided[i])
+            outcomes.push_back({(*added)[i].id, std::move(*decided[i])});
+    }
     auto recorded = store.recordOutcomes(outcomes, now());
     if (!recorded)
         return std::unexpected(recorded.error());

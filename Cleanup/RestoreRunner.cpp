@@ -1,6 +1,7 @@
 #include "Cleanup/RestoreRunner.h"
 
 #include "Cleanup/GroupPace.h"
+#include "Cleanup/GroupWork.h"
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
@@ -197,12 +198,13 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
             }
         }
 
-        std::vector<RestoredUpdate> restored;
-        std::vector<Attempt*> moved;
+        // Each moving attempt's own put backs: the item's first, then its companions'.
+        std::vector<std::vector<RestoredUpdate>> movedBack(group.size());
         const auto movesStarted = std::chrono::steady_clock::now();
-        for (auto& attempt : group) {
+        GroupWork::forEach(group.size(), mover.takesConcurrentCalls(), [&](std::size_t i) {
+            Attempt& attempt = group[i];
             if (!attempt.moves())
-                continue;
+                return;
             if (auto back = mover.putBack(attempt.trashPath, attempt.destination, attempt.item->identity);
                 !back) {
                 switch (back.error().kind) {
@@ -221,16 +223,23 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
                     attempt.result = RestoreResult::failed(back.error().message);
                     break;
                 }
-                continue;
+                return;
             }
-            restored.push_back({attempt.item->id, attempt.destination});
+            movedBack[i].push_back({attempt.item->id, attempt.destination});
             for (const auto& planned : attempt.plan) {
                 if (mover.putBack(planned.trashPath, planned.destination, planned.item.identity))
-                    restored.push_back({planned.item.id, planned.destination});
+                    movedBack[i].push_back({planned.item.id, planned.destination});
                 // A companion that cannot move stays in the Trash with its status.
             }
             attempt.result = RestoreResult::restored(attempt.destination);
-            moved.push_back(&attempt);
+        });
+        std::vector<RestoredUpdate> restored;
+        std::vector<Attempt*> moved;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            if (movedBack[i].empty())
+                continue;
+            restored.insert(restored.end(), movedBack[i].begin(), movedBack[i].end());
+            moved.push_back(&group[i]);
         }
         pace.acted(movesStarted, moved.size());
         if (auto marked = store.markRestored(restored, now); !marked) {

@@ -1,6 +1,7 @@
 #include "Cleanup/TrashEmptier.h"
 
 #include "Cleanup/GroupPace.h"
+#include "Cleanup/GroupWork.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/SystemErase.h"
@@ -81,24 +82,32 @@ std::vector<TrashEmptier::Outcome> TrashEmptier::deleteGroup(std::span<const Uui
         }
         return outcomes;
     }
+    // The group's entries are distinct and each is examined again as it is removed.
+    std::vector<std::optional<std::string>> failures(outcomes.size());
+    const auto erasesStarted = std::chrono::steady_clock::now();
+    GroupWork::forEach(outcomes.size(), eraser.takesConcurrentCalls(), [&](std::size_t i) {
+        if (const auto* item = std::get_if<HistoryItem>(&outcomes[i])) {
+            if (auto removed = eraser.erase(*item->trashPath); !removed)
+                failures[i] = removed.error().message;
+        }
+    });
+    pace.acted(erasesStarted, removing.size());
     std::vector<Uuid> erased;
     std::vector<ReasonUpdate> refused;
     std::vector<std::size_t> refusedAt;
     std::vector<std::string> messages;
-    const auto erasesStarted = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         const auto* item = std::get_if<HistoryItem>(&outcomes[i]);
         if (item == nullptr)
             continue;
-        if (auto removed = eraser.erase(*item->trashPath); !removed) {
-            messages.push_back(removed.error().message);
+        if (failures[i]) {
+            messages.push_back(std::move(*failures[i]));
             refused.push_back({item->id, "deleteFailed: " + messages.back()});
             refusedAt.push_back(i);
         } else {
             erased.push_back(item->id);
         }
     }
-    pace.acted(erasesStarted, removing.size());
     // A failed write after the removal is left to the next settling: the item stays deleting.
     const auto deleted = store.markDeleted(erased, now);
     const auto back = store.markTrashed(refused, now);

@@ -21,6 +21,8 @@ class TrashEraser {
 public:
     virtual ~TrashEraser() = default;
     virtual std::expected<void, FileManagerError> erase(const std::string& path) = 0;
+    // Whether several threads may call it at once, each for another item.
+    virtual bool takesConcurrentCalls() const { return false; }
 };
 
 class SystemTrashEraser final : public TrashEraser {
@@ -28,6 +30,7 @@ public:
     SystemTrashEraser() : environment_(TrashEnvironment::current()) {}
     explicit SystemTrashEraser(TrashEnvironment environment) : environment_(std::move(environment)) {}
     std::expected<void, FileManagerError> erase(const std::string& path) override;
+    bool takesConcurrentCalls() const override { return true; }
 
 private:
     TrashEnvironment environment_;
