@@ -1,13 +1,11 @@
 #include "Cleanup/CleanupRunner.h"
 
-#include "Cleanup/GroupWork.h"
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/ToolObjectID.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -295,9 +293,6 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
         const ReviewItem& item = ordered[next];
         if (pace.full(turns.size(), moving) || footprint.reaches(item))
             break;
-        // The items with a kept copy move after all others, so they start a group of their own.
-        if (!turns.empty() && item.keptCopy.has_value() != turns.back().item->keptCopy.has_value())
-            break;
         MovedGroup::Turn turn{&item, checker.check(item, running).reason()};
         if (!turn.refused) {
             footprint.add(item);
@@ -334,31 +329,27 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
         group.stored = std::move(*added);
     }
 
-    std::vector<std::optional<ItemOutcome>> decided(turns.size());
     group.reasons.resize(turns.size());
     const auto movesStarted = std::chrono::steady_clock::now();
-    std::atomic<std::size_t> acted = 0;
-    GroupWork::forEach(turns.size(), mover.takesConcurrentCalls(), [&](std::size_t i) {
+    std::size_t acted = 0;
+    for (std::size_t i = 0; i < turns.size(); ++i) {
         if (turns[i].refused) {
             group.reasons[i] = turns[i].refused;
-            return;
+            continue;
         }
         const ReviewItem& item = *turns[i].item;
         if (stop.stop_requested()) {
             group.reasons[i] = CleanupReason{Code::cancelled, std::nullopt};
-            decided[i] = ItemOutcome::skipped(group.reasons[i]->description());
-            return;
+            group.outcomes.push_back(
+                {group.stored[i].id, ItemOutcome::skipped(group.reasons[i]->description())});
+            continue;
         }
         auto [outcome, reason] = trash(item.url.path, item.fileIdentity);
         ++acted;
         group.reasons[i] = std::move(reason);
-        decided[i] = std::move(outcome);
-    });
-    pace.acted(movesStarted, acted);
-    for (std::size_t i = 0; i < turns.size(); ++i) {
-        if (decided[i])
-            group.outcomes.push_back({group.stored[i].id, std::move(*decided[i])});
+        group.outcomes.push_back({group.stored[i].id, std::move(outcome)});
     }
+    pace.acted(movesStarted, acted);
     moved = std::move(group);
     // Companions move right after their items' outcomes are written, before anything else is checked.
     if (moved->movesCompanions())

@@ -23,8 +23,8 @@ namespace kelvarin {
 // records and acts on each in a fixed order. Every item's history row is committed before its
 // move and its outcome after, so a run stopped anywhere is settled later from the disk. Items are
 // moved in groups that share those two commits (a sync each), so a run costs about what its moves
-// cost; a group holds no item whose re-check an earlier move of the group could change, so its
-// moves may run side by side. A group's outcomes share their commit with the next group's intents.
+// cost; a group holds no item whose re-check an earlier move of the group could change. A group's
+// outcomes share their commit with the next group's intents.
 struct CleanupRunner {
     HistoryStore& store;
     TrashMover& mover;

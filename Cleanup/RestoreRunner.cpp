@@ -1,7 +1,6 @@
 #include "Cleanup/RestoreRunner.h"
 
 #include "Cleanup/GroupPace.h"
-#include "Cleanup/GroupWork.h"
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
@@ -198,13 +197,12 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
             }
         }
 
-        // Each moving attempt's own put backs: the item's first, then its companions'.
-        std::vector<std::vector<RestoredUpdate>> movedBack(group.size());
+        std::vector<RestoredUpdate> restored;
+        std::vector<Attempt*> moved;
         const auto movesStarted = std::chrono::steady_clock::now();
-        GroupWork::forEach(group.size(), mover.takesConcurrentCalls(), [&](std::size_t i) {
-            Attempt& attempt = group[i];
+        for (auto& attempt : group) {
             if (!attempt.moves())
-                return;
+                continue;
             if (auto back = mover.putBack(attempt.trashPath, attempt.destination, attempt.item->identity);
                 !back) {
                 switch (back.error().kind) {
@@ -223,23 +221,16 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
                     attempt.result = RestoreResult::failed(back.error().message);
                     break;
                 }
-                return;
+                continue;
             }
-            movedBack[i].push_back({attempt.item->id, attempt.destination});
+            restored.push_back({attempt.item->id, attempt.destination});
             for (const auto& planned : attempt.plan) {
                 if (mover.putBack(planned.trashPath, planned.destination, planned.item.identity))
-                    movedBack[i].push_back({planned.item.id, planned.destination});
+                    restored.push_back({planned.item.id, planned.destination});
                 // A companion that cannot move stays in the Trash with its status.
             }
             attempt.result = RestoreResult::restored(attempt.destination);
-        });
-        std::vector<RestoredUpdate> restored;
-        std::vector<Attempt*> moved;
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            if (movedBack[i].empty())
-                continue;
-            restored.insert(restored.end(), movedBack[i].begin(), movedBack[i].end());
-            moved.push_back(&group[i]);
+            moved.push_back(&attempt);
         }
         pace.acted(movesStarted, moved.size());
         if (auto marked = store.markRestored(restored, now); !marked) {

@@ -34,8 +34,6 @@ public:
     // not directly in a Trash folder of the user, or not the `expected` one, is not moved.
     virtual std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
                                                       const std::optional<FileIdentity>& expected) = 0;
-    // Whether several threads may call it at once, each for another item.
-    virtual bool takesConcurrentCalls() const { return false; }
 };
 
 // The freedesktop.org Trash of this user.
@@ -48,8 +46,6 @@ public:
     move(const std::string& path, const std::optional<FileIdentity>& expected) override;
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
                                               const std::optional<FileIdentity>& expected) override;
-    // It holds no state of its own; the file system settles two calls that race for one name.
-    bool takesConcurrentCalls() const override { return true; }
 
 private:
     TrashEnvironment environment_;

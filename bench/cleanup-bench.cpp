@@ -63,7 +63,6 @@ struct TimedMover final : TrashMover {
                                               const std::optional<FileIdentity>& expected) override {
         return timed([&] { return inner.putBack(from, to, expected); });
     }
-    bool takesConcurrentCalls() const override { return inner.takesConcurrentCalls(); }
     double takeSeconds() { return static_cast<double>(nanoseconds.exchange(0)) / 1e9; }
 };
 

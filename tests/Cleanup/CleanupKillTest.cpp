@@ -38,8 +38,6 @@ public:
         report();
         return real_.putBack(from, to, expected);
     }
-    // The pipe takes one byte at a time from any thread, so the moves run as the real mover's do.
-    bool takesConcurrentCalls() const override { return real_.takesConcurrentCalls(); }
 
 private:
     void report() {
