@@ -94,7 +94,9 @@ std::optional<HistorySession> findSession(DatabaseConnection& connection, const 
 }
 
 std::optional<HistoryItem> findItem(DatabaseConnection& connection, const Uuid& id) {
-    auto row = connection.fetchOne(sql({"SELECT ", itemColumns, " FROM items WHERE id = ?"}), {id.text()});
+    // Built once: a batch reads back every row it writes.
+    static const std::string statement = sql({"SELECT ", itemColumns, " FROM items WHERE id = ?"});
+    auto row = connection.fetchOne(statement, {id.text()});
     if (!row)
         return std::nullopt;
     return decoded(HistoryItem::fromRow(*row));
@@ -434,10 +436,10 @@ HistoryResult<std::vector<HistoryItem>> insertRows(DatabaseConnection& connectio
             item.object ? DatabaseValue(item.object->id) : DatabaseValue(),
             item.object ? DatabaseValue(item.object->name) : DatabaseValue(),
         };
-        connection.execute(
+        static const std::string insert =
             sql({"INSERT INTO items (", itemColumns,
-                 ") VALUES (?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?)"}),
-            arguments);
+                 ") VALUES (?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?)"});
+        connection.execute(insert, arguments);
         auto added = findItem(connection, item.id);
         if (!added)
             return std::unexpected(HistoryError::itemNotFound(item.id));
