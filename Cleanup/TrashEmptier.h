@@ -73,7 +73,7 @@ struct TrashEmptier {
 
 private:
     // The checks before anything is removed: the item to remove, or why it is kept.
-    Outcome check(const Uuid& id) const;
+    Outcome check(const Uuid& id, const HistoryResult<HistoryItem>& loaded) const;
     // Deletes the ids from `next` on that fit one group, advancing `next` past them; the items are
     // marked deleting in one commit before any is removed, and their outcomes in one after.
     std::vector<Outcome> deleteGroup(std::span<const Uuid> ids, std::size_t& next, double now,

@@ -349,6 +349,25 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::companions(const Uuid& ite
     });
 }
 
+HistoryResult<std::vector<HistoryStore::ItemAndCompanions>>
+HistoryStore::itemsAndCompanions(std::span<const Uuid> itemIDs) {
+    if (itemIDs.empty())
+        return std::vector<ItemAndCompanions>{};
+    return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<ItemAndCompanions>> {
+        std::vector<ItemAndCompanions> read;
+        read.reserve(itemIDs.size());
+        for (const auto& id : itemIDs) {
+            auto found = findItem(connection, id);
+            if (!found) {
+                read.push_back({std::unexpected(HistoryError::itemNotFound(id)), {}});
+                continue;
+            }
+            read.push_back({std::move(*found), listItems(connection, "companion_of = ?", {id.text()})});
+        }
+        return read;
+    });
+}
+
 HistoryResult<std::vector<HistoryItem>> HistoryStore::itemsWithStatus(std::span<const ItemStatus> statuses) {
     DatabaseConnection::Arguments arguments;
     const std::string condition = statusCondition(statuses, arguments);

@@ -84,6 +84,15 @@ public:
     [[nodiscard]] HistoryResult<HistoryItem> item(const Uuid& id);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> items(const Uuid& sessionID);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> companions(const Uuid& itemID);
+    // For a group: each id's item (itemNotFound when there is none) and its companions, as item and
+    // companions give them, all read in one transaction; a row that cannot be read fails the whole
+    // read, so the caller falls back to the single reads.
+    struct ItemAndCompanions {
+        HistoryResult<HistoryItem> item;
+        std::vector<HistoryItem> companions;
+    };
+    [[nodiscard]] HistoryResult<std::vector<ItemAndCompanions>>
+    itemsAndCompanions(std::span<const Uuid> itemIDs);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>>
     itemsWithStatus(std::span<const ItemStatus> statuses);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> itemsInTrash();

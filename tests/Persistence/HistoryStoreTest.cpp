@@ -400,6 +400,33 @@ TEST_F(HistoryStoreTest, OutcomesAndTheNextRowsAreWrittenTogetherOrNotAtAll) {
     }
 }
 
+// A group's read of its rows answers each id as the single reads do.
+TEST_F(HistoryStoreTest, AGroupReadAnswersEachIdAsTheSingleReadsDo) {
+    const auto session = begin();
+    const auto owner = add(session, newItem("/home/u/photo.heic"));
+    for (const char* path : {"/home/u/photo.xmp", "/home/u/photo.aae"}) {
+        auto companion = newItem(path);
+        companion.companionOf = owner.id;
+        add(session, companion);
+    }
+    const auto alone = add(session, newItem("/home/u/alone"));
+    const Uuid missing = Uuid::random();
+    EXPECT_TRUE(store->itemsAndCompanions({})->empty());
+    const std::vector<Uuid> ids{owner.id, missing, alone.id, owner.id};
+    const auto read = store->itemsAndCompanions(ids);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((*read)[i].item, store->item(ids[i]));
+        const auto companions = store->companions(ids[i]);
+        ASSERT_TRUE(companions.has_value());
+        EXPECT_EQ((*read)[i].companions, *companions);
+    }
+    EXPECT_EQ((*read)[1].item.error(), HistoryStoreError(HistoryError::itemNotFound(missing)));
+    EXPECT_EQ((*read)[0].companions.size(), 2u);
+}
+
 TEST_F(HistoryStoreTest, AddedItemsReadBackWithEveryField) {
     const auto session = begin(500);
     auto item = newItem("/home/u/Library/Caches/x", 7, 12, 4096);
