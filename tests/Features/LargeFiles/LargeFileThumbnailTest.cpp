@@ -57,6 +57,59 @@ TEST(LargeFileThumbnail, AnImageIsReadScaledWithoutTouchingItsAccessTime) {
     EXPECT_LE(provider.requestImage(idOf(tree.path("missing.png"), 64), nullptr, {}).width(), 1);
 }
 
+// A bundle folder shows the icon it carries, named by its CFBundleIconFile with or without
+// ".icns"; a name that leaves its Resources folder, or a Resources folder that is a link, is never
+// read and the folder keeps the theme's icon.
+TEST(LargeFileThumbnail, ABundleShowsTheIconItCarries) {
+    test::testApplication();
+    test::TempTree tree;
+    QImage red(256, 256, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const auto icon = [&](std::string_view relative) {
+        const auto path = tree.path(relative);
+        std::filesystem::create_directories(path.parent_path());
+        ASSERT_TRUE(red.save(QString::fromStdString(path.string()), "icns"));
+    };
+    const auto bundle = [&](std::string_view name, std::string_view iconFile) {
+        tree.text(std::string(name) + "/Contents/Info.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                  "<key>CFBundleIconFile</key><string>" +
+                      std::string(iconFile) + "</string></dict></plist>\n");
+        return tree.path(name);
+    };
+    icon("Plain.app/Contents/Resources/AppIcon.icns");
+    icon("Named.app/Contents/Resources/Tool.icns");
+    icon("Elsewhere/Stolen.icns");
+    icon("Elsewhere/Resources/AppIcon.icns");
+    std::filesystem::create_directories(tree.path("Linked.app/Contents"));
+    tree.symlink(tree.path("Elsewhere/Resources").string(), "Linked.app/Contents/Resources");
+    std::filesystem::create_directories(tree.path("Escaping.app/Contents/Resources"));
+    std::filesystem::create_directories(tree.path("Bare.app"));
+    struct Case {
+        std::filesystem::path bundle;
+        bool ownIcon;
+    };
+    const Case cases[] = {
+        {bundle("Plain.app", "AppIcon"), true},
+        {bundle("Named.app", "Tool.icns"), true},
+        {bundle("Linked.app", "AppIcon"), false},
+        {bundle("Escaping.app", "../../../Elsewhere/Stolen.icns"), false},
+        {tree.path("Bare.app"), false},
+    };
+    FileIconProvider provider;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bundle.filename().string());
+        const QString id =
+            FileIconProvider::thumbnailSource(c.bundle.string(), 88).section(QStringLiteral("fileicon/"), 1);
+        const QImage picture = provider.requestImage(id, nullptr, {});
+        const bool isRed = picture.width() > 1 &&
+                           picture.pixelColor(picture.width() / 2, picture.height() / 2) == QColor(Qt::red);
+        EXPECT_EQ(isRed, c.ownIcon);
+        if (c.ownIcon)
+            EXPECT_EQ(picture.size(), QSize(88, 88)) << "fitted to the asked side";
+    }
+}
+
 // Which picture a row asks for: an image file's own only while it may be previewed, a package's
 // theme icon only with a scan node, nothing for anything else.
 TEST(LargeFileThumbnail, OnlyPreviewableImagesAndPackagesWithANodeAreRead) {
@@ -69,7 +122,7 @@ TEST(LargeFileThumbnail, OnlyPreviewableImagesAndPackagesWithANodeAreRead) {
         {"kind: \"image\"; previewable: true", "image://fileicon/thumb/2f612e706e67/88"},
         {"kind: \"image\"; previewable: false", ""},
         {"kind: \"video\"; previewable: true", ""},
-        {"kind: \"image\"; isPackage: true; hasNode: true", "image://fileicon/file/2f612e706e67"},
+        {"kind: \"image\"; isPackage: true; hasNode: true", "image://fileicon/thumb/2f612e706e67/88"},
         {"kind: \"image\"; isPackage: true; hasNode: false", ""},
     };
     for (const Case& c : cases) {
