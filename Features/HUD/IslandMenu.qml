@@ -23,6 +23,8 @@ AbstractButton {
     Accessible.name: label
     Accessible.description: value
     onClicked: popup.open()
+    // A menu that is disabled while open, as when a scan starts, closes: nothing in it may be chosen.
+    onEnabledChanged: if (!enabled) popup.close()
 
     contentItem: IslandIcon {
         id: icon
@@ -35,7 +37,7 @@ AbstractButton {
     background: null
 
     ToolTip.visible: hovered && !popup.visible && value !== ""
-    ToolTip.delay: 350
+    ToolTip.delay: Theme.toolTipDelay
     ToolTip.text: value
 
     // Items report a choice through this, so the menu closes after any of them.
