@@ -202,10 +202,11 @@ LargeFilesReport LargeFilesReport::build(const ScanTree& tree, const RuleSet& ru
             continue;
         std::optional<LargePackage> package;
         if (kind == NodeKind::directory) {
-            if (node != tree.root && separate.contains(tree, node))
-                continue;
-            if (node != tree.root)
+            if (node != tree.root) {
+                if (separate.contains(tree, node))
+                    continue;
                 package = LargePackage::forPath(tree.nameBytes(node), packages);
+            }
             if (!package) {
                 for (const NodeID child : tree.children(node))
                     stack.push_back(child);
