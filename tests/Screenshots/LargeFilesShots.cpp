@@ -114,10 +114,9 @@ kelvarin::test::RulesTreeFixture fixtureFiles(const Setup& setup, const QTempora
         .file("home/ann/Backups/photos-backup.zip", 540 * MB, 1'600'000'000)
         .file("home/ann/Downloads/firmware.dmg", 480 * MB, 1'690'000'000)
         .file("opt/toolchain/sdk.tar", 410 * MB, 1'600'000'000)
-        .file("home/ann/Movies/Clip.mkv", 300 * MB, 1'400'000'000)
         .file("home/ann/Movies/Family holidays in the north of Iceland, summer of 2023, the whole trip "
               "in one take, uncut.mov",
-              250 * MB, 1'660'000'000)
+              300 * MB, 1'400'000'000)
         .file("home/ann/Pictures/Scan.png", 180 * MB, 1'690'000'000)
         .file("home/ann/Documents/Thesis.docx", 120 * MB, 1'300'000'000);
     return fixture;
