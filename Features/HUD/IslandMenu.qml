@@ -4,7 +4,8 @@ import Kelvarin.HUD
 
 // A pull-down menu shown as an island icon: drawn active with `isActive`; `value` is its tooltip
 // and accessibility value, `label` its accessibility label. Its items (IslandMenuItem, headings,
-// dividers) are its children; choosing an item closes it. A disabled menu cannot be opened.
+// dividers) are its children; choosing an item closes it. A disabled menu cannot be opened. The
+// open menu follows the window's scheme, as the toolbar does.
 AbstractButton {
     id: control
 
@@ -49,7 +50,6 @@ AbstractButton {
         objectName: "islandMenuPopup"
         y: control.height + 6
         padding: 6
-        Scheme.forced: Scheme.Dark
 
         background: Rectangle {
             radius: 10
