@@ -370,15 +370,52 @@ test::LoadedQml loadGate(const char* gate, DuplicatesModel& model) {
     return loaded;
 }
 
-TEST_F(DuplicatesModelTest, GatesLoadWithoutWarnings) {
+// Each gate draws the six folders as stacks: live while it waits for the person, locked on failure.
+TEST_F(DuplicatesModelTest, GatesLoadWithoutWarningsOverTheirStacks) {
     copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
     make();
-    for (const char* gate : {"DuplicatesGate", "DuplicatesLockedGate", "DuplicatesFindGate"}) {
-        SCOPED_TRACE(gate);
-        const auto loaded = loadGate(gate, *model);
+    struct Case {
+        const char* gate;
+        bool locked;
+        bool live;
+    };
+    const Case cases[] = {
+        {"DuplicatesGate", false, true}, // no scan has started
+        {"DuplicatesLockedGate", true, false},
+        {"DuplicatesFindGate", false, true}, // no find runs
+    };
+    const QStringList folders{"Documents", "Desktop", "Downloads", "Pictures", "Movies", "Music"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gate);
+        const auto loaded = loadGate(c.gate, *model);
         ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
         EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+        QObject* art = test::findNamed(loaded.object.get(), "sleepingStacks");
+        ASSERT_NE(art, nullptr);
+        EXPECT_EQ(art->property("isLocked").toBool(), c.locked);
+        EXPECT_EQ(art->property("isLive").toBool(), c.live);
+        QObject* canvas = test::findNamed(art, "sleepingStacksCanvas");
+        ASSERT_NE(canvas, nullptr);
+        EXPECT_EQ(canvas->property("names").toStringList(), folders);
     }
+}
+
+// The find gate's stacks stand at the find's fraction and rest while it reads.
+TEST_F(DuplicatesModelTest, FindGateStacksFollowTheFind) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
+    make();
+    scan();
+    follow();
+    auto loaded = loadGate("DuplicatesFindGate", *model);
+    QObject* art = test::findNamed(loaded.object.get(), "sleepingStacks");
+    ASSERT_NE(art, nullptr);
+    model->showProgress(DuplicateFinder::Progress{DuplicateFinder::Progress::Step::sampling, 50, 100});
+    loaded.settle();
+    EXPECT_NEAR(art->property("progress").toDouble(), 0.15, 1e-9);
+    EXPECT_FALSE(art->property("isLive").toBool());
+    model->showProgress(std::nullopt);
+    loaded.settle();
+    EXPECT_TRUE(art->property("isLive").toBool());
 }
 
 TEST_F(DuplicatesModelTest, SectionShowsTheGateOfTheStageAndFollowsWhileShown) {
