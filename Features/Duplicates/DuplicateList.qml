@@ -37,7 +37,7 @@ Rectangle {
             required property string symbol
             required property string tint
             required property double barShare
-            required property var age
+            required property var modified
             required property string freed
             required property bool mayFreeLess
             required property bool selected
@@ -149,13 +149,21 @@ Rectangle {
                     }
                 }
 
-                Text {
+                Item {
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: row.age !== undefined
+                    visible: age.hasDate
                     width: 74
-                    text: row.age ?? ""
-                    color: Scheme.palette.neutral.step9
-                    font.pixelSize: 11
+                    height: age.implicitHeight
+
+                    LeftoverAge {
+                        id: age
+
+                        anchors.centerIn: parent
+                        width: implicitWidth
+                        height: implicitHeight
+                        date: row.modified
+                        now: root.model.now
+                    }
                 }
 
                 Column {

@@ -44,7 +44,7 @@ enum class DuplicateGroupRole {
     symbol,
     tint,
     barShare,
-    age,
+    modified,
     freed,
     mayFreeLess,
     previewPath,
@@ -61,7 +61,7 @@ inline constexpr auto enumNames<DuplicateGroupRole> = nameTable<DuplicateGroupRo
     {DuplicateGroupRole::symbol, "symbol"},
     {DuplicateGroupRole::tint, "tint"},
     {DuplicateGroupRole::barShare, "barShare"},
-    {DuplicateGroupRole::age, "age"},
+    {DuplicateGroupRole::modified, "modified"},
     {DuplicateGroupRole::freed, "freed"},
     {DuplicateGroupRole::mayFreeLess, "mayFreeLess"},
     {DuplicateGroupRole::previewPath, "previewPath"},
@@ -103,6 +103,8 @@ class DuplicatesModel : public QObject {
     Q_PROPERTY(QVariantMap card READ card NOTIFY resultsChanged)
     Q_PROPERTY(QVariantMap header READ header NOTIFY resultsChanged)
     Q_PROPERTY(QVariantMap bar READ bar NOTIFY resultsChanged)
+    // The moment the rows' ages are told from.
+    Q_PROPERTY(QDateTime now READ nowDate NOTIFY resultsChanged)
     // What the scan gate reads of the followed session.
     Q_PROPERTY(QString gatePhase READ gatePhase NOTIFY sessionStateChanged)
     Q_PROPERTY(bool isSessionIdle READ isSessionIdle NOTIFY sessionStateChanged)
@@ -212,6 +214,7 @@ public:
     QVariantMap card() const;
     QVariantMap header() const;
     QVariantMap bar() const;
+    QDateTime nowDate() const;
     Q_INVOKABLE QVariantMap strip(double width) const;
     Q_INVOKABLE void setCopyChecked(const QString& path, bool checked);
     // The kind chips: a kind's name chooses it, or shows all again when it is the chosen one; ""

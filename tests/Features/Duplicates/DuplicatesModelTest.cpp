@@ -1,4 +1,5 @@
 #include "Features/Duplicates/DuplicatesModel.h"
+#include "Features/Resources/AppFormat.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
@@ -10,6 +11,7 @@
 #include "tests/Support/TempTree.h"
 
 #include <QKeyEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <fcntl.h>
@@ -485,6 +487,12 @@ TEST_F(DuplicatesModelTest, ListMakesRowsOnlyForVisibleGroups) {
     const auto rows = test::itemsNamed(loaded.object.get(), QStringLiteral("duplicateRow"));
     EXPECT_GT(rows.size(), 0u);
     EXPECT_LT(rows.size(), 40u); // 620 / 62 rows show, plus the view's cache
+    // The kept copy's age, told from the model's now: these copies date from 1970.
+    QObject* age = test::findNamed(rows.front(), "leftoverAge");
+    ASSERT_NE(age, nullptr);
+    EXPECT_TRUE(age->property("visible").toBool());
+    EXPECT_EQ(test::findNamed(age, "ageText")->property("text").toString(),
+              AppFormat().shortAge(QDateTime::fromSecsSinceEpoch(0), model->nowDate()));
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
