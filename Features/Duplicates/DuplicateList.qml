@@ -36,6 +36,9 @@ Rectangle {
             required property string copiesHelp
             required property string symbol
             required property string tint
+            required property string kind
+            required property string previewKey
+            required property bool isCloud
             required property double barShare
             required property var modified
             required property string freed
@@ -58,11 +61,14 @@ Rectangle {
                 anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
                 spacing: 14
 
-                LargeFileThumbnail {
+                DuplicateThumbnail {
                     anchors.verticalCenter: parent.verticalCenter
                     side: 44
                     symbol: row.symbol
                     tint: row.tint
+                    kind: row.kind
+                    pathKey: row.previewKey
+                    isCloud: row.isCloud
                 }
 
                 Column {

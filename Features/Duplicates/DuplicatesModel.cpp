@@ -37,6 +37,11 @@ QString text(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// A path's exact bytes in hex: how the views name a file to the picture provider.
+QString pictureKey(std::string_view path) {
+    return QString::fromLatin1(QByteArray(path.data(), static_cast<qsizetype>(path.size())).toHex());
+}
+
 QString tintName(LargeFileKind kind) {
     const auto tint = duplicatesTint(kind);
     return tint ? text(name(*tint)) : QString();
@@ -718,8 +723,9 @@ void DuplicatesModel::refreshRows() {
                        text(largeFileKindSymbol(kind)), tintName(kind),
                        static_cast<double>(group.freedBytes()) / scale, modified,
                        AppFormat::bytes(group.freedBytes()), group.mayFreeLess(),
-                       text(preview ? preview->path : group.keeper), !preview.has_value(),
-                       group.id == selected},
+                       text(preview ? preview->path : group.keeper),
+                       pictureKey(preview ? preview->path : group.keeper), text(name(kind)),
+                       !preview.has_value(), group.id == selected},
         });
     }
     groupRows_->setRows(std::move(rows));
@@ -735,6 +741,8 @@ QVariantMap DuplicatesModel::groupLook(const DuplicateGroup& group) const {
             {QStringLiteral("copies"), QStringLiteral("\u00d7") + QString::number(group.members.size())},
             {QStringLiteral("freed"), AppFormat::bytes(group.freedBytes())},
             {QStringLiteral("previewPath"), text(preview ? preview->path : group.keeper)},
+            {QStringLiteral("previewKey"), pictureKey(preview ? preview->path : group.keeper)},
+            {QStringLiteral("kind"), text(name(kind))},
             {QStringLiteral("isCloud"), !preview.has_value()},
             {QStringLiteral("symbol"), text(largeFileKindSymbol(kind))},
             {QStringLiteral("tint"), tintName(kind)}};
@@ -755,6 +763,7 @@ QVariantMap DuplicatesModel::card() const {
         const auto badge = copyBadge(member);
         rows.append(QVariantMap{
             {QStringLiteral("path"), text(member.path)},
+            {QStringLiteral("pictureKey"), pictureKey(member.path)},
             {QStringLiteral("name"), text(lastComponent(member.path))},
             {QStringLiteral("folder"), parentFolderLabel(member.path, home_.path)},
             {QStringLiteral("isCloud"), member.isCloud},
@@ -840,6 +849,12 @@ QVariantMap DuplicatesModel::strip(double width) const {
         strip.insert(QStringLiteral("moreText"), Texts::counted("%lld more", layout.moreCount));
     }
     return strip;
+}
+
+QRectF DuplicatesModel::coverPlacement(double width, double height, double imageWidth,
+                                       double imageHeight) const {
+    const CoverPlacement place = kelvarin::coverPlacement(width, height, imageWidth, imageHeight);
+    return {place.x, place.y, place.width, place.height};
 }
 
 void DuplicatesModel::setCopyChecked(const QString& path, bool checked) {

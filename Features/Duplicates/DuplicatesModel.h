@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -48,6 +49,8 @@ enum class DuplicateGroupRole {
     freed,
     mayFreeLess,
     previewPath,
+    previewKey,
+    kind,
     isCloud,
     selected
 };
@@ -65,6 +68,8 @@ inline constexpr auto enumNames<DuplicateGroupRole> = nameTable<DuplicateGroupRo
     {DuplicateGroupRole::freed, "freed"},
     {DuplicateGroupRole::mayFreeLess, "mayFreeLess"},
     {DuplicateGroupRole::previewPath, "previewPath"},
+    {DuplicateGroupRole::previewKey, "previewKey"},
+    {DuplicateGroupRole::kind, "kind"},
     {DuplicateGroupRole::isCloud, "isCloud"},
     {DuplicateGroupRole::selected, "selected"},
 });
@@ -216,6 +221,9 @@ public:
     QVariantMap bar() const;
     QDateTime nowDate() const;
     Q_INVOKABLE QVariantMap strip(double width) const;
+    // Where a picture of that size sits in a cover of that size.
+    Q_INVOKABLE QRectF coverPlacement(double width, double height, double imageWidth,
+                                      double imageHeight) const;
     Q_INVOKABLE void setCopyChecked(const QString& path, bool checked);
     // The kind chips: a kind's name chooses it, or shows all again when it is the chosen one; ""
     // shows all.

@@ -10,6 +10,7 @@
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -494,6 +495,100 @@ TEST_F(DuplicatesModelTest, ListMakesRowsOnlyForVisibleGroups) {
     EXPECT_EQ(test::findNamed(age, "ageText")->property("text").toString(),
               AppFormat().shortAge(QDateTime::fromSecsSinceEpoch(0), model->nowDate()));
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+QString pictureKey(const std::string& path) {
+    return QString::fromLatin1(QByteArray::fromStdString(path).toHex());
+}
+
+std::string savedPicture(test::TempTree& tree, const char* name, int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const std::string path = tree.path(name).string();
+    EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
+    return path;
+}
+
+// A copy's own picture replaces the symbol once it loads; a cloud copy is never read; a new copy
+// keeps the last picture until its own arrives.
+TEST_F(DuplicatesModelTest, ThumbnailsShowTheCopysPictureAndNeverReadACloudCopy) {
+    make();
+    const std::string first = savedPicture(tree, "first.png", 60, 40);
+    const std::string second = savedPicture(tree, "second.png", 30, 90);
+    auto loaded = test::loadQmlText("import QtQuick\nimport Kelvarin.Duplicates\n"
+                                    "DuplicateThumbnail { side: 44; kind: \"image\" }");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* thumbnail = loaded.object.get();
+    const auto picture = [&] { return thumbnail->property("shownSource").toString(); };
+
+    thumbnail->setProperty("isCloud", true);
+    thumbnail->setProperty("pathKey", pictureKey(first));
+    loaded.settle();
+    EXPECT_EQ(thumbnail->property("wanted").toString(), QString());
+    EXPECT_EQ(picture(), QString());
+
+    thumbnail->setProperty("isCloud", false);
+    runUntil([&] { return thumbnail->property("hasPicture").toBool(); });
+    EXPECT_EQ(picture(), "image://fileicon/thumb/" + pictureKey(first) + "/88");
+
+    // The next copy's picture takes over only once it is there; until then the first one stays.
+    thumbnail->setProperty("pathKey", pictureKey(second));
+    EXPECT_TRUE(picture().contains(pictureKey(first)));
+    runUntil([&] { return picture().contains(pictureKey(second)); });
+    EXPECT_TRUE(thumbnail->property("hasPicture").toBool());
+
+    // A file that is no picture leaves the symbol.
+    thumbnail->setProperty("pathKey", pictureKey(tree.text("notes.txt", "words").string()));
+    runUntil([&] { return picture().isEmpty(); });
+    EXPECT_FALSE(thumbnail->property("hasPicture").toBool());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The tall and the wide example: the picture fills the cover, centred across, a third down at the
+// middle, never leaving a gap.
+TEST_F(DuplicatesModelTest, CoversPlaceTheirPictureAThirdDown) {
+    make();
+    struct Case {
+        int coverWidth, coverHeight, pictureWidth, pictureHeight;
+        QRectF placed;
+    };
+    const Case cases[] = {
+        {100, 104, 100, 300, {0, -48, 100, 300}},
+        {200, 104, 400, 100, {-108, 0, 416, 104}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pictureWidth);
+        const std::string path =
+            savedPicture(tree, c.pictureWidth > c.pictureHeight ? "wide.png" : "tall.png", c.pictureWidth,
+                         c.pictureHeight);
+        auto loaded = test::loadQmlText(
+            QByteArray(
+                "import QtQuick\nimport Kelvarin.Duplicates\nDuplicateCover { kind: \"image\"; width: ") +
+                QByteArray::number(c.coverWidth) + "; height: " + QByteArray::number(c.coverHeight) + " }",
+            {{QStringLiteral("model"), QVariant::fromValue(model.get())},
+             {QStringLiteral("pathKey"), pictureKey(path)}});
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        QObject* cover = loaded.object.get();
+        runUntil([&] { return cover->property("hasImage").toBool(); });
+        EXPECT_TRUE(cover->property("shownIsThumbnail").toBool());
+        loaded.settle();
+        auto* image = qobject_cast<QQuickItem*>(test::findNamed(cover, "coverPicture"));
+        ASSERT_NE(image, nullptr);
+        EXPECT_NEAR(image->x(), c.placed.x(), 0.5);
+        EXPECT_NEAR(image->y(), c.placed.y(), 0.5);
+        EXPECT_NEAR(image->width(), c.placed.width(), 0.5);
+        EXPECT_NEAR(image->height(), c.placed.height(), 0.5);
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+    // A cloud copy asks for no picture, only the icon its name gives.
+    auto loaded = test::loadQmlText(
+        "import QtQuick\nimport Kelvarin.Duplicates\nDuplicateCover { kind: \"image\"; isCloud: true; "
+        "width: 100; height: 104 }",
+        {{QStringLiteral("model"), QVariant::fromValue(model.get())},
+         {QStringLiteral("pathKey"), pictureKey(tree.path("tall.png").string())}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    EXPECT_EQ(loaded.object->property("thumbnailSource").toString(), QString());
+    EXPECT_TRUE(loaded.object->property("wanted").toString().startsWith("image://fileicon/file/"));
 }
 
 TEST_F(DuplicatesModelTest, FindGateKeysStartAndStopAFind) {
