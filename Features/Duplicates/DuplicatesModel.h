@@ -267,6 +267,8 @@ public:
     // Test entry point: shows a report as a find would have left it (a stopped one, one with
     // unreadable files).
     void showReport(std::optional<DuplicateReport> report) { setReport(std::move(report)); }
+    // Test entry point for the screenshot harness: shows the bar while an add runs.
+    void showAdding(bool adding) { setAdding(adding); }
     // For tests: main-thread progress updates applied, and whether one is waiting.
     int progressUpdateCount() const { return progressUpdates_; }
     bool progressUpdatePending() const { return progressSlot_->pending.load(); }
