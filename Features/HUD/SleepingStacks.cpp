@@ -29,6 +29,13 @@ Point corner(int index) {
     return {(index % 3) * pitch, (index / 3) * pitch};
 }
 
+// A ground point turned about the scene's centre: rx and rz of the projection.
+Point turned(const IsoProjection& iso, double x, double z) {
+    const double dx = x - iso.center.x;
+    const double dz = z - iso.center.y;
+    return {iso.ca * dx - iso.sa * dz, iso.sa * dx + iso.ca * dz};
+}
+
 } // namespace
 
 SleepingStacks SleepingStacks::forNames(int names) {
@@ -57,9 +64,8 @@ std::vector<int> SleepingStacks::depthOrder(double degrees) const {
     std::vector<double> depth;
     for (int i = 0; i < count; ++i) {
         const Point c = corner(i);
-        const double dx = c.x - iso.center.x;
-        const double dz = c.y - iso.center.y;
-        depth.push_back((iso.ca * dx - iso.sa * dz) + (iso.sa * dx + iso.ca * dz));
+        const Point r = turned(iso, c.x, c.y);
+        depth.push_back(r.x + r.y);
     }
     std::vector<int> order(static_cast<std::size_t>(count));
     std::iota(order.begin(), order.end(), 0);
@@ -102,19 +108,10 @@ std::vector<double> SleepingStacks::sweepPositions(double degrees) const {
     std::vector<double> positions;
     for (int i = 0; i < count; ++i) {
         const Point c = corner(i);
-        const double dx = c.x + side / 2 - iso.center.x;
-        const double dz = c.y + side / 2 - iso.center.y;
-        const double rx = iso.ca * dx - iso.sa * dz;
-        const double rz = iso.sa * dx + iso.ca * dz;
-        positions.push_back(((rx - rz) * cell * 0.866 + anchor.x) / designWidth);
+        const Point r = turned(iso, c.x + side / 2, c.y + side / 2);
+        positions.push_back(((r.x - r.y) * cell * 0.866 + anchor.x) / designWidth);
     }
     return positions;
-}
-
-double SleepingStacks::lit(double progress, double position) {
-    if (progress <= 0)
-        return 0;
-    return std::clamp((progress - position) * 8 + 1, 0.0, 1.0);
 }
 
 double SleepingStacks::padStrength(double progress, double position) {
@@ -122,16 +119,6 @@ double SleepingStacks::padStrength(double progress, double position) {
     if (progress <= 0 || x < 0)
         return 0.28;
     return (std::min(x, 1.0) * 0.5 + 0.35) * 0.8;
-}
-
-double SleepingStacks::swayAngle(double time, bool moves) {
-    return moves ? 5 * std::sin(2 * std::numbers::pi * time / 36) : 0;
-}
-
-double SleepingStacks::opacity(double time, bool sways, double progress) {
-    if (progress > 0 || !sways)
-        return 1;
-    return 0.92 + 0.08 * std::sin(2 * std::numbers::pi * time / 5);
 }
 
 } // namespace kelvarin

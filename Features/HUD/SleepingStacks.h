@@ -41,12 +41,8 @@ struct SleepingStacks {
     // Each stack centre's horizontal place on the design canvas over its width, about 0…1.
     std::vector<double> sweepPositions(double degrees) const;
 
-    // How lit a stack is while the progress passes it: from 1/8 before its place to it.
-    static double lit(double progress, double position);
     // A pad's outline strength: 0.28 until the progress nears its stack, then up to 0.68.
     static double padStrength(double progress, double position);
-    static double swayAngle(double time, bool moves);
-    static double opacity(double time, bool sways, double progress);
 };
 
 } // namespace kelvarin

@@ -1,6 +1,8 @@
 #include "Features/HUD/SleepingStacksCanvas.h"
 
+#include "DesignSystem/SleepingMotion.h"
 #include "Features/HUD/HUDType.h"
+#include "Features/HUD/SleepingPaint.h"
 #include "Features/HUD/SleepingStacks.h"
 
 #include <QFontMetricsF>
@@ -13,23 +15,9 @@ namespace kelvarin {
 
 namespace {
 
-QColor withOpacity(QColor c, double opacity) {
-    c.setAlphaF(float(std::clamp(opacity * c.alphaF(), 0.0, 1.0)));
-    return c;
-}
-
-QColor mixed(const QColor& base, const QColor& toward, double t) {
-    const auto channel = [t](float a, float b) { return a + float(t) * (b - a); };
-    return QColor::fromRgbF(channel(base.redF(), toward.redF()), channel(base.greenF(), toward.greenF()),
-                            channel(base.blueF(), toward.blueF()), 1.0f);
-}
-
-QPolygonF polygon(const std::vector<Point>& points) {
-    QPolygonF polygon;
-    for (const Point& p : points)
-        polygon << QPointF(p.x, p.y);
-    return polygon;
-}
+using SleepingPaint::mixed;
+using SleepingPaint::polygon;
+using SleepingPaint::withOpacity;
 
 QPen outline(const QColor& color, double width, bool dashed, std::initializer_list<qreal> dashes) {
     QPen pen(color, width);
@@ -49,7 +37,7 @@ SleepingStacksCanvas::SleepingStacksCanvas(QQuickItem* parent) : QQuickPaintedIt
 }
 
 double SleepingStacksCanvas::canvasOpacity() const {
-    return SleepingStacks::opacity(time_, sways_, progress_);
+    return SleepingMotion::opacity(time_, sways_, progress_);
 }
 
 int SleepingStacksCanvas::stackCount() const {
@@ -58,7 +46,7 @@ int SleepingStacksCanvas::stackCount() const {
 
 void SleepingStacksCanvas::paint(QPainter* painter) {
     const SleepingStacks stacks = SleepingStacks::forNames(static_cast<int>(names_.size()));
-    const double degrees = SleepingStacks::swayAngle(time_, moves_);
+    const double degrees = SleepingMotion::swayAngle(time_, moves_);
     const auto scene = stacks.scene(degrees, width(), height());
     const auto positions = stacks.sweepPositions(degrees);
     const QColor outlineColor = locked_ ? warning_ : edge_;
@@ -77,7 +65,7 @@ void SleepingStacksCanvas::paint(QPainter* painter) {
     }
 
     for (const SleepingStacks::Face& face : scene.faces) {
-        const double t = SleepingStacks::lit(progress_, positions[static_cast<std::size_t>(face.stack)]);
+        const double t = SleepingMotion::lit(progress_, positions[static_cast<std::size_t>(face.stack)]);
         QColor fill;
         QColor line;
         if (locked_) {

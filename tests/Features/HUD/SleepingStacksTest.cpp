@@ -1,4 +1,5 @@
 #include "Features/HUD/SleepingStacks.h"
+#include "DesignSystem/SleepingMotion.h"
 
 #include <gtest/gtest.h>
 
@@ -127,17 +128,17 @@ TEST(SleepingStacks, ProgressLightsTheStacksFromLeftToRight) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.progress);
-        EXPECT_NEAR(SleepingStacks::lit(c.progress, c.position), c.lit, 1e-12);
+        EXPECT_NEAR(SleepingMotion::lit(c.progress, c.position), c.lit, 1e-12);
         EXPECT_NEAR(SleepingStacks::padStrength(c.progress, c.position), c.pad, 1e-12);
     }
 }
 
 TEST(SleepingStacks, TheGridSwaysAndBreathesOnlyWhileTheClockSaysSo) {
-    EXPECT_EQ(SleepingStacks::swayAngle(9, false), 0);
-    EXPECT_NEAR(SleepingStacks::swayAngle(9, true), 5, 1e-12);
-    EXPECT_EQ(SleepingStacks::opacity(3.75, false, 0), 1);
-    EXPECT_EQ(SleepingStacks::opacity(3.75, true, 0.2), 1);
-    EXPECT_NEAR(SleepingStacks::opacity(3.75, true, 0), 0.84, 1e-12);
+    EXPECT_EQ(SleepingMotion::swayAngle(9, false), 0);
+    EXPECT_NEAR(SleepingMotion::swayAngle(9, true), 5, 1e-12);
+    EXPECT_EQ(SleepingMotion::opacity(3.75, false, 0), 1);
+    EXPECT_EQ(SleepingMotion::opacity(3.75, true, 0.2), 1);
+    EXPECT_NEAR(SleepingMotion::opacity(3.75, true, 0), 0.84, 1e-12);
     // A swayed grid turns about its centre: the middle stack of a row keeps its place.
     const auto swayed = SleepingStacks::forNames(3).sweepPositions(5);
     EXPECT_LT(swayed[0], swayed[1]);
