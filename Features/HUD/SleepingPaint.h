@@ -3,6 +3,8 @@
 #include "DesignSystem/HUDShapes.h"
 
 #include <QColor>
+#include <QPainter>
+#include <QPen>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -29,6 +31,28 @@ inline QPolygonF polygon(const std::vector<Point>& points) {
     for (const Point& p : points)
         polygon << QPointF(p.x, p.y);
     return polygon;
+}
+
+// One face of the art: filled, then with standard contrast a 4-point glow of its line colour, then
+// its 1-point edge, dashed 3 and 3 when asked; `lit` (0…1) strengthens glow and edge.
+inline void drawFace(QPainter& painter, const QPolygonF& shape, const QColor& fill, const QColor& line,
+                     double lit, bool dashed, bool increasedContrast) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawPolygon(shape);
+    painter.setBrush(Qt::NoBrush);
+    if (!increasedContrast) {
+        QPen glow(withOpacity(line, lit * 0.18 + 0.12), 4);
+        glow.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(glow);
+        painter.drawPolygon(shape);
+    }
+    QPen edge(withOpacity(line, lit * 0.45 + 0.5), 1);
+    edge.setJoinStyle(Qt::RoundJoin);
+    if (dashed)
+        edge.setDashPattern({3, 3}); // in pen widths: 3 points on, 3 off
+    painter.setPen(edge);
+    painter.drawPolygon(shape);
 }
 
 } // namespace kelvarin::SleepingPaint

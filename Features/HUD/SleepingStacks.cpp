@@ -29,11 +29,16 @@ Point corner(int index) {
     return {(index % 3) * pitch, (index / 3) * pitch};
 }
 
-// A ground point turned about the scene's centre: rx and rz of the projection.
-Point turned(const IsoProjection& iso, double x, double z) {
-    const double dx = x - iso.center.x;
-    const double dz = z - iso.center.y;
-    return {iso.ca * dx - iso.sa * dz, iso.sa * dx + iso.ca * dz};
+// Each stack's footprint point `inset` in from its corner, turned about the scene's centre: rx
+// and rz of the projection.
+std::vector<Point> turned(const IsoProjection& iso, int count, double inset) {
+    std::vector<Point> points;
+    for (int i = 0; i < count; ++i) {
+        const double dx = corner(i).x + inset - iso.center.x;
+        const double dz = corner(i).y + inset - iso.center.y;
+        points.push_back({iso.ca * dx - iso.sa * dz, iso.sa * dx + iso.ca * dz});
+    }
+    return points;
 }
 
 } // namespace
@@ -62,11 +67,8 @@ IsoProjection SleepingStacks::projection(double degrees, double width, double he
 std::vector<int> SleepingStacks::depthOrder(double degrees) const {
     const IsoProjection iso = projection(degrees, designWidth, designHeight);
     std::vector<double> depth;
-    for (int i = 0; i < count; ++i) {
-        const Point c = corner(i);
-        const Point r = turned(iso, c.x, c.y);
+    for (const Point& r : turned(iso, count, 0))
         depth.push_back(r.x + r.y);
-    }
     std::vector<int> order(static_cast<std::size_t>(count));
     std::iota(order.begin(), order.end(), 0);
     std::ranges::stable_sort(order, [&](int a, int b) { return depth[a] < depth[b]; });
@@ -106,11 +108,8 @@ SleepingStacks::Scene SleepingStacks::scene(double degrees, double width, double
 std::vector<double> SleepingStacks::sweepPositions(double degrees) const {
     const IsoProjection iso = projection(degrees, designWidth, designHeight);
     std::vector<double> positions;
-    for (int i = 0; i < count; ++i) {
-        const Point c = corner(i);
-        const Point r = turned(iso, c.x + side / 2, c.y + side / 2);
+    for (const Point& r : turned(iso, count, side / 2))
         positions.push_back(((r.x - r.y) * cell * 0.866 + anchor.x) / designWidth);
-    }
     return positions;
 }
 

@@ -19,12 +19,11 @@ using SleepingPaint::mixed;
 using SleepingPaint::polygon;
 using SleepingPaint::withOpacity;
 
-QPen outline(const QColor& color, double width, bool dashed, std::initializer_list<qreal> dashes) {
-    QPen pen(color, width);
+// A pad's dashed 1-point outline (Qt counts dashes in pen widths).
+QPen padOutline(const QColor& color) {
+    QPen pen(color, 1);
     pen.setJoinStyle(Qt::RoundJoin);
-    if (dashed)
-        // Qt counts dashes in pen widths.
-        pen.setDashPattern(QList<qreal>(dashes.begin(), dashes.end()));
+    pen.setDashPattern({3, 4});
     return pen;
 }
 
@@ -60,7 +59,7 @@ void SleepingStacksCanvas::paint(QPainter* painter) {
     painter->setBrush(Qt::NoBrush);
     for (std::size_t i = 0; i < scene.pads.size(); ++i) {
         const double strength = SleepingStacks::padStrength(progress_, positions[i]);
-        painter->setPen(outline(withOpacity(outlineColor, strength), 1, true, {3, 4}));
+        painter->setPen(padOutline(withOpacity(outlineColor, strength)));
         painter->drawPolygon(polygon(scene.pads[i]));
     }
 
@@ -75,17 +74,7 @@ void SleepingStacksCanvas::paint(QPainter* painter) {
             fill = mixed(base_, edge_, t * 0.08 + (face.isTop ? 0.07 : face.shade * 0.025));
             line = face.isTop ? bright_ : edge_;
         }
-        const QPolygonF shape = polygon(face.points);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
-        painter->drawPolygon(shape);
-        painter->setBrush(Qt::NoBrush);
-        if (!increasedContrast_) {
-            painter->setPen(outline(withOpacity(line, t * 0.18 + 0.12), 4, false, {}));
-            painter->drawPolygon(shape);
-        }
-        painter->setPen(outline(withOpacity(line, t * 0.45 + 0.5), 1, locked_, {3, 3}));
-        painter->drawPolygon(shape);
+        SleepingPaint::drawFace(*painter, polygon(face.points), fill, line, t, locked_, increasedContrast_);
     }
 
     QFont font = HUDType::instance().label();
