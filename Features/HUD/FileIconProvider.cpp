@@ -195,11 +195,14 @@ QStringList FileIconProvider::iconNames(const std::string& path) {
         type = database.mimeTypeForName(QStringLiteral("inode/symlink"));
     } else {
         // The content of a regular file settles what its name leaves open; the name itself may not
-        // be UTF-8, so the file is read through its exact bytes.
+        // be UTF-8, so the file is read through its exact bytes, without changing its access time
+        // (again without the flag when the kernel refuses it for a file of another owner).
         QByteArray head;
         if (S_ISREG(status.st_mode)) {
-            const UniqueFd fd(retryOnInterrupt(
-                [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+            constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+            UniqueFd fd(retryOnInterrupt([&] { return ::open(path.c_str(), flags | O_NOATIME); }));
+            if (!fd && errno == EPERM)
+                fd = UniqueFd(retryOnInterrupt([&] { return ::open(path.c_str(), flags); }));
             if (fd) {
                 head.resize(4096);
                 const ssize_t read =
