@@ -208,30 +208,30 @@ ReviewStore& ReviewStore::shared() {
 
 ReviewKeeper ReviewStore::keeperOver(const std::shared_ptr<HistoryProvider>& history) {
     std::weak_ptr<HistoryProvider> provider = history;
-    return ReviewKeeper{
-        [provider]() -> std::expected<std::vector<SavedReviewItem>, std::string> {
-            auto history = provider.lock();
-            if (!history)
-                return std::unexpected(std::string("The history is closed."));
-            auto store = history->store();
-            if (!store)
-                return std::unexpected(store.error());
-            auto rows = (*store)->loadReviewItems();
-            if (!rows)
-                return std::unexpected(std::string("The saved Review list could not be read."));
-            return std::move(*rows);
-        },
-        [provider](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
-            auto history = provider.lock();
-            if (!history)
-                return std::unexpected(std::string("The history is closed."));
-            auto store = history->store();
-            if (!store)
-                return std::unexpected(store.error());
-            if (!(*store)->saveReviewItems(rows))
-                return std::unexpected(std::string("The Review list could not be saved."));
-            return {};
-        }};
+    const auto open = [provider]() -> std::expected<std::shared_ptr<HistoryStore>, std::string> {
+        auto history = provider.lock();
+        if (!history)
+            return std::unexpected(std::string("The history is closed."));
+        return history->store();
+    };
+    return ReviewKeeper{[open]() -> std::expected<std::vector<SavedReviewItem>, std::string> {
+                            auto store = open();
+                            if (!store)
+                                return std::unexpected(store.error());
+                            auto rows = (*store)->loadReviewItems();
+                            if (!rows)
+                                return std::unexpected(
+                                    std::string("The saved Review list could not be read."));
+                            return std::move(*rows);
+                        },
+                        [open](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
+                            auto store = open();
+                            if (!store)
+                                return std::unexpected(store.error());
+                            if (!(*store)->saveReviewItems(rows))
+                                return std::unexpected(std::string("The Review list could not be saved."));
+                            return {};
+                        }};
 }
 
 ReviewStore* ReviewStore::create(QQmlEngine*, QJSEngine*) {
