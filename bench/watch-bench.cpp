@@ -2,8 +2,9 @@
 // for a while: creates and deletes small files and moves a large folder tree back and forth. Prints
 // one JSON line: the watches armed and at most, the budget, queue overflows, region walks after
 // arming, the hub thread's CPU seconds and share of one core over the churn, and the longest wait
-// of a caller taking a history mark (and whether it slept or was preempted). Exits 1 when a target is missed: no mark waits more than
-// 1 ms, the hub thread uses at most 5 % of one core, the watches never exceed the budget.
+// of a caller taking a history mark (and whether it slept or was preempted). Exits 1 when a target
+// is missed: no mark waits more than 1 ms, the hub thread uses at most 5 % of one core, the watches
+// never exceed the budget.
 //   watch-bench PATH --churn DIR [--seconds S] [--files N] [--folders N]
 // DIR gets a folder "watch-bench" of its own (a marker file; any other folder of that name is
 // refused) holding the folder tree, which is kept for the next run, and the churned files.
