@@ -89,13 +89,13 @@ void run(const std::string& name, const fs::path& trash, const std::vector<Histo
     const std::string files = (trash / "files").string();
     reader.volumes = [files] { return std::vector<TrashFolder>{{"Bench", files, true}}; };
     const auto start = std::chrono::steady_clock::now();
-    const TrashSnapshot snapshot = reader.read(items);
+    const auto snapshot = std::make_shared<const TrashSnapshot>(reader.read(items));
     const double read = secondsSince(start);
     const auto figuresStart = std::chrono::steady_clock::now();
     const TrashFigures figures = TrashFigures::of(snapshot);
     const double figuresMs = secondsSince(figuresStart) * 1000;
     std::size_t entries = 0;
-    for (const TrashVolume& volume : snapshot.volumes)
+    for (const TrashVolume& volume : snapshot->volumes)
         entries += volume.entries.size();
     std::cout << nlohmann::json{{"fixture", name},
                                 {"read", read},

@@ -66,10 +66,10 @@ bool isSelectable(const TrashEntry& entry) {
     return entry.owner && entry.owner->status == ItemStatus::trashed;
 }
 
-TrashFigures TrashFigures::of(const TrashSnapshot& snapshot) {
+TrashFigures TrashFigures::of(std::shared_ptr<const TrashSnapshot> shared) {
     TrashFigures figures;
-    // Entries are large: they are put in order by address and copied once, in that order.
-    std::vector<const TrashEntry*> mine, others;
+    figures.snapshot = std::move(shared);
+    const TrashSnapshot& snapshot = *figures.snapshot;
     for (const TrashVolume& volume : snapshot.volumes) {
         for (const TrashEntry& entry : volume.entries) {
             figures.trashBytes += entry.bytes;
@@ -80,21 +80,15 @@ TrashFigures TrashFigures::of(const TrashSnapshot& snapshot) {
                     figures.selectableBytes += entry.bytes;
                     ++figures.selectableCount;
                 }
-                mine.push_back(&entry);
+                figures.mine.push_back(&entry);
             } else {
                 figures.othersBytes += entry.bytes;
-                others.push_back(&entry);
+                figures.others.push_back(&entry);
             }
         }
     }
-    const auto inSizeOrder = [](std::vector<const TrashEntry*>& entries, std::vector<TrashEntry>& into) {
-        std::ranges::stable_sort(entries, std::ranges::greater{}, &TrashEntry::bytes);
-        into.reserve(entries.size());
-        for (const TrashEntry* entry : entries)
-            into.push_back(*entry);
-    };
-    inSizeOrder(mine, figures.mine);
-    inSizeOrder(others, figures.others);
+    std::ranges::stable_sort(figures.mine, std::ranges::greater{}, &TrashEntry::bytes);
+    std::ranges::stable_sort(figures.others, std::ranges::greater{}, &TrashEntry::bytes);
 
     std::array<std::int64_t, 8> recordedBySource{};
     std::array<bool, 8> present{};

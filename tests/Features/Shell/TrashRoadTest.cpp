@@ -162,7 +162,7 @@ Item {
     QQuickItem* putBack = shown(loaded.object.get(), "putBackButton");
     ASSERT_NE(putBack, nullptr);
     click(loaded, putBack);
-    test::runUntil([&] { return !model.isPuttingBack() && HistoryQueue::shared().isIdle(); });
+    test::runUntil([&] { return !model.recovery()->isWorking() && HistoryQueue::shared().isIdle(); });
     EXPECT_TRUE(fs::exists(small));
     EXPECT_EQ((*history)->item(smallID)->status, ItemStatus::restored);
     EXPECT_EQ(model.mineList()->count(), 0);

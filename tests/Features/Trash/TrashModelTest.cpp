@@ -3,6 +3,7 @@
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/ScanSessions/DiskChange.h"
+#include "tests/Features/Trash/FakePutBacks.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
@@ -91,8 +92,8 @@ protected:
     }
     std::vector<std::string> checkedNames() const {
         std::vector<std::string> names;
-        for (const TrashEntry& e : model.deletableEntries())
-            names.push_back(e.name);
+        for (const TrashEntry* e : model.deletableEntries())
+            names.push_back(e->name);
         return names;
     }
 
@@ -102,11 +103,12 @@ protected:
             return path;
         });
     HistoryQueue queue;
-    TrashModel model{provider, queue};
+    std::vector<std::string> events;
+    test::FakePutBacks recovery{queue, events};
+    TrashModel model{provider, queue, recovery};
     std::mutex mutex;
     TrashSnapshot next;
     TrashDeletionReport report;
-    std::vector<std::string> events;
     std::vector<Uuid> deletedIDs;
     std::vector<std::string> listedPaths;
 };
@@ -236,14 +238,36 @@ TEST_F(TrashModelTest, DeletesLargestFirstThenReadsAgainThenTellsRecoveryAndTheD
     EXPECT_EQ(outcomeChanges.count(), 1);
 }
 
+TEST_F(TrashModelTest, PutsBackThroughRecoveryThenReadsAgainAndLeavesOtherItemsAlone) {
+    const HistoryItem ours = owner("ours"), unknown = owner("unknown", ItemStatus::unknown);
+    load(snapshotOf({entry("ours", 30, ours), entry("unknown", 20, unknown), entry("theirs", 10)}));
+    events.clear();
+    bool done = false;
+    model.putBack(std::size_t(mineRow("unknown")), [&] { done = true; }); // any owner may be tried
+    settle();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(recovery.ids, std::vector<Uuid>{unknown.id});
+    EXPECT_EQ(events, (std::vector<std::string>{"put back", "recovery", "read"}));
+
+    // A row past the end, as the others' list is never put back from.
+    events.clear();
+    model.putBack(99);
+    settle();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(recovery.ids.size(), 1u);
+    EXPECT_EQ(model.recovery(), &recovery);
+}
+
 TEST(TrashModelHistory, AHistoryThatCannotBeOpenedFailsTheReadAndKeepsEveryItemOfADeletion) {
     test::testApplication();
     HistoryQueue queue;
+    std::vector<std::string> events;
+    test::FakePutBacks recovery{queue, events};
     TrashModel model(
         std::make_shared<HistoryProvider>([]() -> std::expected<std::filesystem::path, std::string> {
             return std::unexpected(std::string("The disk went away."));
         }),
-        queue);
+        queue, recovery);
     std::atomic<int> reads = 0, deletions = 0;
     model.setReader([&](const std::vector<HistoryItem>&, std::stop_token) {
         ++reads;
