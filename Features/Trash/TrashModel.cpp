@@ -136,6 +136,12 @@ void TrashModel::applySnapshot(TrashSnapshot snapshot) {
     apply(Loaded{std::move(shared), std::move(figures), nullptr, true});
 }
 
+void TrashModel::applyRead(std::shared_ptr<const TrashSnapshot> snapshot,
+                           std::shared_ptr<const TrashFigures> figures,
+                           std::shared_ptr<const TrashSnapshot> previous, bool changed) {
+    apply(Loaded{std::move(snapshot), std::move(figures), std::move(previous), changed});
+}
+
 void TrashModel::apply(LoadResult result) {
     if (!result) {
         setState(State::failed, QString::fromStdString(result.error()));
@@ -358,10 +364,9 @@ void TrashModel::clearOutcome() {
 
 QVariantList TrashModel::volumes() const {
     QVariantList rows;
-    for (const TrashVolume& volume : snapshot_->volumes) {
-        std::int64_t bytes = 0;
-        for (const TrashEntry& entry : volume.entries)
-            bytes += entry.bytes;
+    for (std::size_t i = 0; i < snapshot_->volumes.size(); ++i) {
+        const TrashVolume& volume = snapshot_->volumes[i];
+        const std::int64_t bytes = i < figures_->volumeBytes.size() ? figures_->volumeBytes[i] : 0;
         rows.append(QVariantMap{{"name", QString::fromStdString(volume.name)},
                                 {"trashPath", QString::fromStdString(volume.trashPath)},
                                 {"denied", volume.access == TrashVolume::Access::denied},

@@ -101,6 +101,11 @@ public:
 
     // Shows a snapshot as a finished read would, on this thread: fixtures and benches.
     void applySnapshot(TrashSnapshot snapshot);
+    // What the main thread does with a finished read: the snapshot, its figures, and whether it
+    // differs from `previous`, all worked out where it was read. Public for the benchmark.
+    void applyRead(std::shared_ptr<const TrashSnapshot> snapshot, std::shared_ptr<const TrashFigures> figures,
+                   std::shared_ptr<const TrashSnapshot> previous, bool changed);
+    std::shared_ptr<const TrashSnapshot> sharedSnapshot() const { return snapshot_; }
 
     Q_INVOKABLE void reload() { load(); }
     Q_INVOKABLE void toggle(int mineRow);

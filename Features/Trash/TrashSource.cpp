@@ -70,8 +70,18 @@ TrashFigures TrashFigures::of(std::shared_ptr<const TrashSnapshot> shared) {
     TrashFigures figures;
     figures.snapshot = std::move(shared);
     const TrashSnapshot& snapshot = *figures.snapshot;
+    // Sorted by a copy of the size beside each reference, so the sort never reaches into the
+    // entries themselves, which lie far apart.
+    using Sized = std::pair<std::int64_t, const TrashEntry*>;
+    std::vector<Sized> mine, others;
+    std::size_t total = 0;
+    for (const TrashVolume& volume : snapshot.volumes)
+        total += volume.entries.size();
+    others.reserve(total);
     for (const TrashVolume& volume : snapshot.volumes) {
+        std::int64_t& volumeBytes = figures.volumeBytes.emplace_back(0);
         for (const TrashEntry& entry : volume.entries) {
+            volumeBytes += entry.bytes;
             figures.trashBytes += entry.bytes;
             figures.bytesBySource[static_cast<std::size_t>(TrashSources::of(entry))] += entry.bytes;
             if (entry.owner) {
@@ -80,15 +90,21 @@ TrashFigures TrashFigures::of(std::shared_ptr<const TrashSnapshot> shared) {
                     figures.selectableBytes += entry.bytes;
                     ++figures.selectableCount;
                 }
-                figures.mine.push_back(&entry);
+                mine.emplace_back(entry.bytes, &entry);
             } else {
                 figures.othersBytes += entry.bytes;
-                figures.others.push_back(&entry);
+                others.emplace_back(entry.bytes, &entry);
             }
         }
     }
-    std::ranges::stable_sort(figures.mine, std::ranges::greater{}, &TrashEntry::bytes);
-    std::ranges::stable_sort(figures.others, std::ranges::greater{}, &TrashEntry::bytes);
+    const auto inSizeOrder = [](std::vector<Sized>& sized, TrashEntryRefs& into) {
+        std::ranges::stable_sort(sized, std::ranges::greater{}, &Sized::first);
+        into.reserve(sized.size());
+        for (const auto& [bytes, entry] : sized)
+            into.push_back(entry);
+    };
+    inSizeOrder(mine, figures.mine);
+    inSizeOrder(others, figures.others);
 
     std::array<std::int64_t, 8> recordedBySource{};
     std::array<bool, 8> present{};

@@ -73,6 +73,7 @@ struct TrashFigures {
     std::int64_t selectableBytes = 0; // mine whose owner is still recorded as in the Trash
     std::int64_t selectableCount = 0;
     std::array<std::int64_t, 8> bytesBySource{};
+    std::vector<std::int64_t> volumeBytes; // per volume of the snapshot, in its order
     RecordedSummary recorded;
 
     static TrashFigures of(std::shared_ptr<const TrashSnapshot> snapshot);
