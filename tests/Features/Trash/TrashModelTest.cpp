@@ -3,7 +3,7 @@
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/ScanSessions/DiskChange.h"
-#include "tests/Features/Trash/FakePutBacks.h"
+#include "tests/Features/Trash/TrashModelHarness.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
@@ -40,7 +40,7 @@ TrashSnapshot snapshotOf(std::vector<TrashEntry> entries) {
     return {{{"Disk", "/t/files", TrashVolume::Access::readable, std::move(entries)}}, {}, {}};
 }
 
-class TrashModelTest : public ::testing::Test {
+class TrashModelTest : public ::testing::Test, protected test::TrashModelHarness {
 protected:
     TrashModelTest() {
         test::testApplication();
@@ -97,15 +97,6 @@ protected:
         return names;
     }
 
-    test::TempTree tree;
-    std::shared_ptr<HistoryProvider> provider = std::make_shared<HistoryProvider>(
-        [path = tree.path("history/history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
-            return path;
-        });
-    HistoryQueue queue;
-    std::vector<std::string> events;
-    test::FakePutBacks recovery{queue, events};
-    TrashModel model{provider, queue, recovery};
     std::mutex mutex;
     TrashSnapshot next;
     TrashDeletionReport report;

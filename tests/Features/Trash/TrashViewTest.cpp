@@ -3,7 +3,7 @@
 #include "Features/HUD/KeyDispatcher.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
-#include "tests/Features/Trash/FakePutBacks.h"
+#include "tests/Features/Trash/TrashModelHarness.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 #include "tests/Support/Watchdog.h"
@@ -46,7 +46,7 @@ TrashVolume denied() {
 }
 
 // The Trash page over a model with a fake reader and deletion, shown as the section shows it.
-class TrashViewTest : public ::testing::Test {
+class TrashViewTest : public ::testing::Test, protected test::TrashModelHarness {
 protected:
     TrashViewTest() {
         test::testApplication();
@@ -107,15 +107,6 @@ protected:
                                   Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
     }
 
-    test::TempTree tree;
-    std::shared_ptr<HistoryProvider> provider = std::make_shared<HistoryProvider>(
-        [path = tree.path("history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
-            return path;
-        });
-    HistoryQueue queue;
-    std::vector<std::string> events;
-    test::FakePutBacks recovery{queue, events};
-    TrashModel model{provider, queue, recovery};
     std::mutex mutex;
     TrashSnapshot next;
     std::atomic<int> reads = 0;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/PutBacks.h"
+#include "Features/Trash/TrashModel.h"
+#include "tests/Support/TempTree.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,20 @@ public:
 private:
     HistoryQueue& queue_;
     std::vector<std::string>& events_;
+};
+
+// A Trash model over a private history and the fake put backs; each test gives its reader and
+// deletion. `events` records the queue's operations in the order they ran.
+struct TrashModelHarness {
+    TempTree tree;
+    std::shared_ptr<HistoryProvider> provider = std::make_shared<HistoryProvider>(
+        [path = tree.path("history/history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
+            return path;
+        });
+    HistoryQueue queue;
+    std::vector<std::string> events;
+    FakePutBacks recovery{queue, events};
+    TrashModel model{provider, queue, recovery};
 };
 
 } // namespace kelvarin::test
