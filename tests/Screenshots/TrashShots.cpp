@@ -208,4 +208,18 @@ TRASH_SHOT("outcome-all-kept", {
                 }).model);
 });
 
+// The gate's vault in each lock phase, standing still (its clock is not live).
+#define VAULT_SHOT(shotName, lift, locked)                                                                   \
+    KELVARIN_SCREENSHOT({.view = "Trash",                                                                    \
+                         .name = shotName,                                                                   \
+                         .size = {900, 560},                                                                 \
+                         .qml =                                                                              \
+                             "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Trash\n"                  \
+                             "Rectangle { Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n" \
+                             " SleepingVaultView { anchors.fill: parent; isLive: false; lidLift: " lift      \
+                             "; isLocked: " locked " } }\n"})
+VAULT_SHOT("vault-locked", "0", "true");
+VAULT_SHOT("vault-waiting", "1", "true");
+VAULT_SHOT("vault-granted", "1", "false");
+
 } // namespace
