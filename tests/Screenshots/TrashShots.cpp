@@ -222,4 +222,13 @@ VAULT_SHOT("vault-locked", "0", "true");
 VAULT_SHOT("vault-waiting", "1", "true");
 VAULT_SHOT("vault-granted", "1", "false");
 
+// The Cleanup section's page choice on its island, with the Trash chosen.
+KELVARIN_SCREENSHOT({.view = "Trash",
+                     .name = "page-choice",
+                     .size = {360, 60},
+                     .qml = "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Shell\n"
+                            "Rectangle { color: Scheme.palette.neutral.step2\n"
+                            " QtObject { id: navigator; property string cleanupPage: \"trash\" }\n"
+                            " CleanupPageChoice { anchors.centerIn: parent; navigator: navigator } }\n"});
+
 } // namespace
