@@ -1,35 +1,19 @@
 #include "Features/Trash/SleepingVaultCanvas.h"
 
-#include "Features/HUD/SleepingCity.h"
+#include "DesignSystem/SleepingMotion.h"
+#include "Features/HUD/SleepingPaint.h"
 #include "Features/Trash/SleepingVault.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPen>
-
-#include <algorithm>
 
 namespace kelvarin {
 
 namespace {
 
-QColor withOpacity(QColor c, double opacity) {
-    c.setAlphaF(float(std::clamp(opacity * c.alphaF(), 0.0, 1.0)));
-    return c;
-}
-
-QColor mixed(const QColor& base, const QColor& toward, double t) {
-    const auto channel = [t](float a, float b) { return a + float(t) * (b - a); };
-    return QColor::fromRgbF(channel(base.redF(), toward.redF()), channel(base.greenF(), toward.greenF()),
-                            channel(base.blueF(), toward.blueF()), 1.0f);
-}
-
-QPolygonF polygon(const std::vector<Point>& points) {
-    QPolygonF polygon;
-    for (const Point& p : points)
-        polygon << QPointF(p.x, p.y);
-    return polygon;
-}
+using SleepingPaint::mixed;
+using SleepingPaint::polygon;
+using SleepingPaint::withOpacity;
 
 QPen pen(const QColor& color, double width, Qt::PenJoinStyle join, QList<qreal> dashes = {}) {
     QPen pen(color, width);
@@ -55,7 +39,7 @@ void SleepingVaultCanvas::geometryChange(const QRectF& newGeometry, const QRectF
 }
 
 double SleepingVaultCanvas::angle() const {
-    return SleepingCity::swayAngle(time_, moves_);
+    return SleepingMotion::swayAngle(time_, moves_);
 }
 
 QPointF SleepingVaultCanvas::lockAnchor() const {
@@ -69,7 +53,7 @@ QString SleepingVaultCanvas::lockSymbol() const {
 }
 
 double SleepingVaultCanvas::canvasOpacity() const {
-    return SleepingCity::breathing(time_, sways_, 0);
+    return SleepingMotion::opacity(time_, sways_, 0);
 }
 
 void SleepingVaultCanvas::paint(QPainter* painter) {
@@ -97,19 +81,8 @@ void SleepingVaultCanvas::paint(QPainter* painter) {
             const QColor fill = locked_ ? mixed(base_, warning_, face.isTop ? 0.16 : 0.05 + 0.04 * face.shade)
                                         : mixed(base_, edge_, face.isTop ? 0.07 : 0.025 * face.shade);
             const QColor line = locked_ ? warning_ : face.isTop ? bright_ : edge_;
-            const QPolygonF outline = polygon(face.points);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(fill);
-            painter->drawPolygon(outline);
-            painter->setBrush(Qt::NoBrush);
-            // The wide glow blurs edges apart; with increased contrast only the sharp line stays.
-            if (!increasedContrast_) {
-                painter->setPen(QPen(withOpacity(line, 0.12), 4));
-                painter->drawPolygon(outline);
-            }
-            painter->setPen(
-                pen(withOpacity(line, 0.5), 1, Qt::RoundJoin, locked_ ? QList<qreal>{3, 3} : QList<qreal>{}));
-            painter->drawPolygon(outline);
+            SleepingPaint::drawFace(*painter, polygon(face.points), fill, line, 0, locked_,
+                                    increasedContrast_);
         }
     };
     drawFaces(frame.body);
