@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 namespace kelvarin {
 
@@ -77,10 +78,11 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
         if (isRestorable(item.status) && item.trashPath)
             candidates.push_back(&item);
     }
-    // Only an entry whose volume and file number a candidate has is measured whole.
-    std::map<std::pair<std::string, std::uint64_t>, std::vector<std::size_t>> byIdentity;
+    // Only an entry whose volume and file number a candidate has is measured whole. Looked up by
+    // file number first: its volume is read only for an entry some candidate could own.
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byInode;
     for (std::size_t i = 0; i < candidates.size(); ++i)
-        byIdentity[{candidates[i]->identity.volumeUUID, candidates[i]->identity.inode}].push_back(i);
+        byInode[candidates[i]->identity.inode].push_back(i);
 
     TrashSnapshot snapshot;
     std::vector<bool> matched(candidates.size(), false);
@@ -124,26 +126,39 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
             snapshot.volumes.push_back(std::move(volume));
             continue;
         }
-        std::ranges::sort(listed, [](const Listed& a, const Listed& b) {
-            return a.key != b.key ? a.key < b.key : a.name < b.name;
+        // In name order, sorted by reference: the listed entries themselves never move.
+        std::vector<const Listed*> ordered;
+        ordered.reserve(listed.size());
+        for (const Listed& item : listed)
+            ordered.push_back(&item);
+        std::ranges::sort(ordered, [](const Listed* a, const Listed* b) {
+            return a->key != b->key ? a->key < b->key : a->name < b->name;
         });
         // Entries on the folder's own device share its volume UUID, read once.
         const std::optional<std::string> folderUUID = VolumeIdentity::uuidOfPath(path);
         volume.entries.reserve(listed.size());
-        for (const Listed& item : listed) {
+        for (const Listed* listedItem : ordered) {
+            const Listed& item = *listedItem;
             if (stop.stop_requested())
                 break;
             TrashEntry entry;
             entry.path = path + "/" + item.name;
             entry.name = item.name;
             entry.isDirectory = item.entry.kind == DirectoryEntry::Kind::directory;
-            const std::optional<std::string> uuid =
-                item.entry.device == facts.st_dev ? folderUUID : VolumeIdentity::uuidOfPath(entry.path);
-            const auto owners = uuid ? byIdentity.find({*uuid, item.entry.fileID}) : byIdentity.end();
-            if (owners != byIdentity.end()) {
+            const auto sameInode = byInode.find(item.entry.fileID);
+            std::vector<std::size_t> owners;
+            if (sameInode != byInode.end()) {
+                const std::optional<std::string> uuid =
+                    item.entry.device == facts.st_dev ? folderUUID : VolumeIdentity::uuidOfPath(entry.path);
+                for (const std::size_t index : sameInode->second) {
+                    if (uuid && candidates[index]->identity.volumeUUID == *uuid)
+                        owners.push_back(index);
+                }
+            }
+            if (!owners.empty()) {
                 if (const auto measured = reader.measure(entry.path); measured && *measured) {
                     entry.isDirectory = (*measured)->isDirectory;
-                    for (const std::size_t index : owners->second) {
+                    for (const std::size_t index : owners) {
                         if (candidates[index]->identity == (*measured)->identity) {
                             entry.owner = *candidates[index];
                             matched[index] = true;

@@ -1,6 +1,7 @@
 // Reads Trash folders written as another client writes them, through the real reader and the
 // Trash page's figures, and prints one JSON line per fixture:
-//   build/bench/trash-read-bench DIR       (DIR is made, or one this program made before)
+//   build/bench/trash-read-bench DIR [A|B] (DIR is made, or one this program made before; only
+//                                          the fixture named, when one is)
 //   build/bench/trash-read-bench --snapshot  (the user's own Trash folders, read only)
 // A: 100,000 files, 10,000 of them ours. B: 10,000 files and one folder of 100,000 files, all ours.
 // The files are written once and kept for later runs; what we moved is measured again each run,
@@ -89,13 +90,13 @@ void run(const std::string& name, const fs::path& trash, const std::vector<Histo
     const std::string files = (trash / "files").string();
     reader.volumes = [files] { return std::vector<TrashFolder>{{"Bench", files, true}}; };
     const auto start = std::chrono::steady_clock::now();
-    const TrashSnapshot snapshot = reader.read(items);
+    const auto snapshot = std::make_shared<const TrashSnapshot>(reader.read(items));
     const double read = secondsSince(start);
     const auto figuresStart = std::chrono::steady_clock::now();
     const TrashFigures figures = TrashFigures::of(snapshot);
     const double figuresMs = secondsSince(figuresStart) * 1000;
     std::size_t entries = 0;
-    for (const TrashVolume& volume : snapshot.volumes)
+    for (const TrashVolume& volume : snapshot->volumes)
         entries += volume.entries.size();
     std::cout << nlohmann::json{{"fixture", name},
                                 {"read", read},
@@ -126,8 +127,8 @@ void printSnapshot() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: trash-read-bench DIR | --snapshot\n";
+    if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "A" && std::string(argv[2]) != "B")) {
+        std::cerr << "usage: trash-read-bench DIR [A|B] | --snapshot\n";
         return 2;
     }
     if (std::string(argv[1]) == "--snapshot") {
@@ -144,7 +145,10 @@ int main(int argc, char** argv) {
     std::ofstream(root / marker) << "";
     const fs::path a = makeTrash(root, "A", 100'000, 0);
     const fs::path b = makeTrash(root, "B", 10'000, 100'000);
-    run("A", a, ours(a / "files", 10'000));
-    run("B", b, ours(b / "files", 10'001));
+    const std::string only = argc == 3 ? argv[2] : "";
+    if (only != "B")
+        run("A", a, ours(a / "files", 10'000));
+    if (only != "A")
+        run("B", b, ours(b / "files", 10'001));
     return 0;
 }

@@ -52,7 +52,7 @@ void describeConflict(HistoryStore& store, const Uuid& id, RecoveryModel::Confli
 } // namespace
 
 RecoveryModel::RecoveryModel(std::shared_ptr<HistoryProvider> history, HistoryQueue& queue, QObject* parent)
-    : QObject(parent), restoreFunction(restoreWithRunner),
+    : PutBacks(parent), restoreFunction(restoreWithRunner),
       retention([] { return HistoryRetentions::read(UserDefaults::standard()); }), now(systemNow),
       home(FileSystemEnvironment::homeFolderOrRoot()), history_(std::move(history)), queue_(queue),
       entryList_(RowListModel::of<RecoveryEntryRole>(this)),

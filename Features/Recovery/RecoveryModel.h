@@ -5,6 +5,7 @@
 #include "Features/Recovery/RecoveryPresentation.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
+#include "Features/Review/PutBacks.h"
 #include "Features/ScanSessions/DiskChange.h"
 #include "Features/Settings/StoredValues.h"
 #include "FileSystemPrimitives/Uuid.h"
@@ -28,7 +29,7 @@ namespace kelvarin {
 // that could not go back where they were and the last put-back failure. Every load and put back is
 // one operation on the history queue; its disk and database work runs on the model's own thread
 // and its result is applied here, on the main thread.
-class RecoveryModel : public QObject {
+class RecoveryModel : public PutBacks {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the root view")
@@ -41,10 +42,6 @@ class RecoveryModel : public QObject {
     Q_PROPERTY(QString selectedTitle READ selectedTitle NOTIFY selectedEntryChanged)
     Q_PROPERTY(QStringList selectedRestorableIDs READ selectedRestorableIDs NOTIFY selectedEntryChanged)
     Q_PROPERTY(qint64 restorableBytes READ restorableBytes NOTIFY entriesChanged)
-    Q_PROPERTY(int conflictCount READ conflictCount NOTIFY conflictsChanged)
-    Q_PROPERTY(QVariantMap conflict READ firstConflict NOTIFY conflictsChanged)
-    Q_PROPERTY(QString failure READ failureText WRITE setFailureText NOTIFY failureChanged)
-    Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
 
 public:
     enum class State { loading, loaded, failed };
@@ -66,8 +63,6 @@ public:
     // Called on the model's thread; the locator answers mounts from one reading per batch.
     using RestoreFunction = std::function<RestoreResult(
         HistoryStore&, const Uuid&, const std::optional<std::string>& destination, const TrashLocator&)>;
-    using Done = std::function<void()>;
-
     RecoveryModel(std::shared_ptr<HistoryProvider> history, HistoryQueue& queue, QObject* parent = nullptr);
     ~RecoveryModel() override;
 
@@ -89,13 +84,14 @@ public:
     std::shared_ptr<QueuedTask> putBackInto(const Conflict& conflict, const std::string& folder,
                                             Done done = {});
     void dismissConflict(const Uuid& itemID);
+    std::shared_ptr<QueuedTask> putBackItem(const Uuid& itemID, Done done) override {
+        return putBack(std::vector<Request>{{itemID, std::nullopt}}, std::move(done));
+    }
 
     Q_INVOKABLE void reload() { load(); }
     Q_INVOKABLE void putBackItems(const QStringList& ids);
-    // The folder's path is taken from the URL's percent-encoded bytes.
-    Q_INVOKABLE void putBackConflictInto(const QString& itemID, const QUrl& folder);
-    Q_INVOKABLE void dismissConflict(const QString& itemID);
-    Q_INVOKABLE void clearFailure() { setFailure(std::nullopt); }
+    void putBackConflictInto(const QString& itemID, const QUrl& folder) override;
+    void dismissConflict(const QString& itemID) override;
 
     State state() const { return state_; }
     QString stateName() const;
@@ -115,13 +111,13 @@ public:
     QStringList selectedRestorableIDs() const;
     qint64 restorableBytes() const;
     const std::vector<Conflict>& conflicts() const { return conflicts_; }
-    int conflictCount() const { return static_cast<int>(conflicts_.size()); }
-    QVariantMap firstConflict() const;
+    int conflictCount() const override { return static_cast<int>(conflicts_.size()); }
+    QVariantMap firstConflict() const override;
     std::optional<std::string> failure() const { return failure_; }
     void setFailure(std::optional<std::string> failure);
-    QString failureText() const { return failure_ ? QString::fromStdString(*failure_) : QString(); }
-    void setFailureText(const QString& text);
-    bool isWorking() const { return putBacksInFlight_ > 0; }
+    QString failureText() const override { return failure_ ? QString::fromStdString(*failure_) : QString(); }
+    void setFailureText(const QString& text) override;
+    bool isWorking() const override { return putBacksInFlight_ > 0; }
 
     static std::optional<int> keptDays(HistoryRetention retention);
     // What a load does on the main thread with its body's result; public for the benchmark.
@@ -132,9 +128,6 @@ signals:
     void entriesChanged();
     void selectionChanged();
     void selectedEntryChanged();
-    void conflictsChanged();
-    void failureChanged();
-    void isWorkingChanged();
 
 private:
     using Apply = std::function<void(RecoveryModel&)>;

@@ -79,9 +79,9 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
         recovery_ = std::make_unique<RecoveryModel>(services_.history, *services_.queue);
         recovery_->retention = [&defaults] { return HistoryRetentions::read(defaults); };
         fillSlot(SidebarSection::recovery, recovery_.get());
-        // Right after Recovery: a deletion or a put back on the Trash page has Recovery read the
-        // history again, behind the page's own read on the same queue.
-        trash_ = std::make_unique<TrashModel>(services_.history, *services_.queue);
+        // Right after Recovery, which puts the page's items back: a deletion on the Trash page has
+        // Recovery read the history again, behind the page's own read on the same queue.
+        trash_ = std::make_unique<TrashModel>(services_.history, *services_.queue, *recovery_);
         trash_->afterHistoryChange = [recovery = recovery_.get()] { recovery->load(); };
         fillSlot(SidebarSection::cleanup, trash_.get());
     }

@@ -84,6 +84,7 @@ Dialog {
                     required property string name
                     required property double bytes
                     required property string tint
+                    objectName: "confirmationRow"
                     width: entries.width
                     height: 30
                     spacing: 10

@@ -24,7 +24,7 @@ QString dayOf(double createdAt) {
 TrashEntryList::TrashEntryList(const std::unordered_set<std::string>& checked, std::size_t limit,
                                QObject* parent)
     : QAbstractListModel(parent), checked_(checked), limit_(limit),
-      entries_(std::make_shared<const std::vector<TrashEntry>>()) {}
+      entries_(std::make_shared<const TrashEntryRefs>()) {}
 
 int TrashEntryList::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
@@ -33,7 +33,7 @@ int TrashEntryList::rowCount(const QModelIndex& parent) const {
 }
 
 const TrashEntry* TrashEntryList::entry(std::size_t row) const {
-    return row < std::size_t(rowCount()) ? &(*entries_)[row] : nullptr;
+    return row < std::size_t(rowCount()) ? (*entries_)[row] : nullptr;
 }
 
 QVariant TrashEntryList::data(const QModelIndex& index, int role) const {

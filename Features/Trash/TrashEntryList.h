@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cleanup/TrashReader.h"
+#include "Features/Trash/TrashSource.h"
 #include "FileSystemPrimitives/EnumText.h"
 
 #include <QAbstractListModel>
@@ -49,7 +50,8 @@ class TrashEntryList final : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    using Entries = std::shared_ptr<const std::vector<TrashEntry>>;
+    // The pointer also keeps alive the snapshot the entries lie in.
+    using Entries = std::shared_ptr<const TrashEntryRefs>;
 
     // `checked` is the model's set of checked paths, which outlives this list.
     TrashEntryList(const std::unordered_set<std::string>& checked, std::size_t limit, QObject* parent);

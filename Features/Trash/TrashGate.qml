@@ -17,19 +17,14 @@ HUDFailure {
     retryTitle: qsTr("Open the Trash")
     onRetryRequested: model.reload()
 
-    art: Item {
+    // The vault follows the card's phase: the lid rises once access is being granted and the lock
+    // opens once it is; nothing glides under reduced motion.
+    art: SleepingVaultView {
         property string phase: "locked"
-        // The lid lifts once access is being granted; nothing moves under reduced motion.
-        readonly property real lift: phase === "locked" ? 0 : 1
-        property real shownLift: lift
-        Behavior on shownLift { enabled: !Theme.reduceMotion; NumberAnimation { duration: 800; easing.type: Easing.OutCubic } }
-        Symbol {
-            anchors.centerIn: parent
-            anchors.verticalCenterOffset: -12 * parent.shownLift
-            name: parent.phase === "granted" ? "lock.open.fill" : "lock.fill"
-            size: 64
-            color: parent.phase === "granted" ? Scheme.palette.signal.step9 : Scheme.palette.warning.step9
-        }
+        readonly property real targetLift: phase === "locked" ? 0 : 1
+        lidLift: targetLift
+        isLocked: phase !== "granted"
+        Behavior on lidLift { enabled: !Theme.reduceMotion; NumberAnimation { duration: 800; easing.type: Easing.OutCubic } }
     }
 
     leading: Column {

@@ -75,7 +75,7 @@ Item {
             implicitHeight: 30
             radius: 15
             color: Scheme.palette.neutral.step3
-            enabled: row.selectable && !row.model.isPuttingBack
+            enabled: row.selectable && !row.model.recovery.isWorking
             opacity: enabled ? 1 : 0.4
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Put back %1").arg(row.name)

@@ -5,7 +5,6 @@
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/PendingResolver.h"
 #include "Cleanup/TrashListedEraser.h"
-#include "Cleanup/TrashMover.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/ReviewReveal.h"
@@ -59,16 +58,12 @@ TrashDeletionReport deleteForGood(HistoryStore& store, const std::vector<Uuid>& 
     return TrashEmptier{store, eraser, reader, locator}.deleteForGood(ids, now());
 }
 
-RestoreResult putBackItem(HistoryStore& store, const Uuid& id) {
-    SystemTrashMover mover;
-    return RestoreRunner{store, mover, FileIdentityReader{}, TrashLocator{}}.putBack(id, std::nullopt, now());
-}
-
 } // namespace
 
-TrashModel::TrashModel(std::shared_ptr<HistoryProvider> history, HistoryQueue& queue, QObject* parent)
-    : QObject(parent), history_(std::move(history)), queue_(queue), reader_(defaultReader()),
-      deleteFunction_(deleteForGood), putBackFunction_(putBackItem),
+TrashModel::TrashModel(std::shared_ptr<HistoryProvider> history, HistoryQueue& queue, PutBacks& recovery,
+                       QObject* parent)
+    : QObject(parent), history_(std::move(history)), queue_(queue), recovery_(recovery),
+      reader_(defaultReader()), deleteFunction_(deleteForGood),
       reveal_([](const std::string& path) { ReviewReveal::shared().reveal({path}); }),
       snapshot_(std::make_shared<const TrashSnapshot>()), figures_(std::make_shared<const TrashFigures>()),
       mine_(new TrashEntryList(checked_, std::numeric_limits<std::size_t>::max(), this)),
@@ -108,7 +103,7 @@ void TrashModel::runLoad(HistoryQueue::Finished finished, Done done) {
     const std::uint64_t operation = begin(std::move(finished));
     tasks_.launch(
         "trash-read",
-        [history = history_, reader = reader_](std::stop_token stop) -> LoadResult {
+        [history = history_, reader = reader_, previous = snapshot_](std::stop_token stop) -> LoadResult {
             auto store = history->store();
             if (!store)
                 return std::unexpected(store.error());
@@ -123,8 +118,9 @@ void TrashModel::runLoad(HistoryQueue::Finished finished, Done done) {
                 return std::unexpected(describe(items.error()));
             auto snapshot = std::make_shared<const TrashSnapshot>(reader(*items, stop));
             // The lists and sums the page shows are made here, once per read.
-            auto figures = std::make_shared<const TrashFigures>(TrashFigures::of(*snapshot));
-            return Loaded{std::move(snapshot), std::move(figures)};
+            auto figures = std::make_shared<const TrashFigures>(TrashFigures::of(snapshot));
+            const bool changed = *snapshot != *previous;
+            return Loaded{std::move(snapshot), std::move(figures), std::move(previous), changed};
         },
         [this, operation, done = std::move(done)](MainThreadTasks::Task, LoadResult result) {
             apply(std::move(result));
@@ -136,8 +132,14 @@ void TrashModel::runLoad(HistoryQueue::Finished finished, Done done) {
 
 void TrashModel::applySnapshot(TrashSnapshot snapshot) {
     auto shared = std::make_shared<const TrashSnapshot>(std::move(snapshot));
-    auto figures = std::make_shared<const TrashFigures>(TrashFigures::of(*shared));
-    apply(Loaded{std::move(shared), std::move(figures)});
+    auto figures = std::make_shared<const TrashFigures>(TrashFigures::of(shared));
+    apply(Loaded{std::move(shared), std::move(figures), nullptr, true});
+}
+
+void TrashModel::applyRead(std::shared_ptr<const TrashSnapshot> snapshot,
+                           std::shared_ptr<const TrashFigures> figures,
+                           std::shared_ptr<const TrashSnapshot> previous, bool changed) {
+    apply(Loaded{std::move(snapshot), std::move(figures), std::move(previous), changed});
 }
 
 void TrashModel::apply(LoadResult result) {
@@ -145,22 +147,25 @@ void TrashModel::apply(LoadResult result) {
         setState(State::failed, QString::fromStdString(result.error()));
         return;
     }
-    const bool changed = *result->snapshot != *snapshot_;
-    snapshot_ = std::move(result->snapshot);
-    figures_ = std::move(result->figures);
+    // An equal snapshot keeps the one shown, and the lists keep their rows.
+    const bool changed = result->previous == snapshot_ ? result->changed : *result->snapshot != *snapshot_;
     if (changed) {
-        auto mine = std::make_shared<const std::vector<TrashEntry>>(figures_->mine);
-        mine_->setEntries(mine);
-        others_->setEntries(std::make_shared<const std::vector<TrashEntry>>(figures_->others));
+        snapshot_ = std::move(result->snapshot);
+        figures_ = std::move(result->figures);
+        overflow_ = TrashPresentation::overflow(figures_->others);
+        mine_->setEntries({figures_, &figures_->mine});
+        others_->setEntries({figures_, &figures_->others});
         emit snapshotChanged();
     }
     // Paths whose entry left the Trash, or whose owner is no longer there, drop out.
-    std::unordered_set<std::string> kept;
-    for (const TrashEntry& entry : figures_->mine) {
-        if (isSelectable(entry) && checked_.contains(entry.path))
-            kept.insert(entry.path);
+    if (!checked_.empty()) {
+        std::unordered_set<std::string> kept;
+        for (const TrashEntry* entry : figures_->mine) {
+            if (isSelectable(*entry) && checked_.contains(entry->path))
+                kept.insert(entry->path);
+        }
+        checked_ = std::move(kept);
     }
-    checked_ = std::move(kept);
     refreshChecked();
     setState(State::loaded, {});
 }
@@ -199,22 +204,29 @@ QString TrashModel::displayName() const {
     return QString::fromLatin1(names[static_cast<std::size_t>(display)]);
 }
 
-std::vector<TrashEntry> TrashModel::deletableEntries() const {
-    std::vector<TrashEntry> entries;
-    for (const TrashEntry& entry : figures_->mine) {
-        if (isSelectable(entry) && checked_.contains(entry.path))
+TrashEntryRefs TrashModel::deletableEntries() const {
+    TrashEntryRefs entries;
+    if (checked_.empty())
+        return entries;
+    for (const TrashEntry* entry : figures_->mine) {
+        if (isSelectable(*entry) && checked_.contains(entry->path))
             entries.push_back(entry);
     }
     return entries;
 }
 
 void TrashModel::refreshChecked() {
-    auto deletable = std::make_shared<const std::vector<TrashEntry>>(deletableEntries());
-    deletableCount_ = int(deletable->size());
+    // The list holds the figures its entries lie in.
+    struct Held {
+        std::shared_ptr<const TrashFigures> figures;
+        TrashEntryRefs entries;
+    };
+    auto held = std::make_shared<const Held>(Held{figures_, deletableEntries()});
+    deletableCount_ = int(held->entries.size());
     deletableBytes_ = 0;
-    for (const TrashEntry& entry : *deletable)
-        deletableBytes_ += entry.bytes;
-    deletable_->setEntries(std::move(deletable));
+    for (const TrashEntry* entry : held->entries)
+        deletableBytes_ += entry->bytes;
+    deletable_->setEntries({held, &held->entries});
     mine_->checkedChanged();
     emit checkedChanged();
 }
@@ -235,9 +247,9 @@ void TrashModel::toggle(int mineRow) {
 
 void TrashModel::toggleAll() {
     std::unordered_set<std::string> all;
-    for (const TrashEntry& entry : figures_->mine) {
-        if (isSelectable(entry))
-            all.insert(entry.path);
+    for (const TrashEntry* entry : figures_->mine) {
+        if (isSelectable(*entry))
+            all.insert(entry->path);
     }
     if (all.empty() && checked_.empty())
         return;
@@ -253,8 +265,8 @@ void TrashModel::setConfirming(bool confirming) {
 
 std::shared_ptr<QueuedTask> TrashModel::deleteChecked(Done done) {
     std::vector<Uuid> ids;
-    for (const TrashEntry& entry : deletableEntries())
-        ids.push_back(entry.owner->id);
+    for (const TrashEntry* entry : deletableEntries())
+        ids.push_back(entry->owner->id);
     setConfirming(false);
     if (ids.empty()) {
         if (done)
@@ -278,8 +290,8 @@ std::shared_ptr<QueuedTask> TrashModel::deleteChecked(Done done) {
                 // Every entry listed as ours, with the identity it was listed with: the checked
                 // ones and the companions that go with them.
                 std::map<std::string, FileIdentity> listed;
-                for (const TrashEntry& entry : figures->mine)
-                    listed.emplace(entry.path, entry.owner->identity);
+                for (const TrashEntry* entry : figures->mine)
+                    listed.emplace(entry->path, entry->owner->identity);
                 auto store = history->store();
                 if (!store) {
                     TrashDeletionReport report;
@@ -326,33 +338,10 @@ std::shared_ptr<QueuedTask> TrashModel::putBack(std::size_t mineRow, Done done) 
             done();
         return std::make_shared<QueuedTask>();
     }
-    ++puttingBack_;
-    if (puttingBack_ == 1)
-        emit isPuttingBackChanged();
-    auto task = queue_.enqueue([this, alive = alive_, id = entry->owner->id](
-                                   const std::shared_ptr<QueuedTask>&, HistoryQueue::Finished finished) {
-        if (!*alive) {
-            finished();
-            return;
-        }
-        const std::uint64_t operation = begin(std::move(finished));
-        tasks_.launch(
-            "trash-put-back",
-            [history = history_, function = putBackFunction_, id](std::stop_token) {
-                auto store = history->store();
-                if (!store)
-                    return RestoreResult::failed(store.error());
-                return function(**store, id);
-            },
-            [this, operation](MainThreadTasks::Task, const RestoreResult&) {
-                if (--puttingBack_ == 0)
-                    emit isPuttingBackChanged();
-                end(operation);
-            });
-    });
+    // Recovery puts it back and reads the history again; its alerts show any conflict. This
+    // page's read comes behind both on the same queue.
+    auto task = recovery_.putBackItem(entry->owner->id, {});
     load(std::move(done));
-    if (afterHistoryChange)
-        afterHistoryChange();
     return task;
 }
 
@@ -375,10 +364,9 @@ void TrashModel::clearOutcome() {
 
 QVariantList TrashModel::volumes() const {
     QVariantList rows;
-    for (const TrashVolume& volume : snapshot_->volumes) {
-        std::int64_t bytes = 0;
-        for (const TrashEntry& entry : volume.entries)
-            bytes += entry.bytes;
+    for (std::size_t i = 0; i < snapshot_->volumes.size(); ++i) {
+        const TrashVolume& volume = snapshot_->volumes[i];
+        const std::int64_t bytes = i < figures_->volumeBytes.size() ? figures_->volumeBytes[i] : 0;
         rows.append(QVariantMap{{"name", QString::fromStdString(volume.name)},
                                 {"trashPath", QString::fromStdString(volume.trashPath)},
                                 {"denied", volume.access == TrashVolume::Access::denied},
@@ -391,14 +379,6 @@ bool TrashModel::hasDeniedVolume() const {
     return std::ranges::any_of(snapshot_->volumes, [](const TrashVolume& volume) {
         return volume.access == TrashVolume::Access::denied;
     });
-}
-
-int TrashModel::overflowCount() const {
-    return int(TrashPresentation::overflow(figures_->others).count);
-}
-
-qint64 TrashModel::overflowBytes() const {
-    return TrashPresentation::overflow(figures_->others).bytes;
 }
 
 qint64 TrashModel::waitingBytes() const {

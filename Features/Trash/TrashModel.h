@@ -1,11 +1,12 @@
 #pragma once
 
-#include "Cleanup/RestoreRunner.h"
 #include "Cleanup/TrashEmptier.h"
 #include "Cleanup/TrashReader.h"
 #include "Features/Resources/MainThreadTasks.h"
 #include "Features/Review/HistoryQueue.h"
+#include "Features/Review/PutBacks.h"
 #include "Features/Trash/TrashEntryList.h"
+#include "Features/Trash/TrashPresentation.h"
 #include "Features/Trash/TrashSource.h"
 #include "FileSystemPrimitives/Uuid.h"
 
@@ -65,9 +66,9 @@ class TrashModel final : public QObject {
     Q_PROPERTY(qint64 deletableBytes READ deletableBytes NOTIFY checkedChanged)
     Q_PROPERTY(bool isConfirming READ isConfirming WRITE setConfirming NOTIFY isConfirmingChanged)
     Q_PROPERTY(bool isDeleting READ isDeleting NOTIFY isDeletingChanged)
-    Q_PROPERTY(bool isPuttingBack READ isPuttingBack NOTIFY isPuttingBackChanged)
     Q_PROPERTY(bool hasOutcome READ hasOutcome NOTIFY outcomeChanged)
     Q_PROPERTY(QVariantMap outcome READ outcomeMap NOTIFY outcomeChanged)
+    Q_PROPERTY(kelvarin::PutBacks* recovery READ recovery CONSTANT)
 
 public:
     enum class State { loading, loaded, failed };
@@ -75,22 +76,22 @@ public:
     // Deletes for good, on any thread: the ids in order, and the identity each listed entry had.
     using DeleteFunction = std::function<TrashDeletionReport(HistoryStore&, const std::vector<Uuid>&,
                                                              const std::map<std::string, FileIdentity>&)>;
-    using PutBackFunction = std::function<RestoreResult(HistoryStore&, const Uuid&)>;
     using Reveal = std::function<void(const std::string&)>;
 
     static constexpr const char* historyNotOpened = "The history could not be opened.";
 
-    TrashModel(std::shared_ptr<HistoryProvider> history, HistoryQueue& queue, QObject* parent = nullptr);
+    // Items go back through `recovery`, which shows what could not go back.
+    TrashModel(std::shared_ptr<HistoryProvider> history, HistoryQueue& queue, PutBacks& recovery,
+               QObject* parent = nullptr);
     ~TrashModel() override;
 
     // The default reader and deletion work on the user's own Trash folders; tests give their own.
     void setReader(Reader reader) { reader_ = std::move(reader); }
     void setDeleteFunction(DeleteFunction function) { deleteFunction_ = std::move(function); }
-    void setPutBackFunction(PutBackFunction function) { putBackFunction_ = std::move(function); }
     void setReveal(Reveal reveal) { reveal_ = std::move(reveal); }
     // Told which folders a deletion changed; also when nothing was deleted.
     std::function<void(const DiskChange&)> onDiskChange;
-    // Told after a deletion or put back changed the history, so Recovery can read it again.
+    // Told after a deletion changed the history, so Recovery can read it again.
     std::function<void()> afterHistoryChange;
 
     using Done = std::function<void()>;
@@ -100,6 +101,11 @@ public:
 
     // Shows a snapshot as a finished read would, on this thread: fixtures and benches.
     void applySnapshot(TrashSnapshot snapshot);
+    // What the main thread does with a finished read: the snapshot, its figures, and whether it
+    // differs from `previous`, all worked out where it was read. Public for the benchmark.
+    void applyRead(std::shared_ptr<const TrashSnapshot> snapshot, std::shared_ptr<const TrashFigures> figures,
+                   std::shared_ptr<const TrashSnapshot> previous, bool changed);
+    std::shared_ptr<const TrashSnapshot> sharedSnapshot() const { return snapshot_; }
 
     Q_INVOKABLE void reload() { load(); }
     Q_INVOKABLE void toggle(int mineRow);
@@ -120,7 +126,8 @@ public:
     const TrashSnapshot& snapshot() const { return *snapshot_; }
     const TrashFigures& figures() const { return *figures_; }
     const std::unordered_set<std::string>& checked() const { return checked_; }
-    std::vector<TrashEntry> deletableEntries() const;
+    // The checked entries we may delete, largest first.
+    TrashEntryRefs deletableEntries() const;
     const std::optional<TrashDeletionReport>& outcome() const { return outcome_; }
 
     QVariantList volumes() const;
@@ -130,8 +137,8 @@ public:
     qint64 othersBytes() const { return figures_->othersBytes; }
     qint64 deletableHereBytes() const { return figures_->selectableBytes; }
     int otherCount() const { return int(figures_->others.size()); }
-    int overflowCount() const;
-    qint64 overflowBytes() const;
+    int overflowCount() const { return int(overflow_.count); }
+    qint64 overflowBytes() const { return overflow_.bytes; }
     int waitingCount() const { return int(snapshot_->waiting.size()); }
     qint64 waitingBytes() const;
     QVariantList segments() const;
@@ -149,9 +156,9 @@ public:
     bool isConfirming() const { return isConfirming_; }
     void setConfirming(bool confirming);
     bool isDeleting() const { return isDeleting_; }
-    bool isPuttingBack() const { return puttingBack_ > 0; }
     bool hasOutcome() const { return outcome_.has_value(); }
     QVariantMap outcomeMap() const;
+    PutBacks* recovery() const { return &recovery_; }
 
 signals:
     void stateChanged();
@@ -160,13 +167,15 @@ signals:
     void checkedChanged();
     void isConfirmingChanged();
     void isDeletingChanged();
-    void isPuttingBackChanged();
     void outcomeChanged();
 
 private:
     struct Loaded {
         std::shared_ptr<const TrashSnapshot> snapshot;
         std::shared_ptr<const TrashFigures> figures;
+        // Whether it differs from `previous`, compared off the main thread.
+        std::shared_ptr<const TrashSnapshot> previous;
+        bool changed = true;
     };
     using LoadResult = std::expected<Loaded, std::string>;
 
@@ -179,9 +188,9 @@ private:
 
     std::shared_ptr<HistoryProvider> history_;
     HistoryQueue& queue_;
+    PutBacks& recovery_;
     Reader reader_;
     DeleteFunction deleteFunction_;
-    PutBackFunction putBackFunction_;
     Reveal reveal_;
     MainThreadTasks tasks_{*this};
     // Whether this model is still there when a queued operation comes to run.
@@ -197,12 +206,12 @@ private:
     QString display_ = QStringLiteral("loading");
     std::shared_ptr<const TrashSnapshot> snapshot_;
     std::shared_ptr<const TrashFigures> figures_;
+    TrashPresentation::Overflow overflow_;
     std::unordered_set<std::string> checked_;
     int deletableCount_ = 0;
     qint64 deletableBytes_ = 0;
     bool isConfirming_ = false;
     bool isDeleting_ = false;
-    int puttingBack_ = 0;
     std::optional<TrashDeletionReport> outcome_;
     TrashEntryList* mine_;
     TrashEntryList* others_;

@@ -104,11 +104,11 @@ std::string_view reasonText(CleanupReason::Code code) {
     }
 }
 
-Overflow overflow(const std::vector<TrashEntry>& others) {
+Overflow overflow(const TrashEntryRefs& others) {
     Overflow result;
     for (std::size_t i = otherRows; i < others.size(); ++i) {
         ++result.count;
-        result.bytes += others[i].bytes;
+        result.bytes += others[i]->bytes;
     }
     return result;
 }

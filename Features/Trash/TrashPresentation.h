@@ -71,7 +71,7 @@ struct Overflow {
     std::int64_t count = 0;
     std::int64_t bytes = 0;
 };
-Overflow overflow(const std::vector<TrashEntry>& others);
+Overflow overflow(const TrashEntryRefs& others);
 // The waiting line's size: what the history recorded.
 std::int64_t waitingBytes(const std::vector<HistoryItem>& waiting);
 

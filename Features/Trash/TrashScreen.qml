@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kelvarin.HUD
 import Kelvarin.Resources
+import Kelvarin.Review
 import Kelvarin.Trash
 
 // The Trash page of the Cleanup section: what every Trash folder of the user holds, the items we
@@ -141,4 +142,9 @@ SectionScreen {
 
     TrashConfirmation { model: screen.model }
     TrashOutcomeView { model: screen.model }
+    // A put back from a row goes through Recovery: its alerts show here too.
+    RecoveryDialogs {
+        anchors.fill: parent
+        model: screen.model.recovery
+    }
 }

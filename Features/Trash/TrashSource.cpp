@@ -66,12 +66,22 @@ bool isSelectable(const TrashEntry& entry) {
     return entry.owner && entry.owner->status == ItemStatus::trashed;
 }
 
-TrashFigures TrashFigures::of(const TrashSnapshot& snapshot) {
+TrashFigures TrashFigures::of(std::shared_ptr<const TrashSnapshot> shared) {
     TrashFigures figures;
-    // Entries are large: they are put in order by address and copied once, in that order.
-    std::vector<const TrashEntry*> mine, others;
+    figures.snapshot = std::move(shared);
+    const TrashSnapshot& snapshot = *figures.snapshot;
+    // Sorted by a copy of the size beside each reference, so the sort never reaches into the
+    // entries themselves, which lie far apart.
+    using Sized = std::pair<std::int64_t, const TrashEntry*>;
+    std::vector<Sized> mine, others;
+    std::size_t total = 0;
+    for (const TrashVolume& volume : snapshot.volumes)
+        total += volume.entries.size();
+    others.reserve(total);
     for (const TrashVolume& volume : snapshot.volumes) {
+        std::int64_t& volumeBytes = figures.volumeBytes.emplace_back(0);
         for (const TrashEntry& entry : volume.entries) {
+            volumeBytes += entry.bytes;
             figures.trashBytes += entry.bytes;
             figures.bytesBySource[static_cast<std::size_t>(TrashSources::of(entry))] += entry.bytes;
             if (entry.owner) {
@@ -80,18 +90,18 @@ TrashFigures TrashFigures::of(const TrashSnapshot& snapshot) {
                     figures.selectableBytes += entry.bytes;
                     ++figures.selectableCount;
                 }
-                mine.push_back(&entry);
+                mine.emplace_back(entry.bytes, &entry);
             } else {
                 figures.othersBytes += entry.bytes;
-                others.push_back(&entry);
+                others.emplace_back(entry.bytes, &entry);
             }
         }
     }
-    const auto inSizeOrder = [](std::vector<const TrashEntry*>& entries, std::vector<TrashEntry>& into) {
-        std::ranges::stable_sort(entries, std::ranges::greater{}, &TrashEntry::bytes);
-        into.reserve(entries.size());
-        for (const TrashEntry* entry : entries)
-            into.push_back(*entry);
+    const auto inSizeOrder = [](std::vector<Sized>& sized, TrashEntryRefs& into) {
+        std::ranges::stable_sort(sized, std::ranges::greater{}, &Sized::first);
+        into.reserve(sized.size());
+        for (const auto& [bytes, entry] : sized)
+            into.push_back(entry);
     };
     inSizeOrder(mine, figures.mine);
     inSizeOrder(others, figures.others);

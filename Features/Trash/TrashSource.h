@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -58,19 +59,27 @@ struct RecordedSummary {
     friend bool operator==(const RecordedSummary&, const RecordedSummary&) = default;
 };
 
+// Entries of one snapshot by reference: a Trash of a hundred thousand entries is never copied.
+using TrashEntryRefs = std::vector<const TrashEntry*>;
+
 // What the Trash page shows of one snapshot, computed once per snapshot off the main thread.
 struct TrashFigures {
-    std::vector<TrashEntry> mine;   // owned, largest first
-    std::vector<TrashEntry> others; // not owned, largest first
+    std::shared_ptr<const TrashSnapshot> snapshot; // holds what `mine` and `others` point into
+    TrashEntryRefs mine;                           // owned, largest first
+    TrashEntryRefs others;                         // not owned, largest first
     std::int64_t trashBytes = 0;
     std::int64_t mineBytes = 0;
     std::int64_t othersBytes = 0;
     std::int64_t selectableBytes = 0; // mine whose owner is still recorded as in the Trash
     std::int64_t selectableCount = 0;
     std::array<std::int64_t, 8> bytesBySource{};
+    std::vector<std::int64_t> volumeBytes; // per volume of the snapshot, in its order
     RecordedSummary recorded;
 
-    static TrashFigures of(const TrashSnapshot& snapshot);
+    static TrashFigures of(std::shared_ptr<const TrashSnapshot> snapshot);
+    static TrashFigures of(TrashSnapshot snapshot) {
+        return of(std::make_shared<const TrashSnapshot>(std::move(snapshot)));
+    }
     std::int64_t bytes(TrashSource source) const { return bytesBySource[static_cast<std::size_t>(source)]; }
 };
 

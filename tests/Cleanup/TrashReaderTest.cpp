@@ -175,6 +175,45 @@ TEST(TrashReader, SizesCountBlocksFoldersWholeAndLinksAsThemselves) {
     EXPECT_EQ(measureTrashEntry(f.tree.path("home/files/nothing").string(), false), 0);
 }
 
+// We moved the folder; now part of it cannot be read. Its identity cannot be checked, so it is not
+// ours (never deleted), but it stays listed with what could be counted: the Trash must not read
+// empty while it takes space.
+TEST(TrashReader, AnEntryThatCannotBeReadStaysAsAnotherItem) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "a folder the reader cannot enter needs another user to read as";
+    TrashFixture f;
+    const fs::path files = f.folder("home");
+    f.tree.file("home/files/moved/readable", 100'000);
+    f.tree.file("home/files/moved/locked/hidden", 200'000);
+    f.tree.file("home/files/plain", 50'000);
+    const HistoryItem moved = f.ours(files / "moved");
+    for (const char* item :
+         {"home", "home/files", "home/files/moved", "home/files/moved/readable", "home/files/plain"})
+        ASSERT_EQ(::chown(f.tree.path(item).c_str(), test::unprivilegedUid(), test::unprivilegedGid()), 0);
+    ASSERT_EQ(::chmod(f.tree.path("home/files/moved/locked").c_str(), 0700), 0); // root's alone
+
+    const TrashReader reader = f.reader({{"Home", files.string(), true}});
+    const int status = test::runAsUnprivileged([&] {
+        const TrashSnapshot snapshot = reader.read({moved});
+        if (snapshot.volumes.size() != 1 || snapshot.volumes[0].access != TrashVolume::Access::readable)
+            return 1;
+        const auto& entries = snapshot.volumes[0].entries;
+        if (names(snapshot.volumes[0]) != std::vector<std::string>{"moved", "plain"})
+            return 2;
+        if (entries[0].owner || !entries[0].isDirectory)
+            return 3;
+        if (entries[0].bytes < 100'000 || entries[0].bytes >= 300'000) // the readable part only
+            return 4;
+        return entries[1].bytes >= 50'000 ? 0 : 5;
+    });
+    EXPECT_EQ(status, 0);
+    // Read with every right, the same folder is ours.
+    const TrashSnapshot whole = reader.read({moved});
+    ASSERT_EQ(whole.volumes[0].entries.size(), 2u);
+    EXPECT_EQ(whole.volumes[0].entries[0].owner, moved);
+    EXPECT_GE(whole.volumes[0].entries[0].bytes, 300'000);
+}
+
 TEST(TrashSizeOrder, LargestFirstTiesKeepTheirOrder) {
     std::vector<TrashEntry> entries{
         {.path = "a", .bytes = 5}, {.path = "b", .bytes = 9}, {.path = "c", .bytes = 5}};

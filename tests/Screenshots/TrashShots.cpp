@@ -1,3 +1,4 @@
+#include "Features/Recovery/RecoveryModel.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Trash/TrashModel.h"
@@ -72,6 +73,7 @@ TrashSnapshot pageSnapshot() {
 // One model per case, over a private history and a fake reader.
 struct Fixture {
     std::unique_ptr<HistoryQueue> queue = std::make_unique<HistoryQueue>();
+    std::unique_ptr<RecoveryModel> recovery;
     std::unique_ptr<TrashModel> model;
 };
 
@@ -91,7 +93,8 @@ Fixture& fixtureFor(const std::string& name, TrashSnapshot snapshot, bool failin
                 return std::unexpected(std::string("The database disk image is malformed."));
             return std::filesystem::path(path);
         });
-    fixture.model = std::make_unique<TrashModel>(provider, *fixture.queue);
+    fixture.recovery = std::make_unique<RecoveryModel>(provider, *fixture.queue);
+    fixture.model = std::make_unique<TrashModel>(provider, *fixture.queue, *fixture.recovery);
     fixture.model->setReader([snapshot, slow](const std::vector<HistoryItem>&, std::stop_token stop) {
         for (int i = 0; slow && i < 3000 && !stop.stop_requested(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -181,11 +184,11 @@ TRASH_SHOT("outcome-mixed", {
     show(root, *fixtureFor("outcome-mixed", pageSnapshot(), false, false, [](Fixture& f) {
                     const auto& mine = f.model->figures().mine;
                     TrashDeletionReport report;
-                    HistoryItem gone = *mine[0].owner;
+                    HistoryItem gone = *mine[0]->owner;
                     gone.status = ItemStatus::deleted;
                     report.deleted = {gone};
                     report.kept = {
-                        {mine[1].owner->id, mine[1].owner,
+                        {mine[1]->owner->id, mine[1]->owner,
                          CleanupReason{CleanupReason::Code::trashCopyChanged, {}}},
                         {Uuid::random(), std::nullopt, CleanupReason{CleanupReason::Code::deleteFailed, {}}}};
                     f.model->toggle(0);
@@ -198,11 +201,34 @@ TRASH_SHOT("outcome-all-kept", {
                     const auto& mine = f.model->figures().mine;
                     TrashDeletionReport report;
                     for (std::size_t i : {0u, 1u})
-                        report.kept.push_back({mine[i].owner->id, mine[i].owner,
+                        report.kept.push_back({mine[i]->owner->id, mine[i]->owner,
                                                CleanupReason{CleanupReason::Code::trashCopyMissing, {}}});
                     f.model->toggle(0);
                     deleteWith(f, report);
                 }).model);
 });
+
+// The gate's vault in each lock phase, standing still (its clock is not live).
+#define VAULT_SHOT(shotName, lift, locked)                                                                   \
+    KELVARIN_SCREENSHOT({.view = "Trash",                                                                    \
+                         .name = shotName,                                                                   \
+                         .size = {900, 560},                                                                 \
+                         .qml =                                                                              \
+                             "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Trash\n"                  \
+                             "Rectangle { Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n" \
+                             " SleepingVaultView { anchors.fill: parent; isLive: false; lidLift: " lift      \
+                             "; isLocked: " locked " } }\n"})
+VAULT_SHOT("vault-locked", "0", "true");
+VAULT_SHOT("vault-waiting", "1", "true");
+VAULT_SHOT("vault-granted", "1", "false");
+
+// The Cleanup section's page choice on its island, with the Trash chosen.
+KELVARIN_SCREENSHOT({.view = "Trash",
+                     .name = "page-choice",
+                     .size = {360, 60},
+                     .qml = "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Shell\n"
+                            "Rectangle { color: Scheme.palette.neutral.step2\n"
+                            " QtObject { id: navigator; property string cleanupPage: \"trash\" }\n"
+                            " CleanupPageChoice { anchors.centerIn: parent; navigator: navigator } }\n"});
 
 } // namespace

@@ -161,8 +161,28 @@ Item {
     const Uuid smallID = model.mineList()->entry(0)->owner->id;
     QQuickItem* putBack = shown(loaded.object.get(), "putBackButton");
     ASSERT_NE(putBack, nullptr);
+    // Something else stands where it was: Recovery's alert shows over this page, and skipping
+    // leaves the item in the Trash.
+    const std::string blocker = "in its place";
+    std::ofstream(small) << blocker;
     click(loaded, putBack);
-    test::runUntil([&] { return !model.isPuttingBack() && HistoryQueue::shared().isIdle(); });
+    test::runUntil([&] { return !model.recovery()->isWorking() && HistoryQueue::shared().isIdle(); });
+    loaded.settle();
+    ASSERT_EQ(model.recovery()->conflictCount(), 1);
+    QObject* alert = test::findNamed(loaded.object.get(), "recoveryConflict");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->property("visible").toBool());
+    QMetaObject::invokeMethod(test::findNamed(alert, "recoverySkip"), "clicked");
+    loaded.settle();
+    EXPECT_EQ(model.recovery()->conflictCount(), 0);
+    EXPECT_FALSE(alert->property("visible").toBool());
+    EXPECT_EQ(contentsOf(small), blocker);
+    EXPECT_EQ((*history)->item(smallID)->status, ItemStatus::trashed);
+    ASSERT_EQ(model.mineList()->count(), 1);
+
+    fs::remove(small);
+    click(loaded, shown(loaded.object.get(), "putBackButton"));
+    test::runUntil([&] { return !model.recovery()->isWorking() && HistoryQueue::shared().isIdle(); });
     EXPECT_TRUE(fs::exists(small));
     EXPECT_EQ((*history)->item(smallID)->status, ItemStatus::restored);
     EXPECT_EQ(model.mineList()->count(), 0);

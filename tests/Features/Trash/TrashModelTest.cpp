@@ -3,6 +3,7 @@
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/ScanSessions/DiskChange.h"
+#include "tests/Features/Trash/TrashModelHarness.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
@@ -39,7 +40,7 @@ TrashSnapshot snapshotOf(std::vector<TrashEntry> entries) {
     return {{{"Disk", "/t/files", TrashVolume::Access::readable, std::move(entries)}}, {}, {}};
 }
 
-class TrashModelTest : public ::testing::Test {
+class TrashModelTest : public ::testing::Test, protected test::TrashModelHarness {
 protected:
     TrashModelTest() {
         test::testApplication();
@@ -91,22 +92,14 @@ protected:
     }
     std::vector<std::string> checkedNames() const {
         std::vector<std::string> names;
-        for (const TrashEntry& e : model.deletableEntries())
-            names.push_back(e.name);
+        for (const TrashEntry* e : model.deletableEntries())
+            names.push_back(e->name);
         return names;
     }
 
-    test::TempTree tree;
-    std::shared_ptr<HistoryProvider> provider = std::make_shared<HistoryProvider>(
-        [path = tree.path("history/history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
-            return path;
-        });
-    HistoryQueue queue;
-    TrashModel model{provider, queue};
     std::mutex mutex;
     TrashSnapshot next;
     TrashDeletionReport report;
-    std::vector<std::string> events;
     std::vector<Uuid> deletedIDs;
     std::vector<std::string> listedPaths;
 };
@@ -236,14 +229,36 @@ TEST_F(TrashModelTest, DeletesLargestFirstThenReadsAgainThenTellsRecoveryAndTheD
     EXPECT_EQ(outcomeChanges.count(), 1);
 }
 
+TEST_F(TrashModelTest, PutsBackThroughRecoveryThenReadsAgainAndLeavesOtherItemsAlone) {
+    const HistoryItem ours = owner("ours"), unknown = owner("unknown", ItemStatus::unknown);
+    load(snapshotOf({entry("ours", 30, ours), entry("unknown", 20, unknown), entry("theirs", 10)}));
+    events.clear();
+    bool done = false;
+    model.putBack(std::size_t(mineRow("unknown")), [&] { done = true; }); // any owner may be tried
+    settle();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(recovery.ids, std::vector<Uuid>{unknown.id});
+    EXPECT_EQ(events, (std::vector<std::string>{"put back", "recovery", "read"}));
+
+    // A row past the end, as the others' list is never put back from.
+    events.clear();
+    model.putBack(99);
+    settle();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(recovery.ids.size(), 1u);
+    EXPECT_EQ(model.recovery(), &recovery);
+}
+
 TEST(TrashModelHistory, AHistoryThatCannotBeOpenedFailsTheReadAndKeepsEveryItemOfADeletion) {
     test::testApplication();
     HistoryQueue queue;
+    std::vector<std::string> events;
+    test::FakePutBacks recovery{queue, events};
     TrashModel model(
         std::make_shared<HistoryProvider>([]() -> std::expected<std::filesystem::path, std::string> {
             return std::unexpected(std::string("The disk went away."));
         }),
-        queue);
+        queue, recovery);
     std::atomic<int> reads = 0, deletions = 0;
     model.setReader([&](const std::vector<HistoryItem>&, std::stop_token) {
         ++reads;

@@ -104,7 +104,7 @@ TEST(TrashFigures, SourcesAddUpToTheTotalAndOnlyTrashedOnesAreDeletable) {
     EXPECT_EQ(figures.bytes(TrashSource::review), 30);
     EXPECT_EQ(figures.bytes(TrashSource::other), figures.othersBytes);
     EXPECT_EQ(figures.selectableBytes, 80); // the unknown one is listed, never deletable
-    EXPECT_EQ(figures.mine.front().bytes, 50);
+    EXPECT_EQ(figures.mine.front()->bytes, 50);
 }
 
 TEST(TrashGate, DisksAndWhatTheHistoryRecordedInFoldersThatCouldNotBeRead) {
@@ -135,7 +135,7 @@ TEST(TrashGate, DisksAndWhatTheHistoryRecordedInFoldersThatCouldNotBeRead) {
     EXPECT_EQ(disks[1].bytes, 0);
     EXPECT_EQ(disks[2].id, "other");
     EXPECT_TRUE(disks[2].locked);
-    EXPECT_TRUE(recordedSources(TrashFigures::of({}).recorded).empty());
+    EXPECT_TRUE(recordedSources(TrashFigures::of(TrashSnapshot{}).recorded).empty());
 }
 
 TEST(TrashOutcome, FiguresNeverDivideByZeroAndReasonsFallBackToCouldNotBeDeleted) {
@@ -168,11 +168,15 @@ TEST(TrashOutcome, FiguresNeverDivideByZeroAndReasonsFallBackToCouldNotBeDeleted
 }
 
 TEST(TrashLists, SixOtherRowsThenOneLineAndShownNames) {
-    std::vector<TrashEntry> others;
+    std::vector<TrashEntry> entries;
     for (int i = 0; i < 6; ++i)
-        others.push_back(entry(100 - i));
+        entries.push_back(entry(100 - i));
+    entries.push_back(entry(7));
+    TrashEntryRefs others;
+    for (std::size_t i = 0; i < 6; ++i)
+        others.push_back(&entries[i]);
     EXPECT_EQ(overflow(others).count, 0);
-    others.push_back(entry(7));
+    others.push_back(&entries[6]);
     EXPECT_EQ(overflow(others).count, 1);
     EXPECT_EQ(overflow(others).bytes, 7);
     EXPECT_EQ(waitingBytes({item("QZ-05", 40), item("QZ-05", std::nullopt, ItemStatus::trashed, 2)}), 42);

@@ -2,14 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
 import Kelvarin.Settings
-import Kelvarin.Recovery
+import Kelvarin.Review
 
 // The two alerts of put back: an item that cannot go back where it was, one at a time in the
-// order they came, and any other failure once no conflict waits.
+// order they came, and any other failure once no conflict waits. Every page that puts an item
+// back shows them over the same put backs.
 Item {
     id: dialogs
 
-    property RecoveryModel model: null
+    property PutBacks model: null
 
     readonly property var conflict: model ? model.conflict : ({})
     readonly property bool hasConflict: model !== null && model.conflictCount > 0

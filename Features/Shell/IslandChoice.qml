@@ -1,0 +1,60 @@
+import QtQuick
+import Kelvarin.HUD
+
+// A choice among a few options on a toolbar island: each option a symbol and a title, the chosen
+// one tinted. `options` holds { value, symbol, title }; choosing one sets `value` and says so.
+Row {
+    id: choice
+
+    property var options: []
+    property string value: ""
+    signal chosen(string value)
+
+    spacing: 2
+    Accessible.role: Accessible.PageTabList
+
+    Repeater {
+        model: choice.options
+
+        Rectangle {
+            id: option
+
+            required property var modelData
+            readonly property bool isChosen: choice.value === modelData.value
+
+            function choose() {
+                choice.value = modelData.value
+                choice.chosen(modelData.value)
+            }
+
+            objectName: "page-" + modelData.value
+            width: title.implicitWidth + 36
+            height: 26
+            radius: 8
+            color: isChosen ? Scheme.palette.signal.faded(11, 0.22) : "transparent"
+            Accessible.role: Accessible.PageTab
+            Accessible.name: modelData.title
+            Accessible.checked: isChosen
+            Accessible.onPressAction: option.choose()
+
+            Row {
+                anchors.centerIn: parent
+                spacing: 6
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: option.modelData.symbol
+                    size: 13
+                    color: option.isChosen ? Scheme.palette.signal.step11 : Scheme.palette.neutral.step11
+                }
+                Text {
+                    id: title
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: option.modelData.title
+                    font.pixelSize: 12
+                    color: option.isChosen ? Scheme.palette.signal.step11 : Scheme.palette.neutral.step11
+                }
+            }
+            TapHandler { onTapped: option.choose() }
+        }
+    }
+}

@@ -1,0 +1,219 @@
+#include "Features/Trash/TrashModel.h"
+
+#include "Features/HUD/KeyDispatcher.h"
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Review/HistoryQueue.h"
+#include "tests/Features/Trash/TrashModelHarness.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/TempTree.h"
+#include "tests/Support/Watchdog.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace kelvarin {
+namespace {
+
+HistoryItem owner(const std::string& name) {
+    HistoryItem item;
+    item.id = Uuid::random();
+    item.originalPath = "/home/u/" + name;
+    item.trashPath = "/t/files/" + name;
+    item.status = ItemStatus::trashed;
+    item.sourceModule = "QZ-05";
+    return item;
+}
+
+TrashEntry entry(const std::string& name, std::int64_t bytes, std::optional<HistoryItem> owned = {}) {
+    return {"/t/files/" + name, name, bytes, false, std::move(owned)};
+}
+
+TrashVolume readable(std::vector<TrashEntry> entries) {
+    return {"Disk", "/t/files", TrashVolume::Access::readable, std::move(entries)};
+}
+
+TrashVolume denied() {
+    return {"Other disk", "/m/.Trash-0/files", TrashVolume::Access::denied, {}};
+}
+
+// The Trash page over a model with a fake reader and deletion, shown as the section shows it.
+class TrashViewTest : public ::testing::Test, protected test::TrashModelHarness {
+protected:
+    TrashViewTest() {
+        test::testApplication();
+        model.setReader([this](const std::vector<HistoryItem>&, std::stop_token) {
+            ++reads;
+            std::lock_guard lock(mutex);
+            return next;
+        });
+        model.setDeleteFunction(
+            [this](HistoryStore&, const std::vector<Uuid>& ids, const std::map<std::string, FileIdentity>&) {
+                ++deletions;
+                // Held until the test lets it finish, so the page can be seen while it runs.
+                while (holdDeletion)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                TrashDeletionReport report;
+                for (const Uuid& id : ids)
+                    report.kept.push_back(
+                        {id, std::nullopt, CleanupReason{CleanupReason::Code::deleteFailed, {}}});
+                return report;
+            });
+    }
+
+    void show(TrashSnapshot snapshot) {
+        {
+            std::lock_guard lock(mutex);
+            next = std::move(snapshot);
+        }
+        loaded = test::loadQml(QUrl(QStringLiteral("qrc:/Kelvarin/Trash/TrashScreen.qml")),
+                               {{"model", QVariant::fromValue(static_cast<QObject*>(&model))}});
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        loaded.window->resize(1280, 800);
+        // As the application window: window keys go to the topmost claim.
+        KeyDispatcher::install(loaded.window.get());
+        settle();
+    }
+    void settle() {
+        test::Watchdog watchdog("the Trash page", std::chrono::seconds(30));
+        while (!queue.isIdle())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        loaded.settle();
+    }
+    // Dialogs are popups, not items.
+    bool dialogShows(const char* name) const {
+        QObject* dialog = test::findNamed(loaded.object.get(), QString::fromLatin1(name));
+        EXPECT_NE(dialog, nullptr) << name;
+        return dialog != nullptr && dialog->property("visible").toBool();
+    }
+    QQuickItem* item(const char* name) const {
+        return qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), QString::fromLatin1(name)));
+    }
+    void press(Qt::Key key) {
+        loaded.window->requestActivate();
+        QTest::keyClick(loaded.window.get(), key);
+        loaded.settle();
+    }
+    static void becomeActive() {
+        QMetaObject::invokeMethod(qGuiApp, "applicationStateChanged",
+                                  Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
+    }
+
+    std::mutex mutex;
+    TrashSnapshot next;
+    std::atomic<int> reads = 0;
+    std::atomic<int> deletions = 0;
+    std::atomic<bool> holdDeletion = false;
+    test::LoadedQml loaded;
+};
+
+TEST_F(TrashViewTest, ReadsOnAppearingAndOnBecomingActiveOnlyWhileAFolderIsDenied) {
+    struct Case {
+        const char* name;
+        TrashSnapshot snapshot;
+        int readsAfterActive;
+    };
+    const std::vector<Case> cases{
+        {"every folder read", {{readable({entry("a", 10, owner("a"))})}, {}, {}}, 1},
+        {"one folder denied", {{readable({entry("a", 10, owner("a"))}), denied()}, {}, {}}, 2},
+        {"every folder denied: the gate", {{denied()}, {}, {}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reads = 0;
+        show(c.snapshot);
+        EXPECT_EQ(reads, 1);
+        becomeActive();
+        settle();
+        EXPECT_EQ(reads, c.readsAfterActive);
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
+TEST_F(TrashViewTest, ThePageIsDisabledWhileDeletingAndReturnNeverDeletes) {
+    show({{readable({entry("a", 30, owner("a")), entry("b", 20, owner("b")), entry("theirs", 5)})}, {}, {}});
+    ASSERT_TRUE(item("trashPage")->isVisible());
+    model.toggleAll();
+    model.setConfirming(true);
+    loaded.settle();
+    ASSERT_TRUE(dialogShows("trashConfirmation"));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(model.isConfirming());
+    EXPECT_FALSE(dialogShows("trashConfirmation"));
+    model.setConfirming(true);
+    loaded.settle();
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(model.isConfirming());
+    EXPECT_EQ(model.deletableCount(), 2);
+    settle();
+    EXPECT_EQ(deletions, 0);
+
+    holdDeletion = true;
+    model.setConfirming(true);
+    loaded.settle();
+    QMetaObject::invokeMethod(item("confirmDeleteButton"), "clicked");
+    loaded.settle();
+    EXPECT_TRUE(model.isDeleting());
+    EXPECT_FALSE(item("trashPage")->isEnabled());
+    holdDeletion = false;
+    settle();
+    EXPECT_EQ(deletions, 1);
+    EXPECT_TRUE(item("trashPage")->isEnabled());
+    EXPECT_TRUE(dialogShows("trashOutcome"));
+
+    // Return in the report means Done; the dialog closing after it clears nothing twice.
+    QSignalSpy outcomeChanges(&model, &TrashModel::outcomeChanged);
+    press(Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(model.hasOutcome());
+    EXPECT_FALSE(dialogShows("trashOutcome"));
+    EXPECT_EQ(outcomeChanges.count(), 1);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+TEST_F(TrashViewTest, AHundredThousandEntriesMakeOnlyTheRowsThatShow) {
+    std::vector<TrashEntry> entries;
+    entries.reserve(100'000);
+    for (int i = 0; i < 100'000; ++i) {
+        const std::string name = "item-" + std::to_string(i);
+        entries.push_back(entry(name, 1'000 + i, i % 10 == 0 ? std::optional(owner(name)) : std::nullopt));
+    }
+    show({{readable(std::move(entries))}, {}, {}});
+    ASSERT_EQ(model.mineList()->count(), 10'000);
+    auto* list = item("trashList");
+    ASSERT_NE(list, nullptr);
+    // Rows kept for reuse are hidden; only the shown ones count.
+    const auto rows = [&](const char* name) {
+        return test::itemsWhere(loaded.object.get(),
+                                [name](QQuickItem* row) {
+                                    return row->objectName() == QLatin1String(name) && row->isVisible();
+                                })
+            .size();
+    };
+    // A row is 46 high; the list shows its height's worth plus its cache buffer on each side.
+    const double cache = list->property("cacheBuffer").toDouble();
+    const auto most = std::size_t((list->height() + 2 * cache) / 46) + 2;
+    EXPECT_GT(rows("trashMineRow"), 0u);
+    EXPECT_LE(rows("trashMineRow"), most);
+    list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
+    loaded.settle();
+    EXPECT_LE(rows("trashMineRow"), most);
+    model.toggleAll();
+    model.setConfirming(true);
+    loaded.settle();
+    // Its list is 180 high, rows 30: a handful, not ten thousand.
+    EXPECT_GT(rows("confirmationRow"), 0u);
+    EXPECT_LE(rows("confirmationRow"), 64u);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+} // namespace
+} // namespace kelvarin
