@@ -22,9 +22,12 @@ void sortBySize(std::vector<RuleMatch>& matches) {
 
 } // namespace
 
-RuleMatcher::RuleMatcher(const RuleSet& rules) : rules_(rules.cleanupRules) {
+RuleMatcher::RuleMatcher(const RuleSet& rules) {
+    rules_.reserve(rules.cleanupRules.size());
+    for (const CleanupRule& rule : rules.cleanupRules)
+        rules_.emplace_back(rule);
     for (std::size_t i = 0; i < rules_.size(); ++i) {
-        const auto& rule = rules_[i];
+        const CleanupRule& rule = *rules_[i];
         const auto owner = static_cast<std::int32_t>(i);
         for (const auto& pattern : rules.patterns(rule.paths)) {
             index_.add(pattern, owner);
@@ -51,16 +54,18 @@ std::vector<RuleMatch> RuleMatcher::match(const ScanTree& tree, const MatchConte
         return matches;
     }
     const auto walk = index_.walk(tree);
+    matches.reserve(walk.hits.size());
     const bool filterIgnored = !context.ignored.isEmpty();
     for (const auto& hit : walk.hits) {
         if (filterIgnored && context.ignored.overlaps(tree.path(hit.node))) {
             continue;
         }
-        const auto& rule = rules_[static_cast<std::size_t>(hit.owner)];
+        const SharedRule& shared = rules_[static_cast<std::size_t>(hit.owner)];
+        const CleanupRule& rule = *shared;
         if (rule.keepRecent) {
             const auto lastChange = ProjectFacts::latestChange(tree, hit.node, {});
             matches.push_back(RuleMatch{
-                rule, hit.node, hit.size, std::nullopt,
+                shared, hit.node, hit.size, std::nullopt,
                 RetentionMatch::judge(*rule.keepRecent, lastChange, context.retention, context.asOf),
                 std::nullopt});
             continue;
@@ -77,7 +82,7 @@ std::vector<RuleMatch> RuleMatcher::match(const ScanTree& tree, const MatchConte
                 continue;
             }
             matches.push_back(
-                RuleMatch{rule, hit.node, hit.size, std::move(project), std::nullopt, std::nullopt});
+                RuleMatch{shared, hit.node, hit.size, std::move(project), std::nullopt, std::nullopt});
             continue;
         }
         std::optional<std::string> devices;
@@ -85,7 +90,7 @@ std::vector<RuleMatch> RuleMatcher::match(const ScanTree& tree, const MatchConte
             devices = found->second;
         }
         matches.push_back(
-            RuleMatch{rule, hit.node, hit.size, std::nullopt, std::nullopt, std::move(devices)});
+            RuleMatch{shared, hit.node, hit.size, std::nullopt, std::nullopt, std::move(devices)});
     }
     sortBySize(matches);
     return matches;
@@ -107,6 +112,7 @@ std::vector<RuleMatch> RuleMatcher::outermost(const std::vector<RuleMatch>& matc
         nodes.insert(m.node);
     }
     std::vector<RuleMatch> result;
+    result.reserve(matches.size());
     for (const auto& m : matches) {
         bool inside = false;
         for (auto ancestor = tree.parent(m.node); ancestor; ancestor = tree.parent(*ancestor)) {
@@ -132,7 +138,7 @@ ProjectFacts RuleMatcher::matchTree(const ScanTree& tree, const FileExists& file
     std::map<std::string, std::optional<std::set<std::string>>> images;
     const auto walk = index_.walk(tree);
     for (const auto& hit : walk.hits) {
-        const auto& rule = rules_[static_cast<std::size_t>(hit.owner)];
+        const CleanupRule& rule = *rules_[static_cast<std::size_t>(hit.owner)];
         const NodeID node = hit.node;
         if (rule.contains && fileExists(tree.path(node) + "/" + *rule.contains)) {
             facts.containing.insert(node);

@@ -2,13 +2,15 @@
 // the GL renderer, the blocks, frames per second and frame-time percentiles while orbiting, the
 // time from start to the first picture (scan + layout + first frame), the buffer uploads made while
 // orbiting and the frames drawn in the two seconds after the camera settled.
-//   city-frame-bench PATH | --blocks N [--seconds S] [--png FILE] [--overlays]
+//   city-frame-bench PATH | --blocks N [--seconds S] [--png FILE] [--overlays [--lens reclaim]]
 // --png saves the settled picture, for a look at what was measured. --overlays (with PATH) lays the
 // Overview's place pins and three live pings over the city, and adds the main thread's time in the
-// pin layer per orbiting frame (ms_layers_p95) and the pins shown.
+// pin layer per orbiting frame (ms_layers_p95) and the pins shown. --lens reclaim marks up to 300
+// of the largest folders in both runs and lays only the reclaim lens's pins over them.
 // Run it under Xvfb with QT_QPA_PLATFORM=xcb.
 
 #include "Features/Overview/CityPins.h"
+#include "Features/Overview/LensPins.h"
 #include "Features/Overview/LivePings.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "StorageEngine/ScanConfiguration.h"
@@ -33,6 +35,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -81,7 +84,9 @@ int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::cerr << "usage: city-frame-bench PATH | --blocks N [--seconds S] [--png FILE] [--overlays]\n";
+        std::cerr
+            << "usage: city-frame-bench PATH | --blocks N [--seconds S] [--png FILE] [--overlays [--lens "
+               "reclaim]]\n";
         return 2;
     }
     std::string path;
@@ -89,10 +94,14 @@ int main(int argc, char** argv) {
     double seconds = 5;
     std::string png;
     bool overlays = false;
+    bool reclaimLens = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--overlays") {
             overlays = true;
+        } else if (option == "--lens" && i + 1 < argc && std::string(argv[i + 1]) == "reclaim") {
+            reclaimLens = true;
+            ++i;
         } else if ((option == "--blocks" || option == "--seconds" || option == "--png") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (option == "--png")
@@ -109,6 +118,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (reclaimLens && !overlays) {
+        std::cerr << "--lens goes with --overlays\n";
+        return 2;
+    }
     if (overlays && blocks >= 0) {
         std::cerr << "--overlays needs a PATH: a grid has no folders to pin\n";
         return 2;
@@ -168,8 +181,10 @@ int main(int argc, char** argv) {
     double layerMs = 0;
     std::vector<double> layerFrames;
     CityPins* pins = nullptr;
+    LensPins* lensPins = nullptr;
     const auto addOverlays = [&] {
-        QObject::connect(&scene, &CityScene::labelsChanged, [&] { layerTimer.start(); });
+        QObject::connect(&scene, reclaimLens ? &CityScene::markLabelsChanged : &CityScene::labelsChanged,
+                         [&] { layerTimer.start(); });
         const auto make = [&](const char* type) {
             QQmlComponent component(&engine);
             component.setData(QByteArray("import Kelvarin.Overview\n") + type + " { }", QUrl());
@@ -183,6 +198,14 @@ int main(int argc, char** argv) {
             item->setSize({1440, 900});
             return made;
         };
+        if (reclaimLens) {
+            pinLayer = make("ReclaimPins");
+            lensPins = pinLayer->property("presenter").value<LensPins*>();
+            lensPins->show(&scene, session.get());
+            QObject::connect(&scene, &CityScene::markLabelsChanged,
+                             [&] { layerMs += double(layerTimer.nsecsElapsed()) / 1e6; });
+            return;
+        }
         pinLayer = make("CityPinsLayer");
         pingLayer = make("LivePingsLayer");
         pins = pinLayer->property("presenter").value<CityPins*>();
@@ -201,6 +224,25 @@ int main(int argc, char** argv) {
     };
 
     scene.setCity(std::move(city), false);
+    // The lens's marks are drawn with and without its pins: the ratio is the pins' alone.
+    if (reclaimLens) {
+        // Up to 300 of the largest folders marked, safe and check alternating, as a lens marks them.
+        std::vector<std::size_t> order(scene.city().districts.size() - 1);
+        std::iota(order.begin(), order.end(), std::size_t{1});
+        std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+            return scene.city().districts[a].size > scene.city().districts[b].size;
+        });
+        CityMarks marks;
+        CityMarkTags tags;
+        for (std::size_t i = 0; i < order.size() && i < 300; ++i) {
+            const CityDistrict& district = scene.city().districts[order[i]];
+            const CityMark mark = i % 3 == 2 ? CityMark::dashed : CityMark::solid;
+            marks[district.node] = mark;
+            tags[district.node] = {district.size, mark};
+        }
+        scene.setMarks(std::move(marks), std::move(tags));
+        scene.setMarking(true);
+    }
     window.show();
     const auto& stats = *view->renderStats();
     QTest::qWaitFor([&] { return stats.frames > 0; }, 60000);
@@ -275,7 +317,9 @@ int main(int argc, char** argv) {
         line["fps_kept"] = fps(bare) > 0 ? fps(intervals) / fps(bare) : 0.0;
         line["ms_layers_p50"] = percentile(layerFrames, 0.5);
         line["ms_layers_p95"] = percentile(layerFrames, 0.95);
-        line["pins"] = pins->pins()->count();
+        line["pins"] = reclaimLens ? lensPins->pins()->count() : pins->pins()->count();
+        if (reclaimLens)
+            line["lens"] = "reclaim";
     }
     std::cout << line.dump() << std::endl;
     return stats.failed ? 1 : 0;
