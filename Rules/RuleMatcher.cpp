@@ -4,6 +4,7 @@
 #include "Rules/ProjectRequirement.h"
 
 #include <algorithm>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -11,13 +12,23 @@ namespace kelvarin {
 
 namespace {
 
+// Largest first, equal sizes by node. A match is large: the sort moves places, then each match
+// moves once.
 void sortBySize(std::vector<RuleMatch>& matches) {
-    std::stable_sort(matches.begin(), matches.end(), [](const RuleMatch& a, const RuleMatch& b) {
-        if (a.allocatedSize != b.allocatedSize) {
-            return a.allocatedSize > b.allocatedSize;
+    std::vector<std::size_t> order(matches.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, [&matches](std::size_t a, std::size_t b) {
+        if (matches[a].allocatedSize != matches[b].allocatedSize) {
+            return matches[a].allocatedSize > matches[b].allocatedSize;
         }
-        return a.node < b.node;
+        return matches[a].node < matches[b].node;
     });
+    std::vector<RuleMatch> sorted;
+    sorted.reserve(matches.size());
+    for (const std::size_t i : order) {
+        sorted.push_back(std::move(matches[i]));
+    }
+    matches = std::move(sorted);
 }
 
 } // namespace
