@@ -5,8 +5,9 @@
 //   city-frame-bench PATH | --blocks N [--seconds S] [--png FILE] [--overlays [--lens reclaim]]
 // --png saves the settled picture, for a look at what was measured. --overlays (with PATH) lays the
 // Overview's place pins and three live pings over the city, and adds the main thread's time in the
-// pin layer per orbiting frame (ms_layers_p95) and the pins shown. --lens reclaim marks up to 300
-// of the largest folders in both runs and lays only the reclaim lens's pins over them.
+// pin layer per orbiting frame (ms_layers_p95) and the pins shown. --lens reclaim marks every
+// folder of the city in both runs and lays only the reclaim lens's pins over them: as many as
+// the placement stands (`pins`) on the mark labels (`mark_labels`).
 // Run it under Xvfb with QT_QPA_PLATFORM=xcb.
 
 #include "Features/Overview/CityPins.h"
@@ -35,7 +36,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -226,16 +226,11 @@ int main(int argc, char** argv) {
     scene.setCity(std::move(city), false);
     // The lens's marks are drawn with and without its pins: the ratio is the pins' alone.
     if (reclaimLens) {
-        // Up to 300 of the largest folders marked, safe and check alternating, as a lens marks them.
-        std::vector<std::size_t> order(scene.city().districts.size() - 1);
-        std::iota(order.begin(), order.end(), std::size_t{1});
-        std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
-            return scene.city().districts[a].size > scene.city().districts[b].size;
-        });
+        // Every folder marked, two safe to one to check, as a lens marks them.
         CityMarks marks;
         CityMarkTags tags;
-        for (std::size_t i = 0; i < order.size() && i < 300; ++i) {
-            const CityDistrict& district = scene.city().districts[order[i]];
+        for (std::size_t i = 1; i < scene.city().districts.size(); ++i) {
+            const CityDistrict& district = scene.city().districts[i];
             const CityMark mark = i % 3 == 2 ? CityMark::dashed : CityMark::solid;
             marks[district.node] = mark;
             tags[district.node] = {district.size, mark};
@@ -318,8 +313,10 @@ int main(int argc, char** argv) {
         line["ms_layers_p50"] = percentile(layerFrames, 0.5);
         line["ms_layers_p95"] = percentile(layerFrames, 0.95);
         line["pins"] = reclaimLens ? lensPins->pins()->count() : pins->pins()->count();
-        if (reclaimLens)
+        if (reclaimLens) {
             line["lens"] = "reclaim";
+            line["mark_labels"] = scene.markLabels().size();
+        }
     }
     std::cout << line.dump() << std::endl;
     return stats.failed ? 1 : 0;
