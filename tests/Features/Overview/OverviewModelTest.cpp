@@ -793,7 +793,10 @@ TEST_F(Overview, TheSystemDataCardListsFourPlacesAndCountsTheRest) {
                                                            .action = c.action}};
         std::int64_t bytes = 0;
         for (int i = 0; i < c.places; ++i) {
-            const std::string path = i == 0 ? "/home/ann" : "/home/ann" + std::to_string(i) + "/c";
+            // The second place's name is not UTF-8: shown repaired, acted on as its exact bytes.
+            const std::string path = i == 0   ? "/home/ann"
+                                     : i == 1 ? "/home/ann1/c\xC3"
+                                              : "/home/ann" + std::to_string(i) + "/c";
             part.places.push_back({NodeID{static_cast<std::uint32_t>(10 + i)}, path, 1000 - 100 * i});
             bytes += 1000 - 100 * i;
         }
@@ -820,7 +823,7 @@ TEST_F(Overview, TheSystemDataCardListsFourPlacesAndCountsTheRest) {
             EXPECT_EQ(first.value("path").toString(), "~");
             EXPECT_EQ(first.value("share").toDouble(), 1.0);
             EXPECT_EQ(first.value("help").toString(), c.opensIn + ": ~");
-            EXPECT_EQ(rows[1].toMap().value("path").toString(), "/home/ann1/c")
+            EXPECT_EQ(rows[1].toMap().value("path").toString(), QString::fromUtf8("/home/ann1/c\xEF\xBF\xBD"))
                 << "a lookalike is shown whole";
             EXPECT_DOUBLE_EQ(rows[1].toMap().value("share").toDouble(), 0.9);
             // A click reveals in the file manager for `finder`, else opens the Explorer at the exact path.
@@ -828,11 +831,11 @@ TEST_F(Overview, TheSystemDataCardListsFourPlacesAndCountsTheRest) {
             links.clear();
             model->openSystemDataPlace(1);
             if (c.action == SystemDataRule::Action::finder) {
-                EXPECT_EQ(revealed, (std::vector<std::vector<std::string>>{{"/home/ann1/c"}}));
+                EXPECT_EQ(revealed, (std::vector<std::vector<std::string>>{{"/home/ann1/c\xC3"}}));
                 EXPECT_TRUE(links.empty());
             } else {
                 ASSERT_EQ(links.size(), 1u);
-                EXPECT_EQ(links[0], (OverviewLink{ExplorerDestination{"/home/ann1/c"}, "System Data"}));
+                EXPECT_EQ(links[0], (OverviewLink{ExplorerDestination{"/home/ann1/c\xC3"}, "System Data"}));
             }
         }
         // The chips are the parts outside the city, in report order.
