@@ -29,7 +29,8 @@ Item {
         ReclaimPin {
             id: pin
 
-            required property int node
+            // A node id reaches 2^32: a QML int would wrap it.
+            required property real node
             required property real pinX
             required property real pinY
             required property string help

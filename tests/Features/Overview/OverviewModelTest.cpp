@@ -19,6 +19,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -994,10 +995,20 @@ TEST_F(Overview, TheReportViewsShowTheirPinsAndCardAndEscapeClosesTheCardBeforeT
     EXPECT_TRUE(item("systemDataFact")->isVisible());
     EXPECT_FALSE(dispatcher->dispatch(ClaimedKey::escape)) << "with no lens on, Escape is not taken";
 
+    // A click on a pin: the reclaim pin leads to its rule's section, the System Data pin opens its card.
+    const auto click = [&](QQuickItem* target) {
+        const QPointF centre = target->mapToScene({target->width() / 2, target->height() / 2});
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        loaded.settle();
+    };
     model->toggleReclaimLens();
     loaded.settle();
     ASSERT_EQ(shown("reclaimPin").size(), 1u);
     EXPECT_TRUE(shown("reclaimPin").front()->isVisible());
+    links.clear();
+    click(shown("reclaimPin").front());
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0], (OverviewLink{CleanupDestination{"fixture"}, "Reclaimable"}));
     EXPECT_TRUE(dispatcher->dispatch(ClaimedKey::escape));
     EXPECT_EQ(model->lens(), std::nullopt);
 
@@ -1005,8 +1016,8 @@ TEST_F(Overview, TheReportViewsShowTheirPinsAndCardAndEscapeClosesTheCardBeforeT
     loaded.settle();
     ASSERT_EQ(shown("systemDataPin-caches").size(), 1u);
     EXPECT_TRUE(shown("reclaimPin").empty() || !shown("reclaimPin").front()->isVisible());
-    model->selectSystemDataPart("caches");
-    loaded.settle();
+    click(shown("systemDataPin-caches").front());
+    EXPECT_EQ(model->systemDataCard(), Kind::caches);
     EXPECT_TRUE(item("systemDataCard")->isVisible());
     ASSERT_EQ(shown("placeRow").size(), 1u);
     EXPECT_TRUE(dispatcher->dispatch(ClaimedKey::escape));
