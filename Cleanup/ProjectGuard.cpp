@@ -17,7 +17,7 @@ const std::vector<std::string>& ProjectGuard::standardExcludedNames() {
 }
 
 std::optional<ProjectGuard> ProjectGuard::fromMatch(const RuleMatch& match) {
-    if (!match.rule.project || !match.project)
+    if (!match.rule->project || !match.project)
         return std::nullopt;
     const ProjectMatch& facts = *match.project;
     if (facts.usage != ProjectUsage::inactive || !facts.lastActivity || !facts.marker)

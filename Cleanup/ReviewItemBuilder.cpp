@@ -64,7 +64,7 @@ std::optional<KeptCopy> ReviewItemBuilder::companionCopy(std::string_view itemPa
 std::expected<ReviewItem, RejectedMatch>
 ReviewItemBuilder::makeItem(const RuleMatch& match, const ScanTree& tree,
                             const std::optional<OpenFilesAnswer>& openFiles) const {
-    const CleanupRule& rule = match.rule;
+    const CleanupRule& rule = *match.rule;
     const std::string path = tree.rawPath(match.node);
     const auto reject = [&](RejectedMatch::Reason reason) {
         return std::unexpected(RejectedMatch{rule.id, path, std::move(reason)});
@@ -179,7 +179,7 @@ ReviewItemBuilder::Result ReviewItemBuilder::build(const std::vector<RuleMatch>&
                                                    const ScanTree& tree) const {
     std::optional<OpenFilesAnswer> openFiles;
     const bool needsOpenFiles = std::any_of(
-        matches.begin(), matches.end(), [](const RuleMatch& match) { return match.rule.requiresNotOpen; });
+        matches.begin(), matches.end(), [](const RuleMatch& match) { return match.rule->requiresNotOpen; });
     if (needsOpenFiles)
         openFiles = usage.openFiles ? usage.openFiles() : OpenFilesAnswer{};
     Result result;

@@ -15,7 +15,7 @@
 namespace kelvarin {
 
 std::optional<UsageGuard> UsageGuard::fromMatch(const RuleMatch& match) {
-    if (!match.rule.keepRecent && !match.rule.requiresNotOpen)
+    if (!match.rule->keepRecent && !match.rule->requiresNotOpen)
         return std::nullopt;
     UsageGuard guard;
     if (match.retention) {
@@ -23,7 +23,7 @@ std::optional<UsageGuard> UsageGuard::fromMatch(const RuleMatch& match) {
         if (match.retention->lastChange)
             guard.lastChange = ItemDate::fromTimePoint(*match.retention->lastChange);
     }
-    guard.checksOpenFiles = match.rule.requiresNotOpen;
+    guard.checksOpenFiles = match.rule->requiresNotOpen;
     return guard;
 }
 

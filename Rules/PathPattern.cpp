@@ -44,8 +44,11 @@ bool matchFrom(const std::vector<PathPattern::Component>& pattern, std::size_t p
 } // namespace
 
 bool PathPattern::NameGlob::matches(std::string_view name) const {
-    if (UnicodeText::isPlainAscii(name) && UnicodeText::isPlainAscii(prefix) &&
-        UnicodeText::isPlainAscii(suffix)) {
+    return matches(name, UnicodeText::isPlainAscii(name));
+}
+
+bool PathPattern::NameGlob::matches(std::string_view name, bool nameIsPlainAscii) const {
+    if (nameIsPlainAscii && UnicodeText::isPlainAscii(prefix) && UnicodeText::isPlainAscii(suffix)) {
         return name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
                name.ends_with(suffix);
     }

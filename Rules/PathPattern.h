@@ -19,6 +19,8 @@ struct PathPattern {
 
         // At least as many characters as prefix and suffix together, so the two never overlap.
         bool matches(std::string_view name) const;
+        // The same, for a caller that already knows whether the name is plain ASCII.
+        bool matches(std::string_view name, bool nameIsPlainAscii) const;
 
         friend bool operator==(const NameGlob&, const NameGlob&) = default;
     };

@@ -92,7 +92,9 @@ void PatternIndex::advance(const ActiveSet& set, std::string_view name, ActiveSe
     result.clear();
     std::string normalized;
     std::string_view key = name;
-    bool normalizedReady = UnicodeText::isPlainAscii(name);
+    // A name is scanned once for plain ASCII, not once more by every glob it meets.
+    const bool isPlainAscii = UnicodeText::isPlainAscii(name);
+    bool normalizedReady = isPlainAscii;
     for (const auto s : set) {
         const auto& step = steps_[s];
         if (!step.named.empty()) {
@@ -107,7 +109,7 @@ void PatternIndex::advance(const ActiveSet& set, std::string_view name, ActiveSe
             }
         }
         for (const auto& [glob, target] : step.globs) {
-            if (glob.matches(name) && !containsStep(result, target)) {
+            if (glob.matches(name, isPlainAscii) && !containsStep(result, target)) {
                 result.push_back(target);
             }
         }

@@ -4,6 +4,7 @@
 #include "Rules/ProjectRequirement.h"
 
 #include <algorithm>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -11,20 +12,33 @@ namespace kelvarin {
 
 namespace {
 
+// Largest first, equal sizes by node. A match is large: the sort moves places, then each match
+// moves once.
 void sortBySize(std::vector<RuleMatch>& matches) {
-    std::stable_sort(matches.begin(), matches.end(), [](const RuleMatch& a, const RuleMatch& b) {
-        if (a.allocatedSize != b.allocatedSize) {
-            return a.allocatedSize > b.allocatedSize;
+    std::vector<std::size_t> order(matches.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, [&matches](std::size_t a, std::size_t b) {
+        if (matches[a].allocatedSize != matches[b].allocatedSize) {
+            return matches[a].allocatedSize > matches[b].allocatedSize;
         }
-        return a.node < b.node;
+        return matches[a].node < matches[b].node;
     });
+    std::vector<RuleMatch> sorted;
+    sorted.reserve(matches.size());
+    for (const std::size_t i : order) {
+        sorted.push_back(std::move(matches[i]));
+    }
+    matches = std::move(sorted);
 }
 
 } // namespace
 
-RuleMatcher::RuleMatcher(const RuleSet& rules) : rules_(rules.cleanupRules) {
+RuleMatcher::RuleMatcher(const RuleSet& rules) {
+    rules_.reserve(rules.cleanupRules.size());
+    for (const CleanupRule& rule : rules.cleanupRules)
+        rules_.emplace_back(rule);
     for (std::size_t i = 0; i < rules_.size(); ++i) {
-        const auto& rule = rules_[i];
+        const CleanupRule& rule = *rules_[i];
         const auto owner = static_cast<std::int32_t>(i);
         for (const auto& pattern : rules.patterns(rule.paths)) {
             index_.add(pattern, owner);
@@ -51,16 +65,18 @@ std::vector<RuleMatch> RuleMatcher::match(const ScanTree& tree, const MatchConte
         return matches;
     }
     const auto walk = index_.walk(tree);
+    matches.reserve(walk.hits.size());
     const bool filterIgnored = !context.ignored.isEmpty();
     for (const auto& hit : walk.hits) {
         if (filterIgnored && context.ignored.overlaps(tree.path(hit.node))) {
             continue;
         }
-        const auto& rule = rules_[static_cast<std::size_t>(hit.owner)];
+        const SharedRule& shared = rules_[static_cast<std::size_t>(hit.owner)];
+        const CleanupRule& rule = *shared;
         if (rule.keepRecent) {
             const auto lastChange = ProjectFacts::latestChange(tree, hit.node, {});
             matches.push_back(RuleMatch{
-                rule, hit.node, hit.size, std::nullopt,
+                shared, hit.node, hit.size, std::nullopt,
                 RetentionMatch::judge(*rule.keepRecent, lastChange, context.retention, context.asOf),
                 std::nullopt});
             continue;
@@ -77,7 +93,7 @@ std::vector<RuleMatch> RuleMatcher::match(const ScanTree& tree, const MatchConte
                 continue;
             }
             matches.push_back(
-                RuleMatch{rule, hit.node, hit.size, std::move(project), std::nullopt, std::nullopt});
+                RuleMatch{shared, hit.node, hit.size, std::move(project), std::nullopt, std::nullopt});
             continue;
         }
         std::optional<std::string> devices;
@@ -85,7 +101,7 @@ std::vector<RuleMatch> RuleMatcher::match(const ScanTree& tree, const MatchConte
             devices = found->second;
         }
         matches.push_back(
-            RuleMatch{rule, hit.node, hit.size, std::nullopt, std::nullopt, std::move(devices)});
+            RuleMatch{shared, hit.node, hit.size, std::nullopt, std::nullopt, std::move(devices)});
     }
     sortBySize(matches);
     return matches;
@@ -107,6 +123,7 @@ std::vector<RuleMatch> RuleMatcher::outermost(const std::vector<RuleMatch>& matc
         nodes.insert(m.node);
     }
     std::vector<RuleMatch> result;
+    result.reserve(matches.size());
     for (const auto& m : matches) {
         bool inside = false;
         for (auto ancestor = tree.parent(m.node); ancestor; ancestor = tree.parent(*ancestor)) {
@@ -132,7 +149,7 @@ ProjectFacts RuleMatcher::matchTree(const ScanTree& tree, const FileExists& file
     std::map<std::string, std::optional<std::set<std::string>>> images;
     const auto walk = index_.walk(tree);
     for (const auto& hit : walk.hits) {
-        const auto& rule = rules_[static_cast<std::size_t>(hit.owner)];
+        const CleanupRule& rule = *rules_[static_cast<std::size_t>(hit.owner)];
         const NodeID node = hit.node;
         if (rule.contains && fileExists(tree.path(node) + "/" + *rule.contains)) {
             facts.containing.insert(node);

@@ -43,13 +43,13 @@ public:
 
     const PatternIndex& index() const { return index_; }
     const PatternIndex& previewIndex() const { return previewIndex_; }
-    const std::vector<CleanupRule>& rules() const { return rules_; }
+    const std::vector<SharedRule>& rules() const { return rules_; }
     const std::map<std::int64_t, std::string>& deviceFolders() const { return deviceFolders_; }
 
 private:
     PatternIndex index_;
     PatternIndex previewIndex_;
-    std::vector<CleanupRule> rules_;
+    std::vector<SharedRule> rules_; // shared with every match made from them
     std::map<std::int64_t, std::string> deviceFolders_;
 };
 

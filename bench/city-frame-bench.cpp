@@ -2,13 +2,16 @@
 // the GL renderer, the blocks, frames per second and frame-time percentiles while orbiting, the
 // time from start to the first picture (scan + layout + first frame), the buffer uploads made while
 // orbiting and the frames drawn in the two seconds after the camera settled.
-//   city-frame-bench PATH | --blocks N [--seconds S] [--png FILE] [--overlays]
+//   city-frame-bench PATH | --blocks N [--seconds S] [--png FILE] [--overlays [--lens reclaim]]
 // --png saves the settled picture, for a look at what was measured. --overlays (with PATH) lays the
 // Overview's place pins and three live pings over the city, and adds the main thread's time in the
-// pin layer per orbiting frame (ms_layers_p95) and the pins shown.
+// pin layer per orbiting frame (ms_layers_p95) and the pins shown. --lens reclaim marks every
+// folder of the city in both runs and lays only the reclaim lens's pins over them: as many as
+// the placement stands (`pins`) on the mark labels (`mark_labels`).
 // Run it under Xvfb with QT_QPA_PLATFORM=xcb.
 
 #include "Features/Overview/CityPins.h"
+#include "Features/Overview/LensPins.h"
 #include "Features/Overview/LivePings.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "StorageEngine/ScanConfiguration.h"
@@ -92,7 +95,9 @@ int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::cerr << "usage: city-frame-bench PATH | --blocks N [--seconds S] [--png FILE] [--overlays]\n";
+        std::cerr
+            << "usage: city-frame-bench PATH | --blocks N [--seconds S] [--png FILE] [--overlays [--lens "
+               "reclaim]]\n";
         return 2;
     }
     std::string path;
@@ -100,10 +105,14 @@ int main(int argc, char** argv) {
     double seconds = 5;
     std::string png;
     bool overlays = false;
+    bool reclaimLens = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--overlays") {
             overlays = true;
+        } else if (option == "--lens" && i + 1 < argc && std::string(argv[i + 1]) == "reclaim") {
+            reclaimLens = true;
+            ++i;
         } else if ((option == "--blocks" || option == "--seconds" || option == "--png") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (option == "--png")
@@ -120,6 +129,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (reclaimLens && !overlays) {
+        std::cerr << "--lens goes with --overlays\n";
+        return 2;
+    }
     if (overlays && blocks >= 0) {
         std::cerr << "--overlays needs a PATH: a grid has no folders to pin\n";
         return 2;
@@ -179,8 +192,10 @@ int main(int argc, char** argv) {
     double layerMs = 0;
     std::vector<double> layerFrames;
     CityPins* pins = nullptr;
+    LensPins* lensPins = nullptr;
     const auto addOverlays = [&] {
-        QObject::connect(&scene, &CityScene::labelsChanged, [&] { layerTimer.start(); });
+        QObject::connect(&scene, reclaimLens ? &CityScene::markLabelsChanged : &CityScene::labelsChanged,
+                         [&] { layerTimer.start(); });
         const auto make = [&](const char* type) {
             QQmlComponent component(&engine);
             component.setData(QByteArray("import Kelvarin.Overview\n") + type + " { }", QUrl());
@@ -194,6 +209,14 @@ int main(int argc, char** argv) {
             item->setSize({1440, 900});
             return made;
         };
+        if (reclaimLens) {
+            pinLayer = make("ReclaimPins");
+            lensPins = pinLayer->property("presenter").value<LensPins*>();
+            lensPins->show(&scene, session.get());
+            QObject::connect(&scene, &CityScene::markLabelsChanged,
+                             [&] { layerMs += double(layerTimer.nsecsElapsed()) / 1e6; });
+            return;
+        }
         pinLayer = make("CityPinsLayer");
         pingLayer = make("LivePingsLayer");
         pins = pinLayer->property("presenter").value<CityPins*>();
@@ -212,6 +235,20 @@ int main(int argc, char** argv) {
     };
 
     scene.setCity(std::move(city), false);
+    // The lens's marks are drawn with and without its pins: the ratio is the pins' alone.
+    if (reclaimLens) {
+        // Every folder marked, two safe to one to check, as a lens marks them.
+        CityMarks marks;
+        CityMarkTags tags;
+        for (std::size_t i = 1; i < scene.city().districts.size(); ++i) {
+            const CityDistrict& district = scene.city().districts[i];
+            const CityMark mark = i % 3 == 2 ? CityMark::dashed : CityMark::solid;
+            marks[district.node] = mark;
+            tags[district.node] = {district.size, mark};
+        }
+        scene.setMarks(std::move(marks), std::move(tags));
+        scene.setMarking(true);
+    }
     window.show();
     const auto& stats = *view->renderStats();
     QTest::qWaitFor([&] { return stats.frames > 0; }, 60000);
@@ -289,7 +326,11 @@ int main(int argc, char** argv) {
         line["fps_kept"] = fps(bare) > 0 ? fps(intervals) / fps(bare) : 0.0;
         line["ms_layers_p50"] = percentile(layerFrames, 0.5);
         line["ms_layers_p95"] = percentile(layerFrames, 0.95);
-        line["pins"] = pins->pins()->count();
+        line["pins"] = reclaimLens ? lensPins->pins()->count() : pins->pins()->count();
+        if (reclaimLens) {
+            line["lens"] = "reclaim";
+            line["mark_labels"] = scene.markLabels().size();
+        }
     }
     std::cout << line.dump() << std::endl;
     return stats.failed ? 1 : 0;

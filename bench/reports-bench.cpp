@@ -1,6 +1,7 @@
 // Scans PATH once and builds the Overview's two reports over the tree: the reclaim report and the
 // System Data estimate with its measurement of what the scan cannot see. Prints one JSON line with
-// the timings, the builds' share of the scan time and the System Data figures.
+// the timings (a build's is the median of five), the builds' share of the scan time and the System
+// Data figures.
 //   reports-bench PATH [--stress] [--home DIR]
 // --stress adds "**" cleanup and System Data rules, so matches and places lie all over the tree.
 // Exits 1 unless not_identified is used - scanned - (swap - swap counted by the scan), or 0 when
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +31,21 @@ using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The builds are short next to the scan and the machine is shared: each runs five times over the
+// same tree and its median time counts.
+template <class Build> auto medianOfFive(Build build, double& milliseconds) {
+    std::vector<double> times;
+    decltype(build()) result;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        result = build();
+        times.push_back(millisecondsSince(start));
+    }
+    std::ranges::sort(times);
+    milliseconds = times[2];
+    return result;
 }
 
 void addStressRules(kelvarin::RuleSet& rules, const std::string& rootPath) {
@@ -85,9 +102,9 @@ int main(int argc, char** argv) {
     if (stress)
         addStressRules(rules, tree.rootPath);
 
-    start = Clock::now();
-    const ReclaimReport reclaim = ReclaimReport::build(tree, rules, MatchContext::standard(), false);
-    const double reclaimMs = millisecondsSince(start);
+    double reclaimMs = 0;
+    const ReclaimReport reclaim = medianOfFive(
+        [&] { return ReclaimReport::build(tree, rules, MatchContext::standard(), false); }, reclaimMs);
 
     const auto capacity = VolumeCapacity::read(root);
     const std::int64_t used = capacity ? capacity->used() : 0;
@@ -95,10 +112,10 @@ int main(int argc, char** argv) {
     const SystemDataReport::Outside outside = measureOutside(used, root, {});
     const double outsideMs = millisecondsSince(start);
 
-    start = Clock::now();
+    double systemDataMs = 0;
     const SystemDataReport systemData =
-        SystemDataReport::build(tree, rules, scan.inaccessible, outside, false);
-    const double systemDataMs = millisecondsSince(start);
+        medianOfFive([&] { return SystemDataReport::build(tree, rules, scan.inaccessible, outside, false); },
+                     systemDataMs);
 
     const std::int64_t scanned = tree.allocatedSize(tree.root);
     const std::int64_t swap = outside.swapAndSleepImage.value_or(0);

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     }
     nlohmann::json ruleTotals = nlohmann::json::object();
     for (const auto& match : RuleMatcher::outermost(matches, tree)) {
-        ruleTotals[match.rule.id] = ruleTotals.value(match.rule.id, std::int64_t{0}) + match.allocatedSize;
+        ruleTotals[match.rule->id] = ruleTotals.value(match.rule->id, std::int64_t{0}) + match.allocatedSize;
     }
     const std::int64_t rootBytes = tree.allocatedSize(tree.root);
     nlohmann::json line{

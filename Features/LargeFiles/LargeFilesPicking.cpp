@@ -16,10 +16,11 @@ Result pick(const std::vector<LargeFile>& files, const CleanupRule& rule, const 
             std::chrono::system_clock::time_point scannedAt) {
     std::unordered_map<std::string_view, const LargeFile*> byPath;
     std::vector<RuleMatch> matches;
+    const SharedRule shared(rule);
     for (const LargeFile& file : files) {
         byPath.insert_or_assign(file.path, &file);
         if (file.node)
-            matches.push_back(RuleMatch{.rule = rule, .node = *file.node, .allocatedSize = file.allocated});
+            matches.push_back(RuleMatch{.rule = shared, .node = *file.node, .allocatedSize = file.allocated});
     }
 
     // One open-files cache per call: the builder reads the process table at most every 2 s.

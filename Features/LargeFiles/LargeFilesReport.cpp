@@ -176,7 +176,7 @@ LargeFilesReport LargeFilesReport::build(const ScanTree& tree, const RuleSet& ru
     // Node to rule id; the first match of a node keeps its rule.
     std::unordered_map<NodeID, std::string> coverage;
     for (RuleMatch& match : RuleMatcher(rules).actionableMatches(tree, context))
-        coverage.try_emplace(match.node, std::move(match.rule.id));
+        coverage.try_emplace(match.node, match.rule->id);
     const auto coveringRule = [&](NodeID node) -> const std::string* {
         if (coverage.empty())
             return nullptr;

@@ -94,12 +94,6 @@ OverviewModel::OverviewModel(ScanSessions& sessions, Dependencies dependencies, 
           &OverviewModel::systemDataCardChanged, &OverviewModel::presentationChanged})
         connect(this, signal, this, &OverviewModel::reportsChanged);
     connect(this, &OverviewModel::lensChanged, this, &OverviewModel::presentationChanged);
-    const auto bumpPins = [this] {
-        ++pinsVersion_;
-        Q_EMIT pinsChanged();
-    };
-    connect(scene_, &CityScene::markLabelsChanged, this, bumpPins);
-    connect(this, &OverviewModel::reportsChanged, this, bumpPins);
     if (const char* home = std::getenv("HOME"))
         home_ = home;
     if (!deps_.measureOutside)

@@ -90,8 +90,6 @@ class OverviewModel : public QObject {
     Q_PROPERTY(QVariantMap reclaimView READ reclaimView NOTIFY reportsChanged)
     Q_PROPERTY(QVariantMap systemDataView READ systemDataView NOTIFY reportsChanged)
     Q_PROPERTY(QVariantMap systemDataCardView READ systemDataCardView NOTIFY reportsChanged)
-    // Grows whenever the lens pins must be placed again: new labels, report or lens.
-    Q_PROPERTY(int pinsVersion READ pinsVersion NOTIFY pinsChanged)
 
 public:
     enum class Mode { city = 0, map = 1, list = 2 };
@@ -223,10 +221,6 @@ public:
     QVariantMap reclaimView() const;
     QVariantMap systemDataView() const;
     QVariantMap systemDataCardView() const;
-    int pinsVersion() const { return pinsVersion_; }
-    // The lens pins placed over a city view of the given size, largest first.
-    Q_INVOKABLE QVariantList reclaimPins(double width, double height) const;
-    Q_INVOKABLE QVariantList systemDataPins(double width, double height) const;
     // A reclaim pin leads to the section that cleans its rule, or focuses its district.
     Q_INVOKABLE void openReclaimPin(qint64 node);
     Q_INVOKABLE void openReclaimGroup(int index);
@@ -234,8 +228,6 @@ public:
     Q_INVOKABLE void closeSystemDataCard() { setSystemDataCard(std::nullopt); }
     Q_INVOKABLE void openSystemDataPlace(int index);
     Q_INVOKABLE void followSystemDataLink();
-    // Escape: an open System Data card first, then the lens whose fact is shown.
-    Q_INVOKABLE bool escape();
     // The home folder that card paths start "~" from.
     void setHomeFolder(std::string home) { home_ = std::move(home); }
 
@@ -258,7 +250,6 @@ Q_SIGNALS:
     void systemDataChanged();
     void systemDataCardChanged();
     void reportsChanged();
-    void pinsChanged();
     // A link into another section, with the Overview place it was followed from.
     void linkFollowed(const kelvarin::OverviewLink& link);
 
@@ -297,7 +288,6 @@ private:
     std::uint64_t reclaimGeneration_ = 0;
     std::uint64_t systemDataGeneration_ = 0;
     QMetaObject::Connection reviewConnection_;
-    int pinsVersion_ = 0;
     std::string home_;
 
     std::weak_ptr<ScanSession> followed_;

@@ -119,7 +119,7 @@ void OverviewModel::addReclaimToReview(std::shared_ptr<OverviewReviewTarget> tar
     for (const ReclaimReport::Group& group : shown.groups)
         for (const ReclaimReport::Entry& entry : group.entries)
             if (!target->contains(entry.path))
-                (entry.match.rule.module == RuleModule::developer ? developer : system)
+                (entry.match.rule->module == RuleModule::developer ? developer : system)
                     .push_back(entry.match);
     const double scannedAt = ItemDate::fromTimePoint(s->lastScan().value_or(deps_.now()));
     // The report's own tree: the one its nodes name, even after a newer result replaced it.

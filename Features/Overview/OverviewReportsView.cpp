@@ -1,6 +1,5 @@
 #include "Features/Overview/OverviewModel.h"
 
-#include "Features/Overview/PinPlacement.h"
 #include "Features/Overview/ReportTexts.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
@@ -14,9 +13,6 @@ namespace {
 
 using Kind = SystemDataReport::Kind;
 
-// Reclaim pins are 84 × 26 points, System Data pins 180 × 28.
-constexpr double reclaimPinWidth = 84, reclaimPinHeight = 26;
-constexpr double systemDataPinWidth = 180, systemDataPinHeight = 28;
 constexpr int cardPlaceRows = 4;
 
 bool isChipKind(Kind kind) {
@@ -37,9 +33,9 @@ QVariantMap OverviewModel::reclaimView() const {
     const ReclaimReport shown = shownReclaim();
     QVariantList groups;
     for (const ReclaimReport::Group& group : shown.groups) {
-        const auto item = DeveloperCatalog::item(group.rule.id);
+        const auto item = DeveloperCatalog::item(group.rule->id);
         groups.append(
-            QVariantMap{{"id", QString::fromStdString(group.rule.id)},
+            QVariantMap{{"id", QString::fromStdString(group.rule->id)},
                         {"title", item.isTitleMadeUp ? QString::fromStdString(item.title)
                                                      : Texts::text(item.title.c_str())},
                         {"symbol", QString::fromStdString(item.symbol)},
@@ -48,8 +44,8 @@ QVariantMap OverviewModel::reclaimView() const {
                         {"tierTitle", ReportTexts::tierTitle(group.tier())},
                         {"size", SizeTexts::formatBytes(group.bytes())},
                         {"summary", ReportTexts::groupSummary(group)},
-                        {"impact", Texts::text(group.rule.impact.c_str())},
-                        {"category", group.rule.category ? nameText(*group.rule.category) : QString()}});
+                        {"impact", Texts::text(group.rule->impact.c_str())},
+                        {"category", group.rule->category ? nameText(*group.rule->category) : QString()}});
     }
     return {{"hasGroups", shown.hasGroups()},
             {"header", Texts::filled("Reclaimable %@", ReportTexts::reclaimValue(shown))},
@@ -117,55 +113,6 @@ QVariantMap OverviewModel::systemDataCardView() const {
     return card;
 }
 
-QVariantList OverviewModel::reclaimPins(double width, double height) const {
-    if (lens_ != OverviewLens::reclaim)
-        return {};
-    const ReclaimReport shown = shownReclaim();
-    QVariantList pins;
-    for (const auto& pin :
-         placePins(scene_->markLabels(), width, height, reclaimPinWidth, reclaimPinHeight)) {
-        const ReclaimReport::Group* group = nullptr;
-        for (const auto& g : shown.groups) {
-            const auto places = g.labelPlaces();
-            if (std::ranges::any_of(places, [&pin](const auto& p) { return p.first == pin.label.node; })) {
-                group = &g;
-                break;
-            }
-        }
-        const QString size = SizeTexts::formatBytes(pin.label.size);
-        pins.append(QVariantMap{
-            {"node", static_cast<qint64>(pin.label.node.raw)},
-            {"size", size},
-            {"tier", pin.label.mark == CityMark::solid ? QStringLiteral("safe") : QStringLiteral("check")},
-            {"lift", pin.lift},
-            {"x", width * pin.label.position.x},
-            {"y", height * pin.label.position.y - (pin.lift + 22) / 2 - 2},
-            {"help", group ? ReportTexts::groupSummary(*group) : size}});
-    }
-    return pins;
-}
-
-QVariantList OverviewModel::systemDataPins(double width, double height) const {
-    if (lens_ != OverviewLens::systemData)
-        return {};
-    const SystemDataReport& shown = shownSystemData();
-    QVariantList pins;
-    for (const auto& pin :
-         placePins(scene_->markLabels(), width, height, systemDataPinWidth, systemDataPinHeight)) {
-        const auto kind = shown.labelNodes.find(pin.label.node);
-        const SystemDataReport::Part* part =
-            kind == shown.labelNodes.end() ? nullptr : shown.part(kind->second);
-        if (!part)
-            continue;
-        QVariantMap values = partValues(*part);
-        values["lift"] = pin.lift;
-        values["x"] = width * pin.label.position.x;
-        values["y"] = height * pin.label.position.y - (pin.lift + 24) / 2 - 2;
-        pins.append(values);
-    }
-    return pins;
-}
-
 void OverviewModel::openReclaimPin(qint64 node) {
     if (node < 0)
         return;
@@ -173,7 +120,7 @@ void OverviewModel::openReclaimPin(qint64 node) {
     for (const auto& group : shownReclaim().groups)
         for (const auto& place : group.labelPlaces())
             if (place.first == id) {
-                followLink(OverviewLinks::destination(group.rule), Texts::text("Reclaimable").toStdString());
+                followLink(OverviewLinks::destination(*group.rule), Texts::text("Reclaimable").toStdString());
                 return;
             }
     for (const CityMarkLabel& label : scene_->markLabels())
@@ -186,7 +133,7 @@ void OverviewModel::openReclaimPin(qint64 node) {
 void OverviewModel::openReclaimGroup(int index) {
     const ReclaimReport shown = shownReclaim();
     if (index >= 0 && index < std::ssize(shown.groups))
-        followLink(OverviewLinks::destination(shown.groups[static_cast<std::size_t>(index)].rule),
+        followLink(OverviewLinks::destination(*shown.groups[static_cast<std::size_t>(index)].rule),
                    Texts::text("Reclaimable").toStdString());
 }
 
@@ -214,18 +161,6 @@ void OverviewModel::followSystemDataLink() {
         followLink(ApplicationsDestination{}, Texts::text("System Data").toStdString());
     else if (part->rule->action == SystemDataRule::Action::developer)
         followLink(DeveloperDestination{"docker", std::nullopt}, Texts::text("System Data").toStdString());
-}
-
-bool OverviewModel::escape() {
-    if (lens_ == OverviewLens::systemData && systemDataCard_) {
-        setSystemDataCard(std::nullopt);
-        return true;
-    }
-    if (lens_) {
-        setLens(std::nullopt);
-        return true;
-    }
-    return false;
 }
 
 } // namespace kelvarin

@@ -204,13 +204,6 @@ SectionScreen {
         onGrantAccess: screen.grantAccess()
     }
 
-    // Escape closes an open System Data card first, then the lens.
-    Shortcut {
-        sequence: "Escape"
-        enabled: screen.model.lens !== ""
-        onActivated: screen.model.escape()
-    }
-
     // The caption row: hidden, but kept in the layout, while the HUD or a side card is up.
     Item {
         id: captionRow

@@ -96,4 +96,12 @@ Column {
             hovered: linkHover.hovered
         }
     }
+
+    // While its lens is on, Escape turns it off.
+    KeyClaim {
+        layer: KeyClaim.SectionOverlay
+        keys: KeyClaim.Escape
+        enabled: root.visible && root.isShown
+        onEscapePressed: root.toggle()
+    }
 }

@@ -2,38 +2,53 @@ import Kelvarin.Overview
 import QtQuick
 import Kelvarin.HUD
 
-// The reclaim lens's pins over the city, placed by the model for this layer's size whenever the
-// marks' labels move. A click opens the place's rule where it is cleaned.
+// The reclaim lens's pins over the city, one delegate per marked place, moved in place as the
+// camera moves. A click opens the place's rule where it is cleaned.
 Item {
     id: root
 
-    required property OverviewModel model
-    readonly property var pins: model.pinsVersion >= 0 ? model.reclaimPins(width, height) : []
+    // Without a model the presenter is given its scene by hand (the frame benchmark).
+    property OverviewModel model
+    readonly property alias presenter: presenter
 
     objectName: "reclaimPins"
+    visible: presenter.isShown
+
+    LensPins {
+        id: presenter
+
+        lens: "reclaim"
+        model: root.model
+        width: root.width
+        height: root.height
+    }
 
     Repeater {
-        model: root.pins
+        model: presenter.pins
 
         ReclaimPin {
             id: pin
 
-            required property var modelData
+            // A node id reaches 2^32: a QML int would wrap it.
+            required property real node
+            required property real pinX
+            required property real pinY
+            required property string help
+            required size
+            required tier
+            required lift
 
             objectName: "reclaimPin"
-            x: modelData.x - width / 2
-            y: modelData.y - height / 2
-            size: modelData.size
-            tier: modelData.tier
-            lift: modelData.lift
+            x: pinX - width / 2
+            y: pinY - height / 2
             Accessible.role: Accessible.Button
-            Accessible.name: modelData.help
+            Accessible.name: help
             Accessible.description: qsTr("Opens it in Developer")
-            Accessible.onPressAction: root.model.openReclaimPin(modelData.node)
+            Accessible.onPressAction: root.model?.openReclaimPin(node)
 
             HoverHandler { id: hover }
-            TapHandler { onTapped: root.model.openReclaimPin(pin.modelData.node) }
-            ToolTipArea { text: pin.modelData.help; hovered: hover.hovered }
+            TapHandler { onTapped: root.model?.openReclaimPin(pin.node) }
+            ToolTipArea { text: pin.help; hovered: hover.hovered }
         }
     }
 }

@@ -47,19 +47,20 @@ std::vector<std::pair<NodeID, std::int64_t>> ReclaimReport::Group::labelPlaces()
 ReclaimReport ReclaimReport::build(const ScanTree& tree, const RuleSet& rules, const MatchContext& context,
                                    bool isLowerBound) {
     const RuleMatcher matcher(rules);
-    const auto matches = RuleMatcher::outermost(matcher.actionableMatches(tree, context), tree);
+    auto matches = RuleMatcher::outermost(matcher.actionableMatches(tree, context), tree);
 
     std::vector<Group> groups;
     std::map<std::string, std::size_t> groupOfRule;
-    for (const RuleMatch& match : matches) {
-        if (match.rule.action != RuleAction::moveToTrash || match.rule.risk == Risk::protected_ ||
+    for (RuleMatch& match : matches) {
+        if (match.rule->action != RuleAction::moveToTrash || match.rule->risk == Risk::protected_ ||
             tree.flags(match.node).contains(NodeFlags::dataless) || match.allocatedSize < 1)
             continue;
-        auto [slot, isNew] = groupOfRule.try_emplace(match.rule.id, groups.size());
+        auto [slot, isNew] = groupOfRule.try_emplace(match.rule->id, groups.size());
         if (isNew)
             groups.push_back(Group{match.rule, {}});
+        const NodeID node = match.node;
         groups[slot->second].entries.push_back(
-            Entry{match, tree.rawPath(match.node), tree.parent(match.node)});
+            Entry{std::move(match), tree.rawPath(node), tree.parent(node)});
     }
     std::vector<std::pair<std::int64_t, std::size_t>> order;
     order.reserve(groups.size());
@@ -68,7 +69,7 @@ ReclaimReport ReclaimReport::build(const ScanTree& tree, const RuleSet& rules, c
     std::ranges::sort(order, [&groups](const auto& a, const auto& b) {
         if (a.first != b.first)
             return a.first > b.first;
-        return groups[a.second].rule.id < groups[b.second].rule.id;
+        return groups[a.second].rule->id < groups[b.second].rule->id;
     });
     ReclaimReport report;
     report.groups.reserve(groups.size());

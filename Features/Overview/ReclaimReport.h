@@ -31,10 +31,10 @@ struct ReclaimReport {
     };
 
     struct Group {
-        CleanupRule rule;
+        SharedRule rule;
         std::vector<Entry> entries; // in the matcher's order
 
-        Tier tier() const { return tierOf(rule); }
+        Tier tier() const { return tierOf(*rule); }
         std::int64_t bytes() const;
         // Where the group's labels and pins stand: one shared parent folder, or each entry.
         std::vector<std::pair<NodeID, std::int64_t>> labelPlaces() const;

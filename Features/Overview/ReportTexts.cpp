@@ -26,17 +26,17 @@ QString reclaimValue(const ReclaimReport& report) {
 }
 
 QString entryCount(const ReclaimReport::Group& group) {
-    const auto item = DeveloperCatalog::item(group.rule.id);
+    const auto item = DeveloperCatalog::item(group.rule->id);
     const std::string key(DeveloperCatalog::countKey(item.noun));
     return Texts::counted(key.c_str(), static_cast<qint64>(group.entries.size()));
 }
 
 QString groupSummary(const ReclaimReport::Group& group) {
-    const auto item = DeveloperCatalog::item(group.rule.id);
+    const auto item = DeveloperCatalog::item(group.rule->id);
     const QString title =
         item.isTitleMadeUp ? QString::fromStdString(item.title) : Texts::text(item.title.c_str());
     return Texts::text("%1, %2. %3. %4")
-        .arg(title, entryCount(group), tierTitle(group.tier()), Texts::text(group.rule.impact.c_str()));
+        .arg(title, entryCount(group), tierTitle(group.tier()), Texts::text(group.rule->impact.c_str()));
 }
 
 QString kindTitle(Kind kind) {

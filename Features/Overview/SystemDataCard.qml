@@ -257,4 +257,13 @@ Item {
             }
         }
     }
+
+    // Escape closes the card before it reaches the lens under it.
+    KeyClaim {
+        layer: KeyClaim.SectionOverlay
+        priority: 1
+        keys: KeyClaim.Escape
+        enabled: root.visible
+        onEscapePressed: root.close()
+    }
 }

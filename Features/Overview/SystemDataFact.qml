@@ -10,6 +10,8 @@ Column {
 
     property var view: ({})
     readonly property bool isShown: view.isShown === true
+    // False while a System Data card is open: Escape closes the card first.
+    readonly property bool escapes: view.escapes === true
 
     signal toggle()
     signal showList()
@@ -83,5 +85,13 @@ Column {
         visible: root.isShown
         title: qsTr("Show as list")
         onActivated: root.showList()
+    }
+
+    // While its lens is on and no card is open over it, Escape turns it off.
+    KeyClaim {
+        layer: KeyClaim.SectionOverlay
+        keys: KeyClaim.Escape
+        enabled: root.visible && root.isShown && root.escapes
+        onEscapePressed: root.toggle()
     }
 }

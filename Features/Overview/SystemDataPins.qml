@@ -2,37 +2,51 @@ import Kelvarin.Overview
 import QtQuick
 import Kelvarin.HUD
 
-// The System Data lens's pins: one per named part at its largest place; a click opens its card.
+// The System Data lens's pins: one per named part at its largest place, moved in place as the
+// camera moves; a click opens its card.
 Item {
     id: root
 
     required property OverviewModel model
-    readonly property var pins: model.pinsVersion >= 0 ? model.systemDataPins(width, height) : []
+    readonly property alias presenter: presenter
 
     objectName: "systemDataPins"
+    visible: presenter.isShown
+
+    LensPins {
+        id: presenter
+
+        lens: "systemData"
+        model: root.model
+        width: root.width
+        height: root.height
+    }
 
     Repeater {
-        model: root.pins
+        model: presenter.pins
 
         SystemDataPin {
             id: pin
 
-            required property var modelData
+            required property real pinX
+            required property real pinY
+            required property string kind
+            required property string help
+            required title
+            required value
+            required lift
 
-            objectName: "systemDataPin-" + modelData.kind
-            x: modelData.x - width / 2
-            y: modelData.y - height / 2
-            title: modelData.title
-            value: modelData.value
-            lift: modelData.lift
+            objectName: "systemDataPin-" + kind
+            x: pinX - width / 2
+            y: pinY - height / 2
             Accessible.role: Accessible.Button
-            Accessible.name: modelData.summary
+            Accessible.name: help
             Accessible.description: qsTr("Explains this part of System Data")
-            Accessible.onPressAction: root.model.selectSystemDataPart(modelData.kind)
+            Accessible.onPressAction: root.model.selectSystemDataPart(kind)
 
             HoverHandler { id: hover }
-            TapHandler { onTapped: root.model.selectSystemDataPart(pin.modelData.kind) }
-            ToolTipArea { text: pin.modelData.summary; hovered: hover.hovered }
+            TapHandler { onTapped: root.model.selectSystemDataPart(pin.kind) }
+            ToolTipArea { text: pin.help; hovered: hover.hovered }
         }
     }
 }

@@ -268,12 +268,12 @@ void ReviewStore::addMatches(std::vector<RuleMatch> matches, ScanTree tree, doub
                              std::function<void(const ReviewItemBuilder::Result&)> done) {
     std::set<std::string> ruleIDs;
     for (const RuleMatch& match : matches)
-        ruleIDs.insert(match.rule.id);
+        ruleIDs.insert(match.rule->id);
     std::set<std::string> adding = adding_;
     adding.insert(ruleIDs.begin(), ruleIDs.end());
     setAdding(std::move(adding));
     for (const RuleMatch& match : matches) {
-        rules_.insert_or_assign(match.rule.id, match.rule);
+        rules_.insert_or_assign(match.rule->id, *match.rule);
         emit rulesChanged();
     }
     // One open-files cache per call: the builder reads the process table at most every 2 s.

@@ -153,8 +153,9 @@ TEST(ReviewItemBuilder, RejectsWithTheFirstReasonInCheckOrder) {
         test::RulesTreeFixture fixture(f.disk.root().string());
         fixture.folder(c.node, 0, c.flags).folder("items/proj");
         const ScanTree tree = fixture.build();
-        RuleMatch match{safeRule(), test::RulesTreeFixture::find(tree, c.node), 4096, {}, {}, {}};
-        c.rule(match.rule);
+        CleanupRule rule = safeRule();
+        c.rule(rule);
+        RuleMatch match{rule, test::RulesTreeFixture::find(tree, c.node), 4096, {}, {}, {}};
         c.match(match, test::RulesTreeFixture::find(tree, "items/proj"));
         f.openFiles = std::make_shared<OpenFileSnapshot>(
             std::vector<std::string>{f.disk.path("items/open/f").string()});

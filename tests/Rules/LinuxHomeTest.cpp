@@ -51,7 +51,7 @@ protected:
         context.asOf = std::chrono::system_clock::now();
         std::map<std::string, std::string> result;
         for (const auto& m : matcher.match(tree, context))
-            result[tree.path(m.node).substr(root().size() + 1)] = m.rule.id;
+            result[tree.path(m.node).substr(root().size() + 1)] = m.rule->id;
         return result;
     }
 

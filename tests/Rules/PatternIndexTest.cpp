@@ -182,6 +182,26 @@ TEST(PatternIndex, DecomposedNamesOnDiskMatchComposedRules) {
     index.add(pattern("/r/Caf\xC3\xA9/*"), 0);
     const auto tree = RulesTreeFixture("/r").folder("Cafe\xCC\x81/x").build();
     EXPECT_EQ(index.walk(tree).hits.size(), 1u);
+
+    // Globs too: "é" composed in a glob's prefix and suffix meets folder names with "é"
+    // decomposed, a plain suffix still meets a name that is not ASCII, and a plain prefix "e"
+    // does not begin a name whose first character is "é" decomposed.
+    PatternIndex globs;
+    globs.add(pattern("/r/**/\xC3\xA9*\xC3\xA9"), 0);
+    globs.add(pattern("/r/**/*.tmp"), 1);
+    globs.add(pattern("/r/x/e*"), 2);
+    const auto names = RulesTreeFixture("/r")
+                           .folder("e\xCC\x81te\xCC\x81")
+                           .folder("ete")
+                           .folder("d/caf\xC3\xA9.tmp")
+                           .folder("d/cafe.tmp")
+                           .folder("d/cafe.txt")
+                           .folder("x/etude")
+                           .folder("x/e\xCC\x81tude")
+                           .build();
+    EXPECT_EQ(ownersByPath(names, globs.walk(names)),
+              (std::map<std::string, std::int64_t>{
+                  {"e\xCC\x81te\xCC\x81", 0}, {"d/caf\xC3\xA9.tmp", 1}, {"d/cafe.tmp", 1}, {"x/etude", 2}}));
 }
 
 TEST(PatternIndex, PreviewWalkNeverCarriesDescendantsAcrossLevels) {

@@ -52,7 +52,7 @@ RuleMatcher::ImagesInUse answering(std::optional<std::set<std::string>> answer, 
 std::map<std::string, std::string> matchedRules(const ScanTree& tree, const std::vector<RuleMatch>& matches) {
     std::map<std::string, std::string> result;
     for (const auto& m : matches)
-        result[tree.path(m.node)] = m.rule.id;
+        result[tree.path(m.node)] = m.rule->id;
     return result;
 }
 
@@ -110,10 +110,10 @@ TEST_F(RuleMatcherTest, MatchesWithConditionsAndSortsLargestFirst) {
                      matches[i - 1].node < matches[i].node));
     }
     for (const auto& m : matches) {
-        SCOPED_TRACE(m.rule.id);
-        EXPECT_EQ(m.retention.has_value(), m.rule.keepRecent.has_value());
-        EXPECT_EQ(m.project.has_value(), m.rule.project.has_value());
-        if (m.rule.id == "android.unused-system-image") {
+        SCOPED_TRACE(m.rule->id);
+        EXPECT_EQ(m.retention.has_value(), m.rule->keepRecent.has_value());
+        EXPECT_EQ(m.project.has_value(), m.rule->project.has_value());
+        if (m.rule->id == "android.unused-system-image") {
             EXPECT_EQ(m.devicesFolder, "/Users/ann/.android/avd");
         } else {
             EXPECT_FALSE(m.devicesFolder);
@@ -141,7 +141,7 @@ TEST_F(RuleMatcherTest, RetentionTurnsAtTheExactCutoff) {
     c.asOf = Date(std::chrono::seconds(kNow - kDay)); // the diagnostic report is now exactly 7 days old
     auto state = [&](const MatchContext& ctx) {
         for (const auto& m : matcher.match(tree, ctx)) {
-            if (m.rule.id == "logs.diagnostic-reports")
+            if (m.rule->id == "logs.diagnostic-reports")
                 return m.retention->state;
         }
         return RetentionState::unknown;
@@ -166,7 +166,7 @@ TEST_F(RuleMatcherTest, DevicesFolderIsExpandedUnderTheHomeAndTheRoot) {
     const auto at = [](const RuleMatcher& m) {
         std::vector<std::string> folders;
         for (const auto& [position, folder] : m.deviceFolders()) {
-            EXPECT_EQ(m.rules()[static_cast<std::size_t>(position)].id, "android.unused-system-image");
+            EXPECT_EQ(m.rules()[static_cast<std::size_t>(position)]->id, "android.unused-system-image");
             folders.push_back(folder);
         }
         return folders;

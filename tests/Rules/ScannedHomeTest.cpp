@@ -48,7 +48,7 @@ TEST(ScannedHome, ClassifiesAndMatchesWithExactTotals) {
     context.asOf = std::chrono::system_clock::now();
     std::map<std::string, std::string> matched;
     for (const auto& m : matcher.actionableMatches(tree, context)) {
-        matched[tree.path(m.node).substr(root.size())] = m.rule.id;
+        matched[tree.path(m.node).substr(root.size())] = m.rule->id;
     }
     EXPECT_EQ(matched.at("/Library/Caches/Google/Chrome"), "caches.chrome");
     EXPECT_EQ(matched.at("/Library/Logs/DiagnosticReports"), "logs.diagnostic-reports");

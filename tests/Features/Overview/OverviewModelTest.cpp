@@ -1,6 +1,8 @@
 #include "Features/Overview/OverviewModel.h"
 #include "Cleanup/ItemDate.h"
 #include "Features/HUD/InterfaceClock.h"
+#include "Features/HUD/KeyDispatcher.h"
+#include "Features/Overview/LensPins.h"
 #include "Features/Overview/ReportTexts.h"
 #include "Features/Overview/TreeHolds.h"
 #include "Features/Resources/SizeTexts.h"
@@ -15,7 +17,10 @@
 
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
 
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -828,7 +833,10 @@ TEST_F(Overview, TheSystemDataCardListsFourPlacesAndCountsTheRest) {
                                                            .action = c.action}};
         std::int64_t bytes = 0;
         for (int i = 0; i < c.places; ++i) {
-            const std::string path = i == 0 ? "/home/ann" : "/home/ann" + std::to_string(i) + "/c";
+            // The second place's name is not UTF-8: shown repaired, acted on as its exact bytes.
+            const std::string path = i == 0   ? "/home/ann"
+                                     : i == 1 ? "/home/ann1/c\xC3"
+                                              : "/home/ann" + std::to_string(i) + "/c";
             part.places.push_back({NodeID{static_cast<std::uint32_t>(10 + i)}, path, 1000 - 100 * i});
             bytes += 1000 - 100 * i;
         }
@@ -855,7 +863,7 @@ TEST_F(Overview, TheSystemDataCardListsFourPlacesAndCountsTheRest) {
             EXPECT_EQ(first.value("path").toString(), "~");
             EXPECT_EQ(first.value("share").toDouble(), 1.0);
             EXPECT_EQ(first.value("help").toString(), c.opensIn + ": ~");
-            EXPECT_EQ(rows[1].toMap().value("path").toString(), "/home/ann1/c")
+            EXPECT_EQ(rows[1].toMap().value("path").toString(), QString::fromUtf8("/home/ann1/c\xEF\xBF\xBD"))
                 << "a lookalike is shown whole";
             EXPECT_DOUBLE_EQ(rows[1].toMap().value("share").toDouble(), 0.9);
             // A click reveals in the file manager for `finder`, else opens the Explorer at the exact path.
@@ -863,11 +871,11 @@ TEST_F(Overview, TheSystemDataCardListsFourPlacesAndCountsTheRest) {
             links.clear();
             model->openSystemDataPlace(1);
             if (c.action == SystemDataRule::Action::finder) {
-                EXPECT_EQ(revealed, (std::vector<std::vector<std::string>>{{"/home/ann1/c"}}));
+                EXPECT_EQ(revealed, (std::vector<std::vector<std::string>>{{"/home/ann1/c\xC3"}}));
                 EXPECT_TRUE(links.empty());
             } else {
                 ASSERT_EQ(links.size(), 1u);
-                EXPECT_EQ(links[0], (OverviewLink{ExplorerDestination{"/home/ann1/c"}, "System Data"}));
+                EXPECT_EQ(links[0], (OverviewLink{ExplorerDestination{"/home/ann1/c\xC3"}, "System Data"}));
             }
         }
         // The chips are the parts outside the city, in report order.
@@ -875,14 +883,7 @@ TEST_F(Overview, TheSystemDataCardListsFourPlacesAndCountsTheRest) {
         for (const QVariant& chip : model->systemDataView().value("chips").toList())
             chips.append(chip.toMap().value("kind").toString());
         EXPECT_EQ(chips, (QStringList{"notIdentified", "swap"}));
-
-        // Escape closes the card first, then the lens.
-        EXPECT_TRUE(model->escape());
-        EXPECT_EQ(model->systemDataCard(), std::nullopt);
-        EXPECT_EQ(model->lens(), OverviewLens::systemData);
-        EXPECT_TRUE(model->escape());
-        EXPECT_EQ(model->lens(), std::nullopt);
-        EXPECT_FALSE(model->escape());
+        EXPECT_FALSE(model->systemDataView().value("escapes").toBool()) << "the card takes Escape first";
     }
 }
 
@@ -903,13 +904,9 @@ TEST_F(Overview, OnlyNamedPartsGiveNoChipsAndTheCaptionNamesSystemData) {
     EXPECT_EQ(model->caption().value("extra").toString(), "");
 }
 
-TEST_F(Overview, AReclaimPinLeadsToItsRuleOrFocusesItsDistrict) {
-    auto model = makeModel(std::make_shared<CityBuilder>());
-    scanStartup(*model);
-    const ScanTree& tree = sessions->startup()->result()->tree;
+// One safe group of a system rule on the startup fixture's Documents folder.
+ReclaimReport documentsReport(const ScanTree& tree) {
     const NodeID documents = test::RulesTreeFixture::find(tree, "Documents");
-    const NodeID music = test::RulesTreeFixture::find(tree, "Music");
-    ASSERT_TRUE(model->scene()->city().districtIndex(music).has_value());
     CleanupRule rule;
     rule.id = "fixture.documents";
     rule.ecosystem = "fixture";
@@ -921,19 +918,54 @@ TEST_F(Overview, AReclaimPinLeadsToItsRuleOrFocusesItsDistrict) {
     report.groups = {{rule,
                       {{RuleMatch{.rule = rule, .node = documents, .allocatedSize = 40000},
                         tree.rawPath(documents), tree.root}}}};
+    return report;
+}
+
+TEST_F(Overview, AReclaimPinLeadsToItsRuleOrFocusesItsDistrict) {
+    auto model = makeModel(std::make_shared<CityBuilder>());
+    scanStartup(*model);
+    const ScanTree& tree = sessions->startup()->result()->tree;
+    const NodeID documents = test::RulesTreeFixture::find(tree, "Documents");
+    const NodeID music = test::RulesTreeFixture::find(tree, "Music");
+    ASSERT_TRUE(model->scene()->city().districtIndex(music).has_value());
+    const ReclaimReport report = documentsReport(tree);
     model->refreshReclaim([report] { return report; });
     runUntil([&] { return !model->isBuilding(); });
     model->toggleReclaimLens();
     ASSERT_EQ(model->lens(), OverviewLens::reclaim);
     ASSERT_EQ(model->scene()->markLabels().size(), 1u);
 
-    const QVariantList pins = model->reclaimPins(1000, 800);
-    ASSERT_EQ(pins.size(), 1);
-    const QVariantMap pin = pins.front().toMap();
-    EXPECT_EQ(pin.value("node").toLongLong(), documents.raw);
-    EXPECT_EQ(pin.value("tier").toString(), "safe");
-    EXPECT_EQ(pin.value("help").toString(), ReportTexts::groupSummary(report.groups.front()));
-    EXPECT_TRUE(model->systemDataPins(1000, 800).isEmpty()) << "the other lens has no pins";
+    LensPins reclaimPins, systemDataPins;
+    systemDataPins.setLens(OverviewLens::systemData);
+    for (LensPins* pins : {&reclaimPins, &systemDataPins}) {
+        pins->setModel(model.get());
+        pins->setWidth(1000);
+        pins->setHeight(800);
+    }
+    const auto& rows = reclaimPins.pins()->rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const auto value = [&rows](LensPinRole role) { return rows.front().values[static_cast<int>(role)]; };
+    EXPECT_EQ(value(LensPinRole::node).toLongLong(), documents.raw);
+    EXPECT_EQ(value(LensPinRole::tier).toString(), "safe");
+    EXPECT_EQ(value(LensPinRole::size).toString(), SizeTexts::formatBytes(40000));
+    EXPECT_EQ(value(LensPinRole::help).toString(), ReportTexts::groupSummary(report.groups.front()));
+    EXPECT_DOUBLE_EQ(value(LensPinRole::y).toDouble(),
+                     800 * double(model->scene()->markLabels().front().position.y) - 11 - 2);
+    EXPECT_FALSE(systemDataPins.isShown());
+    EXPECT_TRUE(systemDataPins.pins()->rows().empty()) << "the other lens has no pins";
+
+    // A moving camera moves the pin it shows: no row is made again.
+    QSignalSpy inserted(reclaimPins.pins(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(reclaimPins.pins(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(reclaimPins.pins(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(reclaimPins.pins(), &QAbstractItemModel::dataChanged);
+    const double x = value(LensPinRole::x).toDouble();
+    model->scene()->orbit({40, 0});
+    model->scene()->step(1, 0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(value(LensPinRole::x).toDouble(), x);
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_TRUE(inserted.isEmpty() && removed.isEmpty() && reset.isEmpty());
 
     links.clear();
     model->openReclaimPin(documents.raw);
@@ -947,6 +979,95 @@ TEST_F(Overview, AReclaimPinLeadsToItsRuleOrFocusesItsDistrict) {
     EXPECT_TRUE(links.empty());
     EXPECT_EQ(model->scene()->focus(),
               static_cast<std::int64_t>(*model->scene()->city().districtIndex(music)));
+}
+
+// The screen with both reports: the facts, the lens pins over the marked places, the card, and
+// Escape through the window's dispatcher: the open card first, then the lens, then nothing.
+TEST_F(Overview, TheReportViewsShowTheirPinsAndCardAndEscapeClosesTheCardBeforeTheLens) {
+    using Kind = SystemDataReport::Kind;
+    auto model = makeModel(std::make_shared<CityBuilder>());
+    scanStartup(*model);
+    const ScanTree& tree = sessions->startup()->result()->tree;
+    const NodeID music = test::RulesTreeFixture::find(tree, "Music");
+    const ReclaimReport reclaim = documentsReport(tree);
+    model->refreshReclaim([reclaim] { return reclaim; });
+    SystemDataReport data;
+    data.parts = {{.kind = Kind::caches,
+                   .bytes = 90000,
+                   .places = {{music, tree.rawPath(music), 90000}},
+                   .rule = SystemDataRule{.id = "fixture.caches",
+                                          .part = SystemDataRule::Part::caches,
+                                          .explanation = "Fixture caches.",
+                                          .action = SystemDataRule::Action::finder}},
+                  {.kind = Kind::notIdentified, .bytes = 5000}};
+    data.marks[music] = CityMark::solid;
+    data.labelNodes[music] = Kind::caches;
+    reports->systemData = data;
+    model->refreshSystemData(tree, {}, 1000);
+    runUntil([&] { return !model->isBuilding(); });
+
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.HUD
+        import Kelvarin.Overview
+        Window {
+            id: root
+            property OverviewModel model
+            width: 1280; height: 800
+            KeyDispatcher { window: root }
+            OverviewScreen { anchors.fill: parent; model: root.model }
+        })",
+                                    {{"model", QVariant::fromValue(model.get())}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_TRUE(window);
+    window->show();
+    loaded.settle();
+    KeyDispatcher* dispatcher = KeyDispatcher::of(window);
+    ASSERT_TRUE(dispatcher);
+    const auto item = [&](const char* name) {
+        return qobject_cast<QQuickItem*>(test::findNamed(window, QString::fromLatin1(name)));
+    };
+    const auto shown = [&](const char* name) { return test::itemsNamed(window, QString::fromLatin1(name)); };
+    ASSERT_TRUE(item("reclaimFact") && item("systemDataFact") && item("systemDataCard"));
+    EXPECT_TRUE(item("reclaimFact")->isVisible());
+    EXPECT_TRUE(item("systemDataFact")->isVisible());
+    EXPECT_FALSE(dispatcher->dispatch(ClaimedKey::escape)) << "with no lens on, Escape is not taken";
+
+    // A click on a pin: the reclaim pin leads to its rule's section, the System Data pin opens its card.
+    const auto click = [&](QQuickItem* target) {
+        const QPointF centre = target->mapToScene({target->width() / 2, target->height() / 2});
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        loaded.settle();
+    };
+    model->toggleReclaimLens();
+    loaded.settle();
+    ASSERT_EQ(shown("reclaimPin").size(), 1u);
+    EXPECT_TRUE(shown("reclaimPin").front()->isVisible());
+    links.clear();
+    click(shown("reclaimPin").front());
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0], (OverviewLink{CleanupDestination{"fixture"}, "Reclaimable"}));
+    EXPECT_TRUE(dispatcher->dispatch(ClaimedKey::escape));
+    EXPECT_EQ(model->lens(), std::nullopt);
+
+    model->toggleSystemDataLens();
+    loaded.settle();
+    ASSERT_EQ(shown("systemDataPin-caches").size(), 1u);
+    EXPECT_TRUE(shown("reclaimPin").empty() || !shown("reclaimPin").front()->isVisible());
+    click(shown("systemDataPin-caches").front());
+    EXPECT_EQ(model->systemDataCard(), Kind::caches);
+    EXPECT_TRUE(item("systemDataCard")->isVisible());
+    ASSERT_EQ(shown("placeRow").size(), 1u);
+    EXPECT_TRUE(dispatcher->dispatch(ClaimedKey::escape));
+    EXPECT_EQ(model->systemDataCard(), std::nullopt);
+    EXPECT_EQ(model->lens(), OverviewLens::systemData) << "the card closes first";
+    loaded.settle();
+    EXPECT_FALSE(item("systemDataCard")->isVisible());
+    EXPECT_TRUE(dispatcher->dispatch(ClaimedKey::escape));
+    EXPECT_EQ(model->lens(), std::nullopt);
+    EXPECT_FALSE(dispatcher->dispatch(ClaimedKey::escape));
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 } // namespace

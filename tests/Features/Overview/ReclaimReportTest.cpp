@@ -33,7 +33,7 @@ std::map<std::string, std::vector<std::string>> placesOf(const ReclaimReport& re
     std::map<std::string, std::vector<std::string>> places;
     for (const auto& group : report.groups)
         for (const auto& entry : group.entries)
-            places[group.rule.id].push_back(entry.path);
+            places[group.rule->id].push_back(entry.path);
     return places;
 }
 
@@ -54,7 +54,7 @@ TEST(ReclaimReport, KeepsOnlyMatchesTheTrayCouldMove) {
                         rule("r.outer", "/r/outer"), rule("r.inner", "/r/outer/inner")});
     EXPECT_EQ(placesOf(report), (std::map<std::string, std::vector<std::string>>{{"r.one", {"/r/one"}},
                                                                                  {"r.outer", {"/r/outer"}}}));
-    EXPECT_EQ(report.groups.front().rule.id, "r.outer") << "largest first";
+    EXPECT_EQ(report.groups.front().rule->id, "r.outer") << "largest first";
     EXPECT_FALSE(report.isLowerBound);
     EXPECT_TRUE(reportOf(tree, {}, true).isLowerBound);
     EXPECT_EQ(reportOf(tree, {}), ReclaimReport::empty());
@@ -67,8 +67,8 @@ TEST(ReclaimReport, EqualTotalsGoByRuleIDAndTiersDecideMarks) {
         reportOf(tree, {rule("r.b", "/r/b"), rule("r.a", "/r/a", Risk::review),
                         rule("r.c", "/r/c", Risk::low, RuleAction::moveToTrash, Confidence::medium)});
     ASSERT_EQ(report.groups.size(), 3u);
-    EXPECT_EQ(report.groups[0].rule.id, "r.a");
-    EXPECT_EQ(report.groups[1].rule.id, "r.b");
+    EXPECT_EQ(report.groups[0].rule->id, "r.a");
+    EXPECT_EQ(report.groups[1].rule->id, "r.b");
     EXPECT_EQ(report.groups[0].tier(), ReclaimReport::Tier::check);
     EXPECT_EQ(report.groups[1].tier(), ReclaimReport::Tier::safe);
     EXPECT_EQ(report.groups[2].tier(), ReclaimReport::Tier::check) << "medium confidence";
