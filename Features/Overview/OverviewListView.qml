@@ -96,7 +96,7 @@ Item {
 
                         width: body.width
                         item: modelData
-                        onOpen: node => root.open(node)
+                        onOpenNode: node => root.open(node)
                     }
                 }
             }
