@@ -4,7 +4,7 @@ import QtQuick
 // controls (combo boxes, switches, buttons, fields, dialogs) follow the window's scheme.
 //   palette: Theme.dark ? darkControls : lightControls
 Palette {
-    property var ramps: Theme.lightPalette
+    property HUDPalette ramps: Theme.lightPalette
 
     window: ramps.neutral.step2
     windowText: ramps.neutral.step12
