@@ -1,4 +1,5 @@
 import QtQuick
+import Kelvarin.HUD
 
 // The colour roles the Qt Quick Controls draw with, taken from the kit's ramps, so ordinary
 // controls (combo boxes, switches, buttons, fields, dialogs) follow the window's scheme.
