@@ -17,6 +17,7 @@ std::optional<BundleInfo> BundleInfo::read(std::string_view bundlePath) {
         .shortVersion = list->string("CFBundleShortVersionString"),
         .version = list->string("CFBundleVersion"),
         .executable = list->string("CFBundleExecutable"),
+        .iconFile = list->string("CFBundleIconFile"),
     };
 }
 

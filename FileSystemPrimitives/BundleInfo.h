@@ -15,6 +15,7 @@ struct BundleInfo {
     std::optional<std::string> shortVersion; // CFBundleShortVersionString
     std::optional<std::string> version;      // CFBundleVersion
     std::optional<std::string> executable;   // CFBundleExecutable
+    std::optional<std::string> iconFile;     // CFBundleIconFile, in Contents/Resources, ".icns" optional
 
     friend bool operator==(const BundleInfo&, const BundleInfo&) = default;
 

@@ -25,11 +25,14 @@ Rectangle {
         height: 160
         color: Scheme.palette.neutral.step3
 
-        LargeFileThumbnail {
+        DuplicateThumbnail {
             anchors.centerIn: parent
             side: 128
             symbol: root.group.symbol ?? "doc"
             tint: root.group.tint ?? ""
+            kind: root.group.kind ?? ""
+            pathKey: root.group.previewKey ?? ""
+            isCloud: root.group.isCloud ?? false
         }
     }
 
@@ -157,6 +160,7 @@ Rectangle {
                         groupID: root.group.id
                         symbol: root.group.symbol
                         tint: root.group.tint
+                        kind: root.group.kind
                     }
                 }
             }

@@ -13,6 +13,7 @@ Rectangle {
     property string groupID
     property string symbol
     property string tint
+    property string kind
 
     objectName: "copyRow_" + modelData.trailing
     height: content.implicitHeight + 16
@@ -45,11 +46,14 @@ Rectangle {
             height: 14
         }
 
-        LargeFileThumbnail {
+        DuplicateThumbnail {
             anchors.verticalCenter: parent.verticalCenter
             side: 30
             symbol: row.symbol
             tint: row.tint
+            kind: row.kind
+            pathKey: row.modelData.pictureKey
+            isCloud: row.modelData.isCloud
         }
 
         Column {

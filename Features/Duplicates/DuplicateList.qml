@@ -36,8 +36,11 @@ Rectangle {
             required property string copiesHelp
             required property string symbol
             required property string tint
+            required property string kind
+            required property string previewKey
+            required property bool isCloud
             required property double barShare
-            required property var age
+            required property var modified
             required property string freed
             required property bool mayFreeLess
             required property bool selected
@@ -58,11 +61,14 @@ Rectangle {
                 anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
                 spacing: 14
 
-                LargeFileThumbnail {
+                DuplicateThumbnail {
                     anchors.verticalCenter: parent.verticalCenter
                     side: 44
                     symbol: row.symbol
                     tint: row.tint
+                    kind: row.kind
+                    pathKey: row.previewKey
+                    isCloud: row.isCloud
                 }
 
                 Column {
@@ -149,13 +155,21 @@ Rectangle {
                     }
                 }
 
-                Text {
+                Item {
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: row.age !== undefined
+                    visible: age.hasDate
                     width: 74
-                    text: row.age ?? ""
-                    color: Scheme.palette.neutral.step9
-                    font.pixelSize: 11
+                    height: age.implicitHeight
+
+                    LeftoverAge {
+                        id: age
+
+                        anchors.centerIn: parent
+                        width: implicitWidth
+                        height: implicitHeight
+                        date: row.modified
+                        now: root.model.now
+                    }
                 }
 
                 Column {

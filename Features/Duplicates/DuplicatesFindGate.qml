@@ -19,6 +19,15 @@ HUDFrame {
     artLeading: 335
     artTrailing: 335
 
+    art: Component {
+        SleepingStacksView {
+            names: gate.model.folderNames.map(row => row.title)
+            progress: gate.model.findFraction
+            isLocked: false
+            isLive: !gate.isFinding
+        }
+    }
+
     KeyClaim {
         layer: KeyClaim.SectionGate
         enabled: gate.visible && (gate.isFinding || gate.model.canFind)

@@ -38,6 +38,17 @@ Item {
         onScanRequested: root.model.session.scan()
         onStopRequested: root.model.session.stop()
 
+        art: Component {
+            SleepingStacksView {
+                property real fraction: 0
+
+                names: root.model.folderNames.map(row => row.title)
+                progress: fraction
+                isLocked: false
+                isLive: root.model.isSessionIdle
+            }
+        }
+
         leading: Component {
             Column {
                 spacing: 14

@@ -13,4 +13,13 @@ HUDFailure {
     detail: qsTr("This disk could not be read")
     retryTitle: qsTr("Scan again")
     onRetryRequested: root.model.session.scan()
+
+    art: Component {
+        SleepingStacksView {
+            names: root.model.folderNames.map(row => row.title)
+            progress: 0
+            isLocked: true
+            isLive: false
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "DesignSystem/HUDGateState.h"
 #include "Features/Duplicates/DuplicatesLook.h"
 #include "Features/HUD/HUDGateModel.h"
+#include "Features/Resources/AppFormat.h"
 #include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/FileTexts.h"
 #include "Features/Resources/MimeFileTypes.h"
@@ -34,6 +35,11 @@ std::string homeOf(const RuleSet& rules) {
 
 QString text(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// A path's exact bytes in hex: how the views name a file to the picture provider.
+QString pictureKey(std::string_view path) {
+    return QString::fromLatin1(QByteArray(path.data(), static_cast<qsizetype>(path.size())).toHex());
 }
 
 QString tintName(LargeFileKind kind) {
@@ -633,7 +639,7 @@ bool DuplicatesModel::canFind() const {
 }
 
 QString DuplicatesModel::readsAtMostText() const {
-    return SizeTexts::formatBytes(candidateBytes());
+    return AppFormat::bytes(candidateBytes());
 }
 
 std::vector<DuplicatesModel::FolderRow> DuplicatesModel::folderRows(const std::vector<std::string>& paths,
@@ -694,17 +700,17 @@ void DuplicatesModel::refreshRows() {
     const auto groups = visibleGroups();
     const double scale = listBarScale(groups);
     const auto selected = selectedGroupID().toStdString();
-    const auto now = ItemDate::toTimePoint(deps_.now());
     std::vector<RowListModel::Row> rows;
     rows.reserve(groups.size());
     for (const auto& group : groups) {
         const auto preview = previewMember(group);
         const auto kind = kindOf(group);
         const auto copies = static_cast<qint64>(group.members.size());
-        QVariant age;
+        // The kept copy's last change; none when no copy is the keeper.
+        QVariant modified;
         for (const auto& member : group.members) {
             if (member.path == group.keeper) {
-                age = shortAgeText(member.modified, now);
+                modified = QDateTime::fromSecsSinceEpoch(member.modified.time_since_epoch().count());
                 break;
             }
         }
@@ -715,10 +721,11 @@ void DuplicatesModel::refreshRows() {
                        QStringLiteral("\u00d7") + QString::number(copies),
                        Texts::counted("%lld copies with the same content", copies),
                        text(largeFileKindSymbol(kind)), tintName(kind),
-                       static_cast<double>(group.freedBytes()) / scale, age,
-                       SizeTexts::formatBytes(group.freedBytes()), group.mayFreeLess(),
-                       text(preview ? preview->path : group.keeper), !preview.has_value(),
-                       group.id == selected},
+                       static_cast<double>(group.freedBytes()) / scale, modified,
+                       AppFormat::bytes(group.freedBytes()), group.mayFreeLess(),
+                       text(preview ? preview->path : group.keeper),
+                       pictureKey(preview ? preview->path : group.keeper), text(name(kind)),
+                       !preview.has_value(), group.id == selected},
         });
     }
     groupRows_->setRows(std::move(rows));
@@ -732,8 +739,10 @@ QVariantMap DuplicatesModel::groupLook(const DuplicateGroup& group) const {
             {QStringLiteral("name"), text(lastComponent(group.keeper))},
             {QStringLiteral("keeper"), text(group.keeper)},
             {QStringLiteral("copies"), QStringLiteral("\u00d7") + QString::number(group.members.size())},
-            {QStringLiteral("freed"), SizeTexts::formatBytes(group.freedBytes())},
+            {QStringLiteral("freed"), AppFormat::bytes(group.freedBytes())},
             {QStringLiteral("previewPath"), text(preview ? preview->path : group.keeper)},
+            {QStringLiteral("previewKey"), pictureKey(preview ? preview->path : group.keeper)},
+            {QStringLiteral("kind"), text(name(kind))},
             {QStringLiteral("isCloud"), !preview.has_value()},
             {QStringLiteral("symbol"), text(largeFileKindSymbol(kind))},
             {QStringLiteral("tint"), tintName(kind)}};
@@ -745,7 +754,7 @@ QVariantMap DuplicatesModel::card() const {
         return {};
     QVariantMap card = groupLook(*group);
     card.insert(QStringLiteral("folder"), parentFolderLabel(group->keeper, home_.path));
-    card.insert(QStringLiteral("each"), SizeTexts::formatBytes(group->size));
+    card.insert(QStringLiteral("each"), AppFormat::bytes(group->size));
     card.insert(QStringLiteral("count"), QString::number(group->members.size()));
     card.insert(QStringLiteral("freesTitle"), Texts::text(group->mayFreeLess() ? "May free" : "Frees"));
     QVariantList rows;
@@ -754,6 +763,7 @@ QVariantMap DuplicatesModel::card() const {
         const auto badge = copyBadge(member);
         rows.append(QVariantMap{
             {QStringLiteral("path"), text(member.path)},
+            {QStringLiteral("pictureKey"), pictureKey(member.path)},
             {QStringLiteral("name"), text(lastComponent(member.path))},
             {QStringLiteral("folder"), parentFolderLabel(member.path, home_.path)},
             {QStringLiteral("isCloud"), member.isCloud},
@@ -779,7 +789,7 @@ QVariantMap DuplicatesModel::header() const {
         total += group.freedBytes();
         ++counts[kindOf(group)];
     }
-    const auto parts = totalParts(SizeTexts::formatBytes(total));
+    const auto parts = totalParts(AppFormat::bytes(total));
     QVariantList chips;
     for (const auto kind : presentKinds()) {
         chips.append(QVariantMap{{QStringLiteral("kind"), text(name(kind))},
@@ -796,13 +806,19 @@ QVariantMap DuplicatesModel::header() const {
             {QStringLiteral("chips"), chips}};
 }
 
+QDateTime DuplicatesModel::nowDate() const {
+    return QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              ItemDate::toTimePoint(deps_.now()).time_since_epoch())
+                                              .count());
+}
+
 QVariantMap DuplicatesModel::bar() const {
     qint64 count = 0;
     for (const auto& pick : picks())
         count += static_cast<qint64>(pick.paths.size());
     QVariantMap bar{{QStringLiteral("count"), count},
                     {QStringLiteral("countText"), Texts::counted("%lld copies", count)},
-                    {QStringLiteral("freed"), SizeTexts::formatBytes(pickedBytes())}};
+                    {QStringLiteral("freed"), AppFormat::bytes(pickedBytes())}};
     // Refusals show while nothing is checked; the next check clears them.
     if (count == 0 && lastRejected_ > 0)
         bar.insert(
@@ -829,10 +845,16 @@ QVariantMap DuplicatesModel::strip(double width) const {
     QVariantMap strip{{QStringLiteral("segments"), segments}};
     if (layout.moreCount > 0) {
         strip.insert(QStringLiteral("moreWidth"), layout.moreWidth);
-        strip.insert(QStringLiteral("moreBytes"), SizeTexts::formatBytes(layout.moreBytes));
+        strip.insert(QStringLiteral("moreBytes"), AppFormat::bytes(layout.moreBytes));
         strip.insert(QStringLiteral("moreText"), Texts::counted("%lld more", layout.moreCount));
     }
     return strip;
+}
+
+QRectF DuplicatesModel::coverPlacement(double width, double height, double imageWidth,
+                                       double imageHeight) const {
+    const CoverPlacement place = kelvarin::coverPlacement(width, height, imageWidth, imageHeight);
+    return {place.x, place.y, place.width, place.height};
 }
 
 void DuplicatesModel::setCopyChecked(const QString& path, bool checked) {

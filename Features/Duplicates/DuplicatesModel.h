@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -44,10 +45,12 @@ enum class DuplicateGroupRole {
     symbol,
     tint,
     barShare,
-    age,
+    modified,
     freed,
     mayFreeLess,
     previewPath,
+    previewKey,
+    kind,
     isCloud,
     selected
 };
@@ -61,10 +64,12 @@ inline constexpr auto enumNames<DuplicateGroupRole> = nameTable<DuplicateGroupRo
     {DuplicateGroupRole::symbol, "symbol"},
     {DuplicateGroupRole::tint, "tint"},
     {DuplicateGroupRole::barShare, "barShare"},
-    {DuplicateGroupRole::age, "age"},
+    {DuplicateGroupRole::modified, "modified"},
     {DuplicateGroupRole::freed, "freed"},
     {DuplicateGroupRole::mayFreeLess, "mayFreeLess"},
     {DuplicateGroupRole::previewPath, "previewPath"},
+    {DuplicateGroupRole::previewKey, "previewKey"},
+    {DuplicateGroupRole::kind, "kind"},
     {DuplicateGroupRole::isCloud, "isCloud"},
     {DuplicateGroupRole::selected, "selected"},
 });
@@ -103,6 +108,8 @@ class DuplicatesModel : public QObject {
     Q_PROPERTY(QVariantMap card READ card NOTIFY resultsChanged)
     Q_PROPERTY(QVariantMap header READ header NOTIFY resultsChanged)
     Q_PROPERTY(QVariantMap bar READ bar NOTIFY resultsChanged)
+    // The moment the rows' ages are told from.
+    Q_PROPERTY(QDateTime now READ nowDate NOTIFY resultsChanged)
     // What the scan gate reads of the followed session.
     Q_PROPERTY(QString gatePhase READ gatePhase NOTIFY sessionStateChanged)
     Q_PROPERTY(bool isSessionIdle READ isSessionIdle NOTIFY sessionStateChanged)
@@ -212,7 +219,11 @@ public:
     QVariantMap card() const;
     QVariantMap header() const;
     QVariantMap bar() const;
+    QDateTime nowDate() const;
     Q_INVOKABLE QVariantMap strip(double width) const;
+    // Where a picture of that size sits in a cover of that size.
+    Q_INVOKABLE QRectF coverPlacement(double width, double height, double imageWidth,
+                                      double imageHeight) const;
     Q_INVOKABLE void setCopyChecked(const QString& path, bool checked);
     // The kind chips: a kind's name chooses it, or shows all again when it is the chosen one; ""
     // shows all.
@@ -256,6 +267,8 @@ public:
     // Test entry point: shows a report as a find would have left it (a stopped one, one with
     // unreadable files).
     void showReport(std::optional<DuplicateReport> report) { setReport(std::move(report)); }
+    // Test entry point for the screenshot harness: shows the bar while an add runs.
+    void showAdding(bool adding) { setAdding(adding); }
     // For tests: main-thread progress updates applied, and whether one is waiting.
     int progressUpdateCount() const { return progressUpdates_; }
     bool progressUpdatePending() const { return progressSlot_->pending.load(); }

@@ -45,8 +45,12 @@ Item {
 
                     DuplicateCover {
                         anchors.fill: parent
+                        model: root.model
                         symbol: segment.modelData.symbol
                         tint: segment.modelData.tint
+                        kind: segment.modelData.kind
+                        pathKey: segment.modelData.previewKey
+                        isCloud: segment.modelData.isCloud
                     }
 
                     Rectangle {

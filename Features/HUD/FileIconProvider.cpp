@@ -1,6 +1,7 @@
 #include "Features/HUD/FileIconProvider.h"
 
 #include "Features/HUD/IconCache.h"
+#include "FileSystemPrimitives/BundleInfo.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "Rules/DeveloperCatalog.h"
 
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <limits>
+#include <vector>
 
 namespace kelvarin {
 
@@ -58,27 +61,98 @@ std::optional<QImage> toolImage(const std::string& ecosystem) {
                         Qt::SmoothTransformation);
 }
 
-// A picture of an image file, at most `side` pixels each way, scaled while it is decoded. The file
-// is read without changing its access time (again without the flag when the kernel refuses it
-// for a file of another owner) and never through a link.
-QImage thumbnailImage(const std::string& path, int side) {
+// Opens `name` in the folder `at` for reading, never through a link and without changing its access
+// time (again without the flag when the kernel refuses it for a file of another owner).
+UniqueFd openUntouched(int at, const char* name) {
     constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
-    UniqueFd fd(retryOnInterrupt([&] { return ::open(path.c_str(), flags | O_NOATIME); }));
+    UniqueFd fd(retryOnInterrupt([&] { return ::openat(at, name, flags | O_NOATIME); }));
     if (!fd && errno == EPERM)
-        fd = UniqueFd(retryOnInterrupt([&] { return ::open(path.c_str(), flags); }));
-    if (!fd)
-        return {};
+        fd = UniqueFd(retryOnInterrupt([&] { return ::openat(at, name, flags); }));
+    return fd;
+}
+
+// The picture in an opened regular file, the largest it holds, scaled while it is decoded to cover
+// a square of `side` pixels (`cover`) or to fit inside it. A file over `maximumBytes` is not read.
+QImage pictureIn(const UniqueFd& fd, int side, bool cover, std::int64_t maximumBytes) {
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maximumBytes)
         return {};
     QFile file;
     if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return {};
     QImageReader reader(&file);
+    // An icon file holds one picture per size.
+    int largest = 0;
+    for (int i = 0, area = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i) {
+        const QSize size = reader.size();
+        if (size.width() * size.height() > area) {
+            area = size.width() * size.height();
+            largest = i;
+        }
+    }
+    if (reader.imageCount() > 1)
+        reader.jumpToImage(largest);
+    const Qt::AspectRatioMode mode = cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
     const QSize full = reader.size();
     if (full.isValid() && (full.width() > side || full.height() > side))
-        reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
+        reader.setScaledSize(full.scaled(side, side, mode));
+    QImage image = reader.read();
+    // Some formats (icons among them) decode only at their own sizes.
+    if (image.width() > side && image.height() > side)
+        image = image.scaled(side, side, mode, Qt::SmoothTransformation);
+    return image;
+}
+
+// A picture of an image file, at most `side` pixels each way.
+QImage thumbnailImage(const std::string& path, int side) {
+    const UniqueFd fd = openUntouched(AT_FDCWD, path.c_str());
+    return pictureIn(fd, side, true, std::numeric_limits<std::int64_t>::max());
+}
+
+// The icon a bundle carries: its CFBundleIconFile in Contents/Resources, with or without ".icns".
+// The name comes from the bundle, so only a plain file name is taken, and every folder on the way
+// is opened without following a link: nothing outside the bundle is read.
+QImage bundleIcon(const std::string& path, int side) {
+    constexpr std::int64_t maximumIconBytes = 32 * 1024 * 1024;
+    const auto info = BundleInfo::read(path);
+    if (!info || !info->iconFile)
+        return {};
+    const std::string& name = *info->iconFile;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return {};
+    constexpr int folder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const UniqueFd bundle(retryOnInterrupt([&] { return ::open(path.c_str(), folder); }));
+    if (!bundle)
+        return {};
+    const UniqueFd contents(retryOnInterrupt([&] { return ::openat(bundle.get(), "Contents", folder); }));
+    if (!contents)
+        return {};
+    const UniqueFd resources(retryOnInterrupt([&] { return ::openat(contents.get(), "Resources", folder); }));
+    if (!resources)
+        return {};
+    std::vector<std::string> names{name};
+    if (!name.ends_with(".icns"))
+        names.push_back(name + ".icns");
+    for (const std::string& candidate : names) {
+        const UniqueFd fd = openUntouched(resources.get(), candidate.c_str());
+        if (QImage image = pictureIn(fd, side, false, maximumIconBytes); !image.isNull())
+            return image;
+    }
+    return {};
+}
+
+// The best picture of a path: an image file's own; a folder's icon when it is a bundle that
+// carries one, else the theme's icon for it.
+QImage pictureOf(const std::string& path, int side) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return {};
+    if (!S_ISDIR(status.st_mode))
+        return thumbnailImage(path, side);
+    if (QImage icon = bundleIcon(path, side); !icon.isNull())
+        return icon;
+    return themeIcon(FileIconProvider::iconNames(path));
 }
 
 } // namespace
@@ -121,11 +195,14 @@ QStringList FileIconProvider::iconNames(const std::string& path) {
         type = database.mimeTypeForName(QStringLiteral("inode/symlink"));
     } else {
         // The content of a regular file settles what its name leaves open; the name itself may not
-        // be UTF-8, so the file is read through its exact bytes.
+        // be UTF-8, so the file is read through its exact bytes, without changing its access time
+        // (again without the flag when the kernel refuses it for a file of another owner).
         QByteArray head;
         if (S_ISREG(status.st_mode)) {
-            const UniqueFd fd(retryOnInterrupt(
-                [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+            constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+            UniqueFd fd(retryOnInterrupt([&] { return ::open(path.c_str(), flags | O_NOATIME); }));
+            if (!fd && errno == EPERM)
+                fd = UniqueFd(retryOnInterrupt([&] { return ::open(path.c_str(), flags); }));
             if (fd) {
                 head.resize(4096);
                 const ssize_t read =
@@ -184,7 +261,7 @@ QImage FileIconProvider::requestImage(const QString& id, QSize* size, const QSiz
         if (side > 0) {
             const std::string path = QByteArray::fromHex(parts[0].toLatin1()).toStdString();
             image = IconCache::shared().fileIcon("thumb:" + std::to_string(side) + ":" + path,
-                                                 [&] { return thumbnailImage(path, side); });
+                                                 [&] { return pictureOf(path, side); });
         }
     } else if (kind == QLatin1String("tool")) {
         const std::string ecosystem = key.toStdString();

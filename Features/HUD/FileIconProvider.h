@@ -20,8 +20,8 @@ namespace kelvarin {
 // (read from the file itself on the image loading thread, never on the main thread), a tool's from
 // the desktop entry of the first of its applications that is installed. Ids are "file/" or
 // "tool/" and the hex of the path's exact bytes or the ecosystem id; "thumb/<hex>/<side>" is the
-// picture of an image file itself. When there is no icon the
-// image is one transparent pixel, so a view shows its own fallback.
+// picture of an image file itself, or a bundle folder's own icon (else the theme's folder icon).
+// When there is no icon the image is one transparent pixel, so a view shows its own fallback.
 class FileIconProvider final : public QQuickImageProvider {
 public:
     static constexpr const char* providerName = "fileicon";
@@ -32,7 +32,7 @@ public:
 
     static QString fileSource(std::string_view path);
     static QString toolSource(std::string_view ecosystem);
-    // A picture of an image file, decoded at most `side` pixels each way.
+    // A picture of an image file, or a bundle's icon, decoded at most `side` pixels each way.
     static QString thumbnailSource(std::string_view path, int side);
     // Installs the provider on an engine that has none yet.
     static void install(QQmlEngine& engine);

@@ -4,7 +4,8 @@ import Kelvarin.HUD
 
 // A pull-down menu shown as an island icon: drawn active with `isActive`; `value` is its tooltip
 // and accessibility value, `label` its accessibility label. Its items (IslandMenuItem, headings,
-// dividers) are its children; choosing an item closes it. A disabled menu cannot be opened.
+// dividers) are its children; choosing an item closes it. A disabled menu cannot be opened. The
+// open menu follows the window's scheme, as the toolbar does.
 AbstractButton {
     id: control
 
@@ -23,6 +24,8 @@ AbstractButton {
     Accessible.name: label
     Accessible.description: value
     onClicked: popup.open()
+    // A menu that is disabled while open, as when a scan starts, closes: nothing in it may be chosen.
+    onEnabledChanged: if (!enabled) popup.close()
 
     contentItem: IslandIcon {
         id: icon
@@ -35,7 +38,7 @@ AbstractButton {
     background: null
 
     ToolTip.visible: hovered && !popup.visible && value !== ""
-    ToolTip.delay: 350
+    ToolTip.delay: Theme.toolTipDelay
     ToolTip.text: value
 
     // Items report a choice through this, so the menu closes after any of them.
@@ -47,7 +50,6 @@ AbstractButton {
         objectName: "islandMenuPopup"
         y: control.height + 6
         padding: 6
-        Scheme.forced: Scheme.Dark
 
         background: Rectangle {
             radius: 10

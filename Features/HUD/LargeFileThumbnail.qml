@@ -6,7 +6,7 @@ import Qt5Compat.GraphicalEffects
 
 // The square picture of a row: a rounded square in the file's tint with its kind's symbol, and
 // over it the picture once loaded: an image file's own picture, filling the square, or a
-// package's icon from the desktop theme, fitted with a margin. Nothing is read for a row that
+// package's own icon (else the desktop theme's), fitted with a margin. Nothing is read for a row that
 // may not be previewed (cloud, checking, no scan node).
 Item {
     id: root
@@ -24,8 +24,8 @@ Item {
     // The picture asked for; a reused row asks again under its new id, and the image shows only
     // the answer for the id it holds now.
     readonly property string pictureSource: pathHex === "" ? ""
-        : isPackage ? (hasNode ? "image://fileicon/file/" + pathHex : "")
-        : previewable && kind === "image" ? "image://fileicon/thumb/" + pathHex + "/" + Math.round(side * 2)
+        : (isPackage ? hasNode : previewable && kind === "image")
+            ? "image://fileicon/thumb/" + pathHex + "/" + Math.round(side * 2)
         : ""
     readonly property bool hasPicture: picture.hasIcon
 

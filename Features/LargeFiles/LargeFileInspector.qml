@@ -85,12 +85,12 @@ Rectangle {
             Text {
                 objectName: "inspectorName"
                 width: parent.width
-                text: root.row.name ?? ""
+                // Two lines at most, the middle cut so the extension stays in view.
+                text: LargeFilesLook.middleElided(root.row.name ?? "", font, width, 2)
                 font: HUDType.system(17, Font.Bold)
                 color: Scheme.palette.neutral.step12
                 maximumLineCount: 2
                 wrapMode: Text.WrapAnywhere
-                elide: Text.ElideMiddle
             }
 
             Row {
@@ -174,7 +174,7 @@ Rectangle {
 
             HoverHandler { id: factsHover }
             ToolTip.visible: factsHover.hovered && root.sizeTooltip !== ""
-            ToolTip.delay: 350
+            ToolTip.delay: Theme.toolTipDelay
             ToolTip.text: root.sizeTooltip
         }
 
@@ -236,7 +236,7 @@ Rectangle {
                     }
 
                     ToolTip.visible: hovered && modelData.tip !== ""
-                    ToolTip.delay: 350
+                    ToolTip.delay: Theme.toolTipDelay
                     ToolTip.text: modelData.tip
                 }
             }

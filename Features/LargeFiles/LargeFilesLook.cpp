@@ -5,6 +5,11 @@
 #include "Features/Resources/Texts.h"
 
 #include <QQmlEngine>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <vector>
 
 namespace kelvarin {
 
@@ -16,6 +21,23 @@ std::chrono::system_clock::time_point timeOf(const QDateTime& date) {
 
 QString text(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Whether the text takes at most `lines` lines of `width`, wrapped anywhere.
+bool fitsInLines(const QString& text, const QFont& font, double width, int lines) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (++count > lines)
+            break;
+    }
+    layout.endLayout();
+    return count <= lines;
 }
 
 } // namespace
@@ -74,6 +96,36 @@ QString LargeFilesLook::refusedText(qint64 count) const {
 
 double LargeFilesLook::shareWidth(qint64 allocated, qint64 largest, double trackWidth) const {
     return largeFileShareWidth(allocated, largest, trackWidth);
+}
+
+QString LargeFilesLook::middleElided(const QString& text, const QFont& font, double width, int lines) const {
+    if (width <= 0 || lines < 1 || fitsInLines(text, font, width, lines))
+        return text;
+    // Cut between characters as the reader sees them, never inside one.
+    std::vector<qsizetype> bounds;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        bounds.push_back(at);
+    const auto count = static_cast<qsizetype>(bounds.size());
+    // `kept` characters: the larger half from the start, the rest from the end.
+    const auto cut = [&](qsizetype kept) {
+        const qsizetype head = (kept + 1) / 2;
+        const qsizetype tail = kept - head;
+        const qsizetype headEnd = head == 0 ? 0 : bounds[static_cast<std::size_t>(head - 1)];
+        const qsizetype tailStart =
+            tail == 0 ? text.size() : bounds[static_cast<std::size_t>(count - tail - 1)];
+        return text.left(headEnd) + QChar(0x2026) + text.mid(tailStart);
+    };
+    qsizetype low = 0;
+    qsizetype high = count - 1;
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (fitsInLines(cut(middle), font, width, lines))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return cut(low);
 }
 
 } // namespace kelvarin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -33,6 +34,9 @@ public:
     Q_INVOKABLE QString fileCount(qint64 count) const;
     Q_INVOKABLE QString refusedText(qint64 count) const;
     Q_INVOKABLE double shareWidth(qint64 allocated, qint64 largest, double trackWidth) const;
+    // The text as it fits in `lines` lines `width` wide, wrapped anywhere: whole when it fits, else
+    // its middle cut out for "…", keeping as much of both ends as fits (a name keeps its extension).
+    Q_INVOKABLE QString middleElided(const QString& text, const QFont& font, double width, int lines) const;
 };
 
 } // namespace kelvarin

@@ -84,6 +84,38 @@ struct HomePlaces {
     }
 };
 
+// The folders that are places of their own (the user's Trash, which has its own page): never
+// entered, so nothing in them is listed as if it were the home's data. Only a folder whose name
+// is a separate place's last component has its path built.
+class SeparateFolders {
+public:
+    explicit SeparateFolders(const RuleSet& rules) {
+        for (const std::string& place : rules.separatePlaces) {
+            std::string path = rules.resolve(place);
+            while (path.size() > 1 && path.ends_with('/'))
+                path.pop_back();
+            const std::size_t slash = path.rfind('/');
+            if (slash == std::string::npos || slash + 1 == path.size())
+                continue;
+            names_.push_back(path.substr(slash + 1));
+            paths_.push_back(std::move(path));
+        }
+    }
+
+    bool contains(const ScanTree& tree, NodeID folder) const {
+        const std::string_view name = tree.nameBytes(folder);
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            if (names_[i] == name && tree.rawPath(folder) == paths_[i])
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::string> names_;
+    std::vector<std::string> paths_;
+};
+
 // Answers each extension once per build: the type database is the costly step of a kind.
 class RememberedTypes final : public FileTypeLookup {
 public:
@@ -158,6 +190,7 @@ LargeFilesReport LargeFilesReport::build(const ScanTree& tree, const RuleSet& ru
     const NodeFlags unlisted = NodeFlags::aggregate | NodeFlags::hardLinkDuplicate | NodeFlags::dataless;
     LargePackage::Cache packages;
     const RememberedTypes remembered(types);
+    const SeparateFolders separate(rules);
     std::vector<NodeID> stack{tree.root};
     while (!stack.empty()) {
         const NodeID node = stack.back();
@@ -169,8 +202,11 @@ LargeFilesReport LargeFilesReport::build(const ScanTree& tree, const RuleSet& ru
             continue;
         std::optional<LargePackage> package;
         if (kind == NodeKind::directory) {
-            if (node != tree.root)
+            if (node != tree.root) {
+                if (separate.contains(tree, node))
+                    continue;
                 package = LargePackage::forPath(tree.nameBytes(node), packages);
+            }
             if (!package) {
                 for (const NodeID child : tree.children(node))
                     stack.push_back(child);

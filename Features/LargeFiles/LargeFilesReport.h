@@ -107,7 +107,8 @@ struct LargeFilesReport {
     std::vector<LargeFile> files;
     std::int64_t threshold = 0;
 
-    // Pure; enters only folders at or above the threshold. Any thread.
+    // Pure; enters only folders at or above the threshold, never the rules' separate places (the
+    // user's Trash). Any thread.
     static LargeFilesReport build(const ScanTree& tree, const RuleSet& rules, const MatchContext& context,
                                   std::int64_t threshold, const LargeFilesPlaces& places,
                                   const FileTypeLookup& types);

@@ -12,7 +12,10 @@ Item {
 
     required property LargeFilesModel model
     readonly property int count: model.pickedCount
-    readonly property bool shown: count > 0 || model.isAdding || model.lastRejected > 0
+    // The model's; a fixture may hold one state to show it.
+    property bool adding: model.isAdding
+    property int rejected: model.lastRejected
+    readonly property bool shown: count > 0 || adding || rejected > 0
 
     objectName: "largeFilesSelectionBar"
     visible: shown
@@ -54,7 +57,7 @@ Item {
             objectName: "addToReview"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.count > 0
-            enabled: !root.model.isAdding
+            enabled: !root.adding
             leftPadding: 14
             rightPadding: 14
             height: 36
@@ -90,7 +93,7 @@ Item {
             objectName: "refusedNote"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.count === 0
-            text: LargeFilesLook.refusedText(root.model.lastRejected)
+            text: LargeFilesLook.refusedText(root.rejected)
             color: Scheme.palette.neutral.step11
             font.pixelSize: 13
             rightPadding: 14

@@ -101,7 +101,7 @@ Item {
                 }
 
                 ToolTip.visible: hover.hovered && !segment.isMore
-                ToolTip.delay: 350
+                ToolTip.delay: Theme.toolTipDelay
                 ToolTip.text: segment.modelData.tooltip ?? ""
             }
         }

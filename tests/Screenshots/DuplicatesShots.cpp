@@ -7,8 +7,13 @@
 #include "tests/Screenshots/ScreenshotCase.h"
 #include "tests/Support/TempTree.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QVariant>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -26,6 +31,33 @@ struct Fixture {
     std::unique_ptr<ReviewStore> review;
     std::unique_ptr<DuplicatesModel> model;
 };
+
+// A picture with a sky, a horizon a third down and a sun, as PNG bytes; padded after its end to
+// `size` bytes so that it counts as a candidate (readers stop at the picture's end).
+std::string pictureBytes(unsigned seed, int width, int height, std::size_t size) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    const QColor sky = QColor::fromHsv(static_cast<int>(seed * 37 % 360), 120, 200);
+    const QColor ground = QColor::fromHsv(static_cast<int>((seed * 37 + 120) % 360), 150, 110);
+    QPainter painter(&picture);
+    QLinearGradient fade(0, 0, 0, height / 3.0);
+    fade.setColorAt(0, sky.lighter(130));
+    fade.setColorAt(1, sky);
+    painter.fillRect(0, 0, width, height / 3, fade);
+    painter.fillRect(0, height / 3, width, height - height / 3, ground);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 226, 140));
+    const int sun = std::min(width, height) / 6;
+    painter.drawEllipse(QPoint(width * 2 / 3, height / 3 - sun / 2), sun / 2, sun / 2);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    std::string out(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (out.size() < size)
+        out += test::patternedBytes(size - out.size(), seed);
+    return out;
+}
 
 // A home with copies in four folders, or with files of one size but other content.
 void fillHome(test::TempTree& tree, State state) {
@@ -49,10 +81,10 @@ void fillHome(test::TempTree& tree, State state) {
     if (state != State::foundMany)
         return;
     for (unsigned i = 0; i < 9; ++i) {
-        const std::string name = "photo-" + std::to_string(i) + ".jpg";
+        const std::string name = "photo-" + std::to_string(i) + ".png";
+        const std::string bytes = pictureBytes(i, 640, 420, 1'000'000 + i * 90'000);
         for (const char* folder : {"Pictures/", "Downloads/"})
-            test::writeBytes(tree.path("home/" + std::string(folder) + name),
-                             content(10 + i, 1'000'000 + i * 90'000));
+            test::writeBytes(tree.path("home/" + std::string(folder) + name), bytes);
     }
 }
 
@@ -271,9 +303,54 @@ KELVARIN_SCREENSHOT({.view = "Duplicates",
                          hand(root, model);
                      }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "bar-adding",
+                     .size = {520, 90},
+                     .qml = HOSTED("DuplicatesSelectionBar { x: 20; y: 20; model: host.value }"),
+                     .prepare = [](QObject* root) {
+                         DuplicatesModel& model = results();
+                         model.showAdding(true);
+                         hand(root, model);
+                     }});
+
+// The tall and the wide example of a cover: the picture fills it, centred across, its upper third
+// at the middle.
+#define COVER(w, h)                                                                                          \
+    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Duplicates\n"                                      \
+    "Rectangle { id: host; property var value: null; property string key\n"                                  \
+    "  Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n"                                    \
+    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
+    "    sourceComponent: Item { DuplicateCover { x: 20; y: 20; width: " #w "; height: " #h "\n"             \
+    "      model: host.value; kind: \"image\"; symbol: \"photo\"; tint: \"media\"; pathKey: host.key } } } " \
+    "}\n"
+
+void handPicture(QObject* root, int width, int height) {
+    static test::TempTree pictures;
+    const std::string path =
+        pictures.path("picture-" + std::to_string(width) + "x" + std::to_string(height) + ".png").string();
+    test::writeBytes(path, pictureBytes(3, width, height, 0));
+    root->setProperty("key", QString::fromLatin1(QByteArray::fromStdString(path).toHex()));
+    hand(root, modelIn(State::noCandidates));
+}
+
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "cover-tall",
+                     .size = {140, 144},
+                     .qml = COVER(100, 104),
+                     .prepare = [](QObject* root) { handPicture(root, 100, 300); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "cover-wide",
+                     .size = {240, 144},
+                     .qml = COVER(200, 104),
+                     .prepare = [](QObject* root) { handPicture(root, 400, 100); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "section",
                      .size = {1280, 800},
                      .qml = HOSTED("DuplicatesScreen { anchors.fill: parent; model: host.value }"),
                      .prepare = [](QObject* root) { hand(root, results()); }});
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "section-pictures",
+                     .size = {1280, 800},
+                     .qml = HOSTED("DuplicatesScreen { anchors.fill: parent; model: host.value }"),
+                     .prepare = [](QObject* root) { hand(root, results(State::foundMany)); }});
 
 } // namespace

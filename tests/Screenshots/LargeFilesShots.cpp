@@ -7,6 +7,17 @@
 #include "tests/Screenshots/ScreenshotCase.h"
 
 #include <QDir>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
+#include <thread>
 
 namespace {
 
@@ -41,19 +52,57 @@ KELVARIN_SCREENSHOT(
      .size = {1000, 70},
      .qml = LARGE_FILES_HOST("LargeFilesChips { x: 20; y: 20; chips: [\"videos\", \"downloads\"] }")});
 
-// A startup disk of hand-made files, scanned once (or never, for the gate), and its Large Files
-// model with every status.
+// A startup disk of hand-made files and its Large Files model with every status: scanned once,
+// stopped part way, still scanning or never scanned (for the gate).
+enum class ScanState { never, done, stopped, running };
+
+struct Setup {
+    const char* name; // of the fixture's settings file
+    ScanState scan = ScanState::done;
+    std::vector<kelvarin::InaccessibleItem> unreadable;
+    // Only files below 100 MB, so the standard threshold lists nothing.
+    bool smallFiles = false;
+    // Last-opened dates for all but two files, and the filter by last opened over a year ago.
+    bool byLastOpened = false;
+    // A real image at "Pictures/Harbour.png" under a folder of its own, the disk's only file.
+    bool realImage = false;
+};
+
 struct Fixture {
+    QTemporaryDir folder;
     std::unique_ptr<kelvarin::ScanSessions> sessions;
     std::unique_ptr<QSettings> defaults;
     std::unique_ptr<kelvarin::LargeFilesModel> model;
 };
 
-std::unique_ptr<Fixture> makeFixture(bool scanned, const char* name) {
-    using namespace kelvarin;
+kelvarin::test::RulesTreeFixture fixtureFiles(const Setup& setup, const QTemporaryDir& folder) {
     constexpr std::int64_t MB = 1'000'000;
-    auto made = std::make_unique<Fixture>();
-    test::RulesTreeFixture fixture("/");
+    if (setup.realImage) {
+        kelvarin::test::RulesTreeFixture fixture(folder.path().toStdString());
+        QDir(folder.path()).mkpath(QStringLiteral("Pictures"));
+        QImage picture(960, 640, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient sky(0, 0, 0, 640);
+        sky.setColorAt(0, QColor(0x2b, 0x5d, 0x8c));
+        sky.setColorAt(1, QColor(0xf2, 0xb2, 0x6b));
+        painter.fillRect(picture.rect(), sky);
+        painter.setBrush(QColor(0x1d, 0x2b, 0x38));
+        painter.setPen(Qt::NoPen);
+        painter.drawRect(0, 470, 960, 170);
+        painter.setBrush(QColor(0xfb, 0xe3, 0xa8));
+        painter.drawEllipse(QPoint(640, 330), 70, 70);
+        painter.end();
+        picture.save(folder.filePath(QStringLiteral("Pictures/Harbour.png")));
+        fixture.file("Pictures/Harbour.png", 240 * MB, 1'690'000'000);
+        return fixture;
+    }
+    kelvarin::test::RulesTreeFixture fixture("/");
+    if (setup.smallFiles) {
+        fixture.file("home/ann/Movies/Clip.mkv", 80 * MB, 1'400'000'000)
+            .file("home/ann/Pictures/Scan.png", 40 * MB, 1'690'000'000)
+            .file("home/ann/Documents/Thesis.docx", 12 * MB, 1'300'000'000);
+        return fixture;
+    }
     fixture.file("home/ann/Movies/Trips/Iceland 2023.mov", 4'200 * MB, 1'650'000'000)
         .file("home/ann/Downloads/debian-12.5.0-amd64-DVD-1.iso", 3'900 * MB, 1'700'000'000)
         .file("home/ann/VMs/Windows.utm/disk.img", 3'100 * MB, 1'690'000'000)
@@ -65,18 +114,36 @@ std::unique_ptr<Fixture> makeFixture(bool scanned, const char* name) {
         .file("home/ann/Backups/photos-backup.zip", 540 * MB, 1'600'000'000)
         .file("home/ann/Downloads/firmware.dmg", 480 * MB, 1'690'000'000)
         .file("opt/toolchain/sdk.tar", 410 * MB, 1'600'000'000)
-        .file("home/ann/Movies/Clip.mkv", 300 * MB, 1'400'000'000)
+        .file("home/ann/Movies/Family holidays in the north of Iceland, summer of 2023, the whole trip "
+              "in one take, uncut.mov",
+              300 * MB, 1'400'000'000)
         .file("home/ann/Pictures/Scan.png", 180 * MB, 1'690'000'000)
         .file("home/ann/Documents/Thesis.docx", 120 * MB, 1'300'000'000);
-    const ScanTree tree = fixture.build();
+    return fixture;
+}
+
+std::unique_ptr<Fixture> makeFixture(const Setup& setup) {
+    using namespace kelvarin;
+    auto made = std::make_unique<Fixture>();
+    const ScanTree tree = fixtureFiles(setup, made->folder).build();
     RuleSet rules;
     rules.home = "/home/ann";
     auto deps = ScanSession::Dependencies::production("/", rules);
     deps.quick.reset();
     deps.readCapacity = [](const std::string&) { return std::optional<VolumeCapacity>(); };
-    deps.scan = [tree](const ScanConfiguration&, const auto&, std::stop_token) {
+    const ScanState state = setup.scan;
+    deps.scan = [tree, state, unreadable = setup.unreadable](const ScanConfiguration&, const auto& progress,
+                                                             std::stop_token stop) {
+        // A stopped or running scan holds until it is asked to stop.
+        if (state == ScanState::stopped || state == ScanState::running) {
+            progress(ScanProgress{.files = 412'377, .directories = 38'104, .allocatedBytes = 96'400'000'000});
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         ScanResult result;
         result.tree = tree;
+        result.inaccessible = unreadable;
+        result.isPartial = state == ScanState::stopped;
         return result;
     };
     auto startup =
@@ -87,38 +154,55 @@ std::unique_ptr<Fixture> makeFixture(bool scanned, const char* name) {
         startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
         coverage,
         [](const std::string& root) { return std::shared_ptr<ScanSession>(test::makeSession(root)); });
-    made->defaults = UserDefaults::open(QDir::temp().filePath(QString::fromLatin1(name)));
+    made->defaults = UserDefaults::open(QDir::temp().filePath(QString::fromLatin1(setup.name)));
     made->defaults->clear();
     LargeFilesModel::Dependencies modelDeps;
     modelDeps.standard = [] { return LargeFilesFilter::standard(ByteUnits::decimal); };
     modelDeps.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'735'000'000)); };
-    modelDeps.reader = [](const std::string& path) {
+    modelDeps.reader = [dated = setup.byLastOpened](const std::string& path) {
         LargeFileMetadata facts;
         facts.hasHardLinks = path.ends_with(".zip");
         facts.isCloud = path.ends_with(".pdf");
+        if (dated && !path.ends_with(".flac") && !path.ends_with(".docx"))
+            facts.lastOpened = std::chrono::system_clock::time_point(std::chrono::seconds(1'600'000'000));
         return facts;
     };
     made->model =
         std::make_unique<LargeFilesModel>(*made->sessions, nullptr, *made->defaults, std::move(modelDeps));
     LargeFilesFilter filter = made->model->filter();
     filter.scope = LargeFilesFilter::Scope::disk();
+    if (setup.byLastOpened) {
+        filter.basis = LargeFilesFilter::AgeBasis::lastOpened;
+        filter.age = LargeFilesFilter::Age::year;
+    }
     made->model->setFilter(filter);
     made->model->setRunning(true);
-    if (scanned) {
+    if (state != ScanState::never)
         startup->startFullScan();
-        test::runUntil([&] { return made->model->isCurrent() && !made->model->isBusy(); });
+    if (state == ScanState::stopped) {
+        test::runUntil([&] { return startup->phase() == ScanSession::Phase::scanning; });
+        startup->stop();
     }
+    if (state == ScanState::done || state == ScanState::stopped)
+        test::runUntil([&] { return made->model->isCurrent() && !made->model->isBusy(); });
     return made;
 }
 
-kelvarin::LargeFilesModel& fixtureModel() {
-    static const auto fixture = makeFixture(true, "kelvarin-shots-large-files.json");
+// The fixture of one setup, made on first use and kept for the harness's run.
+kelvarin::LargeFilesModel& modelOf(const Setup& setup) {
+    static std::map<std::string, std::unique_ptr<Fixture>> made;
+    auto& fixture = made[setup.name];
+    if (!fixture)
+        fixture = makeFixture(setup);
     return *fixture->model;
 }
 
+kelvarin::LargeFilesModel& fixtureModel() {
+    return modelOf({.name = "kelvarin-shots-large-files.json"});
+}
+
 kelvarin::LargeFilesModel& idleModel() {
-    static const auto fixture = makeFixture(false, "kelvarin-shots-large-files-idle.json");
-    return *fixture->model;
+    return modelOf({.name = "kelvarin-shots-large-files-idle.json", .scan = ScanState::never});
 }
 
 // The fixture model in its standard state, with the given kind chips and maximum.
@@ -226,6 +310,14 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .size = {340, 560},
                      .qml = INSPECTOR_HOST,
                      .prepare = [](QObject* root) { inspectorOf(root, "Windows.utm"); }});
+KELVARIN_SCREENSHOT({.view = "LargeFiles",
+                     .name = "inspector-long-name",
+                     .size = {340, 560},
+                     .qml = INSPECTOR_HOST,
+                     .prepare = [](QObject* root) {
+                         inspectorOf(root, "Family holidays in the north of Iceland, summer of 2023, the "
+                                           "whole trip in one take, uncut.mov");
+                     }});
 KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .name = "inspector-cloud",
                      .size = {340, 560},
@@ -342,5 +434,143 @@ KELVARIN_SCREENSHOT(
          if (auto* section = root->findChild<kelvarin::LargeFilesSection*>())
              section->setAccess({.canRead = [] { return false; }});
      }});
+
+// What the scan missed, in the header: a stopped scan, folders it could not read (the access link
+// only when one of them refused permission) and files without a last-opened date.
+kelvarin::LargeFilesModel& missedModel(bool permissionDenied) {
+    using Reason = kelvarin::InaccessibleItem::Reason;
+    if (permissionDenied)
+        return modelOf({.name = "kelvarin-shots-large-files-missed.json",
+                        .scan = ScanState::stopped,
+                        .unreadable = {{"/home/ann/.cache/private", Reason::permissionDenied()},
+                                       {"/srv/backup", Reason::system(5)}},
+                        .byLastOpened = true});
+    return modelOf({.name = "kelvarin-shots-large-files-unreadable.json",
+                    .unreadable = {{"/srv/backup", Reason::system(5)}}});
+}
+
+KELVARIN_SCREENSHOT(
+    {.view = "LargeFiles",
+     .name = "header-stopped-unreadable-undated",
+     .size = {1280, 300},
+     .qml = SECTION_HOST("Item { LargeFilesHeader { width: parent.width; section: filesSection } }"),
+     .prepare = [](QObject* root) { withModel(root, missedModel(true)); }});
+KELVARIN_SCREENSHOT(
+    {.view = "LargeFiles",
+     .name = "header-unreadable-without-link",
+     .size = {1280, 260},
+     .qml = SECTION_HOST("Item { LargeFilesHeader { width: parent.width; section: filesSection } }"),
+     .prepare = [](QObject* root) { withModel(root, missedModel(false)); }});
+
+// The chip row with the pointer over the "Videos" chip.
+KELVARIN_SCREENSHOT({.view = "LargeFiles",
+                     .name = "chips-one-hovered",
+                     .size = {1000, 70},
+                     .qml = LARGE_FILES_HOST("LargeFilesChips { x: 20; y: 20 }"),
+                     .prepare = [](QObject* root) {
+                         auto* chip = qobject_cast<QQuickItem*>(
+                             kelvarin::test::findNamed(root, QStringLiteral("chip.videos")));
+                         if (!chip)
+                             return;
+                         // Once the window shows and the row has placed its chips.
+                         QTimer::singleShot(150, chip, [chip] {
+                             const QPointF centre =
+                                 chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2));
+                             QTest::mouseMove(chip->window(), centre.toPoint());
+                         });
+                     }});
+
+// The selection bar over two picked files while they are being added, and after an add that
+// refused two files.
+#define BAR_HOST(state)                                                                                      \
+    LARGE_FILES_HOST("id: host\n property LargeFilesModel filesModel: null\n"                                \
+                     "Loader { x: 20; y: 20; active: host.filesModel !== null; "                             \
+                     "sourceComponent: LargeFilesSelectionBar { model: host.filesModel; " state " } }")
+
+KELVARIN_SCREENSHOT({.view = "LargeFiles",
+                     .name = "bar-adding",
+                     .size = {520, 90},
+                     .qml = BAR_HOST("adding: true"),
+                     .prepare = [](QObject* root) {
+                         auto& model = shownModel();
+                         model.setRowChecked(0, true);
+                         model.setRowChecked(1, true);
+                         withModel(root, model);
+                     }});
+KELVARIN_SCREENSHOT({.view = "LargeFiles",
+                     .name = "bar-refused",
+                     .size = {900, 90},
+                     .qml = BAR_HOST("rejected: 2"),
+                     .prepare = [](QObject* root) { withModel(root, shownModel()); }});
+
+// The gate while the disk is scanned, and while the scan finishes with the report built.
+KELVARIN_SCREENSHOT({.view = "LargeFiles",
+                     .name = "gate-scanning",
+                     .size = {1280, 800},
+                     .qml = SCREEN_HOST,
+                     .prepare = [](QObject* root) {
+                         withModel(root, modelOf({.name = "kelvarin-shots-large-files-scanning.json",
+                                                  .scan = ScanState::running}));
+                     }});
+KELVARIN_SCREENSHOT({.view = "LargeFiles",
+                     .name = "gate-finishing",
+                     .size = {1280, 800},
+                     .qml = LARGE_FILES_HOST(
+                         "id: host\n property LargeFilesModel filesModel: null\n"
+                         "LargeFilesSection { id: filesSection; model: host.filesModel; isFinishing: true }\n"
+                         "Loader { anchors.fill: parent; active: host.filesModel !== null; "
+                         "sourceComponent: LargeFilesGate { section: filesSection } }"),
+                     .prepare = [](QObject* root) { withModel(root, shownModel()); }});
+
+// "No files over 100 MB" after a whole scan and after a stopped one.
+KELVARIN_SCREENSHOT({.view = "LargeFiles",
+                     .name = "section-empty",
+                     .size = {1280, 800},
+                     .qml = SCREEN_HOST,
+                     .prepare = [](QObject* root) {
+                         withModel(root, modelOf({.name = "kelvarin-shots-large-files-empty.json",
+                                                  .smallFiles = true}));
+                     }});
+KELVARIN_SCREENSHOT({.view = "LargeFiles",
+                     .name = "section-empty-stopped",
+                     .size = {1280, 800},
+                     .qml = SCREEN_HOST,
+                     .prepare = [](QObject* root) {
+                         withModel(root, modelOf({.name = "kelvarin-shots-large-files-empty-stopped.json",
+                                                  .scan = ScanState::stopped,
+                                                  .smallFiles = true}));
+                     }});
+
+// The preview window's content: another file's symbol, name, size and "Open"; an image's picture.
+#define PREVIEW_HOST                                                                                         \
+    LARGE_FILES_HOST("id: host\n property LargeFilesModel filesModel: null\n"                                \
+                     "LargeFilesSection { id: filesSection; model: host.filesModel }\n"                      \
+                     "Loader { anchors.fill: parent; active: host.filesModel !== null; "                     \
+                     "sourceComponent: LargeFilePreviewContent { section: filesSection } }")
+
+void previewOf(QObject* root, kelvarin::LargeFilesModel& model, const char* name) {
+    withModel(root, model);
+    auto* section = root->findChild<kelvarin::LargeFilesSection*>();
+    for (std::size_t i = 0; section && i < model.rows().size(); ++i) {
+        if (model.rows()[i].file->name == name)
+            section->preview(static_cast<int>(i));
+    }
+}
+
+KELVARIN_SCREENSHOT({.view = "LargeFiles",
+                     .name = "preview-other-file",
+                     .size = {640, 480},
+                     .qml = PREVIEW_HOST,
+                     .prepare = [](QObject* root) { previewOf(root, shownModel(), "Wedding.mp4"); }});
+KELVARIN_SCREENSHOT({.view = "LargeFiles",
+                     .name = "preview-image",
+                     .size = {640, 480},
+                     .qml = PREVIEW_HOST,
+                     .prepare = [](QObject* root) {
+                         previewOf(
+                             root,
+                             modelOf({.name = "kelvarin-shots-large-files-image.json", .realImage = true}),
+                             "Harbour.png");
+                     }});
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Features/Duplicates/DuplicatesModel.h"
+#include "Features/Resources/AppFormat.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
@@ -9,7 +10,9 @@
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
+#include <QImage>
 #include <QKeyEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <fcntl.h>
@@ -370,15 +373,52 @@ test::LoadedQml loadGate(const char* gate, DuplicatesModel& model) {
     return loaded;
 }
 
-TEST_F(DuplicatesModelTest, GatesLoadWithoutWarnings) {
+// Each gate draws the six folders as stacks: live while it waits for the person, locked on failure.
+TEST_F(DuplicatesModelTest, GatesLoadWithoutWarningsOverTheirStacks) {
     copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
     make();
-    for (const char* gate : {"DuplicatesGate", "DuplicatesLockedGate", "DuplicatesFindGate"}) {
-        SCOPED_TRACE(gate);
-        const auto loaded = loadGate(gate, *model);
+    struct Case {
+        const char* gate;
+        bool locked;
+        bool live;
+    };
+    const Case cases[] = {
+        {"DuplicatesGate", false, true}, // no scan has started
+        {"DuplicatesLockedGate", true, false},
+        {"DuplicatesFindGate", false, true}, // no find runs
+    };
+    const QStringList folders{"Documents", "Desktop", "Downloads", "Pictures", "Movies", "Music"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gate);
+        const auto loaded = loadGate(c.gate, *model);
         ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
         EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+        QObject* art = test::findNamed(loaded.object.get(), "sleepingStacks");
+        ASSERT_NE(art, nullptr);
+        EXPECT_EQ(art->property("isLocked").toBool(), c.locked);
+        EXPECT_EQ(art->property("isLive").toBool(), c.live);
+        QObject* canvas = test::findNamed(art, "sleepingStacksCanvas");
+        ASSERT_NE(canvas, nullptr);
+        EXPECT_EQ(canvas->property("names").toStringList(), folders);
     }
+}
+
+// The find gate's stacks stand at the find's fraction and rest while it reads.
+TEST_F(DuplicatesModelTest, FindGateStacksFollowTheFind) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
+    make();
+    scan();
+    follow();
+    auto loaded = loadGate("DuplicatesFindGate", *model);
+    QObject* art = test::findNamed(loaded.object.get(), "sleepingStacks");
+    ASSERT_NE(art, nullptr);
+    model->showProgress(DuplicateFinder::Progress{DuplicateFinder::Progress::Step::sampling, 50, 100});
+    loaded.settle();
+    EXPECT_NEAR(art->property("progress").toDouble(), 0.15, 1e-9);
+    EXPECT_FALSE(art->property("isLive").toBool());
+    model->showProgress(std::nullopt);
+    loaded.settle();
+    EXPECT_TRUE(art->property("isLive").toBool());
 }
 
 TEST_F(DuplicatesModelTest, SectionShowsTheGateOfTheStageAndFollowsWhileShown) {
@@ -448,7 +488,107 @@ TEST_F(DuplicatesModelTest, ListMakesRowsOnlyForVisibleGroups) {
     const auto rows = test::itemsNamed(loaded.object.get(), QStringLiteral("duplicateRow"));
     EXPECT_GT(rows.size(), 0u);
     EXPECT_LT(rows.size(), 40u); // 620 / 62 rows show, plus the view's cache
+    // The kept copy's age, told from the model's now: these copies date from 1970.
+    QObject* age = test::findNamed(rows.front(), "leftoverAge");
+    ASSERT_NE(age, nullptr);
+    EXPECT_TRUE(age->property("visible").toBool());
+    EXPECT_EQ(test::findNamed(age, "ageText")->property("text").toString(),
+              AppFormat().shortAge(QDateTime::fromSecsSinceEpoch(0), model->nowDate()));
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+QString pictureKey(const std::string& path) {
+    return QString::fromLatin1(QByteArray::fromStdString(path).toHex());
+}
+
+std::string savedPicture(test::TempTree& tree, const char* name, int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const std::string path = tree.path(name).string();
+    EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
+    return path;
+}
+
+// A copy's own picture replaces the symbol once it loads; a cloud copy is never read; a new copy
+// keeps the last picture until its own arrives.
+TEST_F(DuplicatesModelTest, ThumbnailsShowTheCopysPictureAndNeverReadACloudCopy) {
+    make();
+    const std::string first = savedPicture(tree, "first.png", 60, 40);
+    const std::string second = savedPicture(tree, "second.png", 30, 90);
+    auto loaded = test::loadQmlText("import QtQuick\nimport Kelvarin.Duplicates\n"
+                                    "DuplicateThumbnail { side: 44; kind: \"image\" }");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* thumbnail = loaded.object.get();
+    const auto picture = [&] { return thumbnail->property("shownSource").toString(); };
+
+    thumbnail->setProperty("isCloud", true);
+    thumbnail->setProperty("pathKey", pictureKey(first));
+    loaded.settle();
+    EXPECT_EQ(thumbnail->property("wanted").toString(), QString());
+    EXPECT_EQ(picture(), QString());
+
+    thumbnail->setProperty("isCloud", false);
+    runUntil([&] { return thumbnail->property("hasPicture").toBool(); });
+    EXPECT_EQ(picture(), "image://fileicon/thumb/" + pictureKey(first) + "/88");
+
+    // The next copy's picture takes over only once it is there; until then the first one stays.
+    thumbnail->setProperty("pathKey", pictureKey(second));
+    EXPECT_TRUE(picture().contains(pictureKey(first)));
+    runUntil([&] { return picture().contains(pictureKey(second)); });
+    EXPECT_TRUE(thumbnail->property("hasPicture").toBool());
+
+    // A file that is no picture leaves the symbol.
+    thumbnail->setProperty("pathKey", pictureKey(tree.text("notes.txt", "words").string()));
+    runUntil([&] { return picture().isEmpty(); });
+    EXPECT_FALSE(thumbnail->property("hasPicture").toBool());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The tall and the wide example: the picture fills the cover, centred across, a third down at the
+// middle, never leaving a gap.
+TEST_F(DuplicatesModelTest, CoversPlaceTheirPictureAThirdDown) {
+    make();
+    struct Case {
+        int coverWidth, coverHeight, pictureWidth, pictureHeight;
+        QRectF placed;
+    };
+    const Case cases[] = {
+        {100, 104, 100, 300, {0, -48, 100, 300}},
+        {200, 104, 400, 100, {-108, 0, 416, 104}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pictureWidth);
+        const std::string path =
+            savedPicture(tree, c.pictureWidth > c.pictureHeight ? "wide.png" : "tall.png", c.pictureWidth,
+                         c.pictureHeight);
+        auto loaded = test::loadQmlText(
+            QByteArray(
+                "import QtQuick\nimport Kelvarin.Duplicates\nDuplicateCover { kind: \"image\"; width: ") +
+                QByteArray::number(c.coverWidth) + "; height: " + QByteArray::number(c.coverHeight) + " }",
+            {{QStringLiteral("model"), QVariant::fromValue(model.get())},
+             {QStringLiteral("pathKey"), pictureKey(path)}});
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        QObject* cover = loaded.object.get();
+        runUntil([&] { return cover->property("hasImage").toBool(); });
+        EXPECT_TRUE(cover->property("shownIsThumbnail").toBool());
+        loaded.settle();
+        auto* image = qobject_cast<QQuickItem*>(test::findNamed(cover, "coverPicture"));
+        ASSERT_NE(image, nullptr);
+        EXPECT_NEAR(image->x(), c.placed.x(), 0.5);
+        EXPECT_NEAR(image->y(), c.placed.y(), 0.5);
+        EXPECT_NEAR(image->width(), c.placed.width(), 0.5);
+        EXPECT_NEAR(image->height(), c.placed.height(), 0.5);
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+    // A cloud copy asks for no picture, only the icon its name gives.
+    auto loaded = test::loadQmlText(
+        "import QtQuick\nimport Kelvarin.Duplicates\nDuplicateCover { kind: \"image\"; isCloud: true; "
+        "width: 100; height: 104 }",
+        {{QStringLiteral("model"), QVariant::fromValue(model.get())},
+         {QStringLiteral("pathKey"), pictureKey(tree.path("tall.png").string())}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    EXPECT_EQ(loaded.object->property("thumbnailSource").toString(), QString());
+    EXPECT_TRUE(loaded.object->property("wanted").toString().startsWith("image://fileicon/file/"));
 }
 
 TEST_F(DuplicatesModelTest, FindGateKeysStartAndStopAFind) {

@@ -3,7 +3,11 @@
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
+#include <QImage>
 #include <QQmlEngine>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +63,31 @@ TEST(FileIconProvider, IconNamesFollowWhatThePathIs) {
     EXPECT_EQ(FileIconProvider::iconNames(tree.path("latest").string()).value(0), "inode-symlink");
     // Gone from the disk: the name alone.
     EXPECT_EQ(FileIconProvider::iconNames(tree.path("gone.pdf").string()).value(0), "application-pdf");
+}
+
+// Large Files shows when a file was last opened: looking at a file for its icon or picture must
+// not open it in the access time's eyes.
+TEST(FileIconProvider, ReadingAFileForItsIconOrPictureLeavesItsAccessTimeAlone) {
+    test::testApplication();
+    test::TempTree tree;
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const std::string image = tree.path("photo.png").string();
+    ASSERT_TRUE(picture.save(QString::fromStdString(image), "PNG"));
+    const std::string script = tree.text("script", "#!/bin/sh\necho hi\n").string();
+    for (const std::string& path : {image, script}) {
+        SCOPED_TRACE(path);
+        // An access time older than the change, as relatime would move on the next read.
+        const timespec old[2] = {{1'000'000, 0}, {0, UTIME_OMIT}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+        EXPECT_FALSE(FileIconProvider::iconNames(path).isEmpty());
+        FileIconProvider provider;
+        QSize size;
+        provider.requestImage(FileIconProvider::thumbnailSource(path, 32).mid(17), &size, {});
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_atim.tv_sec, 1'000'000);
+    }
 }
 
 TEST(FileIconProvider, ToolIconsComeFromTheFirstInstalledDesktopEntry) {

@@ -4,6 +4,7 @@
 
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kelvarin {
@@ -246,6 +247,54 @@ TEST(HUDViews, CardRechecksAccessWhenShownAgain) {
     EXPECT_EQ(lock->phase(), "granted");
     card->setVisible(true);
     EXPECT_EQ(lock->phase(), "locked");
+}
+
+// An island menu opens on a click only while enabled, closes after a choice, and closes when it is
+// disabled while open, so nothing in it can be chosen then. Its value is its tooltip and
+// accessibility text.
+TEST(HUDViews, IslandMenuOpensOnlyWhileEnabled) {
+    test::testApplication();
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.HUD
+Item {
+    width: 300; height: 300
+    property alias menu: menu
+    IslandMenu {
+        id: menu
+        symbol: "line.3.horizontal.decrease"; label: "Size"; value: "100 MB or more"; isActive: true
+        IslandMenuItem { objectName: "first"; text: "100 MB"; menu: menu }
+    }
+})");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* menu = loaded.object->property("menu").value<QQuickItem*>();
+    ASSERT_TRUE(menu);
+    const auto isOpen = [&] {
+        loaded.settle();
+        return menu->property("isOpen").toBool();
+    };
+    const auto click = [&] {
+        const QPointF centre = menu->mapToScene(QPointF(menu->width() / 2, menu->height() / 2));
+        QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
+    };
+
+    click();
+    ASSERT_TRUE(isOpen());
+    QObject* first = child(loaded.object.get(), "first");
+    ASSERT_TRUE(first);
+    QMetaObject::invokeMethod(first, "clicked");
+    EXPECT_FALSE(isOpen()) << "a choice closes the menu";
+
+    click();
+    ASSERT_TRUE(isOpen());
+    menu->setProperty("enabled", false);
+    EXPECT_FALSE(isOpen()) << "disabled while open";
+    click();
+    EXPECT_FALSE(isOpen()) << "a disabled menu cannot be opened";
+    menu->setProperty("enabled", true);
+    click();
+    EXPECT_TRUE(isOpen());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 } // namespace

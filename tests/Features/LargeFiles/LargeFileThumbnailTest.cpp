@@ -3,12 +3,20 @@
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
+#include <QDeadlineTimer>
 #include <QImage>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQuickImageProvider>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace kelvarin {
 namespace {
@@ -49,6 +57,59 @@ TEST(LargeFileThumbnail, AnImageIsReadScaledWithoutTouchingItsAccessTime) {
     EXPECT_LE(provider.requestImage(idOf(tree.path("missing.png"), 64), nullptr, {}).width(), 1);
 }
 
+// A bundle folder shows the icon it carries, named by its CFBundleIconFile with or without
+// ".icns"; a name that leaves its Resources folder, or a Resources folder that is a link, is never
+// read and the folder keeps the theme's icon.
+TEST(LargeFileThumbnail, ABundleShowsTheIconItCarries) {
+    test::testApplication();
+    test::TempTree tree;
+    QImage red(256, 256, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const auto icon = [&](std::string_view relative) {
+        const auto path = tree.path(relative);
+        std::filesystem::create_directories(path.parent_path());
+        ASSERT_TRUE(red.save(QString::fromStdString(path.string()), "icns"));
+    };
+    const auto bundle = [&](std::string_view name, std::string_view iconFile) {
+        tree.text(std::string(name) + "/Contents/Info.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                  "<key>CFBundleIconFile</key><string>" +
+                      std::string(iconFile) + "</string></dict></plist>\n");
+        return tree.path(name);
+    };
+    icon("Plain.app/Contents/Resources/AppIcon.icns");
+    icon("Named.app/Contents/Resources/Tool.icns");
+    icon("Elsewhere/Stolen.icns");
+    icon("Elsewhere/Resources/AppIcon.icns");
+    std::filesystem::create_directories(tree.path("Linked.app/Contents"));
+    tree.symlink(tree.path("Elsewhere/Resources").string(), "Linked.app/Contents/Resources");
+    std::filesystem::create_directories(tree.path("Escaping.app/Contents/Resources"));
+    std::filesystem::create_directories(tree.path("Bare.app"));
+    struct Case {
+        std::filesystem::path bundle;
+        bool ownIcon;
+    };
+    const Case cases[] = {
+        {bundle("Plain.app", "AppIcon"), true},
+        {bundle("Named.app", "Tool.icns"), true},
+        {bundle("Linked.app", "AppIcon"), false},
+        {bundle("Escaping.app", "../../../Elsewhere/Stolen.icns"), false},
+        {tree.path("Bare.app"), false},
+    };
+    FileIconProvider provider;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bundle.filename().string());
+        const QString id =
+            FileIconProvider::thumbnailSource(c.bundle.string(), 88).section(QStringLiteral("fileicon/"), 1);
+        const QImage picture = provider.requestImage(id, nullptr, {});
+        const bool isRed = picture.width() > 1 &&
+                           picture.pixelColor(picture.width() / 2, picture.height() / 2) == QColor(Qt::red);
+        EXPECT_EQ(isRed, c.ownIcon);
+        if (c.ownIcon)
+            EXPECT_EQ(picture.size(), QSize(88, 88)) << "fitted to the asked side";
+    }
+}
+
 // Which picture a row asks for: an image file's own only while it may be previewed, a package's
 // theme icon only with a scan node, nothing for anything else.
 TEST(LargeFileThumbnail, OnlyPreviewableImagesAndPackagesWithANodeAreRead) {
@@ -61,7 +122,7 @@ TEST(LargeFileThumbnail, OnlyPreviewableImagesAndPackagesWithANodeAreRead) {
         {"kind: \"image\"; previewable: true", "image://fileicon/thumb/2f612e706e67/88"},
         {"kind: \"image\"; previewable: false", ""},
         {"kind: \"video\"; previewable: true", ""},
-        {"kind: \"image\"; isPackage: true; hasNode: true", "image://fileicon/file/2f612e706e67"},
+        {"kind: \"image\"; isPackage: true; hasNode: true", "image://fileicon/thumb/2f612e706e67/88"},
         {"kind: \"image\"; isPackage: true; hasNode: false", ""},
     };
     for (const Case& c : cases) {
@@ -72,6 +133,159 @@ TEST(LargeFileThumbnail, OnlyPreviewableImagesAndPackagesWithANodeAreRead) {
         ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
         EXPECT_EQ(loaded.object->property("pictureSource").toString(), QString::fromLatin1(c.source));
     }
+}
+
+// Stands in for the file icon provider: every request waits until the test answers it, so a test
+// decides the order in which answers arrive. An answer's width tells which path it was for.
+class HeldPictures final : public QQuickAsyncImageProvider {
+public:
+    class Answer final : public QQuickImageResponse {
+    public:
+        QQuickTextureFactory* textureFactory() const override {
+            return QQuickTextureFactory::textureFactoryForImage(image);
+        }
+        void give(QImage picture) {
+            image = std::move(picture);
+            Q_EMIT finished();
+        }
+        QImage image;
+    };
+
+    QQuickImageResponse* requestImageResponse(const QString& id, const QSize&) override {
+        auto* answer = new Answer;
+        std::lock_guard guard(lock_);
+        asked_.push_back({id, answer});
+        return answer;
+    }
+
+    std::vector<QString> asked() const {
+        std::lock_guard guard(lock_);
+        std::vector<QString> ids;
+        for (const auto& request : asked_)
+            ids.push_back(request.id);
+        return ids;
+    }
+    // Answers the request at `index` with a picture `width` pixels wide, unless Qt dropped it.
+    void answer(std::size_t index, int width) {
+        QPointer<Answer> answer;
+        {
+            std::lock_guard guard(lock_);
+            answer = asked_.at(index).answer;
+        }
+        QImage picture(width, 10, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        if (answer)
+            answer->give(std::move(picture));
+    }
+
+private:
+    struct Request {
+        QString id;
+        QPointer<Answer> answer;
+    };
+    mutable std::mutex lock_;
+    std::vector<Request> asked_;
+};
+
+// One thumbnail in a shown window of an engine whose "fileicon" provider is `pictures`.
+struct HostedThumbnail {
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQuickItem> item;
+
+    explicit HostedThumbnail(HeldPictures* pictures) {
+        test::testApplication();
+        engine = std::make_unique<QQmlEngine>();
+        test::prepareEngine(*engine);
+        engine->addImageProvider(QLatin1String(FileIconProvider::providerName), pictures);
+        QQmlComponent component(engine.get());
+        component.setData("import Kelvarin.HUD\nLargeFileThumbnail { side: 44; kind: \"image\"; "
+                          "symbol: \"photo\" }",
+                          QUrl(QStringLiteral("qrc:/inline.qml")));
+        item.reset(qobject_cast<QQuickItem*>(component.create()));
+        if (!item)
+            return;
+        window = std::make_unique<QQuickWindow>();
+        window->resize(100, 100);
+        item->setParentItem(window->contentItem());
+        window->show();
+    }
+    ~HostedThumbnail() {
+        item.reset();
+        window.reset();
+    }
+
+    // The width of the picture the thumbnail shows, 0 while it shows its symbol.
+    int shownWidth() const {
+        const QObject* picture = test::findNamed(item.get(), QStringLiteral("thumbnailPicture"));
+        if (!picture || !picture->property("hasIcon").toBool())
+            return 0;
+        const auto images = test::itemsWhere(const_cast<QObject*>(picture),
+                                             [](QQuickItem* i) { return i->inherits("QQuickImage"); });
+        return images.empty() ? 0 : int(images.front()->implicitWidth());
+    }
+};
+
+// Runs events until `done` holds or five seconds pass.
+bool eventually(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(5000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Runs events for a while, so a request or an answer still under way arrives.
+void runFor(int milliseconds) {
+    const QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// While a row's facts are read it asks for no picture; once it may be previewed it asks once, and
+// a change that leaves its id alone asks nothing more.
+TEST(LargeFileThumbnail, ARowThatStopsCheckingLoadsItsPictureOnce) {
+    auto* pictures = new HeldPictures;
+    HostedThumbnail hosted(pictures);
+    ASSERT_TRUE(hosted.item);
+    hosted.item->setProperty("pathHex", QStringLiteral("aa"));
+    hosted.item->setProperty("previewable", false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pictures->asked().empty());
+
+    hosted.item->setProperty("previewable", true);
+    ASSERT_TRUE(eventually([&] { return pictures->asked().size() == 1; }));
+    EXPECT_EQ(pictures->asked().front(), QStringLiteral("thumb/aa/88"));
+    pictures->answer(0, 30);
+    ASSERT_TRUE(eventually([&] { return hosted.shownWidth() == 30; }));
+
+    hosted.item->setProperty("tint", QStringLiteral("media"));
+    hosted.item->setProperty("symbol", QStringLiteral("film"));
+    runFor(300);
+    EXPECT_EQ(pictures->asked().size(), 1u);
+    EXPECT_EQ(hosted.shownWidth(), 30);
+}
+
+// A reused row that moved on to another file shows only that file's picture, whatever order the
+// reads finish in.
+TEST(LargeFileThumbnail, ASlowFirstReadNeverReplacesTheNextPicture) {
+    auto* pictures = new HeldPictures;
+    HostedThumbnail hosted(pictures);
+    ASSERT_TRUE(hosted.item);
+    hosted.item->setProperty("previewable", true);
+    hosted.item->setProperty("pathHex", QStringLiteral("aa"));
+    ASSERT_TRUE(eventually([&] { return pictures->asked().size() == 1; }));
+    hosted.item->setProperty("pathHex", QStringLiteral("bb"));
+    ASSERT_TRUE(eventually([&] { return pictures->asked().size() == 2; }));
+    EXPECT_EQ(pictures->asked().back(), QStringLiteral("thumb/bb/88"));
+
+    pictures->answer(1, 20);
+    ASSERT_TRUE(eventually([&] { return hosted.shownWidth() == 20; }));
+    pictures->answer(0, 30);
+    runFor(300);
+    EXPECT_EQ(hosted.shownWidth(), 20);
 }
 
 } // namespace

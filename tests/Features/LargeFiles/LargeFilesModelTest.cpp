@@ -2,6 +2,7 @@
 #include "Features/LargeFiles/LargeFilesSection.h"
 
 #include "Features/Resources/UserDefaults.h"
+#include "Features/Review/ReviewReveal.h"
 #include "Features/Settings/StoredValues.h"
 #include "tests/Features/LargeFiles/LargeFilesFixtures.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -144,8 +145,10 @@ struct LargeFilesModelTest : ::testing::Test {
             });
     }
 
-    std::unique_ptr<LargeFilesModel> makeModel(bool running = true) {
+    std::unique_ptr<LargeFilesModel>
+    makeModel(bool running = true, std::function<void(const std::vector<std::string>&)> reveal = {}) {
         LargeFilesModel::Dependencies deps;
+        deps.reveal = std::move(reveal);
         deps.reader = [facts = facts, lock = factsLock](const std::string& path) {
             std::lock_guard guard(*lock);
             const auto found = facts->find(path);
@@ -538,6 +541,45 @@ Item {
     QObject* bar = test::findNamed(loaded.object.get(), QStringLiteral("largeFilesSelectionBar"));
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->property("visible").toBool());
+}
+
+// The file manager as the reveal service reaches it, recording what it is handed.
+struct RecordingDesktop final : RevealDesktop {
+    std::shared_ptr<QStringList> shown = std::make_shared<QStringList>();
+    void showItems(const QStringList& uris, std::function<void(bool)> done) override {
+        *shown += uris;
+        done(true);
+    }
+    void openFolder(const QString&) override {}
+};
+
+// "Show in Finder" hands the file manager the row's exact bytes, a name that is not UTF-8
+// included; a row reached through a linked folder is not handed over.
+TEST_F(LargeFilesModelTest, ARevealHandsTheExactBytesToTheDesktop) {
+    const std::string disk = folder.path("disk").string();
+    folder.file("disk/Movies/caf\xe9.mov", 10);
+    folder.symlink(folder.path("disk/Movies").string(), "disk/Linked");
+    RulesTreeFixture fixture(disk);
+    fixture.file("Movies/caf\xe9.mov", 300 * MB).file("Linked/caf\xe9.mov", 200 * MB);
+    *startupTree = fixture.build();
+    auto desktop = std::make_unique<RecordingDesktop>();
+    const auto shown = desktop->shown;
+    ReviewReveal service(std::move(desktop));
+    auto model =
+        makeModel(true, [&service](const std::vector<std::string>& paths) { service.reveal(paths); });
+    LargeFilesFilter whole = model->filter();
+    whole.scope = Scope::disk();
+    model->setFilter(whole);
+    scanStartup(*model);
+    ASSERT_EQ(rowPaths(*model),
+              (std::vector<std::string>{disk + "/Movies/caf\xe9.mov", disk + "/Linked/caf\xe9.mov"}));
+
+    model->revealRow(0);
+    EXPECT_EQ(*shown, QStringList{QStringLiteral("file://") + QString::fromStdString(disk) +
+                                  QStringLiteral("/Movies/caf%E9.mov")});
+    model->revealRow(1);
+    model->revealRow(7);
+    EXPECT_EQ(shown->size(), 1);
 }
 
 TEST_F(LargeFilesModelTest, CheckingClearsTheRefusedCount) {

@@ -197,5 +197,43 @@ TEST(LargeFilesReport, LinuxPlacesOfTheHome) {
               (std::vector<std::string>{"Downloads"}));
 }
 
+TEST(LargeFilesReport, TheTrashIsAPlaceOfItsOwn) {
+    // The rule sets the application uses: the home Trash in the default data home, and in an
+    // XDG data home outside the home folder; and under another root.
+    struct Setup {
+        const char* name;
+        XdgBases bases;
+        const char* root;
+        const char* trashFile;
+        const char* lookalike;
+    };
+    XdgBases moved;
+    moved.data = "/srv/ann-data";
+    const Setup setups[] = {
+        {"default data home", XdgBases{}, "/", "home/ann/.local/share/Trash/files/film.mkv",
+         "home/ann/.local/share/Trash2/files/film.mkv"},
+        {"data home elsewhere", moved, "/", "srv/ann-data/Trash/files/film.mkv", "home/ann/Trash/film.mkv"},
+        {"another root", XdgBases{}, "/media/disk", "home/ann/.local/share/Trash/files/film.mkv",
+         "home/ann/Videos/Trash/film.mkv"},
+    };
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(setup.name);
+        RulesTreeFixture fixture(setup.root);
+        fixture.file(setup.trashFile, 500 * MB)
+            .file("home/ann/.local/share/Trash/info/film.mkv.trashinfo", 1)
+            .file(setup.lookalike, 200 * MB)
+            .file("home/ann/.local/share/app/blob", 200 * MB);
+        const RuleSet rules = test::rulesFor("/home/ann", {}, setup.root).withLinuxPlaces(setup.bases);
+        ASSERT_FALSE(rules.separatePlaces.empty());
+        const LargeFilesReport report = reportOf(fixture, rules, 100 * MB);
+        const std::string prefix = std::string(setup.root) == "/" ? "/" : std::string(setup.root) + "/";
+        EXPECT_EQ(find(report, prefix + setup.trashFile), nullptr);
+        // A folder that only shares the name, and the data home around the Trash, are still listed.
+        EXPECT_NE(find(report, prefix + setup.lookalike), nullptr);
+        EXPECT_NE(find(report, prefix + "home/ann/.local/share/app/blob"), nullptr);
+        EXPECT_EQ(report.files.size(), 2U);
+    }
+}
+
 } // namespace
 } // namespace kelvarin

@@ -1,7 +1,9 @@
+#include "Features/LargeFiles/LargeFilesLook.h"
 #include "Features/LargeFiles/LargeFilesTexts.h"
 
 #include "tests/QtSupport/QtTestApp.h"
 
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QVariant>
 
@@ -77,6 +79,50 @@ TEST(LargeFileStatusBadge, DrawsEveryStatusButAvailable) {
         EXPECT_EQ(loaded.object->property("implicitWidth").toDouble() > 0, !available);
         EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
     }
+}
+
+// A long name in the inspector: two lines at most, its middle cut, both ends kept; a name that
+// fits stays whole; an accent made of two code points is never split.
+TEST(LargeFileInspector, LongNamesLoseTheirMiddle) {
+    test::testApplication();
+    const LargeFilesLook look;
+    QFont font;
+    font.setPixelSize(17);
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(QStringLiteral("M")) * 12;
+    const QString longName =
+        QStringLiteral("Family holidays in the north of Iceland, summer of 2023, the whole "
+                       "trip as one take.mov");
+    const QString combining = QStringLiteral("e\u0301").repeated(80) + QStringLiteral(".mov");
+    struct Case {
+        QString name;
+        int lines;
+        bool whole;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Iceland.mov"), 2, true},
+        {longName, 2, false},
+        {longName, 1, false},
+        {combining, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " in " + std::to_string(c.lines));
+        const QString shown = look.middleElided(c.name, font, width, c.lines);
+        if (c.whole) {
+            EXPECT_EQ(shown, c.name);
+            continue;
+        }
+        const qsizetype mark = shown.indexOf(QChar(0x2026));
+        ASSERT_GT(mark, 0);
+        EXPECT_TRUE(c.name.startsWith(shown.left(mark)));
+        EXPECT_TRUE(c.name.endsWith(shown.mid(mark + 1)));
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(".mov"))) << "the extension stays in view";
+        EXPECT_LE(metrics.horizontalAdvance(shown), width * c.lines);
+        // Room was not wasted: the cut keeps more than a line's worth of the name.
+        EXPECT_GT(metrics.horizontalAdvance(shown), width * (c.lines - 1));
+        EXPECT_FALSE(shown.mid(mark + 1).startsWith(QChar(0x0301))) << "a character cut in two";
+    }
+    EXPECT_EQ(look.middleElided(longName, font, 0, 2), longName);
 }
 
 } // namespace

@@ -118,8 +118,16 @@ TEST(DuplicatesRoad, TheCheckedExtraCopyGoesToTheTrashAndTheKeptCopyStays) {
     loaded.settle();
     QQuickItem* move = shown(loaded.object.get(), "moveToTrash");
     ASSERT_NE(move, nullptr) << loaded.warningText().toStdString();
+    // A click on a disabled button is lost without a word; the road would then wait its whole minute.
+    ASSERT_TRUE(move->isEnabled()) << store.phaseName().toStdString();
     click(loaded, move);
-    ASSERT_TRUE(waitFor([&] { return store.phaseName() == "finished" || store.phaseName() == "failed"; }));
+    ASSERT_NE(store.phaseName().toStdString(), "editing");
+    // A run the checks stop ends in "changed": that is the road failing, not a run to wait for.
+    ASSERT_TRUE(waitFor([&] {
+        const QString phase = store.phaseName();
+        return phase == "finished" || phase == "failed" || phase == "changed";
+    }));
+    ASSERT_EQ(store.phaseName().toStdString(), "finished");
 
     EXPECT_FALSE(fs::exists(extra));
     EXPECT_TRUE(fs::exists(kept));
