@@ -213,11 +213,63 @@ HistoryResult<void> CleanupRunner::recordCancelled(const std::vector<ReviewItem>
     return {};
 }
 
+// A group whose items have moved, with what it needs to record their outcomes and report them.
+struct CleanupRunner::MovedGroup {
+    struct Turn {
+        const ReviewItem* item;
+        std::optional<CleanupReason> refused; // the re-check's reason not to act now
+    };
+    std::vector<Turn> turns;
+    std::vector<HistoryItem> stored; // as added, in the order of `turns`
+    std::vector<OutcomeUpdate> outcomes;
+    std::vector<std::optional<CleanupReason>> reasons;
+
+    // Whether a moved item takes a companion along, which moves only after its item's outcome is
+    // written and before any later item is checked.
+    bool movesCompanions() const {
+        return std::ranges::any_of(turns,
+                                   [](const Turn& turn) { return !turn.refused && turn.item->companion; });
+    }
+};
+
+HistoryResult<void> CleanupRunner::finishGroup(MovedGroup& group, std::vector<HistoryItem> recorded,
+                                               const Deliver& deliver) {
+    auto& turns = group.turns;
+    auto& stored = group.stored;
+    std::vector<std::pair<const ReviewItem*, HistoryItem>> owners;
+    for (std::size_t i = 0, k = 0; i < turns.size(); ++i) {
+        if (turns[i].refused)
+            continue;
+        stored[i] = std::move(recorded[k++]);
+        if (stored[i].status == ItemStatus::trashed && turns[i].item->companion)
+            owners.emplace_back(turns[i].item, stored[i]);
+    }
+    const auto companions = moveCompanions(owners);
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        // A failed companion write stops the run before its item's result, as it would have alone.
+        if (!companions && turns[i].item == owners.front().first)
+            return companions;
+        deliver(resultOf(*turns[i].item, stored[i], std::move(group.reasons[i])));
+    }
+    return {};
+}
+
+HistoryResult<void> CleanupRunner::recordMoved(std::optional<MovedGroup>& moved, const Deliver& deliver) {
+    if (!moved)
+        return {};
+    MovedGroup group = std::move(*moved);
+    moved.reset();
+    auto recorded = store.recordOutcomes(group.outcomes, now());
+    if (!recorded)
+        return std::unexpected(recorded.error());
+    return finishGroup(group, std::move(*recorded), deliver);
+}
+
 HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& ordered, std::size_t& next,
                                              const HistorySession& session,
                                              const RunningApplications& runningApplications,
                                              const std::stop_token& stop, const Deliver& deliver,
-                                             GroupPace& pace) {
+                                             GroupPace& pace, std::optional<MovedGroup>& moved) {
     // The group reads the volume table, the running list and the open files once, all within the
     // short stretch in which its items are checked.
     VolumeIdentity::Scope volumes;
@@ -232,11 +284,8 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
     }
     const auto running = runningApplications();
 
-    struct Turn {
-        const ReviewItem* item;
-        std::optional<CleanupReason> refused; // the re-check's reason not to act now
-    };
-    std::vector<Turn> turns;
+    MovedGroup group;
+    auto& turns = group.turns;
     GroupFootprint footprint;
     std::size_t moving = 0;
     pace.start();
@@ -244,7 +293,7 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
         const ReviewItem& item = ordered[next];
         if (pace.full(turns.size(), moving) || footprint.reaches(item))
             break;
-        Turn turn{&item, checker.check(item, running).reason()};
+        MovedGroup::Turn turn{&item, checker.check(item, running).reason()};
         if (!turn.refused) {
             footprint.add(item);
             ++moving;
@@ -253,7 +302,8 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
         ++next;
     }
 
-    // The intents, and the items recorded without acting, are committed before anything moves.
+    // The intents, and the items recorded without acting, are committed before anything moves; the
+    // outcomes of the group moved before, checked against nothing of this one, share that commit.
     std::vector<NewHistoryRow> rows;
     rows.reserve(turns.size());
     for (const auto& turn : turns) {
@@ -263,51 +313,47 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
         else
             rows.push_back({newHistoryItem(*turn.item), std::nullopt, {}});
     }
-    auto added = store.addItems(rows, session.id, now());
-    if (!added)
-        return std::unexpected(added.error());
+    if (moved) {
+        MovedGroup previous = std::move(*moved);
+        moved.reset();
+        auto written = store.recordOutcomesAndAddItems(previous.outcomes, rows, session.id, now());
+        if (!written)
+            return std::unexpected(written.error());
+        if (auto finished = finishGroup(previous, std::move(written->recorded), deliver); !finished)
+            return finished;
+        group.stored = std::move(written->added);
+    } else {
+        auto added = store.addItems(rows, session.id, now());
+        if (!added)
+            return std::unexpected(added.error());
+        group.stored = std::move(*added);
+    }
 
-    std::vector<OutcomeUpdate> outcomes;
-    std::vector<std::optional<CleanupReason>> reasons(turns.size());
+    group.reasons.resize(turns.size());
     const auto movesStarted = std::chrono::steady_clock::now();
-    std::size_t moved = 0;
+    std::size_t acted = 0;
     for (std::size_t i = 0; i < turns.size(); ++i) {
         if (turns[i].refused) {
-            reasons[i] = turns[i].refused;
+            group.reasons[i] = turns[i].refused;
             continue;
         }
         const ReviewItem& item = *turns[i].item;
         if (stop.stop_requested()) {
-            reasons[i] = CleanupReason{Code::cancelled, std::nullopt};
-            outcomes.push_back({(*added)[i].id, ItemOutcome::skipped(reasons[i]->description())});
+            group.reasons[i] = CleanupReason{Code::cancelled, std::nullopt};
+            group.outcomes.push_back(
+                {group.stored[i].id, ItemOutcome::skipped(group.reasons[i]->description())});
             continue;
         }
         auto [outcome, reason] = trash(item.url.path, item.fileIdentity);
-        ++moved;
-        reasons[i] = std::move(reason);
-        outcomes.push_back({(*added)[i].id, std::move(outcome)});
+        ++acted;
+        group.reasons[i] = std::move(reason);
+        group.outcomes.push_back({group.stored[i].id, std::move(outcome)});
     }
-    pace.acted(movesStarted, moved);
-    auto recorded = store.recordOutcomes(outcomes, now());
-    if (!recorded)
-        return std::unexpected(recorded.error());
-
-    std::vector<HistoryItem> stored = std::move(*added);
-    std::vector<std::pair<const ReviewItem*, HistoryItem>> owners;
-    for (std::size_t i = 0, k = 0; i < turns.size(); ++i) {
-        if (turns[i].refused)
-            continue;
-        stored[i] = std::move((*recorded)[k++]);
-        if (stored[i].status == ItemStatus::trashed && turns[i].item->companion)
-            owners.emplace_back(turns[i].item, stored[i]);
-    }
-    const auto companions = moveCompanions(owners);
-    for (std::size_t i = 0; i < turns.size(); ++i) {
-        // A failed companion write stops the run before its item's result, as it would have alone.
-        if (!companions && turns[i].item == owners.front().first)
-            return companions;
-        deliver(resultOf(*turns[i].item, stored[i], std::move(reasons[i])));
-    }
+    pace.acted(movesStarted, acted);
+    moved = std::move(group);
+    // Companions move right after their items' outcomes are written, before anything else is checked.
+    if (moved->movesCompanions())
+        return recordMoved(moved, deliver);
     return {};
 }
 
@@ -442,28 +488,40 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
                                      report.results.back()});
     };
     GroupPace pace;
+    std::optional<MovedGroup> moved; // outcomes not yet written
     std::size_t next = 0;
+    const auto stopped = [&](const HistoryResult<void>& step) {
+        if (step)
+            return false;
+        // The session stays open; the next history load settles it.
+        report.historyError = describe(step.error());
+        return true;
+    };
     while (next < ordered.size()) {
         HistoryResult<void> step;
         if (stop.stop_requested()) {
-            step = recordCancelled(ordered, next, *session, deliver);
+            step = recordMoved(moved, deliver);
+            if (step)
+                step = recordCancelled(ordered, next, *session, deliver);
         } else if (ordered[next].action == RuleAction::toolCommand) {
             // A tool's command is a group of its own: it records and acts alone.
-            auto result = cleanWithTool(ordered[next], *session, runningApplications, freeingProgress);
-            ++next;
-            if (result)
-                deliver(std::move(*result));
-            else
-                step = std::unexpected(result.error());
+            step = recordMoved(moved, deliver);
+            if (step) {
+                auto result = cleanWithTool(ordered[next], *session, runningApplications, freeingProgress);
+                ++next;
+                if (result)
+                    deliver(std::move(*result));
+                else
+                    step = std::unexpected(result.error());
+            }
         } else {
-            step = moveGroup(ordered, next, *session, runningApplications, stop, deliver, pace);
+            step = moveGroup(ordered, next, *session, runningApplications, stop, deliver, pace, moved);
         }
-        if (!step) {
-            // The session stays open; the next history load settles it.
-            report.historyError = describe(step.error());
+        if (stopped(step))
             return {CleanupRunResult::Finished{std::move(report)}};
-        }
     }
+    if (stopped(recordMoved(moved, deliver)))
+        return {CleanupRunResult::Finished{std::move(report)}};
     auto finished = store.finishSession(session->id, now(), false);
     if (finished)
         report.session = std::move(*finished);

@@ -23,7 +23,8 @@ namespace kelvarin {
 // records and acts on each in a fixed order. Every item's history row is committed before its
 // move and its outcome after, so a run stopped anywhere is settled later from the disk. Items are
 // moved in groups that share those two commits (a sync each), so a run costs about what its moves
-// cost; a group holds no item whose re-check an earlier move of the group could change.
+// cost; a group holds no item whose re-check an earlier move of the group could change. A group's
+// outcomes share their commit with the next group's intents.
 struct CleanupRunner {
     HistoryStore& store;
     TrashMover& mover;
@@ -60,12 +61,20 @@ struct CleanupRunner {
 
 private:
     using Deliver = std::function<void(ItemResult)>;
+    struct MovedGroup;
     // Re-checks, records and moves the plain items from `next` on that fit one group, advancing
-    // `next` past them; delivers their results in order once their outcomes are committed.
+    // `next` past them. Their intents share one commit with the outcomes of the group `moved`
+    // before, whose results are then delivered; this group's outcomes wait in `moved` for the next
+    // commit, unless companions have to follow them at once.
     HistoryResult<void> moveGroup(const std::vector<ReviewItem>& ordered, std::size_t& next,
                                   const HistorySession& session,
                                   const RunningApplications& runningApplications, const std::stop_token& stop,
-                                  const Deliver& deliver, GroupPace& pace);
+                                  const Deliver& deliver, GroupPace& pace, std::optional<MovedGroup>& moved);
+    // Commits the outcomes of a moved group on their own and delivers its results.
+    HistoryResult<void> recordMoved(std::optional<MovedGroup>& moved, const Deliver& deliver);
+    // With its outcomes written as `recorded`: moves its companions and delivers its results in order.
+    HistoryResult<void> finishGroup(MovedGroup& group, std::vector<HistoryItem> recorded,
+                                    const Deliver& deliver);
     // Records the items from `next` on, up to one group, as skipped, cancelled.
     HistoryResult<void> recordCancelled(const std::vector<ReviewItem>& ordered, std::size_t& next,
                                         const HistorySession& session, const Deliver& deliver);

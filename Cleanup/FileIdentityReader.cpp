@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <string>
@@ -100,7 +101,8 @@ readItem(const std::string& path) {
         return std::unexpected(own.error());
     if (!*own)
         return std::optional<std::pair<Own, std::string>>{};
-    auto volume = VolumeIdentity::uuidOfPath(path);
+    auto volume =
+        VolumeIdentity::uuidOfPath(path, makedev((*own)->info.stx_dev_major, (*own)->info.stx_dev_minor));
     if (!volume || !((*own)->info.stx_mask & STATX_INO))
         return std::unexpected(MeasurementError{FileIdentityReader::noVolumeOrFileNumber});
     return std::optional<std::pair<Own, std::string>>(std::pair{**own, std::move(*volume)});

@@ -82,13 +82,14 @@ struct RestoreRunner::Attempt {
     }
 };
 
-RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request) const {
+RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
+                                              const HistoryStore::ItemAndCompanions* known) const {
     Attempt attempt;
     const auto decided = [&](RestoreResult result) {
         attempt.result = std::move(result);
         return std::move(attempt);
     };
-    const auto loaded = store.item(request.id);
+    const auto loaded = known ? known->item : store.item(request.id);
     if (!loaded)
         return decided(RestoreResult::failed(describe(loaded.error())));
     const HistoryItem& item = *loaded;
@@ -121,7 +122,8 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request) con
         return decided(RestoreResult::conflicted({RestoreConflict::Kind::folderMissing, destination}));
 
     // Companions are planned, and their places checked, before anything moves.
-    const auto companions = store.companions(request.id);
+    const auto companions =
+        known ? HistoryResult<std::vector<HistoryItem>>(known->companions) : store.companions(request.id);
     if (!companions)
         return decided(RestoreResult::failed(describe(companions.error())));
     for (const auto& companion : *companions) {
@@ -168,8 +170,14 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
         std::vector<Attempt> group;
         PathFootprint footprint;
         std::size_t moving = 0;
+        // The rows the group may need, read in one go; when that fails each request reads its own.
+        const std::size_t first = next;
+        std::vector<Uuid> ids;
+        for (std::size_t i = first; i < requests.size() && ids.size() < GroupPace::groupItems; ++i)
+            ids.push_back(requests[i].id);
+        const auto known = store.itemsAndCompanions(ids);
         while (next < requests.size() && !pace.full(group.size(), moving)) {
-            Attempt attempt = prepare(requests[next]);
+            Attempt attempt = prepare(requests[next], known ? &(*known)[next - first] : nullptr);
             // Checks an earlier move of the group could change wait for the next group.
             if (!group.empty() && attempt.reaches(footprint))
                 break;

@@ -83,7 +83,8 @@ struct RestoreRunner {
     struct Attempt;
 
 private:
-    Attempt prepare(const RestoreRequest& request) const;
+    // `known`: the request's item and companions as the group read them, or none to read them now.
+    Attempt prepare(const RestoreRequest& request, const HistoryStore::ItemAndCompanions* known) const;
 };
 
 } // namespace kelvarin

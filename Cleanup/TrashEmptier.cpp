@@ -1,6 +1,7 @@
 #include "Cleanup/TrashEmptier.h"
 
 #include "Cleanup/GroupPace.h"
+#include "Cleanup/GroupWork.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/SystemErase.h"
@@ -21,12 +22,11 @@ bool TrashEmptier::isInTrash(const std::string& trashPath) const {
     return locator.isInTrash(trashPath);
 }
 
-TrashEmptier::Outcome TrashEmptier::check(const Uuid& id) const {
+TrashEmptier::Outcome TrashEmptier::check(const Uuid& id, const HistoryResult<HistoryItem>& loaded) const {
     const auto kept = [&](std::optional<HistoryItem> item, Code code,
                           std::optional<std::string> detail = {}) {
         return TrashDeletionReport::Kept{id, std::move(item), CleanupReason{code, std::move(detail)}};
     };
-    const auto loaded = store.item(id);
     if (!loaded)
         return kept(std::nullopt, Code::notTrashed);
     const HistoryItem& item = *loaded;
@@ -53,11 +53,15 @@ std::vector<TrashEmptier::Outcome> TrashEmptier::deleteGroup(std::span<const Uui
     std::vector<Uuid> removing;
     std::set<Uuid> seenIDs;
     std::set<std::string> seenPaths;
+    // The rows the group may need, read in one go; when that fails each id reads its own.
+    const std::size_t first = next;
+    const auto known =
+        store.itemsAndCompanions(ids.subspan(first, std::min(ids.size() - first, GroupPace::groupItems)));
     while (next < ids.size() && !pace.full(outcomes.size(), removing.size())) {
         // The same item, or the same Trash entry, a second time waits for the first one's outcome.
         if (seenIDs.contains(ids[next]))
             break;
-        Outcome outcome = check(ids[next]);
+        Outcome outcome = check(ids[next], known ? (*known)[next - first].item : store.item(ids[next]));
         if (const auto* item = std::get_if<HistoryItem>(&outcome)) {
             if (!seenPaths.insert(*item->trashPath).second)
                 break;
@@ -81,24 +85,32 @@ std::vector<TrashEmptier::Outcome> TrashEmptier::deleteGroup(std::span<const Uui
         }
         return outcomes;
     }
+    // The group's entries are distinct and each is examined again as it is removed.
+    std::vector<std::optional<std::string>> failures(outcomes.size());
+    const auto erasesStarted = std::chrono::steady_clock::now();
+    GroupWork::forEach(outcomes.size(), eraser.takesConcurrentCalls(), [&](std::size_t i) {
+        if (const auto* item = std::get_if<HistoryItem>(&outcomes[i])) {
+            if (auto removed = eraser.erase(*item->trashPath); !removed)
+                failures[i] = removed.error().message;
+        }
+    });
+    pace.acted(erasesStarted, removing.size());
     std::vector<Uuid> erased;
     std::vector<ReasonUpdate> refused;
     std::vector<std::size_t> refusedAt;
     std::vector<std::string> messages;
-    const auto erasesStarted = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         const auto* item = std::get_if<HistoryItem>(&outcomes[i]);
         if (item == nullptr)
             continue;
-        if (auto removed = eraser.erase(*item->trashPath); !removed) {
-            messages.push_back(removed.error().message);
+        if (failures[i]) {
+            messages.push_back(std::move(*failures[i]));
             refused.push_back({item->id, "deleteFailed: " + messages.back()});
             refusedAt.push_back(i);
         } else {
             erased.push_back(item->id);
         }
     }
-    pace.acted(erasesStarted, removing.size());
     // A failed write after the removal is left to the next settling: the item stays deleting.
     const auto deleted = store.markDeleted(erased, now);
     const auto back = store.markTrashed(refused, now);
@@ -139,13 +151,21 @@ TrashDeletionReport TrashEmptier::deleteForGood(const std::vector<Uuid>& ids, do
     while (next < ids.size()) {
         auto outcomes = deleteGroup(ids, next, now, pace);
         // The companions of the group's deleted items go next, each listed after its item.
+        std::vector<Uuid> deletedIDs;
+        for (const auto& outcome : outcomes) {
+            if (const auto* item = std::get_if<HistoryItem>(&outcome))
+                deletedIDs.push_back(item->id);
+        }
+        const auto known = store.itemsAndCompanions(deletedIDs);
         std::vector<Uuid> companionIDs;
         std::vector<std::size_t> owners;
-        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        for (std::size_t i = 0, d = 0; i < outcomes.size(); ++i) {
             const auto* item = std::get_if<HistoryItem>(&outcomes[i]);
             if (item == nullptr)
                 continue;
-            const auto companions = store.companions(item->id);
+            const auto companions = known ? HistoryResult<std::vector<HistoryItem>>((*known)[d].companions)
+                                          : store.companions(item->id);
+            ++d;
             if (!companions)
                 continue;
             for (const auto& companion : *companions) {

@@ -21,6 +21,8 @@ class TrashEraser {
 public:
     virtual ~TrashEraser() = default;
     virtual std::expected<void, FileManagerError> erase(const std::string& path) = 0;
+    // Whether several threads may call it at once, each for another item.
+    virtual bool takesConcurrentCalls() const { return false; }
 };
 
 class SystemTrashEraser final : public TrashEraser {
@@ -28,6 +30,7 @@ public:
     SystemTrashEraser() : environment_(TrashEnvironment::current()) {}
     explicit SystemTrashEraser(TrashEnvironment environment) : environment_(std::move(environment)) {}
     std::expected<void, FileManagerError> erase(const std::string& path) override;
+    bool takesConcurrentCalls() const override { return true; }
 
 private:
     TrashEnvironment environment_;
@@ -70,7 +73,7 @@ struct TrashEmptier {
 
 private:
     // The checks before anything is removed: the item to remove, or why it is kept.
-    Outcome check(const Uuid& id) const;
+    Outcome check(const Uuid& id, const HistoryResult<HistoryItem>& loaded) const;
     // Deletes the ids from `next` on that fit one group, advancing `next` past them; the items are
     // marked deleting in one commit before any is removed, and their outcomes in one after.
     std::vector<Outcome> deleteGroup(std::span<const Uuid> ids, std::size_t& next, double now,

@@ -118,6 +118,14 @@ std::optional<std::string> uuidOfPath(std::string_view path) {
     return uuidOf(fd.get(), info.st_dev);
 }
 
+std::optional<std::string> uuidOfPath(std::string_view path, dev_t device) {
+    if (current != nullptr) {
+        if (const auto known = current->devices.find(device); known != current->devices.end())
+            return known->second;
+    }
+    return uuidOfPath(path);
+}
+
 std::set<std::string> mountedVolumeUUIDs() {
     if (current == nullptr)
         return readMounted();

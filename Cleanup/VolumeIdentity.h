@@ -16,6 +16,9 @@ namespace kelvarin::VolumeIdentity {
 // The volume UUID of the device holding `path` (not following a final symbolic link); none when
 // the path cannot be examined.
 std::optional<std::string> uuidOfPath(std::string_view path);
+// The same for a path whose device the caller has just read: inside a scope that already knows
+// the device nothing is read again, else as uuidOfPath.
+std::optional<std::string> uuidOfPath(std::string_view path, dev_t device);
 
 // The UUIDs of all mounted file systems; volumes that cannot be examined are skipped.
 std::set<std::string> mountedVolumeUUIDs();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace kelvarin::SystemTrash {
@@ -364,10 +365,17 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, const Opene
     // free name costs a few tries on average however many of that name the Trash holds.
     constexpr std::uint64_t countedTries = 16;
     constexpr std::uint64_t attempts = std::uint64_t{1} << 20;
-    std::mt19937_64 random(std::random_device{}());
+    std::optional<std::mt19937_64> random; // seeded only when the counted names are taken
     std::uniform_int_distribution<std::uint64_t> drawn(countedTries + 1, std::uint64_t{1} << 40);
+    const auto number = [&](std::uint64_t attempt) {
+        if (attempt <= countedTries)
+            return attempt;
+        if (!random)
+            random.emplace(std::random_device{}());
+        return drawn(*random);
+    };
     for (std::uint64_t attempt = 1; attempt <= attempts; ++attempt) {
-        const std::string name = candidateName(item.name, attempt <= countedTries ? attempt : drawn(random));
+        const std::string name = candidateName(item.name, number(attempt));
         const std::string infoName = name + std::string(infoSuffix);
         UniqueFd infoFile(retryOnInterrupt([&] {
             return ::openat(info.get(), infoName.c_str(),
@@ -424,9 +432,9 @@ std::unique_ptr<char, decltype(&::free)> realPath(const fs::path& path) {
 
 // A Trash's own folders, and whatever lies in info/, are not items: moving them would cost every
 // other item in that Trash its trash info.
-bool isTrashMachinery(const Item& item, const TrashEnvironment& environment) {
+bool isTrashMachinery(const Item& item, const std::vector<OpenedTrash>& trashes) {
     const FolderIdentity itself{item.facts.st_dev, item.facts.st_ino};
-    for (const auto& trash : existingTrashes(item.facts.st_dev, item.parentPath, environment)) {
+    for (const auto& trash : trashes) {
         if (identityOf(trash.folder.get()) == itself || identityAt(trash.folder.get(), "files") == itself ||
             identityAt(trash.folder.get(), "info") == itself)
             return true;
@@ -508,12 +516,17 @@ moveToTrash(const fs::path& given, const TrashEnvironment& environment, const It
     if (isChecked && !isChecked(item->facts))
         return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
                                                       "the item is not the one that was checked"));
-    if (isTrashMachinery(*item, environment))
+    const dev_t device = item->facts.st_dev;
+    auto trashes = existingTrashes(device, item->parentPath, environment);
+    if (isTrashMachinery(*item, trashes))
         return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, EINVAL,
                                                       "a Trash's own folders cannot be moved to the Trash"));
 
-    const dev_t device = item->facts.st_dev;
-    if (auto home = homeTrash(device, environment, true)) {
+    // The home Trash just opened and checked is the one to use; only a missing one is made now.
+    auto home = !trashes.empty() && trashes.front().topdir.empty()
+                    ? std::optional<TrashResult>(std::move(trashes.front()))
+                    : homeTrash(device, environment, true);
+    if (home) {
         if (!*home)
             return std::unexpected(home->error());
         auto moved = moveInto(*item, **home, environment.uid);

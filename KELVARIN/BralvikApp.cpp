@@ -6,6 +6,8 @@
 #include "Features/Settings/SettingsServices.h"
 #include "Features/Shell/OrderlyQuit.h"
 #include "Features/Shell/RootView.h"
+#include "Features/Shell/SingleInstance.h"
+#include "Features/Updates/AppUpdater.h"
 #include "Features/Updates/CrashReporter.h"
 
 #include <QApplication>
@@ -54,6 +56,12 @@ int BralvikApp::run(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("com.vostrel.Bralvik"));
     QApplication::setApplicationVersion(QStringLiteral(KELVARIN_VERSION));
     QApplication app(argc, argv);
+    // One copy per user: a second launch raises the first one's window and ends before it opens
+    // anything of the user's.
+    SingleInstance::Claim instance =
+        SingleInstance::claim(QDBusConnection::sessionBus(), QApplication::desktopFileName());
+    if (instance.outcome == SingleInstance::Outcome::handedOver)
+        return 0;
     // Texts that name the other platform read as a Linux user expects.
     Texts::installLinuxWording();
     // The Settings window's history work joins the one queue of history operations.
@@ -78,7 +86,23 @@ int BralvikApp::run(int argc, char** argv) {
     QQmlApplicationEngine engine;
     if (!entry.loadScenes(engine, rootView))
         return 1;
-    return app.exec();
+    if (instance.owner)
+        QObject::connect(instance.owner.get(), &SingleInstance::activationRequested, &engine, [&engine] {
+            for (QObject* root : engine.rootObjects())
+                if (auto* window = qobject_cast<QQuickWindow*>(root)) {
+                    window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+                    window->show();
+                    window->raise();
+                    window->requestActivate();
+                }
+        });
+    const int code = app.exec();
+    // The name goes before a relaunch, so the new build becomes the first copy.
+    instance.owner.reset();
+    // The loop has ended and the Review list is written: only now may a downloaded update
+    // replace the program and start it again.
+    AppUpdater::shared().finishAfterQuit();
+    return code;
 }
 
 } // namespace kelvarin

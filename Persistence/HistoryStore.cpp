@@ -94,7 +94,9 @@ std::optional<HistorySession> findSession(DatabaseConnection& connection, const 
 }
 
 std::optional<HistoryItem> findItem(DatabaseConnection& connection, const Uuid& id) {
-    auto row = connection.fetchOne(sql({"SELECT ", itemColumns, " FROM items WHERE id = ?"}), {id.text()});
+    // Built once: a batch reads back every row it writes.
+    static const std::string statement = sql({"SELECT ", itemColumns, " FROM items WHERE id = ?"});
+    auto row = connection.fetchOne(statement, {id.text()});
     if (!row)
         return std::nullopt;
     return decoded(HistoryItem::fromRow(*row));
@@ -347,6 +349,25 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::companions(const Uuid& ite
     });
 }
 
+HistoryResult<std::vector<HistoryStore::ItemAndCompanions>>
+HistoryStore::itemsAndCompanions(std::span<const Uuid> itemIDs) {
+    if (itemIDs.empty())
+        return std::vector<ItemAndCompanions>{};
+    return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<ItemAndCompanions>> {
+        std::vector<ItemAndCompanions> read;
+        read.reserve(itemIDs.size());
+        for (const auto& id : itemIDs) {
+            auto found = findItem(connection, id);
+            if (!found) {
+                read.push_back({std::unexpected(HistoryError::itemNotFound(id)), {}});
+                continue;
+            }
+            read.push_back({std::move(*found), listItems(connection, "companion_of = ?", {id.text()})});
+        }
+        return read;
+    });
+}
+
 HistoryResult<std::vector<HistoryItem>> HistoryStore::itemsWithStatus(std::span<const ItemStatus> statuses) {
     DatabaseConnection::Arguments arguments;
     const std::string condition = statusCondition(statuses, arguments);
@@ -399,6 +420,53 @@ constexpr std::array pendingOnly{ItemStatus::pending};
 constexpr std::array trashedOnly{ItemStatus::trashed};
 constexpr std::array deletingOnly{ItemStatus::deleting};
 
+// The rows of a batch of new items, inside the caller's write transaction.
+HistoryResult<std::vector<HistoryItem>> insertRows(DatabaseConnection& connection,
+                                                   std::span<const NewHistoryRow> rows, const Uuid& sessionID,
+                                                   double date) {
+    const auto session = findSession(connection, sessionID);
+    if (!session)
+        return std::unexpected(HistoryError::sessionNotFound(sessionID));
+    if (session->finishedAt)
+        return std::unexpected(HistoryError::sessionFinished(sessionID));
+    std::vector<HistoryItem> stored;
+    stored.reserve(rows.size());
+    for (const auto& row : rows) {
+        const NewHistoryItem& item = row.item;
+        const ItemStatus status = row.unprocessed ? itemStatus(*row.unprocessed) : ItemStatus::pending;
+        DatabaseConnection::Arguments arguments{
+            item.id.text(),
+            sessionID.text(),
+            item.originalPath,
+            item.identity.volumeUUID,
+            storedInode(item.identity.inode),
+            item.identity.size,
+            item.allocatedSize,
+            item.identity.modificationDate,
+            item.ruleID,
+            item.sourceModule,
+            item.action,
+            name(status),
+            row.unprocessed ? DatabaseValue(row.reason) : DatabaseValue(),
+            date,
+            date,
+            item.companionOf ? DatabaseValue(item.companionOf->text()) : DatabaseValue(),
+            item.object ? DatabaseValue(item.object->kind) : DatabaseValue(),
+            item.object ? DatabaseValue(item.object->id) : DatabaseValue(),
+            item.object ? DatabaseValue(item.object->name) : DatabaseValue(),
+        };
+        static const std::string insert =
+            sql({"INSERT INTO items (", itemColumns,
+                 ") VALUES (?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?)"});
+        connection.execute(insert, arguments);
+        auto added = findItem(connection, item.id);
+        if (!added)
+            return std::unexpected(HistoryError::itemNotFound(item.id));
+        stored.push_back(std::move(*added));
+    }
+    return stored;
+}
+
 } // namespace
 
 HistoryResult<std::vector<HistoryItem>> HistoryStore::addItems(std::span<const NewHistoryRow> rows,
@@ -406,47 +474,7 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::addItems(std::span<const N
     if (rows.empty())
         return std::vector<HistoryItem>{};
     return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
-        const auto session = findSession(connection, sessionID);
-        if (!session)
-            return std::unexpected(HistoryError::sessionNotFound(sessionID));
-        if (session->finishedAt)
-            return std::unexpected(HistoryError::sessionFinished(sessionID));
-        std::vector<HistoryItem> stored;
-        stored.reserve(rows.size());
-        for (const auto& row : rows) {
-            const NewHistoryItem& item = row.item;
-            const ItemStatus status = row.unprocessed ? itemStatus(*row.unprocessed) : ItemStatus::pending;
-            DatabaseConnection::Arguments arguments{
-                item.id.text(),
-                sessionID.text(),
-                item.originalPath,
-                item.identity.volumeUUID,
-                storedInode(item.identity.inode),
-                item.identity.size,
-                item.allocatedSize,
-                item.identity.modificationDate,
-                item.ruleID,
-                item.sourceModule,
-                item.action,
-                name(status),
-                row.unprocessed ? DatabaseValue(row.reason) : DatabaseValue(),
-                date,
-                date,
-                item.companionOf ? DatabaseValue(item.companionOf->text()) : DatabaseValue(),
-                item.object ? DatabaseValue(item.object->kind) : DatabaseValue(),
-                item.object ? DatabaseValue(item.object->id) : DatabaseValue(),
-                item.object ? DatabaseValue(item.object->name) : DatabaseValue(),
-            };
-            connection.execute(
-                sql({"INSERT INTO items (", itemColumns,
-                     ") VALUES (?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?)"}),
-                arguments);
-            auto added = findItem(connection, item.id);
-            if (!added)
-                return std::unexpected(HistoryError::itemNotFound(item.id));
-            stored.push_back(std::move(*added));
-        }
-        return stored;
+        return insertRows(connection, rows, sessionID, date);
     });
 }
 
@@ -467,22 +495,27 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::transitions(std::span<cons
     if (changes.empty())
         return std::vector<HistoryItem>{};
     return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
-        std::vector<HistoryItem> updated;
-        updated.reserve(changes.size());
-        for (const auto& change : changes) {
-            const auto current = findItem(connection, change.itemID);
-            if (!current)
-                return std::unexpected(HistoryError::itemNotFound(change.itemID));
-            if (std::ranges::find(change.allowedFrom, current->status) == change.allowedFrom.end())
-                return std::unexpected(HistoryError::invalidTransition(current->status, change.target));
-            connection.execute(change.statement, change.arguments);
-            auto after = findItem(connection, change.itemID);
-            if (!after)
-                return std::unexpected(HistoryError::itemNotFound(change.itemID));
-            updated.push_back(std::move(*after));
-        }
-        return updated;
+        return applyTransitions(connection, changes);
     });
+}
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::applyTransitions(DatabaseConnection& connection,
+                                                                       std::span<const Transition> changes) {
+    std::vector<HistoryItem> updated;
+    updated.reserve(changes.size());
+    for (const auto& change : changes) {
+        const auto current = findItem(connection, change.itemID);
+        if (!current)
+            return std::unexpected(HistoryError::itemNotFound(change.itemID));
+        if (std::ranges::find(change.allowedFrom, current->status) == change.allowedFrom.end())
+            return std::unexpected(HistoryError::invalidTransition(current->status, change.target));
+        connection.execute(change.statement, change.arguments);
+        auto after = findItem(connection, change.itemID);
+        if (!after)
+            return std::unexpected(HistoryError::itemNotFound(change.itemID));
+        updated.push_back(std::move(*after));
+    }
+    return updated;
 }
 
 template <class Row, class Change>
@@ -495,18 +528,45 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::transitionsOf(std::span<co
     return transitions(changes);
 }
 
+HistoryStore::Transition HistoryStore::outcomeTransition(const OutcomeUpdate& u, double date) {
+    const ItemStatus target = u.outcome.status();
+    return Transition{
+        u.itemID,
+        pendingOnly,
+        target,
+        "UPDATE items SET status = ?, reason = ?, trash_path = ?, freed_bytes = ?, updated_at = ? "
+        "WHERE id = ?",
+        {name(target), u.outcome.reason(), u.outcome.trashPath(), u.outcome.freedBytes(), date,
+         u.itemID.text()}};
+}
+
 HistoryResult<std::vector<HistoryItem>> HistoryStore::recordOutcomes(std::span<const OutcomeUpdate> outcomes,
                                                                      double date) {
-    return transitionsOf(outcomes, [&](const OutcomeUpdate& u) {
-        const ItemStatus target = u.outcome.status();
-        return Transition{
-            u.itemID,
-            pendingOnly,
-            target,
-            "UPDATE items SET status = ?, reason = ?, trash_path = ?, freed_bytes = ?, updated_at = ? "
-            "WHERE id = ?",
-            {name(target), u.outcome.reason(), u.outcome.trashPath(), u.outcome.freedBytes(), date,
-             u.itemID.text()}};
+    return transitionsOf(outcomes, [&](const OutcomeUpdate& u) { return outcomeTransition(u, date); });
+}
+
+HistoryResult<HistoryStore::OutcomesAndItems>
+HistoryStore::recordOutcomesAndAddItems(std::span<const OutcomeUpdate> outcomes,
+                                        std::span<const NewHistoryRow> rows, const Uuid& sessionID,
+                                        double date) {
+    if (outcomes.empty() && rows.empty())
+        return OutcomesAndItems{};
+    std::vector<Transition> changes;
+    changes.reserve(outcomes.size());
+    for (const auto& update : outcomes)
+        changes.push_back(outcomeTransition(update, date));
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<OutcomesAndItems> {
+        auto recorded = applyTransitions(connection, changes);
+        if (!recorded)
+            return std::unexpected(std::move(recorded.error()));
+        std::vector<HistoryItem> added;
+        if (!rows.empty()) {
+            auto inserted = insertRows(connection, rows, sessionID, date);
+            if (!inserted)
+                return std::unexpected(std::move(inserted.error()));
+            added = std::move(*inserted);
+        }
+        return OutcomesAndItems{std::move(*recorded), std::move(added)};
     });
 }
 

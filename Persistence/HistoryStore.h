@@ -84,6 +84,15 @@ public:
     [[nodiscard]] HistoryResult<HistoryItem> item(const Uuid& id);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> items(const Uuid& sessionID);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> companions(const Uuid& itemID);
+    // For a group: each id's item (itemNotFound when there is none) and its companions, as item and
+    // companions give them, all read in one transaction; a row that cannot be read fails the whole
+    // read, so the caller falls back to the single reads.
+    struct ItemAndCompanions {
+        HistoryResult<HistoryItem> item;
+        std::vector<HistoryItem> companions;
+    };
+    [[nodiscard]] HistoryResult<std::vector<ItemAndCompanions>>
+    itemsAndCompanions(std::span<const Uuid> itemIDs);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>>
     itemsWithStatus(std::span<const ItemStatus> statuses);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> itemsInTrash();
@@ -128,6 +137,16 @@ public:
                                                                       double date);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markTrashed(std::span<const ReasonUpdate> items,
                                                                       double date);
+    // The outcomes of one group of moves and the rows of the next group in one write transaction,
+    // the outcomes first, each part as its batch form above checks and writes it; a failure of
+    // either writes nothing. One commit, and so one wait for the disk, serves both.
+    struct OutcomesAndItems {
+        std::vector<HistoryItem> recorded;
+        std::vector<HistoryItem> added;
+    };
+    [[nodiscard]] HistoryResult<OutcomesAndItems>
+    recordOutcomesAndAddItems(std::span<const OutcomeUpdate> outcomes, std::span<const NewHistoryRow> rows,
+                              const Uuid& sessionID, double date);
     [[nodiscard]] HistoryResult<HistorySession> finishSession(const Uuid& sessionID, double date,
                                                               bool interrupted);
     // Deletes the finished sessions (started strictly before the cutoff, when one is given) that
@@ -149,6 +168,10 @@ private:
         DatabaseConnection::Arguments arguments;
     };
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> transitions(std::span<const Transition> changes);
+    // The changes inside the caller's write transaction.
+    [[nodiscard]] static HistoryResult<std::vector<HistoryItem>>
+    applyTransitions(DatabaseConnection& connection, std::span<const Transition> changes);
+    static Transition outcomeTransition(const OutcomeUpdate& update, double date);
     // The batch of one change a row, made by `change`.
     template <class Row, class Change>
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> transitionsOf(std::span<const Row> rows,

@@ -17,8 +17,9 @@ template <typename Length, typename Read> QString infoLog(GLuint object, Length 
     return QString::fromUtf8(log).trimmed();
 }
 
-std::expected<GLuint, QString> compile(QOpenGLExtraFunctions& gl, GLenum type, std::string_view entry) {
-    const std::string text = CityShader::stage(entry);
+std::expected<GLuint, QString> compile(QOpenGLExtraFunctions& gl, GLenum type, std::string_view entry,
+                                       std::span<const std::string_view> parts) {
+    const std::string text = CityShader::stage(entry, parts);
     const char* pointer = text.c_str();
     const GLuint shader = gl.glCreateShader(type);
     gl.glShaderSource(shader, 1, &pointer, nullptr);
@@ -38,11 +39,12 @@ std::expected<GLuint, QString> compile(QOpenGLExtraFunctions& gl, GLenum type, s
 } // namespace
 
 std::expected<GLuint, QString> makeCityProgram(QOpenGLExtraFunctions& gl, std::string_view vertexEntry,
-                                               std::string_view fragmentEntry) {
-    const auto vertex = compile(gl, GL_VERTEX_SHADER, vertexEntry);
+                                               std::string_view fragmentEntry,
+                                               std::span<const std::string_view> parts) {
+    const auto vertex = compile(gl, GL_VERTEX_SHADER, vertexEntry, parts);
     if (!vertex)
         return std::unexpected(vertex.error());
-    const auto fragment = compile(gl, GL_FRAGMENT_SHADER, fragmentEntry);
+    const auto fragment = compile(gl, GL_FRAGMENT_SHADER, fragmentEntry, parts);
     if (!fragment) {
         gl.glDeleteShader(*vertex);
         return std::unexpected(fragment.error());

@@ -36,9 +36,11 @@ CityRenderer::~CityRenderer() {
     GPUMemory::releaseBuffer(*this, instances_);
     GPUMemory::releaseBuffer(*this, marks_);
     GPUMemory::releaseBuffer(*this, uniformBuffer_);
-    for (GLuint* program : {&city_, &sheet_})
-        if (*program)
-            glDeleteProgram(*program);
+    for (const GLuint program : city_)
+        if (program)
+            glDeleteProgram(program);
+    if (sheet_)
+        glDeleteProgram(sheet_);
     for (GLuint* array : {&instanceArray_, &emptyArray_})
         if (*array)
             glDeleteVertexArrays(1, array);
@@ -63,6 +65,40 @@ void CityRenderer::fail(const QString& reason) {
     qCWarning(cityLog).noquote() << "The city view stays blank:" << reason;
 }
 
+void CityRenderer::bindUniforms(GLuint program) {
+    const GLuint block = glGetUniformBlockIndex(program, "CityUniforms");
+    if (block != GL_INVALID_INDEX)
+        glUniformBlockBinding(program, block, 0);
+}
+
+std::optional<QString> CityRenderer::makeCityVariant(std::size_t variant) {
+    std::vector<std::string_view> parts;
+    if (variant & sweepPart)
+        parts.push_back(CityShader::citySweep);
+    if (variant & marksPart)
+        parts.push_back(CityShader::cityMarks);
+    auto made = makeCityProgram(*this, CityShader::cityVertex, CityShader::cityFragment, parts);
+    if (!made)
+        return QStringLiteral("a shader failed: ") + made.error();
+    city_[variant] = *made;
+    bindUniforms(*made);
+    return std::nullopt;
+}
+
+GLuint CityRenderer::cityProgram() {
+    const CityUniforms& u = frame_.uniforms;
+    // The same tests the shader makes: outside them the parts add exactly nothing.
+    const bool sweep = u.sweep.y > 0.001f || u.sweep.z > 0.001f;
+    const bool marks = u.marking.x > 0;
+    const std::size_t variant = (sweep ? sweepPart : 0) | (marks ? marksPart : 0);
+    if (!city_[variant])
+        if (auto fault = makeCityVariant(variant)) {
+            fail(*fault);
+            return 0;
+        }
+    return city_[variant];
+}
+
 std::optional<QString> CityRenderer::initialize() {
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context)
@@ -75,17 +111,13 @@ std::optional<QString> CityRenderer::initialize() {
         return QStringLiteral("it needs desktop OpenGL 3.3, and the context is %1 on %2")
             .arg(QString::fromLatin1(version ? version : "unknown"),
                  QString::fromLatin1(renderer ? renderer : "unknown"));
-    for (auto [program, vertex, fragment] :
-         {std::tuple{&city_, CityShader::cityVertex, CityShader::cityFragment},
-          std::tuple{&sheet_, CityShader::sheetVertex, CityShader::sheetFragment}}) {
-        auto made = makeCityProgram(*this, vertex, fragment);
-        if (!made)
-            return QStringLiteral("a shader failed: ") + made.error();
-        *program = *made;
-        const GLuint block = glGetUniformBlockIndex(*program, "CityUniforms");
-        if (block != GL_INVALID_INDEX)
-            glUniformBlockBinding(*program, block, 0);
-    }
+    if (auto fault = makeCityVariant(0))
+        return fault;
+    auto made = makeCityProgram(*this, CityShader::sheetVertex, CityShader::sheetFragment);
+    if (!made)
+        return QStringLiteral("a shader failed: ") + made.error();
+    sheet_ = *made;
+    bindUniforms(sheet_);
     QOpenGLExtraFunctions& gl = *this;
     post_ = std::make_unique<CityPostProcess>(gl);
     if (auto fault = post_->makePrograms())
@@ -184,8 +216,9 @@ void CityRenderer::render() {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
-    if (instanceCount_ > 0 && instances_ && marks_) {
-        glUseProgram(city_);
+    const GLuint city = instanceCount_ > 0 && instances_ && marks_ ? cityProgram() : 0;
+    if (city) {
+        glUseProgram(city);
         glBindVertexArray(instanceArray_);
         glDrawArraysInstanced(GL_TRIANGLES, 0, 30, instanceCount_);
         if (frame_.uniforms.sweep.y > 0.001f) {

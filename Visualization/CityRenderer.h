@@ -6,6 +6,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QQuickFramebufferObject>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -50,7 +51,12 @@ private:
     // Checks the context and builds the programs; the error says why the city stays blank.
     std::optional<QString> initialize();
     void upload();
+    // The city program with the sweep and the marks compiled in as the frame shows them; made the
+    // first time a frame needs it. 0 when it failed, which has been logged.
+    GLuint cityProgram();
+    std::optional<QString> makeCityVariant(std::size_t variant);
     void fail(const QString& reason);
+    void bindUniforms(GLuint program);
     void clearToBackground();
 
     CityFrameRecord frame_;
@@ -58,7 +64,10 @@ private:
     std::unique_ptr<CityPostProcess> post_;
     bool initialized_ = false;
     bool failed_ = false;
-    GLuint city_ = 0, sheet_ = 0;
+    // By the parts compiled in.
+    static constexpr std::size_t sweepPart = 1, marksPart = 2;
+    std::array<GLuint, 4> city_{};
+    GLuint sheet_ = 0;
     GLuint uniformBuffer_ = 0;
     GLuint instanceArray_ = 0, emptyArray_ = 0;
     GLuint instances_ = 0, marks_ = 0;

@@ -18,40 +18,8 @@ layout(std140) uniform CityUniforms {
 // Depth is made 0...1 as the camera's projection gives it; GL clips -w...w.
 vec4 glClip(vec4 p) { return vec4(p.xy, 2.0 * p.z - p.w, p.w); }
 
-#if defined(cityVertex) || defined(cityFragment)
-const vec3 faceNormals[5] = vec3[5](vec3(0, 1, 0), vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 0, 1), vec3(0, 0, -1));
-
-struct Shape {
-    vec3 origin;
-    vec3 size;
-    float grow;
-    bool plinth;
-};
-
-Shape shapeOf(vec4 box, vec4 extra) {
-    Shape s;
-    float t = clamp((params.x - extra.z) / params.w, 0.0, 1.0);
-    s.plinth = extra.w > 0.5;
-    float f = s.plinth ? 1.0 : t * t * (3.0 - 2.0 * t) * eye.w;
-    s.origin = vec3(box.x, extra.x, box.y);
-    s.size = vec3(box.z, max(extra.y * f, 0.001), box.w);
-    s.grow = t;
-    return s;
-}
-#endif
-
 #ifdef cityVertex
-layout(location = 0) in vec4 box;
-layout(location = 1) in vec4 extra;
-layout(location = 2) in vec4 color;
-layout(location = 3) in float mark;
-out vec3 local;
-flat out vec4 fBox;
-flat out vec4 fExtra;
-flat out vec4 fColor;
-flat out float fMark;
-flat out int fFace;
-
+const vec3 faceNormals[5] = vec3[5](vec3(0, 1, 0), vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 0, 1), vec3(0, 0, -1));
 const vec3 corners[30] = vec3[30](
     vec3(0, 1, 0), vec3(1, 1, 1), vec3(1, 1, 0), vec3(0, 1, 0), vec3(0, 1, 1), vec3(1, 1, 1),
     vec3(1, 0, 0), vec3(1, 1, 0), vec3(1, 1, 1), vec3(1, 0, 0), vec3(1, 1, 1), vec3(1, 0, 1),
@@ -59,82 +27,108 @@ const vec3 corners[30] = vec3[30](
     vec3(0, 0, 1), vec3(1, 0, 1), vec3(1, 1, 1), vec3(0, 0, 1), vec3(1, 1, 1), vec3(0, 1, 1),
     vec3(0, 0, 0), vec3(1, 1, 0), vec3(1, 0, 0), vec3(0, 0, 0), vec3(0, 1, 0), vec3(1, 1, 0));
 
+layout(location = 0) in vec4 box;
+layout(location = 1) in vec4 extra;
+layout(location = 2) in vec4 color;
+layout(location = 3) in float mark;
+out vec3 local;
+out vec3 world;
+flat out vec3 size;
+flat out vec3 faceLit;
+flat out vec3 edgeGlow;
+flat out vec3 flashGlow;
+flat out vec3 across;
+flat out vec4 shade;
+
+// What is the same for every fragment of a face is worked out here, once per corner, instead of
+// once per fragment: the block's shape, its face's light, its glow colours, focus and mark.
 void cityVertexMain() {
-    Shape s = shapeOf(box, extra);
+    float t = clamp((params.x - extra.z) / params.w, 0.0, 1.0);
+    bool plinth = extra.w > 0.5;
+    float f = plinth ? 1.0 : t * t * (3.0 - 2.0 * t) * eye.w;
+    vec3 origin = vec3(box.x, extra.x, box.y);
+    size = vec3(box.z, max(extra.y * f, 0.001), box.w);
     vec3 corner = corners[gl_VertexID];
-    gl_Position = glClip(viewProj * vec4(s.origin + corner * s.size, 1.0));
     local = corner;
-    fBox = box;
-    fExtra = extra;
-    fColor = color;
-    fMark = mark;
-    fFace = gl_VertexID / 6;
+    world = origin + corner * size;
+    gl_Position = glClip(viewProj * vec4(world, 1.0));
+
+    vec3 n = faceNormals[gl_VertexID / 6];
+    vec3 base = color.rgb;
+    float diffuse = max(dot(n, normalize(vec3(-0.45, 0.8, -0.35))), 0.0);
+    faceLit = plinth ? base * 0.16 : n.y > 0.5 ? base * 1.05 + 0.02 : base * (0.28 + 0.62 * diffuse);
+    // The face's own axis never bounds an edge distance: it is pushed out of the minimum.
+    across = abs(n) * 1e30;
+
+    float strength = 0.55;
+    if (plinth) {
+        float level = extra.w - 1.0 - background.w;
+        strength = level < -0.5 ? 0.35 : level < 1.5 ? 0.9 : 0.08;
+    }
+    float flash = (plinth || t >= 1.0) ? 0.0 : 1.0 - t;
+    edgeGlow = strength * (base * 1.4 + 0.08);
+    flashGlow = flash * (base * 1.5 + 0.25);
+
+    vec2 centre = box.xy + box.zw * 0.5;
+    bool inside = centre.x >= focus.x && centre.x <= focus.z && centre.y >= focus.y && centre.y <= focus.w;
+    float dim = inside ? 1.0 : 1.0 - 0.8 * params.y;
+    // x: darker toward the foot; y: floor lines (building sides); z: focus dimming; w: the mark flag.
+    shade = vec4(plinth ? 0.0 : 1.0, !plinth && abs(n.y) < 0.5 ? 1.0 : 0.0, dim, mark);
 }
 #endif
 
 #ifdef cityFragment
 in vec3 local;
-flat in vec4 fBox;
-flat in vec4 fExtra;
-flat in vec4 fColor;
-flat in float fMark;
-flat in int fFace;
+in vec3 world;
+flat in vec3 size;
+flat in vec3 faceLit;
+flat in vec3 edgeGlow;
+flat in vec3 flashGlow;
+flat in vec3 across;
+flat in vec4 shade;
 layout(location = 0) out vec4 picture;
 layout(location = 1) out vec4 glowOut;
 
+// The sweep and the marks are compiled in only while they show: a software rasterizer runs both
+// sides of a branch, so code behind a uniform that is off would still cost every fragment.
 void cityFragmentMain() {
-    Shape s = shapeOf(fBox, fExtra);
-    vec3 n = faceNormals[fFace];
-    vec3 world = s.origin + local * s.size;
-    vec3 base = fColor.rgb;
+    vec3 lit = faceLit * mix(1.0, mix(0.45, 1.0, local.y), shade.x);
+    float line = 1.0 - smoothstep(0.0, 0.05, abs(fract(world.y * 1.6) - 0.5) - 0.42);
+    lit *= 1.0 - 0.18 * line * shade.y;
 
-    float diffuse = max(dot(n, normalize(vec3(-0.45, 0.8, -0.35))), 0.0);
-    vec3 lit = n.y > 0.5 ? base * 1.05 + 0.02 : base * (0.28 + 0.62 * diffuse);
-    lit *= mix(0.45, 1.0, local.y);
-    if (abs(n.y) < 0.5 && !s.plinth) {
-        float line = 1.0 - smoothstep(0.0, 0.05, abs(fract(world.y * 1.6) - 0.5) - 0.42);
-        lit *= 1.0 - 0.18 * line;
-    }
-    if (s.plinth)
-        lit = base * 0.16;
-
-    vec3 dd = min(local, 1.0 - local) * s.size;
-    bool top = n.y > 0.5;
-    bool facingX = abs(n.x) > 0.5;
-    float edgeDistance = top ? min(dd.x, dd.z) : facingX ? min(dd.y, dd.z) : min(dd.x, dd.y);
+    vec3 dd = min(local, 1.0 - local) * size;
+    vec3 bounded = dd + across;
+    float edgeDistance = min(min(bounded.x, bounded.y), bounded.z);
     float dist = length(world - eye.xyz);
     float edge = 1.0 - smoothstep(0.0, dist * 0.0016, edgeDistance);
-
-    float flash = (s.plinth || s.grow >= 1.0) ? 0.0 : 1.0 - s.grow;
-    float strength = 0.55;
-    if (s.plinth) {
-        float level = fExtra.w - 1.0 - background.w;
-        strength = level < -0.5 ? 0.35 : level < 1.5 ? 0.9 : 0.08;
-    }
-    vec3 glow = edge * strength * (base * 1.4 + 0.08) + flash * (base * 1.5 + 0.25);
+    vec3 glow = edge * edgeGlow + flashGlow;
     lit += glow;
-
-    vec2 centre = fBox.xy + fBox.zw * 0.5;
-    bool inside = centre.x >= focus.x && centre.x <= focus.z && centre.y >= focus.y && centre.y <= focus.w;
-    float dim = inside ? 1.0 : 1.0 - 0.8 * params.y;
+    float dim = shade.z;
 
     float rim = 0.0;
-    if (fMark > 1.5 && marking.x > 0.0) {
+#ifdef cityMarks
+    if (shade.w > 1.5 && marking.x > 0.0) {
         float rimEdge = 1.0 - smoothstep(0.0, dist * 0.004, edgeDistance);
+        bool top = across.y > 0.0;
+        bool facingX = across.x > 0.0;
         float along = top ? (dd.x < dd.z ? world.z : world.x)
                     : facingX ? (dd.y < dd.z ? world.z : world.y)
                               : (dd.x < dd.y ? world.y : world.x);
-        float dash = fMark > 2.5 ? step(0.45, fract(along / max(dist * 0.018, 0.001))) : 1.0;
+        float dash = shade.w > 2.5 ? step(0.45, fract(along / max(dist * 0.018, 0.001))) : 1.0;
         rim = rimEdge * dash * marking.x;
     }
+#endif
 
     float gray = dot(lit, vec3(0.2126, 0.7152, 0.0722));
     lit = mix(mix(vec3(gray), lit, 0.25) * 0.35, lit, dim);
-    float unmarked = fMark > 0.5 ? 0.0 : marking.x;
+#ifdef cityMarks
+    float unmarked = shade.w > 0.5 ? 0.0 : marking.x;
     lit = mix(lit, mix(vec3(gray), lit, 0.3) * 0.16, unmarked);
     dim *= 1.0 - 0.9 * unmarked;
+#endif
 
     vec3 sweepGlow = vec3(0.0);
+#ifdef citySweep
     if (sweep.y > 0.001 || sweep.z > 0.001) {
         vec3 teal = sweepColor.rgb;
         float behind = sweep.x - world.x;
@@ -142,7 +136,7 @@ void cityFragmentMain() {
         float wake = scanned * exp(-behind / (sweep.w * 0.12));
         float cell = sweep.w / 28.0;
         vec2 g = 0.5 - abs(fract(world.xz / cell) - 0.5);
-        float gridLine = top ? 1.0 - smoothstep(0.0, dist * 0.0014 / cell, min(g.x, g.y)) : 0.0;
+        float gridLine = across.y > 0.0 ? 1.0 - smoothstep(0.0, dist * 0.0014 / cell, min(g.x, g.y)) : 0.0;
         float gridOn = scanned * sweep.y * (0.25 + 0.75 * wake) + sweep.z;
         float band = sweep.y * (1.0 - smoothstep(0.0, dist * 0.0022, abs(behind)));
         vec3 bright = mix(teal, vec3(1.0), 0.6);
@@ -150,10 +144,13 @@ void cityFragmentMain() {
         lit += teal * (gridLine * gridOn * 0.55 + 0.12 * wake * sweep.y) + bright * band * 1.4;
         sweepGlow = teal * gridLine * gridOn * 0.35 + bright * band * 1.2;
     }
+#endif
 
     float fog = exp(-params.z * dist);
     vec3 tint = marking.yzw;
+#ifdef cityMarks
     lit = mix(lit, tint, rim * 0.85);
+#endif
     picture = vec4(mix(background.rgb, lit, fog), 1.0);
     glowOut = vec4((glow * dim * dim + tint * rim * 0.9 + sweepGlow) * fog, 1.0);
 }
@@ -258,8 +255,14 @@ void main() {
 }
 )GLSL";
 
-std::string stage(std::string_view entry) {
-    std::string text = "#version 330 core\n#define ";
+std::string stage(std::string_view entry, std::span<const std::string_view> parts) {
+    std::string text = "#version 330 core\n";
+    for (const std::string_view define : parts) {
+        text += "#define ";
+        text += define;
+        text += "\n";
+    }
+    text += "#define ";
     text += entry;
     text += "\n";
     text += source;

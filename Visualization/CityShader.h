@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,10 @@ inline constexpr std::string_view cityVertex = "cityVertex", cityFragment = "cit
                                   quadVertex = "quadVertex", downsampleFragment = "downsampleFragment",
                                   blurFragment = "blurFragment", compositeFragment = "compositeFragment";
 
-// The text of one stage: the version line, the entry's define, then the source.
-std::string stage(std::string_view entry);
+// Parts of the city's fragment stage that are compiled in only while the frame shows them.
+inline constexpr std::string_view citySweep = "citySweep", cityMarks = "cityMarks";
+
+// The text of one stage: the version line, the entry's define and those of its parts, then the source.
+std::string stage(std::string_view entry, std::span<const std::string_view> parts = {});
 
 } // namespace kelvarin::CityShader

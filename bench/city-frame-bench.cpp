@@ -29,6 +29,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -66,6 +68,15 @@ City grid(std::int64_t count) {
                                .size = 1});
     }
     return city;
+}
+
+// User and system time of every thread of the process, llvmpipe's included: what a frame costs
+// whatever else runs on the machine.
+double processSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -238,9 +249,11 @@ int main(int argc, char** argv) {
         addOverlays();
     }
     const int uploadsBefore = stats.uploads;
+    const double cpuBefore = processSeconds();
     scene.orbit({6, 0});
     QTest::qWait(int(seconds * 1000));
     orbiting = false;
+    const double cpuWhileOrbiting = processSeconds() - cpuBefore;
     const int uploadsWhileOrbiting = stats.uploads - uploadsBefore;
     QTest::qWaitFor([&] { return !view->isDrawing(); }, 30000);
     QTest::qWait(200);
@@ -262,6 +275,7 @@ int main(int argc, char** argv) {
         {"fps", fps(intervals)},
         {"ms_p50", percentile(intervals, 0.5)},
         {"ms_p95", percentile(intervals, 0.95)},
+        {"cpu_ms_per_frame", intervals.empty() ? 0.0 : cpuWhileOrbiting * 1000 / double(intervals.size())},
         {"first_picture_seconds", firstPicture},
         {"scan_seconds", scanSeconds},
         {"layout_seconds", layoutDone - scanSeconds},

@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,46 @@ double referenceNow() {
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// The real mover and eraser, adding up the wall time spent in their calls, so a phase splits into
+// the file-system work itself and everything around it (checks, history).
+struct TimedMover final : TrashMover {
+    TrashMover& inner;
+    std::atomic<std::int64_t> nanoseconds{0};
+    explicit TimedMover(TrashMover& mover) : inner(mover) {}
+    template <class Call> auto timed(Call&& call) {
+        const auto start = std::chrono::steady_clock::now();
+        auto result = call();
+        nanoseconds +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        return result;
+    }
+    std::expected<std::optional<std::string>, FileManagerError>
+    move(const std::string& path, const std::optional<FileIdentity>& expected) override {
+        return timed([&] { return inner.move(path, expected); });
+    }
+    std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
+                                              const std::optional<FileIdentity>& expected) override {
+        return timed([&] { return inner.putBack(from, to, expected); });
+    }
+    double takeSeconds() { return static_cast<double>(nanoseconds.exchange(0)) / 1e9; }
+};
+
+struct TimedEraser final : TrashEraser {
+    TrashEraser& inner;
+    std::atomic<std::int64_t> nanoseconds{0};
+    explicit TimedEraser(TrashEraser& eraser) : inner(eraser) {}
+    std::expected<void, FileManagerError> erase(const std::string& path) override {
+        const auto start = std::chrono::steady_clock::now();
+        auto result = inner.erase(path);
+        nanoseconds +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        return result;
+    }
+    bool takesConcurrentCalls() const override { return inner.takesConcurrentCalls(); }
+};
 
 } // namespace
 
@@ -89,7 +130,8 @@ int main(int argc, char** argv) {
     const double prepareSeconds = secondsSince(start);
     ::sync(); // every run starts from a disk with nothing left to write
 
-    SystemTrashMover mover;
+    SystemTrashMover systemMover;
+    TimedMover mover(systemMover);
     Revalidator revalidator;
     revalidator.isInstalled = [](const AbsentApp&) { return true; };
     revalidator.now = referenceNow;
@@ -100,6 +142,7 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     const auto result = clean(review);
     const double cleanSeconds = secondsSince(start);
+    const double cleanMoveSeconds = mover.takeSeconds();
     const auto* finished = result.as<CleanupRunResult::Finished>();
     if (finished == nullptr) {
         std::fprintf(stderr, "the run did not act\n");
@@ -119,6 +162,7 @@ int main(int argc, char** argv) {
     for (const auto& back : restore.putBack(requests, referenceNow()))
         putBack += back.kind == RestoreResult::Kind::restored ? 1 : 0;
     const double putBackSeconds = secondsSince(start);
+    const double putBackMoveSeconds = mover.takeSeconds();
 
     // The same items again, now with new identities only in their history rows.
     for (auto& item : review) {
@@ -154,7 +198,8 @@ int main(int argc, char** argv) {
         if (r.status == ItemStatus::trashed && r.historyItemID)
             ids.push_back(*r.historyItemID);
     }
-    SystemTrashEraser eraser;
+    SystemTrashEraser systemEraser;
+    TimedEraser eraser(systemEraser);
     TrashEmptier emptier{store, eraser, reader, TrashLocator{}};
     start = std::chrono::steady_clock::now();
     const auto deletion = emptier.deleteForGood(ids, referenceNow());
@@ -162,9 +207,11 @@ int main(int argc, char** argv) {
     const auto deleted = static_cast<std::int64_t>(deletion.deleted.size());
 
     std::printf("{\"items\":%ld,\"prepareSeconds\":%.3f,\"cleanSeconds\":%.3f,\"putBackSeconds\":%.3f,"
-                "\"recoveryLoadSeconds\":%.3f,\"deleteSeconds\":%.3f,\"moved\":%lld,\"failed\":%lld,"
+                "\"recoveryLoadSeconds\":%.3f,\"deleteSeconds\":%.3f,\"cleanMoveSeconds\":%.3f,"
+                "\"putBackMoveSeconds\":%.3f,\"eraseSeconds\":%.3f,\"moved\":%lld,\"failed\":%lld,"
                 "\"putBack\":%lld,\"listed\":%lld,\"deleted\":%lld}\n",
                 count, prepareSeconds, cleanSeconds, putBackSeconds, loadSeconds, deleteSeconds,
+                cleanMoveSeconds, putBackMoveSeconds, static_cast<double>(eraser.nanoseconds.load()) / 1e9,
                 static_cast<long long>(moved), static_cast<long long>(failed),
                 static_cast<long long>(putBack), static_cast<long long>(listed),
                 static_cast<long long>(deleted));

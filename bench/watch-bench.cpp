@@ -2,8 +2,9 @@
 // for a while: creates and deletes small files and moves a large folder tree back and forth. Prints
 // one JSON line: the watches armed and at most, the budget, queue overflows, region walks after
 // arming, the hub thread's CPU seconds and share of one core over the churn, and the longest wait
-// of a caller taking a history mark. Exits 1 when a target is missed: no mark waits more than
-// 1 ms, the hub thread uses at most 5 % of one core, the watches never exceed the budget.
+// of a caller taking a history mark (and whether it slept or was preempted). Exits 1 when a target
+// is missed: no mark waits more than 1 ms, the hub thread uses at most 5 % of one core, the watches
+// never exceed the budget.
 //   watch-bench PATH --churn DIR [--seconds S] [--files N] [--folders N]
 // DIR gets a folder "watch-bench" of its own (a marker file; any other folder of that name is
 // refused) holding the folder tree, which is kept for the next run, and the churned files.
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,13 +205,32 @@ int main(int argc, char** argv) {
     std::atomic<bool> running{true};
     // Waits of a caller taking a mark as a full scan does; read after the thread ended.
     std::vector<std::int64_t> waits;
+    // A mark that slept (a lock or the disk) counts a voluntary switch of its thread; one the
+    // scheduler took the core from counts an involuntary one. Tells a lock from a busy machine.
+    std::int64_t longestBlocked = 0;
+    std::int64_t longestPreempted = 0;
+    std::size_t blockedMarks = 0;
+    std::size_t preemptedMarks = 0;
     std::jthread markTaker([&] {
         while (running) {
+            rusage usageBefore{};
+            ::getrusage(RUSAGE_THREAD, &usageBefore);
             const auto before = Clock::now();
             [[maybe_unused]] const auto id = EventHistory::currentEventID();
             [[maybe_unused]] const auto uuid = EventHistory::volumeUUID(*device);
-            waits.push_back(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count());
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count();
+            rusage usageAfter{};
+            ::getrusage(RUSAGE_THREAD, &usageAfter);
+            waits.push_back(wait);
+            if (usageAfter.ru_nvcsw > usageBefore.ru_nvcsw) {
+                ++blockedMarks;
+                longestBlocked = std::max(longestBlocked, wait);
+            }
+            if (usageAfter.ru_nivcsw > usageBefore.ru_nivcsw) {
+                ++preemptedMarks;
+                longestPreempted = std::max(longestPreempted, wait);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
@@ -288,6 +309,10 @@ int main(int argc, char** argv) {
         {"median_mark_wait_ms", waitMs(0.5)},
         {"p999_mark_wait_ms", waitMs(0.999)},
         {"longest_mark_wait_ms", longestMs},
+        {"marks_that_slept", blockedMarks},
+        {"longest_sleeping_mark_ms", static_cast<double>(longestBlocked) / 1e6},
+        {"marks_preempted", preemptedMarks},
+        {"longest_preempted_mark_ms", static_cast<double>(longestPreempted) / 1e6},
         {"mark_wait_within_1ms", longestMs <= 1.0},
         {"hub_within_5_percent", coreShare <= 0.05},
         {"watches_within_budget", withinBudget},

@@ -4,6 +4,7 @@
 #include "Features/Overview/BreakdownTexts.h"
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Overview/OverviewTexts.h"
+#include "Features/Overview/TreeHolds.h"
 #include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
@@ -11,17 +12,6 @@
 #include "Visualization/CityOverlays.h"
 
 namespace kelvarin {
-
-namespace {
-
-// Until the city of a new result is installed, the labels on screen name nodes of the tree it
-// replaced, which a compacted tree may not hold at all.
-bool holds(const ScanTree& tree, NodeID node) {
-    return node.fragment() < tree.fragments().size() &&
-           node.index() < tree.fragment(node.fragment()).nodeCount();
-}
-
-} // namespace
 
 CityPins::CityPins(QObject* parent) : CityLayer(parent), pins_(RowListModel::of<CityPinRole>(this)) {
     connect(&ByteUnitsStore::shared(), &ByteUnitsStore::valueChanged, this, [this] {
@@ -71,7 +61,8 @@ const CityPins::Texts& CityPins::textsOf(const CityLabel& label) {
         return found->second;
     Texts texts{.node = label.node, .size = label.size, .category = label.category};
     const ScanSession* s = session();
-    if (s && (!s->result() || holds(s->result()->tree, label.node))) {
+    // Until the city of a new result is installed, the labels name nodes of the tree it replaced.
+    if (s && (!s->result() || treeHolds(s->result()->tree, label.node))) {
         // The exact bytes: the tree's raw path, or the preview's names as they were read.
         const auto& result = s->result();
         const std::string path = result ? result->tree.rawPath(label.node) : s->path(label.node);

@@ -47,7 +47,8 @@ Item {
             implicitHeight: column.implicitHeight
             x: Math.round(pinX - width / 2)
             y: Math.round(pinY - height / 2)
-            hoverEnabled: true
+            // No hover look: hover tracking would only be redone for every pin the camera moves.
+            hoverEnabled: false
             Accessible.role: Accessible.Button
             Accessible.name: name + ", " + sizeLine
             Accessible.description: qsTr("Flies into this folder")

@@ -8,6 +8,7 @@
 #include "Features/Overview/OverviewTexts.h"
 #include "Features/Overview/PreviewBreakdownTree.h"
 #include "Features/Overview/StorageBreakdownBuilding.h"
+#include "Features/Overview/TreeHolds.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ReviewReveal.h"
@@ -512,6 +513,11 @@ std::optional<OverviewPlace> OverviewModel::place(int index) const {
     const CityDistrict& district = city.districts[static_cast<std::size_t>(index)];
     const auto& result = s.result();
     const ScanPreview& preview = s.preview();
+    // Until the city of a new result is installed its districts name nodes of the tree it replaced,
+    // which the new tree may not hold.
+    const auto held = [&result](NodeID node) { return !result || treeHolds(result->tree, node); };
+    if (!held(district.node))
+        return std::nullopt;
     const auto slotOf = [&preview](NodeID node) -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < preview.nodes.size(); ++i)
             if (preview.nodes[i].node == node)
@@ -525,7 +531,9 @@ std::optional<OverviewPlace> OverviewModel::place(int index) const {
          parent && *parent >= 0 && *parent < count && std::ssize(trail) < count;
          parent = city.districts[static_cast<std::size_t>(*parent)].parent) {
         const NodeID node = city.districts[static_cast<std::size_t>(*parent)].node;
-        std::string name = *parent == 0 && s.volume() ? s.volume()->name : repairUtf8(s.name(node));
+        std::string name = *parent == 0 && s.volume() ? s.volume()->name
+                           : held(node)               ? repairUtf8(s.name(node))
+                                                      : std::string();
         trail.insert(trail.begin(), OverviewPlace::Crumb{static_cast<int>(*parent), std::move(name)});
     }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -23,15 +25,25 @@ template <class Anchor> struct PlacedPin {
 template <class Anchor>
 std::vector<PlacedPin<Anchor>> placePins(const std::vector<Anchor>& anchors, double width, double height,
                                          double pinWidth, double pinHeight) {
-    std::vector<std::size_t> order(anchors.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::ranges::stable_sort(
-        order, [&anchors](std::size_t a, std::size_t b) { return anchors[a].size > anchors[b].size; });
+    // Largest first, equal sizes in input order: the index breaks ties, so a plain sort of
+    // contiguous keys does what a stable sort through the anchors would.
+    struct Key {
+        decltype(Anchor::size) size;
+        std::size_t index;
+    };
+    std::vector<Key> order(anchors.size());
+    for (std::size_t i = 0; i < anchors.size(); ++i)
+        order[i] = {anchors[i].size, i};
+    std::ranges::sort(order, [](const Key& a, const Key& b) {
+        return a.size != b.size ? a.size > b.size : a.index < b.index;
+    });
+    // A placed pin's chip point: the anchor's y less the lift.
     struct Point {
-        double x, y; // the chip's point: the anchor's y less the lift
+        double x = std::numeric_limits<double>::quiet_NaN(), y = 0;
+        int next = -1; // the next point of the same cell, in `more`
     };
     // The grid spans every point a pin may take; cells are at least a pin large, grown when the
-    // points spread far, so the grid stays small.
+    // points spread far, so the grid stays small. Each cell lists its points through `next`.
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     for (std::size_t i = 0; i < anchors.size(); ++i) {
         const double x = width * anchors[i].position.x, y = height * anchors[i].position.y;
@@ -50,36 +62,58 @@ std::vector<PlacedPin<Anchor>> placePins(const std::vector<Anchor>& anchors, dou
         cellHeight *= 2;
     }
     const std::size_t columns = count(maxX - minX, cellWidth), rows = count(maxY - minY, cellHeight);
-    std::vector<std::vector<Point>> cells(columns * rows);
+    // A cell holds its first point itself, an empty one NaN: a cell a pin large holds at most one,
+    // since two points in it would cover each other. Cells grown for far-spread points chain the
+    // rest through `more`.
+    std::vector<Point> cells(columns * rows), more;
     const auto column = [&](double x) {
         return std::min(static_cast<std::size_t>((x - minX) / cellWidth), columns - 1);
     };
     const auto row = [&](double y) {
         return std::min(static_cast<std::size_t>((y - minY) / cellHeight), rows - 1);
     };
-    const auto collides = [&](double x, double y) {
-        const std::size_t c = column(x), r = row(y);
-        for (std::size_t cc = c == 0 ? 0 : c - 1; cc <= std::min(c + 1, columns - 1); ++cc)
-            for (std::size_t rr = r == 0 ? 0 : r - 1; rr <= std::min(r + 1, rows - 1); ++rr)
-                for (const Point& p : cells[cc * rows + rr])
-                    if (std::abs(x - p.x) < pinWidth && std::abs(y - p.y) < pinHeight)
-                        return true;
-        return false;
+    // Which of the lifts 0 … 4 pin heights would cover a placed pin, as bits: the cells around
+    // all five lifted points are read once.
+    constexpr int lifts = 5;
+    const auto blocked = [&](double x, double y) {
+        const std::size_t c = column(x), top = row(y - pinHeight * (lifts - 1)), bottom = row(y);
+        const std::size_t lastColumn = std::min(c + 1, columns - 1), lastRow = std::min(bottom + 1, rows - 1);
+        unsigned mask = 0;
+        const auto add = [&](const Point& p) {
+            if (!(std::abs(x - p.x) < pinWidth))
+                return;
+            for (int step = 0; step < lifts; ++step)
+                mask |= (std::abs((y - pinHeight * step) - p.y) < pinHeight ? 1u : 0u) << step;
+        };
+        for (std::size_t cc = c == 0 ? 0 : c - 1; cc <= lastColumn; ++cc)
+            for (std::size_t rr = top == 0 ? 0 : top - 1; rr <= lastRow; ++rr) {
+                const Point& cell = cells[cc * rows + rr];
+                add(cell);
+                for (int p = cell.next; p >= 0; p = more[static_cast<std::size_t>(p)].next)
+                    add(more[static_cast<std::size_t>(p)]);
+            }
+        return mask;
     };
 
     std::vector<PlacedPin<Anchor>> result;
-    for (const std::size_t index : order) {
-        const Anchor& anchor = anchors[index];
+    result.reserve(std::min(anchors.size(), cells.size() * 4));
+    for (const Key& key : order) {
+        const Anchor& anchor = anchors[key.index];
         const double x = width * anchor.position.x;
         const double y = height * anchor.position.y;
-        for (int step = 0; step <= 4; ++step) {
-            const double lift = pinHeight * step;
-            if (!collides(x, y - lift)) {
-                cells[column(x) * rows + row(y - lift)].push_back({x, y - lift});
-                result.push_back({anchor, lift});
-                break;
-            }
+        const unsigned free = ~blocked(x, y) & ((1u << lifts) - 1);
+        if (free == 0)
+            continue;
+        const double lift = pinHeight * std::countr_zero(free);
+        Point& cell = cells[column(x) * rows + row(y - lift)];
+        if (std::isnan(cell.x)) {
+            cell.x = x;
+            cell.y = y - lift;
+        } else {
+            more.push_back({x, y - lift, cell.next});
+            cell.next = static_cast<int>(more.size() - 1);
         }
+        result.push_back({anchor, lift});
     }
     return result;
 }

@@ -7,9 +7,14 @@
 namespace kelvarin::Inflection {
 
 std::string singular(std::string_view plural) {
-    const auto endsWith = [&](std::string_view ending) { return plural.ends_with(ending); };
+    // Capitals keep their case ("ITEMS" -> "ITEM"): the endings are compared in lower case.
+    std::string lower(plural);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto endsWith = [&](std::string_view ending) { return std::string_view(lower).ends_with(ending); };
+    const bool capital = !plural.empty() && std::isupper(static_cast<unsigned char>(plural.back()));
     if (plural.size() > 3 && endsWith("ies"))
-        return std::string(plural.substr(0, plural.size() - 3)) + "y";
+        return std::string(plural.substr(0, plural.size() - 3)) + (capital ? "Y" : "y");
     for (const std::string_view ending : {"ches", "shes", "sses", "xes", "zzes"}) {
         if (plural.size() > ending.size() && endsWith(ending))
             return std::string(plural.substr(0, plural.size() - 2));

@@ -127,33 +127,62 @@ QString counted(const char* key, qint64 count) {
     const QString number = QLocale().toString(count);
     if (translated != QLatin1String(key))
         return translated.replace(countPlaceholder, number);
-    // The English text: inflect the word that follows the count.
+    // The English text: inflect the counted noun, the first plural word after the count ("%lld
+    // old versions"). A word that starts a phrase of its own ends the search ("%lld with several
+    // tags" counts no noun); with no plural word, the word right after the count takes the form.
     const qsizetype at = translated.indexOf(countPlaceholder);
     if (at < 0)
         return translated;
-    const qsizetype wordStart = at + countPlaceholder.size() + 1;
-    if (wordStart <= translated.size() &&
-        translated.mid(at + countPlaceholder.size(), 1) == QLatin1String(" ")) {
-        qsizetype nounStart = wordStart;
-        qsizetype wordEnd = wordStart;
-        while (wordEnd < translated.size() && translated.at(wordEnd).isLetter())
-            ++wordEnd;
-        // "%lld more places": the noun is the word after the qualifier.
-        static const QStringList qualifiers{QStringLiteral("more"), QStringLiteral("other")};
-        if (qualifiers.contains(translated.mid(wordStart, wordEnd - wordStart)) &&
-            wordEnd < translated.size() && translated.at(wordEnd) == QLatin1Char(' ')) {
-            nounStart = wordEnd + 1;
-            wordEnd = nounStart;
-            while (wordEnd < translated.size() && translated.at(wordEnd).isLetter())
-                ++wordEnd;
+    static const QStringList phraseWords{
+        QStringLiteral("with"),  QStringLiteral("in"),      QStringLiteral("on"),    QStringLiteral("of"),
+        QStringLiteral("for"),   QStringLiteral("to"),      QStringLiteral("from"),  QStringLiteral("by"),
+        QStringLiteral("at"),    QStringLiteral("and"),     QStringLiteral("or"),    QStringLiteral("not"),
+        QStringLiteral("is"),    QStringLiteral("are"),     QStringLiteral("was"),   QStringLiteral("were"),
+        QStringLiteral("has"),   QStringLiteral("have"),    QStringLiteral("could"), QStringLiteral("can"),
+        QStringLiteral("still"), QStringLiteral("so"),      QStringLiteral("the"),   QStringLiteral("a"),
+        QStringLiteral("an"),    QStringLiteral("several"), QStringLiteral("that")};
+    qsizetype nounStart = -1;
+    qsizetype nounEnd = -1;
+    qsizetype firstStart = -1;
+    qsizetype firstEnd = -1;
+    qsizetype cursor = at + countPlaceholder.size();
+    while (cursor < translated.size()) {
+        const QChar c = translated.at(cursor);
+        if (c.isLetter()) {
+            qsizetype end = cursor;
+            while (end < translated.size() && translated.at(end).isLetter())
+                ++end;
+            const QString word = translated.mid(cursor, end - cursor);
+            if (phraseWords.contains(word.toLower()))
+                break;
+            if (firstStart < 0) {
+                firstStart = cursor;
+                firstEnd = end;
+            }
+            if (QString::fromStdString(Inflection::singular(word.toStdString())) != word) {
+                nounStart = cursor;
+                nounEnd = end;
+                break;
+            }
+            cursor = end;
+        } else if (c == QLatin1Char(' ')) {
+            ++cursor;
+        } else {
+            break; // the clause ends
         }
-        const QString word = translated.mid(nounStart, wordEnd - nounStart);
+    }
+    if (nounStart < 0 && firstStart == at + countPlaceholder.size() + 1) {
+        nounStart = firstStart;
+        nounEnd = firstEnd;
+    }
+    if (nounStart >= 0) {
+        const QString word = translated.mid(nounStart, nounEnd - nounStart);
         const QString inflected = QString::fromStdString(Inflection::noun(count, word.toStdString()));
         // One thing: what follows agrees with it too ("1 item is gone", not "1 item are gone").
         const QString rest =
             count == 1 || count == -1
-                ? QString::fromStdString(Inflection::singularAgreement(translated.mid(wordEnd).toStdString()))
-                : translated.mid(wordEnd);
+                ? QString::fromStdString(Inflection::singularAgreement(translated.mid(nounEnd).toStdString()))
+                : translated.mid(nounEnd);
         translated = translated.left(nounStart) + inflected + rest;
     }
     return translated.replace(at, countPlaceholder.size(), number);

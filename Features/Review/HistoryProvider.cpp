@@ -22,6 +22,11 @@ std::string describe(const HistoryOpenError& error) {
     return "The history could not be opened.";
 }
 
+std::string describe(const HistoryOpenError& error, const std::filesystem::path& place) {
+    // Where the file is, so a damaged one can be found, moved aside or restored from a backup.
+    return describe(error) + " The history is kept in " + place.string() + ".";
+}
+
 HistoryProvider::HistoryProvider(Location location) : location_(std::move(location)) {}
 
 const std::shared_ptr<HistoryProvider>& HistoryProvider::shared() {
@@ -44,7 +49,7 @@ std::expected<std::shared_ptr<HistoryStore>, std::string> HistoryProvider::store
         return std::unexpected(path.error());
     auto opened = HistoryStore::open(*path);
     if (!opened)
-        return std::unexpected(describe(opened.error()));
+        return std::unexpected(describe(opened.error(), *path));
     store_ = std::shared_ptr<HistoryStore>(std::move(*opened));
     return store_;
 }

@@ -33,5 +33,7 @@ private:
 
 // The text shown when the history cannot be opened.
 std::string describe(const HistoryOpenError& error);
+// The same followed by the history file's place.
+std::string describe(const HistoryOpenError& error, const std::filesystem::path& place);
 
 } // namespace kelvarin

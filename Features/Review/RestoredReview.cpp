@@ -2,14 +2,14 @@
 
 namespace kelvarin {
 
-std::optional<RestoredReview> RestoredReview::load(const ReviewKeeper& keeper,
-                                                   const ReviewRuleCatalog& catalog,
-                                                   const ReviewPruner& pruner) {
+std::expected<RestoredReview, std::string> RestoredReview::load(const ReviewKeeper& keeper,
+                                                                const ReviewRuleCatalog& catalog,
+                                                                const ReviewPruner& pruner) {
     if (!keeper.load)
-        return std::nullopt;
+        return std::unexpected(std::string("The saved Review list has no place."));
     auto rows = keeper.load();
     if (!rows)
-        return std::nullopt;
+        return std::unexpected(rows.error());
     RestoredReview restored;
     std::vector<ReviewItem> decoded;
     decoded.reserve(rows->size());

@@ -5,8 +5,10 @@
 #include "Cleanup/ReviewPruner.h"
 #include "Features/Review/ReviewSaver.h"
 
+#include <expected>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kelvarin {
@@ -18,10 +20,10 @@ struct RestoredReview {
     std::map<Uuid, double> addedAt;
     std::int64_t goneCount = 0;
 
-    // None when the rows could not be read. Rows that do not decode are skipped without a trace.
-    // Runs on a worker thread.
-    static std::optional<RestoredReview> load(const ReviewKeeper& keeper, const ReviewRuleCatalog& catalog,
-                                              const ReviewPruner& pruner);
+    // Why the rows could not be read, when they could not. Rows that do not decode are skipped
+    // without a trace. Runs on a worker thread.
+    static std::expected<RestoredReview, std::string>
+    load(const ReviewKeeper& keeper, const ReviewRuleCatalog& catalog, const ReviewPruner& pruner);
 };
 
 } // namespace kelvarin

@@ -25,8 +25,20 @@ Item {
     property bool showsAll: false
     signal close()
 
-    // Another group starts with the short list again.
-    onGroupIDChanged: showsAll = false
+    // True while the title holds the focus, so assistive technologies start reading there.
+    readonly property bool titleFocused: title.activeFocus
+
+    // Another group starts with the short list again, and is read from its title.
+    onGroupIDChanged: {
+        showsAll = false
+        focusTitle()
+    }
+    onVisibleChanged: focusTitle()
+    Component.onCompleted: focusTitle()
+    function focusTitle() {
+        if (visible && groupID !== "")
+            title.forceActiveFocus(Qt.OtherFocusReason)
+    }
 
     Row {
         id: top
@@ -36,17 +48,26 @@ Item {
         ReviewIconButton { objectName: "closeDetail"; visible: detail.showsClose; symbol: "xmark"; label: qsTr("Close"); onClicked: detail.close() }
     }
 
+    // The title, facts and tool line stand still; only the item list scrolls. Where the sheet is
+    // too short for both (the narrow tray in a low window), the list keeps room for a few rows and
+    // the part above scrolls on its own.
+    readonly property real spaceAbove: remove.y - 12 - (top.y + top.height + 6)
+    readonly property real listRoom: Math.min(listBody.implicitHeight, 160)
+
     Flickable {
         id: flick
+        objectName: "detailSummary"
         anchors.top: top.bottom
         anchors.topMargin: 6
-        anchors.bottom: remove.top
-        anchors.bottomMargin: 12
         width: parent.width
+        // What the list leaves; with too little room for both, they share it.
+        height: Math.max(0, Math.min(body.implicitHeight,
+                                     Math.max(detail.spaceAbove - 18 - detail.listRoom, (detail.spaceAbove - 18) / 2)))
         contentHeight: body.implicitHeight
+        interactive: contentHeight > height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { }
+        ScrollBar.vertical: ScrollBar { policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
 
         Column {
             id: body
@@ -118,6 +139,8 @@ Item {
                     }
                 }
                 Text {
+                    id: title
+                    objectName: "detailTitle"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
@@ -128,6 +151,7 @@ Item {
                     color: Scheme.palette.neutral.step12
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
+                    Accessible.focusable: true
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -194,81 +218,97 @@ Item {
                     object: detail.info.toolLine.object
                 }
             }
-            Column {
-                width: parent.width
-                spacing: 6
-                Text {
-                    objectName: "itemCount"
-                    text: ReviewStore.itemsText(detail.items.length).toUpperCase()
-                    font.pixelSize: 11
-                    font.weight: Font.DemiBold
-                    font.letterSpacing: 0.6
-                    color: Scheme.palette.neutral.step11
-                }
-                Repeater {
-                    model: detail.showsAll ? detail.items : detail.items.slice(0, detail.limit)
-                    Column {
-                        id: itemRow
-                        required property var modelData
-                        width: body.width
-                        Rectangle { width: parent.width; height: 1; color: Scheme.palette.neutral.step5 }
-                        Row {
-                            objectName: "detailItem"
-                            readonly property string name: itemRow.modelData.name
-                            width: parent.width
-                            topPadding: 9
-                            bottomPadding: 9
-                            spacing: 10
-                            opacity: itemRow.modelData.isSelected ? 1 : 0.6
-                            HoverHandler { id: rowHover }
-                            ToolTip.visible: rowHover.hovered
-                            ToolTip.text: itemRow.modelData.parentPath
-                            ReviewCheckBox {
-                                anchors.verticalCenter: parent.verticalCenter
-                                enabled: !detail.busy && itemRow.modelData.canBeSelected !== false
-                                label: qsTr("Select %1").arg(itemRow.modelData.name)
-                                checkState: itemRow.modelData.isSelected ? Qt.Checked : Qt.Unchecked
-                                onToggled: selected => detail.store.setSelected(selected, [itemRow.modelData.id])
+        }
+    }
+
+    Flickable {
+        id: listFlick
+        objectName: "detailList"
+        anchors.top: flick.bottom
+        anchors.topMargin: 18
+        anchors.bottom: remove.top
+        anchors.bottomMargin: 12
+        width: parent.width
+        contentHeight: listBody.implicitHeight
+        clip: true
+        boundsBehavior: contentHeight > height ? Flickable.DragOverBounds : Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { }
+
+        Column {
+            id: listBody
+            width: listFlick.width
+            spacing: 6
+            Text {
+                objectName: "itemCount"
+                text: ReviewStore.itemsText(detail.items.length).toUpperCase()
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                font.letterSpacing: 0.6
+                color: Scheme.palette.neutral.step11
+            }
+            Repeater {
+                model: detail.showsAll ? detail.items : detail.items.slice(0, detail.limit)
+                Column {
+                    id: itemRow
+                    required property var modelData
+                    width: listBody.width
+                    Rectangle { width: parent.width; height: 1; color: Scheme.palette.neutral.step5 }
+                    Row {
+                        objectName: "detailItem"
+                        readonly property string name: itemRow.modelData.name
+                        width: parent.width
+                        topPadding: 9
+                        bottomPadding: 9
+                        spacing: 10
+                        opacity: itemRow.modelData.isSelected ? 1 : 0.6
+                        HoverHandler { id: rowHover }
+                        ToolTip.visible: rowHover.hovered
+                        ToolTip.text: itemRow.modelData.parentPath
+                        ReviewCheckBox {
+                            anchors.verticalCenter: parent.verticalCenter
+                            enabled: !detail.busy && itemRow.modelData.canBeSelected !== false
+                            label: qsTr("Select %1").arg(itemRow.modelData.name)
+                            checkState: itemRow.modelData.isSelected ? Qt.Checked : Qt.Unchecked
+                            onToggled: selected => detail.store.setSelected(selected, [itemRow.modelData.id])
+                        }
+                        Column {
+                            width: parent.width - 16 - 16 - 20
+                            spacing: 5
+                            Item {
+                                width: parent.width
+                                height: name.implicitHeight
+                                Text { id: name; width: parent.width - size.width - 8; text: itemRow.modelData.name; textFormat: Text.PlainText; elide: Text.ElideMiddle; font.pixelSize: 12; color: Scheme.palette.neutral.step12 }
+                                Text { id: size; anchors.right: parent.right; text: ByteUnitsStore.format(itemRow.modelData.bytes); font.pixelSize: 12; color: Scheme.palette.neutral.step11 }
                             }
-                            Column {
-                                width: parent.width - 16 - 16 - 20
-                                spacing: 5
-                                Item {
-                                    width: parent.width
-                                    height: name.implicitHeight
-                                    Text { id: name; width: parent.width - size.width - 8; text: itemRow.modelData.name; textFormat: Text.PlainText; elide: Text.ElideMiddle; font.pixelSize: 12; color: Scheme.palette.neutral.step12 }
-                                    Text { id: size; anchors.right: parent.right; text: ByteUnitsStore.format(itemRow.modelData.bytes); font.pixelSize: 12; color: Scheme.palette.neutral.step11 }
-                                }
-                                Rectangle {
-                                    width: parent.width; height: 4; radius: 2
-                                    color: Scheme.palette.neutral.step4
-                                    Accessible.ignored: true
-                                    Rectangle { height: 4; radius: 2; color: detail.ramp.step9; width: Math.max(3, parent.width * itemRow.modelData.bytes / detail.scale) }
-                                }
+                            Rectangle {
+                                width: parent.width; height: 4; radius: 2
+                                color: Scheme.palette.neutral.step4
+                                Accessible.ignored: true
+                                Rectangle { height: 4; radius: 2; color: detail.ramp.step9; width: Math.max(3, parent.width * itemRow.modelData.bytes / detail.scale) }
                             }
-                            Symbol {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: "xmark.circle.fill"
-                                size: 14
-                                color: Scheme.palette.neutral.step9
-                                opacity: detail.busy ? 0.45 : 1
-                                Accessible.role: Accessible.Button
-                                Accessible.name: qsTr("Remove %1 from Review").arg(itemRow.modelData.name)
-                                Accessible.onPressAction: if (!detail.busy) detail.store.remove([itemRow.modelData.id])
-                                HoverHandler { id: removeHover }
-                                ToolTip.visible: removeHover.hovered
-                                ToolTip.text: qsTr("Remove from Review")
-                                TapHandler { enabled: !detail.busy; onTapped: detail.store.remove([itemRow.modelData.id]) }
-                            }
+                        }
+                        Symbol {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "xmark.circle.fill"
+                            size: 14
+                            color: Scheme.palette.neutral.step9
+                            opacity: detail.busy ? 0.45 : 1
+                            Accessible.role: Accessible.Button
+                            Accessible.name: qsTr("Remove %1 from Review").arg(itemRow.modelData.name)
+                            Accessible.onPressAction: if (!detail.busy) detail.store.remove([itemRow.modelData.id])
+                            HoverHandler { id: removeHover }
+                            ToolTip.visible: removeHover.hovered
+                            ToolTip.text: qsTr("Remove from Review")
+                            TapHandler { enabled: !detail.busy; onTapped: detail.store.remove([itemRow.modelData.id]) }
                         }
                     }
                 }
-                ReviewTextButton {
-                    visible: !detail.showsAll && detail.items.length > detail.limit
-                    kind: "link"
-                    text: qsTr("Show %1 more").arg(detail.items.length - detail.limit)
-                    onClicked: detail.showsAll = true
-                }
+            }
+            ReviewTextButton {
+                visible: !detail.showsAll && detail.items.length > detail.limit
+                kind: "link"
+                text: qsTr("Show %1 more").arg(detail.items.length - detail.limit)
+                onClicked: detail.showsAll = true
             }
         }
     }

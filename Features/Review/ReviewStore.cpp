@@ -199,36 +199,39 @@ ReviewStore& ReviewStore::shared() {
             const ToolLine line = toolLineOf(item);
             ToolChecks::shared().check(line.ruleID, line.folder, item.toolObject);
         };
-        if (!runningForPreviews()) {
-            std::weak_ptr<HistoryProvider> provider = c.history;
-            c.keeper = ReviewKeeper{
-                [provider]() -> std::expected<std::vector<SavedReviewItem>, std::string> {
-                    auto history = provider.lock();
-                    if (!history)
-                        return std::unexpected(std::string("The history is closed."));
-                    auto store = history->store();
-                    if (!store)
-                        return std::unexpected(store.error());
-                    auto rows = (*store)->loadReviewItems();
-                    if (!rows)
-                        return std::unexpected(std::string("The saved Review list could not be read."));
-                    return std::move(*rows);
-                },
-                [provider](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
-                    auto history = provider.lock();
-                    if (!history)
-                        return std::unexpected(std::string("The history is closed."));
-                    auto store = history->store();
-                    if (!store)
-                        return std::unexpected(store.error());
-                    if (!(*store)->saveReviewItems(rows))
-                        return std::unexpected(std::string("The Review list could not be saved."));
-                    return {};
-                }};
-        }
+        if (!runningForPreviews())
+            c.keeper = keeperOver(c.history);
         return new ReviewStore(std::move(c));
     }();
     return *store;
+}
+
+ReviewKeeper ReviewStore::keeperOver(const std::shared_ptr<HistoryProvider>& history) {
+    std::weak_ptr<HistoryProvider> provider = history;
+    const auto open = [provider]() -> std::expected<std::shared_ptr<HistoryStore>, std::string> {
+        auto history = provider.lock();
+        if (!history)
+            return std::unexpected(std::string("The history is closed."));
+        return history->store();
+    };
+    return ReviewKeeper{[open]() -> std::expected<std::vector<SavedReviewItem>, std::string> {
+                            auto store = open();
+                            if (!store)
+                                return std::unexpected(store.error());
+                            auto rows = (*store)->loadReviewItems();
+                            if (!rows)
+                                return std::unexpected(
+                                    std::string("The saved Review list could not be read."));
+                            return std::move(*rows);
+                        },
+                        [open](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
+                            auto store = open();
+                            if (!store)
+                                return std::unexpected(store.error());
+                            if (!(*store)->saveReviewItems(rows))
+                                return std::unexpected(std::string("The Review list could not be saved."));
+                            return {};
+                        }};
 }
 
 ReviewStore* ReviewStore::create(QQmlEngine*, QJSEngine*) {
@@ -528,7 +531,7 @@ void ReviewStore::restore(std::function<void()> done) {
     QPointer<ReviewStore> guard(this);
     ReviewPruner pruner{d_->c.mountedVolumes};
     d_->spawn([guard, keeper = *d_->c.keeper, catalog = d_->catalog, pruner] {
-        std::optional<RestoredReview> loaded = RestoredReview::load(keeper, catalog, pruner);
+        auto loaded = RestoredReview::load(keeper, catalog, pruner);
         if (!guard)
             return;
         QMetaObject::invokeMethod(
@@ -541,9 +544,14 @@ void ReviewStore::restore(std::function<void()> done) {
     });
 }
 
-void ReviewStore::mergeRestored(const std::optional<RestoredReview>& loaded) {
+void ReviewStore::mergeRestored(const std::expected<RestoredReview, std::string>& loaded) {
     if (!loaded) {
-        setNotSaved(true);
+        // Said in the tray before any clean, not only in the log: the same history records the moves.
+        historyProblem_ = qs(loaded.error());
+        if (!isNotSaved_)
+            setNotSaved(true);
+        else
+            emit isNotSavedChanged();
     } else {
         for (const ReviewItem& item : loaded->items)
             if (item.ruleID)

@@ -188,6 +188,8 @@ class ReviewStore : public QObject {
     // "Kept from " and the date: weekday, day and short month in the user's locale; "" when unset.
     Q_PROPERTY(QString keptSinceText READ keptSinceText NOTIFY keptSinceChanged)
     Q_PROPERTY(bool isNotSaved READ isNotSaved NOTIFY isNotSavedChanged)
+    // Why the saved list could not be read at launch (a damaged history names its file); "" else.
+    Q_PROPERTY(QString historyProblem READ historyProblem NOTIFY isNotSavedChanged)
     Q_PROPERTY(bool isAdding READ isAdding NOTIFY addingChanged)
 
 public:
@@ -238,6 +240,8 @@ public:
     // HistoryQueue::shared().
     static ReviewStore& shared();
     static ReviewStore* create(QQmlEngine*, QJSEngine*);
+    // The saved list read from and written to the history the provider opens.
+    static ReviewKeeper keeperOver(const std::shared_ptr<HistoryProvider>& history);
 
     // ---- Operations for the sections (C++) ----
     ReviewList::AddResult add(const std::vector<ReviewItem>& items, const std::vector<CleanupRule>& rules);
@@ -372,6 +376,7 @@ public:
     QString keptSinceText() const;
     bool isNotSaved() const { return isNotSaved_; }
     void setNotSaved(bool notSaved);
+    QString historyProblem() const { return historyProblem_; }
     bool isAdding() const { return !adding_.empty(); }
 
 signals:
@@ -411,7 +416,7 @@ private:
                       std::function<void()> finished);
     void putBackMeasured(const std::vector<std::pair<ReviewItem, std::optional<ReviewItem>>>& pairs,
                          const std::vector<Uuid>& ids);
-    void mergeRestored(const std::optional<RestoredReview>& loaded);
+    void mergeRestored(const std::expected<RestoredReview, std::string>& loaded);
     std::optional<std::string> toolName(const std::string& ruleID) const;
 
     std::unique_ptr<Private> d_;
@@ -429,6 +434,7 @@ private:
     std::optional<std::string> launchNote_;
     std::optional<double> keptSince_;
     bool isNotSaved_ = false;
+    QString historyProblem_;
     IgnoredFolders ignoredFolders_;
     std::map<Uuid, double> addedAt_;
     bool isRestored_ = false;

@@ -71,6 +71,12 @@ Column {
         text: qsTr("Review could not be saved. It stays until you quit.")
     }
     NoteLine {
+        objectName: "historyProblem"
+        visible: text !== ""
+        width: header.width
+        text: header.store.historyProblem
+    }
+    NoteLine {
         visible: header.store.phase === "failed"
         width: header.width
         text: qsTr("Nothing was moved. The history could not be opened.")

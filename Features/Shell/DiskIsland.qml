@@ -92,15 +92,43 @@ IslandBackground {
     Menu {
         id: menu
         objectName: "diskMenu"
+        // As wide as its widest row, so a row's second line is never cut.
+        property real widest: 0
+        width: Math.max(implicitWidth, widest)
+        onAboutToShow: {
+            let w = 0
+            for (let i = 0; i < count; ++i)
+                w = Math.max(w, itemAt(i).implicitWidth)
+            widest = w + leftPadding + rightPadding
+        }
         Repeater {
             model: disk.rows
             MenuItem {
+                id: diskRow
+                objectName: "diskRow"
                 required property var modelData
                 required property int index
                 checkable: true
                 checked: modelData.isChosen
-                text: modelData.capacityText ? modelData.name + "\n" + modelData.capacityText + "  ·  " + modelData.stateTitle
-                                             : modelData.name + "  ·  " + modelData.stateTitle
+                // One line for the name, one for the figures and the state: each sizes the menu,
+                // so nothing after the "·" is cut.
+                readonly property string detail: modelData.capacityText ? modelData.capacityText + "  ·  " + modelData.stateTitle
+                                                                        : modelData.stateTitle
+                text: modelData.name + "\n" + detail
+                contentItem: Column {
+                    leftPadding: diskRow.checkable && !diskRow.mirrored ? diskRow.indicator.width + diskRow.spacing : 0
+                    Text {
+                        text: diskRow.modelData.name
+                        font: diskRow.font
+                        color: diskRow.palette.windowText
+                    }
+                    Text {
+                        objectName: "diskRowDetail"
+                        text: diskRow.detail
+                        font.pixelSize: diskRow.font.pixelSize - 1
+                        color: diskRow.palette.placeholderText
+                    }
+                }
                 Accessible.name: modelData.accessibilityText
                 onTriggered: disk.choose(index)
             }

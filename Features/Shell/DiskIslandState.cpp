@@ -24,8 +24,8 @@ QString DiskIslandState::summary() const {
 double DiskIslandState::usedShare() const {
     if (!capacity || capacity->total <= 0)
         return 0;
-    const double used =
-        double(capacity->total - capacity->purgeable - capacity->free) / double(capacity->total);
+    // The one used figure: blocks reserved for root are not used space.
+    const double used = double(capacity->used()) / double(capacity->total);
     return std::clamp(used, 0.0, 1.0);
 }
 

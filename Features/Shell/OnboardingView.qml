@@ -14,7 +14,7 @@ Rectangle {
     objectName: "onboardingView"
 
     property var model: null
-    // The startup disk's capacity: {total, free, purgeable}, or null while unknown.
+    // The startup disk's capacity: {total, free, purgeable, used}, or null while unknown.
     property var capacity: null
     readonly property string step: model ? model.step : "boot"
     readonly property string access: model ? model.access : "locked"
@@ -144,7 +144,8 @@ Rectangle {
             Readout {
                 objectName: "unmappedReadout"
                 label: qsTr("Unmapped")
-                value: view.bytes(view.capacity ? view.capacity.total - view.capacity.purgeable - view.capacity.free : 0)
+                // The used figure every other screen shows, so reserved blocks are not "unmapped".
+                value: view.bytes(view.capacity ? view.capacity.used : 0)
             }
         }
     }

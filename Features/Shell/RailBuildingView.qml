@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Kelvarin.HUD
 import Kelvarin.Shell
 
@@ -10,20 +11,24 @@ Canvas {
     property string state: "asleep"
     readonly property var building: ShellTexts.railBuilding(target)
     readonly property var palette: Theme.darkPalette
-    readonly property real pulse: breathing.value
+    // The selected building breathes on the idle art's clock: for 30 s after it is shown or
+    // woken (hover, the window coming back), then it rests, so an idle window draws nothing.
+    readonly property real pulse: clock.sways ? 0.92 + 0.08 * Math.sin(2 * Math.PI * clock.time / 5) : 1
 
     width: 44
     height: 51
     onStateChanged: requestPaint()
     onPulseChanged: requestPaint()
 
-    AmbientPulse {
-        id: breathing
-        item: view
-        running: view.state === "selected"
-        keys: [1, 0.84]
-        segment: 2.5
+    SleepingClock {
+        id: clock
+        objectName: "railClock"
+        isLive: view.state === "selected" && view.visible
+        windowActive: view.Window.active
     }
+
+    // The pointer moving over the item.
+    function wake() { clock.wake() }
 
     function mix(p, q, t) { return Qt.rgba(p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, 1) }
     function scaled(c, k) { return Qt.rgba(c.r, c.g, c.b, c.a * k) }

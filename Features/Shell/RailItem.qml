@@ -14,6 +14,7 @@ Item {
     property bool isSelected: false
     property string tooltip
     readonly property bool isHovered: area.containsMouse
+    onIsHoveredChanged: building.wake()
     readonly property string artState: ShellTexts.railArtState(isSelected, isHovered, activeFocus)
     readonly property var palette: Theme.darkPalette
     signal activated

@@ -29,6 +29,8 @@ class ScanRingState : public QObject {
     Q_PROPERTY(double volumeTotal READ volumeTotal NOTIFY ringChanged)
     Q_PROPERTY(double volumeFree READ volumeFree NOTIFY ringChanged)
     Q_PROPERTY(double volumePurgeable READ volumePurgeable NOTIFY ringChanged)
+    // The one used figure: blocks reserved for root are neither free nor used.
+    Q_PROPERTY(double volumeUsed READ volumeUsed NOTIFY ringChanged)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -50,6 +52,7 @@ public:
     double volumeTotal() const { return hasVolume() ? double(session_->volume()->total) : 0; }
     double volumeFree() const { return hasVolume() ? double(session_->volume()->free) : 0; }
     double volumePurgeable() const { return hasVolume() ? double(session_->volume()->purgeable) : 0; }
+    double volumeUsed() const { return hasVolume() ? double(session_->volume()->used()) : 0; }
 
     // The click: stops a running scan or update, else starts one.
     Q_INVOKABLE void press();

@@ -50,7 +50,8 @@ Item {
         visible: !frame.showsMain
         model: frame.onboarding
         capacity: startupVolume.hasVolume ? { total: startupVolume.volumeTotal, free: startupVolume.volumeFree,
-                                              purgeable: startupVolume.volumePurgeable } : null
+                                              purgeable: startupVolume.volumePurgeable,
+                                              used: startupVolume.volumeUsed } : null
         ScanRingState { id: startupVolume; session: frame.sessions ? frame.sessions.startup : null }
         Connections {
             target: Qt.application

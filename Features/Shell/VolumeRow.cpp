@@ -112,7 +112,9 @@ std::vector<VolumeRow> VolumeRow::rows(const ScanSessions& sessions) {
         row.path = v.path;
         row.symbol = symbolOf(v);
         row.isStartupDisk = v.path == "/";
-        row.capacity = v.capacity ? v.capacity : (s ? s->volume() : std::nullopt);
+        // The session's figure where there is one: the sections show it, so the menu agrees with
+        // them (and a separate /home adds to the startup disk's).
+        row.capacity = s && s->volume() ? s->volume() : v.capacity;
         row.isChosen = s && s == selected;
         fillState(row, s);
         row.isMounted = true;

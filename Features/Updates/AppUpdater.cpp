@@ -6,6 +6,8 @@
 #include <QJSEngine>
 #include <QThread>
 
+#include <utility>
+
 namespace kelvarin {
 
 Q_LOGGING_CATEGORY(updatesLog, "com.vostrel.Bralvik.updates")
@@ -124,6 +126,16 @@ void UpdaterEvents::willFinishUpdateSession() {
         updater->setOffer(std::nullopt);
 }
 
+void UpdaterEvents::askToRelaunch(const UpdateItem&, std::function<void(bool)> answer) {
+    AppUpdater* updater = owner();
+    if (updater == nullptr || !answer)
+        return;
+    const bool wasAsking = updater->isAskingToRelaunch();
+    updater->relaunchAnswer_ = std::move(answer);
+    if (!wasAsking)
+        emit updater->relaunchQuestionChanged();
+}
+
 // MARK: AppUpdater
 
 AppUpdater::AppUpdater(UpdateComponentFactory factory, QObject* parent)
@@ -205,6 +217,19 @@ void AppUpdater::setDownloadsAutomatically(bool on) {
     if (controller_->hasUpdater())
         controller_->setAutomaticallyDownloadsUpdates(on);
     refresh();
+}
+
+void AppUpdater::answerRelaunch(bool relaunch) {
+    if (!relaunchAnswer_)
+        return;
+    const auto answer = std::exchange(relaunchAnswer_, {});
+    emit relaunchQuestionChanged();
+    answer(relaunch);
+}
+
+void AppUpdater::finishAfterQuit() {
+    if (controller_)
+        controller_->finishAfterQuit();
 }
 
 QString AppUpdater::activityName() const {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,7 @@ public:
     bool shouldShowScheduledUpdate(const UpdateItem& item, bool inImmediateFocus) override;
     void willHandleShowingUpdate(bool willShow, const UpdateItem& item) override;
     void willFinishUpdateSession() override;
+    void askToRelaunch(const UpdateItem& item, std::function<void(bool relaunch)> answer) override;
 
 private:
     AppUpdater* owner() const;
@@ -66,6 +68,8 @@ class AppUpdater : public QObject {
     Q_PROPERTY(bool hasOffer READ hasOffer NOTIFY stateChanged)
     Q_PROPERTY(QString offerVersion READ offerVersion NOTIFY stateChanged)
     Q_PROPERTY(bool offerIsDownloaded READ offerIsDownloaded NOTIFY stateChanged)
+    // True while the window asks whether to relaunch now for a downloaded update.
+    Q_PROPERTY(bool isAskingToRelaunch READ isAskingToRelaunch NOTIFY relaunchQuestionChanged)
 
 public:
     explicit AppUpdater(UpdateComponentFactory factory, QObject* parent = nullptr);
@@ -81,6 +85,10 @@ public:
     Q_INVOKABLE void setChecksAutomatically(bool on);
     Q_INVOKABLE void setDownloadsAutomatically(bool on);
     void refresh();
+    // The window's answer to the relaunch question; a second answer changes nothing.
+    Q_INVOKABLE void answerRelaunch(bool relaunch);
+    // After the event loop has ended: installs a downloaded update (and starts it when asked to).
+    void finishAfterQuit();
 
     const UpdateState& state() const { return state_; }
     std::optional<QDateTime> lastCheck() const { return lastCheck_; }
@@ -95,6 +103,7 @@ public:
     bool hasOffer() const { return state_.offer.has_value(); }
     QString offerVersion() const { return state_.offer ? state_.offer->version : QString(); }
     bool offerIsDownloaded() const { return state_.offer && state_.offer->isDownloaded; }
+    bool isAskingToRelaunch() const { return static_cast<bool>(relaunchAnswer_); }
 
 signals:
     void stateChanged();
@@ -102,6 +111,7 @@ signals:
     void checksAutomaticallyChanged();
     void downloadsAutomaticallyChanged();
     void isRunningChanged();
+    void relaunchQuestionChanged();
 
 private:
     friend class UpdaterEvents;
@@ -119,6 +129,7 @@ private:
     std::unique_ptr<UpdateComponent> controller_;
     bool checkIsInBackground_ = false;
     bool isRunning_ = false;
+    std::function<void(bool)> relaunchAnswer_;
 };
 
 } // namespace kelvarin

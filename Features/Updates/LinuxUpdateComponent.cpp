@@ -10,6 +10,7 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QPointer>
 
 #include <spawn.h>
 #include <sys/utsname.h>
@@ -96,8 +97,6 @@ LinuxUpdateComponent::LinuxUpdateComponent(Options options, UpdaterDelegate& del
     network_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &LinuxUpdateComponent::checkInBackground);
-    if (QCoreApplication* application = QCoreApplication::instance())
-        connect(application, &QCoreApplication::aboutToQuit, this, &LinuxUpdateComponent::installOnQuit);
     schedule();
 }
 
@@ -255,9 +254,15 @@ void LinuxUpdateComponent::checkForUpdates() {
     if (busy_)
         return;
     if (ready_) {
-        // The pill's "Relaunch": quit; the update is installed on the way out and started.
-        relaunch_ = true;
-        QCoreApplication::quit();
+        // The pill's "Relaunch" or the menu's check: ask first. Yes quits in order (the Review
+        // list is written) and the update is installed and started once the loop has ended.
+        const UpdateItem item{QString::fromStdString(found_ ? found_->version : std::string())};
+        delegate_.askToRelaunch(item, [self = QPointer<LinuxUpdateComponent>(this)](bool relaunch) {
+            if (!self || !relaunch || !self->ready_)
+                return;
+            self->relaunch_ = true;
+            self->options_.quit();
+        });
         return;
     }
     if (found_) {

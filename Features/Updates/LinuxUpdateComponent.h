@@ -5,6 +5,7 @@
 #include "Features/Updates/UpdateInstallation.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QObject>
 #include <QSettings>
@@ -48,6 +49,8 @@ public:
         // Admits plain http to 127.0.0.1 for a test's local server. Never set by the program.
         bool admitsLoopbackHttp = false;
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+        // The application's orderly quit, which writes the Review list before the loop ends.
+        std::function<void()> quit = [] { QCoreApplication::quit(); };
     };
 
     // The shipped component: this program, this user, the standard settings.
@@ -64,10 +67,11 @@ public:
     void setAutomaticallyDownloadsUpdates(bool on) override;
     std::optional<QDateTime> lastUpdateCheckDate() const override;
     void checkForUpdates() override;
+    void finishAfterQuit() override { installOnQuit(); }
 
     // The daily check; the timer calls it.
     void checkInBackground();
-    // Replaces the program with the downloaded update (at quit), then starts the new program
+    // Replaces the program with the downloaded update (after quit), then starts the new program
     // when the user asked to relaunch. True when the program was replaced.
     bool installOnQuit();
     bool relaunchRequested() const { return relaunch_; }

@@ -44,6 +44,10 @@ public:
     virtual bool shouldShowScheduledUpdate(const UpdateItem& item, bool inImmediateFocus) = 0;
     virtual void willHandleShowingUpdate(bool willShow, const UpdateItem& item) = 0;
     virtual void willFinishUpdateSession() = 0;
+    // A downloaded update waits and the user asked to go on with it: the application asks whether
+    // to relaunch now. `answer(true)` quits the application in order and starts the new build;
+    // `answer(false)` leaves the update to be installed at the next quit.
+    virtual void askToRelaunch(const UpdateItem& item, std::function<void(bool relaunch)> answer) = 0;
 };
 
 // The software-update component, as far as the application uses it. Made started.
@@ -59,6 +63,9 @@ public:
     virtual std::optional<QDateTime> lastUpdateCheckDate() const = 0;
     // A check on the user's behalf; with an update already on offer it goes on with it.
     virtual void checkForUpdates() = 0;
+    // Called once the event loop has ended and the application has written its state: a
+    // downloaded update replaces the program, and starts when the user chose to relaunch.
+    virtual void finishAfterQuit() = 0;
 };
 
 // Makes the started component for a usable configuration; null when the component declines

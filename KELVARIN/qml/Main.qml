@@ -85,6 +85,11 @@ ApplicationWindow {
         objectName: "settingsWindow"
     }
 
+    // A downloaded update relaunches only when the person says so, from the pill, the menu or Settings.
+    RelaunchQuestion {
+        updater: mainWindow.updater
+    }
+
     AboutDialog {
         id: aboutDialog
         displayName: bralvikApp.displayName

@@ -341,15 +341,25 @@ TEST_F(CleanupRunnerTest, AGroupCommitsItsOutcomesBeforeItsProgressArrives) {
     std::vector<ReviewItem> items;
     for (int i = 0; i < count; ++i)
         items.push_back(itemAt(tree.text("many/" + std::to_string(i), "x")));
+    // At the first result its whole group is recorded as moved; the only other rows are the next
+    // group's intents, committed with those outcomes, and nothing of that group has moved yet.
     std::optional<std::size_t> firstGroup;
     const auto progress = [&](const CleanupProgress& p) {
         if (p.completed != 1)
             return;
         const auto rows = store->items(store->item(*p.last.historyItemID)->sessionID);
         ASSERT_TRUE(rows);
-        firstGroup = rows->size();
-        for (const auto& row : *rows)
-            EXPECT_EQ(row.status, ItemStatus::trashed);
+        firstGroup = 0;
+        for (const auto& row : *rows) {
+            if (row.status == ItemStatus::trashed) {
+                EXPECT_EQ(*firstGroup, static_cast<std::size_t>(&row - rows->data()))
+                    << "a trashed row after an intent";
+                ++*firstGroup;
+                continue;
+            }
+            EXPECT_EQ(row.status, ItemStatus::pending);
+            EXPECT_TRUE(fs::exists(row.originalPath)) << row.originalPath << " moved before its group's turn";
+        }
     };
     SystemTrashMover mover(environment());
     const auto result = runner(mover).run(items, none, progress, {});
@@ -427,6 +437,40 @@ TEST_F(CleanupRunnerTest, ASessionThatCannotBeClosedIsReportedNotDropped) {
     ASSERT_TRUE(finished->report.historyError);
     EXPECT_EQ(*finished->report.historyError, "The cleanup session is already finished.");
     EXPECT_FALSE(finished->report.session.finishedAt);
+}
+
+// The first group's outcomes and the second group's intents share one commit: when it fails,
+// neither is written, the first group's moved items stay pending for the settling, and nothing
+// of the second group moves.
+TEST_F(CleanupRunnerTest, AFailedSharedCommitWritesNeitherGroupAndMovesNoMore) {
+    constexpr int count = GroupPace::groupItems + 20;
+    std::vector<ReviewItem> items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(itemAt(tree.text("shared/" + std::to_string(i), "x")));
+    bool closed = false;
+    InterferingMover mover(environment(), [&] {
+        if (closed)
+            return;
+        closed = true;
+        const auto sessions = store->unfinishedSessions();
+        ASSERT_TRUE(sessions && sessions->size() == 1);
+        (void)store->finishSession(sessions->front().id, tick(), false);
+    });
+    const auto result = runner(mover).run(items, none, {}, {});
+    const auto* finished = result.as<CleanupRunResult::Finished>();
+    ASSERT_NE(finished, nullptr);
+    EXPECT_TRUE(finished->report.results.empty());
+    ASSERT_TRUE(finished->report.historyError);
+    const auto rows = store->items(finished->report.session.id);
+    ASSERT_TRUE(rows);
+    ASSERT_GT(rows->size(), 1u);
+    ASSERT_LT(rows->size(), static_cast<std::size_t>(count));
+    for (const auto& row : *rows) {
+        EXPECT_EQ(row.status, ItemStatus::pending);
+        EXPECT_FALSE(fs::exists(row.originalPath)) << "an intent without its move";
+    }
+    for (std::size_t i = rows->size(); i < items.size(); ++i)
+        EXPECT_TRUE(fs::exists(items[i].path())) << "moved without an intent";
 }
 
 TEST_F(CleanupRunnerTest, NothingSelectedTouchesNothing) {

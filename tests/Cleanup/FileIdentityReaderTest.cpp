@@ -1,6 +1,7 @@
 #include "Cleanup/FileIdentityReader.h"
 
 #include "Cleanup/ItemDate.h"
+#include "Cleanup/VolumeIdentity.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,29 @@
 
 namespace kelvarin {
 namespace {
+
+// Inside a scope the volume comes from the device the measurement read, with no second look at
+// the path: it must name the same volume as a measurement on its own.
+TEST(FileIdentityReader, AMeasureInsideAVolumeScopeNamesTheSameVolume) {
+    test::TempTree disk;
+    disk.file("a", 3);
+    disk.file("sub/b", 4);
+    disk.symlink(disk.path("a").string(), "link");
+    const FileIdentityReader reader;
+    for (const char* name : {"a", "sub/b", "sub", "link"}) {
+        SCOPED_TRACE(name);
+        const auto alone = reader.measure(disk.path(name).string());
+        ASSERT_TRUE(alone && *alone);
+        const auto expected = VolumeIdentity::uuidOfPath(disk.path(name).string());
+        ASSERT_TRUE(expected);
+        EXPECT_EQ((*alone)->identity.volumeUUID, *expected);
+        const VolumeIdentity::Scope scope;
+        (void)reader.measure(disk.path("a").string()); // the scope learns the device first
+        const auto scoped = reader.measure(disk.path(name).string());
+        ASSERT_TRUE(scoped && *scoped);
+        EXPECT_EQ((*scoped)->identity.volumeUUID, *expected);
+    }
+}
 
 TEST(FileIdentityReader, MeasuresFilesFoldersAndLinksWithoutFollowingThem) {
     test::TempTree disk;

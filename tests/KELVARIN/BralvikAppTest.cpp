@@ -113,6 +113,46 @@ TEST_F(BralvikAppScenes, ApplicationMenuAddsAboutAndCheckForUpdatesWhileUpdatesR
     }
 }
 
+// A downloaded update asks before it relaunches; every way out of the question but "Relaunch" says
+// later, and a later question opens the dialog again.
+TEST_F(BralvikAppScenes, RelaunchIsAskedEachTimeAndAnsweredOnce) {
+    QQmlComponent fake(&engine);
+    fake.setData("import QtQml\nQtObject { property bool isRunning: true; property bool hasOffer: true; "
+                 "property string offerVersion: \"2.1\"; property bool offerIsDownloaded: true; "
+                 "property bool isAskingToRelaunch: false; property var answers: []; "
+                 "function checkForUpdates() { isAskingToRelaunch = true } "
+                 "function answerRelaunch(r) { answers = answers.concat([r]); isAskingToRelaunch = false } }",
+                 QUrl());
+    std::unique_ptr<QObject> updater(fake.create());
+    ASSERT_TRUE(updater) << fake.errorString().toStdString();
+    window->setProperty("updater", QVariant::fromValue(updater.get()));
+    QObject* question = window->findChild<QObject*>("relaunchQuestion");
+    ASSERT_NE(question, nullptr);
+    EXPECT_FALSE(question->property("visible").toBool());
+    const auto answers = [&] {
+        QStringList given;
+        for (const QVariant& a : updater->property("answers").toList())
+            given << (a.toBool() ? "relaunch" : "later");
+        return given;
+    };
+    const auto ask = [&] {
+        QMetaObject::invokeMethod(updater.get(), "checkForUpdates");
+        return question->property("visible").toBool();
+    };
+
+    ASSERT_TRUE(ask());
+    EXPECT_EQ(question->property("title").toString(), "Relaunch to update to 2.1");
+    QMetaObject::invokeMethod(question, "close"); // Escape or the window's close
+    EXPECT_EQ(answers(), QStringList{"later"});
+    ASSERT_TRUE(ask());
+    QMetaObject::invokeMethod(question->findChild<QObject*>("laterButton"), "clicked");
+    EXPECT_FALSE(question->property("visible").toBool());
+    ASSERT_TRUE(ask());
+    QMetaObject::invokeMethod(question->findChild<QObject*>("relaunchButton"), "clicked");
+    EXPECT_EQ(answers(), (QStringList{"later", "later", "relaunch"}));
+    window->setProperty("updater", QVariant());
+}
+
 TEST_F(BralvikAppScenes, SettingsOpenedTwiceIsOneWindow) {
     auto* settings = window->findChild<QQuickWindow*>("settingsWindow");
     ASSERT_NE(settings, nullptr);

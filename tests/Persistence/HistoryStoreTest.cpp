@@ -341,6 +341,92 @@ TEST_F(HistoryStoreTest, ABatchOfNewRowsWritesEveryRowOrNone) {
               HistoryStoreError(HistoryError::sessionFinished(session.id)));
 }
 
+// One group's outcomes and the next group's rows in one transaction: both parts or neither.
+TEST_F(HistoryStoreTest, OutcomesAndTheNextRowsAreWrittenTogetherOrNotAtAll) {
+    const auto session = begin();
+    const auto taken = add(session, newItem("/home/u/taken"));
+    struct Case {
+        const char* name;
+        int outcomes;
+        std::vector<const char*> rows;
+        bool outcomeRefused = false; // the last outcome's row is final already
+        bool rowTaken = false;       // the last row reuses an id
+    };
+    const Case cases[] = {
+        {.name = "nothing", .outcomes = 0, .rows = {}},
+        {.name = "outcomes only", .outcomes = 3, .rows = {}},
+        {.name = "rows only", .outcomes = 0, .rows = {"/home/u/r1", "/home/u/r2"}},
+        {.name = "both", .outcomes = 2, .rows = {"/home/u/r3"}},
+        {.name = "an outcome that fails its check",
+         .outcomes = 3,
+         .rows = {"/home/u/r4"},
+         .outcomeRefused = true},
+        {.name = "a row that fails", .outcomes = 2, .rows = {"/home/u/r5", "/home/u/r6"}, .rowTaken = true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<OutcomeUpdate> outcomes;
+        for (int i = 0; i < c.outcomes; ++i) {
+            const auto item = add(session, newItem("/home/u/moved" + std::to_string(i)));
+            if (c.outcomeRefused && i + 1 == c.outcomes)
+                ASSERT_TRUE(store->recordOutcome(ItemOutcome::failed("busy"), item.id, 1500));
+            outcomes.push_back({item.id, ItemOutcome::trashed("/t/" + item.id.text())});
+        }
+        std::vector<NewHistoryRow> rows;
+        for (const char* path : c.rows)
+            rows.push_back({newItem(path), std::nullopt, {}});
+        if (c.rowTaken)
+            rows.back().item.id = taken.id;
+        const auto before = RawDatabase(path()).rows("items");
+        const auto written = store->recordOutcomesAndAddItems(outcomes, rows, session.id, 2000);
+        if (c.outcomeRefused || c.rowTaken) {
+            EXPECT_FALSE(written.has_value());
+            EXPECT_EQ(RawDatabase(path()).rows("items"), before) << "part of a failed batch was written";
+            continue;
+        }
+        ASSERT_TRUE(written.has_value());
+        ASSERT_EQ(written->recorded.size(), outcomes.size());
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            EXPECT_EQ(written->recorded[i].id, outcomes[i].itemID);
+            EXPECT_EQ(written->recorded[i].status, ItemStatus::trashed);
+            EXPECT_EQ(store->item(outcomes[i].itemID)->status, ItemStatus::trashed);
+        }
+        ASSERT_EQ(written->added.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(written->added[i].originalPath, rows[i].item.originalPath);
+            EXPECT_EQ(written->added[i].status, ItemStatus::pending);
+        }
+        EXPECT_EQ(RawDatabase(path()).rows("items").size(), before.size() + rows.size());
+    }
+}
+
+// A group's read of its rows answers each id as the single reads do.
+TEST_F(HistoryStoreTest, AGroupReadAnswersEachIdAsTheSingleReadsDo) {
+    const auto session = begin();
+    const auto owner = add(session, newItem("/home/u/photo.heic"));
+    for (const char* path : {"/home/u/photo.xmp", "/home/u/photo.aae"}) {
+        auto companion = newItem(path);
+        companion.companionOf = owner.id;
+        add(session, companion);
+    }
+    const auto alone = add(session, newItem("/home/u/alone"));
+    const Uuid missing = Uuid::random();
+    EXPECT_TRUE(store->itemsAndCompanions({})->empty());
+    const std::vector<Uuid> ids{owner.id, missing, alone.id, owner.id};
+    const auto read = store->itemsAndCompanions(ids);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((*read)[i].item, store->item(ids[i]));
+        const auto companions = store->companions(ids[i]);
+        ASSERT_TRUE(companions.has_value());
+        EXPECT_EQ((*read)[i].companions, *companions);
+    }
+    EXPECT_EQ((*read)[1].item.error(), HistoryStoreError(HistoryError::itemNotFound(missing)));
+    EXPECT_EQ((*read)[0].companions.size(), 2u);
+}
+
 TEST_F(HistoryStoreTest, AddedItemsReadBackWithEveryField) {
     const auto session = begin(500);
     auto item = newItem("/home/u/Library/Caches/x", 7, 12, 4096);

@@ -76,11 +76,12 @@ KELVARIN_SCREENSHOT(
     "  function start() {} function finish() {} function requestAccess() {} }\n"                             \
     "  capacity: " capacity " }\n"
 
-KELVARIN_SCREENSHOT({.view = "Shell",
-                     .name = "onboarding-boot",
-                     .size = {1280, 800},
-                     .qml = ONBOARDING("boot", "locked",
-                                       "({ total: 994662584320, free: 412316860416, purgeable: 0 })")});
+KELVARIN_SCREENSHOT(
+    {.view = "Shell",
+     .name = "onboarding-boot",
+     .size = {1280, 800},
+     .qml = ONBOARDING("boot", "locked",
+                       "({ total: 994662584320, free: 412316860416, purgeable: 0, used: 532345723904 })")});
 KELVARIN_SCREENSHOT({.view = "Shell",
                      .name = "onboarding-boot-unknown",
                      .size = {1280, 800},
@@ -146,5 +147,31 @@ KELVARIN_SCREENSHOT({.view = "Shell",
                              roomy->setProperty("sessions",
                                                 QVariant::fromValue(&disksFixture(600'000'000'000)));
                      }});
+
+// The disk menu open: each row's name over its figures and state, none cut.
+KELVARIN_SCREENSHOT({.view = "Shell",
+                     .name = "disk-menu",
+                     .size = {420, 220},
+                     .qml = "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Shell\n"
+                            "Rectangle { color: Scheme.palette.neutral.step2\n"
+                            " property alias island: island\n"
+                            " DiskIsland { id: island; x: 20; y: 20 } }\n",
+                     .prepare = [](QObject* root) {
+                         auto* island = root->property("island").value<QObject*>();
+                         if (!island)
+                             return;
+                         island->setProperty("sessions", QVariant::fromValue(&disksFixture(50'000'000'000)));
+                         if (QObject* menu = island->findChild<QObject*>("diskMenu"))
+                             QMetaObject::invokeMethod(menu, "open");
+                     }});
+
+// The question a downloaded update asks before it relaunches.
+KELVARIN_SCREENSHOT(
+    {.view = "Shell",
+     .name = "relaunch-question",
+     .size = {900, 600},
+     .qml = "import QtQuick\nimport Kelvarin.Shell\n"
+            "Item { RelaunchQuestion { updater: QtObject { property bool isAskingToRelaunch: true\n"
+            "  property string offerVersion: \"2.1\"; function answerRelaunch(r) {} } } }"});
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Cleanup/ItemDate.h"
 #include "Features/HUD/InterfaceClock.h"
 #include "Features/Overview/ReportTexts.h"
+#include "Features/Overview/TreeHolds.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "tests/Features/Overview/FolderCity.h"
@@ -466,6 +467,44 @@ TEST_F(Overview, PlacesOfTheFinishedTreeHaveTheirTrailAndExactPath) {
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links.front(), (OverviewLink{ExplorerDestination{startupRoot + "/Documents/Work/Old"}, "Old"}));
     EXPECT_EQ(model->placeView().value("lastCrumb").toInt(), districtOf(*model, startup, "Documents/Work"));
+}
+
+// Until the city of a new result is installed, its districts name nodes of the tree it replaced:
+// one the new tree does not hold gives no place, and a folder above it no name, instead of a read
+// beyond the tree.
+TEST_F(Overview, APlaceOfACityKeptFromAnotherTreeReadsOnlyNodesTheTreeHolds) {
+    tree.folder("startup/Documents/Work/Old");
+    auto model = makeModel(std::make_shared<test::FolderCityBuilder>());
+    scanStartup(*model);
+    const ScanSession& startup = *sessions->startup();
+    const int old = districtOf(*model, startup, "Documents/Work/Old");
+    const int work = districtOf(*model, startup, "Documents/Work");
+    ASSERT_GE(old, 3);
+    ASSERT_GE(work, 2);
+    const ScanTree& current = startup.result()->tree;
+    const NodeID beyondIndex = NodeID::make(current.root.fragment(), 50'000'000);
+    const NodeID beyondFragment = NodeID::make(31, 0);
+    ASSERT_FALSE(treeHolds(current, beyondIndex));
+    ASSERT_FALSE(treeHolds(current, beyondFragment));
+    ASSERT_TRUE(treeHolds(current, current.root));
+
+    for (const NodeID gone : {beyondIndex, beyondFragment}) {
+        City kept = model->scene()->city();
+        kept.districts[static_cast<std::size_t>(old)].node = gone;
+        model->scene()->setCity(std::move(kept), false);
+        EXPECT_FALSE(model->place(old));
+    }
+
+    City kept = model->scene()->city();
+    kept.districts[static_cast<std::size_t>(old)].node =
+        test::RulesTreeFixture::find(current, "Documents/Work/Old");
+    kept.districts[static_cast<std::size_t>(work)].node = beyondIndex;
+    model->scene()->setCity(std::move(kept), false);
+    const auto place = model->place(old);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->title, "Old");
+    ASSERT_EQ(place->trail.size(), 3u);
+    EXPECT_EQ(place->trail[2], (OverviewPlace::Crumb{work, ""}));
 }
 
 TEST_F(Overview, CardItemsFlyIntoTheCityOrAreRevealedAndGoButtonsNameTheCard) {

@@ -1,6 +1,7 @@
 #include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/Inflection.h"
 #include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 
@@ -91,9 +92,40 @@ TEST_F(ByteUnitsTexts, CountsWithTheNounInflected) {
         {.count = 1, .plural = "boxes", .noun = "box"},
         {.count = -1, .plural = "bytes", .noun = "byte"},
         {.count = 1, .plural = "glass", .noun = "glass"},
+        {.count = 1, .plural = "ITEMS", .noun = "ITEM"},
+        {.count = 1, .plural = "ENTRIES", .noun = "ENTRY"},
+        {.count = 1, .plural = "Copies", .noun = "Copy"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Inflection::noun(c.count, c.plural), c.noun) << c.plural;
+}
+
+// The counted noun takes the count's form wherever it stands after the count; a phrase of its own
+// ("with several tags") is no counted noun.
+TEST_F(ByteUnitsTexts, CountedTextsInflectTheCountedNoun) {
+    struct Case {
+        const char* key;
+        qint64 count;
+        const char* text;
+    };
+    const Case cases[] = {
+        {.key = "%lld items", .count = 1, .text = "1 item"},
+        {.key = "%lld items", .count = 2, .text = "2 items"},
+        {.key = "%lld more places", .count = 1, .text = "1 more place"},
+        {.key = "%lld old versions", .count = 1, .text = "1 old version"},
+        {.key = "%lld old versions", .count = 3, .text = "3 old versions"},
+        {.key = "%lld with several tags", .count = 1, .text = "1 with several tags"},
+        {.key = "%lld in use", .count = 1, .text = "1 in use"},
+        {.key = "%lld ITEMS", .count = 1, .text = "1 ITEM"},
+        {.key = "Delete %lld items permanently?", .count = 1, .text = "Delete 1 item permanently?"},
+        {.key = "%lld items are gone from their folders, so they left Review.",
+         .count = 1,
+         .text = "1 item is gone from its folder, so it left Review."},
+        {.key = "Step %lld of 3", .count = 1, .text = "Step 1 of 3"},
+        {.key = "%lld d", .count = 1, .text = "1 d"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Texts::counted(c.key, c.count), QString::fromUtf8(c.text)) << c.key;
 }
 
 TEST(ByteUnits, ConvertsThresholdsBetweenUnits) {

@@ -540,6 +540,52 @@ TEST_F(ReviewStoreTest, RestoreThatCannotReadKeepsSavingOff) {
     EXPECT_EQ(writes, 0);
 }
 
+// A history file that is not a database (or that another copy holds) is said at launch, in the
+// tray, with the file's place; the Settings pane shows the same text from the provider.
+TEST_F(ReviewStoreTest, AnUnreadableHistoryIsSaidWithItsPlace) {
+    struct Case {
+        const char* name;
+        std::function<std::optional<std::unique_ptr<HistoryStore>>(const std::filesystem::path&)> prepare;
+        const char* says;
+    };
+    const Case cases[] = {
+        {.name = "a damaged file",
+         .prepare =
+             [&](const std::filesystem::path&) {
+                 tree.text("history/history.sqlite", std::string(4096, 'x'));
+                 return std::optional<std::unique_ptr<HistoryStore>>();
+             },
+         .says = "The history database could not be opened."},
+        {.name = "held by another copy",
+         .prepare =
+             [](const std::filesystem::path& path) {
+                 auto other = HistoryStore::open(path);
+                 return other ? std::optional(std::move(*other)) : std::nullopt;
+             },
+         .says = "Another copy of the program is using the history."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = tree.path("history/history.sqlite");
+        std::filesystem::remove(path);
+        const auto held = c.prepare(path);
+        auto history = providerAt(path);
+        const std::string expected = std::string(c.says) + " The history is kept in " + path.string() + ".";
+        EXPECT_EQ(history->store().error(), expected);
+
+        auto collaborating = collaborators();
+        collaborating.history = history;
+        collaborating.keeper = ReviewStore::keeperOver(history);
+        ReviewStore store(collaborating);
+        EXPECT_EQ(store.historyProblem(), "");
+        bool done = false;
+        store.restore([&] { done = true; });
+        test::runUntil([&] { return done; });
+        EXPECT_TRUE(store.isNotSaved());
+        EXPECT_EQ(store.historyProblem().toStdString(), expected);
+    }
+}
+
 TEST_F(ReviewStoreTest, ListBookkeepingAndTray) {
     ReviewStore store(collaborators());
     const ReviewItem a = test::itemAt("/v/a", 1);

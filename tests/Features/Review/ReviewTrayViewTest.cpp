@@ -185,6 +185,67 @@ TEST(ReviewTrayView, DetailRowsAreNamedByTheirItemsAndTheCountAgrees) {
     }
 }
 
+// The shown detail is read from its title: the title takes the focus whenever a group opens.
+// Only the item list scrolls; in a low narrow tray the list keeps room and what stands above it
+// scrolls on its own.
+TEST(ReviewTrayView, TheDetailOpensAtItsTitleAndScrollsOnlyItsList) {
+    struct Case {
+        const char* name;
+        bool wide;
+        int height;
+    };
+    const Case cases[] = {{.name = "wide", .wide = true, .height = 700},
+                          {.name = "narrow", .wide = false, .height = 700},
+                          {.name = "narrow at the window's least height", .wide = false, .height = 682},
+                          {.name = "narrow and lower still", .wide = false, .height = 420}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto loaded = loadTray(c.wide);
+        ASSERT_TRUE(loaded.object);
+        auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+        ASSERT_TRUE(window);
+        window->setHeight(c.height);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ReviewStore& store = ReviewStore::shared();
+        const auto shownDetail = [&]() -> QQuickItem* {
+            for (QQuickItem* item : test::itemsWhere(
+                     window, [](QQuickItem* i) { return i->property("titleFocused").isValid(); }))
+                if (item->isVisible())
+                    return item;
+            return nullptr;
+        };
+        for (const char* safety : {"safe", "oneWay"}) {
+            store.setDetailGroupIDText(groupIDWhere(safety));
+            loaded.settle();
+            QQuickItem* detail = shownDetail();
+            ASSERT_TRUE(detail) << safety;
+            EXPECT_TRUE(detail->property("titleFocused").toBool()) << safety;
+        }
+        store.setDetailGroupIDText(groupIDWhere("safe"));
+        loaded.settle();
+        QQuickItem* detail = shownDetail();
+        ASSERT_TRUE(detail);
+        QQuickItem* summary = find(detail, "detailSummary");
+        QQuickItem* list = find(detail, "detailList");
+        ASSERT_TRUE(summary && list);
+        const double listContent = list->property("contentHeight").toDouble();
+        // The list keeps room for a few rows; where even that is more than there is, it shares.
+        const double room = list->height() + summary->height();
+        EXPECT_GE(list->height() + 0.5, std::min({listContent, 160.0, room / 2}));
+        EXPECT_LE(summary->y() + summary->height(), list->y());
+        // The rows live in the list, not in the part above it.
+        for (QQuickItem* row : test::itemsNamed(detail, "detailItem"))
+            EXPECT_TRUE(list->isAncestorOf(row));
+        const bool summaryFits = summary->property("contentHeight").toDouble() <= summary->height() + 0.5;
+        EXPECT_EQ(summary->property("interactive").toBool(), !summaryFits);
+        if (c.height < 700)
+            EXPECT_FALSE(summaryFits);
+        store.setDetailGroupIDText("");
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
 TEST(ReviewTrayView, ReturnOnTheHoldControlDoesNotReachAGateBehindTheTray) {
     test::testApplication();
     auto loaded = test::loadQmlText(R"(

@@ -7,11 +7,13 @@
 namespace kelvarin {
 namespace {
 
-std::optional<VolumeCapacity> capacity(std::int64_t total, std::int64_t free, std::int64_t purgeable = 0) {
+std::optional<VolumeCapacity> capacity(std::int64_t total, std::int64_t free, std::int64_t purgeable = 0,
+                                       std::int64_t reserved = 0) {
     VolumeCapacity c;
     c.total = total;
     c.free = free;
     c.purgeable = purgeable;
+    c.reserved = reserved;
     return c;
 }
 
@@ -56,6 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
                  0.45,
                  true,
                  "Data, " + SizeTexts::formatBytes(50) + " free of " + SizeTexts::formatBytes(1000)},
+        DiskCase{"reservedIsNotUsed",
+                 {.name = "Data", .capacity = capacity(1000, 300, 0, 50)},
+                 0.65,
+                 false,
+                 "Data, " + SizeTexts::formatBytes(300) + " free of " + SizeTexts::formatBytes(1000)},
         DiskCase{"usedBelowZero",
                  {.name = "Data", .capacity = capacity(1000, 800, 400)},
                  0,

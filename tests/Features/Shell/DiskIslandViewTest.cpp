@@ -1,5 +1,6 @@
 #include "Features/HUD/Theme.h"
 #include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/SizeTexts.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "Features/ScanSessions/VolumeMonitor.h"
 #include "Features/Shell/DiskIslandModel.h"
@@ -90,6 +91,44 @@ TEST(DiskIslandView, DrawsTheUsedArcAndNamesTheStartupDisk) {
     EXPECT_EQ(arc->property("strokeColor").value<QColor>(),
               Theme::instance().darkPalette()->warning()->step9());
     EXPECT_TRUE(shown.loaded.warnings().isEmpty()) << shown.loaded.warningText().toStdString();
+}
+
+// The island, its menu and the sections show one free figure for a disk with a session: the
+// session's, even when the mount table's own reading differs (read at another moment, or without
+// the home's file system). The menu's second line is never cut after the "·".
+TEST(DiskIslandView, TheMenuShowsTheSessionsFigureInFull) {
+    StartupDisk disk;
+    MountedVolume root = disk.sessions->monitor().volumes().front();
+    root.capacity->free = 40'000'000'000;
+    disk.sessions->monitor().setVolumes({root});
+    ShownIsland shown(disk);
+    ASSERT_TRUE(shown.island) << shown.loaded.warningText().toStdString();
+    auto* model = shown.island->property("model").value<DiskIslandModel*>();
+    ASSERT_TRUE(model && !model->rows().empty());
+    const VolumeCapacity& shownBySession = *disk.sessions->startup()->volume();
+    ASSERT_TRUE(model->rows().front().capacity);
+    EXPECT_EQ(model->rows().front().capacity->free, shownBySession.free);
+    EXPECT_TRUE(model->summary().contains(SizeTexts::formatBytes(shownBySession.free)))
+        << model->summary().toStdString();
+
+    QObject* menu = test::findNamed(shown.island, "diskMenu");
+    ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(menu, "open");
+    shown.loaded.settle();
+    const auto rows = test::itemsWhere(shown.loaded.window.get(),
+                                       [](QQuickItem* item) { return item->objectName() == "diskRow"; });
+    ASSERT_FALSE(rows.empty());
+    for (QQuickItem* row : rows) {
+        auto* detail = qobject_cast<QQuickItem*>(test::findNamed(row, "diskRowDetail"));
+        ASSERT_TRUE(detail);
+        const QString text = detail->property("text").toString();
+        EXPECT_TRUE(text.contains(SizeTexts::formatBytes(shownBySession.free))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8("  ·  Not scanned"))) << text.toStdString();
+        const QPointF end = detail->mapToItem(row, QPointF(detail->implicitWidth(), 0));
+        EXPECT_LE(end.x(), row->width() - row->property("rightPadding").toDouble() + 0.5)
+            << text.toStdString();
+    }
+    QMetaObject::invokeMethod(menu, "close");
 }
 
 // Switching the units writes the tooltip's sizes again at once.

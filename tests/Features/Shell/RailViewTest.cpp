@@ -1,9 +1,12 @@
 #include "Features/HUD/Theme.h"
+#include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QColor>
 #include <QJSValue>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kelvarin {
@@ -47,6 +50,35 @@ TEST(RailViews, BuildingGlowHasTheOpacityOfItsState) {
         EXPECT_NEAR(glow.alphaF(), c.line.alphaF() * c.glow, 0.005);
         EXPECT_NEAR(outline.alphaF(), c.line.alphaF() * c.outline, 0.005);
     }
+}
+
+// The selected building breathes (a 5 s period) only while its idle clock sways: 30 s after it is
+// shown, then it rests and asks for no frame until the pointer wakes it.
+TEST(RailViews, TheSelectedBuildingBreathesThenRests) {
+    test::testApplication();
+    test::ManualInterfaceClock clock;
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.Shell
+        RailBuildingView { target: "explorer"; state: "selected" })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(loaded.window.get()));
+    QObject* view = loaded.object.get();
+    const auto pulse = [&] { return view->property("pulse").toDouble(); };
+
+    clock.advance(3.75); // three quarters of a breath: the lowest point
+    EXPECT_NEAR(pulse(), 0.84, 0.01);
+    clock.advance(30);
+    EXPECT_DOUBLE_EQ(pulse(), 1);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+
+    QMetaObject::invokeMethod(view, "wake");
+    clock.advance(0.5);
+    EXPECT_NE(pulse(), 1);
+    EXPECT_GT(clock.pendingCount(), 0u);
+    view->setProperty("state", "asleep");
+    EXPECT_DOUBLE_EQ(pulse(), 1);
 }
 
 // An active island icon carries the tinted dot at its bottom edge; an inactive one none.

@@ -1,5 +1,10 @@
+#include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/Texts.h"
+#include "Features/ScanSessions/ScanSession.h"
+#include "Features/ScanSessions/ScanSessions.h"
+#include "Features/ScanSessions/VolumeMonitor.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 
 #include <QQmlEngine>
 
@@ -79,6 +84,32 @@ TEST_F(ShellFrameView, OnboardingThenMainContentWithoutWarnings) {
     EXPECT_FALSE(visible("onboardingView"));
     EXPECT_TRUE(visible("mainContent"));
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The first screen's "Unmapped" is the disk's used space as every other screen shows it: blocks
+// the file system keeps for root are neither free nor used.
+TEST_F(ShellFrameView, OnboardingUnmappedIsTheUsedFigure) {
+    VolumeCapacity capacity;
+    capacity.name = "Disk";
+    capacity.total = 1'000'000'000'000;
+    capacity.free = 63'000'000'000;
+    capacity.reserved = 50'000'000'000;
+    std::shared_ptr<ScanSession> session(test::makeSession("/", [capacity](ScanSession::Dependencies& deps) {
+        deps.readCapacity = [capacity](const std::string&) { return std::optional(capacity); };
+    }));
+    ASSERT_TRUE(session->volume());
+    ScanSessions sessions(
+        session, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+        ScopeCoverage{},
+        [](const std::string& path) { return std::shared_ptr<ScanSession>(test::makeSession(path)); });
+    prop("rootView")->setProperty("sessions", QVariant::fromValue(&sessions));
+    const auto readout = [&](const char* name) { return child(name)->property("value").toString(); };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readout("capacityReadout"), ByteUnitsStore::shared().format(capacity.total));
+    EXPECT_EQ(readout("freeReadout"), ByteUnitsStore::shared().format(capacity.free));
+    EXPECT_EQ(readout("unmappedReadout"), ByteUnitsStore::shared().format(capacity.used()));
+    EXPECT_NE(readout("unmappedReadout"),
+              ByteUnitsStore::shared().format(capacity.total - capacity.free - capacity.purgeable));
 }
 
 TEST_F(ShellFrameView, CrashQuestionNeverOverOnboarding) {

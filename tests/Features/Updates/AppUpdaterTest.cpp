@@ -18,6 +18,7 @@ struct ScriptedComponent final : UpdateComponent {
     bool downloads = false;
     std::optional<QDateTime> last;
     int userChecks = 0;
+    int finishes = 0;
 
     bool hasUpdater() const override { return updater; }
     bool automaticallyChecksForUpdates() const override { return updater && checks; }
@@ -26,6 +27,7 @@ struct ScriptedComponent final : UpdateComponent {
     void setAutomaticallyDownloadsUpdates(bool on) override { downloads = on; }
     std::optional<QDateTime> lastUpdateCheckDate() const override { return updater ? last : std::nullopt; }
     void checkForUpdates() override { ++userChecks; }
+    void finishAfterQuit() override { ++finishes; }
 };
 
 const QString goodKey = QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=");
@@ -284,6 +286,31 @@ TEST(AppUpdater, EventsAfterTheUpdaterIsGoneHaveNoEffect) {
     EXPECT_FALSE(orphan.willInstallOnQuit({"2.1"}, {}));
     orphan.didNotFindUpdate();
     orphan.willHandleShowingUpdate(false, {"2.1"});
+    bool answered = false;
+    orphan.askToRelaunch({"2.1"}, [&](bool) { answered = true; });
+    EXPECT_FALSE(answered);
+}
+
+// The relaunch question is the window's: it is open until one answer, which reaches the component
+// once; the step after the loop goes to the component.
+TEST(AppUpdater, TheRelaunchQuestionTakesOneAnswer) {
+    for (const bool relaunch : {true, false}) {
+        SCOPED_TRACE(relaunch ? "Relaunch" : "Later");
+        Fixture f;
+        QSignalSpy asking(f.updater.get(), &AppUpdater::relaunchQuestionChanged);
+        std::vector<bool> answers;
+        f.events->askToRelaunch({"2.1"}, [&](bool r) { answers.push_back(r); });
+        f.events->askToRelaunch({"2.1"}, [&](bool r) { answers.push_back(r); }); // asked again while open
+        EXPECT_TRUE(f.updater->isAskingToRelaunch());
+        EXPECT_EQ(asking.count(), 1);
+        f.updater->answerRelaunch(relaunch);
+        f.updater->answerRelaunch(!relaunch);
+        EXPECT_EQ(answers, std::vector<bool>{relaunch});
+        EXPECT_FALSE(f.updater->isAskingToRelaunch());
+        EXPECT_EQ(asking.count(), 2);
+        f.updater->finishAfterQuit();
+        EXPECT_EQ(f.component->finishes, 1);
+    }
 }
 
 } // namespace

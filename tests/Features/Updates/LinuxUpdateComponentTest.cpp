@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <openssl/evp.h>
@@ -171,13 +172,48 @@ TEST(LinuxUpdateComponent, GoodFeedOffersThenDownloadsOnInstallAndReplacesThePro
     EXPECT_EQ(f.server.count("/kelvarin-2.0"), 1);
     EXPECT_EQ(f.programText(), "old program");
 
-    EXPECT_TRUE(f.component->installOnQuit());
+    f.updater->finishAfterQuit();
     EXPECT_EQ(f.programText(), newProgram.toStdString());
     EXPECT_EQ(f.filesInFolder(), 1u); // the private download became the program
     struct stat facts {};
     ASSERT_EQ(::stat(f.program.c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 0777, 0755);
     EXPECT_FALSE(f.component->installOnQuit());
+}
+
+// With the update downloaded, the user's next step asks before anything quits; only "Relaunch"
+// quits, through the application's orderly quit, and the program is replaced only once the loop
+// has ended.
+TEST(LinuxUpdateComponent, ADownloadedUpdateAsksBeforeItQuits) {
+    Fixture f;
+    f.publish({Release{}});
+    int quits = 0;
+    auto options = f.options();
+    options.quit = [&] { ++quits; };
+    f.start(options);
+    f.userStep(); // offered
+    f.userStep(); // downloaded
+    ASSERT_EQ(f.updater->state(), (UpdateState{.offer = UpdateOffer{"2.0", true}}));
+    QSignalSpy asked(f.updater.get(), &AppUpdater::relaunchQuestionChanged);
+
+    f.userStep();
+    EXPECT_TRUE(f.updater->isAskingToRelaunch());
+    EXPECT_EQ(quits, 0);
+    f.updater->answerRelaunch(false); // Later
+    EXPECT_FALSE(f.updater->isAskingToRelaunch());
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(f.component->relaunchRequested());
+    EXPECT_EQ(f.programText(), "old program");
+
+    f.userStep(); // asked again
+    EXPECT_TRUE(f.updater->isAskingToRelaunch());
+    f.updater->answerRelaunch(true);
+    f.updater->answerRelaunch(true); // a second answer changes nothing
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(f.component->relaunchRequested());
+    EXPECT_EQ(asked.count(), 4);
+    EXPECT_EQ(f.programText(), "old program"); // nothing replaced while the loop runs
+    EXPECT_EQ(f.server.count("/kelvarin-2.0"), 1);
 }
 
 TEST(LinuxUpdateComponent, FeedsThatOfferNothing) {

@@ -167,6 +167,32 @@ TEST(CityGL, LightsTheSweepSlice) {
     EXPECT_GT(slice.blue(), slice.red());
 }
 
+// The marks and the sweep are compiled into the city's program only while they show: turning them
+// on and off again must give back the plain picture, and turning them on must change it.
+TEST(CityGL, MarksAndSweepComeAndGoWithoutATrace) {
+    Host host;
+    host.scene.setCity(oneBuilding(), false);
+    host.settle();
+    const QImage plain = host.picture();
+    const Vec3 plinth{20, 0.12f, 20};
+
+    host.scene.setMarks({{NodeID{2}, CityMark::solid}}, {});
+    host.scene.setMarking(true);
+    host.settle();
+    const QImage marked = host.picture();
+    EXPECT_LT(host.at(marked, plinth).value(), host.at(plain, plinth).value()) << "an unmarked plinth fades";
+    EXPECT_TRUE(orange(host.at(marked, {80, roof, 50}))) << "the marked building stays lit";
+
+    host.scene.setMarking(false);
+    host.scene.sweep = {.target = 0.5f, .shown = 0.5f, .presence = 1};
+    host.scene.wake();
+    host.settle();
+    host.scene.sweep = {};
+    host.scene.wake();
+    host.settle();
+    EXPECT_EQ(host.picture(), plain);
+}
+
 TEST(CityGL, AResizeRemakesTheTargetsOnce) {
     Host host;
     host.scene.setCity(oneBuilding(), false);
