@@ -1,21 +1,26 @@
 // review-bench N [DB]: what one change of a Review list of N items costs the main thread: grouping
-// with labels, tray entries, the meter and its widths, the saver's snapshot; then one background
-// write of the saved rows (encoding and the database write) to the history database DB (default: a
-// fresh one in a temporary folder, removed after). Items mix browser caches, project build output,
-// an application's leftovers, tool objects and hand-picked files, each on paths that do not exist.
-// Labels tell file kinds by name alone here: the desktop's type database needs Qt, and the running
-// program asks it once per extension.
+// with labels, tray entries, the meter and its widths, the whole presentation the tray reads (those
+// steps again with the maps and rows), the tray's row model taking one changed item, the saver's
+// snapshot; then one background write of the saved rows (encoding and the database write) to the
+// history database DB (default: a fresh one in a temporary folder, removed after). Items mix browser
+// caches, project build output, an application's leftovers, tool objects and hand-picked files, each
+// on paths that do not exist. Labels tell file kinds by name alone here, as with no type database.
 // Prints one JSON line of milliseconds per step (best of 9; the first save, which also touches fresh
 // memory, apart) and whether every main-thread step fits in one frame of 16 ms; exits 1 when one
-// does not or the rows were not all saved.
+// does not, the rows were not all saved, or the row model took the change as anything but one
+// changed row.
+#include "Features/Resources/RowListModel.h"
 #include "Features/Review/ItemLabel.h"
 #include "Features/Review/ReviewGroup.h"
 #include "Features/Review/ReviewMeterModel.h"
+#include "Features/Review/ReviewPresentation.h"
 #include "Features/Review/ReviewSaver.h"
 #include "Features/Review/ReviewTrayEntry.h"
 #include "Persistence/HistoryStore.h"
 #include "Rules/RuleSet.h"
 #include "tests/Support/PostedWork.h"
+
+#include <QCoreApplication>
 
 #include <unistd.h>
 
@@ -109,6 +114,67 @@ std::vector<ReviewItem> items(int count) {
     return out;
 }
 
+ReviewPresentation presentation(const std::vector<ReviewItem>& list, const RulesByID& rules,
+                                const ReviewPresentation* previous = nullptr) {
+    static const LabelFacts facts;
+    static const ReviewPhase editing;
+    static const std::optional<std::string> noDetail;
+    static const std::optional<Freeing> notFreeing;
+    static const std::vector<ReviewItem> noRun;
+    static const std::vector<RunningApplication> noneRunning;
+    return ReviewPresentation({.items = list,
+                               .rules = rules,
+                               .facts = facts,
+                               .phase = editing,
+                               .detailGroupID = noDetail,
+                               .freeing = notFreeing,
+                               .lastRun = noRun,
+                               .running = noneRunning,
+                               .previous = previous});
+}
+
+// One item of the shown list turning unselected, as the store takes it: the presentation made anew
+// from the one shown, then the tray's row model told (best of `rounds` each), and whether each time
+// the row model told exactly one row changed.
+struct Change {
+    double presentationMs = 1e300;
+    double rowsMs = 1e300;
+    bool oneRowChanged = true;
+};
+
+Change change(const std::vector<ReviewItem>& list, const RulesByID& rules) {
+    std::vector<ReviewItem> changedList = list;
+    ReviewItem& middle = changedList[changedList.size() / 2];
+    middle.isSelected = !middle.isSelected;
+    const ReviewPresentation before = presentation(list, rules);
+
+    RowListModel* model = RowListModel::of<TrayEntryRole>();
+    int told = 0;
+    bool other = false;
+    QObject::connect(
+        model, &QAbstractItemModel::dataChanged,
+        [&](const QModelIndex& top, const QModelIndex& bottom) { told += bottom.row() - top.row() + 1; });
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { other = true; });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { other = true; });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, [&] { other = true; });
+    Change result;
+    for (int round = 0; round < rounds; ++round) {
+        ReviewPresentation shown = before;
+        model->setRows(before.entryRows);
+        told = 0;
+        other = false;
+        auto start = Clock::now();
+        shown = presentation(changedList, rules, &shown);
+        result.presentationMs = std::min(result.presentationMs, milliseconds(start));
+        start = Clock::now();
+        model->setRows(shown.entryRows);
+        result.rowsMs = std::min(result.rowsMs, milliseconds(start));
+        result.oneRowChanged = result.oneRowChanged && told == 1 && !other;
+    }
+    delete model;
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +183,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int count = std::atoi(argv[1]);
+    QCoreApplication application(argc, argv);
     std::filesystem::path database;
     std::filesystem::path temporary;
     if (argc == 3) {
@@ -148,6 +215,10 @@ int main(int argc, char** argv) {
                                      std::pair<std::string, double>{groups.back().id, 0.5});
         widths = meter.widths(1200, 2, 4);
     });
+    // The first presentation of the whole list, as when it is added at once or the tray restores it.
+    ReviewPresentation shown;
+    const double firstPresentationMs = best([&] { shown = presentation(list, rules); });
+    const Change changed = change(list, rules);
 
     auto opened = HistoryStore::open(database);
     if (!opened) {
@@ -190,17 +261,21 @@ int main(int argc, char** argv) {
     const auto rows = store->loadReviewItems();
     const bool allSaved = written && rows && rows->size() == list.size();
 
-    const double mainThread = std::max({groupMs, entryMs, meterMs, saveMs});
+    const double mainThread =
+        std::max({groupMs, entryMs, meterMs, changed.presentationMs + changed.rowsMs, saveMs});
     const bool withinFrame = mainThread <= frameMilliseconds;
     std::printf(
         "{\"items\":%d,\"groups\":%zu,\"entries\":%zu,\"groupMs\":%.3f,\"entriesMs\":%.3f,\"meterMs\":%.3f,"
-        "\"saveMs\":%.3f,\"firstSaveMs\":%.3f,\"backgroundWriteMs\":%.3f,\"saved\":%s,\"withinFrame\":%s}\n",
-        count, groups.size(), entries.size(), groupMs, entryMs, meterMs, saveMs, firstSaveMs, writeMs,
-        allSaved ? "true" : "false", withinFrame ? "true" : "false");
+        "\"firstPresentationMs\":%.3f,\"changePresentationMs\":%.3f,\"rowChangeMs\":%.3f,"
+        "\"oneRowChanged\":%s,\"saveMs\":%.3f,\"firstSaveMs\":%.3f,\"backgroundWriteMs\":%.3f,"
+        "\"saved\":%s,\"withinFrame\":%s}\n",
+        count, groups.size(), entries.size(), groupMs, entryMs, meterMs, firstPresentationMs,
+        changed.presentationMs, changed.rowsMs, changed.oneRowChanged ? "true" : "false", saveMs, firstSaveMs,
+        writeMs, allSaved ? "true" : "false", withinFrame ? "true" : "false");
     store.reset();
     if (!temporary.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(temporary, ignored);
     }
-    return withinFrame && allSaved ? 0 : 1;
+    return withinFrame && allSaved && changed.oneRowChanged ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "Cleanup/FileIdentityReader.h"
 #include "Cleanup/ItemDate.h"
 #include "FileSystemPrimitives/ContentHasher.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/Uuid.h"
 
 #include <cmath>
@@ -11,17 +12,16 @@
 namespace kelvarin::DuplicatePlan {
 namespace {
 
-bool isInReview(std::string path, const std::set<std::string>& inReview) {
-    for (;;) {
-        if (inReview.contains(path))
+// The path, or a folder that holds it below the root, is already in Review.
+bool isInReview(const std::string& path, const std::set<std::string>& inReview) {
+    if (inReview.contains(path))
+        return true;
+    for (std::string_view folder = parentOf(path); !folder.empty() && folder != "/";
+         folder = parentOf(folder)) {
+        if (inReview.contains(std::string(folder)))
             return true;
-        const auto slash = path.rfind('/');
-        if (slash == std::string::npos)
-            return false;
-        path.resize(slash);
-        if (path.size() < 2)
-            return false;
     }
+    return false;
 }
 
 bool sameSecond(double measured, std::chrono::sys_seconds recorded) {

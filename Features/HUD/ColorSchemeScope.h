@@ -19,7 +19,8 @@ class ColorSchemeScope final : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Scheme)
     QML_UNCREATABLE("Scheme is an attached property")
-    QML_ATTACHED(ColorSchemeScope)
+    // Named in full: the type description keeps the name as written, and tools look it up by it.
+    QML_ATTACHED(kelvarin::ColorSchemeScope)
     Q_PROPERTY(Forced forced READ forced WRITE setForced NOTIFY forcedChanged)
     Q_PROPERTY(bool dark READ dark NOTIFY resolvedChanged)
     Q_PROPERTY(kelvarin::HUDPalette* palette READ palette NOTIFY resolvedChanged)

@@ -1,10 +1,11 @@
 import QtQuick
+import Kelvarin.HUD
 
 // The colour roles the Qt Quick Controls draw with, taken from the kit's ramps, so ordinary
 // controls (combo boxes, switches, buttons, fields, dialogs) follow the window's scheme.
 //   palette: Theme.dark ? darkControls : lightControls
 Palette {
-    property var ramps: Theme.lightPalette
+    property HUDPalette ramps: Theme.lightPalette
 
     window: ramps.neutral.step2
     windowText: ramps.neutral.step12

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Templates as T
 import Qt5Compat.GraphicalEffects
@@ -9,7 +11,7 @@ T.Button {
 
     property string tone: "signal" // or "warning"
     property real size: 24
-    readonly property var ramp: tone === "warning" ? Scheme.palette.warning : Scheme.palette.signal
+    readonly property RampColors ramp: tone === "warning" ? Scheme.palette.warning : Scheme.palette.signal
     readonly property bool glows: !Theme.increasedContrast && enabled
     property real glowPhase: 0.35
     readonly property color glowColor: !glows ? "transparent" : ramp.faded(9, Theme.reduceMotion ? 0.45 : glowPhase)

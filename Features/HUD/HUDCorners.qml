@@ -6,7 +6,7 @@ import Kelvarin.HUD
 Shape {
     id: root
     // Shape paths are not items and cannot see a forced scheme above them: they read it here.
-    readonly property var scheme: Scheme.palette
+    readonly property HUDPalette scheme: Scheme.palette
 
     property real length: 56
     property real insetTop: 16

@@ -16,7 +16,7 @@ HUDFrame {
     property string retryTitle
     readonly property alias lock: lock
     readonly property string phase: lock.phase
-    readonly property var tone: phase === "granted" ? Scheme.palette.signal : Scheme.palette.warning
+    readonly property RampColors tone: phase === "granted" ? Scheme.palette.signal : Scheme.palette.warning
 
     signal retryRequested
 

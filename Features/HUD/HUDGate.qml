@@ -33,7 +33,7 @@ HUDFrame {
     readonly property alias fraction: model.fraction
     readonly property alias status: model.status
     readonly property bool showsScanRow: status === "ready" || status === "disconnected"
-    readonly property var tone: model.warning ? Scheme.palette.warning : Scheme.palette.signal
+    readonly property RampColors tone: model.warning ? Scheme.palette.warning : Scheme.palette.signal
 
     signal scanRequested
     signal stopRequested

@@ -13,7 +13,8 @@ QColor toQColor(const RGB& rgb, qreal alpha = 1.0);
 // One ramp resolved for one scheme: `Scheme.palette.signal.step9`.
 class RampColors final : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("Read from a palette")
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(QColor step1 READ step1 CONSTANT)
     Q_PROPERTY(QColor step2 READ step2 CONSTANT)
@@ -61,7 +62,8 @@ private:
 // view reads, so nothing is rebuilt.
 class HUDPalette final : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("Read from Scheme.palette or the theme")
     Q_PROPERTY(bool dark READ dark CONSTANT)
     Q_PROPERTY(kelvarin::RampColors* accent READ accent CONSTANT)
     Q_PROPERTY(kelvarin::RampColors* signal READ signal CONSTANT)

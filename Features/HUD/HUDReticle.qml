@@ -7,7 +7,7 @@ import Kelvarin.HUD
 Item {
     id: reticle
     // Shape paths are not items and cannot see a forced scheme above them: they read it here.
-    readonly property var scheme: Scheme.palette
+    readonly property HUDPalette scheme: Scheme.palette
 
     readonly property real radius: Math.min(width, height) / 2
 

@@ -3,7 +3,7 @@ import Kelvarin.HUD
 
 // The thin upright rule between the parts of a HUD status line.
 Rectangle {
-    property var ramp: Scheme.palette.signal
+    property RampColors ramp: Scheme.palette.signal
 
     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
     width: 1

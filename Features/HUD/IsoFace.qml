@@ -7,7 +7,7 @@ import Kelvarin.HUD
 Shape {
     id: root
     // Shape paths are not items and cannot see a forced scheme above them: they read it here.
-    readonly property var scheme: Scheme.palette
+    readonly property HUDPalette scheme: Scheme.palette
 
     property var points: []
     property bool highlighted: false

@@ -7,7 +7,7 @@ Item {
 
     property string text
     property string tone: "signal"
-    readonly property var ramp: tone === "warning" ? Scheme.palette.warning : Scheme.palette.signal
+    readonly property RampColors ramp: tone === "warning" ? Scheme.palette.warning : Scheme.palette.signal
 
     implicitWidth: Math.max(30, label.implicitWidth + 14)
     implicitHeight: Math.max(24, label.implicitHeight)

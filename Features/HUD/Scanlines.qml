@@ -6,7 +6,7 @@ import Kelvarin.HUD
 Shape {
     id: root
     // Shape paths are not items and cannot see a forced scheme above them: they read it here.
-    readonly property var scheme: Scheme.palette
+    readonly property HUDPalette scheme: Scheme.palette
 
     visible: !Theme.increasedContrast
     enabled: false

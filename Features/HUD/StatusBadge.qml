@@ -8,7 +8,7 @@ Rectangle {
     property string tone: "success"
     property string title
     property var symbol: undefined
-    readonly property var ramp: Scheme.palette.toneRamp(tone) ?? Scheme.palette.neutral
+    readonly property RampColors ramp: Scheme.palette.toneRamp(tone) ?? Scheme.palette.neutral
 
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 6

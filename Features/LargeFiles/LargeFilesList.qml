@@ -104,7 +104,6 @@ Item {
         property int row: -1
         property string path
         property bool previewable: false
-        readonly property string folder: path.substring(0, path.lastIndexOf("/"))
 
         MenuItem {
             text: qsTr("Quick Look")
@@ -117,7 +116,7 @@ Item {
         }
         MenuSeparator {}
         MenuItem {
-            text: qsTr("Don't Show Files in %1").arg(menu.folder.substring(menu.folder.lastIndexOf("/") + 1))
+            text: qsTr("Don't Show Files in %1").arg(root.largeFiles.folderNameOfRow(menu.row))
             onTriggered: root.largeFiles.excludeFolderOfRow(menu.row)
         }
     }

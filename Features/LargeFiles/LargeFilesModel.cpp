@@ -584,6 +584,11 @@ void LargeFilesModel::excludeFolderOfRow(int row) {
     exclude(std::string(parentOf(*path)));
 }
 
+QString LargeFilesModel::folderNameOfRow(int row) const {
+    const auto path = pathOfRow(row);
+    return path ? text(std::string(shownName(parentOf(*path)))) : QString();
+}
+
 qint64 LargeFilesModel::largest() const {
     return rows().empty() ? 1 : std::max<qint64>(rows().front().file->allocated, 1);
 }

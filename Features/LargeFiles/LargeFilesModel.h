@@ -133,6 +133,8 @@ public:
     Q_INVOKABLE void revealRow(int row);
     // Hides every file of the folder that holds the row's file.
     Q_INVOKABLE void excludeFolderOfRow(int row);
+    // The name of that folder, as the menu that hides it shows it; "" for no row.
+    Q_INVOKABLE QString folderNameOfRow(int row) const;
     Q_INVOKABLE void excludeText(const QString& folder);
 
     // The follow loop's step, for tests and the view: brings the report in line with the scan.

@@ -1,7 +1,6 @@
 import Kelvarin.Overview
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
 
 // The card of one group of the used space, or of the largest items overall: header, facts, how far
@@ -27,24 +26,8 @@ Item {
     Accessible.role: Accessible.Grouping
     Accessible.name: card.title ?? ""
 
-    RectangularGlow {
-        anchors.fill: background
-        anchors.topMargin: 8
-        anchors.bottomMargin: -8
-        glowRadius: 24
-        spread: 0
-        cornerRadius: 16 + glowRadius
-        color: Qt.alpha(Scheme.palette.neutral.step1, 0.6)
-    }
-
-    Rectangle {
-        id: background
-
+    CardSurface {
         anchors.fill: parent
-        radius: 16
-        color: Scheme.palette.neutral.step2
-        border.width: 1
-        border.color: Scheme.palette.neutral.step6
     }
 
     Column {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.Overview
 import QtQuick
 import Kelvarin.HUD
@@ -33,6 +35,8 @@ Item {
             model: root.notes
 
             Row {
+                id: note
+
                 required property var modelData
 
                 objectName: "note"
@@ -41,14 +45,14 @@ Item {
 
                 Symbol {
                     y: 2
-                    name: modelData.symbol
+                    name: note.modelData.symbol
                     size: 11
                     color: Scheme.palette.neutral.step11
                 }
 
                 Text {
                     width: parent.width - 17
-                    text: modelData.text
+                    text: note.modelData.text
                     wrapMode: Text.WordWrap
                     font: HUDType.callout
                     color: Scheme.palette.neutral.step11

@@ -31,7 +31,8 @@ inline constexpr auto enumNames<CityPinRole> = nameTable<CityPinRole>({
 // The place pins over the city while no lens is on: one row per spaced label, keyed by its
 // district, so a moving camera only moves the pins it already shows. The texts of a district are
 // made once per city, session state and unit setting; a frame only places them. Main thread only.
-class CityPins : public CityLayer {
+// The base is named in full: the type description keeps it as written, and tools look it up by it.
+class CityPins : public kelvarin::CityLayer {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool isShown READ isShown NOTIFY shownChanged)

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.Overview
 import QtQuick
 import QtQuick.Templates as T
@@ -7,7 +9,7 @@ import Kelvarin.HUD
 // The pins of the largest places the camera shows; a click flies into that folder. It fills the
 // city, draws no city itself and takes clicks only on its pins.
 Item {
-    id: layer
+    id: pinsLayer
 
     // Without a model the presenter is given its scene and session by hand (the frame benchmark).
     property OverviewModel model
@@ -19,9 +21,9 @@ Item {
     CityPins {
         id: presenter
 
-        model: layer.model
-        width: layer.width
-        height: layer.height
+        model: pinsLayer.model
+        width: pinsLayer.width
+        height: pinsLayer.height
     }
 
     Repeater {

@@ -33,7 +33,8 @@ inline constexpr auto enumNames<LivePingRole> = nameTable<LivePingRole>({
 // A row is keyed by its ping's identity, so a ping plays once and the same place pinged later
 // plays again. Placed when the pings, the city, the session or its result or the layer's size
 // change, not while the camera moves. Main thread only.
-class LivePings : public CityLayer {
+// The base is named in full: the type description keeps it as written, and tools look it up by it.
+class LivePings : public kelvarin::CityLayer {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(kelvarin::RowListModel* pings READ pings CONSTANT)

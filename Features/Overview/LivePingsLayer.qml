@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.Overview
 import QtQuick
 import QtQuick.Shapes
@@ -9,7 +11,7 @@ import Kelvarin.HUD
 // seconds and fades. With reduce motion there is no ring and the tag comes and goes at once.
 // Purely visual: no clicks, hidden from accessibility.
 Item {
-    id: layer
+    id: pingsLayer
 
     // Without a model the presenter is given its scene and session by hand (the frame benchmark).
     property OverviewModel model
@@ -22,9 +24,9 @@ Item {
     LivePings {
         id: presenter
 
-        model: layer.model
-        width: layer.width
-        height: layer.height
+        model: pingsLayer.model
+        width: pingsLayer.width
+        height: pingsLayer.height
     }
 
     Repeater {
@@ -44,8 +46,8 @@ Item {
             property real shown: 0
 
             objectName: "livePing"
-            width: layer.width
-            height: layer.height
+            width: pingsLayer.width
+            height: pingsLayer.height
 
             Component.onCompleted: {
                 if (still)

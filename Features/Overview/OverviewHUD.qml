@@ -17,7 +17,7 @@ Item {
     property AccessProbe access: AccessProbe {}
     readonly property bool isGranted: !access.checked || access.granted
     readonly property bool isFinishing: finishing.active
-    readonly property var session: model ? model.sessions.selected : null
+    readonly property ScanSession session: model ? model.sessions.selected : null
     readonly property bool isShown: reading.isWaitingForMap || isFinishing
     readonly property bool isIdle: reading.isIdle
     readonly property bool isStartupDisk: !!session && session.rootPath === "/"

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.Overview
 import QtQuick
 import QtQuick.Controls
@@ -96,7 +98,7 @@ Item {
 
                         width: body.width
                         item: modelData
-                        onOpen: node => root.open(node)
+                        onOpenNode: node => root.open(node)
                     }
                 }
             }

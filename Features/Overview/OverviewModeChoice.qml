@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.Overview
 import QtQuick
 import Kelvarin.HUD
@@ -21,6 +23,8 @@ Row {
         ]
 
         Rectangle {
+            id: choice
+
             required property var modelData
             readonly property bool chosen: root.model.mode === modelData.mode
 
@@ -35,7 +39,7 @@ Row {
 
             Symbol {
                 anchors.centerIn: parent
-                name: modelData.symbol
+                name: choice.modelData.symbol
                 size: 15
                 color: parent.chosen ? Scheme.palette.signal.step11 : Scheme.palette.neutral.step11
             }

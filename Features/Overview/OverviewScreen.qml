@@ -2,6 +2,7 @@ import Kelvarin.Overview
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
+import Kelvarin.Review
 import Kelvarin.Visualization
 
 // The Overview section: the city's place (or, in list mode, the focused place as a list), the
@@ -13,7 +14,7 @@ SectionScreen {
 
     required property OverviewModel model
     // The window's Review store: its moved paths hide reclaimed places, and "Add to Review" sends to it.
-    property var reviewStore: null
+    property ReviewStore reviewStore: null
     onReviewStoreChanged: model.followReviewStore(reviewStore)
 
     readonly property int focusedDistrict: model.scene.focus

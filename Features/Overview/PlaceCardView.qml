@@ -1,7 +1,6 @@
 import Kelvarin.Overview
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
 
 // The card of the folder the city flew into: where it lies, what it is and holds, and its largest
@@ -25,24 +24,8 @@ Item {
     Accessible.role: Accessible.Grouping
     Accessible.name: place.title ?? ""
 
-    RectangularGlow {
-        anchors.fill: background
-        anchors.topMargin: 8
-        anchors.bottomMargin: -8
-        glowRadius: 24
-        spread: 0
-        cornerRadius: 16 + glowRadius
-        color: Qt.alpha(Scheme.palette.neutral.step1, 0.6)
-    }
-
-    Rectangle {
-        id: background
-
+    CardSurface {
         anchors.fill: parent
-        radius: 16
-        color: Scheme.palette.neutral.step2
-        border.width: 1
-        border.color: Scheme.palette.neutral.step6
     }
 
     Column {
@@ -122,7 +105,7 @@ Item {
                     }
                 }
 
-                CardRoundButton {
+                RoundSymbolButton {
                     objectName: "openInExplorer"
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "square.grid.3x3.square"
@@ -168,7 +151,7 @@ Item {
 
                 width: ListView.view.width
                 item: modelData
-                onOpen: node => root.open(node)
+                onOpenNode: node => root.open(node)
             }
         }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.Overview
 import QtQuick
 import QtQuick.Controls
@@ -50,10 +52,12 @@ Row {
                 onObjectRemoved: (index, object) => above.removeItem(object)
 
                 MenuItem {
+                    id: entry
+
                     required property var modelData
 
-                    text: modelData.name
-                    onTriggered: root.go(modelData.id)
+                    text: entry.modelData.name
+                    onTriggered: root.go(entry.modelData.id)
                 }
             }
         }
@@ -72,6 +76,8 @@ Row {
         model: root.shown
 
         Row {
+            id: crumb
+
             required property var modelData
             required property int index
 
@@ -79,7 +85,7 @@ Row {
             anchors.verticalCenter: parent.verticalCenter
 
             Symbol {
-                visible: index > 0
+                visible: crumb.index > 0
                 anchors.verticalCenter: parent.verticalCenter
                 name: "chevron.right"
                 size: 8
@@ -89,7 +95,7 @@ Row {
 
             Text {
                 objectName: "crumb"
-                text: modelData.name
+                text: crumb.modelData.name
                 elide: Text.ElideRight
                 width: Math.min(implicitWidth, 120)
                 font: HUDType.callout
@@ -98,7 +104,7 @@ Row {
                 Accessible.name: text
 
                 TapHandler {
-                    onTapped: root.go(modelData.id)
+                    onTapped: root.go(crumb.modelData.id)
                 }
             }
         }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.Overview
 import QtQuick
 import QtQuick.Controls
@@ -42,6 +44,8 @@ Column {
         model: root.values.rows ?? []
 
         delegate: Column {
+            id: folder
+
             required property var modelData
 
             width: ListView.view.width
@@ -50,14 +54,14 @@ Column {
 
             Text {
                 width: parent.width
-                text: modelData.path
+                text: folder.modelData.path
                 elide: Text.ElideMiddle
                 font: HUDType.system(13)
                 color: Scheme.palette.neutral.step12
             }
 
             Text {
-                text: modelData.reason
+                text: folder.modelData.reason
                 font: HUDType.system(10)
                 color: Scheme.palette.neutral.step11
             }

@@ -10,6 +10,9 @@
 
 namespace kelvarin {
 
+// Keys as literals: a list of thousands of maps would otherwise convert every key from UTF-8.
+using namespace Qt::Literals::StringLiterals;
+
 namespace ReviewMaps {
 
 QString text(const std::string& bytes) {
@@ -29,23 +32,23 @@ QString labelTitle(const ItemLabel& label) {
 }
 
 void putLabel(QVariantMap& map, const ItemLabel& label) {
-    map["title"] = labelTitle(label);
-    map["ecosystem"] = label.ecosystem ? text(*label.ecosystem) : QString();
-    map["symbol"] = text(label.symbol);
-    map["category"] = label.category ? text(std::string(name(*label.category))) : QString();
-    map["ownerName"] = label.owner ? text(label.owner->name) : QString();
-    map["ownerPath"] = label.owner ? text(label.owner->path) : QString();
+    map[u"title"_s] = labelTitle(label);
+    map[u"ecosystem"_s] = label.ecosystem ? text(*label.ecosystem) : QString();
+    map[u"symbol"_s] = text(label.symbol);
+    map[u"category"_s] = label.category ? text(std::string(name(*label.category))) : QString();
+    map[u"ownerName"_s] = label.owner ? text(label.owner->name) : QString();
+    map[u"ownerPath"_s] = label.owner ? text(label.owner->path) : QString();
     // A developer tool's icon: the catalog's symbol in the tool's colour (a category name, or ""
     // for neutral): a fixed category, or the label's own for a tool tinted by its rules.
     if (label.ecosystem) {
         const DeveloperCatalog::Tool tool = DeveloperCatalog::tool(*label.ecosystem);
         const std::optional<DataCategory> tint =
             tool.tint.kind == DeveloperCatalog::Tint::Kind::fixed ? tool.tint.category : label.category;
-        map["toolSymbol"] = text(tool.symbol);
-        map["toolTint"] = tint ? text(std::string(name(*tint))) : QString();
+        map[u"toolSymbol"_s] = text(tool.symbol);
+        map[u"toolTint"_s] = tint ? text(std::string(name(*tint))) : QString();
     } else {
-        map["toolSymbol"] = QString();
-        map["toolTint"] = QString();
+        map[u"toolSymbol"_s] = QString();
+        map[u"toolTint"_s] = QString();
     }
 }
 
@@ -72,77 +75,110 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
     resultRows = finished ? ResultRow::rows(finished->report, input.lastRun, input.rules, facts)
                           : std::vector<ResultRow>{};
 
-    static const std::vector<ItemCheck> noChecks;
     const auto* changed = input.phase.as<ReviewPhase::Changed>();
-    const std::vector<ItemCheck>& checks = changed ? changed->checks : noChecks;
+    checks = changed ? changed->checks : std::vector<ItemCheck>{};
+    running = input.running;
+    const ReviewPresentation* previous = input.previous;
+    const bool sameNotes = previous && previous->checks == checks && previous->running == running;
+    // The map shown before for a group that is the same now, when the notes are made alike.
+    const auto shownMap = [&](const ReviewGroup& group) -> const QVariant* {
+        if (!sameNotes)
+            return nullptr;
+        const auto before = previous->groupIndex.find(group.id);
+        if (before == previous->groupIndex.end() || !(previous->groups[before->second] == group))
+            return nullptr;
+        return &previous->groupMaps[qsizetype(before->second)];
+    };
     groupMaps.clear();
-    for (const ReviewGroup& group : groups)
-        groupMaps.push_back(groupMap(group, checks, input.running));
+    groupMaps.reserve(qsizetype(groups.size()));
+    std::vector<bool> groupShown;
+    groupShown.reserve(groups.size());
+    for (const ReviewGroup& group : groups) {
+        const QVariant* shown = shownMap(group);
+        groupMaps.push_back(shown ? *shown : QVariant(groupMap(group, checks, running)));
+        groupShown.push_back(shown != nullptr);
+    }
+    static const QStringList roleKeys = [] {
+        QStringList keys;
+        for (const auto& role : enumNames<TrayEntryRole>)
+            keys.append(role.value == TrayEntryRole::entryId
+                            ? u"id"_s
+                            : QString::fromLatin1(role.text.data(), qsizetype(role.text.size())));
+        return keys;
+    }();
     entryMaps.clear();
+    entryMaps.reserve(qsizetype(entries.size()));
+    entryIndex.clear();
+    std::vector<RowListModel::Row> rows;
+    rows.reserve(entries.size());
     for (const ReviewTrayEntry& entry : entries) {
+        const std::string id = entry.id();
+        entryIndex.emplace(id, entryMaps.size());
+        // A group's row whose map is the one shown keeps its map and row as they were.
+        if (const auto* row = entry.as<ReviewTrayEntry::Row>();
+            row && groupShown[groupIndex.at(row->group.id)]) {
+            const auto before = previous->entryIndex.find(id);
+            if (before != previous->entryIndex.end()) {
+                entryMaps.push_back(previous->entryMaps[qsizetype(before->second)]);
+                rows.push_back(previous->entryRows[before->second]);
+                continue;
+            }
+        }
         QVariantMap map;
-        map["id"] = ReviewMaps::text(entry.id());
+        map[u"id"_s] = ReviewMaps::text(id);
         if (const auto* owner = entry.as<ReviewTrayEntry::Owner>()) {
             std::int64_t bytes = 0, selected = 0;
             for (const ReviewGroup& group : owner->groups) {
                 bytes += group.bytes;
                 selected += group.selectedBytes;
             }
-            map["kind"] = "owner";
-            map["ownerName"] = ReviewMaps::text(owner->owner.name);
-            map["ownerPath"] = ReviewMaps::text(owner->owner.path);
-            map["bytes"] = static_cast<double>(bytes);
-            map["selectedBytes"] = static_cast<double>(selected);
-            map["groupCount"] = static_cast<int>(owner->groups.size());
+            map[u"kind"_s] = "owner";
+            map[u"ownerName"_s] = ReviewMaps::text(owner->owner.name);
+            map[u"ownerPath"_s] = ReviewMaps::text(owner->owner.path);
+            map[u"bytes"_s] = static_cast<double>(bytes);
+            map[u"selectedBytes"_s] = static_cast<double>(selected);
+            map[u"groupCount"_s] = static_cast<int>(owner->groups.size());
         } else if (const auto* heading = entry.as<ReviewTrayEntry::SafetyHeading>()) {
-            map["kind"] = "safety";
-            map["safety"] = ReviewMaps::text(std::string(name(heading->safety)));
-            map["safetyTitle"] = Texts::text(std::string(title(heading->safety)).c_str());
-            map["safetyDetail"] = Texts::text(std::string(detail(heading->safety)).c_str());
-            map["isInsideApp"] = heading->owner.has_value();
-            map["ownerPath"] = heading->owner ? ReviewMaps::text(heading->owner->path) : QString();
+            map[u"kind"_s] = "safety";
+            map[u"safety"_s] = ReviewMaps::text(std::string(name(heading->safety)));
+            map[u"safetyTitle"_s] = Texts::text(std::string(title(heading->safety)).c_str());
+            map[u"safetyDetail"_s] = Texts::text(std::string(detail(heading->safety)).c_str());
+            map[u"isInsideApp"_s] = heading->owner.has_value();
+            map[u"ownerPath"_s] = heading->owner ? ReviewMaps::text(heading->owner->path) : QString();
         } else {
-            map["kind"] = "row";
-            map["group"] =
+            map[u"kind"_s] = "row";
+            map[u"group"_s] =
                 groupMaps[static_cast<qsizetype>(groupIndex.at(entry.as<ReviewTrayEntry::Row>()->group.id))];
         }
-        entryMaps.push_back(map);
-    }
-    std::vector<RowListModel::Row> rows;
-    rows.reserve(entryMaps.size());
-    for (const QVariant& entry : entryMaps) {
-        const QVariantMap map = entry.toMap();
-        RowListModel::Row row{.key = map.value(QStringLiteral("id")).toString(), .values = {}};
-        row.values.reserve(qsizetype(enumNames<TrayEntryRole>.size()));
-        for (const auto& role : enumNames<TrayEntryRole>)
-            row.values.append(
-                role.value == TrayEntryRole::entryId
-                    ? map.value(QStringLiteral("id"))
-                    : map.value(QString::fromLatin1(role.text.data(), qsizetype(role.text.size()))));
+        RowListModel::Row row{.key = map.value(u"id"_s).toString(), .values = {}};
+        row.values.reserve(roleKeys.size());
+        for (const QString& key : roleKeys)
+            row.values.append(map.value(key));
         rows.push_back(std::move(row));
+        entryMaps.push_back(map);
     }
     entryRows = std::move(rows);
     segmentMaps.clear();
     for (const ReviewMeterModel::Segment& segment : meter.segments) {
         QVariantMap map;
-        map["id"] = ReviewMaps::text(segment.id);
-        map["safety"] = ReviewMaps::text(std::string(name(segment.safety)));
-        map["bytes"] = static_cast<double>(segment.bytes);
-        map["selectedBytes"] = static_cast<double>(segment.selectedBytes);
-        map["isOpen"] = segment.isOpen;
-        map["burned"] = segment.burned;
+        map[u"id"_s] = ReviewMaps::text(segment.id);
+        map[u"safety"_s] = ReviewMaps::text(std::string(name(segment.safety)));
+        map[u"bytes"_s] = static_cast<double>(segment.bytes);
+        map[u"selectedBytes"_s] = static_cast<double>(segment.selectedBytes);
+        map[u"isOpen"_s] = segment.isOpen;
+        map[u"burned"_s] = segment.burned;
         segmentMaps.push_back(map);
     }
     resultMaps.clear();
     for (const ResultRow& row : resultRows) {
         QVariantMap map;
-        map["id"] = ReviewMaps::text(row.id);
+        map[u"id"_s] = ReviewMaps::text(row.id);
         ReviewMaps::putLabel(map, row.label);
-        map["outcome"] = ReviewMaps::text(std::string(name(row.outcome)));
-        map["bytes"] = static_cast<double>(row.bytes);
-        map["reviewItemIDs"] = ReviewMaps::idTexts(row.reviewItemIDs);
-        map["reason"] = row.reason ? ReviewMaps::text(std::string(name(*row.reason))) : QString();
-        map["reasonTitle"] =
+        map[u"outcome"_s] = ReviewMaps::text(std::string(name(row.outcome)));
+        map[u"bytes"_s] = static_cast<double>(row.bytes);
+        map[u"reviewItemIDs"_s] = ReviewMaps::idTexts(row.reviewItemIDs);
+        map[u"reason"_s] = row.reason ? ReviewMaps::text(std::string(name(*row.reason))) : QString();
+        map[u"reasonTitle"_s] =
             row.reason ? Texts::text(std::string(kelvarin::reasonTitle(*row.reason)).c_str()) : QString();
         resultMaps.push_back(map);
     }
@@ -151,34 +187,34 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
 QVariantMap ReviewPresentation::groupMap(const ReviewGroup& group, const std::vector<ItemCheck>& checks,
                                          const std::vector<RunningApplication>& running) {
     QVariantMap map;
-    map["id"] = ReviewMaps::text(group.id);
+    map[u"id"_s] = ReviewMaps::text(group.id);
     ReviewMaps::putLabel(map, group.label);
-    map["itemIDs"] = ReviewMaps::idTexts(group.itemIDs);
-    map["itemCount"] = static_cast<int>(group.itemIDs.size());
-    map["bytes"] = static_cast<double>(group.bytes);
-    map["selectedCount"] = static_cast<int>(group.selectedCount);
-    map["selectedBytes"] = static_cast<double>(group.selectedBytes);
-    map["safety"] = ReviewMaps::text(std::string(name(group.safety)));
-    map["safetyTitle"] = Texts::text(std::string(title(group.safety)).c_str());
-    map["safetyDetail"] = Texts::text(std::string(detail(group.safety)).c_str());
+    map[u"itemIDs"_s] = ReviewMaps::idTexts(group.itemIDs);
+    map[u"itemCount"_s] = static_cast<int>(group.itemIDs.size());
+    map[u"bytes"_s] = static_cast<double>(group.bytes);
+    map[u"selectedCount"_s] = static_cast<int>(group.selectedCount);
+    map[u"selectedBytes"_s] = static_cast<double>(group.selectedBytes);
+    map[u"safety"_s] = ReviewMaps::text(std::string(name(group.safety)));
+    map[u"safetyTitle"_s] = Texts::text(std::string(title(group.safety)).c_str());
+    map[u"safetyDetail"_s] = Texts::text(std::string(detail(group.safety)).c_str());
     QStringList apps;
     for (const std::string& app : group.requiresNotRunning)
         apps.push_back(ReviewMaps::text(app));
-    map["requiresNotRunning"] = apps;
+    map[u"requiresNotRunning"_s] = apps;
     const auto note = ReviewNote::forGroup(group, checks, running);
     if (!note) {
-        map["note"] = QString();
-        map["noteText"] = QString();
-        map["canReviewAgain"] = false;
+        map[u"note"_s] = QString();
+        map[u"noteText"_s] = QString();
+        map[u"canReviewAgain"_s] = false;
     } else if (const auto* close = note->as<ReviewNote::Close>()) {
-        map["note"] = "close";
-        map["noteText"] = Texts::filled("Close %@ first", ReviewMaps::text(close->app));
-        map["canReviewAgain"] = false;
+        map[u"note"_s] = "close";
+        map[u"noteText"_s] = Texts::filled("Close %@ first", ReviewMaps::text(close->app));
+        map[u"canReviewAgain"_s] = false;
     } else {
-        map["note"] = "changed";
-        map["noteText"] =
+        map[u"note"_s] = "changed";
+        map[u"noteText"_s] =
             Texts::text(std::string(kelvarin::reasonTitle(note->as<ReviewNote::Changed>()->code)).c_str());
-        map["canReviewAgain"] = note->canReviewAgain();
+        map[u"canReviewAgain"_s] = note->canReviewAgain();
     }
     return map;
 }

@@ -45,6 +45,9 @@ public:
         const std::optional<Freeing>& freeing;
         const std::vector<ReviewItem>& lastRun;
         const std::vector<RunningApplication>& running;
+        // The presentation shown before this one: a group that has not changed keeps its map, so a
+        // change of one item builds one group's map and the row model compares shared maps.
+        const ReviewPresentation* previous = nullptr;
     };
 
     ReviewPresentation() = default;
@@ -57,9 +60,14 @@ public:
     std::vector<ReviewGroup> groups;
     std::unordered_map<std::string, std::size_t> groupIndex;
     std::vector<ReviewTrayEntry> entries;
+    // Where each entry's map and row lie, by the entry's id.
+    std::unordered_map<std::string, std::size_t> entryIndex;
     ReviewMeterModel meter;
     std::vector<ResultRow> resultRows;
     QVariantList groupMaps, entryMaps, segmentMaps, resultMaps;
+    // What the group maps' notes were made from.
+    std::vector<ItemCheck> checks;
+    std::vector<RunningApplication> running;
     // The entries as rows whose values follow `TrayEntryRole`, keyed by the entry's id.
     std::vector<RowListModel::Row> entryRows;
 };

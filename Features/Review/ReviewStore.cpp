@@ -619,7 +619,8 @@ void ReviewStore::refreshPresentation() const {
                                   .detailGroupID = detailGroupID_,
                                   .freeing = freeing_,
                                   .lastRun = lastRun_,
-                                  .running = d.running});
+                                  .running = d.running,
+                                  .previous = &d.shown});
     d.entryRows->setRows(d.shown.entryRows);
 }
 

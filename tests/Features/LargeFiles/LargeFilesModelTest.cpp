@@ -297,6 +297,10 @@ TEST_F(LargeFilesModelTest, RowsMergeFactsReviewAndPlaces) {
                                                           "/startup/home/ann/Downloads/setup.iso",
                                                           "/startup/home/ann/Documents/report.pdf",
                                                           "/startup/home/ann/Library/Caches/blob"}));
+    // The menu that hides a row's folder names it by its last component.
+    EXPECT_EQ(model->folderNameOfRow(3).toStdString(), "Documents");
+    EXPECT_EQ(model->folderNameOfRow(4).toStdString(), "Caches");
+    EXPECT_EQ(model->folderNameOfRow(5).toStdString(), "");
     EXPECT_EQ(rowAt(*model, "/startup/home/ann/Movies/old.mov")->status.kind, Case::available);
     EXPECT_EQ(rowAt(*model, "/startup/home/ann/Movies/old.mov")->lastOpened, kNow - 400 * 24h);
     EXPECT_EQ(rowAt(*model, "/startup/home/ann/Documents/report.pdf")->status.kind, Case::cloud);

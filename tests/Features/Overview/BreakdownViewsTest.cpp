@@ -96,8 +96,10 @@ TEST_F(BreakdownViews, SmallViewsLoadWithoutWarnings) {
         "LargestFact { presenter: top.presenter }",
         "Fact { title: \"Size\"; value: \"12 GB\"; symbol: \"lock.fill\" }",
         "CardLink { title: \"Open in Explorer\" }",
-        "CardRoundButton { symbol: \"lock.fill\"; help: \"Close\" }",
-        "RowGoButton { symbol: \"lock.fill\"; help: \"Open Movies in Explorer\" }",
+        "RoundSymbolButton { symbol: \"lock.fill\"; help: \"Close\" }",
+        "RoundSymbolButton { symbol: \"lock.fill\"; fillsOnHover: true; help: \"Open Movies in Explorer\" }",
+        "CardCloseButton { }",
+        "ShowInFinderButton { }",
         "FullDiskAccessLink { }",
         "Hatch { width: 40; height: 10 }",
     };

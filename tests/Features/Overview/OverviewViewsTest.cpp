@@ -86,7 +86,7 @@ TEST_F(OverviewViews, TheBreakdownCardShowsItsRowsRemainderLinkAndCaption) {
     const auto rows = visibleNamed(root, "itemRow");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(textOf(rows[0], "title"), "Holiday");
-    EXPECT_EQ(textOf(rows[0], "subtitle"), "Photos in ~/Pictures");
+    EXPECT_EQ(textOf(rows[0], "detail"), "Photos in ~/Pictures");
     EXPECT_EQ(visibleNamed(root, "remainder").size(), 1u);
     EXPECT_EQ(textOf(root, "count"), "37 items");
     EXPECT_TRUE(visibleNamed(root, "emptyText").empty());
@@ -166,7 +166,7 @@ TEST_F(OverviewViews, PlaceCardTrailsShowTheLastTwoCrumbsAndMenuTheRest) {
     const auto items = visibleNamed(root, "placeItem");
     ASSERT_EQ(items.size(), 3u);
     EXPECT_TRUE(items[0]->isEnabled());
-    EXPECT_EQ(textOf(items[1], "name"), "Small files");
+    EXPECT_EQ(textOf(items[1], "title"), "Small files");
     EXPECT_EQ(textOf(items[1], "detail"), "40 files");
     EXPECT_FALSE(items[1]->isEnabled());
     EXPECT_DOUBLE_EQ(items[2]->opacity(), 0.5);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace kelvarin {
@@ -351,6 +352,73 @@ TEST(ReviewPresentation, TurnsAListAndAPhaseIntoGroupsEntriesAndRows) {
     };
     EXPECT_EQ(opened(present(ReviewPhase{ReviewPhase::Editing{}}, first)), 1);
     EXPECT_EQ(opened(present(ReviewPhase{ReviewPhase::Finished{}}, first)), 0);
+}
+
+// A presentation made from the one shown keeps the maps of the groups that did not change, and
+// reads the same as one made afresh, whatever changed: the list, the checks or the running
+// applications.
+TEST(ReviewPresentation, MadeFromTheShownOneReadsAsAFreshOne) {
+    const RulesByID rules = rulesOf({rule("dev.cache", "Tool")});
+    const std::vector<ReviewItem> items{item("/p/a", "dev.cache", 300), item("/q/b", std::nullopt, 200),
+                                        item("/q/c", std::nullopt, 50)};
+    const LabelFacts labels = facts();
+    const std::optional<Freeing> freeing;
+    const std::optional<std::string> open;
+    const std::vector<ReviewItem> lastRun;
+    struct Shown {
+        std::vector<ReviewItem> items = {};
+        ReviewPhase phase = {};
+        std::vector<RunningApplication> running = {};
+    };
+    const auto present = [&](const Shown& shown, const ReviewPresentation* previous) {
+        return ReviewPresentation({.items = shown.items,
+                                   .rules = rules,
+                                   .facts = labels,
+                                   .phase = shown.phase,
+                                   .detailGroupID = open,
+                                   .freeing = freeing,
+                                   .lastRun = lastRun,
+                                   .running = shown.running,
+                                   .previous = previous});
+    };
+    std::vector<ReviewItem> unselected = items;
+    unselected[1].isSelected = false;
+    struct Case {
+        const char* name;
+        Shown after;
+        // How many group maps the presentation takes over from the shown one.
+        int kept;
+    };
+    const Case cases[] = {
+        {.name = "nothing changed", .after = {.items = items}, .kept = 3},
+        {.name = "one item unselected", .after = {.items = unselected}, .kept = 2},
+        {.name = "one item gone", .after = {.items = {items[0], items[2]}}, .kept = 2},
+        {.name = "an item changed on disk",
+         .after = {.items = items,
+                   .phase = {ReviewPhase::Changed{
+                       {ItemCheck{items[1], Revalidation::of(Revalidation::Kind::missing)}}}}},
+         .kept = 0},
+        {.name = "an application runs",
+         .after = {.items = items, .running = {{"com.app", "Browser"}}},
+         .kept = 0},
+    };
+    const ReviewPresentation before = present({.items = items}, nullptr);
+    ASSERT_EQ(before.groups.size(), 3u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReviewPresentation fresh = present(c.after, nullptr);
+        const ReviewPresentation made = present(c.after, &before);
+        EXPECT_EQ(made.groupMaps, fresh.groupMaps);
+        EXPECT_EQ(made.entryMaps, fresh.entryMaps);
+        EXPECT_EQ(made.entryRows, fresh.entryRows);
+        int kept = 0;
+        for (qsizetype i = 0; i < made.groupMaps.size(); ++i) {
+            const QVariantMap map = made.groupMaps[i].toMap();
+            kept += int(std::ranges::any_of(
+                before.groupMaps, [&](const QVariant& shown) { return shown.toMap().isSharedWith(map); }));
+        }
+        EXPECT_EQ(kept, c.kept);
+    }
 }
 
 TEST(ReviewNote, ForGroupAndReviewAgain) {

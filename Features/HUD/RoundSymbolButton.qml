@@ -1,13 +1,17 @@
-import Kelvarin.Overview
 import QtQuick
 import Kelvarin.HUD
 
-// A round symbol button with a tooltip: the symbol in accent step 11 on a neutral step 3 circle.
+// A round symbol button with a tooltip: the symbol on a neutral step 3 circle. `fillsOnHover` fills
+// the circle in the accent colour while the pointer is over it, the symbol turning neutral step 1.
 Item {
     id: root
 
     property string symbol
     property string help
+    property real symbolSize: 16
+    property color symbolColor: Scheme.palette.accent.step11
+    property bool fillsOnHover: false
+
     signal activated()
 
     implicitWidth: 32
@@ -19,16 +23,14 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: Scheme.palette.neutral.step3
+        color: root.fillsOnHover && hover.hovered ? Scheme.palette.accent.step9 : Scheme.palette.neutral.step3
     }
 
     Symbol {
         anchors.centerIn: parent
         name: root.symbol
-        size: 14
-        width: 16
-        height: 16
-        color: Scheme.palette.accent.step11
+        size: root.symbolSize
+        color: root.fillsOnHover && hover.hovered ? Scheme.palette.neutral.step1 : root.symbolColor
     }
 
     HoverHandler {

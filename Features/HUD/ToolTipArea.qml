@@ -1,4 +1,3 @@
-import Kelvarin.Overview
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
