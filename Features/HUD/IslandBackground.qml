@@ -22,6 +22,11 @@ Item {
         color: island.palette.neutral.faded(1, Theme.increasedContrast ? 0 : 0.45)
     }
 
+    UltraThinMaterial {
+        anchors.fill: capsule
+        radius: capsule.radius
+    }
+
     Rectangle {
         id: capsule
         anchors.fill: parent

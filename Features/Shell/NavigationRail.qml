@@ -47,16 +47,31 @@ Item {
                 }
             }
         }
-        Rectangle {
+        // Both layers fade out towards the content the same way.
+        Item {
             anchors.fill: parent
-            readonly property color neutral: Theme.darkPalette.neutral.faded(1, Theme.reduceTransparency ? 1 : 0.62)
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: backdropFill.neutral }
-                GradientStop { position: Theme.increasedContrast ? 1 : 0.62; color: backdropFill.neutral }
-                GradientStop { position: 1; color: Theme.increasedContrast ? backdropFill.neutral : "transparent" }
+            layer.enabled: !Theme.increasedContrast
+            layer.effect: OpacityMask {
+                maskSource: Rectangle {
+                    width: 104
+                    height: rail.height
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: "black" }
+                        GradientStop { position: 0.62; color: "black" }
+                        GradientStop { position: 1; color: "transparent" }
+                    }
+                }
             }
-            id: backdropFill
+            UltraThinMaterial {
+                objectName: "railMaterial"
+                anchors.fill: parent
+            }
+            Rectangle {
+                objectName: "railNeutral"
+                anchors.fill: parent
+                color: Theme.darkPalette.neutral.faded(1, Theme.reduceTransparency ? 1 : 0.62)
+            }
         }
     }
 

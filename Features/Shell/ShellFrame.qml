@@ -67,6 +67,8 @@ Item {
         objectName: "mainContent"
         anchors.fill: parent
         visible: frame.showsMain
+        // The rail and the islands frost the section's screen that lies behind them.
+        readonly property Item materialBackdrop: section
 
         // The section's own ground runs on under the rail (the Overview's dark one too), so the
         // rail floats over the section rather than beside a band of another colour.

@@ -69,6 +69,25 @@ KELVARIN_SCREENSHOT(
                                                        "search2; x: 4; y: 4; text: \"node_modules\" } } }\n"
                                                        "  RailUpdatePill { version: \"2.1\" } } }\n"});
 
+// The rail and two islands frosting a busy backdrop: the stripes show blurred through them.
+KELVARIN_SCREENSHOT(
+    {.view = "Shell",
+     .name = "frosted-material",
+     .size = {520, 420},
+     .qml = "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Shell\n"
+            "Rectangle { color: Scheme.palette.neutral.step1\n"
+            "  property Item materialBackdrop: stripes\n"
+            "  Item { id: stripes; anchors.fill: parent\n"
+            "    Repeater { model: 26; Rectangle { x: index * 20; width: 10; height: parent.height;"
+            " color: Qt.hsla(index / 26, 0.8, 0.55, 1) } }\n"
+            "    Text { x: 20; y: 200; text: \"BLURRED BEHIND\"; font.pixelSize: 40; color: \"white\" } "
+            "}\n" NAVIGATOR("overview") "  NavigationRail { x: 8; height: parent.height; navigator: nav }\n"
+                                        "  Row { x: 120; y: 20; spacing: 12\n"
+                                        "    ReviewIsland { store: " STORE(
+                                            4, 9,
+                                            false) " }\n"
+                                                   "    IslandBackground { implicitWidth: 160 } } }\n"});
+
 #define ONBOARDING(step, access, capacity)                                                                   \
     "import QtQuick\nimport Kelvarin.Shell\n"                                                                \
     "OnboardingView { model: QtObject { property string step: \"" step                                       \
