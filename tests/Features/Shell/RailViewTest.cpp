@@ -6,6 +6,7 @@
 #include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -114,6 +115,67 @@ TEST(RailViews, TooltipsWaitTheRegisteredDelay) {
     EXPECT_EQ(tip->property("delay").toInt(), 900);
     Theme::instance().setToolTipDelay(350);
     EXPECT_EQ(tip->property("delay").toInt(), 350);
+}
+
+// The rail's backdrop and an island frost the item their holder names as lying behind them, copying
+// exactly the part under themselves; a material inside that item copies nothing (it would copy
+// itself). Reduced transparency leaves the material out and makes the rail's neutral layer opaque.
+TEST(RailViews, BackdropAndIslandsFrostWhatLiesBehindThem) {
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.HUD
+        import Kelvarin.Shell
+        Item {
+            width: 400; height: 300
+            property Item materialBackdrop: behind
+            Item {
+                id: behind; objectName: "behind"; anchors.fill: parent
+                Rectangle { width: 200; height: 300; color: "red" }
+                IslandBackground { objectName: "inner"; implicitWidth: 60 }
+            }
+            NavigationRail { x: 8; height: parent.height }
+            IslandBackground { objectName: "island"; x: 150; y: 40; implicitWidth: 120 }
+        })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* root = loaded.object.get();
+    const auto* behind = root->findChild<QQuickItem*>(QStringLiteral("behind"));
+    const auto material = [&](const char* holder) {
+        QObject* found = QString::fromLatin1(holder) == QLatin1String("railMaterial")
+                             ? root->findChild<QObject*>(QStringLiteral("railMaterial"))
+                             : root->findChild<QObject*>(QString::fromLatin1(holder))
+                                   ->findChild<QObject*>(QStringLiteral("ultraThinMaterial"));
+        EXPECT_NE(found, nullptr) << holder;
+        return qobject_cast<QQuickItem*>(found);
+    };
+    QQuickItem* rail = material("railMaterial");
+    QQuickItem* island = material("island");
+    QQuickItem* inner = material("inner");
+    ASSERT_TRUE(behind && rail && island && inner);
+    EXPECT_EQ(rail->property("behind").value<QQuickItem*>(), behind);
+    EXPECT_EQ(island->property("behind").value<QQuickItem*>(), behind);
+    EXPECT_EQ(inner->property("behind").value<QQuickItem*>(), nullptr);
+    EXPECT_FALSE(inner->property("copiesBehind").toBool());
+
+    QVariant rect;
+    ASSERT_TRUE(QMetaObject::invokeMethod(island, "rectBehind", Q_RETURN_ARG(QVariant, rect),
+                                          Q_ARG(QVariant, 0), Q_ARG(QVariant, 0), Q_ARG(QVariant, 0),
+                                          Q_ARG(QVariant, 0)));
+    EXPECT_EQ(rect.toRectF(), QRectF(150, 40, 120, 38));
+    ASSERT_TRUE(QMetaObject::invokeMethod(rail, "rectBehind", Q_RETURN_ARG(QVariant, rect),
+                                          Q_ARG(QVariant, 0), Q_ARG(QVariant, 0), Q_ARG(QVariant, 0),
+                                          Q_ARG(QVariant, 0)));
+    EXPECT_EQ(rect.toRectF(), QRectF(0, 0, 104, 300));
+
+    auto* neutral = root->findChild<QObject*>(QStringLiteral("railNeutral"));
+    ASSERT_NE(neutral, nullptr);
+    EXPECT_TRUE(rail->isVisible() && island->isVisible());
+    EXPECT_NEAR(neutral->property("color").value<QColor>().alphaF(), 0.62, 0.01);
+    Theme::instance().setReduceTransparency(true);
+    EXPECT_FALSE(rail->isVisible());
+    EXPECT_FALSE(island->isVisible());
+    EXPECT_FALSE(island->property("copiesBehind").toBool());
+    EXPECT_NEAR(neutral->property("color").value<QColor>().alphaF(), 1.0, 0.01);
+    Theme::instance().setReduceTransparency(false);
 }
 
 } // namespace
