@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
@@ -35,10 +36,10 @@ ApplicationWindow {
         Menu {
             id: applicationMenu
             objectName: "applicationMenu"
-            title: bralvikApp.displayName
+            title: mainWindow.bralvikApp.displayName
             Action {
                 objectName: "aboutAction"
-                text: qsTr("About %1").arg(bralvikApp.displayName)
+                text: qsTr("About %1").arg(mainWindow.bralvikApp.displayName)
                 onTriggered: aboutDialog.open()
             }
             MenuSeparator {}
@@ -51,7 +52,7 @@ ApplicationWindow {
             MenuSeparator {}
             Action {
                 objectName: "quitAction"
-                text: qsTr("Quit %1").arg(bralvikApp.displayName)
+                text: qsTr("Quit %1").arg(mainWindow.bralvikApp.displayName)
                 shortcut: StandardKey.Quit
                 onTriggered: Qt.quit()
             }
@@ -92,8 +93,8 @@ ApplicationWindow {
 
     AboutDialog {
         id: aboutDialog
-        displayName: bralvikApp.displayName
-        version: bralvikApp.version
+        displayName: mainWindow.bralvikApp.displayName
+        version: mainWindow.bralvikApp.version
     }
 
     ShellFrame {
