@@ -83,7 +83,6 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
         // Recovery read the history again, behind the page's own read on the same queue.
         trash_ = std::make_unique<TrashModel>(services_.history, *services_.queue, *recovery_);
         trash_->afterHistoryChange = [recovery = recovery_.get()] { recovery->load(); };
-        fillSlot(SidebarSection::cleanup, trash_.get());
     }
 
     onboarding_ =
@@ -108,6 +107,18 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     navigator_ = std::make_unique<SectionNavigator>(nullptr, nullptr, nullptr, defaults);
     // The Overview's cards and places lead into other sections; the navigator makes the trip.
     connect(overview_.get(), &OverviewModel::linkFollowed, navigator_.get(), &SectionNavigator::follow);
+    // The Cleanup section shows its pages by the navigator's Cleanup page; the System Cleanup model
+    // joins it when that lands.
+    if (trash_) {
+        cleanup_ = std::make_unique<CleanupSectionModel>(
+            CleanupSectionModel::Parts{.navigator = navigator_.get(),
+                                       .trash = trash_.get(),
+                                       .review = services_.reviewStore,
+                                       .openRecovery = [navigator = navigator_.get()] {
+                                           navigator->setSelection(SidebarSection::recovery);
+                                       }});
+        fillSlot(SidebarSection::cleanup, cleanup_.get());
+    }
 }
 
 RootView::~RootView() {

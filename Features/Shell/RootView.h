@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/CleanupSection/CleanupSectionModel.h"
 #include "Features/Duplicates/DuplicatesModel.h"
 #include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/Overview/OverviewModel.h"
@@ -100,6 +101,7 @@ public:
     DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
     RecoveryModel* recoveryObject() const { return recovery_.get(); }
     TrashModel* trashObject() const { return trash_.get(); }
+    CleanupSectionModel* cleanupObject() const { return cleanup_.get(); }
     bool isWide() const { return isWide_; }
     void setWide(bool wide);
     // The stored value wins over the registered one; the registered one is never written.
@@ -131,6 +133,8 @@ private:
     std::unique_ptr<LargeFilesModel> largeFiles_;
     std::unique_ptr<OverviewModel> overview_;
     std::unique_ptr<TrashModel> trash_;
+    // The Cleanup section's pages, made once the Trash model is.
+    std::unique_ptr<CleanupSectionModel> cleanup_;
     std::unique_ptr<DuplicatesModel> duplicates_;
     std::unique_ptr<SectionNavigator> navigator_;
     std::unique_ptr<OnboardingModel> onboarding_;

@@ -99,7 +99,7 @@ inline constexpr std::array<SectionRow, 10> sectionTable{{
     {.section = SidebarSection::cleanup,
      .page = CleanupPage::trash,
      .title = "Cleanup",
-     .area = "Trash",
+     .area = "CleanupSection",
      .disk = SectionDisk::selected,
      .showsSelectedSession = true,
      .scans = false},

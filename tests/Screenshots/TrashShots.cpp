@@ -1,3 +1,4 @@
+#include "Features/CleanupSection/CleanupSectionModel.h"
 #include "Features/Recovery/RecoveryModel.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
@@ -232,3 +233,40 @@ KELVARIN_SCREENSHOT({.view = "Trash",
                             " CleanupPageChoice { anchors.centerIn: parent; navigator: navigator } }\n"});
 
 } // namespace
+
+namespace kelvarin {
+namespace {
+
+// The Cleanup section as the window shows it, on each of its pages, over the Trash page's model.
+#define CLEANUP_SECTION_HOST                                                                                 \
+    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.CleanupSection\n"                                  \
+    "Rectangle { id: host; color: Scheme.palette.neutral.step1\n"                                            \
+    " property QtObject navigator: QtObject { property string cleanupPage; property string cleanupArrival "  \
+    "}\n"                                                                                                    \
+    " property CleanupSectionModel sectionModel: null\n"                                                     \
+    " Loader { anchors.fill: parent; active: host.sectionModel !== null;"                                    \
+    " sourceComponent: CleanupSectionScreen { model: host.sectionModel } } }\n"
+
+void showSection(QObject* root, const std::string& page) {
+    static std::map<std::string, std::unique_ptr<CleanupSectionModel>> models;
+    QObject* navigator = root->property("navigator").value<QObject*>();
+    navigator->setProperty("cleanupPage", QString::fromStdString(page));
+    auto& model = models[page];
+    model = std::make_unique<CleanupSectionModel>(CleanupSectionModel::Parts{
+        .navigator = navigator, .trash = &modelFor("section-" + page, pageSnapshot())});
+    root->setProperty("sectionModel", QVariant::fromValue(model.get()));
+}
+
+KELVARIN_SCREENSHOT({.view = "CleanupSection",
+                     .name = "trash",
+                     .size = {1280, 800},
+                     .qml = CLEANUP_SECTION_HOST,
+                     .prepare = [](QObject* root) { showSection(root, "trash"); }});
+KELVARIN_SCREENSHOT({.view = "CleanupSection",
+                     .name = "system",
+                     .size = {1280, 800},
+                     .qml = CLEANUP_SECTION_HOST,
+                     .prepare = [](QObject* root) { showSection(root, "system"); }});
+
+} // namespace
+} // namespace kelvarin

@@ -347,6 +347,12 @@ TEST(RootLaunch, TheRetentionPassPrunesOldPutBackSessions) {
     RecoveryModel* recovery = r.root->recoveryObject();
     ASSERT_NE(recovery, nullptr);
     EXPECT_EQ(r.root->sectionModel(SidebarSection::recovery), recovery);
+    // The Cleanup section is shown with its pages' models; its way to Recovery selects that section.
+    auto* cleanup = qobject_cast<CleanupSectionModel*>(r.root->sectionModel(SidebarSection::cleanup));
+    ASSERT_NE(cleanup, nullptr);
+    EXPECT_EQ(cleanup->trash(), r.root->trashObject());
+    cleanup->openRecovery();
+    EXPECT_EQ(r.root->navigator().selection(), SidebarSection::recovery);
     r.root->appear();
     runUntil([&] { return r.queue.isIdle() && recovery->state() == RecoveryModel::State::loaded; });
     const auto left = store.sessions();

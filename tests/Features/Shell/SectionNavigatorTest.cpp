@@ -86,7 +86,7 @@ TEST_F(Navigation, TheShownRowFollowsTheSectionAndTheCleanupPage) {
         {.section = SidebarSection::cleanup, .page = CleanupPage::system},
         {.section = SidebarSection::cleanup,
          .page = CleanupPage::trash,
-         .screen = "qrc:/Kelvarin/Trash/TrashScreen.qml",
+         .screen = "qrc:/Kelvarin/CleanupSection/CleanupSectionScreen.qml",
          .disk = "selected",
          .showsSelectedSession = true,
          .scans = false},

@@ -1,0 +1,43 @@
+import QtQuick
+import Kelvarin.HUD
+import Kelvarin.Trash
+import Kelvarin.CleanupSection
+
+// The Cleanup section: the page its navigator's Cleanup page names, System Cleanup or the Trash.
+// The page choice itself sits in the window's toolbar on both pages.
+SectionScreen {
+    id: screen
+
+    required property CleanupSectionModel model
+
+    objectName: "cleanupSectionScreen"
+    color: page.item && page.item.color !== undefined ? page.item.color : "transparent"
+
+    Loader {
+        id: page
+        objectName: "cleanupPage"
+        anchors.fill: parent
+        sourceComponent: screen.model.page === "trash" ? trashPage : systemPage
+    }
+
+    Component {
+        id: trashPage
+        TrashScreen {
+            model: screen.model.trash
+            topInset: screen.topInset
+            onOpenRecovery: screen.model.openRecovery()
+        }
+    }
+
+    // Holds the System Cleanup page's place until its model lands; while it shows, a group an
+    // Overview link asked for is handed over.
+    Component {
+        id: systemPage
+        HUDFrame {
+            objectName: "systemCleanupPage"
+            title: qsTr("System Cleanup")
+            Component.onCompleted: screen.model.setSystemPageShown(true)
+            Component.onDestruction: screen.model.setSystemPageShown(false)
+        }
+    }
+}
