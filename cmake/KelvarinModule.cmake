@@ -102,10 +102,26 @@ function(kelvarin_feature area)
     target_include_directories(${library} PUBLIC "${PROJECT_SOURCE_DIR}" PRIVATE "${dir}")
     target_link_libraries(${library} PUBLIC ${KELVARIN_ENGINE_LIBRARIES} ${deps}
         Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2)
-    target_precompile_headers(${library} PRIVATE <QtCore> <QtGui> <QtQml> <QtQuick>)
+    target_precompile_headers(${library} REUSE_FROM KelvarinPch)
     # The QML type registrations are referenced by nothing but the engine at run time, so the
     # linker would drop them from a static library: consumers take the whole archive.
     add_library(${area} INTERFACE)
     target_link_libraries(${area} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
     set_property(GLOBAL APPEND PROPERTY KELVARIN_FEATURES ${area})
+endfunction()
+
+# Every Qt library of the application compiles the same Qt headers with the same flags, so one
+# precompiled header serves them all: one per library cost a compile and 384 MB of disk each.
+# It carries only the defines every library has: GCC refuses a header compiled with a define the
+# unit lacks, while a library's extra Qt modules define names the held headers never use.
+function(kelvarin_precompiled_headers)
+    if(TARGET KelvarinPch)
+        return()
+    endif()
+    set(source "${CMAKE_BINARY_DIR}/kelvarin_pch.cpp")
+    file(CONFIGURE OUTPUT "${source}" CONTENT "// The shared precompiled header's own unit.\n")
+    qt_add_library(KelvarinPch STATIC "${source}")
+    target_link_libraries(KelvarinPch PRIVATE ${KELVARIN_ENGINE_LIBRARIES}
+        Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2)
+    target_precompile_headers(KelvarinPch PRIVATE <QtCore> <QtGui> <QtQml> <QtQuick>)
 endfunction()
