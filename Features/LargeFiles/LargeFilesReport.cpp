@@ -1,5 +1,6 @@
 #include "Features/LargeFiles/LargeFilesReport.h"
 
+#include "Cleanup/TrashReader.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/LinuxPlaces.h"
 #include "Rules/MatchContext.h"
@@ -8,6 +9,7 @@
 #include "StorageEngine/ScanTree.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <unordered_map>
 
 namespace kelvarin {
@@ -84,22 +86,16 @@ struct HomePlaces {
     }
 };
 
-// The folders that are places of their own (the user's Trash, which has its own page): never
-// entered, so nothing in them is listed as if it were the home's data. Only a folder whose name
-// is a separate place's last component has its path built.
+// The folders that are places of their own (the user's Trash on every disk, which has its own
+// page): never entered, so nothing in them is listed as if it were the home's or the disk's data.
+// Only a folder whose name is a separate place's last component has its path built.
 class SeparateFolders {
 public:
-    explicit SeparateFolders(const RuleSet& rules) {
-        for (const std::string& place : rules.separatePlaces) {
-            std::string path = rules.resolve(place);
-            while (path.size() > 1 && path.ends_with('/'))
-                path.pop_back();
-            const std::size_t slash = path.rfind('/');
-            if (slash == std::string::npos || slash + 1 == path.size())
-                continue;
-            names_.push_back(path.substr(slash + 1));
-            paths_.push_back(std::move(path));
-        }
+    SeparateFolders(const RuleSet& rules, const LargeFilesPlaces& places) {
+        for (const std::string& place : rules.separatePlaces)
+            add(rules.resolve(place));
+        for (const std::string& folder : places.trashFolders)
+            add(folder);
     }
 
     bool contains(const ScanTree& tree, NodeID folder) const {
@@ -112,6 +108,16 @@ public:
     }
 
 private:
+    void add(std::string path) {
+        while (path.size() > 1 && path.ends_with('/'))
+            path.pop_back();
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash + 1 == path.size())
+            return;
+        names_.push_back(path.substr(slash + 1));
+        paths_.push_back(std::move(path));
+    }
+
     std::vector<std::string> names_;
     std::vector<std::string> paths_;
 };
@@ -143,7 +149,8 @@ std::string_view LargeFile::symbol() const {
 }
 
 LargeFilesPlaces LargeFilesPlaces::make(const XdgBases& bases, std::string_view liveHome,
-                                        const std::optional<std::string>& downloadFolder) {
+                                        const std::optional<std::string>& downloadFolder,
+                                        const std::vector<TrashFolder>& trash) {
     LargeFilesPlaces places;
     for (const LinuxPlace& place : linuxPlaces()) {
         if (place.id != kUserLibraryID && place.id != kCacheID)
@@ -155,11 +162,16 @@ LargeFilesPlaces LargeFilesPlaces::make(const XdgBases& bases, std::string_view 
         if (auto folder = relativeToHome(*downloadFolder, liveHome))
             addOnce(places.downloads, std::move(*folder));
     }
+    // The whole Trash folder, its trash infos as well as its items; denied ones too, since the
+    // Trash page shows them.
+    for (const TrashFolder& folder : trash)
+        addOnce(places.trashFolders, std::filesystem::path(folder.path).parent_path().string());
     return places;
 }
 
 LargeFilesPlaces LargeFilesPlaces::current(std::string_view liveHome) {
-    return make(XdgBases::fromEnvironment(), liveHome, FileSystemEnvironment::downloadFolder());
+    return make(XdgBases::fromEnvironment(), liveHome, FileSystemEnvironment::downloadFolder(),
+                TrashReader::mountedVolumes());
 }
 
 std::string LargeFilesReport::homeInScan(const RuleSet& rules) {
@@ -190,7 +202,7 @@ LargeFilesReport LargeFilesReport::build(const ScanTree& tree, const RuleSet& ru
     const NodeFlags unlisted = NodeFlags::aggregate | NodeFlags::hardLinkDuplicate | NodeFlags::dataless;
     LargePackage::Cache packages;
     const RememberedTypes remembered(types);
-    const SeparateFolders separate(rules);
+    const SeparateFolders separate(rules, places);
     std::vector<NodeID> stack{tree.root};
     while (!stack.empty()) {
         const NodeID node = stack.back();

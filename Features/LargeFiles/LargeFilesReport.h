@@ -17,6 +17,7 @@ namespace kelvarin {
 class ScanTree;
 struct MatchContext;
 struct RuleSet;
+struct TrashFolder;
 struct XdgBases;
 
 // What may be done with a listed file. The report decides coverage, packages and places under the
@@ -91,12 +92,18 @@ struct LargeFilesPlaces {
     bool dotFoldersAreLibrary = true;
     // "Downloads", and the XDG download folder when it lies elsewhere inside the home.
     std::vector<std::string> downloads{"Downloads"};
+    // The user's Trash folders on every disk, absolute (`<mount>/.Trash-$uid`, `<mount>/.Trash/$uid`):
+    // the Trash has its own page, so they are never entered, like the home Trash.
+    std::vector<std::string> trashFolders;
 
-    // The places for the given XDG bases and download folder (absolute, or none) of a home.
+    // The places for the given XDG bases and download folder (absolute, or none) of a home, and
+    // the Trash folders the Trash page reads (their files/ folders).
     static LargeFilesPlaces make(const XdgBases& bases, std::string_view liveHome,
-                                 const std::optional<std::string>& downloadFolder);
-    // The places of the running user: the XDG base folders as the environment sets them and the
-    // download folder of user-dirs.dirs. Reads a file: never on the main thread.
+                                 const std::optional<std::string>& downloadFolder,
+                                 const std::vector<TrashFolder>& trash = {});
+    // The places of the running user: the XDG base folders as the environment sets them, the
+    // download folder of user-dirs.dirs and the mounted disks' Trash folders. Reads files and the
+    // mount table: never on the main thread.
     static LargeFilesPlaces current(std::string_view liveHome);
 
     friend bool operator==(const LargeFilesPlaces&, const LargeFilesPlaces&) = default;
@@ -108,7 +115,7 @@ struct LargeFilesReport {
     std::int64_t threshold = 0;
 
     // Pure; enters only folders at or above the threshold, never the rules' separate places (the
-    // user's Trash). Any thread.
+    // user's Trash) nor the places' Trash folders. Any thread.
     static LargeFilesReport build(const ScanTree& tree, const RuleSet& rules, const MatchContext& context,
                                   std::int64_t threshold, const LargeFilesPlaces& places,
                                   const FileTypeLookup& types);

@@ -1,12 +1,17 @@
 #include "Features/LargeFiles/LargeFilesReport.h"
 
+#include "Cleanup/TrashReader.h"
 #include "Rules/LinuxPlaces.h"
 #include "Rules/MatchContext.h"
 #include "Rules/RuleSet.h"
 #include "tests/Features/LargeFiles/LargeFilesFixtures.h"
 #include "tests/Rules/RulesTreeFixture.h"
+#include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -232,6 +237,59 @@ TEST(LargeFilesReport, TheTrashIsAPlaceOfItsOwn) {
         EXPECT_NE(find(report, prefix + setup.lookalike), nullptr);
         EXPECT_NE(find(report, prefix + "home/ann/.local/share/app/blob"), nullptr);
         EXPECT_EQ(report.files.size(), 2U);
+    }
+}
+
+// The Trash folders of other disks are the Trash page's, as the home Trash is: whatever the
+// Trash reader finds on a mount point (passing its checks or not) is left out, and nothing else.
+TEST(LargeFilesReport, LeavesOutEveryDisksTrashFolders) {
+    test::TempTree disks;
+    const std::string uid = std::to_string(::getuid());
+    const std::string other = std::to_string(::getuid() + 1);
+    // One disk with a sticky .Trash holding the user's folder and an older .Trash-$uid beside it.
+    disks.folder("usb/.Trash", 01777);
+    ::chmod(disks.path("usb/.Trash").c_str(), 01777);
+    disks.folder("usb/.Trash/" + uid + "/files", 0700);
+    disks.folder("usb/.Trash-" + uid + "/files", 0700);
+    // One whose folders fail the mover's checks: shown as denied, still not the disk's data.
+    disks.folder("backup/.Trash", 0777);
+    ::chmod(disks.path("backup/.Trash").c_str(), 0777);
+    disks.folder("backup/.Trash/" + uid + "/files", 0700);
+    disks.folder("backup/.Trash-" + uid + "/files", 0770);
+    ::chmod(disks.path("backup/.Trash-" + uid + "/files").c_str(), 0770);
+    TrashEnvironment environment;
+    environment.uid = ::getuid();
+    environment.mountPoints = {disks.path("usb"), disks.path("backup")};
+    const std::vector<TrashFolder> trash = TrashReader::foldersOf(environment);
+    ASSERT_EQ(trash.size(), 4U);
+    const LargeFilesPlaces places = LargeFilesPlaces::make(XdgBases{}, "/home/ann", std::nullopt, trash);
+
+    struct Case {
+        std::string path; // below the disks' folder
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        {"usb/.Trash/" + uid + "/files/film.mkv", false},
+        {"usb/.Trash/" + uid + "/info/film.mkv.trashinfo", false},
+        {"usb/.Trash-" + uid + "/files/disk.img", false},
+        {"usb/.Trash-" + uid + "/files/folder/inner.iso", false},
+        {"backup/.Trash/" + uid + "/files/film.mkv", false},
+        {"backup/.Trash-" + uid + "/files/disk.img", false},
+        // Another user's Trash, a Trash-like folder below the top, and the disk's own data.
+        {"usb/.Trash/" + other + "/files/theirs.mkv", true},
+        {"usb/.Trash-" + other + "/files/theirs.img", true},
+        {"usb/Videos/.Trash-" + uid + "/files/kept.mkv", true},
+        {"usb/Videos/film.mkv", true},
+        {"backup/.Trash/shared.iso", true},
+    };
+    RulesTreeFixture fixture(disks.root().string());
+    for (const Case& c : cases)
+        fixture.file(c.path, 200 * MB);
+    const RuleSet rules = test::rulesFor("/home/ann").withLinuxPlaces(XdgBases{});
+    const LargeFilesReport report = reportOf(fixture, rules, 100 * MB, places);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(find(report, (disks.root() / c.path).string()) != nullptr, c.listed);
     }
 }
 
