@@ -33,10 +33,16 @@ std::string normalFolder(const std::string& path) {
     return folder;
 }
 
+// What the read keeps of one listed entry: a large Trash lists a hundred thousand of them.
 struct Listed {
-    std::string key; // the order of names
     std::string name;
-    DirectoryEntry entry;
+    std::string key; // the order of names, when it differs from the name (never for ASCII)
+    std::uint64_t fileID = 0;
+    std::uint64_t device = 0;
+    std::int64_t allocatedSize = 0;
+    bool isDirectory = false;
+
+    std::string_view orderKey() const { return key.empty() ? std::string_view(name) : std::string_view(key); }
 };
 
 // A locator that answers "is it mounted" from one reading of the mount table for this read: each
@@ -73,6 +79,9 @@ void sortBySize(std::vector<TrashEntry>& entries) {
 }
 
 TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop_token stop) const {
+    // Each device's UUID and the mount table are read once for the whole read, not once per
+    // measured entry.
+    const VolumeIdentity::Scope readings;
     std::vector<const HistoryItem*> candidates;
     for (const HistoryItem& item : items) {
         if (isRestorable(item.status) && item.trashPath)
@@ -109,13 +118,21 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
         bool readable = found && folder.passesChecks;
         if (readable) {
             UniqueFd opened;
-            const auto result =
-                lister.readAt(trash.get(), "files", path, &opened, keepGoing,
-                              [&listed](const DirectoryEntry& entry, std::string_view name) {
-                                  // Another system's folder notes, never items.
-                                  if (name != ".DS_Store" && name != ".localized")
-                                      listed.push_back({CanonicalText::key(name), std::string(name), entry});
-                              });
+            const auto result = lister.readAt(trash.get(), "files", path, &opened, keepGoing,
+                                              [&listed](const DirectoryEntry& entry, std::string_view name) {
+                                                  // Another system's folder notes, never items.
+                                                  if (name == ".DS_Store" || name == ".localized")
+                                                      return;
+                                                  Listed& item = listed.emplace_back();
+                                                  item.name = name;
+                                                  if (std::string key = CanonicalText::key(name); key != name)
+                                                      item.key = std::move(key);
+                                                  item.fileID = entry.fileID;
+                                                  item.device = entry.device;
+                                                  item.allocatedSize = entry.allocatedSize;
+                                                  item.isDirectory =
+                                                      entry.kind == DirectoryEntry::Kind::directory;
+                                              });
             if (!result && result.error().kind == DirectoryReadError::Kind::notFound)
                 continue;
             readable = result.has_value();
@@ -132,7 +149,9 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
         for (const Listed& item : listed)
             ordered.push_back(&item);
         std::ranges::sort(ordered, [](const Listed* a, const Listed* b) {
-            return a->key != b->key ? a->key < b->key : a->name < b->name;
+            const std::string_view keyA = a->orderKey();
+            const std::string_view keyB = b->orderKey();
+            return keyA != keyB ? keyA < keyB : a->name < b->name;
         });
         // Entries on the folder's own device share its volume UUID, read once.
         const std::optional<std::string> folderUUID = VolumeIdentity::uuidOfPath(path);
@@ -144,12 +163,12 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
             TrashEntry entry;
             entry.path = path + "/" + item.name;
             entry.name = item.name;
-            entry.isDirectory = item.entry.kind == DirectoryEntry::Kind::directory;
-            const auto sameInode = byInode.find(item.entry.fileID);
+            entry.isDirectory = item.isDirectory;
+            const auto sameInode = byInode.find(item.fileID);
             std::vector<std::size_t> owners;
             if (sameInode != byInode.end()) {
                 const std::optional<std::string> uuid =
-                    item.entry.device == facts.st_dev ? folderUUID : VolumeIdentity::uuidOfPath(entry.path);
+                    item.device == facts.st_dev ? folderUUID : VolumeIdentity::uuidOfPath(entry.path);
                 for (const std::size_t index : sameInode->second) {
                     if (uuid && candidates[index]->identity.volumeUUID == *uuid)
                         owners.push_back(index);
@@ -170,7 +189,7 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
             // An entry that cannot be examined stays, with what was counted: the Trash must not read
             // empty while it takes space.
             entry.bytes = entry.isDirectory ? measureTrashEntry(entry.path, true, stop)
-                                            : std::max<std::int64_t>(item.entry.allocatedSize, 0);
+                                            : std::max<std::int64_t>(item.allocatedSize, 0);
             volume.entries.push_back(std::move(entry));
         }
         snapshot.volumes.push_back(std::move(volume));

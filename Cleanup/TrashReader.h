@@ -7,12 +7,41 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 namespace kelvarin {
+
+// An optional history item held apart from its entry, compared by value. Most entries have none,
+// and holding one in place made every entry of a large Trash several hundred bytes to write.
+class TrashOwner {
+public:
+    TrashOwner() = default;
+    TrashOwner(std::nullopt_t) {}
+    TrashOwner(HistoryItem item) : item_(std::make_shared<const HistoryItem>(std::move(item))) {}
+    TrashOwner(const std::optional<HistoryItem>& item)
+        : item_(item ? std::make_shared<const HistoryItem>(*item) : nullptr) {}
+
+    bool has_value() const { return item_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const HistoryItem& operator*() const { return *item_; }
+    const HistoryItem* operator->() const { return item_.get(); }
+
+    friend bool operator==(const TrashOwner& a, const TrashOwner& b) {
+        return a.item_ == b.item_ || (a && b && *a == *b);
+    }
+    friend bool operator==(const TrashOwner& a, std::nullopt_t) { return !a; }
+    friend bool operator==(const TrashOwner& a, const HistoryItem& b) { return a && *a == b; }
+    friend bool operator==(const TrashOwner& a, const std::optional<HistoryItem>& b) {
+        return b ? a == *b : !a;
+    }
+
+private:
+    std::shared_ptr<const HistoryItem> item_; // never changed once made: copies share it
+};
 
 // One item at the top of a Trash folder (files/). `owner` is the history item recorded as in the
 // Trash with the same identity: present exactly when we moved it there and it is unchanged.
@@ -21,7 +50,7 @@ struct TrashEntry {
     std::string name; // its name in files/, which may differ from the one it had
     std::int64_t bytes = 0;
     bool isDirectory = false;
-    std::optional<HistoryItem> owner;
+    TrashOwner owner;
     friend bool operator==(const TrashEntry&, const TrashEntry&) = default;
 };
 

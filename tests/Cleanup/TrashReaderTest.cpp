@@ -79,6 +79,7 @@ TEST(TrashReader, ListsEntriesInNameOrderAndMatchesOursByIdentity) {
     f.tree.text("home/files/.DS_Store", "x");
     f.tree.text("home/files/.localized", "x");
     f.tree.text("home/files/\xc3\xa9t\xc3\xa9", "NFC"); // "été": after "Zeta" and "a.txt"
+    f.tree.text("home/files/e\xcc\x81", "NFD");         // "é" decomposed: ordered as "é", not "e"
     const fs::path renamed = f.put("home", "renamed", "ours, renamed in the Trash");
     HistoryItem first = f.ours(a);
     HistoryItem twin = first; // the same identity recorded later: the first owns
@@ -94,10 +95,10 @@ TEST(TrashReader, ListsEntriesInNameOrderAndMatchesOursByIdentity) {
     EXPECT_EQ(volume.access, TrashVolume::Access::readable);
     EXPECT_EQ(volume.trashPath, files.string());
     EXPECT_EQ(names(volume), (std::vector<std::string>{"Zeta", "a.txt", "a.txt_1", "no-info", "renamed",
-                                                       "\xc3\xa9t\xc3\xa9"}));
+                                                       "e\xcc\x81", "\xc3\xa9t\xc3\xa9"}));
     EXPECT_EQ(volume.entries[1].owner, first);
     EXPECT_EQ(volume.entries[1].path, a.string());
-    for (std::size_t i : {0u, 2u, 3u, 5u})
+    for (std::size_t i : {0u, 2u, 3u, 5u, 6u})
         EXPECT_EQ(volume.entries[i].owner, std::nullopt) << volume.entries[i].name;
     EXPECT_EQ(volume.entries[4].owner, moved);
     EXPECT_TRUE(snapshot.waiting.empty()); // the twin's volume is mounted: it is nowhere
