@@ -76,11 +76,28 @@ QHash<int, QByteArray> TrashEntryList::roleNames() const {
 }
 
 void TrashEntryList::setEntries(Entries entries) {
+    // Rows change in place and only new ones are added at the end: a reset would make every list
+    // over this one lay out and bind all its visible rows again on each read, and scroll it back
+    // to the top. Fewer rows do reset, since a list kept where it was may stay past its new end.
     const int before = rowCount();
-    beginResetModel();
-    entries_ = std::move(entries);
-    endResetModel();
-    if (rowCount() != before)
+    const int after = int(std::min(entries->size(), limit_));
+    if (after < before) {
+        beginResetModel();
+        entries_ = std::move(entries);
+        endResetModel();
+        emit countChanged();
+        return;
+    }
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        entries_ = std::move(entries);
+        endInsertRows();
+    } else {
+        entries_ = std::move(entries);
+    }
+    if (const int kept = std::min(before, after); kept > 0)
+        emit dataChanged(index(0), index(kept - 1));
+    if (after != before)
         emit countChanged();
 }
 

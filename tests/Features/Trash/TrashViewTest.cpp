@@ -179,6 +179,61 @@ TEST_F(TrashViewTest, ThePageIsDisabledWhileDeletingAndReturnNeverDeletes) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// A new read changes the rows in place: the list stays where it was scrolled to and shows the
+// new values; only rows past the new end go. (The page reads each time it appears.)
+TEST_F(TrashViewTest, ANewReadKeepsTheListWhereItWas) {
+    const auto ours = [](const std::string& prefix, int count) {
+        std::vector<TrashEntry> entries;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = prefix + std::to_string(100 + i);
+            entries.push_back(entry(name, 1'000'000 - i, owner(name)));
+        }
+        return TrashSnapshot{{readable(std::move(entries))}, {}, {}};
+    };
+    show(ours("first-", 40));
+    auto* list = item("trashList");
+    ASSERT_NE(list, nullptr);
+    // The rows inside the list's viewport; rows kept for reuse or in the cache buffer lie outside.
+    const auto shown = [&] {
+        const double top = list->property("contentY").toDouble();
+        const double bottom = top + list->height();
+        std::vector<QString> names;
+        for (QQuickItem* row : test::itemsWhere(list, [&](QQuickItem* row) {
+                 return row->objectName() == QLatin1String("trashMineRow") && row->isVisible() &&
+                        row->property("index").toInt() >= 0 && row->y() + row->height() > top &&
+                        row->y() < bottom;
+             }))
+            names.push_back(row->property("name").toString());
+        return names;
+    };
+
+    struct Step {
+        std::string prefix;
+        int count;
+        double scrolledTo; // where the list is before the read
+        double after;      // and after it
+    };
+    const Step steps[] = {
+        {"same-", 40, 10 * 46, 10 * 46},
+        {"more-", 60, 20 * 46, 20 * 46},
+        {"fewer-", 3, 20 * 46, 0}, // nothing left to scroll
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.prefix);
+        list->setProperty("contentY", step.scrolledTo);
+        loaded.settle();
+        const std::size_t before = shown().size();
+        model.applySnapshot(ours(step.prefix, step.count));
+        loaded.settle();
+        EXPECT_NEAR(list->property("contentY").toDouble(), step.after, 1.0);
+        const std::vector<QString> names = shown();
+        EXPECT_EQ(names.size(), std::min<std::size_t>(before, std::size_t(step.count)));
+        for (const QString& name : names)
+            EXPECT_TRUE(name.startsWith(QString::fromStdString(step.prefix))) << name.toStdString();
+    }
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 TEST_F(TrashViewTest, AHundredThousandEntriesMakeOnlyTheRowsThatShow) {
     std::vector<TrashEntry> entries;
     entries.reserve(100'000);
