@@ -12,6 +12,7 @@
 #include "Cleanup/TrashMover.h"
 #include "Features/Recovery/RecoveryLoad.h"
 #include "Features/Recovery/RecoveryModel.h"
+#include "bench/BenchCleanRun.h"
 #include "bench/BenchFolder.h"
 
 #include <QCoreApplication>
@@ -60,25 +61,12 @@ bool setUp(HistoryStore& store, const fs::path& items, long count) {
         const fs::path path = items / ("file-" + std::to_string(i) + ".tmp");
         if (!fs::exists(path))
             std::ofstream(path) << "fixture " << i << '\n';
-        const auto measured = reader.measure(path.string());
-        if (!measured || !*measured)
+        auto item = bench::trashItemFor(path.string(), reader);
+        if (!item)
             return false;
-        ReviewItem item;
-        item.id = Uuid::random();
-        item.url = FileURL::fromPath(path.string());
-        item.fileIdentity = (*measured)->identity;
-        item.source = ModuleID::largeFiles;
-        item.risk = Risk::low;
-        item.action = RuleAction::moveToTrash;
-        item.isSelected = true;
-        review.push_back(std::move(item));
+        review.push_back(std::move(*item));
     }
-    SystemTrashMover mover;
-    Revalidator revalidator;
-    revalidator.isInstalled = [](const AbsentApp&) { return true; };
-    revalidator.now = now;
-    CleanupRunner runner{store, mover, revalidator, TrashLocator{}, nullptr, {}, "review", now};
-    const auto result = runner.run(review, [] { return std::vector<RunningApplication>{}; }, {}, {});
+    const auto result = bench::cleanIntoTrash(store, review, now);
     return result.as<CleanupRunResult::Finished>() != nullptr;
 }
 

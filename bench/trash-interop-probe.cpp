@@ -7,8 +7,8 @@
 //   trash-interop-probe delete HISTORY ROOT    deletes for good every item of ours the read lists
 //   trash-interop-probe putback HISTORY        puts every item of ours in the Trash back
 #include "Cleanup/AvailabilityChecker.h"
-#include "Cleanup/CleanupRunner.h"
 #include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/ItemDate.h"
 #include "Cleanup/PendingResolver.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/TrashEmptier.h"
@@ -16,6 +16,7 @@
 #include "Cleanup/TrashMover.h"
 #include "Cleanup/TrashReader.h"
 #include "Persistence/HistoryStore.h"
+#include "bench/BenchCleanRun.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,8 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 double referenceNow() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count() - 978307200.0;
+    return ItemDate::fromTimePoint(std::chrono::system_clock::now());
 }
 
 int fail(const std::string& why) {
@@ -79,26 +79,12 @@ int clean(HistoryStore& store, const std::vector<std::string>& paths) {
     std::vector<ReviewItem> review;
     for (const std::string& given : paths) {
         const std::string path = fs::absolute(given).lexically_normal().string();
-        const auto measured = reader.measure(path);
-        if (!measured || !*measured)
+        auto item = bench::trashItemFor(path, reader);
+        if (!item)
             return fail("cannot measure " + path);
-        ReviewItem item;
-        item.id = Uuid::random();
-        item.url = FileURL::fromPath(path);
-        item.fileIdentity = (*measured)->identity;
-        item.source = ModuleID::largeFiles;
-        item.ruleID = "interop.fixture";
-        item.risk = Risk::low;
-        item.action = RuleAction::moveToTrash;
-        item.isSelected = true;
-        review.push_back(std::move(item));
+        review.push_back(std::move(*item));
     }
-    SystemTrashMover mover;
-    Revalidator revalidator;
-    revalidator.isInstalled = [](const AbsentApp&) { return true; };
-    revalidator.now = referenceNow;
-    CleanupRunner runner{store, mover, revalidator, TrashLocator{}, nullptr, {}, "review", referenceNow};
-    const auto result = runner.run(review, [] { return std::vector<RunningApplication>{}; }, {}, {});
+    const auto result = bench::cleanIntoTrash(store, review, referenceNow);
     const auto* finished = result.as<CleanupRunResult::Finished>();
     if (finished == nullptr)
         return fail("the cleanup run did not act");
