@@ -189,7 +189,7 @@ TRASH_SHOT("outcome-mixed", {
                     gone.status = ItemStatus::deleted;
                     report.deleted = {gone};
                     report.kept = {
-                        {mine[1]->owner->id, mine[1]->owner,
+                        {mine[1]->owner->id, *mine[1]->owner,
                          CleanupReason{CleanupReason::Code::trashCopyChanged, {}}},
                         {Uuid::random(), std::nullopt, CleanupReason{CleanupReason::Code::deleteFailed, {}}}};
                     f.model->toggle(0);
@@ -202,7 +202,7 @@ TRASH_SHOT("outcome-all-kept", {
                     const auto& mine = f.model->figures().mine;
                     TrashDeletionReport report;
                     for (std::size_t i : {0u, 1u})
-                        report.kept.push_back({mine[i]->owner->id, mine[i]->owner,
+                        report.kept.push_back({mine[i]->owner->id, *mine[i]->owner,
                                                CleanupReason{CleanupReason::Code::trashCopyMissing, {}}});
                     f.model->toggle(0);
                     deleteWith(f, report);
