@@ -57,7 +57,8 @@ struct TrashDeletionReport {
 
 // Deletes for good what a cleanup moved to the Trash, only while the history shows it there and
 // the copy directly in one of the user's Trash folders is still the moved file. Items go in groups
-// whose history changes share their commits.
+// whose history changes share their commits: a group's marks as deleting, before any of it is
+// removed, are written together with the outcomes of the group before.
 struct TrashEmptier {
     HistoryStore& store;
     TrashEraser& eraser;
@@ -72,13 +73,9 @@ struct TrashEmptier {
     using Outcome = std::variant<HistoryItem, TrashDeletionReport::Kept>;
 
 private:
+    struct Run;
     // The checks before anything is removed: the item to remove, or why it is kept.
     Outcome check(const Uuid& id, const HistoryResult<HistoryItem>& loaded) const;
-    // Deletes the ids from `next` on that fit one group, advancing `next` past them; the items are
-    // marked deleting in one commit before any is removed, and their outcomes in one after.
-    std::vector<Outcome> deleteGroup(std::span<const Uuid> ids, std::size_t& next, double now,
-                                     GroupPace& pace);
-    std::vector<Outcome> deleteAll(std::span<const Uuid> ids, double now, GroupPace& pace);
 };
 
 } // namespace kelvarin
