@@ -1,6 +1,7 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
 #include "Cleanup/TrashEmptier.h"
+#include "Cleanup/VolumeIdentity.h"
 
 #include <fstream>
 #include <set>
@@ -96,11 +97,21 @@ TEST_F(TrashEmptierTest, ACopyOutsideTheTrashFolderIsNeverRemoved) {
     fs::rename(*results[0].trashPath, deeper);
     SystemTrashEraser eraser(environment());
     TrashEmptier e = emptier(eraser);
-    EXPECT_FALSE(e.isInTrash(deeper.string()));
-    EXPECT_FALSE(e.isInTrash((trashFiles() / ".." / "files" / "a.txt").string()));
-    EXPECT_FALSE(e.isInTrash(tree.path("docs/a.txt").string()));
-    fs::rename(deeper, *results[0].trashPath);
-    EXPECT_TRUE(e.isInTrash(*results[0].trashPath));
+    // A group asks within one reading of the volumes, which remembers each folder's Trash folders.
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "in a group" : "alone");
+        std::optional<VolumeIdentity::Scope> group;
+        if (grouped)
+            group.emplace();
+        EXPECT_TRUE(e.isInTrash((trashFiles() / "sub").string()));
+        EXPECT_FALSE(e.isInTrash(deeper.string()));
+        EXPECT_FALSE(e.isInTrash((trashFiles() / ".." / "files" / "a.txt").string()));
+        EXPECT_FALSE(e.isInTrash(tree.path("docs/a.txt").string()));
+        fs::rename(deeper, *results[0].trashPath);
+        EXPECT_TRUE(e.isInTrash(*results[0].trashPath));
+        EXPECT_FALSE(e.isInTrash(deeper.string()));
+        fs::rename(*results[0].trashPath, deeper);
+    }
 }
 
 TEST_F(TrashEmptierTest, AFailedRemovalReturnsTheItemToTheTrashWithTheReason) {
