@@ -4,7 +4,10 @@
 #include "Cleanup/GroupWork.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/SystemErase.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,8 +18,24 @@ namespace kelvarin {
 
 using Code = CleanupReason::Code;
 
-std::expected<void, FileManagerError> SystemTrashEraser::erase(const std::string& path) {
-    return SystemErase::removeItem(path, environment_);
+std::expected<void, FileManagerError> SystemTrashEraser::erase(const std::string& path,
+                                                               const FileIdentity& expected) {
+    const std::filesystem::path item(path);
+    const std::string name = item.filename().string();
+    if (!item.is_absolute() || name.empty() || name == "." || name == "..")
+        return std::unexpected(FileManagerError::fromErrno(EINVAL));
+    const UniqueFd folder = openFolderWithoutLinks(item.parent_path().string());
+    if (!folder)
+        return std::unexpected(FileManagerError::fromErrno(errno != 0 ? errno : ENOENT));
+    struct stat held {};
+    if (::fstat(folder.get(), &held) != 0)
+        return std::unexpected(FileManagerError::fromErrno(errno));
+    const std::uint64_t inode = expected.inode;
+    const dev_t device = held.st_dev;
+    return SystemErase::removeItemIn(
+        folder.get(), name,
+        [inode, device](const struct stat& facts) { return facts.st_ino == inode && facts.st_dev == device; },
+        item, environment_);
 }
 
 bool TrashEmptier::isInTrash(const std::string& trashPath) const {
@@ -157,7 +176,7 @@ struct TrashEmptier::Run {
         const auto erasesStarted = std::chrono::steady_clock::now();
         GroupWork::forEach(taken.size(), emptier.eraser.takesConcurrentCalls(), [&](std::size_t i) {
             if (const auto* item = std::get_if<HistoryItem>(&slots[taken[i]])) {
-                if (auto removed = emptier.eraser.erase(*item->trashPath); !removed)
+                if (auto removed = emptier.eraser.erase(*item->trashPath, item->identity); !removed)
                     failures[i] = removed.error().message;
             }
         });

@@ -20,7 +20,10 @@ namespace kelvarin {
 class TrashEraser {
 public:
     virtual ~TrashEraser() = default;
-    virtual std::expected<void, FileManagerError> erase(const std::string& path) = 0;
+    // `expected` is the file the checks found at `path`: what the name holds when it goes must
+    // still be that file.
+    virtual std::expected<void, FileManagerError> erase(const std::string& path,
+                                                        const FileIdentity& expected) = 0;
     // Whether several threads may call it at once, each for another item.
     virtual bool takesConcurrentCalls() const { return false; }
 };
@@ -29,7 +32,10 @@ class SystemTrashEraser final : public TrashEraser {
 public:
     SystemTrashEraser() : environment_(TrashEnvironment::current()) {}
     explicit SystemTrashEraser(TrashEnvironment environment) : environment_(std::move(environment)) {}
-    std::expected<void, FileManagerError> erase(const std::string& path) override;
+    // Removes through the item's folder opened without following a link anywhere, and only while
+    // the name there still holds the expected file.
+    std::expected<void, FileManagerError> erase(const std::string& path,
+                                                const FileIdentity& expected) override;
     bool takesConcurrentCalls() const override { return true; }
 
 private:

@@ -3,6 +3,8 @@
 #include "Cleanup/TrashEmptier.h"
 #include "Cleanup/VolumeIdentity.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <set>
 
@@ -16,7 +18,7 @@ namespace {
 
 class FailingEraser final : public TrashEraser {
 public:
-    std::expected<void, FileManagerError> erase(const std::string&) override {
+    std::expected<void, FileManagerError> erase(const std::string&, const FileIdentity&) override {
         return std::unexpected(FileManagerError::fromErrno(EACCES));
     }
 };
@@ -26,10 +28,11 @@ class PickyEraser final : public TrashEraser {
 public:
     PickyEraser(TrashEnvironment environment, std::set<std::string> refused)
         : inner_(std::move(environment)), refused_(std::move(refused)) {}
-    std::expected<void, FileManagerError> erase(const std::string& path) override {
+    std::expected<void, FileManagerError> erase(const std::string& path,
+                                                const FileIdentity& expected) override {
         if (refused_.contains(path))
             return std::unexpected(FileManagerError::fromErrno(EBUSY));
-        return inner_.erase(path);
+        return inner_.erase(path, expected);
     }
 
 private:
@@ -182,6 +185,44 @@ TEST_F(TrashEmptierTest, OutcomesOfEveryGroupAreWrittenAndReported) {
     ASSERT_TRUE(report.kept[2].item);
     EXPECT_EQ(report.kept[2].item->status, ItemStatus::deleted);
     EXPECT_TRUE(store->deletingItems()->empty());
+}
+
+// The eraser is the last step before a file is gone: what the name holds when it goes must be the
+// checked file, reached through no link.
+TEST_F(TrashEmptierTest, TheSystemEraserRemovesOnlyTheCheckedFileThroughNoLink) {
+    const auto inode = [](const fs::path& path) {
+        struct stat facts {};
+        EXPECT_EQ(::lstat(path.c_str(), &facts), 0) << path;
+        return static_cast<std::uint64_t>(facts.st_ino);
+    };
+    const auto kept = tree.text("data/Trash/files/kept", "k");
+    const auto other = tree.text("data/Trash/files/other", "o");
+    const auto swapped = tree.text("data/Trash/files/swapped", "s");
+    const auto folder = tree.folder("data/Trash/files/folder");
+    tree.text("data/Trash/files/folder/inside", "i");
+    tree.symlink(tree.path("data/Trash/files").string(), "via");
+    SystemTrashEraser eraser(environment());
+
+    struct Case {
+        std::string name;
+        fs::path path;
+        std::uint64_t expected;
+        bool removed;
+    };
+    const std::vector<Case> cases{
+        {"the checked file", kept, inode(kept), true},
+        {"another file under the name", swapped, inode(other), false},
+        {"the checked file through a linked folder", tree.path("via/other"), inode(other), false},
+        {"a checked folder and what it holds", folder, inode(folder), true},
+    };
+    for (const auto& test : cases) {
+        const bool present = fs::exists(fs::symlink_status(test.path));
+        const auto result = eraser.erase(test.path.string(), FileIdentity{.inode = test.expected});
+        EXPECT_EQ(result.has_value(), test.removed) << test.name;
+        EXPECT_EQ(fs::exists(fs::symlink_status(test.path)), present && !test.removed) << test.name;
+    }
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(swapped));
 }
 
 } // namespace kelvarin
