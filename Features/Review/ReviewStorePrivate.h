@@ -18,7 +18,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kelvarin {
@@ -30,6 +32,12 @@ struct ReviewStore::Private {
     // Presentation, rebuilt after every change that shows.
     bool dirty = true;
     ReviewPresentation shown;
+    // The items changed, added or removed since `shown` was made, while nothing else changed that
+    // groups them (rules, looks, replaced items); none: the next presentation groups anew.
+    std::optional<std::unordered_set<Uuid>> touched;
+    // The looks of hand-picked paths, read off the main thread, and the facts presentations read.
+    PickedLooks looks;
+    LabelFacts labelFacts;
     RowListModel* entryRows = nullptr;
     // A refresh of the rows is queued.
     bool rowsPending = false;

@@ -326,12 +326,12 @@ TEST(ReviewPresentation, TurnsAListAndAPhaseIntoGroupsEntriesAndRows) {
                                    .running = running});
     };
     const ReviewPresentation editing = present(ReviewPhase{ReviewPhase::Editing{}}, std::nullopt);
-    ASSERT_FALSE(editing.groups.empty());
+    ASSERT_FALSE(editing.groups().empty());
     std::int64_t bytes = 0;
-    for (const ReviewGroup& group : editing.groups)
+    for (const ReviewGroup& group : editing.groups())
         bytes += group.bytes;
     EXPECT_EQ(bytes, 550);
-    EXPECT_EQ(editing.groupMaps.size(), qsizetype(editing.groups.size()));
+    EXPECT_EQ(editing.groupMaps.size(), qsizetype(editing.groups().size()));
     EXPECT_TRUE(editing.resultRows.empty());
     ASSERT_EQ(editing.entryMaps.size(), qsizetype(editing.entries.size()));
     ASSERT_EQ(editing.entryRows.size(), editing.entries.size());
@@ -346,7 +346,7 @@ TEST(ReviewPresentation, TurnsAListAndAPhaseIntoGroupsEntriesAndRows) {
         EXPECT_EQ(editing.entryRows[i].values[kind], map.value("kind"));
     }
 
-    const std::string first = editing.groups.front().id;
+    const std::string first = editing.groups().front().id;
     const auto opened = [](const ReviewPresentation& shown) {
         return std::ranges::count_if(shown.meter.segments, [](const auto& s) { return s.isOpen; });
     };
@@ -403,7 +403,7 @@ TEST(ReviewPresentation, MadeFromTheShownOneReadsAsAFreshOne) {
          .kept = 0},
     };
     const ReviewPresentation before = present({.items = items}, nullptr);
-    ASSERT_EQ(before.groups.size(), 3u);
+    ASSERT_EQ(before.groups().size(), 3u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ReviewPresentation fresh = present(c.after, nullptr);
