@@ -118,7 +118,8 @@ std::vector<ReviewItem> items(int count) {
 
 // The facts labels read: the looks of the hand-picked files, read before.
 PickedLooks pickedLooks;
-const LabelFacts benchFacts{.types = nullptr, .isDirectory = {}, .footprintRules = nullptr, .pickedLooks = &pickedLooks};
+const LabelFacts benchFacts{
+    .types = nullptr, .isDirectory = {}, .footprintRules = nullptr, .pickedLooks = &pickedLooks};
 
 ReviewPresentation presentation(const std::vector<ReviewItem>& list, const RulesByID& rules,
                                 const ReviewPresentation* previous = nullptr,
@@ -181,7 +182,8 @@ Change change(const std::vector<ReviewItem>& list, const RulesByID& rules) {
         start = Clock::now();
         shown = presentation(changedList, rules, &shown, &touched);
         result.presentationMs = std::min(result.presentationMs, milliseconds(start));
-        result.same = result.same && shown.groups() == regrouped.groups() && shown.entryRows == regrouped.entryRows;
+        result.same =
+            result.same && shown.groups() == regrouped.groups() && shown.entryRows == regrouped.entryRows;
         start = Clock::now();
         model->setRows(shown.entryRows);
         result.rowsMs = std::min(result.rowsMs, milliseconds(start));
@@ -291,8 +293,8 @@ int main(int argc, char** argv) {
         "\"saved\":%s,\"withinFrame\":%s}\n",
         count, groups.size(), entries.size(), groupMs, entryMs, meterMs, firstPresentationMs,
         changed.presentationMs, changed.regroupedMs, changed.rowsMs, changed.same ? "true" : "false",
-        changed.oneRowChanged ? "true" : "false", saveMs, firstSaveMs,
-        writeMs, allSaved ? "true" : "false", withinFrame ? "true" : "false");
+        changed.oneRowChanged ? "true" : "false", saveMs, firstSaveMs, writeMs, allSaved ? "true" : "false",
+        withinFrame ? "true" : "false");
     store.reset();
     if (!temporary.empty()) {
         std::error_code ignored;

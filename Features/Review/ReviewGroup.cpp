@@ -15,8 +15,8 @@ std::string ReviewGroup::groupID(const ReviewItem& item, const RulesByID& rules)
     if (!item.project) {
         if (item.ruleID) {
             const auto found = rules.find(*item.ruleID);
-            if (found != rules.end() && !found->second->selection && found->second->ecosystem != "installers" &&
-                found->second->id != "logs.app-logs")
+            if (found != rules.end() && !found->second->selection &&
+                found->second->ecosystem != "installers" && found->second->id != "logs.app-logs")
                 return *item.ruleID;
         }
         return item.path();
@@ -156,7 +156,7 @@ std::optional<ReviewGroup::Grouping> ReviewGroup::regroup(const Grouping& before
     std::vector<std::uint32_t> fromOld(oldCount, none);
     std::unordered_map<std::string, std::uint32_t> fromKey;
     std::vector<std::optional<std::uint32_t>> oldOf; // per new group: the old group it goes on from
-    std::vector<std::string> newIDs;                   // per new group: its id when it is new
+    std::vector<std::string> newIDs;                 // per new group: its id when it is new
     std::size_t nextKey = 0;
     for (std::size_t j = 0; j < items.size(); ++j) {
         out.itemIDs.push_back(items[j].id);

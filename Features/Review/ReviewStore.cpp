@@ -362,7 +362,10 @@ void ReviewStore::remove(const std::vector<Uuid>& ids) {
 }
 
 LabelFacts ReviewStore::diskFacts() const {
-    return LabelFacts{.types = nullptr, .isDirectory = d_->c.isDirectory, .footprintRules = nullptr, .pickedLooks = nullptr};
+    return LabelFacts{.types = nullptr,
+                      .isDirectory = d_->c.isDirectory,
+                      .footprintRules = nullptr,
+                      .pickedLooks = nullptr};
 }
 
 void ReviewStore::keepRules(const std::vector<SharedRule>& rules) {
@@ -689,7 +692,8 @@ void ReviewStore::mergeRestored(const std::expected<RestoredReview, std::string>
         std::vector<SharedRule> rules;
         for (const ReviewItem& item : loaded->items)
             if (item.ruleID && named.insert(*item.ruleID).second)
-                if (const auto rule = d_->catalog.cleanup.find(*item.ruleID); rule != d_->catalog.cleanup.end())
+                if (const auto rule = d_->catalog.cleanup.find(*item.ruleID);
+                    rule != d_->catalog.cleanup.end())
                     rules.emplace_back(rule->second);
         keepRules(rules);
         takeLooks(looks);

@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>

@@ -4,6 +4,7 @@
 #include "Cleanup/VolumeIdentity.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
+#include "Features/Review/ItemLabel.h"
 #include "Features/Review/RestoredReview.h"
 #include "Features/Review/ResultRow.h"
 #include "Features/Review/ReviewSaver.h"
@@ -657,6 +658,51 @@ TEST_F(ReviewStoreTest, OneChangedItemOfTenThousandChangesOneTrayRow) {
     const std::size_t row = std::size_t(changed[0].first);
     EXPECT_EQ(rows.rows()[row].key, before[row].key);
     EXPECT_NE(rows.rows()[row].values, before[row].values);
+}
+
+// A hand-picked item's look (a folder, a file's type) is read off the main thread when the item
+// comes; the tray's presentation reads no disk, so a folder that left after it came keeps its look.
+TEST_F(ReviewStoreTest, HandPickedLooksAreReadOffTheMainThreadAndKept) {
+    const auto folder = tree.folder("work/Renders");
+    const auto film = tree.file("work/film.mp4", 10);
+    std::mutex asking;
+    std::vector<std::thread::id> askedOn;
+    auto c = collaborators();
+    c.isDirectory = [&](const std::string& path) {
+        const std::lock_guard lock(asking);
+        askedOn.push_back(std::this_thread::get_id());
+        return isDirectoryPath(path);
+    };
+    ReviewStore store(c);
+    const CleanupRule& picked = *ItemLabel::builtInRules().at("files.user-picked");
+    ASSERT_TRUE(picked.selection.has_value());
+    ReviewItem folderItem = test::itemAt(folder.string(), 1);
+    ReviewItem filmItem = test::itemAt(film.string(), 2);
+    folderItem.ruleID = filmItem.ruleID = picked.id;
+    store.add({folderItem, filmItem}, {picked});
+    const auto symbols = [&] {
+        std::map<std::string, std::string> out;
+        for (const QVariant& group : store.groups())
+            out[group.toMap()["id"].toString().toStdString()] =
+                group.toMap()["symbol"].toString().toStdString();
+        return out;
+    };
+    const std::map<std::string, std::string> read{{folder.string(), "folder.fill"}, {film.string(), "film"}};
+    test::runUntil([&] { return symbols() == read; });
+
+    std::filesystem::remove_all(tree.path("work"));
+    store.setSelected(!store.list().items[0].isSelected, {folderItem.id});
+    store.remove({filmItem.id});
+    store.add({filmItem}, {picked}); // its look is known: nothing to read again
+    QCoreApplication::processEvents();
+    EXPECT_EQ(symbols(), read);
+    QVariantList items = store.groupItems(QString::fromStdString(folder.string()));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].toMap()["symbol"].toString(), "folder.fill");
+    const std::lock_guard lock(asking);
+    EXPECT_EQ(askedOn.size(), 2u);
+    for (const std::thread::id& thread : askedOn)
+        EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 TEST_F(ReviewStoreTest, ReviewAgainMeasuresOffTheMainThreadAndPutsBack) {
