@@ -84,7 +84,8 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
             index->emplace(groups[i].id, i);
         groupIndex_ = std::move(index);
     }
-    entries = ReviewTrayEntry::entries(groups);
+    std::vector<std::size_t> rowGroups;
+    entries = ReviewTrayEntry::entries(groups, &rowGroups);
     std::optional<std::pair<std::string, double>> burning;
     if (input.freeing)
         burning = std::pair{input.freeing->groupID,
@@ -144,8 +145,8 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
     rows.reserve(entries.size());
     for (std::size_t e = 0; e < entries.size(); ++e) {
         const ReviewTrayEntry& entry = entries[e];
-        const auto* groupRow = entry.as<ReviewTrayEntry::Row>();
-        const bool kept = groupRow && groupShown[*groupAt(groupRow->group.id)];
+        const bool isRow = rowGroups[e] < groups.size();
+        const bool kept = isRow && groupShown[rowGroups[e]];
         // A group's row whose map is the one shown keeps its map and row as they were: in the same
         // place when the shape is kept, else where its id was.
         if (sameShape && kept) {
@@ -186,7 +187,7 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
             map[u"ownerPath"_s] = heading->owner ? ReviewMaps::text(heading->owner->path) : QString();
         } else {
             map[u"kind"_s] = "row";
-            map[u"group"_s] = groupMaps[static_cast<qsizetype>(*groupAt(groupRow->group.id))];
+            map[u"group"_s] = groupMaps[static_cast<qsizetype>(rowGroups[e])];
         }
         RowListModel::Row row{.key = map.value(u"id"_s).toString(), .values = {}};
         row.values.reserve(roleKeys.size());

@@ -1078,7 +1078,26 @@ QString ReviewStore::itemsText(int count) {
 }
 
 void ReviewStore::refreshRunning() {
-    setRunning(d_->c.runningApps());
+    // The process table is read on a helper, one reading at a time: the tray asks every two
+    // seconds while it shows.
+    if (d_->readingRunning)
+        return;
+    d_->readingRunning = true;
+    QPointer<ReviewStore> guard(this);
+    d_->spawn([guard, read = d_->c.runningApps] {
+        std::vector<RunningApplication> running = read();
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, running = std::move(running)]() mutable {
+                if (!guard)
+                    return;
+                guard->d_->readingRunning = false;
+                guard->setRunning(std::move(running));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QString ReviewStore::reasonTitle(const QString& code) const {

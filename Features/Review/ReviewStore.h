@@ -314,7 +314,7 @@ public:
     Q_INVOKABLE QVariantMap detailInfo(const QString& groupID) const;
     // "%lld items" for a count, inflected ("1 item").
     Q_INVOKABLE static QString itemsText(int count);
-    // Reads the running applications again (the tray asks when it shows).
+    // Reads the running applications again off the main thread (the tray asks while it shows).
     Q_INVOKABLE void refreshRunning();
     Q_INVOKABLE QString reasonTitle(const QString& code) const;
     // The meter's segment widths for a bar of `width` points.

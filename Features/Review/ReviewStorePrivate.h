@@ -43,6 +43,8 @@ struct ReviewStore::Private {
     bool rowsPending = false;
     std::unique_ptr<ReviewSaver> saver;
     std::vector<RunningApplication> running;
+    // The running applications are being read.
+    bool readingRunning = false;
     // The run whose callbacks are still welcome; 0 once its result is applied.
     std::uint64_t runNumber = 0;
     std::uint64_t activeRun = 0;

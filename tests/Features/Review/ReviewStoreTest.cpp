@@ -705,6 +705,28 @@ TEST_F(ReviewStoreTest, HandPickedLooksAreReadOffTheMainThreadAndKept) {
         EXPECT_NE(thread, std::this_thread::get_id());
 }
 
+// The tray asks for the running applications every two seconds while it shows: the process table
+// is read off the main thread, one reading at a time.
+TEST_F(ReviewStoreTest, RunningApplicationsAreReadOffTheMainThread) {
+    std::mutex asking;
+    std::vector<std::thread::id> askedOn;
+    auto c = collaborators();
+    c.runningApps = [&] {
+        const std::lock_guard lock(asking);
+        askedOn.push_back(std::this_thread::get_id());
+        return std::vector<RunningApplication>{{"org.example.Browser", "Browser"}};
+    };
+    ReviewStore store(c);
+    store.refreshRunning();
+    store.refreshRunning(); // while the first reads: nothing more
+    EXPECT_TRUE(store.running().empty());
+    test::runUntil([&] { return !store.running().empty(); });
+    EXPECT_EQ(store.running(), (std::vector<RunningApplication>{{"org.example.Browser", "Browser"}}));
+    const std::lock_guard lock(asking);
+    ASSERT_EQ(askedOn.size(), 1u);
+    EXPECT_NE(askedOn[0], std::this_thread::get_id());
+}
+
 TEST_F(ReviewStoreTest, ReviewAgainMeasuresOffTheMainThreadAndPutsBack) {
     const auto file = tree.file("work/grown.bin", 10);
     ReviewItem item = measuredItem(file);
