@@ -624,6 +624,37 @@ TEST_F(ReviewStoreTest, ListBookkeepingAndTray) {
     EXPECT_TRUE(store.movedPaths().empty());
 }
 
+// Selecting or removing a whole group is one change of the list, however many items it holds:
+// each change walks the list and snapshots it for the saver.
+TEST_F(ReviewStoreTest, AGroupIsSelectedOrRemovedInOneChange) {
+    ReviewStore store(collaborators());
+    CleanupRule cache;
+    cache.id = "test.cache";
+    cache.ecosystem = "test";
+    std::vector<ReviewItem> items;
+    for (int i = 0; i < 3; ++i) {
+        ReviewItem item = test::itemAt("/v/cache/" + std::to_string(i), 1 + i);
+        item.ruleID = cache.id;
+        items.push_back(ReviewItem::make(item, true));
+    }
+    const ReviewItem other = test::itemAt("/v/other", 9);
+    items.push_back(ReviewItem::make(other, true));
+    store.add(items, {cache});
+    ASSERT_EQ(store.groupCount(), 2);
+    int changes = 0;
+    QObject::connect(&store, &ReviewStore::listChanged, [&] { ++changes; });
+    store.selectGroup("test.cache", false);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(store.selectedCount(), 1);
+    EXPECT_FALSE(store.isSelected(QString::fromStdString(items[1].id.text())));
+    store.setSelected(true, {Uuid::random()}); // no such item: no change
+    EXPECT_EQ(changes, 1);
+    store.removeGroup("test.cache");
+    EXPECT_EQ(changes, 2);
+    ASSERT_EQ(store.list().items.size(), 1u);
+    EXPECT_EQ(store.list().items[0].id, other.id);
+}
+
 // The tray's rows change row by row: one item of 10,000 changed is one row told, no reset.
 TEST_F(ReviewStoreTest, OneChangedItemOfTenThousandChangesOneTrayRow) {
     ReviewStore store(collaborators());
