@@ -4,18 +4,38 @@
 #include "Cleanup/GroupWork.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/SystemErase.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 namespace kelvarin {
 
 using Code = CleanupReason::Code;
 
-std::expected<void, FileManagerError> SystemTrashEraser::erase(const std::string& path) {
-    return SystemErase::removeItem(path, environment_);
+std::expected<void, FileManagerError> SystemTrashEraser::erase(const std::string& path,
+                                                               const FileIdentity& expected) {
+    const std::filesystem::path item(path);
+    const std::string name = item.filename().string();
+    if (!item.is_absolute() || name.empty() || name == "." || name == "..")
+        return std::unexpected(FileManagerError::fromErrno(EINVAL));
+    const UniqueFd folder = openFolderWithoutLinks(item.parent_path().string());
+    if (!folder)
+        return std::unexpected(FileManagerError::fromErrno(errno != 0 ? errno : ENOENT));
+    struct stat held {};
+    if (::fstat(folder.get(), &held) != 0)
+        return std::unexpected(FileManagerError::fromErrno(errno));
+    const std::uint64_t inode = expected.inode;
+    const dev_t device = held.st_dev;
+    return SystemErase::removeItemIn(
+        folder.get(), name,
+        [inode, device](const struct stat& facts) { return facts.st_ino == inode && facts.st_dev == device; },
+        item, environment_);
 }
 
 bool TrashEmptier::isInTrash(const std::string& trashPath) const {
@@ -45,122 +65,174 @@ TrashEmptier::Outcome TrashEmptier::check(const Uuid& id, const HistoryResult<Hi
     return item;
 }
 
-std::vector<TrashEmptier::Outcome> TrashEmptier::deleteGroup(std::span<const Uuid> ids, std::size_t& next,
-                                                             double now, GroupPace& pace) {
-    VolumeIdentity::Scope volumes;
-    pace.start();
-    std::vector<Outcome> outcomes;
-    std::vector<Uuid> removing;
-    std::set<Uuid> seenIDs;
-    std::set<std::string> seenPaths;
-    // The rows the group may need, read in one go; when that fails each id reads its own.
-    const std::size_t first = next;
-    const auto known =
-        store.itemsAndCompanions(ids.subspan(first, std::min(ids.size() - first, GroupPace::groupItems)));
-    while (next < ids.size() && !pace.full(outcomes.size(), removing.size())) {
-        // The same item, or the same Trash entry, a second time waits for the first one's outcome.
-        if (seenIDs.contains(ids[next]))
-            break;
-        Outcome outcome = check(ids[next], known ? (*known)[next - first].item : store.item(ids[next]));
-        if (const auto* item = std::get_if<HistoryItem>(&outcome)) {
-            if (!seenPaths.insert(*item->trashPath).second)
-                break;
-            removing.push_back(item->id);
-        }
-        seenIDs.insert(ids[next]);
-        outcomes.push_back(std::move(outcome));
-        ++next;
-    }
-
-    const auto keep = [](Outcome& outcome, Code code, std::string detail) {
-        HistoryItem item = std::get<HistoryItem>(outcome);
-        const Uuid id = item.id;
-        outcome = TrashDeletionReport::Kept{id, std::move(item), CleanupReason{code, std::move(detail)}};
+// One call of deleteForGood: every outcome keeps its slot, so the history rows of a group's
+// removals, written only with the next group's marks, still reach the report.
+struct TrashEmptier::Run {
+    // What the last group's removals still have to write: each slot's item deleted, or back to
+    // trashed with its removal's message.
+    struct Unwritten {
+        std::vector<std::size_t> erasedAt;
+        std::vector<Uuid> erased;
+        std::vector<std::size_t> refusedAt;
+        std::vector<ReasonUpdate> refused;
+        std::set<Uuid> ids;
+        bool empty() const { return erased.empty() && refused.empty(); }
     };
-    // Every item is marked deleting before any is removed; a refusal removes none.
-    if (!store.markDeleting(removing, now)) {
-        for (auto& outcome : outcomes) {
-            if (std::holds_alternative<HistoryItem>(outcome))
-                keep(outcome, Code::deleteFailed, historyRefused);
-        }
-        return outcomes;
-    }
-    // The group's entries are distinct and each is examined again as it is removed.
-    std::vector<std::optional<std::string>> failures(outcomes.size());
-    const auto erasesStarted = std::chrono::steady_clock::now();
-    GroupWork::forEach(outcomes.size(), eraser.takesConcurrentCalls(), [&](std::size_t i) {
-        if (const auto* item = std::get_if<HistoryItem>(&outcomes[i])) {
-            if (auto removed = eraser.erase(*item->trashPath); !removed)
-                failures[i] = removed.error().message;
-        }
-    });
-    pace.acted(erasesStarted, removing.size());
-    std::vector<Uuid> erased;
-    std::vector<ReasonUpdate> refused;
-    std::vector<std::size_t> refusedAt;
-    std::vector<std::string> messages;
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        const auto* item = std::get_if<HistoryItem>(&outcomes[i]);
-        if (item == nullptr)
-            continue;
-        if (failures[i]) {
-            messages.push_back(std::move(*failures[i]));
-            refused.push_back({item->id, "deleteFailed: " + messages.back()});
-            refusedAt.push_back(i);
-        } else {
-            erased.push_back(item->id);
-        }
-    }
-    // A failed write after the removal is left to the next settling: the item stays deleting.
-    const auto deleted = store.markDeleted(erased, now);
-    const auto back = store.markTrashed(refused, now);
-    for (std::size_t i = 0, d = 0, r = 0; i < outcomes.size(); ++i) {
-        if (!std::holds_alternative<HistoryItem>(outcomes[i]))
-            continue;
-        if (r < refusedAt.size() && refusedAt[r] == i) {
-            if (back)
-                outcomes[i] = (*back)[r];
-            keep(outcomes[i], Code::deleteFailed, messages[r]);
-            ++r;
-        } else {
-            if (deleted)
-                outcomes[i] = (*deleted)[d];
-            ++d;
-        }
-    }
-    return outcomes;
-}
 
-std::vector<TrashEmptier::Outcome> TrashEmptier::deleteAll(std::span<const Uuid> ids, double now,
-                                                           GroupPace& pace) {
-    std::vector<Outcome> outcomes;
-    std::size_t next = 0;
-    while (next < ids.size()) {
-        auto group = deleteGroup(ids, next, now, pace);
-        outcomes.insert(outcomes.end(), std::make_move_iterator(group.begin()),
-                        std::make_move_iterator(group.end()));
+    const TrashEmptier& emptier;
+    double now;
+    GroupPace pace;
+    std::vector<Outcome> slots;
+    Unwritten unwritten;
+
+    // Takes the rows the history gave back for written outcomes; a failed write leaves the rows
+    // as loaded, and the items deleting until the next settling.
+    void settle(const Unwritten& written, const std::vector<HistoryItem>* deleted,
+                const std::vector<HistoryItem>* trashed) {
+        for (std::size_t d = 0; deleted && d < written.erasedAt.size(); ++d)
+            slots[written.erasedAt[d]] = (*deleted)[d];
+        for (std::size_t r = 0; trashed && r < written.refusedAt.size(); ++r)
+            std::get<TrashDeletionReport::Kept>(slots[written.refusedAt[r]]).item = (*trashed)[r];
     }
-    return outcomes;
-}
+
+    void writeAlone(const Unwritten& written) {
+        const auto deleted = emptier.store.markDeleted(written.erased, now);
+        const auto trashed = emptier.store.markTrashed(written.refused, now);
+        settle(written, deleted ? &*deleted : nullptr, trashed ? &*trashed : nullptr);
+    }
+
+    void flush() {
+        if (!unwritten.empty())
+            writeAlone(std::exchange(unwritten, {}));
+    }
+
+    // Marks `removing` deleting, together with the last group's outcomes when there are any.
+    bool markDeleting(const std::vector<Uuid>& removing) {
+        if (removing.empty())
+            return true;
+        if (unwritten.empty())
+            return emptier.store.markDeleting(removing, now).has_value();
+        const Unwritten last = std::exchange(unwritten, {});
+        if (auto marks = emptier.store.markRemovalsAndDeleting(last.erased, last.refused, removing, now)) {
+            settle(last, &marks->deleted, &marks->trashed);
+            return true;
+        }
+        // Written apart, a failure of one part keeps what the part alone decides.
+        writeAlone(last);
+        return emptier.store.markDeleting(removing, now).has_value();
+    }
+
+    // Deletes the ids from `next` on that fit one group, advancing `next` past them, and answers
+    // their slots.
+    std::vector<std::size_t> group(std::span<const Uuid> ids, std::size_t& next) {
+        VolumeIdentity::Scope volumes;
+        // An item whose outcome waits to be written is read again only after the write.
+        if (next < ids.size() && unwritten.ids.contains(ids[next]))
+            flush();
+        pace.start();
+        std::vector<std::size_t> taken;
+        std::vector<Uuid> removing;
+        std::set<Uuid> seenIDs;
+        std::set<std::string> seenPaths;
+        // The rows the group may need, read in one go; when that fails each id reads its own.
+        const std::size_t first = next;
+        const auto known = emptier.store.itemsAndCompanions(
+            ids.subspan(first, std::min(ids.size() - first, GroupPace::groupItems)));
+        while (next < ids.size() && !pace.full(taken.size(), removing.size())) {
+            // The same item, or the same Trash entry, a second time waits for the first one's outcome.
+            if (seenIDs.contains(ids[next]) || unwritten.ids.contains(ids[next]))
+                break;
+            Outcome outcome =
+                emptier.check(ids[next], known ? (*known)[next - first].item : emptier.store.item(ids[next]));
+            if (const auto* item = std::get_if<HistoryItem>(&outcome)) {
+                if (!seenPaths.insert(*item->trashPath).second)
+                    break;
+                removing.push_back(item->id);
+            }
+            seenIDs.insert(ids[next]);
+            slots.push_back(std::move(outcome));
+            taken.push_back(slots.size() - 1);
+            ++next;
+        }
+
+        const auto keep = [&](std::size_t slot, Code code, std::string detail) {
+            HistoryItem item = std::get<HistoryItem>(std::move(slots[slot]));
+            const Uuid id = item.id;
+            slots[slot] =
+                TrashDeletionReport::Kept{id, std::move(item), CleanupReason{code, std::move(detail)}};
+        };
+        // Every item is marked deleting before any is removed; a refusal removes none.
+        if (!markDeleting(removing)) {
+            for (const std::size_t slot : taken) {
+                if (std::holds_alternative<HistoryItem>(slots[slot]))
+                    keep(slot, Code::deleteFailed, historyRefused);
+            }
+            return taken;
+        }
+        if (removing.empty())
+            return taken;
+        // The group's entries are distinct and each is examined again as it is removed.
+        std::vector<std::optional<std::string>> failures(taken.size());
+        const auto erasesStarted = std::chrono::steady_clock::now();
+        GroupWork::forEach(taken.size(), emptier.eraser.takesConcurrentCalls(), [&](std::size_t i) {
+            if (const auto* item = std::get_if<HistoryItem>(&slots[taken[i]])) {
+                if (auto removed = emptier.eraser.erase(*item->trashPath, item->identity); !removed)
+                    failures[i] = removed.error().message;
+            }
+        });
+        pace.acted(erasesStarted, removing.size());
+        // The outcomes go with the next group's marks; a failed removal is reported kept now.
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            const auto* item = std::get_if<HistoryItem>(&slots[taken[i]]);
+            if (item == nullptr)
+                continue;
+            unwritten.ids.insert(item->id);
+            if (failures[i]) {
+                unwritten.refused.push_back({item->id, "deleteFailed: " + *failures[i]});
+                unwritten.refusedAt.push_back(taken[i]);
+                keep(taken[i], Code::deleteFailed, std::move(*failures[i]));
+            } else {
+                unwritten.erased.push_back(item->id);
+                unwritten.erasedAt.push_back(taken[i]);
+            }
+        }
+        return taken;
+    }
+
+    std::vector<std::size_t> all(std::span<const Uuid> ids) {
+        std::vector<std::size_t> taken;
+        std::size_t next = 0;
+        while (next < ids.size()) {
+            const auto part = group(ids, next);
+            taken.insert(taken.end(), part.begin(), part.end());
+        }
+        return taken;
+    }
+};
 
 TrashDeletionReport TrashEmptier::deleteForGood(const std::vector<Uuid>& ids, double now) {
-    TrashDeletionReport report;
+    Run run{*this, now, {}, {}, {}};
     const std::set<Uuid> requested(ids.begin(), ids.end());
-    GroupPace pace;
+    // Slots in report order: a requested item, then the companions removed with it.
+    struct Entry {
+        std::size_t slot;
+        bool companion;
+    };
+    std::vector<Entry> order;
     std::size_t next = 0;
     while (next < ids.size()) {
-        auto outcomes = deleteGroup(ids, next, now, pace);
+        const auto taken = run.group(ids, next);
         // The companions of the group's deleted items go next, each listed after its item.
         std::vector<Uuid> deletedIDs;
-        for (const auto& outcome : outcomes) {
-            if (const auto* item = std::get_if<HistoryItem>(&outcome))
+        for (const std::size_t slot : taken) {
+            if (const auto* item = std::get_if<HistoryItem>(&run.slots[slot]))
                 deletedIDs.push_back(item->id);
         }
         const auto known = store.itemsAndCompanions(deletedIDs);
         std::vector<Uuid> companionIDs;
         std::vector<std::size_t> owners;
-        for (std::size_t i = 0, d = 0; i < outcomes.size(); ++i) {
-            const auto* item = std::get_if<HistoryItem>(&outcomes[i]);
+        for (std::size_t i = 0, d = 0; i < taken.size(); ++i) {
+            const auto* item = std::get_if<HistoryItem>(&run.slots[taken[i]]);
             if (item == nullptr)
                 continue;
             const auto companions = known ? HistoryResult<std::vector<HistoryItem>>((*known)[d].companions)
@@ -175,19 +247,22 @@ TrashDeletionReport TrashEmptier::deleteForGood(const std::vector<Uuid>& ids, do
                 owners.push_back(i);
             }
         }
-        auto companionOutcomes = deleteAll(companionIDs, now, pace);
-        for (std::size_t i = 0, c = 0; i < outcomes.size(); ++i) {
-            if (auto* kept = std::get_if<TrashDeletionReport::Kept>(&outcomes[i])) {
-                report.kept.push_back(std::move(*kept));
-                continue;
-            }
-            report.deleted.push_back(std::get<HistoryItem>(std::move(outcomes[i])));
-            for (; c < owners.size() && owners[c] == i; ++c) {
-                if (auto* deleted =
-                        std::get_if<HistoryItem>(&companionOutcomes[c])) // kept ones go unreported
-                    report.deleted.push_back(std::move(*deleted));
-            }
+        const auto companionSlots = run.all(companionIDs);
+        for (std::size_t i = 0, c = 0; i < taken.size(); ++i) {
+            order.push_back({taken[i], false});
+            for (; c < owners.size() && owners[c] == i; ++c)
+                order.push_back({companionSlots[c], true});
         }
+    }
+    run.flush();
+
+    TrashDeletionReport report;
+    for (const auto& entry : order) {
+        auto& outcome = run.slots[entry.slot];
+        if (auto* deleted = std::get_if<HistoryItem>(&outcome))
+            report.deleted.push_back(std::move(*deleted));
+        else if (!entry.companion) // kept companions go unreported
+            report.kept.push_back(std::get<TrashDeletionReport::Kept>(std::move(outcome)));
     }
     return report;
 }

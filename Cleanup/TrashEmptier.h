@@ -20,7 +20,10 @@ namespace kelvarin {
 class TrashEraser {
 public:
     virtual ~TrashEraser() = default;
-    virtual std::expected<void, FileManagerError> erase(const std::string& path) = 0;
+    // `expected` is the file the checks found at `path`: what the name holds when it goes must
+    // still be that file.
+    virtual std::expected<void, FileManagerError> erase(const std::string& path,
+                                                        const FileIdentity& expected) = 0;
     // Whether several threads may call it at once, each for another item.
     virtual bool takesConcurrentCalls() const { return false; }
 };
@@ -29,7 +32,10 @@ class SystemTrashEraser final : public TrashEraser {
 public:
     SystemTrashEraser() : environment_(TrashEnvironment::current()) {}
     explicit SystemTrashEraser(TrashEnvironment environment) : environment_(std::move(environment)) {}
-    std::expected<void, FileManagerError> erase(const std::string& path) override;
+    // Removes through the item's folder opened without following a link anywhere, and only while
+    // the name there still holds the expected file.
+    std::expected<void, FileManagerError> erase(const std::string& path,
+                                                const FileIdentity& expected) override;
     bool takesConcurrentCalls() const override { return true; }
 
 private:
@@ -57,7 +63,8 @@ struct TrashDeletionReport {
 
 // Deletes for good what a cleanup moved to the Trash, only while the history shows it there and
 // the copy directly in one of the user's Trash folders is still the moved file. Items go in groups
-// whose history changes share their commits.
+// whose history changes share their commits: a group's marks as deleting, before any of it is
+// removed, are written together with the outcomes of the group before.
 struct TrashEmptier {
     HistoryStore& store;
     TrashEraser& eraser;
@@ -72,13 +79,9 @@ struct TrashEmptier {
     using Outcome = std::variant<HistoryItem, TrashDeletionReport::Kept>;
 
 private:
+    struct Run;
     // The checks before anything is removed: the item to remove, or why it is kept.
     Outcome check(const Uuid& id, const HistoryResult<HistoryItem>& loaded) const;
-    // Deletes the ids from `next` on that fit one group, advancing `next` past them; the items are
-    // marked deleting in one commit before any is removed, and their outcomes in one after.
-    std::vector<Outcome> deleteGroup(std::span<const Uuid> ids, std::size_t& next, double now,
-                                     GroupPace& pace);
-    std::vector<Outcome> deleteAll(std::span<const Uuid> ids, double now, GroupPace& pace);
 };
 
 } // namespace kelvarin

@@ -27,7 +27,7 @@ bool sameFolder(int a, int b) {
 
 } // namespace
 
-std::expected<void, FileManagerError> TrashListedEraser::erase(const std::string& path) {
+std::expected<void, FileManagerError> TrashListedEraser::erase(const std::string& path, const FileIdentity&) {
     const auto listed = listed_.find(path);
     if (listed == listed_.end())
         return refused(notListed);

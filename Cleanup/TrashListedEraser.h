@@ -24,7 +24,9 @@ public:
                       TrashEnvironment environment)
         : listed_(std::move(listed)), reader_(std::move(reader)), environment_(std::move(environment)) {}
 
-    std::expected<void, FileManagerError> erase(const std::string& path) override;
+    // Judges by the listed identity, which the page measured, not by the history's.
+    std::expected<void, FileManagerError> erase(const std::string& path, const FileIdentity&) override;
+    std::expected<void, FileManagerError> erase(const std::string& path) { return erase(path, {}); }
 
 private:
     std::map<std::string, FileIdentity> listed_;

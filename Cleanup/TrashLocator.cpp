@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -113,15 +114,24 @@ bool TrashLocator::isInTrash(const std::string& trashPath) const {
     std::string trimmed = trashPath;
     while (trimmed.size() > 1 && trimmed.back() == '/')
         trimmed.pop_back();
-    const auto parent = folderIdentity(fs::path(trimmed).parent_path().string());
+    const std::string parentPath = fs::path(trimmed).parent_path().string();
+    const auto parent = folderIdentity(parentPath);
     if (!parent)
         return false;
     // Any Trash folder of the user on the volume counts: our older items may lie in another one.
-    for (const auto& folder : trashFolders(trimmed)) {
-        if (folderIdentity(folder) == parent)
-            return true;
-    }
-    return false;
+    // Items of one folder and device share that list, read once while a group is decided.
+    struct stat item {};
+    const std::string device = ::lstat(trimmed.c_str(), &item) == 0 ? std::to_string(item.st_dev) : "none";
+    const auto folders =
+        VolumeIdentity::folderIdentities("trash folders\n" + device + "\n" + parentPath, [&] {
+            VolumeIdentity::FolderIdentities identities;
+            for (const auto& folder : trashFolders(trimmed)) {
+                if (const auto identity = folderIdentity(folder))
+                    identities.push_back(*identity);
+            }
+            return identities;
+        });
+    return std::ranges::find(folders, *parent) != folders.end();
 }
 
 bool TrashLocator::itemExists(const std::string& path) {

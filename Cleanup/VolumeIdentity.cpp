@@ -22,6 +22,7 @@ struct Scope::Readings {
     std::optional<std::map<dev_t, std::string>> links;
     std::map<dev_t, std::optional<std::string>> devices;
     std::optional<std::set<std::string>> mounted;
+    std::map<std::string, FolderIdentities> folders;
 };
 
 namespace {
@@ -132,6 +133,15 @@ std::set<std::string> mountedVolumeUUIDs() {
     if (!current->mounted)
         current->mounted = readMounted();
     return *current->mounted;
+}
+
+FolderIdentities folderIdentities(const std::string& key, const std::function<FolderIdentities()>& read) {
+    if (current == nullptr)
+        return read();
+    const auto known = current->folders.find(key);
+    if (known != current->folders.end())
+        return known->second;
+    return current->folders.emplace(key, read()).first->second;
 }
 
 Scope::Scope() {

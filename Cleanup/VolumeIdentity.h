@@ -2,11 +2,14 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The UUID text a file identity names its volume by: the file system's own UUID (from
 // /dev/disk/by-uuid) when it has one, else one derived from the file-system id and the device, so
@@ -23,9 +26,14 @@ std::optional<std::string> uuidOfPath(std::string_view path, dev_t device);
 // The UUIDs of all mounted file systems; volumes that cannot be examined are skipped.
 std::set<std::string> mountedVolumeUUIDs();
 
+// Folder identities (device, file number) that `read` gives for `key`, such as the Trash folders
+// of an item's folder: inside a scope read once per key, outside read on every call.
+using FolderIdentities = std::vector<std::pair<dev_t, ino_t>>;
+FolderIdentities folderIdentities(const std::string& key, const std::function<FolderIdentities()>& read);
+
 // While a scope lives, this thread reads the UUID links, each device's UUID and the mount table at
-// most once: a run that examines many items in one short stretch pays for them once per stretch,
-// not once per item. A scope opened inside another shares the outer one's readings.
+// most once, and each key of folderIdentities: a run that examines many items in one short stretch pays for
+// them once per stretch, not once per item. A scope opened inside another shares the outer one's readings.
 class Scope final {
 public:
     Scope();

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace kelvarin {
@@ -131,10 +132,14 @@ std::expected<UniqueFd, DirectoryReadError> BulkDirectoryReader::openAt(int pare
         name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
         return std::unexpected(DirectoryReadError::system(EINVAL));
     }
-    const std::string terminated(name);
-    UniqueFd folder(retryOnInterrupt([&] {
-        return ::openat(parent, terminated.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }));
+    // A name is at most NAME_MAX bytes; anything longer is refused by the kernel all the same.
+    if (name.size() > NAME_MAX)
+        return std::unexpected(DirectoryReadError::fromErrno(ENAMETOOLONG));
+    char terminated[NAME_MAX + 1];
+    std::memcpy(terminated, name.data(), name.size());
+    terminated[name.size()] = '\0';
+    UniqueFd folder(retryOnInterrupt(
+        [&] { return ::openat(parent, terminated, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
     if (!folder)
         return std::unexpected(DirectoryReadError::fromErrno(errno));
     return folder;
@@ -164,10 +169,19 @@ std::expected<void, DirectoryReadError> BulkDirectoryReader::read(std::string_vi
 
 std::expected<void, DirectoryReadError>
 BulkDirectoryReader::list(int folder, const ShouldContinue& shouldContinue, const OnEntry& onEntry) {
-    struct stat folderStat {};
-    if (::fstat(folder, &folderStat) != 0)
-        return std::unexpected(DirectoryReadError::fromErrno(errno));
-    const auto folderDevice = static_cast<std::uint64_t>(folderStat.st_dev);
+    // The folder's own device is asked only when an entry needs it: a subfolder that does not
+    // call itself a mount root, or an entry that cannot be examined. Folders without subfolders
+    // are most folders, and they skip the call.
+    std::optional<std::uint64_t> folderDevice;
+    const auto deviceOfFolder = [&]() -> std::expected<std::uint64_t, DirectoryReadError> {
+        if (!folderDevice) {
+            struct stat folderStat {};
+            if (::fstat(folder, &folderStat) != 0)
+                return std::unexpected(DirectoryReadError::fromErrno(errno));
+            folderDevice = static_cast<std::uint64_t>(folderStat.st_dev);
+        }
+        return *folderDevice;
+    };
     const unsigned mask = entryStatMask | (requestsUserAccess_ ? accessStatMask : 0u);
 
     if (!shouldContinue())
@@ -204,16 +218,20 @@ BulkDirectoryReader::list(int folder, const ShouldContinue& shouldContinue, cons
             batchHadEntries = true;
 
             DirectoryEntry entry;
-            struct statx facts {};
+            // Filled whole by the kernel on success and not read on failure.
+            struct statx facts;
             if (::statx(folder, nameBytes, entryStatFlags, mask, &facts) != 0) {
                 const int error = errno;
                 // Gone between the listing and the look: it is no longer in the folder.
                 if (error == ENOENT)
                     continue;
+                const auto device = deviceOfFolder();
+                if (!device)
+                    return std::unexpected(device.error());
                 entry.kind = kindOfDirentType(type);
                 entry.fileID = inode;
                 entry.errorCode = error;
-                entry.device = folderDevice;
+                entry.device = *device;
                 onEntry(entry, name);
                 continue;
             }
@@ -228,8 +246,14 @@ BulkDirectoryReader::list(int folder, const ShouldContinue& shouldContinue, cons
             }
             if (entry.kind == DirectoryEntry::Kind::directory) {
                 const auto mountBits = STATX_ATTR_MOUNT_ROOT | STATX_ATTR_AUTOMOUNT;
-                entry.isMountPoint = (facts.stx_attributes_mask & facts.stx_attributes & mountBits) != 0 ||
-                                     entry.device != folderDevice;
+                entry.isMountPoint = (facts.stx_attributes_mask & facts.stx_attributes & mountBits) != 0;
+                if (!entry.isMountPoint) {
+                    // Another device without a mount root: a subvolume, which a scan does not enter.
+                    const auto device = deviceOfFolder();
+                    if (!device)
+                        return std::unexpected(device.error());
+                    entry.isMountPoint = entry.device != *device;
+                }
             } else {
                 entry.linkCount = facts.stx_nlink;
                 entry.logicalSize = static_cast<std::int64_t>(facts.stx_size);

@@ -593,36 +593,71 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::markUnavailable(std::span<
     });
 }
 
+HistoryStore::Transition HistoryStore::deletingTransition(const Uuid& id, double date) {
+    return Transition{id,
+                      trashedOnly,
+                      ItemStatus::deleting,
+                      "UPDATE items SET status = 'deleting', reason = NULL, updated_at = ? WHERE id = ?",
+                      {date, id.text()}};
+}
+
+HistoryStore::Transition HistoryStore::deletedTransition(const Uuid& id, double date) {
+    return Transition{id,
+                      deletingOnly,
+                      ItemStatus::deleted,
+                      "UPDATE items SET status = 'deleted', reason = NULL, updated_at = ? WHERE id = ?",
+                      {date, id.text()}};
+}
+
+HistoryStore::Transition HistoryStore::trashedTransition(const ReasonUpdate& u, double date) {
+    return Transition{u.itemID,
+                      deletingOnly,
+                      ItemStatus::trashed,
+                      "UPDATE items SET status = 'trashed', reason = ?, updated_at = ? WHERE id = ?",
+                      {u.reason, date, u.itemID.text()}};
+}
+
 HistoryResult<std::vector<HistoryItem>> HistoryStore::markDeleting(std::span<const Uuid> itemIDs,
                                                                    double date) {
-    return transitionsOf(itemIDs, [&](const Uuid& id) {
-        return Transition{id,
-                          trashedOnly,
-                          ItemStatus::deleting,
-                          "UPDATE items SET status = 'deleting', reason = NULL, updated_at = ? WHERE id = ?",
-                          {date, id.text()}};
-    });
+    return transitionsOf(itemIDs, [&](const Uuid& id) { return deletingTransition(id, date); });
 }
 
 HistoryResult<std::vector<HistoryItem>> HistoryStore::markDeleted(std::span<const Uuid> itemIDs,
                                                                   double date) {
-    return transitionsOf(itemIDs, [&](const Uuid& id) {
-        return Transition{id,
-                          deletingOnly,
-                          ItemStatus::deleted,
-                          "UPDATE items SET status = 'deleted', reason = NULL, updated_at = ? WHERE id = ?",
-                          {date, id.text()}};
-    });
+    return transitionsOf(itemIDs, [&](const Uuid& id) { return deletedTransition(id, date); });
 }
 
 HistoryResult<std::vector<HistoryItem>> HistoryStore::markTrashed(std::span<const ReasonUpdate> items,
                                                                   double date) {
-    return transitionsOf(items, [&](const ReasonUpdate& u) {
-        return Transition{u.itemID,
-                          deletingOnly,
-                          ItemStatus::trashed,
-                          "UPDATE items SET status = 'trashed', reason = ?, updated_at = ? WHERE id = ?",
-                          {u.reason, date, u.itemID.text()}};
+    return transitionsOf(items, [&](const ReasonUpdate& u) { return trashedTransition(u, date); });
+}
+
+HistoryResult<HistoryStore::DeletionMarks>
+HistoryStore::markRemovalsAndDeleting(std::span<const Uuid> deleted, std::span<const ReasonUpdate> trashed,
+                                      std::span<const Uuid> deleting, double date) {
+    if (deleted.empty() && trashed.empty() && deleting.empty())
+        return DeletionMarks{};
+    std::vector<Transition> changes;
+    changes.reserve(deleted.size() + trashed.size() + deleting.size());
+    for (const auto& id : deleted)
+        changes.push_back(deletedTransition(id, date));
+    for (const auto& update : trashed)
+        changes.push_back(trashedTransition(update, date));
+    for (const auto& id : deleting)
+        changes.push_back(deletingTransition(id, date));
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<DeletionMarks> {
+        auto rows = applyTransitions(connection, changes);
+        if (!rows)
+            return std::unexpected(std::move(rows.error()));
+        DeletionMarks marks;
+        const auto take = [&](std::size_t from, std::size_t count) {
+            return std::vector<HistoryItem>(std::make_move_iterator(rows->begin() + from),
+                                            std::make_move_iterator(rows->begin() + from + count));
+        };
+        marks.deleted = take(0, deleted.size());
+        marks.trashed = take(deleted.size(), trashed.size());
+        marks.deleting = take(deleted.size() + trashed.size(), deleting.size());
+        return marks;
     });
 }
 

@@ -147,6 +147,18 @@ public:
     [[nodiscard]] HistoryResult<OutcomesAndItems>
     recordOutcomesAndAddItems(std::span<const OutcomeUpdate> outcomes, std::span<const NewHistoryRow> rows,
                               const Uuid& sessionID, double date);
+    // The outcomes of one group's removals for good (deleted, or back to trashed after a failed
+    // removal) and the next group's marks as deleting, in that order, in one write transaction with
+    // each row checked as its batch form above checks it; a failure of any row writes nothing.
+    struct DeletionMarks {
+        std::vector<HistoryItem> deleted;
+        std::vector<HistoryItem> trashed;
+        std::vector<HistoryItem> deleting;
+    };
+    [[nodiscard]] HistoryResult<DeletionMarks> markRemovalsAndDeleting(std::span<const Uuid> deleted,
+                                                                       std::span<const ReasonUpdate> trashed,
+                                                                       std::span<const Uuid> deleting,
+                                                                       double date);
     [[nodiscard]] HistoryResult<HistorySession> finishSession(const Uuid& sessionID, double date,
                                                               bool interrupted);
     // Deletes the finished sessions (started strictly before the cutoff, when one is given) that
@@ -172,6 +184,9 @@ private:
     [[nodiscard]] static HistoryResult<std::vector<HistoryItem>>
     applyTransitions(DatabaseConnection& connection, std::span<const Transition> changes);
     static Transition outcomeTransition(const OutcomeUpdate& update, double date);
+    static Transition deletingTransition(const Uuid& id, double date);
+    static Transition deletedTransition(const Uuid& id, double date);
+    static Transition trashedTransition(const ReasonUpdate& update, double date);
     // The batch of one change a row, made by `change`.
     template <class Row, class Change>
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> transitionsOf(std::span<const Row> rows,

@@ -21,14 +21,6 @@ NodeID remap(NodeID id, std::uint32_t firstFolded, std::span<const std::uint32_t
 
 } // namespace
 
-bool TreeFragment::hasRoomFor(std::size_t nodes, std::size_t nameBytes) const {
-    if (id < 0 || static_cast<std::uint32_t>(id) >= maxFragments)
-        return false;
-    if (nodeCount() + static_cast<std::uint64_t>(nodes) > maxNodes)
-        return false;
-    return names.size() + static_cast<std::uint64_t>(nameBytes) <= maxNameBytes;
-}
-
 NodeID TreeFragment::append(NodeID parentID, NodeFlags nodeFlags, std::int64_t allocatedBytes,
                             std::int64_t logicalBytes, std::uint32_t items, std::int64_t modificationSeconds,
                             std::string_view name) {

@@ -36,8 +36,15 @@ struct TreeFragment {
     explicit TreeFragment(std::int32_t fragmentID) : id(fragmentID) {}
 
     std::uint32_t nodeCount() const { return static_cast<std::uint32_t>(parent.size()); }
-    // Whether one more node with a name of `nameBytes` bytes fits the identifier layout.
-    bool hasRoomFor(std::size_t nodes = 1, std::size_t nameBytes = 0) const;
+    // Whether one more node with a name of `nameBytes` bytes fits the identifier layout. Asked
+    // for every listed entry, so it stays inline.
+    bool hasRoomFor(std::size_t nodes = 1, std::size_t nameBytes = 0) const {
+        if (id < 0 || static_cast<std::uint32_t>(id) >= maxFragments)
+            return false;
+        if (nodeCount() + static_cast<std::uint64_t>(nodes) > maxNodes)
+            return false;
+        return names.size() + static_cast<std::uint64_t>(nameBytes) <= maxNameBytes;
+    }
 
     // Appends a node without children. Returns NodeID::none() and appends nothing when the fragment
     // is full or its id is outside 0...31; callers check hasRoomFor first.

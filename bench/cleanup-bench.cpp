@@ -70,9 +70,10 @@ struct TimedEraser final : TrashEraser {
     TrashEraser& inner;
     std::atomic<std::int64_t> nanoseconds{0};
     explicit TimedEraser(TrashEraser& eraser) : inner(eraser) {}
-    std::expected<void, FileManagerError> erase(const std::string& path) override {
+    std::expected<void, FileManagerError> erase(const std::string& path,
+                                                const FileIdentity& expected) override {
         const auto start = std::chrono::steady_clock::now();
-        auto result = inner.erase(path);
+        auto result = inner.erase(path, expected);
         nanoseconds +=
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
                 .count();

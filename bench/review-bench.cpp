@@ -4,7 +4,8 @@
 // snapshot; then one background write of the saved rows (encoding and the database write) to the
 // history database DB (default: a fresh one in a temporary folder, removed after). Items mix browser
 // caches, project build output, an application's leftovers, tool objects and hand-picked files, each
-// on paths that do not exist. Labels tell file kinds by name alone here, as with no type database.
+// on paths that do not exist. Labels tell file kinds by name alone here, as with no type database,
+// and take the hand-picked files' looks read once before, as the store reads them off the main thread.
 // Prints one JSON line of milliseconds per step (best of 9; the first save, which also touches fresh
 // memory, apart) and whether every main-thread step fits in one frame of 16 ms; exits 1 when one
 // does not, the rows were not all saved, or the row model took the change as anything but one
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -114,9 +116,14 @@ std::vector<ReviewItem> items(int count) {
     return out;
 }
 
+// The facts labels read: the looks of the hand-picked files, read before.
+PickedLooks pickedLooks;
+const LabelFacts benchFacts{
+    .types = nullptr, .isDirectory = {}, .footprintRules = nullptr, .pickedLooks = &pickedLooks};
+
 ReviewPresentation presentation(const std::vector<ReviewItem>& list, const RulesByID& rules,
-                                const ReviewPresentation* previous = nullptr) {
-    static const LabelFacts facts;
+                                const ReviewPresentation* previous = nullptr,
+                                const std::unordered_set<Uuid>* touched = nullptr) {
     static const ReviewPhase editing;
     static const std::optional<std::string> noDetail;
     static const std::optional<Freeing> notFreeing;
@@ -124,22 +131,27 @@ ReviewPresentation presentation(const std::vector<ReviewItem>& list, const Rules
     static const std::vector<RunningApplication> noneRunning;
     return ReviewPresentation({.items = list,
                                .rules = rules,
-                               .facts = facts,
+                               .facts = benchFacts,
                                .phase = editing,
                                .detailGroupID = noDetail,
                                .freeing = notFreeing,
                                .lastRun = noRun,
                                .running = noneRunning,
-                               .previous = previous});
+                               .previous = previous,
+                               .touched = touched});
 }
 
-// One item of the shown list turning unselected, as the store takes it: the presentation made anew
-// from the one shown, then the tray's row model told (best of `rounds` each), and whether each time
-// the row model told exactly one row changed.
+// One item of the shown list turning unselected, as the store takes it: the presentation made from
+// the one shown knowing which item changed, then the tray's row model told (best of `rounds` each),
+// and whether each time the row model told exactly one row changed. Beside it, in the same rounds,
+// the presentation made from the shown one without knowing what changed (the whole list grouped
+// again), and whether both read the same.
 struct Change {
     double presentationMs = 1e300;
+    double regroupedMs = 1e300;
     double rowsMs = 1e300;
     bool oneRowChanged = true;
+    bool same = true;
 };
 
 Change change(const std::vector<ReviewItem>& list, const RulesByID& rules) {
@@ -157,15 +169,21 @@ Change change(const std::vector<ReviewItem>& list, const RulesByID& rules) {
     QObject::connect(model, &QAbstractItemModel::modelReset, [&] { other = true; });
     QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { other = true; });
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, [&] { other = true; });
+    const std::unordered_set<Uuid> touched{middle.id};
     Change result;
     for (int round = 0; round < rounds; ++round) {
+        auto start = Clock::now();
+        const ReviewPresentation regrouped = presentation(changedList, rules, &before);
+        result.regroupedMs = std::min(result.regroupedMs, milliseconds(start));
         ReviewPresentation shown = before;
         model->setRows(before.entryRows);
         told = 0;
         other = false;
-        auto start = Clock::now();
-        shown = presentation(changedList, rules, &shown);
+        start = Clock::now();
+        shown = presentation(changedList, rules, &shown, &touched);
         result.presentationMs = std::min(result.presentationMs, milliseconds(start));
+        result.same =
+            result.same && shown.groups() == regrouped.groups() && shown.entryRows == regrouped.entryRows;
         start = Clock::now();
         model->setRows(shown.entryRows);
         result.rowsMs = std::min(result.rowsMs, milliseconds(start));
@@ -204,9 +222,12 @@ int main(int argc, char** argv) {
         for (const CleanupRule& rule : *group)
             rules.try_emplace(rule.id, rule);
     const std::vector<ReviewItem> list = items(count);
+    for (const ReviewItem& each : list)
+        if (ItemLabel::readsDisk(each, rules))
+            pickedLooks.emplace(each.path(), ItemLabel::pickedLook(each.path(), {}));
 
     std::vector<ReviewGroup> groups;
-    const double groupMs = best([&] { groups = ReviewGroup::groups(list, rules); });
+    const double groupMs = best([&] { groups = ReviewGroup::groups(list, rules, benchFacts); });
     std::vector<ReviewTrayEntry> entries;
     const double entryMs = best([&] { entries = ReviewTrayEntry::entries(groups); });
     std::vector<double> widths;
@@ -266,16 +287,18 @@ int main(int argc, char** argv) {
     const bool withinFrame = mainThread <= frameMilliseconds;
     std::printf(
         "{\"items\":%d,\"groups\":%zu,\"entries\":%zu,\"groupMs\":%.3f,\"entriesMs\":%.3f,\"meterMs\":%.3f,"
-        "\"firstPresentationMs\":%.3f,\"changePresentationMs\":%.3f,\"rowChangeMs\":%.3f,"
+        "\"firstPresentationMs\":%.3f,\"changePresentationMs\":%.3f,\"changeRegroupedAllMs\":%.3f,"
+        "\"rowChangeMs\":%.3f,\"sameAsRegrouped\":%s,"
         "\"oneRowChanged\":%s,\"saveMs\":%.3f,\"firstSaveMs\":%.3f,\"backgroundWriteMs\":%.3f,"
         "\"saved\":%s,\"withinFrame\":%s}\n",
         count, groups.size(), entries.size(), groupMs, entryMs, meterMs, firstPresentationMs,
-        changed.presentationMs, changed.rowsMs, changed.oneRowChanged ? "true" : "false", saveMs, firstSaveMs,
-        writeMs, allSaved ? "true" : "false", withinFrame ? "true" : "false");
+        changed.presentationMs, changed.regroupedMs, changed.rowsMs, changed.same ? "true" : "false",
+        changed.oneRowChanged ? "true" : "false", saveMs, firstSaveMs, writeMs, allSaved ? "true" : "false",
+        withinFrame ? "true" : "false");
     store.reset();
     if (!temporary.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(temporary, ignored);
     }
-    return withinFrame && allSaved && changed.oneRowChanged ? 0 : 1;
+    return withinFrame && allSaved && changed.oneRowChanged && changed.same ? 0 : 1;
 }

@@ -2,14 +2,15 @@ import QtQuick
 import Kelvarin.HUD
 
 // The centred message a screen shows in place of its content: an optional symbol, the title, an
-// optional explanation and a control under them (none when the screen offers no action).
+// optional explanation and the controls declared inside it under them (none when the screen offers
+// no action). Declared in place, a control reaches the ids of the screen that declares it.
 Item {
     id: root
 
     property string symbol
     property string title
     property string detail
-    property Component control: null
+    default property alias controls: controlSlot.data
 
     objectName: "developerMessage"
     Accessible.role: Accessible.StaticText
@@ -49,16 +50,16 @@ Item {
 
         Item {
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: root.control !== null
-            width: controlLoader.width
-            height: controlLoader.height + 6
+            visible: controlSlot.children.length > 0
+            width: controlSlot.width
+            height: controlSlot.height + 6
 
-            Loader {
-                id: controlLoader
+            Item {
+                id: controlSlot
 
                 y: 6
-                active: root.control !== null
-                sourceComponent: root.control
+                width: childrenRect.width
+                height: childrenRect.height
             }
         }
     }

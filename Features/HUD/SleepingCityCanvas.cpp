@@ -29,11 +29,7 @@ QPolygonF polygon(const std::vector<Point>& points) {
 
 } // namespace
 
-SleepingCityCanvas::SleepingCityCanvas(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    setOpaquePainting(false);
-    connect(this, &SleepingCityCanvas::colorsChanged, this, [this] { update(); });
-}
+SleepingCityCanvas::SleepingCityCanvas(QQuickItem* parent) : SleepingArtCanvas(parent) {}
 
 void SleepingCityCanvas::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Features/HUD/SleepingArtCanvas.h"
+
 #include <QColor>
-#include <QQuickPaintedItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -10,15 +11,11 @@ namespace kelvarin {
 // Draws the sleeping town (SleepingCity) into its item: ground plate, roads, then the towers'
 // faces back to front. The view around it supplies the colours of its scheme and the clock's tick;
 // the lock tags are items of that view, placed at `anchorPoints`.
-class SleepingCityCanvas : public QQuickPaintedItem {
+class SleepingCityCanvas : public kelvarin::SleepingArtCanvas {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY inputChanged)
     Q_PROPERTY(double locked READ locked WRITE setLocked NOTIFY inputChanged)
-    Q_PROPERTY(double time READ time WRITE setTime NOTIFY inputChanged)
-    Q_PROPERTY(bool moves READ moves WRITE setMoves NOTIFY inputChanged)
-    Q_PROPERTY(bool sways READ sways WRITE setSways NOTIFY inputChanged)
-    Q_PROPERTY(bool increasedContrast READ increasedContrast WRITE setIncreasedContrast NOTIFY inputChanged)
     // The art's colours in the scheme of the view: wire, top, amber, dark and shadow, then the
     // six category colours in palette order.
     Q_PROPERTY(QColor wireColor MEMBER wire_ NOTIFY colorsChanged)
@@ -38,42 +35,19 @@ public:
     void setProgress(double v) { set(progress_, v); }
     double locked() const { return locked_; }
     void setLocked(double v) { set(locked_, v); }
-    double time() const { return time_; }
-    void setTime(double v) { set(time_, v); }
-    bool moves() const { return moves_; }
-    void setMoves(bool v) { set(moves_, v); }
-    bool sways() const { return sways_; }
-    void setSways(bool v) { set(sways_, v); }
-    bool increasedContrast() const { return increasedContrast_; }
-    void setIncreasedContrast(bool v) { set(increasedContrast_, v); }
     QVariantList anchorPoints() const;
     double breathing() const;
 
     void paint(QPainter* painter) override;
 
-signals:
-    void inputChanged();
-    void colorsChanged();
-
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
-    template <class T> void set(T& field, T value) {
-        if (field == value)
-            return;
-        field = value;
-        emit inputChanged();
-        update();
-    }
     QColor category(int sector) const;
 
     double progress_ = 0;
     double locked_ = 0;
-    double time_ = 0;
-    bool moves_ = false;
-    bool sways_ = false;
-    bool increasedContrast_ = false;
     QColor wire_, top_, amber_, dark_, shadow_;
     QVariantList categories_;
 };

@@ -29,11 +29,7 @@ QPen padOutline(const QColor& color) {
 
 } // namespace
 
-SleepingStacksCanvas::SleepingStacksCanvas(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    setOpaquePainting(false);
-    connect(this, &SleepingStacksCanvas::colorsChanged, this, [this] { update(); });
-}
+SleepingStacksCanvas::SleepingStacksCanvas(QQuickItem* parent) : SleepingSignalCanvas(parent) {}
 
 double SleepingStacksCanvas::canvasOpacity() const {
     return SleepingMotion::opacity(time_, sways_, progress_);

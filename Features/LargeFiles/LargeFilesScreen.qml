@@ -118,12 +118,11 @@ SectionScreen {
                     visible: screen.model.rows.count === 0
                     symbol: "line.3.horizontal.decrease"
                     title: qsTr("Nothing matches these filters")
-                    control: Component {
-                        Button {
-                            objectName: "resetFilters"
-                            text: qsTr("Reset Filters")
-                            onClicked: filesSection.resetFilters()
-                        }
+
+                    Button {
+                        objectName: "resetFilters"
+                        text: qsTr("Reset Filters")
+                        onClicked: filesSection.resetFilters()
                     }
                 }
             }

@@ -31,11 +31,7 @@ QPolygonF polygon(const std::vector<Point>& points) {
 
 } // namespace
 
-SleepingBlocksCanvas::SleepingBlocksCanvas(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    setOpaquePainting(false);
-    connect(this, &SleepingBlocksCanvas::colorsChanged, this, [this] { update(); });
-}
+SleepingBlocksCanvas::SleepingBlocksCanvas(QQuickItem* parent) : SleepingSignalCanvas(parent) {}
 
 void SleepingBlocksCanvas::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);

@@ -29,7 +29,7 @@ namespace kelvarin {
 // that could not go back where they were and the last put-back failure. Every load and put back is
 // one operation on the history queue; its disk and database work runs on the model's own thread
 // and its result is applied here, on the main thread.
-class RecoveryModel : public PutBacks {
+class RecoveryModel : public kelvarin::PutBacks {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the root view")

@@ -13,8 +13,10 @@ Item {
     objectName: "recoveryView"
 
     required property RecoveryModel model
-    // Opens the Cleanup section's Trash page; null: no Trash button.
-    property var openTrash: null
+    // Whether the header offers the Trash button, which asks for the Cleanup section's Trash page.
+    property bool offersTrash: false
+
+    signal openTrash
 
     readonly property bool showsList: model.state !== "failed" && model.entries.count > 0
 
@@ -52,12 +54,11 @@ Item {
         symbol: "exclamationmark.triangle"
         title: qsTr("The history could not be opened")
         detail: view.model.failedMessage
-        control: Component {
-            ReviewTextButton {
-                objectName: "recoveryTryAgain"
-                text: qsTr("Try again")
-                onClicked: view.model.reload()
-            }
+
+        ReviewTextButton {
+            objectName: "recoveryTryAgain"
+            text: qsTr("Try again")
+            onClicked: view.model.reload()
         }
     }
 
@@ -94,7 +95,7 @@ Item {
                 objectName: "recoveryTrashButton"
                 anchors.right: parent.right
                 anchors.verticalCenter: total.verticalCenter
-                visible: view.openTrash !== null
+                visible: view.offersTrash
                 width: trashRow.implicitWidth
                 height: trashRow.implicitHeight
                 Accessible.role: Accessible.Button

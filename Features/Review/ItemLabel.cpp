@@ -129,7 +129,7 @@ ItemLabel ItemLabel::make(const std::optional<std::string>& ruleID, const RulesB
                 owner,
                 false};
     if (const auto found = rules.find(*ruleID); found != rules.end()) {
-        const CleanupRule& rule = found->second;
+        const CleanupRule& rule = *found->second;
         if (!rule.selection) {
             const DeveloperCatalog::Item catalogItem = DeveloperCatalog::item(*ruleID);
             ItemLabel label{{}, rule.ecosystem, catalogItem.symbol, rule.category, std::nullopt, true};
@@ -146,19 +146,13 @@ ItemLabel ItemLabel::make(const std::optional<std::string>& ruleID, const RulesB
             return label;
         }
         ItemLabel label{file, std::nullopt, "folder.fill", std::nullopt, std::nullopt, true};
-        const bool directory = facts.isDirectory ? facts.isDirectory(path) : isDirectoryPath(path);
-        if (directory) {
-            LargePackage::Cache cache;
-            if (const auto package = LargePackage::forPath(path, cache)) {
-                label.symbol = package->symbol;
-                label.category = package->category;
-            }
-        } else {
-            static const NoFileTypes noTypes;
-            const KindLook look = kindLook(largeFileKindForPath(path, facts.types ? *facts.types : noTypes));
-            label.symbol = look.symbol;
-            label.category = look.category;
-        }
+        const PickedLook* known = nullptr;
+        if (facts.pickedLooks)
+            if (const auto look = facts.pickedLooks->find(path); look != facts.pickedLooks->end())
+                known = &look->second;
+        const PickedLook look = known ? *known : pickedLook(path, facts);
+        label.symbol = look.symbol;
+        label.category = look.category;
         return label;
     }
     std::optional<std::string> ecosystem;
@@ -170,6 +164,26 @@ ItemLabel ItemLabel::make(const std::optional<std::string>& ruleID, const RulesB
         start = dot + 1;
     }
     return {file, ecosystem, "folder.fill", std::nullopt, std::nullopt, true};
+}
+
+PickedLook ItemLabel::pickedLook(const std::string& path, const LabelFacts& facts) {
+    const bool directory = facts.isDirectory ? facts.isDirectory(path) : isDirectoryPath(path);
+    if (directory) {
+        LargePackage::Cache cache;
+        if (const auto package = LargePackage::forPath(path, cache))
+            return {package->symbol, package->category};
+        return {"folder.fill", std::nullopt};
+    }
+    static const NoFileTypes noTypes;
+    const KindLook look = kindLook(largeFileKindForPath(path, facts.types ? *facts.types : noTypes));
+    return {look.symbol, look.category};
+}
+
+bool ItemLabel::readsDisk(const ReviewItem& item, const RulesByID& rules) {
+    if (!item.ruleID)
+        return false;
+    const auto found = rules.find(*item.ruleID);
+    return found != rules.end() && found->second->selection && !footprintRules().contains(*item.ruleID);
 }
 
 ItemLabel ItemLabel::of(const ReviewItem& item, const RulesByID& rules, const LabelFacts& facts) {

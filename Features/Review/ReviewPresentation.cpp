@@ -56,11 +56,36 @@ void putLabel(QVariantMap& map, const ItemLabel& label) {
 
 ReviewPresentation::ReviewPresentation(const Input& input) {
     const LabelFacts& facts = input.facts;
-    groups = ReviewGroup::groups(input.items, input.rules, facts);
-    groupIndex.clear();
-    for (std::size_t i = 0; i < groups.size(); ++i)
-        groupIndex.emplace(groups[i].id, i);
-    entries = ReviewTrayEntry::entries(groups);
+    const ReviewPresentation* previous = input.previous;
+    std::optional<ReviewGroup::Grouping> regrouped;
+    if (previous && input.touched)
+        regrouped = ReviewGroup::regroup(previous->grouping, input.items, *input.touched, input.rules, facts);
+    grouping = regrouped ? std::move(*regrouped) : ReviewGroup::grouping(input.items, input.rules, facts);
+    const std::vector<ReviewGroup>& groups = grouping.groups;
+    // Every group in its place as before, under the same owner and class: the groups and the
+    // entries have the ids and places they had.
+    const bool sameShape = regrouped && previous->grouping.groups.size() == groups.size() && [&] {
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (grouping.from[g] != g)
+                return false;
+            const ReviewGroup& before = previous->grouping.groups[g];
+            if (!grouping.kept[g] &&
+                (before.safety != groups[g].safety || before.label.owner != groups[g].label.owner))
+                return false;
+        }
+        return true;
+    }();
+    if (sameShape) {
+        groupIndex_ = previous->groupIndex_;
+    } else {
+        auto index = std::make_shared<Index>();
+        index->reserve(groups.size());
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            index->emplace(groups[i].id, i);
+        groupIndex_ = std::move(index);
+    }
+    std::vector<std::size_t> rowGroups;
+    entries = ReviewTrayEntry::entries(groups, &rowGroups);
     std::optional<std::pair<std::string, double>> burning;
     if (input.freeing)
         burning = std::pair{input.freeing->groupID,
@@ -78,24 +103,25 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
     const auto* changed = input.phase.as<ReviewPhase::Changed>();
     checks = changed ? changed->checks : std::vector<ItemCheck>{};
     running = input.running;
-    const ReviewPresentation* previous = input.previous;
     const bool sameNotes = previous && previous->checks == checks && previous->running == running;
     // The map shown before for a group that is the same now, when the notes are made alike.
-    const auto shownMap = [&](const ReviewGroup& group) -> const QVariant* {
+    const auto shownMap = [&](std::size_t g) -> const QVariant* {
         if (!sameNotes)
             return nullptr;
-        const auto before = previous->groupIndex.find(group.id);
-        if (before == previous->groupIndex.end() || !(previous->groups[before->second] == group))
+        if (regrouped)
+            return grouping.kept[g] ? &previous->groupMaps[qsizetype(*grouping.from[g])] : nullptr;
+        const auto before = previous->groupAt(groups[g].id);
+        if (!before || !(previous->grouping.groups[*before] == groups[g]))
             return nullptr;
-        return &previous->groupMaps[qsizetype(before->second)];
+        return &previous->groupMaps[qsizetype(*before)];
     };
     groupMaps.clear();
     groupMaps.reserve(qsizetype(groups.size()));
     std::vector<bool> groupShown;
     groupShown.reserve(groups.size());
-    for (const ReviewGroup& group : groups) {
-        const QVariant* shown = shownMap(group);
-        groupMaps.push_back(shown ? *shown : QVariant(groupMap(group, checks, running)));
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const QVariant* shown = shownMap(g);
+        groupMaps.push_back(shown ? *shown : QVariant(groupMap(groups[g], checks, running)));
         groupShown.push_back(shown != nullptr);
     }
     static const QStringList roleKeys = [] {
@@ -108,19 +134,33 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
     }();
     entryMaps.clear();
     entryMaps.reserve(qsizetype(entries.size()));
-    entryIndex.clear();
+    std::shared_ptr<Index> entryIndex;
+    if (sameShape) {
+        entryIndex_ = previous->entryIndex_;
+    } else {
+        entryIndex = std::make_shared<Index>();
+        entryIndex->reserve(entries.size());
+    }
     std::vector<RowListModel::Row> rows;
     rows.reserve(entries.size());
-    for (const ReviewTrayEntry& entry : entries) {
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        const ReviewTrayEntry& entry = entries[e];
+        const bool isRow = rowGroups[e] < groups.size();
+        const bool kept = isRow && groupShown[rowGroups[e]];
+        // A group's row whose map is the one shown keeps its map and row as they were: in the same
+        // place when the shape is kept, else where its id was.
+        if (sameShape && kept) {
+            entryMaps.push_back(previous->entryMaps[qsizetype(e)]);
+            rows.push_back(previous->entryRows[e]);
+            continue;
+        }
         const std::string id = entry.id();
-        entryIndex.emplace(id, entryMaps.size());
-        // A group's row whose map is the one shown keeps its map and row as they were.
-        if (const auto* row = entry.as<ReviewTrayEntry::Row>();
-            row && groupShown[groupIndex.at(row->group.id)]) {
-            const auto before = previous->entryIndex.find(id);
-            if (before != previous->entryIndex.end()) {
-                entryMaps.push_back(previous->entryMaps[qsizetype(before->second)]);
-                rows.push_back(previous->entryRows[before->second]);
+        if (entryIndex)
+            entryIndex->emplace(id, e);
+        if (kept) {
+            if (const auto before = previous->entryAt(id)) {
+                entryMaps.push_back(previous->entryMaps[qsizetype(*before)]);
+                rows.push_back(previous->entryRows[*before]);
                 continue;
             }
         }
@@ -147,8 +187,7 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
             map[u"ownerPath"_s] = heading->owner ? ReviewMaps::text(heading->owner->path) : QString();
         } else {
             map[u"kind"_s] = "row";
-            map[u"group"_s] =
-                groupMaps[static_cast<qsizetype>(groupIndex.at(entry.as<ReviewTrayEntry::Row>()->group.id))];
+            map[u"group"_s] = groupMaps[static_cast<qsizetype>(rowGroups[e])];
         }
         RowListModel::Row row{.key = map.value(u"id"_s).toString(), .values = {}};
         row.values.reserve(roleKeys.size());
@@ -157,6 +196,8 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
         rows.push_back(std::move(row));
         entryMaps.push_back(map);
     }
+    if (entryIndex)
+        entryIndex_ = std::move(entryIndex);
     entryRows = std::move(rows);
     segmentMaps.clear();
     for (const ReviewMeterModel::Segment& segment : meter.segments) {
@@ -182,6 +223,20 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
             row.reason ? Texts::text(std::string(kelvarin::reasonTitle(*row.reason)).c_str()) : QString();
         resultMaps.push_back(map);
     }
+}
+
+std::optional<std::size_t> ReviewPresentation::groupAt(const std::string& id) const {
+    if (!groupIndex_)
+        return std::nullopt;
+    const auto found = groupIndex_->find(id);
+    return found == groupIndex_->end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<std::size_t> ReviewPresentation::entryAt(const std::string& id) const {
+    if (!entryIndex_)
+        return std::nullopt;
+    const auto found = entryIndex_->find(id);
+    return found == entryIndex_->end() ? std::nullopt : std::optional(found->second);
 }
 
 QVariantMap ReviewPresentation::groupMap(const ReviewGroup& group, const std::vector<ItemCheck>& checks,

@@ -15,9 +15,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kelvarin {
@@ -48,6 +50,9 @@ public:
         // The presentation shown before this one: a group that has not changed keeps its map, so a
         // change of one item builds one group's map and the row model compares shared maps.
         const ReviewPresentation* previous = nullptr;
+        // With `previous`, made from the same rules and facts: the items changed, added or removed
+        // since it was made. Only their groups are made again. None: the list is grouped anew.
+        const std::unordered_set<Uuid>* touched = nullptr;
     };
 
     ReviewPresentation() = default;
@@ -57,11 +62,13 @@ public:
     static QVariantMap groupMap(const ReviewGroup& group, const std::vector<ItemCheck>& checks,
                                 const std::vector<RunningApplication>& running);
 
-    std::vector<ReviewGroup> groups;
-    std::unordered_map<std::string, std::size_t> groupIndex;
+    const std::vector<ReviewGroup>& groups() const { return grouping.groups; }
+    // The place of the group with the id in `groups()`, of the entry with the id in `entries`.
+    std::optional<std::size_t> groupAt(const std::string& id) const;
+    std::optional<std::size_t> entryAt(const std::string& id) const;
+
+    ReviewGroup::Grouping grouping;
     std::vector<ReviewTrayEntry> entries;
-    // Where each entry's map and row lie, by the entry's id.
-    std::unordered_map<std::string, std::size_t> entryIndex;
     ReviewMeterModel meter;
     std::vector<ResultRow> resultRows;
     QVariantList groupMaps, entryMaps, segmentMaps, resultMaps;
@@ -70,6 +77,11 @@ public:
     std::vector<RunningApplication> running;
     // The entries as rows whose values follow `TrayEntryRole`, keyed by the entry's id.
     std::vector<RowListModel::Row> entryRows;
+
+private:
+    using Index = std::unordered_map<std::string, std::size_t>;
+    // Shared with the presentations made from this one while the groups and entries keep their ids.
+    std::shared_ptr<const Index> groupIndex_, entryIndex_;
 };
 
 } // namespace kelvarin

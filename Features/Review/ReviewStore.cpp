@@ -90,10 +90,10 @@ std::vector<Uuid> parseIDs(const QStringList& texts) {
     return out;
 }
 
-// The desktop's type database asked once per extension: the labels ask again for every hand-picked
-// file on every change of the list. Main thread only, as the labels are made there.
+// The desktop's type database asked once per extension of a batch of paths.
 class RememberedFileTypes final : public FileTypeLookup {
 public:
+    explicit RememberedFileTypes(const FileTypeLookup& types) : types_(types) {}
     std::optional<TypeClass> typeClass(std::string_view extension) const override {
         std::string key(extension);
         if (const auto found = known_.find(key); found != known_.end())
@@ -104,14 +104,27 @@ public:
     }
 
 private:
-    MimeFileTypes types_;
+    const FileTypeLookup& types_;
     mutable std::unordered_map<std::string, std::optional<TypeClass>> known_;
 };
 
-const LabelFacts& systemLabelFacts() {
-    static const RememberedFileTypes types;
-    static const LabelFacts facts{&types, {}, nullptr};
-    return facts;
+const FileTypeLookup& desktopFileTypes() {
+    static const MimeFileTypes types;
+    return types;
+}
+
+// Reads the disk and the type database: on a helper thread.
+PickedLooks readPickedLooks(const std::vector<std::string>& paths, const LabelFacts& facts) {
+    PickedLooks out;
+    if (paths.empty())
+        return out;
+    const RememberedFileTypes types(facts.types ? *facts.types : desktopFileTypes());
+    LabelFacts remembered = facts;
+    remembered.types = &types;
+    for (const std::string& path : paths)
+        if (!out.contains(path))
+            out.emplace(path, ItemLabel::pickedLook(path, remembered));
+    return out;
 }
 
 } // namespace
@@ -145,6 +158,12 @@ ReviewStore::ReviewStore(Collaborators collaborators, QObject* parent)
     : QObject(parent), d_(std::make_unique<Private>()) {
     d_->c = std::move(collaborators);
     d_->entryRows = RowListModel::of<TrayEntryRole>(this);
+    // Presentations read the looks read before, never the disk: a look not read yet is taken from
+    // the name alone until it comes.
+    d_->labelFacts = LabelFacts{.types = nullptr,
+                                .isDirectory = [](const std::string&) { return false; },
+                                .footprintRules = nullptr,
+                                .pickedLooks = &d_->looks};
     Collaborators& c = d_->c;
     if (!c.now)
         c.now = systemNow;
@@ -253,11 +272,13 @@ std::vector<ReviewItem> ReviewStore::itemsOutsideIgnored(const std::vector<Revie
 
 ReviewList::AddResult ReviewStore::add(const std::vector<ReviewItem>& items,
                                        const std::vector<CleanupRule>& rules) {
-    for (const CleanupRule& rule : rules) {
-        rules_.insert_or_assign(rule.id, rule);
-        emit rulesChanged();
-    }
+    std::vector<SharedRule> shared;
+    shared.reserve(rules.size());
+    for (const CleanupRule& rule : rules)
+        shared.emplace_back(rule);
+    keepRules(shared);
     ReviewList::AddResult result = list_.add(itemsOutsideIgnored(items));
+    readLooks(result.added);
     listDidChange();
     checkTools(items);
     return result;
@@ -272,10 +293,17 @@ void ReviewStore::addMatches(std::vector<RuleMatch> matches, ScanTree tree, doub
     std::set<std::string> adding = adding_;
     adding.insert(ruleIDs.begin(), ruleIDs.end());
     setAdding(std::move(adding));
-    for (const RuleMatch& match : matches) {
-        rules_.insert_or_assign(match.rule->id, *match.rule);
-        emit rulesChanged();
-    }
+    // Every match of a rule holds the same shared rule: the store keeps that one, copying none.
+    std::vector<SharedRule> rules;
+    for (const RuleMatch& match : matches)
+        if (rules.empty() || !(rules.back() == match.rule))
+            rules.push_back(match.rule);
+    keepRules(rules);
+    // The hand-picked items' looks are read with the items, off the main thread.
+    std::set<std::string> pickedRules;
+    for (const SharedRule& rule : rules)
+        if (rule->selection)
+            pickedRules.insert(rule->id);
     // One open-files cache per call: the builder reads the process table at most every 2 s.
     auto openFiles = std::make_shared<RecentOpenFiles>(d_->c.openFiles, 2.0);
     ReviewItemBuilder builder{
@@ -288,13 +316,19 @@ void ReviewStore::addMatches(std::vector<RuleMatch> matches, ScanTree tree, doub
         d_->c.now};
     QPointer<ReviewStore> guard(this);
     d_->spawn([guard, builder = std::move(builder), matches = std::move(matches), tree = std::move(tree),
-               toolObjects = std::move(toolObjects), ruleIDs = std::move(ruleIDs), done = std::move(done)] {
+               toolObjects = std::move(toolObjects), ruleIDs = std::move(ruleIDs), done = std::move(done),
+               pickedRules = std::move(pickedRules), facts = diskFacts()] {
         ReviewItemBuilder::Result result = builder.build(matches, tree);
+        std::vector<std::string> paths;
+        for (const ReviewItem& item : result.items)
+            if (item.ruleID && pickedRules.contains(*item.ruleID))
+                paths.push_back(item.path());
+        PickedLooks looks = readPickedLooks(paths, facts);
         if (!guard)
             return;
         QMetaObject::invokeMethod(
             guard.data(),
-            [guard, result = std::move(result), toolObjects, ruleIDs, done] {
+            [guard, result = std::move(result), toolObjects, ruleIDs, done, looks = std::move(looks)] {
                 if (!guard)
                     return;
                 std::vector<ReviewItem> items;
@@ -306,6 +340,7 @@ void ReviewStore::addMatches(std::vector<RuleMatch> matches, ScanTree tree, doub
                     items.push_back(attached ? std::move(*attached) : item);
                 }
                 // The builder already refused the matches under ignored folders, with their reason.
+                guard->takeLooks(looks);
                 guard->list_.add(items);
                 guard->listDidChange();
                 guard->checkTools(items);
@@ -321,11 +356,79 @@ void ReviewStore::addMatches(std::vector<RuleMatch> matches, ScanTree tree, doub
 }
 
 void ReviewStore::remove(const std::vector<Uuid>& ids) {
-    for (const Uuid& id : ids) {
-        list_.remove(id);
-        listDidChange();
-    }
+    if (dropFromList(ids))
+        listDidChange(&ids);
     dropChecks(ids);
+}
+
+LabelFacts ReviewStore::diskFacts() const {
+    return LabelFacts{.types = nullptr,
+                      .isDirectory = d_->c.isDirectory,
+                      .footprintRules = nullptr,
+                      .pickedLooks = nullptr};
+}
+
+void ReviewStore::keepRules(const std::vector<SharedRule>& rules) {
+    bool changed = false;
+    for (const SharedRule& rule : rules) {
+        const auto [at, inserted] = rules_.try_emplace(rule->id, rule);
+        if (inserted) {
+            changed = true;
+        } else if (!(at->second == rule)) {
+            at->second = rule;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    d_->touched.reset();
+    emit rulesChanged();
+}
+
+bool ReviewStore::takeLooks(const PickedLooks& looks) {
+    bool changed = false;
+    for (const auto& [path, look] : looks) {
+        const auto [at, inserted] = d_->looks.try_emplace(path, look);
+        if (inserted) {
+            changed = true;
+        } else if (!(at->second == look)) {
+            at->second = look;
+            changed = true;
+        }
+    }
+    if (changed)
+        d_->touched.reset();
+    return changed;
+}
+
+void ReviewStore::readLooks(const std::vector<ReviewItem>& items) {
+    std::vector<std::string> paths;
+    for (const ReviewItem& item : items)
+        if (ItemLabel::readsDisk(item, rules_) && !d_->looks.contains(item.path()))
+            paths.push_back(item.path());
+    if (paths.empty())
+        return;
+    QPointer<ReviewStore> guard(this);
+    d_->spawn([guard, paths = std::move(paths), facts = diskFacts()] {
+        PickedLooks looks = readPickedLooks(paths, facts);
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, looks = std::move(looks)] {
+                if (!guard || !guard->takeLooks(looks))
+                    return;
+                guard->presentationDidChange();
+                emit guard->listChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool ReviewStore::dropFromList(const std::vector<Uuid>& ids) {
+    // One pass for a whole group: item by item, each removal would walk the list again.
+    const std::unordered_set<Uuid> leaving(ids.begin(), ids.end());
+    return std::erase_if(list_.items, [&](const ReviewItem& item) { return leaving.contains(item.id); }) > 0;
 }
 
 void ReviewStore::checkTools(const std::vector<ReviewItem>& items) const {
@@ -351,10 +454,19 @@ void ReviewStore::dropChecks(const std::vector<Uuid>& ids) {
 }
 
 void ReviewStore::setSelected(bool selected, const std::vector<Uuid>& ids) {
-    for (const Uuid& id : ids) {
-        list_.setSelected(selected, id);
-        listDidChange();
+    // One pass and one announcement for a whole group, each id's first item as the list does it.
+    std::unordered_set<Uuid> waiting(ids.begin(), ids.end());
+    bool found = false;
+    for (ReviewItem& item : list_.items) {
+        if (waiting.empty())
+            break;
+        if (waiting.erase(item.id) > 0) {
+            item.select(selected);
+            found = true;
+        }
     }
+    if (found)
+        listDidChange(&ids);
 }
 
 bool ReviewStore::contains(const std::string& path) const {
@@ -402,7 +514,11 @@ void ReviewStore::dropIgnored() {
         remove(ids);
 }
 
-void ReviewStore::listDidChange() {
+void ReviewStore::listDidChange(const std::vector<Uuid>* touched) {
+    if (touched && d_->touched)
+        d_->touched->insert(touched->begin(), touched->end());
+    else
+        d_->touched.reset();
     const double now = d_->c.now();
     std::unordered_set<Uuid> listed;
     listed.reserve(list_.items.size());
@@ -414,6 +530,15 @@ void ReviewStore::listDidChange() {
         std::erase_if(addedAt_, [&](const auto& entry) { return !listed.contains(entry.first); });
     if (isRestored_ && d_->saver)
         d_->saver->save(list_.items, addedAt_);
+    // Looks of paths no longer listed nor in the last run's results leave now and then.
+    if (d_->looks.size() > 2 * (list_.items.size() + lastRun_.size()) + 64) {
+        PickedLooks kept;
+        for (const auto* items : {&list_.items, &lastRun_})
+            for (const ReviewItem& item : *items)
+                if (const auto look = d_->looks.find(item.path()); look != d_->looks.end())
+                    kept.insert(*look);
+        d_->looks = std::move(kept);
+    }
     // Out of date before anyone hears of the change: a reader of the counts gets the new list.
     presentationDidChange();
     emit listChanged();
@@ -424,7 +549,7 @@ void ReviewStore::checkDetailGroup() {
     if (!detailGroupID_)
         return;
     groupCount(); // brings the groups up to date
-    if (!d_->shown.groupIndex.contains(*detailGroupID_))
+    if (!d_->shown.groupAt(*detailGroupID_))
         setDetailGroupID(std::nullopt);
 }
 
@@ -530,21 +655,30 @@ void ReviewStore::restore(std::function<void()> done) {
     }
     QPointer<ReviewStore> guard(this);
     ReviewPruner pruner{d_->c.mountedVolumes};
-    d_->spawn([guard, keeper = *d_->c.keeper, catalog = d_->catalog, pruner] {
+    d_->spawn([guard, keeper = *d_->c.keeper, catalog = d_->catalog, pruner, facts = diskFacts()] {
         auto loaded = RestoredReview::load(keeper, catalog, pruner);
+        std::vector<std::string> paths;
+        if (loaded)
+            for (const ReviewItem& item : loaded->items)
+                if (item.ruleID)
+                    if (const auto rule = catalog.cleanup.find(*item.ruleID);
+                        rule != catalog.cleanup.end() && rule->second.selection)
+                        paths.push_back(item.path());
+        PickedLooks looks = readPickedLooks(paths, facts);
         if (!guard)
             return;
         QMetaObject::invokeMethod(
             guard.data(),
-            [guard, loaded = std::move(loaded)] {
+            [guard, loaded = std::move(loaded), looks = std::move(looks)] {
                 if (guard)
-                    guard->mergeRestored(loaded);
+                    guard->mergeRestored(loaded, looks);
             },
             Qt::QueuedConnection);
     });
 }
 
-void ReviewStore::mergeRestored(const std::expected<RestoredReview, std::string>& loaded) {
+void ReviewStore::mergeRestored(const std::expected<RestoredReview, std::string>& loaded,
+                                const PickedLooks& looks) {
     if (!loaded) {
         // Said in the tray before any clean, not only in the log: the same history records the moves.
         historyProblem_ = qs(loaded.error());
@@ -553,13 +687,16 @@ void ReviewStore::mergeRestored(const std::expected<RestoredReview, std::string>
         else
             emit isNotSavedChanged();
     } else {
+        // One shared copy per rule, however many items name it.
+        std::set<std::string> named;
+        std::vector<SharedRule> rules;
         for (const ReviewItem& item : loaded->items)
-            if (item.ruleID)
+            if (item.ruleID && named.insert(*item.ruleID).second)
                 if (const auto rule = d_->catalog.cleanup.find(*item.ruleID);
-                    rule != d_->catalog.cleanup.end()) {
-                    rules_.insert_or_assign(rule->first, rule->second);
-                    emit rulesChanged();
-                }
+                    rule != d_->catalog.cleanup.end())
+                    rules.emplace_back(rule->second);
+        keepRules(rules);
+        takeLooks(looks);
         for (const auto& [id, date] : loaded->addedAt)
             addedAt_.insert_or_assign(id, date);
         ReviewList merged;
@@ -614,19 +751,21 @@ void ReviewStore::refreshPresentation() const {
     d.dirty = false;
     d.shown = ReviewPresentation({.items = list_.items,
                                   .rules = rules_,
-                                  .facts = systemLabelFacts(),
+                                  .facts = d.labelFacts,
                                   .phase = phase_,
                                   .detailGroupID = detailGroupID_,
                                   .freeing = freeing_,
                                   .lastRun = lastRun_,
                                   .running = d.running,
-                                  .previous = &d.shown});
+                                  .previous = &d.shown,
+                                  .touched = d.touched ? &*d.touched : nullptr});
+    d.touched.emplace();
     d.entryRows->setRows(d.shown.entryRows);
 }
 
 const std::vector<ReviewGroup>& ReviewStore::groupValues() const {
     refreshPresentation();
-    return d_->shown.groups;
+    return d_->shown.groups();
 }
 
 const std::vector<ResultRow>& ReviewStore::resultRowValues() const {
@@ -671,7 +810,7 @@ QVariantMap ReviewStore::itemMap(const ReviewItem& item) const {
     QVariantMap map;
     map["id"] = qs(item.id.text());
     map["path"] = qs(item.path());
-    putLabel(map, ItemLabel::of(item, rules_, systemLabelFacts()));
+    putLabel(map, ItemLabel::of(item, rules_, d_->labelFacts));
     map["bytes"] = static_cast<double>(item.bytes());
     map["isSelected"] = item.isSelected;
     map["canBeSelected"] = item.canBeSelected();
@@ -815,11 +954,15 @@ void ReviewStore::remove(const QStringList& ids) {
     remove(parseIDs(ids));
 }
 
-void ReviewStore::removeGroup(const QString& groupID) {
+const ReviewGroup* ReviewStore::shownGroup(const QString& groupID) const {
     refreshPresentation();
-    const auto found = d_->shown.groupIndex.find(groupID.toStdString());
-    if (found != d_->shown.groupIndex.end())
-        remove(std::vector<Uuid>(d_->shown.groups[found->second].itemIDs));
+    const auto found = d_->shown.groupAt(groupID.toStdString());
+    return found ? &d_->shown.groups()[*found] : nullptr;
+}
+
+void ReviewStore::removeGroup(const QString& groupID) {
+    if (const ReviewGroup* group = shownGroup(groupID))
+        remove(std::vector<Uuid>(group->itemIDs));
 }
 
 void ReviewStore::setSelected(bool selected, const QStringList& ids) {
@@ -827,10 +970,8 @@ void ReviewStore::setSelected(bool selected, const QStringList& ids) {
 }
 
 void ReviewStore::selectGroup(const QString& groupID, bool selected) {
-    refreshPresentation();
-    const auto found = d_->shown.groupIndex.find(groupID.toStdString());
-    if (found != d_->shown.groupIndex.end())
-        setSelected(selected, std::vector<Uuid>(d_->shown.groups[found->second].itemIDs));
+    if (const ReviewGroup* group = shownGroup(groupID))
+        setSelected(selected, std::vector<Uuid>(group->itemIDs));
 }
 
 bool ReviewStore::isSelected(const QString& itemID) const {
@@ -857,10 +998,8 @@ void ReviewStore::reviewAgain(const QStringList& ids) {
 }
 
 void ReviewStore::reviewAgainGroup(const QString& groupID) {
-    refreshPresentation();
-    const auto found = d_->shown.groupIndex.find(groupID.toStdString());
-    if (found != d_->shown.groupIndex.end())
-        reviewAgain(std::vector<Uuid>(d_->shown.groups[found->second].itemIDs), {});
+    if (const ReviewGroup* group = shownGroup(groupID))
+        reviewAgain(std::vector<Uuid>(group->itemIDs), {});
 }
 
 void ReviewStore::done() {
@@ -870,12 +1009,11 @@ void ReviewStore::done() {
 }
 
 QVariantList ReviewStore::groupItems(const QString& groupID) const {
-    refreshPresentation();
     QVariantList out;
-    const auto found = d_->shown.groupIndex.find(groupID.toStdString());
-    if (found == d_->shown.groupIndex.end())
+    const ReviewGroup* group = shownGroup(groupID);
+    if (!group)
         return out;
-    const auto& ids = d_->shown.groups[found->second].itemIDs;
+    const auto& ids = group->itemIDs;
     for (const ReviewItem& item : list_.items)
         if (std::ranges::find(ids, item.id) != ids.end())
             out.push_back(itemMap(item));
@@ -884,19 +1022,16 @@ QVariantList ReviewStore::groupItems(const QString& groupID) const {
 
 QVariantMap ReviewStore::group(const QString& groupID) const {
     refreshPresentation();
-    const auto found = d_->shown.groupIndex.find(groupID.toStdString());
-    return found == d_->shown.groupIndex.end()
-               ? QVariantMap{}
-               : d_->shown.groupMaps[static_cast<qsizetype>(found->second)].toMap();
+    const auto found = d_->shown.groupAt(groupID.toStdString());
+    return found ? d_->shown.groupMaps[static_cast<qsizetype>(*found)].toMap() : QVariantMap{};
 }
 
 QVariantMap ReviewStore::detailInfo(const QString& groupID) const {
-    refreshPresentation();
     QVariantMap map;
-    const auto found = d_->shown.groupIndex.find(groupID.toStdString());
-    if (found == d_->shown.groupIndex.end())
+    const ReviewGroup* shown = shownGroup(groupID);
+    if (!shown)
         return map;
-    const ReviewGroup& group = d_->shown.groups[found->second];
+    const ReviewGroup& group = *shown;
     std::vector<const ReviewItem*> items;
     for (const ReviewItem& item : list_.items)
         if (std::ranges::find(group.itemIDs, item.id) != group.itemIDs.end())
@@ -943,7 +1078,26 @@ QString ReviewStore::itemsText(int count) {
 }
 
 void ReviewStore::refreshRunning() {
-    setRunning(d_->c.runningApps());
+    // The process table is read on a helper, one reading at a time: the tray asks every two
+    // seconds while it shows.
+    if (d_->readingRunning)
+        return;
+    d_->readingRunning = true;
+    QPointer<ReviewStore> guard(this);
+    d_->spawn([guard, read = d_->c.runningApps] {
+        std::vector<RunningApplication> running = read();
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, running = std::move(running)]() mutable {
+                if (!guard)
+                    return;
+                guard->d_->readingRunning = false;
+                guard->setRunning(std::move(running));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QString ReviewStore::reasonTitle(const QString& code) const {

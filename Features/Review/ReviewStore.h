@@ -8,6 +8,7 @@
 #include "Cleanup/ToolCommand.h"
 #include "Features/Resources/RowListModel.h"
 #include "Features/Review/HistoryQueue.h"
+#include "Features/Review/ItemLabel.h"
 #include "Features/Review/ReviewSaver.h"
 #include "FileSystemPrimitives/OpenFileSnapshot.h"
 #include "FileSystemPrimitives/TrashEnvironment.h"
@@ -218,6 +219,9 @@ public:
         // applicationIsInstalled. Used only when `cleanup` is absent.
         std::function<bool(const AbsentApp&)> isInstalled;
         std::string home; // empty: $HOME
+        // Whether a path is a folder, for the look of a hand-picked item; asked off the main thread
+        // only. Absent: the file system.
+        std::function<bool(const std::string& path)> isDirectory;
         // Starts the readiness check of a tool item's line; absent: none. The shared store asks
         // ToolChecks::shared(), which runs the tools off the main thread.
         std::function<void(const ReviewItem&)> checkTool;
@@ -310,7 +314,7 @@ public:
     Q_INVOKABLE QVariantMap detailInfo(const QString& groupID) const;
     // "%lld items" for a count, inflected ("1 item").
     Q_INVOKABLE static QString itemsText(int count);
-    // Reads the running applications again (the tray asks when it shows).
+    // Reads the running applications again off the main thread (the tray asks while it shows).
     Q_INVOKABLE void refreshRunning();
     Q_INVOKABLE QString reasonTitle(const QString& code) const;
     // The meter's segment widths for a bar of `width` points.
@@ -325,7 +329,7 @@ public:
     // ---- Reads ----
     const ReviewList& list() const { return list_; }
     const ReviewPhase& phaseValue() const { return phase_; }
-    const std::unordered_map<std::string, CleanupRule>& rules() const { return rules_; }
+    const RulesByID& rules() const { return rules_; }
     const std::vector<ReviewItem>& lastRun() const { return lastRun_; }
     const std::set<std::string>& movedPaths() const { return movedPaths_; }
     const std::optional<Freeing>& freeingValue() const { return freeing_; }
@@ -403,7 +407,19 @@ signals:
 
 private:
     struct Private;
-    void listDidChange();
+    // `touched`: the items changed, added or removed, when that is all that changed; none: any
+    // change of the list.
+    void listDidChange(const std::vector<Uuid>* touched = nullptr);
+    bool dropFromList(const std::vector<Uuid>& ids);
+    // Takes the rules the items are judged by, each as shared.
+    void keepRules(const std::vector<SharedRule>& rules);
+    // The facts the looks of hand-picked items are read with, off the main thread.
+    LabelFacts diskFacts() const;
+    // Reads the looks of the hand-picked items not yet known, on a helper; the presentation
+    // follows when they come.
+    void readLooks(const std::vector<ReviewItem>& items);
+    // Whether any look was new or changed.
+    bool takeLooks(const PickedLooks& looks);
     void checkDetailGroup();
     void dropIgnored();
     std::vector<ReviewItem> itemsOutsideIgnored(const std::vector<ReviewItem>& items) const;
@@ -411,12 +427,14 @@ private:
     void checkTools(const std::vector<ReviewItem>& items) const;
     void presentationDidChange();
     void refreshPresentation() const;
+    // The shown group with the id, up to date; none when there is no such group.
+    const ReviewGroup* shownGroup(const QString& groupID) const;
     QVariantMap itemMap(const ReviewItem& item) const;
     void runOperation(const std::vector<ReviewItem>& items, const std::shared_ptr<QueuedTask>& task,
                       std::function<void()> finished);
     void putBackMeasured(const std::vector<std::pair<ReviewItem, std::optional<ReviewItem>>>& pairs,
                          const std::vector<Uuid>& ids);
-    void mergeRestored(const std::expected<RestoredReview, std::string>& loaded);
+    void mergeRestored(const std::expected<RestoredReview, std::string>& loaded, const PickedLooks& looks);
     std::optional<std::string> toolName(const std::string& ruleID) const;
 
     std::unique_ptr<Private> d_;
@@ -424,7 +442,7 @@ private:
     ReviewPhase phase_;
     bool isTrayOpen_ = false;
     std::set<std::string> adding_;
-    std::unordered_map<std::string, CleanupRule> rules_;
+    RulesByID rules_;
     std::vector<ReviewItem> lastRun_;
     std::set<std::string> movedPaths_;
     std::function<void(const DiskChange&)> onDiskChange_;

@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kelvarin {
@@ -30,11 +32,19 @@ struct ReviewStore::Private {
     // Presentation, rebuilt after every change that shows.
     bool dirty = true;
     ReviewPresentation shown;
+    // The items changed, added or removed since `shown` was made, while nothing else changed that
+    // groups them (rules, looks, replaced items); none: the next presentation groups anew.
+    std::optional<std::unordered_set<Uuid>> touched;
+    // The looks of hand-picked paths, read off the main thread, and the facts presentations read.
+    PickedLooks looks;
+    LabelFacts labelFacts;
     RowListModel* entryRows = nullptr;
     // A refresh of the rows is queued.
     bool rowsPending = false;
     std::unique_ptr<ReviewSaver> saver;
     std::vector<RunningApplication> running;
+    // The running applications are being read.
+    bool readingRunning = false;
     // The run whose callbacks are still welcome; 0 once its result is applied.
     std::uint64_t runNumber = 0;
     std::uint64_t activeRun = 0;

@@ -178,10 +178,12 @@ void ReviewStore::applyRunResult(const CleanupRunResult& result) {
             if (item.toolObject && item.toolObject->kind != ToolObjectKind::simulatorDevice &&
                 item.toolObject->kind != ToolObjectKind::simulatorTestSet)
                 toolObjectIDs.insert(item.id);
-        for (const ItemResult* r : leaving) {
-            list_.remove(r->reviewItemID);
-            listDidChange();
-        }
+        std::vector<Uuid> left;
+        left.reserve(leaving.size());
+        for (const ItemResult* r : leaving)
+            left.push_back(r->reviewItemID);
+        if (dropFromList(left))
+            listDidChange(&left);
         std::set<std::string> moved = movedPaths_;
         for (const ItemResult* r : leaving)
             if (!toolObjectIDs.contains(r->reviewItemID))
@@ -228,10 +230,13 @@ void ReviewStore::reviewAgain(const std::vector<Uuid>& ids, std::function<void()
 void ReviewStore::putBackMeasured(const std::vector<std::pair<ReviewItem, std::optional<ReviewItem>>>& pairs,
                                   const std::vector<Uuid>& ids) {
     std::vector<ReviewItem> refreshed;
+    std::vector<Uuid> measuredIDs;
+    measuredIDs.reserve(pairs.size());
+    for (const auto& pair : pairs)
+        measuredIDs.push_back(pair.first.id);
+    dropFromList(measuredIDs);
     std::int64_t copies = 0;
     for (const auto& [item, measured] : pairs) {
-        list_.remove(item.id);
-        listDidChange();
         if (item.keptCopy) {
             ++copies;
             continue;

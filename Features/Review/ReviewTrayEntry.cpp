@@ -13,7 +13,8 @@ std::string ReviewTrayEntry::id() const {
     return "row:" + as<Row>()->group.id;
 }
 
-std::vector<ReviewTrayEntry> ReviewTrayEntry::entries(const std::vector<ReviewGroup>& groups) {
+std::vector<ReviewTrayEntry> ReviewTrayEntry::entries(const std::vector<ReviewGroup>& groups,
+                                                      std::vector<std::size_t>* rowGroups) {
     std::vector<std::optional<ItemOwner>> owners;
     std::vector<std::vector<const ReviewGroup*>> byOwner;
     // Owners by their place in `owners`; the absent owner has its own slot.
@@ -34,12 +35,21 @@ std::vector<ReviewTrayEntry> ReviewTrayEntry::entries(const std::vector<ReviewGr
     }
     std::vector<ReviewTrayEntry> out;
     out.reserve(groups.size() + 4 * owners.size());
+    if (rowGroups) {
+        rowGroups->clear();
+        rowGroups->reserve(out.capacity());
+    }
+    const auto heading = [&] {
+        if (rowGroups)
+            rowGroups->push_back(groups.size());
+    };
     for (std::size_t i = 0; i < owners.size(); ++i) {
         if (owners[i]) {
             Owner header{*owners[i], {}};
             for (const ReviewGroup* group : byOwner[i])
                 header.groups.push_back(*group);
             out.push_back({std::move(header)});
+            heading();
         }
         for (Safety safety : enumCases<Safety>()) {
             bool headed = false;
@@ -48,9 +58,12 @@ std::vector<ReviewTrayEntry> ReviewTrayEntry::entries(const std::vector<ReviewGr
                     continue;
                 if (!headed) {
                     out.push_back({SafetyHeading{safety, owners[i]}});
+                    heading();
                     headed = true;
                 }
                 out.push_back({Row{*group}});
+                if (rowGroups)
+                    rowGroups->push_back(static_cast<std::size_t>(group - groups.data()));
             }
         }
     }

@@ -30,7 +30,10 @@ struct ReviewTrayEntry {
     std::string id() const;
 
     // Owners in order of first appearance (no owner counts as one), each split by safety class.
-    static std::vector<ReviewTrayEntry> entries(const std::vector<ReviewGroup>& groups);
+    // `rowGroups`, when given, gets per entry the place in `groups` of a row's group (the size of
+    // `groups` for a heading).
+    static std::vector<ReviewTrayEntry> entries(const std::vector<ReviewGroup>& groups,
+                                                std::vector<std::size_t>* rowGroups = nullptr);
 
     friend bool operator==(const ReviewTrayEntry&, const ReviewTrayEntry&) = default;
 };

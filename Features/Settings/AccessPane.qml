@@ -70,11 +70,12 @@ SettingsForm {
         Repeater {
             model: pane.protectedPlaces
             RowLayout {
+                id: place
                 required property var modelData
                 SettingsRowLabel {
-                    title: modelData.title
-                    symbol: modelData.symbol
-                    tintName: modelData.tint
+                    title: place.modelData.title
+                    symbol: place.modelData.symbol
+                    tintName: place.modelData.tint
                     Layout.fillWidth: true
                 }
                 Symbol { name: "lock.fill"; size: 11; color: Theme.palette.neutral.step11 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.Settings
 import QtQuick
 import QtQuick.Controls
@@ -37,14 +39,15 @@ SettingsSection {
         model: section.rows
 
         RowLayout {
+            id: folderRow
             required property var modelData
             required property int index
             objectName: "folderRow"
             Layout.fillWidth: true
 
             SettingsRowLabel {
-                title: modelData.title
-                detail: modelData.detail
+                title: folderRow.modelData.title
+                detail: folderRow.modelData.detail
                 symbol: "folder.fill"
                 tintName: "category.documents"
                 Layout.fillWidth: true
@@ -54,9 +57,9 @@ SettingsSection {
                 flat: true
                 ToolTip.text: qsTr("Remove")
                 ToolTip.visible: hovered
-                Accessible.name: qsTr("Remove %1").arg(modelData.title)
+                Accessible.name: qsTr("Remove %1").arg(folderRow.modelData.title)
                 contentItem: Symbol { name: "minus.circle.fill"; size: 16; color: Theme.palette.neutral.step11 }
-                onClicked: section.remove(index)
+                onClicked: section.remove(folderRow.index)
             }
         }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.Settings
 import QtQuick
 import QtQuick.Controls
@@ -65,6 +67,7 @@ Rectangle {
                     Layout.fillHeight: true
 
                     delegate: ItemDelegate {
+                        id: paneRow
                         required property string modelData
                         objectName: "paneRow_" + modelData
                         width: ListView.view.width
@@ -75,12 +78,12 @@ Rectangle {
                         contentItem: RowLayout {
                             spacing: 8
                             SettingsTile {
-                                symbol: view.model.symbolOf(modelData)
-                                tintName: view.model.tintOf(modelData)
+                                symbol: view.model.symbolOf(paneRow.modelData)
+                                tintName: view.model.tintOf(paneRow.modelData)
                                 side: 22
                             }
                             Text {
-                                text: view.model.titleOf(modelData)
+                                text: view.model.titleOf(paneRow.modelData)
                                 color: Theme.palette.neutral.step12
                                 font.pixelSize: 13
                                 Layout.fillWidth: true
@@ -88,7 +91,7 @@ Rectangle {
                         }
                         background: Rectangle {
                             radius: 6
-                            color: parent.highlighted ? Theme.palette.accent.step5 : "transparent"
+                            color: paneRow.highlighted ? Theme.palette.accent.step5 : "transparent"
                         }
                     }
                 }
@@ -97,20 +100,34 @@ Rectangle {
 
         Rectangle { color: Theme.palette.neutral.step5; width: 1; Layout.fillHeight: true }
 
-        Loader {
+        // Each selection builds the pane anew, so its confirmations and answers start fresh. A
+        // repeater of the selected pane, not a loader, so the panes stay bound to this file.
+        Item {
             id: detail
             objectName: "paneDetail"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            // Each selection builds the pane anew, so its confirmations and answers start fresh.
-            sourceComponent: ({ general: generalPane, scanning: scanningPane, history: historyPane,
-                                access: accessPane, developer: developerPane })[view.model.pane]
+
+            Repeater {
+                model: view.model.pane === "general" ? 1 : 0
+                GeneralPane { objectName: "generalPane"; anchors.fill: parent; model: view.model; updater: view.updater; crashReporter: view.crashReporter }
+            }
+            Repeater {
+                model: view.model.pane === "scanning" ? 1 : 0
+                ScanningPane { objectName: "scanningPane"; anchors.fill: parent; model: view.model; chooser: view.chooser }
+            }
+            Repeater {
+                model: view.model.pane === "history" ? 1 : 0
+                HistoryPane { objectName: "historyPane"; anchors.fill: parent; model: view.model }
+            }
+            Repeater {
+                model: view.model.pane === "access" ? 1 : 0
+                AccessPane { objectName: "accessPane"; anchors.fill: parent; model: view.model }
+            }
+            Repeater {
+                model: view.model.pane === "developer" ? 1 : 0
+                DeveloperPane { objectName: "developerPane"; anchors.fill: parent; model: view.model; chooser: view.chooser }
+            }
         }
     }
-
-    Component { id: generalPane; GeneralPane { objectName: "generalPane"; model: view.model; updater: view.updater; crashReporter: view.crashReporter } }
-    Component { id: scanningPane; ScanningPane { objectName: "scanningPane"; model: view.model; chooser: view.chooser } }
-    Component { id: historyPane; HistoryPane { objectName: "historyPane"; model: view.model } }
-    Component { id: accessPane; AccessPane { objectName: "accessPane"; model: view.model } }
-    Component { id: developerPane; DeveloperPane { objectName: "developerPane"; model: view.model; chooser: view.chooser } }
 }

@@ -26,11 +26,7 @@ QPen pen(const QColor& color, double width, Qt::PenJoinStyle join, QList<qreal> 
 
 } // namespace
 
-SleepingVaultCanvas::SleepingVaultCanvas(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    setOpaquePainting(false);
-    connect(this, &SleepingVaultCanvas::colorsChanged, this, [this] { update(); });
-}
+SleepingVaultCanvas::SleepingVaultCanvas(QQuickItem* parent) : SleepingSignalCanvas(parent) {}
 
 void SleepingVaultCanvas::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);

@@ -1,8 +1,12 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
 #include "Cleanup/TrashEmptier.h"
+#include "Cleanup/VolumeIdentity.h"
+
+#include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 
 namespace kelvarin {
 
@@ -14,9 +18,26 @@ namespace {
 
 class FailingEraser final : public TrashEraser {
 public:
-    std::expected<void, FileManagerError> erase(const std::string&) override {
+    std::expected<void, FileManagerError> erase(const std::string&, const FileIdentity&) override {
         return std::unexpected(FileManagerError::fromErrno(EACCES));
     }
+};
+
+// The system eraser, failing for the paths it is told to.
+class PickyEraser final : public TrashEraser {
+public:
+    PickyEraser(TrashEnvironment environment, std::set<std::string> refused)
+        : inner_(std::move(environment)), refused_(std::move(refused)) {}
+    std::expected<void, FileManagerError> erase(const std::string& path,
+                                                const FileIdentity& expected) override {
+        if (refused_.contains(path))
+            return std::unexpected(FileManagerError::fromErrno(EBUSY));
+        return inner_.erase(path, expected);
+    }
+
+private:
+    SystemTrashEraser inner_;
+    std::set<std::string> refused_;
 };
 
 } // namespace
@@ -79,11 +100,21 @@ TEST_F(TrashEmptierTest, ACopyOutsideTheTrashFolderIsNeverRemoved) {
     fs::rename(*results[0].trashPath, deeper);
     SystemTrashEraser eraser(environment());
     TrashEmptier e = emptier(eraser);
-    EXPECT_FALSE(e.isInTrash(deeper.string()));
-    EXPECT_FALSE(e.isInTrash((trashFiles() / ".." / "files" / "a.txt").string()));
-    EXPECT_FALSE(e.isInTrash(tree.path("docs/a.txt").string()));
-    fs::rename(deeper, *results[0].trashPath);
-    EXPECT_TRUE(e.isInTrash(*results[0].trashPath));
+    // A group asks within one reading of the volumes, which remembers each folder's Trash folders.
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "in a group" : "alone");
+        std::optional<VolumeIdentity::Scope> group;
+        if (grouped)
+            group.emplace();
+        EXPECT_TRUE(e.isInTrash((trashFiles() / "sub").string()));
+        EXPECT_FALSE(e.isInTrash(deeper.string()));
+        EXPECT_FALSE(e.isInTrash((trashFiles() / ".." / "files" / "a.txt").string()));
+        EXPECT_FALSE(e.isInTrash(tree.path("docs/a.txt").string()));
+        fs::rename(deeper, *results[0].trashPath);
+        EXPECT_TRUE(e.isInTrash(*results[0].trashPath));
+        EXPECT_FALSE(e.isInTrash(deeper.string()));
+        fs::rename(*results[0].trashPath, deeper);
+    }
 }
 
 TEST_F(TrashEmptierTest, AFailedRemovalReturnsTheItemToTheTrashWithTheReason) {
@@ -112,6 +143,86 @@ TEST_F(TrashEmptierTest, AnItemAskedForTwiceInOneCallIsDeletedOnce) {
     EXPECT_EQ(report.kept[0].id, a);
     EXPECT_EQ(report.kept[0].reason.code, Code::notTrashed);
     EXPECT_EQ(store->item(a)->status, ItemStatus::deleted);
+}
+
+// More items than one group holds: each group's outcomes are written with the next group's marks
+// and the last group's at the end, so no row is left deleting and every report row is as written.
+TEST_F(TrashEmptierTest, OutcomesOfEveryGroupAreWrittenAndReported) {
+    constexpr int count = 300;
+    std::vector<ReviewItem> items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(itemAt(tree.text("docs/f" + std::to_string(i) + ".txt", "x")));
+    const auto results = clean(items);
+    ASSERT_EQ(results.size(), std::size_t{count});
+    std::vector<Uuid> ids;
+    for (const auto& result : results)
+        ids.push_back(*result.historyItemID);
+    // One removal refused in the first group and one in the last; the first id asked again last.
+    const std::set<std::string> refused{*results[5].trashPath, *results[count - 2].trashPath};
+    ids.push_back(ids.front());
+    PickyEraser eraser(environment(), refused);
+    const auto report = emptier(eraser).deleteForGood(ids, tick());
+
+    ASSERT_EQ(report.deleted.size(), std::size_t{count - 2});
+    for (const auto& item : report.deleted) {
+        EXPECT_EQ(item.status, ItemStatus::deleted);
+        EXPECT_EQ(store->item(item.id)->status, ItemStatus::deleted);
+        EXPECT_FALSE(isPresent(*item.trashPath));
+    }
+    ASSERT_EQ(report.kept.size(), 3u);
+    for (const int at : {5, count - 2}) {
+        const auto& kept = report.kept[at == 5 ? 0 : 1];
+        EXPECT_EQ(kept.id, ids[at]);
+        EXPECT_EQ(kept.reason, (CleanupReason{Code::deleteFailed, "Device or resource busy"}));
+        ASSERT_TRUE(kept.item);
+        EXPECT_EQ(kept.item->status, ItemStatus::trashed);
+        EXPECT_EQ(kept.item->reason, "deleteFailed: Device or resource busy");
+        EXPECT_EQ(store->item(ids[at])->status, ItemStatus::trashed);
+        EXPECT_TRUE(isPresent(*results[at].trashPath));
+    }
+    EXPECT_EQ(report.kept[2].id, ids.front());
+    EXPECT_EQ(report.kept[2].reason.code, Code::notTrashed);
+    ASSERT_TRUE(report.kept[2].item);
+    EXPECT_EQ(report.kept[2].item->status, ItemStatus::deleted);
+    EXPECT_TRUE(store->deletingItems()->empty());
+}
+
+// The eraser is the last step before a file is gone: what the name holds when it goes must be the
+// checked file, reached through no link.
+TEST_F(TrashEmptierTest, TheSystemEraserRemovesOnlyTheCheckedFileThroughNoLink) {
+    const auto inode = [](const fs::path& path) {
+        struct stat facts {};
+        EXPECT_EQ(::lstat(path.c_str(), &facts), 0) << path;
+        return static_cast<std::uint64_t>(facts.st_ino);
+    };
+    const auto kept = tree.text("data/Trash/files/kept", "k");
+    const auto other = tree.text("data/Trash/files/other", "o");
+    const auto swapped = tree.text("data/Trash/files/swapped", "s");
+    const auto folder = tree.folder("data/Trash/files/folder");
+    tree.text("data/Trash/files/folder/inside", "i");
+    tree.symlink(tree.path("data/Trash/files").string(), "via");
+    SystemTrashEraser eraser(environment());
+
+    struct Case {
+        std::string name;
+        fs::path path;
+        std::uint64_t expected;
+        bool removed;
+    };
+    const std::vector<Case> cases{
+        {"the checked file", kept, inode(kept), true},
+        {"another file under the name", swapped, inode(other), false},
+        {"the checked file through a linked folder", tree.path("via/other"), inode(other), false},
+        {"a checked folder and what it holds", folder, inode(folder), true},
+    };
+    for (const auto& test : cases) {
+        const bool present = fs::exists(fs::symlink_status(test.path));
+        const auto result = eraser.erase(test.path.string(), FileIdentity{.inode = test.expected});
+        EXPECT_EQ(result.has_value(), test.removed) << test.name;
+        EXPECT_EQ(fs::exists(fs::symlink_status(test.path)), present && !test.removed) << test.name;
+    }
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(swapped));
 }
 
 } // namespace kelvarin

@@ -174,6 +174,8 @@ TEST(BulkDirectoryReader, UnprivilegedUserGetsPermissionErrorsPerFolderAndPerEnt
     const std::string locked = tree.path("locked").string();
     const std::string listOnly = tree.path("listOnly").string();
     const std::string open = tree.path("open").string();
+    struct stat listOnlyFolder {};
+    ASSERT_EQ(::stat(listOnly.c_str(), &listOnlyFolder), 0);
     const int status = test::runAsUnprivileged([&] {
         BulkDirectoryReader reader(BulkDirectoryReader::scanCapacity, /*requestsUserAccess=*/true);
         const auto lockedListing = listAll(reader, locked);
@@ -187,6 +189,9 @@ TEST(BulkDirectoryReader, UnprivilegedUserGetsPermissionErrorsPerFolderAndPerEnt
             return 3;
         if (listOnlyListing.entries.at("a").kind != Kind::file)
             return 4;
+        // An entry that cannot be examined still carries its folder's device for its identity.
+        if (listOnlyListing.entries.at("a").device != listOnlyFolder.st_dev)
+            return 10;
 
         const auto openListing = listAll(reader, open);
         if (!openListing.result || openListing.entries.size() != 3)
@@ -299,8 +304,11 @@ TEST(BulkDirectoryReader, OpensAFolderByNameInItsOpenParentAndHandsItBack) {
     ASSERT_EQ(::stat(tree.path("top/sub").c_str(), &viaPath), 0);
     EXPECT_EQ(viaFd.st_ino, viaPath.st_ino);
 
-    // Only one real component is accepted, and a link or a file is no folder.
-    const std::string_view names[] = {"hop", "plain", "", ".", "..", "sub/..", std::string_view("s\0b", 3)};
+    // Only one real component is accepted, and a link or a file is no folder; a name past the
+    // system's limit is refused as too long.
+    const std::string overLimit(NAME_MAX + 1, 's');
+    const std::string_view names[] = {"hop",    "plain", "", ".", "..", "sub/..", std::string_view("s\0b", 3),
+                                      overLimit};
     for (const std::string_view name : names) {
         SCOPED_TRACE(std::string(name));
         EXPECT_FALSE(reader

@@ -400,6 +400,78 @@ TEST_F(HistoryStoreTest, OutcomesAndTheNextRowsAreWrittenTogetherOrNotAtAll) {
     }
 }
 
+// One group's removal outcomes and the next group's marks as deleting in one transaction: all or none.
+TEST_F(HistoryStoreTest, RemovalOutcomesAndTheNextMarksAreWrittenTogetherOrNotAtAll) {
+    using S = ItemStatus;
+    struct Case {
+        const char* name;
+        int deleted;
+        int trashed;
+        int deleting;
+        std::optional<S> refusedLast = std::nullopt; // the last row of all is in this status instead
+    };
+    const Case cases[] = {
+        {.name = "nothing", .deleted = 0, .trashed = 0, .deleting = 0},
+        {.name = "marks only", .deleted = 0, .trashed = 0, .deleting = 3},
+        {.name = "outcomes only", .deleted = 2, .trashed = 1, .deleting = 0},
+        {.name = "all three", .deleted = 3, .trashed = 2, .deleting = 4},
+        {.name = "a mark that fails its check",
+         .deleted = 2,
+         .trashed = 1,
+         .deleting = 3,
+         .refusedLast = S::deleted},
+        {.name = "an outcome that fails its check",
+         .deleted = 3,
+         .trashed = 0,
+         .deleting = 0,
+         .refusedLast = S::trashed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int total = c.deleted + c.trashed + c.deleting;
+        std::vector<Uuid> deleted, deleting;
+        std::vector<ReasonUpdate> trashed;
+        for (int i = 0; i < total; ++i) {
+            const bool refused = c.refusedLast && i + 1 == total;
+            if (i < c.deleted)
+                deleted.push_back(itemIn(refused ? *c.refusedLast : S::deleting).id);
+            else if (i < c.deleted + c.trashed)
+                trashed.push_back({itemIn(refused ? *c.refusedLast : S::deleting).id, "deleteFailed: busy"});
+            else
+                deleting.push_back(itemIn(refused ? *c.refusedLast : S::trashed).id);
+        }
+        const auto before = RawDatabase(path()).rows("items");
+        const auto written = store->markRemovalsAndDeleting(deleted, trashed, deleting, 4000);
+        if (c.refusedLast) {
+            EXPECT_FALSE(written.has_value());
+            EXPECT_EQ(RawDatabase(path()).rows("items"), before) << "part of a failed batch was written";
+            continue;
+        }
+        ASSERT_TRUE(written.has_value());
+        const auto expect = [&](const std::vector<HistoryItem>& rows, const std::vector<Uuid>& ids,
+                                S status) {
+            ASSERT_EQ(rows.size(), ids.size());
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                EXPECT_EQ(rows[i].id, ids[i]);
+                EXPECT_EQ(rows[i].status, status);
+                EXPECT_EQ(rows[i].updatedAt, 4000);
+                EXPECT_EQ(store->item(ids[i])->status, status);
+            }
+        };
+        expect(written->deleted, deleted, S::deleted);
+        std::vector<Uuid> trashedIDs;
+        for (const auto& update : trashed)
+            trashedIDs.push_back(update.itemID);
+        expect(written->trashed, trashedIDs, S::trashed);
+        for (const auto& row : written->trashed)
+            EXPECT_EQ(row.reason, "deleteFailed: busy");
+        expect(written->deleting, deleting, S::deleting);
+        if (total == 0) {
+            EXPECT_EQ(RawDatabase(path()).rows("items"), before);
+        }
+    }
+}
+
 // A group's read of its rows answers each id as the single reads do.
 TEST_F(HistoryStoreTest, AGroupReadAnswersEachIdAsTheSingleReadsDo) {
     const auto session = begin();

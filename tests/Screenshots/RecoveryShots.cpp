@@ -177,7 +177,7 @@ RecoveryModel* afterPutBack(RestoreResult answer) {
     "Rectangle { id: host; color: Scheme.palette.neutral.step1; Scheme.forced: Scheme.Dark\n"                \
     "  property var value: null\n"                                                                           \
     "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
-    "    sourceComponent: RecoveryView { model: host.value; openTrash: function() {} } } }\n"
+    "    sourceComponent: RecoveryView { model: host.value; offersTrash: true } } }\n"
 
 void hand(QObject* root, RecoveryModel* model) {
     root->setProperty("value", QVariant::fromValue(static_cast<QObject*>(model)));

@@ -46,7 +46,7 @@ ReviewStore& manyGroups() {
     image.toolObject =
         ToolObject{ToolObjectKind::dockerImage, "sha256:5f1c", "postgres:15", 2'400'000'000, {}};
     if (const auto rule = rules.find("docker.unused-image"); rule != rules.end())
-        used.push_back(rule->second);
+        used.push_back(*rule->second);
     ReviewItem browser = shotItem("/home/u/.mozilla/firefox/profile/storage", 730'000'000, 901);
     browser.risk = Risk::review;
     browser.confidence = Confidence::medium;

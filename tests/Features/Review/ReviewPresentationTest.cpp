@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 namespace kelvarin {
 namespace {
@@ -326,12 +327,12 @@ TEST(ReviewPresentation, TurnsAListAndAPhaseIntoGroupsEntriesAndRows) {
                                    .running = running});
     };
     const ReviewPresentation editing = present(ReviewPhase{ReviewPhase::Editing{}}, std::nullopt);
-    ASSERT_FALSE(editing.groups.empty());
+    ASSERT_FALSE(editing.groups().empty());
     std::int64_t bytes = 0;
-    for (const ReviewGroup& group : editing.groups)
+    for (const ReviewGroup& group : editing.groups())
         bytes += group.bytes;
     EXPECT_EQ(bytes, 550);
-    EXPECT_EQ(editing.groupMaps.size(), qsizetype(editing.groups.size()));
+    EXPECT_EQ(editing.groupMaps.size(), qsizetype(editing.groups().size()));
     EXPECT_TRUE(editing.resultRows.empty());
     ASSERT_EQ(editing.entryMaps.size(), qsizetype(editing.entries.size()));
     ASSERT_EQ(editing.entryRows.size(), editing.entries.size());
@@ -346,7 +347,7 @@ TEST(ReviewPresentation, TurnsAListAndAPhaseIntoGroupsEntriesAndRows) {
         EXPECT_EQ(editing.entryRows[i].values[kind], map.value("kind"));
     }
 
-    const std::string first = editing.groups.front().id;
+    const std::string first = editing.groups().front().id;
     const auto opened = [](const ReviewPresentation& shown) {
         return std::ranges::count_if(shown.meter.segments, [](const auto& s) { return s.isOpen; });
     };
@@ -356,11 +357,14 @@ TEST(ReviewPresentation, TurnsAListAndAPhaseIntoGroupsEntriesAndRows) {
 
 // A presentation made from the one shown keeps the maps of the groups that did not change, and
 // reads the same as one made afresh, whatever changed: the list, the checks or the running
-// applications.
+// applications; told which items changed, it groups only those again, and still reads the same.
 TEST(ReviewPresentation, MadeFromTheShownOneReadsAsAFreshOne) {
     const RulesByID rules = rulesOf({rule("dev.cache", "Tool")});
-    const std::vector<ReviewItem> items{item("/p/a", "dev.cache", 300), item("/q/b", std::nullopt, 200),
-                                        item("/q/c", std::nullopt, 50)};
+    // Groups: dev.cache {a, d}, /q/b, /q/c.
+    const ReviewItem a = item("/p/a", "dev.cache", 300), b = item("/q/b", std::nullopt, 200),
+                     d = item("/p/d", "dev.cache", 20), c = item("/q/c", std::nullopt, 50);
+    const ReviewItem e = item("/q/e", std::nullopt, 7), f = item("/p/f", "dev.cache", 9);
+    const std::vector<ReviewItem> items{a, b, d, c};
     const LabelFacts labels = facts();
     const std::optional<Freeing> freeing;
     const std::optional<std::string> open;
@@ -370,7 +374,8 @@ TEST(ReviewPresentation, MadeFromTheShownOneReadsAsAFreshOne) {
         ReviewPhase phase = {};
         std::vector<RunningApplication> running = {};
     };
-    const auto present = [&](const Shown& shown, const ReviewPresentation* previous) {
+    const auto present = [&](const Shown& shown, const ReviewPresentation* previous,
+                             const std::unordered_set<Uuid>* touched = nullptr) {
         return ReviewPresentation({.items = shown.items,
                                    .rules = rules,
                                    .facts = labels,
@@ -379,45 +384,87 @@ TEST(ReviewPresentation, MadeFromTheShownOneReadsAsAFreshOne) {
                                    .freeing = freeing,
                                    .lastRun = lastRun,
                                    .running = shown.running,
-                                   .previous = previous});
+                                   .previous = previous,
+                                   .touched = touched});
     };
-    std::vector<ReviewItem> unselected = items;
-    unselected[1].isSelected = false;
+    const auto unselected = [](ReviewItem changed) {
+        changed.isSelected = !changed.isSelected;
+        return changed;
+    };
     struct Case {
         const char* name;
         Shown after;
+        // The items that changed, came or left.
+        std::vector<ReviewItem> touched;
         // How many group maps the presentation takes over from the shown one.
         int kept;
     };
     const Case cases[] = {
-        {.name = "nothing changed", .after = {.items = items}, .kept = 3},
-        {.name = "one item unselected", .after = {.items = unselected}, .kept = 2},
-        {.name = "one item gone", .after = {.items = {items[0], items[2]}}, .kept = 2},
+        {.name = "nothing changed", .after = {.items = items}, .touched = {}, .kept = 3},
+        {.name = "one item unselected",
+         .after = {.items = {a, unselected(b), d, c}},
+         .touched = {b},
+         .kept = 2},
+        {.name = "an item of a group of two unselected",
+         .after = {.items = {a, b, unselected(d), c}},
+         .touched = {d},
+         .kept = 2},
+        {.name = "one item gone", .after = {.items = {a, d, c}}, .touched = {b}, .kept = 2},
+        {.name = "a group's first item gone", .after = {.items = {b, d, c}}, .touched = {a}, .kept = 2},
+        {.name = "a group gone and another item unselected",
+         .after = {.items = {a, d, unselected(c)}},
+         .touched = {b, c},
+         .kept = 1},
+        {.name = "an item came in the middle",
+         .after = {.items = {a, b, e, d, c}},
+         .touched = {e},
+         .kept = 3},
+        {.name = "an item came first and joined a group",
+         .after = {.items = {f, a, b, d, c}},
+         .touched = {f},
+         .kept = 2},
+        {.name = "untouched items moved", .after = {.items = {a, d, c, b}}, .touched = {}, .kept = 3},
+        {.name = "an untouched item left", .after = {.items = {a, b, d}}, .touched = {}, .kept = 2},
         {.name = "an item changed on disk",
          .after = {.items = items,
                    .phase = {ReviewPhase::Changed{
-                       {ItemCheck{items[1], Revalidation::of(Revalidation::Kind::missing)}}}}},
+                       {ItemCheck{b, Revalidation::of(Revalidation::Kind::missing)}}}}},
+         .touched = {},
          .kept = 0},
         {.name = "an application runs",
          .after = {.items = items, .running = {{"com.app", "Browser"}}},
+         .touched = {},
          .kept = 0},
     };
     const ReviewPresentation before = present({.items = items}, nullptr);
-    ASSERT_EQ(before.groups.size(), 3u);
+    ASSERT_EQ(before.groups().size(), 3u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::unordered_set<Uuid> touched;
+        for (const ReviewItem& changed : c.touched)
+            touched.insert(changed.id);
         const ReviewPresentation fresh = present(c.after, nullptr);
-        const ReviewPresentation made = present(c.after, &before);
-        EXPECT_EQ(made.groupMaps, fresh.groupMaps);
-        EXPECT_EQ(made.entryMaps, fresh.entryMaps);
-        EXPECT_EQ(made.entryRows, fresh.entryRows);
-        int kept = 0;
-        for (qsizetype i = 0; i < made.groupMaps.size(); ++i) {
-            const QVariantMap map = made.groupMaps[i].toMap();
-            kept += int(std::ranges::any_of(
-                before.groupMaps, [&](const QVariant& shown) { return shown.toMap().isSharedWith(map); }));
+        for (const bool told : {false, true}) {
+            SCOPED_TRACE(told ? "told what changed" : "not told");
+            const ReviewPresentation made = present(c.after, &before, told ? &touched : nullptr);
+            EXPECT_EQ(made.groups(), fresh.groups());
+            EXPECT_EQ(made.groupMaps, fresh.groupMaps);
+            EXPECT_EQ(made.entryMaps, fresh.entryMaps);
+            EXPECT_EQ(made.entryRows, fresh.entryRows);
+            EXPECT_EQ(made.segmentMaps, fresh.segmentMaps);
+            for (const ReviewGroup& group : fresh.groups())
+                EXPECT_EQ(made.groupAt(group.id), fresh.groupAt(group.id)) << group.id;
+            for (std::size_t e = 0; e < fresh.entries.size(); ++e)
+                EXPECT_EQ(made.entryAt(fresh.entries[e].id()), e);
+            int kept = 0;
+            for (qsizetype i = 0; i < made.groupMaps.size(); ++i) {
+                const QVariantMap map = made.groupMaps[i].toMap();
+                kept += int(std::ranges::any_of(before.groupMaps, [&](const QVariant& shown) {
+                    return shown.toMap().isSharedWith(map);
+                }));
+            }
+            EXPECT_EQ(kept, c.kept);
         }
-        EXPECT_EQ(kept, c.kept);
     }
 }
 

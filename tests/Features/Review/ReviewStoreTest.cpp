@@ -4,6 +4,7 @@
 #include "Cleanup/VolumeIdentity.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
+#include "Features/Review/ItemLabel.h"
 #include "Features/Review/RestoredReview.h"
 #include "Features/Review/ResultRow.h"
 #include "Features/Review/ReviewSaver.h"
@@ -623,6 +624,37 @@ TEST_F(ReviewStoreTest, ListBookkeepingAndTray) {
     EXPECT_TRUE(store.movedPaths().empty());
 }
 
+// Selecting or removing a whole group is one change of the list, however many items it holds:
+// each change walks the list and snapshots it for the saver.
+TEST_F(ReviewStoreTest, AGroupIsSelectedOrRemovedInOneChange) {
+    ReviewStore store(collaborators());
+    CleanupRule cache;
+    cache.id = "test.cache";
+    cache.ecosystem = "test";
+    std::vector<ReviewItem> items;
+    for (int i = 0; i < 3; ++i) {
+        ReviewItem item = test::itemAt("/v/cache/" + std::to_string(i), 1 + i);
+        item.ruleID = cache.id;
+        items.push_back(ReviewItem::make(item, true));
+    }
+    const ReviewItem other = test::itemAt("/v/other", 9);
+    items.push_back(ReviewItem::make(other, true));
+    store.add(items, {cache});
+    ASSERT_EQ(store.groupCount(), 2);
+    int changes = 0;
+    QObject::connect(&store, &ReviewStore::listChanged, [&] { ++changes; });
+    store.selectGroup("test.cache", false);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(store.selectedCount(), 1);
+    EXPECT_FALSE(store.isSelected(QString::fromStdString(items[1].id.text())));
+    store.setSelected(true, {Uuid::random()}); // no such item: no change
+    EXPECT_EQ(changes, 1);
+    store.removeGroup("test.cache");
+    EXPECT_EQ(changes, 2);
+    ASSERT_EQ(store.list().items.size(), 1u);
+    EXPECT_EQ(store.list().items[0].id, other.id);
+}
+
 // The tray's rows change row by row: one item of 10,000 changed is one row told, no reset.
 TEST_F(ReviewStoreTest, OneChangedItemOfTenThousandChangesOneTrayRow) {
     ReviewStore store(collaborators());
@@ -657,6 +689,73 @@ TEST_F(ReviewStoreTest, OneChangedItemOfTenThousandChangesOneTrayRow) {
     const std::size_t row = std::size_t(changed[0].first);
     EXPECT_EQ(rows.rows()[row].key, before[row].key);
     EXPECT_NE(rows.rows()[row].values, before[row].values);
+}
+
+// A hand-picked item's look (a folder, a file's type) is read off the main thread when the item
+// comes; the tray's presentation reads no disk, so a folder that left after it came keeps its look.
+TEST_F(ReviewStoreTest, HandPickedLooksAreReadOffTheMainThreadAndKept) {
+    const auto folder = tree.folder("work/Renders");
+    const auto film = tree.file("work/film.mp4", 10);
+    std::mutex asking;
+    std::vector<std::thread::id> askedOn;
+    auto c = collaborators();
+    c.isDirectory = [&](const std::string& path) {
+        const std::lock_guard lock(asking);
+        askedOn.push_back(std::this_thread::get_id());
+        return isDirectoryPath(path);
+    };
+    ReviewStore store(c);
+    const CleanupRule& picked = *ItemLabel::builtInRules().at("files.user-picked");
+    ASSERT_TRUE(picked.selection.has_value());
+    ReviewItem folderItem = test::itemAt(folder.string(), 1);
+    ReviewItem filmItem = test::itemAt(film.string(), 2);
+    folderItem.ruleID = filmItem.ruleID = picked.id;
+    store.add({folderItem, filmItem}, {picked});
+    const auto symbols = [&] {
+        std::map<std::string, std::string> out;
+        for (const QVariant& group : store.groups())
+            out[group.toMap()["id"].toString().toStdString()] =
+                group.toMap()["symbol"].toString().toStdString();
+        return out;
+    };
+    const std::map<std::string, std::string> read{{folder.string(), "folder.fill"}, {film.string(), "film"}};
+    test::runUntil([&] { return symbols() == read; });
+
+    std::filesystem::remove_all(tree.path("work"));
+    store.setSelected(!store.list().items[0].isSelected, {folderItem.id});
+    store.remove({filmItem.id});
+    store.add({filmItem}, {picked}); // its look is known: nothing to read again
+    QCoreApplication::processEvents();
+    EXPECT_EQ(symbols(), read);
+    QVariantList items = store.groupItems(QString::fromStdString(folder.string()));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].toMap()["symbol"].toString(), "folder.fill");
+    const std::lock_guard lock(asking);
+    EXPECT_EQ(askedOn.size(), 2u);
+    for (const std::thread::id& thread : askedOn)
+        EXPECT_NE(thread, std::this_thread::get_id());
+}
+
+// The tray asks for the running applications every two seconds while it shows: the process table
+// is read off the main thread, one reading at a time.
+TEST_F(ReviewStoreTest, RunningApplicationsAreReadOffTheMainThread) {
+    std::mutex asking;
+    std::vector<std::thread::id> askedOn;
+    auto c = collaborators();
+    c.runningApps = [&] {
+        const std::lock_guard lock(asking);
+        askedOn.push_back(std::this_thread::get_id());
+        return std::vector<RunningApplication>{{"org.example.Browser", "Browser"}};
+    };
+    ReviewStore store(c);
+    store.refreshRunning();
+    store.refreshRunning(); // while the first reads: nothing more
+    EXPECT_TRUE(store.running().empty());
+    test::runUntil([&] { return !store.running().empty(); });
+    EXPECT_EQ(store.running(), (std::vector<RunningApplication>{{"org.example.Browser", "Browser"}}));
+    const std::lock_guard lock(asking);
+    ASSERT_EQ(askedOn.size(), 1u);
+    EXPECT_NE(askedOn[0], std::this_thread::get_id());
 }
 
 TEST_F(ReviewStoreTest, ReviewAgainMeasuresOffTheMainThreadAndPutsBack) {

@@ -34,13 +34,13 @@ std::string contents(const fs::path& path) {
 }
 
 // The road a person walks to clean and to put back: the application's root and window frame over
-// the process's own Review store and history (in a temporary home), the tray opened from its
+// a Review store and history of the test's own (in a temporary home), the tray opened from its
 // island, the button pressed. The files must end in the Trash and in the history, and leave the
 // list; then Recovery, reached from the tray, puts them back without replacing anything.
 TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecoveryPutsThemBack) {
     test::TempTree tree;
     const fs::path home = tree.folder("home");
-    // Before anything asks for the shared store: its history and Trash follow these.
+    // The store's Trash and the settings follow these.
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
@@ -49,7 +49,8 @@ TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecoveryPutsThe
     const fs::path cache = tree.file("home/.cache/app/blob.bin", 8192);
     const fs::path image = tree.file("home/Downloads/disk.iso", 4096, 'i');
     const fs::path notes = tree.file("home/Documents/notes.txt", 2048, 'n');
-    ReviewStore& store = ReviewStore::shared();
+    test::OwnReviewStore own(tree.path("history/history.sqlite"), home.string());
+    ReviewStore& store = own.store;
     store.add({measuredItem(cache), measuredItem(image), measuredItem(notes)}, {});
     ASSERT_EQ(store.selectedCount(), 3);
 
@@ -58,22 +59,11 @@ TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecoveryPutsThe
     RootView::Services services = test::emptyRootServices(*file.defaults, settings);
     ReviewStoreLink review(store);
     services.review = &review;
-    services.history = HistoryProvider::shared();
-    services.queue = &HistoryQueue::shared();
+    services.history = own.history;
+    services.queue = &own.queue;
     RootView root(std::move(services));
 
-    auto loaded = test::loadQmlText(R"(
-import QtQuick
-import Kelvarin.Review
-import Kelvarin.Shell
-Item {
-    id: host
-    required property var application
-    width: 1280; height: 800
-    ShellFrame { anchors.fill: parent; rootView: host.application; reviewStore: ReviewStore }
-}
-)",
-                                    {{"application", QVariant::fromValue(static_cast<QObject*>(&root))}});
+    auto loaded = test::loadWindow(&root, &store);
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     loaded.settle();
 
@@ -98,7 +88,7 @@ Item {
 
     const auto* finished = store.phaseValue().as<ReviewPhase::Finished>();
     ASSERT_NE(finished, nullptr);
-    const auto history = HistoryProvider::shared()->store();
+    const auto history = own.history->store();
     ASSERT_TRUE(history.has_value());
     const auto rows = (*history)->items(finished->report.session.id);
     ASSERT_TRUE(rows.has_value());
@@ -132,7 +122,7 @@ Item {
     ASSERT_NE(putAll, nullptr);
     click(loaded, putAll);
     test::runUntil([&] { return !recovery->isWorking() && recovery->conflictCount() == 1; });
-    test::runUntil([&] { return HistoryQueue::shared().isIdle(); });
+    test::runUntil([&] { return own.queue.isIdle(); });
     EXPECT_EQ(contents(cache), std::string(8192, 'x'));
     EXPECT_EQ(contents(image), std::string(4096, 'i'));
     EXPECT_FALSE(fs::exists(trash / "info/blob.bin.trashinfo"));

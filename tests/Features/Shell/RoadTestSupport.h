@@ -68,19 +68,19 @@ inline QQuickItem* shown(QObject* root, const char* name) {
     return found.empty() ? nullptr : found.front();
 }
 
-// A Review store of the test's own, its history in `historyFile`: the process's shared store may
-// hold an earlier test's history and home.
+// A Review store of the test's own over a history and queue of its own, the history in
+// `historyFile`: the process's shared ones may hold an earlier test's history, home and Trash.
 struct OwnReviewStore {
+    std::shared_ptr<HistoryProvider> history;
     HistoryQueue queue;
     ReviewStore store;
 
     OwnReviewStore(const std::filesystem::path& historyFile, const std::string& home)
-        : store([&] {
+        : history(std::make_shared<HistoryProvider>(
+              [historyFile]() -> std::expected<std::filesystem::path, std::string> { return historyFile; })),
+          store([&] {
               ReviewStore::Collaborators c;
-              c.history = std::make_shared<HistoryProvider>(
-                  [historyFile]() -> std::expected<std::filesystem::path, std::string> {
-                      return historyFile;
-                  });
+              c.history = history;
               c.queue = &queue;
               c.runningApps = [] { return std::vector<RunningApplication>{}; };
               c.home = home;

@@ -53,7 +53,8 @@ TEST(TrashRoad, OursAreDeletedOrPutBackFromTheTrashPageAndAnotherClientsItemIsLe
 
     const fs::path big = tree.file("home/Downloads/big.iso", 64 * 1024);
     const fs::path small = tree.file("home/Documents/small.txt", 4096);
-    ReviewStore& store = ReviewStore::shared();
+    test::OwnReviewStore own(tree.path("history/history.sqlite"), home.string());
+    ReviewStore& store = own.store;
     store.add({measuredItem(big), measuredItem(small)}, {});
     store.clean();
     test::runUntil([&] { return store.phaseName() == "finished"; });
@@ -69,8 +70,8 @@ TEST(TrashRoad, OursAreDeletedOrPutBackFromTheTrashPageAndAnotherClientsItemIsLe
     RootView::Services services = test::emptyRootServices(*file.defaults, settings);
     ReviewStoreLink review(store);
     services.review = &review;
-    services.history = HistoryProvider::shared();
-    services.queue = &HistoryQueue::shared();
+    services.history = own.history;
+    services.queue = &own.queue;
     RootView root(std::move(services));
     // Only the private home's Trash is read.
     root.trashObject()->setReader([](const std::vector<HistoryItem>& items, std::stop_token stop) {
@@ -91,13 +92,15 @@ import Kelvarin.Shell
 Item {
     id: host
     required property var application
+    required property var store
     width: 1280; height: 800
     // As the application window: window keys go to the topmost claim.
     KeyDispatcher { window: host.Window.window }
-    ShellFrame { anchors.fill: parent; rootView: host.application; reviewStore: ReviewStore }
+    ShellFrame { anchors.fill: parent; rootView: host.application; reviewStore: host.store }
 }
 )",
-                                    {{"application", QVariant::fromValue(static_cast<QObject*>(&root))}});
+                                    {{"application", QVariant::fromValue(static_cast<QObject*>(&root))},
+                                     {"store", QVariant::fromValue(static_cast<QObject*>(&store))}});
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     loaded.settle();
 
@@ -107,8 +110,7 @@ Item {
     QQuickItem* trashPage = shown(loaded.object.get(), "page-trash");
     ASSERT_NE(trashPage, nullptr);
     click(loaded, trashPage);
-    test::runUntil(
-        [&] { return model.state() == TrashModel::State::loaded && HistoryQueue::shared().isIdle(); });
+    test::runUntil([&] { return model.state() == TrashModel::State::loaded && own.queue.isIdle(); });
     loaded.settle();
 
     ASSERT_EQ(model.mineList()->count(), 2);
@@ -139,7 +141,7 @@ Item {
     QQuickItem* confirm = shown(loaded.object.get(), "confirmDeleteButton");
     ASSERT_NE(confirm, nullptr);
     click(loaded, confirm);
-    test::runUntil([&] { return model.hasOutcome() && HistoryQueue::shared().isIdle(); });
+    test::runUntil([&] { return model.hasOutcome() && own.queue.isIdle(); });
     loaded.settle();
     QQuickItem* deletedLine = shown(loaded.object.get(), "deletedLine");
     ASSERT_NE(deletedLine, nullptr);
@@ -148,7 +150,7 @@ Item {
     EXPECT_FALSE(fs::exists(trash / "info/big.iso.trashinfo"));
     EXPECT_EQ(contentsOf(trash / "files/theirs.txt"), "not ours");
     EXPECT_EQ(contentsOf(trash / "info/theirs.txt.trashinfo"), theirInfo);
-    const auto history = HistoryProvider::shared()->store();
+    const auto history = own.history->store();
     ASSERT_TRUE(history.has_value());
     ASSERT_EQ(model.outcome()->deleted.size(), 1u);
     EXPECT_EQ((*history)->item(model.outcome()->deleted[0].id)->status, ItemStatus::deleted);
@@ -166,7 +168,7 @@ Item {
     const std::string blocker = "in its place";
     std::ofstream(small) << blocker;
     click(loaded, putBack);
-    test::runUntil([&] { return !model.recovery()->isWorking() && HistoryQueue::shared().isIdle(); });
+    test::runUntil([&] { return !model.recovery()->isWorking() && own.queue.isIdle(); });
     loaded.settle();
     ASSERT_EQ(model.recovery()->conflictCount(), 1);
     QObject* alert = test::findNamed(loaded.object.get(), "recoveryConflict");
@@ -182,7 +184,7 @@ Item {
 
     fs::remove(small);
     click(loaded, shown(loaded.object.get(), "putBackButton"));
-    test::runUntil([&] { return !model.recovery()->isWorking() && HistoryQueue::shared().isIdle(); });
+    test::runUntil([&] { return !model.recovery()->isWorking() && own.queue.isIdle(); });
     EXPECT_TRUE(fs::exists(small));
     EXPECT_EQ((*history)->item(smallID)->status, ItemStatus::restored);
     EXPECT_EQ(model.mineList()->count(), 0);
