@@ -1,4 +1,5 @@
 #include "Features/ScanSessions/QuickRescan.h"
+#include "FileSystemPrimitives/EventHistory.h"
 #include "StorageEngine/IncrementalScanner.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
@@ -44,6 +45,9 @@ TEST(QuickRescan, ReplaysFromTheLiveMarkOfTheLastFullScan) {
     const auto mark = session->quick()->mark();
 
     tree.file("docs/b", 3'000'000);
+    // The replay's new mark is taken before it catches up, so an event still on its way to the
+    // journal is replayed again next time; wait for this one, as a later rescan would find it.
+    runUntil([&] { return EventHistory::currentEventID() > mark->eventID; });
     session->scan(); // a replay: the phase turns to updating, the old result stays on screen
     EXPECT_EQ(session->phase(), Phase::updating);
     EXPECT_TRUE(session->hasResult());
