@@ -129,7 +129,7 @@ void SleepingClock::sample() {
 void SleepingClock::schedule() {
     sample();
     sampleTimer_ = state_.isSwaying(environment())
-                       ? InterfaceClock::current().after(1.0 / 12.0, [this] { schedule(); })
+                       ? InterfaceClock::current().atNextAmbientStep([this] { schedule(); })
                        : nullptr;
 }
 
@@ -226,7 +226,7 @@ void AmbientPulse::schedule() {
         return;
     }
     setValue(valueAt(keys_, segment_, InterfaceClock::current().monotonic() - startedAt_));
-    sampleTimer_ = InterfaceClock::current().after(sampleInterval, [this] { schedule(); });
+    sampleTimer_ = InterfaceClock::current().atNextAmbientStep([this] { schedule(); });
 }
 
 void AmbientPulse::setValue(double value) {

@@ -143,7 +143,7 @@ class AmbientPulse : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QQuickItem* item READ item WRITE setItem NOTIFY itemChanged)
     Q_PROPERTY(double value READ value NOTIFY valueChanged)
 public:
-    static constexpr double sampleInterval = 1.0 / 12.0;
+    static constexpr double sampleInterval = InterfaceClock::ambientStep;
 
     explicit AmbientPulse(QObject* parent = nullptr);
 

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <cmath>
+
 namespace kelvarin {
 
 namespace {
@@ -42,6 +44,16 @@ private:
 InterfaceClock* injected = nullptr;
 
 } // namespace
+
+double InterfaceClock::untilAmbientStep(double now) {
+    constexpr double early = 0.002;
+    const double next = (std::floor((now + early) / ambientStep) + 1) * ambientStep;
+    return next - now;
+}
+
+std::unique_ptr<ClockTimer> InterfaceClock::atNextAmbientStep(std::function<void()> callback) {
+    return after(untilAmbientStep(monotonic()), std::move(callback));
+}
 
 InterfaceClock& InterfaceClock::current() {
     static SystemClock system;

@@ -24,6 +24,15 @@ public:
     // Calls back once, on the main thread, after the delay, unless the handle is gone by then.
     virtual std::unique_ptr<ClockTimer> after(double seconds, std::function<void()> callback) = 0;
 
+    // Ambient motion (the idle art's sway, pulses, breathing) samples on one shared grid of steps
+    // 1/12 s apart, so drawings that move at once cost one frame per step rather than one each.
+    static constexpr double ambientStep = 1.0 / 12.0;
+    // Seconds from `now` to the next step of that grid; a step less than 2 ms ahead counts as
+    // reached, so a timer that fires a little early does not sample the same step twice.
+    static double untilAmbientStep(double now);
+    // Calls back once at the next ambient step.
+    std::unique_ptr<ClockTimer> atNextAmbientStep(std::function<void()> callback);
+
     // The clock every HUD timer reads; the system's unless one was set.
     static InterfaceClock& current();
     // Test entry point: null goes back to the system's clock.

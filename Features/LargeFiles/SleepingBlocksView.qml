@@ -19,7 +19,8 @@ Item {
     SleepingClock {
         id: clock
 
-        isLive: view.isLive
+        // A hidden view keeps still: its canvas would repaint every step though nothing shows it.
+        isLive: view.isLive && view.visible
         windowActive: view.Window.active
     }
 

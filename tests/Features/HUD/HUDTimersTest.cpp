@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
 namespace kelvarin {
 namespace {
 
@@ -140,6 +143,51 @@ TEST(SleepingClock, SwaysThenRestsAndWakes) {
     clock.advance(5);
     EXPECT_TRUE(art.sways());
     EXPECT_NEAR(art.time(), 35, 0.1);
+}
+
+TEST(InterfaceClock, AmbientStepsLieOnOneGrid) {
+    const double step = InterfaceClock::ambientStep;
+    const struct {
+        double now, expected;
+    } cases[] = {
+        {0, step},                          // on a step: the next one
+        {0.01, step - 0.01},                // between steps: the rest of the way
+        {step - 0.001, step + 0.001},       // a timer 1 ms early has reached its step
+        {step - 0.003, 0.003},              // 3 ms before a step is not yet on it
+        {5 * step + 0.0004, step - 0.0004}, // a timer late by a fraction of a millisecond
+        {1000.0, step * 12001 - 1000.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now);
+        EXPECT_NEAR(InterfaceClock::untilAmbientStep(c.now), c.expected, 1e-9);
+    }
+}
+
+// Drawings that move at once (the rail's building and a gate's art) must be sampled at the same
+// instants, or the window draws a frame for each of them.
+TEST(InterfaceClock, AmbientDriversStartedApartSampleTogether) {
+    test::testApplication();
+    test::ManualInterfaceClock clock;
+    std::set<long> artSamples, pulseSamples;
+    const auto instant = [&clock] { return std::lround(clock.monotonic() * 1e6); };
+
+    SleepingClock art;
+    QObject::connect(&art, &SleepingClock::tickChanged, [&] { artSamples.insert(instant()); });
+    art.componentComplete();
+    clock.advance(0.031);
+    AmbientPulse pulse;
+    QObject::connect(&pulse, &AmbientPulse::valueChanged, [&] { pulseSamples.insert(instant()); });
+    pulse.setKeys({1, 0.84});
+    pulse.setSegment(2.5);
+    pulse.componentComplete();
+    pulse.setRunning(true);
+    artSamples.clear();
+    pulseSamples.clear();
+
+    clock.advance(2);
+    EXPECT_GE(artSamples.size(), 23u);
+    EXPECT_LE(artSamples.size(), 25u);
+    EXPECT_EQ(artSamples, pulseSamples);
 }
 
 TEST(SleepingClock, ReduceMotionAndInactiveWindowsStopIt) {

@@ -1,5 +1,7 @@
 #include "Features/HUD/HUDLockModel.h"
+#include "Features/HUD/HUDTimers.h"
 #include "Features/HUD/Theme.h"
+#include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QQmlEngine>
@@ -295,6 +297,36 @@ Item {
     click();
     EXPECT_TRUE(isOpen());
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// Idle art under a hidden parent (the first-run screen's town once onboarding is done) keeps
+// still: its canvas would otherwise repaint every step of the sway though nothing shows it.
+// Shown again within the sway period, it sways on.
+TEST(HUDViews, HiddenSleepingArtKeepsStill) {
+    test::testApplication();
+    test::ManualInterfaceClock clock;
+    const char* pieces[] = {
+        "SleepingCityView { width: 300; height: 200 }",
+        "SleepingStacksView { width: 300; height: 200; names: [\"npm\", \"cargo\"] }",
+    };
+    for (const char* piece : pieces) {
+        SCOPED_TRACE(piece);
+        auto loaded = test::loadQmlText(("import QtQuick\nimport Kelvarin.HUD\n"
+                                         "Item { width: 300; height: 200; visible: false; " +
+                                         QByteArray(piece) + " }"));
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        auto* art = loaded.object->findChild<kelvarin::SleepingClock*>();
+        ASSERT_NE(art, nullptr);
+        EXPECT_FALSE(art->sways());
+        const double still = art->time();
+        clock.advance(2);
+        EXPECT_EQ(art->time(), still);
+
+        loaded.object->setProperty("visible", true);
+        clock.advance(2);
+        EXPECT_EQ(art->sways(), art->windowActive());
+        EXPECT_TRUE(art->moves());
+    }
 }
 
 } // namespace

@@ -115,9 +115,13 @@ TEST(DuplicatesRoad, TheCheckedExtraCopyGoesToTheTrashAndTheKeptCopyStays) {
     loaded.settle();
     click(loaded, shown(loaded.object.get(), "reviewIsland"));
     ASSERT_TRUE(store.isTrayOpen());
-    loaded.settle();
-    QQuickItem* move = shown(loaded.object.get(), "moveToTrash");
-    ASSERT_NE(move, nullptr) << loaded.warningText().toStdString();
+    // The tray slides in from the trailing edge; a click before it stands would land outside it.
+    QQuickItem* move = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        loaded.settle();
+        move = shown(loaded.object.get(), "moveToTrash");
+        return move && move->mapToScene(QPointF(move->width(), 0)).x() <= move->window()->width();
+    })) << loaded.warningText().toStdString();
     // A click on a disabled button is lost without a word; the road would then wait its whole minute.
     ASSERT_TRUE(move->isEnabled()) << store.phaseName().toStdString();
     click(loaded, move);
