@@ -27,15 +27,21 @@ std::expected<void, FileManagerError> SystemTrashEraser::erase(const std::string
     const UniqueFd folder = openFolderWithoutLinks(item.parent_path().string());
     if (!folder)
         return std::unexpected(FileManagerError::fromErrno(errno != 0 ? errno : ENOENT));
+    return removeTrashCopyIn(folder.get(), name, expected.inode, item, environment_);
+}
+
+std::expected<void, FileManagerError> removeTrashCopyIn(int folder, const std::string& name,
+                                                        std::uint64_t inode,
+                                                        const std::filesystem::path& item,
+                                                        const TrashEnvironment& environment) {
     struct stat held {};
-    if (::fstat(folder.get(), &held) != 0)
+    if (::fstat(folder, &held) != 0)
         return std::unexpected(FileManagerError::fromErrno(errno));
-    const std::uint64_t inode = expected.inode;
     const dev_t device = held.st_dev;
     return SystemErase::removeItemIn(
-        folder.get(), name,
+        folder, name,
         [inode, device](const struct stat& facts) { return facts.st_ino == inode && facts.st_dev == device; },
-        item, environment_);
+        item, environment);
 }
 
 bool TrashEmptier::isInTrash(const std::string& trashPath) const {

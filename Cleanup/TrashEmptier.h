@@ -9,6 +9,7 @@
 #include "Persistence/HistoryStore.h"
 
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,13 @@ public:
     // Whether several threads may call it at once, each for another item.
     virtual bool takesConcurrentCalls() const { return false; }
 };
+
+// Removes `name` from the held `folder` only while it is the file numbered `inode` on the folder's
+// own device, then the item's trash info.
+std::expected<void, FileManagerError> removeTrashCopyIn(int folder, const std::string& name,
+                                                        std::uint64_t inode,
+                                                        const std::filesystem::path& item,
+                                                        const TrashEnvironment& environment);
 
 class SystemTrashEraser final : public TrashEraser {
 public:

@@ -51,15 +51,7 @@ std::expected<void, FileManagerError> TrashListedEraser::erase(const std::string
     const auto measured = reader_.measure(path);
     if (!measured || !*measured || (*measured)->identity != listed->second)
         return refused(changed);
-    struct stat held {};
-    if (::fstat(folder.get(), &held) != 0)
-        return refused(notInTrash);
-    const std::uint64_t inode = listed->second.inode;
-    const dev_t device = held.st_dev;
-    return SystemErase::removeItemIn(
-        folder.get(), name,
-        [inode, device](const struct stat& facts) { return facts.st_ino == inode && facts.st_dev == device; },
-        item, environment_);
+    return removeTrashCopyIn(folder.get(), name, listed->second.inode, item, environment_);
 }
 
 } // namespace kelvarin
