@@ -75,6 +75,10 @@ SleepingClock::SleepingClock(QObject* parent)
     connect(&Theme::instance(), &Theme::accessibilityChanged, this, [this] { schedule(); });
 }
 
+SleepingClock::~SleepingClock() {
+    SwayingArt::instance().stopped(this);
+}
+
 SleepingClockState::Environment SleepingClock::environment() const {
     return {.isLive = isLive_,
             .reduceMotion = Theme::instance().reduceMotion(),
@@ -128,9 +132,73 @@ void SleepingClock::sample() {
 
 void SleepingClock::schedule() {
     sample();
-    sampleTimer_ = state_.isSwaying(environment())
-                       ? InterfaceClock::current().atNextAmbientStep([this] { schedule(); })
-                       : nullptr;
+    const bool swaying = state_.isSwaying(environment());
+    if (!swaying)
+        SwayingArt::instance().stopped(this);
+    sampleTimer_ = swaying ? InterfaceClock::current().atNextAmbientStep([this] { step(); }) : nullptr;
+}
+
+void SleepingClock::step() {
+    SwayingArt::instance().stepped(this, qobject_cast<QQuickItem*>(parent()));
+    schedule();
+}
+
+SwayingArt& SwayingArt::instance() {
+    // Never destroyed: clocks may go away after the application object.
+    static auto* art = new SwayingArt;
+    return *art;
+}
+
+void SwayingArt::stepped(const QObject* clock, QQuickItem* art) {
+    const auto found = stepping_.find(clock);
+    if (found == stepping_.end() || found->second != art) {
+        stepping_[clock] = art;
+        emit changed();
+    }
+    const double now = InterfaceClock::current().monotonic();
+    if (now < copiedAt_ || now - copiedAt_ >= copyInterval - InterfaceClock::ambientStep / 2) {
+        copiedAt_ = now;
+        emit copyDue();
+    }
+}
+
+void SwayingArt::stopped(const QObject* clock) {
+    if (stepping_.erase(clock))
+        emit changed();
+}
+
+bool SwayingArt::within(const QQuickItem* backdrop) const {
+    if (!backdrop)
+        return false;
+    for (const auto& [clock, art] : stepping_)
+        for (const QQuickItem* item = art; item; item = item->parentItem())
+            if (item == backdrop)
+                return true;
+    return false;
+}
+
+SwayWatch::SwayWatch(QObject* parent) : QObject(parent) {
+    connect(&SwayingArt::instance(), &SwayingArt::changed, this, &SwayWatch::refresh);
+    connect(&SwayingArt::instance(), &SwayingArt::copyDue, this, [this] {
+        if (swaying_)
+            emit copyDue();
+    });
+}
+
+void SwayWatch::setBackdrop(QQuickItem* backdrop) {
+    if (backdrop_ == backdrop)
+        return;
+    backdrop_ = backdrop;
+    emit backdropChanged();
+    refresh();
+}
+
+void SwayWatch::refresh() {
+    const bool swaying = SwayingArt::instance().within(backdrop_);
+    if (swaying_ == swaying)
+        return;
+    swaying_ = swaying;
+    emit swayingChanged();
 }
 
 AmbientPulse::AmbientPulse(QObject* parent) : QObject(parent) {

@@ -12,6 +12,7 @@
 class QQuickItem;
 Q_MOC_INCLUDE(<QQuickItem>)
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -109,6 +110,8 @@ public:
     void classBegin() override {}
     void componentComplete() override;
 
+    ~SleepingClock() override;
+
 signals:
     void environmentChanged();
     void tickChanged();
@@ -117,6 +120,7 @@ private:
     SleepingClockState::Environment environment() const;
     void sample();
     void schedule();
+    void step();
     void armSettle();
 
     SleepingClockState state_;
@@ -125,6 +129,61 @@ private:
     bool windowActive_ = true;
     std::unique_ptr<ClockTimer> settleTimer_;
     std::unique_ptr<ClockTimer> sampleTimer_;
+};
+
+// The idle art that sways now, stepping on the ambient grid: the item around each stepping clock.
+// A copy of what lies behind (the frosted material) follows such art at a capped rate, not step
+// by step. A clock counts from its first step until it rests, stops or goes away, so a clock
+// that never steps (a hand-driven one) holds nothing back.
+class SwayingArt : public QObject {
+    Q_OBJECT
+public:
+    // How often copies of swaying art are taken again: all at once, at a step of the art, so
+    // they cost no frame of their own.
+    static constexpr double copyInterval = 1.0;
+
+    static SwayingArt& instance();
+
+    // A clock took a step (`art` is the item it drives) or stopped.
+    void stepped(const QObject* clock, QQuickItem* art);
+    void stopped(const QObject* clock);
+    // Whether stepping art lies inside `backdrop` (or is it).
+    bool within(const QQuickItem* backdrop) const;
+
+signals:
+    void changed();
+    void copyDue();
+
+private:
+    std::map<const QObject*, QPointer<QQuickItem>> stepping_;
+    double copiedAt_ = -copyInterval;
+};
+
+// Whether idle art inside `backdrop` sways now, and when a copy of it is due:
+//   SwayWatch { id: sway; backdrop: material.behind; onCopyDue: copy.scheduleUpdate() }
+//   ShaderEffectSource { id: copy; live: !sway.swaying }
+class SwayWatch : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem* backdrop READ backdrop WRITE setBackdrop NOTIFY backdropChanged)
+    Q_PROPERTY(bool swaying READ swaying NOTIFY swayingChanged)
+public:
+    explicit SwayWatch(QObject* parent = nullptr);
+
+    QQuickItem* backdrop() const { return backdrop_; }
+    void setBackdrop(QQuickItem* backdrop);
+    bool swaying() const { return swaying_; }
+
+signals:
+    void backdropChanged();
+    void swayingChanged();
+    // While swaying, once every `SwayingArt::copyInterval`.
+    void copyDue();
+
+private:
+    void refresh();
+    QPointer<QQuickItem> backdrop_;
+    bool swaying_ = false;
 };
 
 // A looping ambient pulse (a glow breathing, an ember flickering) through keyframes with in-out

@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace kelvarin {
 
@@ -36,6 +38,11 @@ public:
     std::unique_ptr<ClockTimer> after(double seconds, std::function<void()> callback) override {
         return std::make_unique<QtClockTimer>(seconds, std::move(callback));
     }
+    double processorTime() const override {
+        timespec used{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+        return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+    }
 
 private:
     QElapsedTimer elapsed_;
@@ -45,14 +52,33 @@ InterfaceClock* injected = nullptr;
 
 } // namespace
 
-double InterfaceClock::untilAmbientStep(double now) {
+double InterfaceClock::untilAmbientStep(double now, long long stride) {
     constexpr double early = 0.002;
-    const double next = (std::floor((now + early) / ambientStep) + 1) * ambientStep;
+    const double unit = ambientStep * double(std::max(stride, 1LL));
+    const double next = (std::floor((now + early) / unit) + 1) * unit;
     return next - now;
 }
 
+long long InterfaceClock::ambientStride(double now) {
+    if (pacedAt_ >= 0 && now - pacedAt_ < ambientStep / 2)
+        return stride_; // this step's stride is set
+    const double processor = processorTime();
+    // After a rest the processor time since the last step says nothing about drawing the motion.
+    const bool stepping = pacedAt_ >= 0 && now - pacedAt_ <= double(stride_) * ambientStep + 1.0;
+    const double frame = processor - pacedProcessor_;
+    constexpr auto longest = static_cast<long long>(longestAmbientWait / ambientStep + 0.5);
+    stride_ = stepping
+                  ? std::clamp(static_cast<long long>(std::ceil(frame / ambientShare / ambientStep - 1e-6)),
+                               1LL, longest)
+                  : 1;
+    pacedAt_ = now;
+    pacedProcessor_ = processor;
+    return stride_;
+}
+
 std::unique_ptr<ClockTimer> InterfaceClock::atNextAmbientStep(std::function<void()> callback) {
-    return after(untilAmbientStep(monotonic()), std::move(callback));
+    const double now = monotonic();
+    return after(untilAmbientStep(now, ambientStride(now)), std::move(callback));
 }
 
 InterfaceClock& InterfaceClock::current() {

@@ -23,20 +23,37 @@ public:
     virtual QDateTime wall() const = 0;
     // Calls back once, on the main thread, after the delay, unless the handle is gone by then.
     virtual std::unique_ptr<ClockTimer> after(double seconds, std::function<void()> callback) = 0;
+    // Seconds of processor time the whole process has used; ambient motion paces itself by it.
+    virtual double processorTime() const { return 0; }
 
     // Ambient motion (the idle art's sway, pulses, breathing) samples on one shared grid of steps
     // 1/12 s apart, so drawings that move at once cost one frame per step rather than one each.
     static constexpr double ambientStep = 1.0 / 12.0;
-    // Seconds from `now` to the next step of that grid; a step less than 2 ms ahead counts as
-    // reached, so a timer that fires a little early does not sample the same step twice.
-    static double untilAmbientStep(double now);
-    // Calls back once at the next ambient step.
+    // Seconds from `now` to the next step of that grid, or of the coarser grid of every `stride`th
+    // step; a step less than 2 ms ahead counts as reached, so a timer that fires a little early
+    // does not sample the same step twice.
+    static double untilAmbientStep(double now, long long stride = 1);
+    // Calls back once at the next ambient step, of a coarser grid while drawing is dear (below).
     std::unique_ptr<ClockTimer> atNextAmbientStep(std::function<void()> callback);
+
+    // Where a frame of ambient motion is dear (software rendering draws the whole window for each),
+    // the motion keeps to every few steps so that it costs at most `ambientShare` of one core,
+    // and at most `longestAmbientWait` seconds apart. Where frames are cheap it takes every step.
+    static constexpr double ambientShare = 0.08;
+    static constexpr double longestAmbientWait = 2.0;
+    // The stride of the grid: worked out once per step from the processor time the process used
+    // since the step before (one frame), so the drivers that sample at a step agree on the next.
+    long long ambientStride(double now);
 
     // The clock every HUD timer reads; the system's unless one was set.
     static InterfaceClock& current();
     // Test entry point: null goes back to the system's clock.
     static void setCurrent(InterfaceClock* clock);
+
+private:
+    double pacedAt_ = -1;
+    double pacedProcessor_ = 0;
+    long long stride_ = 1;
 };
 
 } // namespace kelvarin

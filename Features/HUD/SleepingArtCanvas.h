@@ -29,11 +29,17 @@ public:
     bool increasedContrast() const { return increasedContrast_; }
     void setIncreasedContrast(bool v) { set(increasedContrast_, v); }
 
+    // Paints the art through paintArt() on a thread of Qt's image pool (see the source for why).
+    void paint(QPainter* painter) final;
+
 signals:
     void inputChanged();
     void colorsChanged();
 
 protected:
+    // Draws the art in item coordinates; the window's drawing waits for it, as for paint().
+    virtual void paintArt(QPainter* painter) = 0;
+
     template <class T> void set(T& field, T value) {
         if (field == value)
             return;

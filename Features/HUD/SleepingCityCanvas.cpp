@@ -54,7 +54,7 @@ QVariantList SleepingCityCanvas::anchorPoints() const {
     return points;
 }
 
-void SleepingCityCanvas::paint(QPainter* painter) {
+void SleepingCityCanvas::paintArt(QPainter* painter) {
     const auto layout = SleepingCity::shared().layout(SleepingCity::swayAngle(time_, moves_), progress_,
                                                       locked_, width(), height());
     const double p = std::clamp(progress_, 0.0, 1.0);

@@ -38,7 +38,7 @@ public:
     QVariantList anchorPoints() const;
     double breathing() const;
 
-    void paint(QPainter* painter) override;
+    void paintArt(QPainter* painter) override;
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;

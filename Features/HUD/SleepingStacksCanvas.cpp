@@ -39,7 +39,7 @@ int SleepingStacksCanvas::stackCount() const {
     return SleepingStacks::forNames(static_cast<int>(names_.size())).count;
 }
 
-void SleepingStacksCanvas::paint(QPainter* painter) {
+void SleepingStacksCanvas::paintArt(QPainter* painter) {
     const SleepingStacks stacks = SleepingStacks::forNames(static_cast<int>(names_.size()));
     const double degrees = SleepingMotion::swayAngle(time_, moves_);
     const auto scene = stacks.scene(degrees, width(), height());

@@ -29,7 +29,7 @@ public:
     double canvasOpacity() const override;
     int stackCount() const;
 
-    void paint(QPainter* painter) override;
+    void paintArt(QPainter* painter) override;
 
 private:
     QStringList names_;

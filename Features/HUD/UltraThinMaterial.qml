@@ -4,7 +4,9 @@ import Kelvarin.HUD
 
 // The frosted layer under an island or the rail: a blurred, darkened copy of what lies behind it.
 // The copy is taken again only when what lies behind changes (nothing here animates), so an idle
-// window stays idle. Left out while transparency is reduced.
+// window stays idle. Idle art swaying behind changes it a little every twelfth of a second, and
+// through this blur no single step shows: while it sways the copy is taken again once a second,
+// with every other copy and in a frame the art draws anyway, and at once when it rests. Left out while transparency is reduced.
 Item {
     id: material
     objectName: "ultraThinMaterial"
@@ -36,10 +38,19 @@ Item {
         return Qt.rect(corner.x, corner.y, material.width, material.height)
     }
 
+    SwayWatch {
+        id: sway
+        backdrop: material.copiesBehind ? material.behind : null
+        onCopyDue: copy.scheduleUpdate()
+    }
+
     ShaderEffectSource {
         id: copy
+        objectName: "materialCopy"
         anchors.fill: parent
         visible: false
+        live: !sway.swaying
+        onLiveChanged: if (live) scheduleUpdate()
         sourceItem: material.copiesBehind ? material.behind : null
         sourceRect: material.copiesBehind
                     ? material.rectBehind(material.behind.width, material.behind.height,

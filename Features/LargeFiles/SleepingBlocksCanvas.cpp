@@ -60,7 +60,7 @@ double SleepingBlocksCanvas::canvasOpacity() const {
     return SleepingBlocks::opacity(time_, sways_, progress_);
 }
 
-void SleepingBlocksCanvas::paint(QPainter* painter) {
+void SleepingBlocksCanvas::paintArt(QPainter* painter) {
     const SleepingBlocks& blocks = SleepingBlocks::standard();
     const double degrees = angle();
     const auto scene = blocks.scene(degrees, width(), height());

@@ -26,7 +26,7 @@ public:
     QVariantList tagAnchors() const;
     double canvasOpacity() const override;
 
-    void paint(QPainter* painter) override;
+    void paintArt(QPainter* painter) override;
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;

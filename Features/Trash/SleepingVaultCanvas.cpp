@@ -52,7 +52,7 @@ double SleepingVaultCanvas::canvasOpacity() const {
     return SleepingMotion::opacity(time_, sways_, 0);
 }
 
-void SleepingVaultCanvas::paint(QPainter* painter) {
+void SleepingVaultCanvas::paintArt(QPainter* painter) {
     const auto frame = SleepingVault::frame(angle(), lidLift_, width(), height());
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setOpacity(canvasOpacity());

@@ -26,6 +26,10 @@ public:
         return std::make_unique<Handle>(this, id);
     }
 
+    // The process's processor time as the clock reports it; tests move it to stand for frames.
+    double processor = 0;
+    double processorTime() const override { return processor; }
+
     void advance(double seconds) {
         const double until = now_ + seconds;
         while (!pending_.empty() && pending_.begin()->first.first <= until) {

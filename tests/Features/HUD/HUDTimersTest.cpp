@@ -190,6 +190,80 @@ TEST(InterfaceClock, AmbientDriversStartedApartSampleTogether) {
     EXPECT_EQ(artSamples, pulseSamples);
 }
 
+// Where each step's frame costs much processor time (software rendering draws the whole window),
+// ambient motion takes fewer steps, so it stays near its share of a core, at most a couple of
+// seconds apart; every driver still samples at the same instants. Cheap frames keep every step.
+TEST(InterfaceClock, AmbientStepsThinOutWhileTheirFramesAreDear) {
+    test::testApplication();
+    const struct {
+        double frame;       // processor seconds each step costs
+        std::size_t fewest; // samples in 10 s
+        std::size_t most;
+    } cases[] = {
+        {0.001, 119, 121}, // twelve a second
+        {0.04, 19, 21},    // 0.04 / 0.08: half a second apart
+        {0.5, 4, 5},       // capped at two seconds' wait
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        test::ManualInterfaceClock clock;
+        std::set<long> artSamples, pulseSamples;
+        const auto instant = [&clock] { return std::lround(clock.monotonic() * 1e6); };
+        SleepingClock art;
+        QObject::connect(&art, &SleepingClock::tickChanged, [&] {
+            artSamples.insert(instant());
+            clock.processor += c.frame;
+        });
+        art.componentComplete();
+        AmbientPulse pulse;
+        QObject::connect(&pulse, &AmbientPulse::valueChanged, [&] { pulseSamples.insert(instant()); });
+        pulse.setKeys({1, 0.84});
+        pulse.setSegment(2.3); // no two samples of this grid share a value
+        pulse.componentComplete();
+        pulse.setRunning(true);
+        clock.advance(2.5);
+        artSamples.clear();
+        pulseSamples.clear();
+
+        clock.advance(10);
+        EXPECT_GE(artSamples.size(), c.fewest);
+        EXPECT_LE(artSamples.size(), c.most);
+        EXPECT_EQ(artSamples, pulseSamples);
+    }
+}
+
+// A watch over a backdrop says whether art inside it steps through its sway, and asks for a copy
+// once a second meanwhile; art elsewhere leaves it alone.
+TEST(SwayWatch, FollowsSteppingArtInsideItsBackdrop) {
+    test::testApplication();
+    test::ManualInterfaceClock clock;
+    QQuickItem backdrop, elsewhere;
+    auto* art = new QQuickItem(&backdrop);
+    auto* clockOfArt = new SleepingClock(art);
+    auto* otherArt = new SleepingClock(&elsewhere);
+    SwayWatch watch, otherWatch;
+    watch.setBackdrop(&backdrop);
+    otherWatch.setBackdrop(new QQuickItem(&elsewhere));
+    QSignalSpy copies(&watch, &SwayWatch::copyDue);
+    QSignalSpy otherCopies(&otherWatch, &SwayWatch::copyDue);
+
+    clockOfArt->componentComplete();
+    otherArt->componentComplete();
+    EXPECT_FALSE(watch.swaying()); // no step yet
+    clock.advance(3.05);
+    EXPECT_TRUE(watch.swaying());
+    EXPECT_FALSE(otherWatch.swaying());
+    EXPECT_GE(copies.count(), 2); // about one a second
+    EXPECT_LE(copies.count(), 4);
+    EXPECT_EQ(otherCopies.count(), 0);
+
+    delete clockOfArt;
+    EXPECT_FALSE(watch.swaying());
+    copies.clear();
+    clock.advance(2);
+    EXPECT_EQ(copies.count(), 0);
+}
+
 TEST(SleepingClock, ReduceMotionAndInactiveWindowsStopIt) {
     test::testApplication();
     test::ManualInterfaceClock clock;

@@ -329,5 +329,59 @@ TEST(HUDViews, HiddenSleepingArtKeepsStill) {
     }
 }
 
+// The frosted material copies what lies behind it live, except while idle art inside that backdrop
+// steps through its sway: then the copy is taken at a capped rate, and live again once the art
+// rests, wakes to rest again or goes away. Art swaying elsewhere, or a clock that never steps (the
+// screenshot harness's), changes nothing.
+TEST(HUDViews, FrostFollowsSwayingArtBehindItAtACappedRate) {
+    test::testApplication();
+    test::ManualInterfaceClock clock;
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.HUD
+        Item {
+            width: 400; height: 300
+            property alias art: art
+            Item {
+                id: behind; anchors.fill: parent
+                Item { id: art; objectName: "behindArt"; SleepingClock { objectName: "behindClock" } }
+            }
+            Item { SleepingClock { objectName: "elsewhereClock" } }
+            UltraThinMaterial { objectName: "frost"; behind: behind; width: 120; height: 38 }
+        })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* root = loaded.object.get();
+    auto* frost = root->findChild<QObject*>(QStringLiteral("frost"));
+    auto* copy = frost ? frost->findChild<QObject*>(QStringLiteral("materialCopy")) : nullptr;
+    auto* behindClock = root->findChild<SleepingClock*>(QStringLiteral("behindClock"));
+    auto* elsewhereClock = root->findChild<SleepingClock*>(QStringLiteral("elsewhereClock"));
+    ASSERT_TRUE(copy && behindClock && elsewhereClock);
+    const auto live = [&] { return copy->property("live").toBool(); };
+
+    EXPECT_TRUE(behindClock->sways());
+    EXPECT_TRUE(live()); // not stepped yet
+    clock.advance(0.2);
+    EXPECT_FALSE(live());
+    clock.advance(31);
+    EXPECT_FALSE(behindClock->sways());
+    EXPECT_TRUE(live());
+
+    elsewhereClock->wake();
+    clock.advance(1);
+    EXPECT_TRUE(elsewhereClock->sways());
+    EXPECT_TRUE(live());
+
+    behindClock->wake();
+    clock.advance(1);
+    EXPECT_FALSE(live());
+    behindClock->setWindowActive(false);
+    EXPECT_TRUE(live());
+    behindClock->setWindowActive(true);
+    clock.advance(1);
+    EXPECT_FALSE(live());
+    delete behindClock;
+    EXPECT_TRUE(live());
+}
+
 } // namespace
 } // namespace kelvarin
