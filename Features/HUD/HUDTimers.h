@@ -140,7 +140,7 @@ class SwayingArt : public QObject {
 public:
     // How often copies of swaying art are taken again: all at once, at a step of the art, so
     // they cost no frame of their own.
-    static constexpr double copyInterval = 1.0;
+    static constexpr double copyInterval = 2.0;
 
     static SwayingArt& instance();
 

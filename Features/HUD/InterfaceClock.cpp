@@ -50,18 +50,23 @@ private:
 
 InterfaceClock* injected = nullptr;
 
+// A step less than this ahead counts as reached.
+constexpr double early = 0.002;
+
 } // namespace
 
 double InterfaceClock::untilAmbientStep(double now, long long stride) {
-    constexpr double early = 0.002;
     const double unit = ambientStep * double(std::max(stride, 1LL));
     const double next = (std::floor((now + early) / unit) + 1) * unit;
     return next - now;
 }
 
 long long InterfaceClock::ambientStride(double now) {
-    if (pacedAt_ >= 0 && now - pacedAt_ < ambientStep / 2)
-        return stride_; // this step's stride is set
+    // Drivers due at one step may fire some milliseconds apart: the first sets the stride for all.
+    const auto step = static_cast<long long>(std::floor((now + early) / ambientStep));
+    if (step == pacedStep_)
+        return stride_;
+    pacedStep_ = step;
     const double processor = processorTime();
     // After a rest the processor time since the last step says nothing about drawing the motion.
     const bool stepping = pacedAt_ >= 0 && now - pacedAt_ <= double(stride_) * ambientStep + 1.0;
@@ -76,9 +81,49 @@ long long InterfaceClock::ambientStride(double now) {
     return stride_;
 }
 
+class InterfaceClock::AmbientCall final : public ClockTimer {
+public:
+    AmbientCall(InterfaceClock* clock, long long step, std::uint64_t call)
+        : clock_(clock), step_(step), call_(call) {}
+    ~AmbientCall() override { clock_->cancelAmbientCall(step_, call_); }
+
+private:
+    InterfaceClock* clock_;
+    long long step_;
+    std::uint64_t call_;
+};
+
 std::unique_ptr<ClockTimer> InterfaceClock::atNextAmbientStep(std::function<void()> callback) {
     const double now = monotonic();
-    return after(untilAmbientStep(now, ambientStride(now)), std::move(callback));
+    const double wait = untilAmbientStep(now, ambientStride(now));
+    const long long step = std::llround((now + wait) / ambientStep);
+    AmbientBatch& batch = ambientBatches_[step];
+    if (!batch.timer)
+        batch.timer = after(wait, [this, step] { runAmbientBatch(step); });
+    const std::uint64_t call = ++nextAmbientCall_;
+    batch.calls.emplace(call, std::move(callback));
+    return std::make_unique<AmbientCall>(this, step, call);
+}
+
+void InterfaceClock::runAmbientBatch(long long step) {
+    auto found = ambientBatches_.find(step);
+    if (found == ambientBatches_.end())
+        return;
+    // The calls ask for their next steps and drop their handles: take them out first.
+    auto calls = std::move(found->second.calls);
+    auto timer = std::move(found->second.timer);
+    ambientBatches_.erase(found);
+    for (auto& [call, callback] : calls)
+        callback();
+}
+
+void InterfaceClock::cancelAmbientCall(long long step, std::uint64_t call) {
+    auto found = ambientBatches_.find(step);
+    if (found == ambientBatches_.end())
+        return;
+    found->second.calls.erase(call);
+    if (found->second.calls.empty())
+        ambientBatches_.erase(found);
 }
 
 InterfaceClock& InterfaceClock::current() {

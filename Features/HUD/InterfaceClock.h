@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace kelvarin {
@@ -34,6 +36,7 @@ public:
     // does not sample the same step twice.
     static double untilAmbientStep(double now, long long stride = 1);
     // Calls back once at the next ambient step, of a coarser grid while drawing is dear (below).
+    // Every call due at one step runs from one timer, in one go, so their changes make one frame.
     std::unique_ptr<ClockTimer> atNextAmbientStep(std::function<void()> callback);
 
     // Where a frame of ambient motion is dear (software rendering draws the whole window for each),
@@ -51,6 +54,17 @@ public:
     static void setCurrent(InterfaceClock* clock);
 
 private:
+    class AmbientCall;
+    struct AmbientBatch {
+        std::unique_ptr<ClockTimer> timer;
+        std::map<std::uint64_t, std::function<void()>> calls; // in the order they were asked
+    };
+    void runAmbientBatch(long long step);
+    void cancelAmbientCall(long long step, std::uint64_t call);
+
+    std::map<long long, AmbientBatch> ambientBatches_; // by step of the grid
+    std::uint64_t nextAmbientCall_ = 0;
+    long long pacedStep_ = -1;
     double pacedAt_ = -1;
     double pacedProcessor_ = 0;
     long long stride_ = 1;

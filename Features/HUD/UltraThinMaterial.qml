@@ -5,7 +5,7 @@ import Kelvarin.HUD
 // The frosted layer under an island or the rail: a blurred, darkened copy of what lies behind it.
 // The copy is taken again only when what lies behind changes (nothing here animates), so an idle
 // window stays idle. Idle art swaying behind changes it a little every twelfth of a second, and
-// through this blur no single step shows: while it sways the copy is taken again once a second,
+// through this blur no single step shows: while it sways the copy is taken again every 2 s,
 // with every other copy and in a frame the art draws anyway, and at once when it rests. Left out while transparency is reduced.
 Item {
     id: material

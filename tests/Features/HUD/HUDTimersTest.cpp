@@ -233,7 +233,7 @@ TEST(InterfaceClock, AmbientStepsThinOutWhileTheirFramesAreDear) {
 }
 
 // A watch over a backdrop says whether art inside it steps through its sway, and asks for a copy
-// once a second meanwhile; art elsewhere leaves it alone.
+// every two seconds meanwhile; art elsewhere leaves it alone.
 TEST(SwayWatch, FollowsSteppingArtInsideItsBackdrop) {
     test::testApplication();
     test::ManualInterfaceClock clock;
@@ -253,8 +253,8 @@ TEST(SwayWatch, FollowsSteppingArtInsideItsBackdrop) {
     clock.advance(3.05);
     EXPECT_TRUE(watch.swaying());
     EXPECT_FALSE(otherWatch.swaying());
-    EXPECT_GE(copies.count(), 2); // about one a second
-    EXPECT_LE(copies.count(), 4);
+    EXPECT_GE(copies.count(), 1); // about one every two seconds
+    EXPECT_LE(copies.count(), 2);
     EXPECT_EQ(otherCopies.count(), 0);
 
     delete clockOfArt;
