@@ -1,12 +1,16 @@
 #include "Features/HUD/HUDLockModel.h"
 #include "Features/HUD/HUDTimers.h"
+#include "Features/HUD/SleepingCityCanvas.h"
 #include "Features/HUD/Theme.h"
 #include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 
+#include <QPainter>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace kelvarin {
@@ -381,6 +385,41 @@ TEST(HUDViews, FrostFollowsSwayingArtBehindItAtACappedRate) {
     EXPECT_FALSE(live());
     delete behindClock;
     EXPECT_TRUE(live());
+}
+
+// A canvas paints its frame on a pool thread while the caller waits: the picture is the one the
+// caller's painter, with its transform, would have drawn itself, as from inside the pool.
+TEST(HUDViews, ArtPaintedOnAPoolThreadIsTheCallersPicture) {
+    test::testApplication();
+    SleepingCityCanvas canvas;
+    canvas.setSize(QSizeF(600, 400));
+    canvas.setProgress(0.3);
+    canvas.setLocked(0.8);
+    canvas.setTime(3);
+    canvas.setMoves(true);
+    canvas.setProperty("wireColor", hex(0x2ec4b6));
+    canvas.setProperty("topColor", hex(0xd6fff9));
+    canvas.setProperty("amberColor", hex(0xffb224));
+    canvas.setProperty("darkColor", hex(0x0b1f1d));
+    canvas.setProperty("shadowColor", hex(0x111111));
+    const auto picture = [&canvas] {
+        QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.scale(2, 2);
+        canvas.paint(&painter);
+        return image;
+    };
+    const QImage handedOff = picture();
+    QImage inPool;
+    QSemaphore done;
+    QThreadPool::globalInstance()->start([&] {
+        inPool = picture();
+        done.release();
+    });
+    done.acquire();
+    EXPECT_EQ(handedOff, inPool);
+    EXPECT_NE(handedOff.pixel(1200 / 2, 800 / 2), handedOff.pixel(2, 2)); // the town is drawn
 }
 
 } // namespace
