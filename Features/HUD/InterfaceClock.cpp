@@ -107,14 +107,28 @@ std::unique_ptr<ClockTimer> InterfaceClock::atNextAmbientStep(std::function<void
 
 void InterfaceClock::runAmbientBatch(long long step) {
     auto found = ambientBatches_.find(step);
+    if (found == ambientBatches_.end() || found->second.calls.empty())
+        return;
+    // The timer stays until the batch is done; a call dropped by an earlier one (its owner went
+    // away) no longer runs, and one asked for this step meanwhile runs next time round.
+    const auto timer = std::move(found->second.timer);
+    const std::uint64_t last = found->second.calls.rbegin()->first;
+    for (;;) {
+        found = ambientBatches_.find(step);
+        if (found == ambientBatches_.end() || found->second.calls.empty() ||
+            found->second.calls.begin()->first > last)
+            break;
+        auto callback = std::move(found->second.calls.begin()->second);
+        found->second.calls.erase(found->second.calls.begin());
+        callback();
+    }
+    found = ambientBatches_.find(step);
     if (found == ambientBatches_.end())
         return;
-    // The calls ask for their next steps and drop their handles: take them out first.
-    auto calls = std::move(found->second.calls);
-    auto timer = std::move(found->second.timer);
-    ambientBatches_.erase(found);
-    for (auto& [call, callback] : calls)
-        callback();
+    if (found->second.calls.empty())
+        ambientBatches_.erase(found);
+    else
+        found->second.timer = after(0, [this, step] { runAmbientBatch(step); });
 }
 
 void InterfaceClock::cancelAmbientCall(long long step, std::uint64_t call) {

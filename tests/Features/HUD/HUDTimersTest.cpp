@@ -264,6 +264,26 @@ TEST(SwayWatch, FollowsSteppingArtInsideItsBackdrop) {
     EXPECT_EQ(copies.count(), 0);
 }
 
+// Drivers due at one step run from one timer; one whose owner goes away through an earlier one's
+// change at that step is not called.
+TEST(InterfaceClock, ADriverDroppedDuringItsStepIsNotCalled) {
+    test::testApplication();
+    test::ManualInterfaceClock clock;
+    auto first = std::make_unique<SleepingClock>();
+    auto second = std::make_unique<SleepingClock>();
+    int secondTicks = 0;
+    QObject::connect(second.get(), &SleepingClock::tickChanged, [&] { ++secondTicks; });
+    first->componentComplete();
+    second->componentComplete();
+    clock.advance(0.1);
+    EXPECT_EQ(secondTicks, 2); // its first pose and one step
+    QObject::connect(first.get(), &SleepingClock::tickChanged, [&] { second.reset(); });
+    clock.advance(0.1);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(secondTicks, 2);
+    EXPECT_EQ(clock.pendingCount(), 2u); // the first's next step and its settling
+}
+
 TEST(SleepingClock, ReduceMotionAndInactiveWindowsStopIt) {
     test::testApplication();
     test::ManualInterfaceClock clock;
