@@ -141,8 +141,9 @@ void InterfaceClock::cancelAmbientCall(long long step, std::uint64_t call) {
 }
 
 InterfaceClock& InterfaceClock::current() {
-    static SystemClock system;
-    return injected ? *injected : system;
+    // Never destroyed: at exit its pending timers would outlive the event loop they run in.
+    static auto* system = new SystemClock;
+    return injected ? *injected : *system;
 }
 
 void InterfaceClock::setCurrent(InterfaceClock* clock) {
