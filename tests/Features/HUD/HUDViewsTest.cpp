@@ -235,6 +235,40 @@ TEST(HUDViews, FactKeepsItsWidthInAColumn) {
     EXPECT_NEAR(value->x() + value->width(), 300, 0.5);
 }
 
+// The frame's slots take items in place: they reach the ids of the file that declares them, the
+// art fills what the art margins leave and the two views stand at their own size side by side.
+TEST(HUDViews, FrameSlotsTakeTheirItemsInPlace) {
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.HUD
+        HUDGate {
+            id: gate
+            width: 1100; height: 720
+            artTop: 150; artBottom: 100; artLeading: 300; artTrailing: 200
+            phase: "scanning"; hasVolume: true; volumeTotal: 1000; volumeFree: 0; countedBytes: 250
+            art: Item { objectName: "art"; property real progress: gate.fraction; anchors.fill: parent }
+            leading: Rectangle { objectName: "leading"; width: 120; height: 80 }
+            trailing: Rectangle { objectName: "trailing"; width: 90; height: 60 }
+        })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    auto* frame = qobject_cast<QQuickItem*>(loaded.object.get());
+    auto* art = qobject_cast<QQuickItem*>(child(frame, "art"));
+    auto* leading = qobject_cast<QQuickItem*>(child(frame, "leading"));
+    auto* trailing = qobject_cast<QQuickItem*>(child(frame, "trailing"));
+    ASSERT_TRUE(art && leading && trailing);
+    EXPECT_DOUBLE_EQ(art->property("progress").toDouble(), 0.25);
+    const QRectF artArea = art->mapRectToItem(frame, art->boundingRect());
+    EXPECT_EQ(artArea, QRectF(300, 150, 600, 470));
+    const QRectF left = leading->mapRectToItem(frame, leading->boundingRect());
+    const QRectF right = trailing->mapRectToItem(frame, trailing->boundingRect());
+    EXPECT_EQ(left.left(), 40);
+    EXPECT_EQ(right.right(), 1100 - 40);
+    EXPECT_EQ(left.top(), right.top());
+    EXPECT_EQ(left.size(), QSizeF(120, 80));
+    EXPECT_EQ(right.size(), QSizeF(90, 60));
+}
+
 // The card asks the probe again each time it comes on screen, not only when first made.
 TEST(HUDViews, CardRechecksAccessWhenShownAgain) {
     auto loaded = test::loadQmlText(
