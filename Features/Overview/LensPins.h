@@ -36,7 +36,8 @@ inline constexpr auto enumNames<LensPinRole> = nameTable<LensPinRole>({
 // lens gives every placed label a pin (its group's summary, or its size when no group holds it);
 // the System Data lens only labels of a part. With a model the pins stand while its lens is this
 // one; without one (a benchmark) always, and reclaim pins then carry only their size. Main thread.
-class LensPins : public CityLayer {
+// The base is named in full: the type description keeps it as written, and tools look it up by it.
+class LensPins : public kelvarin::CityLayer {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString lens READ lensName WRITE setLensName NOTIFY lensChanged)
