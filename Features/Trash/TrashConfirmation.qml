@@ -107,7 +107,8 @@ Dialog {
                     }
                     Text {
                         id: size
-                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                        // Clear of the scroll bar when there is one.
+                        anchors { right: parent.right; rightMargin: entries.interactive ? 14 : 0; verticalCenter: parent.verticalCenter }
                         text: ByteUnitsStore.format(row.bytes)
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
