@@ -108,7 +108,7 @@ Dialog {
                     Text {
                         id: size
                         // Clear of the scroll bar when there is one.
-                        anchors { right: parent.right; rightMargin: entries.interactive ? 14 : 0; verticalCenter: parent.verticalCenter }
+                        anchors { right: parent.right; rightMargin: row.ListView.view.interactive ? 14 : 0; verticalCenter: parent.verticalCenter }
                         text: ByteUnitsStore.format(row.bytes)
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
