@@ -228,14 +228,23 @@ void TrashModel::toggle(int mineRow) {
 }
 
 void TrashModel::toggleAll() {
+    // Every selectable entry checked already (the checks never hold anything else): all go,
+    // and nothing is copied.
+    const bool allChecked = std::ranges::all_of(figures_->mine, [this](const TrashEntry* entry) {
+        return !isSelectable(*entry) || checked_.contains(entry->path);
+    });
+    if (allChecked) {
+        if (!checked_.empty())
+            setChecked({});
+        return;
+    }
     std::unordered_set<std::string> all;
+    all.reserve(figures_->selectableCount);
     for (const TrashEntry* entry : figures_->mine) {
         if (isSelectable(*entry))
             all.insert(entry->path);
     }
-    if (all.empty() && checked_.empty())
-        return;
-    setChecked(all == checked_ ? std::unordered_set<std::string>{} : std::move(all));
+    setChecked(std::move(all));
 }
 
 void TrashModel::setConfirming(bool confirming) {
