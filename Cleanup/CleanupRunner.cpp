@@ -2,6 +2,7 @@
 
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/ToolObjectID.h"
 
@@ -271,8 +272,9 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
                                              const std::stop_token& stop, const Deliver& deliver,
                                              GroupPace& pace, std::optional<MovedGroup>& moved) {
     // The group reads the volume table, the running list and the open files once, all within the
-    // short stretch in which its items are checked.
+    // short stretch in which its items are checked, and finds and checks its Trash folders once.
     VolumeIdentity::Scope volumes;
+    const SystemTrash::HeldFolders trashFolders;
     Revalidator checker = revalidator;
     std::optional<OpenFilesAnswer> openFiles;
     if (revalidator.usage.openFiles) {

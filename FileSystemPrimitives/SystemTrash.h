@@ -10,6 +10,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,24 @@ namespace kelvarin::SystemTrash {
 using ItemCheck = std::function<bool(const struct stat&)>;
 
 inline constexpr const char* notInTrash = "The item is not directly in a Trash folder of this user.";
+
+// While a scope lives, this thread keeps the Trash folders it finds and checks for moves into and
+// out of the Trash open, and moves the items of one short stretch through them: each item is still
+// examined on its own, and each held folder's owner and rights are read again through its
+// descriptor for every item. A Trash made meanwhile is looked for again. A scope opened inside
+// another shares the outer one's folders.
+class HeldFolders final {
+public:
+    HeldFolders();
+    ~HeldFolders();
+    HeldFolders(const HeldFolders&) = delete;
+    HeldFolders& operator=(const HeldFolders&) = delete;
+
+    struct Folders;
+
+private:
+    std::unique_ptr<Folders> owned_; // only the outermost scope holds the folders
+};
 
 // Moves the item itself (a link stays a link) into the Trash of its volume by rename only, and
 // returns where it landed. The trash info is written first and removed again if the move fails.
