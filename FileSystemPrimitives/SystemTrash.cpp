@@ -90,10 +90,14 @@ UniqueFd openOrMakeFolderAt(int at, const char* name, bool create) {
 
 // A Trash folder, or its files/ or info/, that someone else owns or may write into would let
 // that someone delete or swap what we put there.
+bool isOwnedFolder(const struct stat& st, uid_t uid, dev_t device) {
+    return S_ISDIR(st.st_mode) && st.st_uid == uid && st.st_dev == device &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool ownedFolderOn(int fd, uid_t uid, dev_t device) {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && st.st_dev == device &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return ::fstat(fd, &st) == 0 && isOwnedFolder(st, uid, device);
 }
 
 // The device a path is on, or would be on once made: that of its nearest existing ancestor.
@@ -441,8 +445,7 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
     // Items reach the Trash by rename alone; a Trash on another device would need a copy.
     if (::fstat(files.get(), &st) != 0 || st.st_dev != item.facts.st_dev)
         return std::unexpected(FileManagerError::fromErrno(EXDEV));
-    if (!ownedFolderOn(files.get(), uid, item.facts.st_dev) ||
-        !ownedFolderOn(info.get(), uid, item.facts.st_dev))
+    if (!isOwnedFolder(st, uid, item.facts.st_dev) || !ownedFolderOn(info.get(), uid, item.facts.st_dev))
         return std::unexpected(noTrash(0, "the Trash's files or info folder is not the user's own"));
 
     const std::string text = trashInfoText(infoPath(item, trash), std::time(nullptr));
