@@ -465,7 +465,14 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
 
     std::vector<ItemCheck> checks;
     const auto running = runningApplications();
-    for (const auto& item : ordered) {
+    std::optional<VolumeIdentity::Scope> volumes;
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        // The volumes are read once per stretch of items, as the groups read them.
+        if (i % GroupPace::groupItems == 0) {
+            volumes.reset();
+            volumes.emplace();
+        }
+        const ReviewItem& item = ordered[i];
         Revalidation answer = revalidator.check(item, running);
         if (answer.isOK() && item.action == RuleAction::toolCommand) {
             if (auto problem = toolReadiness(item).problem())
@@ -474,6 +481,7 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
         if (!answer.isOK())
             checks.push_back({item, std::move(answer)});
     }
+    volumes.reset(); // each group reads the volumes afresh
     if (!checks.empty())
         return {CleanupRunResult::NeedsReview{std::move(checks)}};
 
