@@ -280,6 +280,8 @@ struct HeldFolders::Folders {
     std::optional<TrashEnvironment> environment;
     std::map<std::pair<dev_t, std::string>, VolumeTrashes> volumes;
     std::map<std::string, std::shared_ptr<TrashOfFiles>> files; // none: not a Trash of this user
+    // The folders items move from or to, whatever the environment.
+    std::map<std::string, std::shared_ptr<UniqueFd>> folders;
 
     // Folders found for one environment say nothing about another's.
     void use(const TrashEnvironment& given) {
@@ -312,6 +314,24 @@ VolumeTrashes& volumeTrashes(dev_t device, const fs::path& parent, const TrashEn
         trashes.read = true;
     }
     return trashes;
+}
+
+// Items of one folder share its descriptor while a scope holds them, up to this many folders.
+constexpr std::size_t heldFolderLimit = 64;
+
+// The folder at the absolute `path`, opened without following a link anywhere on the way (the
+// error in `code` when it cannot be), once per scope.
+std::shared_ptr<UniqueFd> folderWithoutLinks(const std::string& path, int& code) {
+    if (held != nullptr) {
+        if (const auto found = held->folders.find(path); found != held->folders.end())
+            return found->second;
+    }
+    UniqueFd opened = openFolderWithoutLinks(path);
+    code = opened ? 0 : errno;
+    auto folder = std::make_shared<UniqueFd>(std::move(opened));
+    if (*folder && held != nullptr && held->folders.size() < heldFolderLimit)
+        held->folders.emplace(path, folder);
+    return folder;
 }
 
 // Whether `trash` is one of `trashes`, by the folder's identity.
@@ -370,7 +390,7 @@ FileManagerError renameFailure(int code, int parent, const std::string& name) {
 }
 
 struct Item {
-    UniqueFd parent;
+    std::shared_ptr<UniqueFd> parent;
     fs::path parentPath; // the folder holding the item; no link lies on its way
     std::string name;
     struct stat facts {};
@@ -415,10 +435,11 @@ std::expected<Item, FileManagerError> openItem(const fs::path& given) {
     Item item;
     item.parentPath = absolute.parent_path();
     item.name = name;
-    item.parent = openFolderWithoutLinks(item.parentPath.string());
-    if (!item.parent)
-        return std::unexpected(FileManagerError::fromErrno(errno));
-    if (::fstatat(item.parent.get(), name.c_str(), &item.facts, AT_SYMLINK_NOFOLLOW) != 0)
+    int code = 0;
+    item.parent = folderWithoutLinks(item.parentPath.string(), code);
+    if (!*item.parent)
+        return std::unexpected(FileManagerError::fromErrno(code));
+    if (::fstatat(item.parent->get(), name.c_str(), &item.facts, AT_SYMLINK_NOFOLLOW) != 0)
         return std::unexpected(FileManagerError::fromErrno(errno));
     return item;
 }
@@ -490,7 +511,7 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
         // took its name, reused its file number or changed since it was examined is not what the
         // caller asked to trash.
         struct stat now {};
-        if (::fstatat(item.parent.get(), item.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(item.parent->get(), item.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
             const int code = errno;
             forgetInfo();
             return std::unexpected(FileManagerError::fromErrno(code));
@@ -502,14 +523,14 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
         }
         // EINVAL (a file system without exclusive renames, or a folder into itself) is a
         // failure: a plain rename could replace an item already in the Trash.
-        if (::renameat2(item.parent.get(), item.name.c_str(), files.get(), name.c_str(), RENAME_NOREPLACE) ==
+        if (::renameat2(item.parent->get(), item.name.c_str(), files.get(), name.c_str(), RENAME_NOREPLACE) ==
             0)
             return trash.path / "files" / name;
         const int code = errno;
         forgetInfo();
         if (code == EEXIST)
             continue;
-        return std::unexpected(renameFailure(code, item.parent.get(), item.name));
+        return std::unexpected(renameFailure(code, item.parent->get(), item.name));
     }
     return std::unexpected(FileManagerError::fromErrno(EEXIST));
 }
@@ -550,20 +571,21 @@ fs::path withoutTrailingSeparator(const fs::path& path) {
 }
 
 struct Parent {
-    UniqueFd folder;
+    std::shared_ptr<UniqueFd> folder;
     std::string name;
 };
 
-// Opens the folder that holds `path` without following a link anywhere on the way (ELOOP), and
-// the item's name in it.
+// Opens the folder that holds `path` without following a link anywhere on the way (ELOOP), or
+// takes it as held, and the item's name in it.
 std::expected<Parent, int> openParent(const std::string& given) {
     const fs::path path = withoutTrailingSeparator(given);
     const std::string name = path.filename().string();
     if (name.empty() || name == "." || name == "..")
         return std::unexpected(EINVAL);
-    UniqueFd folder = openFolderWithoutLinks(absoluteForm(path).parent_path().string());
-    if (!folder)
-        return std::unexpected(errno);
+    int code = 0;
+    auto folder = folderWithoutLinks(absoluteForm(path).parent_path().string(), code);
+    if (!*folder)
+        return std::unexpected(code);
     return Parent{std::move(folder), name};
 }
 
@@ -796,7 +818,7 @@ renameFrom(int from, const std::string& name, const std::string& destination, co
     auto to = openParent(destination);
     if (!to) // a missing destination folder is not a vanished item
         return std::unexpected(ExclusiveMoveError::failed(to.error()));
-    if (::renameat2(from, name.c_str(), to->folder.get(), to->name.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(from, name.c_str(), to->folder->get(), to->name.c_str(), RENAME_NOREPLACE) == 0)
         return {};
     const int code = errno;
     switch (code) {
@@ -851,7 +873,7 @@ std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& sourc
             return std::unexpected(ExclusiveMoveError::notFound());
         return std::unexpected(ExclusiveMoveError::failed(from.error()));
     }
-    auto moved = renameFrom(from->folder.get(), from->name, destination, ItemCheck());
+    auto moved = renameFrom(from->folder->get(), from->name, destination, ItemCheck());
     if (moved)
         removeTrashInfo(source, environment);
     return moved;

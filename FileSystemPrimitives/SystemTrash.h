@@ -26,9 +26,10 @@ using ItemCheck = std::function<bool(const struct stat&)>;
 inline constexpr const char* notInTrash = "The item is not directly in a Trash folder of this user.";
 
 // While a scope lives, this thread keeps the Trash folders it finds and checks for moves into and
-// out of the Trash open, and moves the items of one short stretch through them: each item is still
-// examined on its own, and each held folder's owner and rights are read again through its
-// descriptor for every item. A Trash made meanwhile is looked for again. A scope opened inside
+// out of the Trash open, and the folders items move from and to, each opened without following a
+// link, and moves the items of one short stretch through them: each item is still examined on its
+// own through its held folder, and each held Trash folder's owner and rights are read again through
+// its descriptor for every item. A Trash made meanwhile is looked for again. A scope opened inside
 // another shares the outer one's folders.
 class HeldFolders final {
 public:

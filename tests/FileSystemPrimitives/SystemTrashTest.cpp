@@ -602,6 +602,24 @@ TEST_F(SystemTrashTest, HeldFoldersAreCheckedAgainForEveryItem) {
     }
 }
 
+TEST_F(SystemTrashTest, AHeldFolderSwappedForALinkNeverLeadsToAnotherItem) {
+    const auto env = environment();
+    home.text("docs/a.txt", "a");
+    const auto mine = home.text("docs/b.txt", "mine");
+    const auto other = home.text("elsewhere/b.txt", "not mine");
+    const SystemTrash::HeldFolders held;
+    ASSERT_TRUE(SystemTrash::moveToTrash(home.path("docs/a.txt"), env));
+    // Between two items of the stretch the folder is moved away and a link takes its name.
+    fs::rename(home.path("docs"), home.path("moved"));
+    fs::create_directory_symlink(home.path("elsewhere"), home.path("docs"));
+    // The held folder is the one the item was in: the item itself goes, never the other.
+    const auto moved = SystemTrash::moveToTrash(mine, env);
+    ASSERT_TRUE(moved) << moved.error().message;
+    EXPECT_EQ(readFile(*moved), "mine");
+    EXPECT_FALSE(isPresent(home.path("moved/b.txt")));
+    EXPECT_EQ(readFile(other), "not mine");
+}
+
 TEST_F(SystemTrashTest, HeldFoldersPutBackOnlyWhatLiesDirectlyInATrashOfTheUser) {
     const auto env = environment();
     std::vector<fs::path> trashed;
