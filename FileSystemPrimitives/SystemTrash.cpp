@@ -276,7 +276,7 @@ struct TrashOfFiles {
 
 } // namespace
 
-struct HeldFolders::Folders {
+struct HeldState {
     std::optional<TrashEnvironment> environment;
     std::map<std::pair<dev_t, std::string>, VolumeTrashes> volumes;
     std::map<std::string, std::shared_ptr<TrashOfFiles>> files; // none: not a Trash of this user
@@ -295,19 +295,21 @@ struct HeldFolders::Folders {
 
 namespace {
 
-thread_local HeldFolders::Folders* held = nullptr;
+HeldState* held() {
+    return HeldFolders::current();
+}
 
 // The Trash folders for an item of `device` in the folder `parent`: those held when a scope holds
 // them, else read now into `unheld`.
 VolumeTrashes& volumeTrashes(dev_t device, const fs::path& parent, const TrashEnvironment& environment,
                              VolumeTrashes& unheld) {
-    if (held == nullptr) {
+    if (held() == nullptr) {
         unheld.existing = existingTrashes(device, parent, environment);
         return unheld;
     }
-    held->use(environment);
+    held()->use(environment);
     const auto point = mountPointOf(parent, environment);
-    VolumeTrashes& trashes = held->volumes[{device, point ? point->string() : std::string()}];
+    VolumeTrashes& trashes = held()->volumes[{device, point ? point->string() : std::string()}];
     if (!trashes.read || trashes.stale) {
         trashes = VolumeTrashes{};
         trashes.existing = existingTrashes(device, parent, environment);
@@ -322,15 +324,15 @@ constexpr std::size_t heldFolderLimit = 64;
 // The folder at the absolute `path`, opened without following a link anywhere on the way (the
 // error in `code` when it cannot be), once per scope.
 std::shared_ptr<UniqueFd> folderWithoutLinks(const std::string& path, int& code) {
-    if (held != nullptr) {
-        if (const auto found = held->folders.find(path); found != held->folders.end())
+    if (held() != nullptr) {
+        if (const auto found = held()->folders.find(path); found != held()->folders.end())
             return found->second;
     }
     UniqueFd opened = openFolderWithoutLinks(path);
     code = opened ? 0 : errno;
     auto folder = std::make_shared<UniqueFd>(std::move(opened));
-    if (*folder && held != nullptr && held->folders.size() < heldFolderLimit)
-        held->folders.emplace(path, folder);
+    if (*folder && held() != nullptr && held()->folders.size() < heldFolderLimit)
+        held()->folders.emplace(path, folder);
     return folder;
 }
 
@@ -730,11 +732,11 @@ std::optional<fs::path> trashFolder(const fs::path& onVolume, const TrashEnviron
 namespace {
 
 struct TrashEntry {
-    std::shared_ptr<TrashOfFiles> held;
+    std::shared_ptr<TrashOfFiles> ofFiles;
     std::string name;
 
-    OpenedTrash& trash() const { return held->trash; }
-    dev_t device() const { return held->device; }
+    OpenedTrash& trash() const { return ofFiles->trash; }
+    dev_t device() const { return ofFiles->device; }
 };
 
 // The Trash of this user whose files/ folder is `files`, by the folder's identity.
@@ -762,13 +764,13 @@ std::optional<TrashEntry> trashEntry(const fs::path& item, const TrashEnvironmen
     if (name.empty() || name == "." || name == ".." || files.filename() != "files")
         return std::nullopt;
     std::shared_ptr<TrashOfFiles> trash;
-    if (held == nullptr) {
+    if (held() == nullptr) {
         trash = trashOfFiles(files, environment);
     } else {
-        held->use(environment);
-        auto found = held->files.find(files.native());
-        if (found == held->files.end())
-            found = held->files.emplace(files.native(), trashOfFiles(files, environment)).first;
+        held()->use(environment);
+        auto found = held()->files.find(files.native());
+        if (found == held()->files.end())
+            found = held()->files.emplace(files.native(), trashOfFiles(files, environment)).first;
         trash = found->second;
     }
     if (!trash)
@@ -840,18 +842,6 @@ renameFrom(int from, const std::string& name, const std::string& destination, co
 
 } // namespace
 
-HeldFolders::HeldFolders() {
-    if (held != nullptr)
-        return;
-    owned_ = std::make_unique<Folders>();
-    held = owned_.get();
-}
-
-HeldFolders::~HeldFolders() {
-    if (owned_)
-        held = nullptr;
-}
-
 bool removeTrashInfo(const fs::path& trashedItem, const TrashEnvironment& environment) {
     const auto entry = trashEntry(trashedItem, environment);
     return entry && removeInfoOf(*entry, environment.uid);
@@ -900,3 +890,5 @@ std::expected<void, ExclusiveMoveError> moveOutOfTrash(const std::string& trashe
 }
 
 } // namespace kelvarin::SystemTrash
+
+template class kelvarin::ThreadScope<kelvarin::SystemTrash::HeldState>;

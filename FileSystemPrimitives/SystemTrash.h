@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/ExclusiveMoveError.h"
 #include "FileSystemPrimitives/FileManagerError.h"
+#include "FileSystemPrimitives/ThreadScope.h"
 #include "FileSystemPrimitives/TrashEnvironment.h"
 
 #include <sys/stat.h>
@@ -31,18 +32,8 @@ inline constexpr const char* notInTrash = "The item is not directly in a Trash f
 // own through its held folder, and each held Trash folder's owner and rights are read again through
 // its descriptor for every item. A Trash made meanwhile is looked for again. A scope opened inside
 // another shares the outer one's folders.
-class HeldFolders final {
-public:
-    HeldFolders();
-    ~HeldFolders();
-    HeldFolders(const HeldFolders&) = delete;
-    HeldFolders& operator=(const HeldFolders&) = delete;
-
-    struct Folders;
-
-private:
-    std::unique_ptr<Folders> owned_; // only the outermost scope holds the folders
-};
+struct HeldState;
+using HeldFolders = ThreadScope<HeldState>;
 
 // Moves the item itself (a link stays a link) into the Trash of its volume by rename only, and
 // returns where it landed. The trash info is written first and removed again if the move fails.
@@ -111,3 +102,5 @@ std::string encodeTrashInfoPath(std::string_view path);
 std::string trashInfoText(std::string_view path, std::time_t deletionTime);
 
 } // namespace kelvarin::SystemTrash
+
+extern template class kelvarin::ThreadScope<kelvarin::SystemTrash::HeldState>;
