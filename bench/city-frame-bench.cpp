@@ -1,9 +1,7 @@
 // Draws a city through the real city view at 1440 x 900 while orbiting, and prints one JSON line:
 // the GL renderer, the blocks, frames per second and frame-time percentiles while orbiting, the
-// time from the scan's start to the city's first picture (scan + layout + first frame; the window
-// stands before, as the Overview's does during a scan, and `window_seconds` is the process's start
-// until its empty view drew), the buffer uploads made while orbiting and the frames drawn in the
-// two seconds after the camera settled.
+// time from start to the first picture (scan + layout + first frame), the buffer uploads made while
+// orbiting and the frames drawn in the two seconds after the camera settled.
 //   city-frame-bench PATH | --blocks N [--seconds S] [--png FILE] [--overlays [--lens reclaim]]
 // --png saves the settled picture, for a look at what was measured. --overlays (with PATH) lays the
 // Overview's place pins and three live pings over the city, and adds the main thread's time in the
@@ -37,7 +35,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -95,8 +92,6 @@ double percentile(std::vector<double> values, double p) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QElapsedTimer sinceLaunch;
-    sinceLaunch.start();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     if (argc < 2) {
@@ -143,37 +138,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The window stands before the scan starts, as the Overview's city view does while a scan runs:
-    // the first picture is the scan, the layout and the first frame of the city, not the start of
-    // OpenGL in the process.
-    CityScene scene;
-    QQuickWindow window;
-    window.resize(1440, 900);
-    auto* view = new CityView(window.contentItem());
-    view->setSize({1440, 900});
-    view->setScene(&scene);
-    std::string renderer;
-    QObject::connect(
-        &window, &QQuickWindow::beforeRendering, &window,
-        [&] {
-            if (renderer.empty())
-                if (auto* gl = QOpenGLContext::currentContext())
-                    renderer = reinterpret_cast<const char*>(gl->functions()->glGetString(GL_RENDERER));
-        },
-        Qt::DirectConnection);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    const auto& stats = *view->renderStats();
-    // The uploads of the last frame shown: the city's first picture is the first swap after its upload.
-    std::atomic<int> uploadsShown = 0;
-    QObject::connect(
-        &window, &QQuickWindow::frameSwapped, &window, [&] { uploadsShown = stats.uploads.load(); },
-        Qt::DirectConnection);
-    window.show();
-    QTest::qWaitFor([&] { return stats.frames > 0 && !view->isDrawing(); }, 60000);
-    const int uploadsBeforeCity = stats.uploads;
-    const double windowSeconds = double(sinceLaunch.nsecsElapsed()) / 1e9;
-
     QElapsedTimer sinceStart;
     sinceStart.start();
     City city;
@@ -203,9 +167,26 @@ int main(int argc, char** argv) {
     }
     const double layoutDone = double(sinceStart.nsecsElapsed()) / 1e9;
 
+    CityScene scene;
+    QQuickWindow window;
+    window.resize(1440, 900);
+    auto* view = new CityView(window.contentItem());
+    view->setSize({1440, 900});
+    view->setScene(&scene);
+    std::string renderer;
+    QObject::connect(
+        &window, &QQuickWindow::beforeRendering, &window,
+        [&] {
+            if (renderer.empty())
+                if (auto* gl = QOpenGLContext::currentContext())
+                    renderer = reinterpret_cast<const char*>(gl->functions()->glGetString(GL_RENDERER));
+        },
+        Qt::DirectConnection);
     const std::size_t blockCount = city.blocks.size();
 
     // The pin layer's share of the main thread: from the scene's label change to the pins placed.
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
     std::unique_ptr<QObject> pinLayer, pingLayer;
     QElapsedTimer layerTimer;
     double layerMs = 0;
@@ -268,7 +249,9 @@ int main(int argc, char** argv) {
         scene.setMarks(std::move(marks), std::move(tags));
         scene.setMarking(true);
     }
-    QTest::qWaitFor([&] { return uploadsShown > uploadsBeforeCity; }, 60000);
+    window.show();
+    const auto& stats = *view->renderStats();
+    QTest::qWaitFor([&] { return stats.frames > 0; }, 60000);
     const double firstPicture = double(sinceStart.nsecsElapsed()) / 1e9;
 
     // Orbit: each drawn frame turns the camera a little more, so drawing never pauses.
@@ -331,7 +314,6 @@ int main(int argc, char** argv) {
         {"ms_p95", percentile(intervals, 0.95)},
         {"cpu_ms_per_frame", intervals.empty() ? 0.0 : cpuWhileOrbiting * 1000 / double(intervals.size())},
         {"first_picture_seconds", firstPicture},
-        {"window_seconds", windowSeconds},
         {"scan_seconds", scanSeconds},
         {"layout_seconds", layoutDone - scanSeconds},
         {"uploads_while_orbiting", uploadsWhileOrbiting},
