@@ -70,13 +70,15 @@ Item {
         // The rail and the islands frost the section's screen that lies behind them.
         readonly property Item materialBackdrop: section
 
-        // The section's own ground runs on under the rail (the Overview's dark one too), so the
-        // rail floats over the section rather than beside a band of another colour.
+        // The section's own ground runs on under the rail and the toolbar, so the rail floats over
+        // the section rather than beside a band of another colour. Every section draws dark
+        // whatever the system's scheme, so a screen without a ground of its own (a placeholder, a
+        // page that leaves its ground to the window) gets the dark one.
         Rectangle {
             objectName: "sectionGround"
             anchors.fill: parent
             readonly property var screenColor: section.item ? section.item.color : undefined
-            color: screenColor !== undefined && screenColor.a > 0 ? screenColor : Scheme.palette.neutral.step1
+            color: screenColor !== undefined && screenColor.a > 0 ? screenColor : Theme.darkPalette.neutral.step1
         }
 
         Item {

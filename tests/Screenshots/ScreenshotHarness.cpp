@@ -2,7 +2,9 @@
 // and clock, with the render loop the program itself gets (threaded where there is OpenGL), so a
 // picture shows what a person sees. Exit status 1 when any case fails to load, the engine or the
 // scene graph prints any warning, or a picture is one flat colour (nothing was drawn).
-//   KelvarinShots [--list] [--out DIR] [View | View/case ...]
+//   KelvarinShots [--list] [--out DIR] [--shard K/N] [View | View/case ...]
+// --shard K/N renders every N-th selected case from the K-th (0-based), so N runs side by side
+// render each case once.
 #include "Features/HUD/Theme.h"
 #include "Features/Resources/Texts.h"
 #include "tests/QtSupport/ManualInterfaceClock.h"
@@ -167,17 +169,31 @@ int main(int argc, char** argv) {
     QDir out(QStringLiteral("build/screenshots"));
     bool list = false;
     QStringList names;
+    int shard = 0, shards = 1;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--list"))
             list = true;
         else if (args[i] == QLatin1String("--out") && i + 1 < args.size())
             out = QDir(args[++i]);
-        else
+        else if (args[i] == QLatin1String("--shard") && i + 1 < args.size()) {
+            const QStringList parts = args[++i].split(QLatin1Char('/'));
+            bool shardRead = false, shardsRead = false;
+            if (parts.size() == 2) {
+                shard = parts[0].toInt(&shardRead);
+                shards = parts[1].toInt(&shardsRead);
+            }
+            if (!shardRead || !shardsRead || shards < 1 || shard < 0 || shard >= shards) {
+                std::fprintf(stderr, "--shard wants K/N with 0 <= K < N, not %s\n", qPrintable(args[i]));
+                return 2;
+            }
+        } else
             names << args[i];
     }
-    int failed = 0, rendered = 0;
+    int failed = 0, rendered = 0, index = 0;
     for (const auto& shot : shots::ScreenshotRegistry::all()) {
         if (!shots::selected(shot, names))
+            continue;
+        if (index++ % shards != shard)
             continue;
         if (list) {
             std::printf("%s/%s\n", qPrintable(shot.view), qPrintable(shot.name));

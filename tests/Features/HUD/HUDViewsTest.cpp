@@ -1,9 +1,12 @@
 #include "Features/HUD/HUDLockModel.h"
 #include "Features/HUD/HUDTimers.h"
+#include "Features/HUD/Symbol.h"
 #include "Features/HUD/Theme.h"
 #include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
@@ -327,6 +330,45 @@ TEST(HUDViews, HiddenSleepingArtKeepsStill) {
         EXPECT_EQ(art->sways(), art->windowActive());
         EXPECT_TRUE(art->moves());
     }
+}
+
+// Symbols are drawn once per shape, size and colour and kept: a kept drawing is never handed out
+// for another colour or size.
+TEST(Symbol, EachColourAndSizeDrawsItsOwnShape) {
+    (void)test::testApplication();
+    const auto draw = [](const QString& name, const QColor& color, int side) {
+        Symbol symbol;
+        symbol.setName(name);
+        symbol.setColor(color);
+        symbol.setSize(side);
+        symbol.setWidth(side);
+        symbol.setHeight(side);
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        symbol.paint(&painter);
+        return image;
+    };
+    // The strongest colour a drawing holds: its most opaque pixel's.
+    const auto ink = [](const QImage& image) {
+        QColor strongest(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() > strongest.alpha())
+                    strongest = pixel;
+        return strongest;
+    };
+    const QImage red = draw("trash", Qt::red, 24);
+    const QImage blue = draw("trash", Qt::blue, 24);
+    const QImage large = draw("trash", Qt::red, 48);
+    EXPECT_EQ(draw("trash", Qt::red, 24), red);
+    EXPECT_EQ(ink(red).rgb(), QColor(Qt::red).rgb());
+    EXPECT_EQ(ink(blue).rgb(), QColor(Qt::blue).rgb());
+    EXPECT_EQ(ink(large).rgb(), QColor(Qt::red).rgb());
+    EXPECT_NE(draw("trash.fill", Qt::red, 24), red);
+    EXPECT_TRUE(Symbol::resourceFor("no.such.symbol").isEmpty());
+    EXPECT_EQ(Symbol::resourceFor("trash"), Symbol::resourceFor("trash"));
+    EXPECT_FALSE(Symbol::resourceFor("trash").isEmpty());
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "Features/HUD/HUDPalette.h"
+#include "Features/HUD/Theme.h"
 #include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/Texts.h"
 #include "Features/ScanSessions/ScanSession.h"
@@ -199,6 +201,22 @@ TEST_F(ShellFrameView, TheSectionsGroundRunsUnderTheRail) {
     auto* groundItem = qobject_cast<QQuickItem*>(ground);
     ASSERT_TRUE(rail && groundItem);
     EXPECT_LE(groundItem->mapToScene({0, 0}).x(), rail->mapToScene({0, 0}).x());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// Sections draw dark whatever the system's scheme: a section with no screen of its own yet shows
+// the dark ground under the rail and the toolbar, not the light window.
+TEST_F(ShellFrameView, ASectionWithoutAGroundOfItsOwnStandsOnTheDarkOne) {
+    Theme::instance().forceScheme(ColorScheme::light);
+    prop("onboarding")->setProperty("step", "done");
+    prop("nav")->setProperty("selection", "explorer");
+    loaded.settle();
+    QObject* ground = child("sectionGround");
+    ASSERT_TRUE(ground);
+    const QColor dark = Theme::instance().darkPalette()->neutral()->step1();
+    ASSERT_NE(dark, Theme::instance().lightPalette()->neutral()->step1());
+    EXPECT_EQ(ground->property("color").value<QColor>(), dark);
+    Theme::instance().forceScheme(std::nullopt);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
