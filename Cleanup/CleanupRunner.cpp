@@ -2,6 +2,7 @@
 
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/ToolObjectID.h"
 
@@ -271,8 +272,9 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
                                              const std::stop_token& stop, const Deliver& deliver,
                                              GroupPace& pace, std::optional<MovedGroup>& moved) {
     // The group reads the volume table, the running list and the open files once, all within the
-    // short stretch in which its items are checked.
+    // short stretch in which its items are checked, and finds and checks its Trash folders once.
     VolumeIdentity::Scope volumes;
+    const SystemTrash::HeldFolders trashFolders;
     Revalidator checker = revalidator;
     std::optional<OpenFilesAnswer> openFiles;
     if (revalidator.usage.openFiles) {
@@ -463,7 +465,14 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
 
     std::vector<ItemCheck> checks;
     const auto running = runningApplications();
-    for (const auto& item : ordered) {
+    std::optional<VolumeIdentity::Scope> volumes;
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        // The volumes are read once per stretch of items, as the groups read them.
+        if (i % GroupPace::groupItems == 0) {
+            volumes.reset();
+            volumes.emplace();
+        }
+        const ReviewItem& item = ordered[i];
         Revalidation answer = revalidator.check(item, running);
         if (answer.isOK() && item.action == RuleAction::toolCommand) {
             if (auto problem = toolReadiness(item).problem())
@@ -472,6 +481,7 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
         if (!answer.isOK())
             checks.push_back({item, std::move(answer)});
     }
+    volumes.reset(); // each group reads the volumes afresh
     if (!checks.empty())
         return {CleanupRunResult::NeedsReview{std::move(checks)}};
 

@@ -52,7 +52,8 @@ std::string joined(const std::string& folder, std::string_view name) {
 }
 
 // Adds everything below `folder` to the totals; the first failure ends the walk.
-std::optional<MeasurementError> addFolder(const std::string& root, Totals& totals) {
+std::optional<MeasurementError> addFolder(const std::string& root, Totals& totals,
+                                          const FileIdentityReader::Seen& seen) {
     BulkDirectoryReader reader(BulkDirectoryReader::listingCapacity);
     std::vector<std::string> pending{root};
     while (!pending.empty()) {
@@ -69,6 +70,8 @@ std::optional<MeasurementError> addFolder(const std::string& root, Totals& total
                     failure = MeasurementError{path + ": " + systemErrorText(entry.errorCode)};
                     return;
                 }
+                if (seen)
+                    seen(entry);
                 totals.newest = std::max(totals.newest, ItemDate::fromTimespec(entry.modificationTime, 0));
                 if (entry.kind == DirectoryEntry::Kind::file) {
                     totals.size += entry.logicalSize;
@@ -112,6 +115,11 @@ readItem(const std::string& path) {
 
 std::expected<std::optional<ItemMeasurement>, MeasurementError>
 FileIdentityReader::measure(std::string_view path) const {
+    return measure(path, Seen{});
+}
+
+std::expected<std::optional<ItemMeasurement>, MeasurementError>
+FileIdentityReader::measure(std::string_view path, const Seen& seen) const {
     const std::string text(path);
     const auto read = readItem(text);
     if (!read)
@@ -129,7 +137,7 @@ FileIdentityReader::measure(std::string_view path) const {
         totals.hardLinked = info.stx_nlink >= 2;
     }
     if (isDirectory) {
-        if (auto failure = addFolder(text, totals))
+        if (auto failure = addFolder(text, totals, seen))
             return std::unexpected(std::move(*failure));
     }
     ItemMeasurement measurement;

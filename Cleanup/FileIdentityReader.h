@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Cleanup/ItemMeasurement.h"
+#include "FileSystemPrimitives/DirectoryEntry.h"
 #include "Persistence/FileIdentity.h"
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -17,6 +19,11 @@ class FileIdentityReader final {
 public:
     // None when nothing is at the path (or a folder on the way is missing).
     std::expected<std::optional<ItemMeasurement>, MeasurementError> measure(std::string_view path) const;
+    // The same, telling `seen` every entry the walk of a folder meets, so a caller can total
+    // something else over the one walk.
+    using Seen = std::function<void(const DirectoryEntry&)>;
+    std::expected<std::optional<ItemMeasurement>, MeasurementError> measure(std::string_view path,
+                                                                            const Seen& seen) const;
     // The item's volume, inode and own date without looking inside it; size is always 0.
     std::expected<std::optional<FileIdentity>, MeasurementError> identity(std::string_view path) const;
 

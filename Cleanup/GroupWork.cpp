@@ -1,6 +1,7 @@
 #include "Cleanup/GroupWork.h"
 
 #include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 
 #include <algorithm>
@@ -23,8 +24,10 @@ void forEach(std::size_t count, bool together, const std::function<void(std::siz
     std::mutex failureMutex;
     std::exception_ptr failure;
     const auto work = [&] {
-        // Each worker reads the volume table at most once for its part of the group.
+        // Each worker reads the volume table, and finds the Trash folders, at most once for its part
+        // of the group.
         const VolumeIdentity::Scope volumes;
+        const SystemTrash::HeldFolders trashFolders;
         for (std::size_t i = next++; i < count; i = next++) {
             try {
                 act(i);

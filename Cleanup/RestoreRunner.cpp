@@ -4,6 +4,7 @@
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 
 #include <sys/stat.h>
 
@@ -166,6 +167,7 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
     std::size_t next = 0;
     while (next < requests.size()) {
         VolumeIdentity::Scope volumes;
+        const SystemTrash::HeldFolders trashFolders;
         pace.start();
         std::vector<Attempt> group;
         PathFootprint footprint;

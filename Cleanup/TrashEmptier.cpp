@@ -6,6 +6,7 @@
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/SystemErase.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 
 #include <sys/stat.h>
 
@@ -132,6 +133,7 @@ struct TrashEmptier::Run {
     // their slots.
     std::vector<std::size_t> group(std::span<const Uuid> ids, std::size_t& next) {
         VolumeIdentity::Scope volumes;
+        const SystemTrash::HeldFolders trashFolders;
         // An item whose outcome waits to be written is read again only after the write.
         if (next < ids.size() && unwritten.ids.contains(ids[next]))
             flush();

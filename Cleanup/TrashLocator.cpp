@@ -115,8 +115,14 @@ bool TrashLocator::isInTrash(const std::string& trashPath) const {
     while (trimmed.size() > 1 && trimmed.back() == '/')
         trimmed.pop_back();
     const std::string parentPath = fs::path(trimmed).parent_path().string();
-    const auto parent = folderIdentity(parentPath);
-    if (!parent)
+    // Items of one folder share its identity too, read once while a group is decided.
+    const auto parent = VolumeIdentity::folderIdentities("folder\n" + parentPath, [&] {
+        VolumeIdentity::FolderIdentities identities;
+        if (const auto identity = folderIdentity(parentPath))
+            identities.push_back(*identity);
+        return identities;
+    });
+    if (parent.empty())
         return false;
     // Any Trash folder of the user on the volume counts: our older items may lie in another one.
     // Items of one folder and device share that list, read once while a group is decided.
@@ -131,7 +137,7 @@ bool TrashLocator::isInTrash(const std::string& trashPath) const {
             }
             return identities;
         });
-    return std::ranges::find(folders, *parent) != folders.end();
+    return std::ranges::find(folders, parent.front()) != folders.end();
 }
 
 bool TrashLocator::itemExists(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "Cleanup/TrashReader.h"
 
+#include "Cleanup/GroupWork.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "FileSystemPrimitives/SystemTrash.h"
@@ -8,13 +9,16 @@
 #include "StorageEngine/MountTable.h"
 #include "StorageEngine/Scanner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
@@ -40,10 +44,107 @@ struct Listed {
     std::uint64_t fileID = 0;
     std::uint64_t device = 0;
     std::int64_t allocatedSize = 0;
+    unsigned char direntType = DT_UNKNOWN;
     bool isDirectory = false;
+    bool gone = false; // removed between the listing and the look
 
     std::string_view orderKey() const { return key.empty() ? std::string_view(name) : std::string_view(key); }
 };
+
+// One Trash folder as the read goes through it.
+struct FolderRead {
+    TrashVolume volume;
+    std::uint64_t device = 0;
+    std::vector<Listed> listed;
+    std::vector<Listed*> ordered; // the listed entries in name order; they themselves never move
+};
+
+// An entry some candidate could own, and what its measurement found.
+struct Probe {
+    FolderRead* folder = nullptr;
+    Listed* item = nullptr;
+    std::vector<std::size_t> owners; // candidates on its volume with its file number, in order
+    std::optional<ItemMeasurement> measured;
+    std::optional<std::int64_t> walkedBytes; // a folder's size, counted on the identity's walk
+};
+
+// Enough entries to make a helper thread worth its start.
+constexpr std::size_t entriesPerSlice = 1024;
+
+// Calls `act(begin, end)` over [0, count) in slices, several at once when there are several.
+void inSlices(std::size_t count, const std::function<void(std::size_t, std::size_t)>& act) {
+    const std::size_t slices = (count + entriesPerSlice - 1) / entriesPerSlice;
+    GroupWork::forEach(slices, slices > 1, [&](std::size_t slice) {
+        act(slice * entriesPerSlice, std::min(count, (slice + 1) * entriesPerSlice));
+    });
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Lists `files` inside the open Trash folder `trash`, examines every entry and puts them in name
+// order. Fails when the folder cannot be listed or an entry cannot be looked at for want of the
+// folder's own facts.
+std::expected<void, DirectoryReadError> listFolder(int trash, FolderRead& read, const std::stop_token& stop) {
+    auto opened = BulkDirectoryReader::openAt(trash, "files");
+    if (!opened)
+        return std::unexpected(opened.error());
+    const int folder = opened->get();
+    BulkDirectoryReader lister(BulkDirectoryReader::scanCapacity);
+    const auto listed = lister.listNames(
+        folder, [&stop] { return !stop.stop_requested(); },
+        [&read](std::string_view name, std::uint64_t inode, unsigned char type) {
+            // Another system's folder notes, never items.
+            if (name == ".DS_Store" || name == ".localized")
+                return;
+            Listed& item = read.listed.emplace_back();
+            item.name = name;
+            item.fileID = inode;
+            item.direntType = type;
+        });
+    if (!listed)
+        return listed;
+    std::mutex failureMutex;
+    std::optional<DirectoryReadError> failure;
+    inSlices(read.listed.size(), [&](std::size_t begin, std::size_t end) {
+        std::optional<std::uint64_t> folderDevice;
+        for (std::size_t i = begin; i < end && !stop.stop_requested(); ++i) {
+            Listed& item = read.listed[i];
+            const auto examined =
+                lister.examine(folder, item.name.c_str(), item.fileID, item.direntType, folderDevice);
+            if (!examined) {
+                const std::lock_guard lock(failureMutex);
+                failure = examined.error();
+                return;
+            }
+            if (!*examined) {
+                item.gone = true;
+                continue;
+            }
+            const DirectoryEntry& entry = **examined;
+            item.fileID = entry.fileID;
+            item.device = entry.device;
+            item.allocatedSize = entry.allocatedSize;
+            item.isDirectory = entry.kind == DirectoryEntry::Kind::directory;
+            if (std::string key = CanonicalText::key(item.name); key != item.name)
+                item.key = std::move(key);
+        }
+    });
+    if (failure)
+        return std::unexpected(*failure);
+    read.ordered.reserve(read.listed.size());
+    for (Listed& item : read.listed) {
+        if (!item.gone)
+            read.ordered.push_back(&item);
+    }
+    std::ranges::sort(read.ordered, [](const Listed* a, const Listed* b) {
+        const std::string_view keyA = a->orderKey();
+        const std::string_view keyB = b->orderKey();
+        return keyA != keyB ? keyA < keyB : a->name < b->name;
+    });
+    return {};
+}
 
 // A locator that answers "is it mounted" from one reading of the mount table for this read: each
 // plain answer reads the table and every mount's UUID again.
@@ -79,6 +180,12 @@ void sortBySize(std::vector<TrashEntry>& entries) {
 }
 
 TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop_token stop) const {
+    TrashReadTimes times;
+    return read(items, std::move(stop), times);
+}
+
+TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop_token stop,
+                                TrashReadTimes& times) const {
     // Each device's UUID and the mount table are read once for the whole read, not once per
     // measured entry.
     const VolumeIdentity::Scope readings;
@@ -93,12 +200,11 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
     for (std::size_t i = 0; i < candidates.size(); ++i)
         byInode[candidates[i]->identity.inode].push_back(i);
 
-    TrashSnapshot snapshot;
-    std::vector<bool> matched(candidates.size(), false);
+    // Listed: every folder's entries, examined and in name order.
+    auto start = std::chrono::steady_clock::now();
+    std::vector<FolderRead> folders;
     std::set<std::pair<dev_t, ino_t>> seen;
     std::set<std::string> deniedFolders;
-    BulkDirectoryReader lister(BulkDirectoryReader::listingCapacity);
-    const auto keepGoing = [&stop] { return !stop.stop_requested(); };
     for (const TrashFolder& folder : volumes()) {
         if (stop.stop_requested())
             break;
@@ -113,87 +219,145 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
         // One folder reached twice (a bind mount, a home Trash on a mount point) is read once.
         if (found && !seen.insert({facts.st_dev, facts.st_ino}).second)
             continue;
-        TrashVolume volume{folder.name, path, TrashVolume::Access::readable, {}};
-        std::vector<Listed> listed;
+        FolderRead read{
+            TrashVolume{folder.name, path, TrashVolume::Access::readable, {}}, facts.st_dev, {}, {}};
         bool readable = found && folder.passesChecks;
         if (readable) {
-            UniqueFd opened;
-            const auto result = lister.readAt(trash.get(), "files", path, &opened, keepGoing,
-                                              [&listed](const DirectoryEntry& entry, std::string_view name) {
-                                                  // Another system's folder notes, never items.
-                                                  if (name == ".DS_Store" || name == ".localized")
-                                                      return;
-                                                  Listed& item = listed.emplace_back();
-                                                  item.name = name;
-                                                  if (std::string key = CanonicalText::key(name); key != name)
-                                                      item.key = std::move(key);
-                                                  item.fileID = entry.fileID;
-                                                  item.device = entry.device;
-                                                  item.allocatedSize = entry.allocatedSize;
-                                                  item.isDirectory =
-                                                      entry.kind == DirectoryEntry::Kind::directory;
-                                              });
+            const auto result = listFolder(trash.get(), read, stop);
             if (!result && result.error().kind == DirectoryReadError::Kind::notFound)
                 continue;
             readable = result.has_value();
         }
         if (!readable) {
-            volume.access = TrashVolume::Access::denied;
+            read.volume.access = TrashVolume::Access::denied;
+            read.listed.clear();
+            read.ordered.clear();
             deniedFolders.insert(path);
-            snapshot.volumes.push_back(std::move(volume));
-            continue;
         }
-        // In name order, sorted by reference: the listed entries themselves never move.
-        std::vector<const Listed*> ordered;
-        ordered.reserve(listed.size());
-        for (const Listed& item : listed)
-            ordered.push_back(&item);
-        std::ranges::sort(ordered, [](const Listed* a, const Listed* b) {
-            const std::string_view keyA = a->orderKey();
-            const std::string_view keyB = b->orderKey();
-            return keyA != keyB ? keyA < keyB : a->name < b->name;
-        });
-        // Entries on the folder's own device share its volume UUID, read once.
-        const std::optional<std::string> folderUUID = VolumeIdentity::uuidOfPath(path);
-        volume.entries.reserve(listed.size());
-        for (const Listed* listedItem : ordered) {
-            const Listed& item = *listedItem;
-            if (stop.stop_requested())
-                break;
-            TrashEntry entry;
-            entry.path = path + "/" + item.name;
-            entry.name = item.name;
-            entry.isDirectory = item.isDirectory;
-            const auto sameInode = byInode.find(item.fileID);
-            std::vector<std::size_t> owners;
-            if (sameInode != byInode.end()) {
-                const std::optional<std::string> uuid =
-                    item.device == facts.st_dev ? folderUUID : VolumeIdentity::uuidOfPath(entry.path);
-                for (const std::size_t index : sameInode->second) {
-                    if (uuid && candidates[index]->identity.volumeUUID == *uuid)
-                        owners.push_back(index);
-                }
+        folders.push_back(std::move(read));
+    }
+    times.listed = secondsSince(start);
+
+    // Matched: the entries a candidate could own, measured side by side. A folder's walk for its
+    // identity also counts its size, so it is not walked again.
+    start = std::chrono::steady_clock::now();
+    std::vector<Probe> probes;
+    for (FolderRead& folder : folders) {
+        auto sameVolume = [&folder, folderUUID = std::optional<std::optional<std::string>>()](
+                              const Listed& item, const std::string& path) mutable {
+            if (item.device != folder.device)
+                return VolumeIdentity::uuidOfPath(path);
+            // Entries on the folder's own device share its volume UUID, read once.
+            if (!folderUUID)
+                folderUUID = VolumeIdentity::uuidOfPath(folder.volume.trashPath);
+            return *folderUUID;
+        };
+        for (Listed* item : folder.ordered) {
+            const auto sameInode = byInode.find(item->fileID);
+            if (sameInode == byInode.end())
+                continue;
+            const std::optional<std::string> uuid =
+                sameVolume(*item, folder.volume.trashPath + "/" + item->name);
+            Probe probe{&folder, item, {}, std::nullopt, std::nullopt};
+            for (const std::size_t index : sameInode->second) {
+                if (uuid && candidates[index]->identity.volumeUUID == *uuid)
+                    probe.owners.push_back(index);
             }
-            if (!owners.empty()) {
-                if (const auto measured = reader.measure(entry.path); measured && *measured) {
-                    entry.isDirectory = (*measured)->isDirectory;
-                    for (const std::size_t index : owners) {
-                        if (candidates[index]->identity == (*measured)->identity) {
+            if (!probe.owners.empty())
+                probes.push_back(std::move(probe));
+        }
+    }
+    GroupWork::forEach(probes.size(), probes.size() > 1, [&](std::size_t index) {
+        if (stop.stop_requested())
+            return;
+        Probe& probe = probes[index];
+        std::int64_t bytes = 0;
+        std::set<std::pair<std::uint64_t, std::uint64_t>> linked;
+        // Counted as a scan counts a folder: files and links by their blocks, a hard-linked file
+        // once, no folder entered that lies on another file system.
+        const auto count = [&bytes, &linked](const DirectoryEntry& entry) {
+            if (entry.kind == DirectoryEntry::Kind::directory)
+                return;
+            if (entry.kind == DirectoryEntry::Kind::file && entry.linkCount >= 2 &&
+                !linked.insert({entry.device, entry.fileID}).second)
+                return;
+            bytes += entry.allocatedSize;
+        };
+        const auto measured = reader.measure(probe.folder->volume.trashPath + "/" + probe.item->name, count);
+        if (measured && *measured) {
+            probe.measured = std::move(**measured);
+            if (probe.measured->isDirectory)
+                probe.walkedBytes = bytes;
+        }
+    });
+    std::vector<bool> matched(candidates.size(), false);
+    std::unordered_map<const Listed*, const Probe*> probed;
+    for (const Probe& probe : probes) {
+        if (!probe.measured)
+            continue;
+        probed.emplace(probe.item, &probe);
+        for (const std::size_t index : probe.owners) {
+            if (candidates[index]->identity == probe.measured->identity) {
+                matched[index] = true;
+                break;
+            }
+        }
+    }
+    times.matched = secondsSince(start);
+
+    // Sized: the folders no walk has counted yet, then every entry handed out in name order.
+    start = std::chrono::steady_clock::now();
+    std::vector<std::pair<Listed*, std::string>> unsized;
+    for (FolderRead& folder : folders) {
+        for (Listed* item : folder.ordered) {
+            const auto found = probed.find(item);
+            const bool isDirectory =
+                found != probed.end() ? found->second->measured->isDirectory : item->isDirectory;
+            if (isDirectory && (found == probed.end() || !found->second->walkedBytes))
+                unsized.emplace_back(item, folder.volume.trashPath + "/" + item->name);
+        }
+    }
+    std::vector<std::int64_t> folderBytes(unsized.size(), 0);
+    GroupWork::forEach(unsized.size(), unsized.size() > 1, [&](std::size_t index) {
+        folderBytes[index] = measureTrashEntry(unsized[index].second, true, stop);
+    });
+    std::unordered_map<const Listed*, std::int64_t> scanned;
+    for (std::size_t i = 0; i < unsized.size(); ++i)
+        scanned.emplace(unsized[i].first, folderBytes[i]);
+
+    TrashSnapshot snapshot;
+    for (FolderRead& folder : folders) {
+        TrashVolume& volume = folder.volume;
+        volume.entries.resize(folder.ordered.size());
+        inSlices(folder.ordered.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                Listed& item = *folder.ordered[i];
+                TrashEntry& entry = volume.entries[i];
+                entry.path = volume.trashPath + "/" + item.name;
+                entry.isDirectory = item.isDirectory;
+                entry.bytes = std::max<std::int64_t>(item.allocatedSize, 0);
+                if (const auto found = probed.find(&item); found != probed.end()) {
+                    const Probe& probe = *found->second;
+                    entry.isDirectory = probe.measured->isDirectory;
+                    for (const std::size_t index : probe.owners) {
+                        if (candidates[index]->identity == probe.measured->identity) {
                             entry.owner = *candidates[index];
-                            matched[index] = true;
                             break;
                         }
                     }
+                    if (probe.walkedBytes)
+                        entry.bytes = *probe.walkedBytes;
                 }
+                // An entry that cannot be examined stays, with what was counted: the Trash must
+                // not read empty while it takes space.
+                if (const auto found = scanned.find(&item); found != scanned.end())
+                    entry.bytes = found->second;
+                entry.name = std::move(item.name);
             }
-            // An entry that cannot be examined stays, with what was counted: the Trash must not read
-            // empty while it takes space.
-            entry.bytes = entry.isDirectory ? measureTrashEntry(entry.path, true, stop)
-                                            : std::max<std::int64_t>(item.allocatedSize, 0);
-            volume.entries.push_back(std::move(entry));
-        }
+        });
         snapshot.volumes.push_back(std::move(volume));
     }
+    times.sized = secondsSince(start);
 
     const TrashLocator mounts = withMountsReadOnce(locator);
     for (std::size_t i = 0; i < candidates.size(); ++i) {

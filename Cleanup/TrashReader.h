@@ -89,8 +89,17 @@ std::int64_t measureTrashEntry(const std::string& path, bool isDirectory, std::s
 // Largest first; equal sizes keep their order.
 void sortBySize(std::vector<TrashEntry>& entries);
 
+// Where one read's time went, in seconds: listing the folders and examining each entry, the look at
+// the entries a history item could own (which also sizes the folders it walks), and sizing the
+// other folders and handing the entries out.
+struct TrashReadTimes {
+    double listed = 0;
+    double matched = 0;
+    double sized = 0;
+};
+
 // Reads the user's Trash folders into one snapshot, matched to the history by file identity. It
-// writes nothing. Runs on its caller's thread.
+// writes nothing. Runs on its caller's thread, with a few helper threads for a large folder.
 struct TrashReader {
     std::function<std::vector<TrashFolder>()> volumes = mountedVolumes;
     TrashLocator locator;
@@ -98,7 +107,10 @@ struct TrashReader {
 
     // Only the items recorded as in the Trash with a Trash path are looked for, in the given order:
     // the first with an entry's identity owns it.
+    // The entries of a large folder are examined on several threads, each walk of a folder on one.
     TrashSnapshot read(const std::vector<HistoryItem>& items, std::stop_token stop = {}) const;
+    TrashSnapshot read(const std::vector<HistoryItem>& items, std::stop_token stop,
+                       TrashReadTimes& times) const;
 
     // The home Trash first, then per mount point its `.Trash/$uid` and `.Trash-$uid` folders; only
     // folders that exist; network and automounted file systems are not looked into.

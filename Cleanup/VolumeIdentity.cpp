@@ -18,7 +18,7 @@
 
 namespace kelvarin::VolumeIdentity {
 
-struct Scope::Readings {
+struct Readings {
     std::optional<std::map<dev_t, std::string>> links;
     std::map<dev_t, std::optional<std::string>> devices;
     std::optional<std::set<std::string>> mounted;
@@ -26,8 +26,6 @@ struct Scope::Readings {
 };
 
 namespace {
-
-thread_local Scope::Readings* current = nullptr;
 
 // Block device to file-system UUID, from the links udev keeps.
 std::map<dev_t, std::string> readLinks() {
@@ -50,15 +48,15 @@ std::map<dev_t, std::string> readLinks() {
 
 // The file-system UUID of a block device; none for devices without one.
 std::optional<std::string> byUuid(dev_t device) {
-    if (current == nullptr) {
+    if (Scope::current() == nullptr) {
         const auto links = readLinks();
         const auto found = links.find(device);
         return found == links.end() ? std::nullopt : std::optional(found->second);
     }
-    if (!current->links)
-        current->links = readLinks();
-    const auto found = current->links->find(device);
-    return found == current->links->end() ? std::nullopt : std::optional(found->second);
+    if (!Scope::current()->links)
+        Scope::current()->links = readLinks();
+    const auto found = Scope::current()->links->find(device);
+    return found == Scope::current()->links->end() ? std::nullopt : std::optional(found->second);
 }
 
 std::string derived(const struct statfs& fs, dev_t device) {
@@ -86,12 +84,12 @@ std::optional<std::string> readUuid(int fd, dev_t device) {
 
 // A device's UUID stays what it was for the life of a scope.
 std::optional<std::string> uuidOf(int fd, dev_t device) {
-    if (current == nullptr)
+    if (Scope::current() == nullptr)
         return readUuid(fd, device);
-    if (const auto known = current->devices.find(device); known != current->devices.end())
+    if (const auto known = Scope::current()->devices.find(device); known != Scope::current()->devices.end())
         return known->second;
     auto uuid = readUuid(fd, device);
-    current->devices.emplace(device, uuid);
+    Scope::current()->devices.emplace(device, uuid);
     return uuid;
 }
 
@@ -120,40 +118,31 @@ std::optional<std::string> uuidOfPath(std::string_view path) {
 }
 
 std::optional<std::string> uuidOfPath(std::string_view path, dev_t device) {
-    if (current != nullptr) {
-        if (const auto known = current->devices.find(device); known != current->devices.end())
+    if (Scope::current() != nullptr) {
+        if (const auto known = Scope::current()->devices.find(device);
+            known != Scope::current()->devices.end())
             return known->second;
     }
     return uuidOfPath(path);
 }
 
 std::set<std::string> mountedVolumeUUIDs() {
-    if (current == nullptr)
+    if (Scope::current() == nullptr)
         return readMounted();
-    if (!current->mounted)
-        current->mounted = readMounted();
-    return *current->mounted;
+    if (!Scope::current()->mounted)
+        Scope::current()->mounted = readMounted();
+    return *Scope::current()->mounted;
 }
 
 FolderIdentities folderIdentities(const std::string& key, const std::function<FolderIdentities()>& read) {
-    if (current == nullptr)
+    if (Scope::current() == nullptr)
         return read();
-    const auto known = current->folders.find(key);
-    if (known != current->folders.end())
+    const auto known = Scope::current()->folders.find(key);
+    if (known != Scope::current()->folders.end())
         return known->second;
-    return current->folders.emplace(key, read()).first->second;
-}
-
-Scope::Scope() {
-    if (current != nullptr)
-        return;
-    owned_ = std::make_unique<Readings>();
-    current = owned_.get();
-}
-
-Scope::~Scope() {
-    if (owned_)
-        current = nullptr;
+    return Scope::current()->folders.emplace(key, read()).first->second;
 }
 
 } // namespace kelvarin::VolumeIdentity
+
+template class kelvarin::ThreadScope<kelvarin::VolumeIdentity::Readings>;

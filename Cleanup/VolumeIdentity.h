@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystemPrimitives/ThreadScope.h"
+
 #include <sys/types.h>
 
 #include <functional>
@@ -34,17 +36,9 @@ FolderIdentities folderIdentities(const std::string& key, const std::function<Fo
 // While a scope lives, this thread reads the UUID links, each device's UUID and the mount table at
 // most once, and each key of folderIdentities: a run that examines many items in one short stretch pays for
 // them once per stretch, not once per item. A scope opened inside another shares the outer one's readings.
-class Scope final {
-public:
-    Scope();
-    ~Scope();
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
-
-    struct Readings;
-
-private:
-    std::unique_ptr<Readings> owned_; // only the outermost scope holds the readings
-};
+struct Readings;
+using Scope = ThreadScope<Readings>;
 
 } // namespace kelvarin::VolumeIdentity
+
+extern template class kelvarin::ThreadScope<kelvarin::VolumeIdentity::Readings>;

@@ -167,23 +167,11 @@ std::expected<void, DirectoryReadError> BulkDirectoryReader::read(std::string_vi
     return list(folder->get(), shouldContinue, onEntry);
 }
 
+// The getdents64 loop shared by the listings: `onRecord(name, inode, direntType)` for every entry
+// but "." and "..", with `name` NUL-terminated in the buffer; an error it returns ends the listing.
+template <class OnRecord>
 std::expected<void, DirectoryReadError>
-BulkDirectoryReader::list(int folder, const ShouldContinue& shouldContinue, const OnEntry& onEntry) {
-    // The folder's own device is asked only when an entry needs it: a subfolder that does not
-    // call itself a mount root, or an entry that cannot be examined. Folders without subfolders
-    // are most folders, and they skip the call.
-    std::optional<std::uint64_t> folderDevice;
-    const auto deviceOfFolder = [&]() -> std::expected<std::uint64_t, DirectoryReadError> {
-        if (!folderDevice) {
-            struct stat folderStat {};
-            if (::fstat(folder, &folderStat) != 0)
-                return std::unexpected(DirectoryReadError::fromErrno(errno));
-            folderDevice = static_cast<std::uint64_t>(folderStat.st_dev);
-        }
-        return *folderDevice;
-    };
-    const unsigned mask = entryStatMask | (requestsUserAccess_ ? accessStatMask : 0u);
-
+BulkDirectoryReader::forEachName(int folder, const ShouldContinue& shouldContinue, OnRecord&& onRecord) {
     if (!shouldContinue())
         return {};
     for (;;) {
@@ -216,59 +204,102 @@ BulkDirectoryReader::list(int folder, const ShouldContinue& shouldContinue, cons
             if (name == "." || name == "..")
                 continue;
             batchHadEntries = true;
-
-            DirectoryEntry entry;
-            // Filled whole by the kernel on success and not read on failure.
-            struct statx facts;
-            if (::statx(folder, nameBytes, entryStatFlags, mask, &facts) != 0) {
-                const int error = errno;
-                // Gone between the listing and the look: it is no longer in the folder.
-                if (error == ENOENT)
-                    continue;
-                const auto device = deviceOfFolder();
-                if (!device)
-                    return std::unexpected(device.error());
-                entry.kind = kindOfDirentType(type);
-                entry.fileID = inode;
-                entry.errorCode = error;
-                entry.device = *device;
-                onEntry(entry, name);
-                continue;
-            }
-            // Facts the file system did not return keep their defaults.
-            entry.kind =
-                (facts.stx_mask & STATX_TYPE) != 0 ? kindOfMode(facts.stx_mode) : kindOfDirentType(type);
-            entry.fileID = facts.stx_ino;
-            entry.device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
-            entry.modificationTime = facts.stx_mtime.tv_sec;
-            if ((facts.stx_attributes_mask & facts.stx_attributes & STATX_ATTR_COMPRESSED) != 0) {
-                entry.flags |= DirectoryEntry::compressedFlag;
-            }
-            if (entry.kind == DirectoryEntry::Kind::directory) {
-                const auto mountBits = STATX_ATTR_MOUNT_ROOT | STATX_ATTR_AUTOMOUNT;
-                entry.isMountPoint = (facts.stx_attributes_mask & facts.stx_attributes & mountBits) != 0;
-                if (!entry.isMountPoint) {
-                    // Another device without a mount root: a subvolume, which a scan does not enter.
-                    const auto device = deviceOfFolder();
-                    if (!device)
-                        return std::unexpected(device.error());
-                    entry.isMountPoint = entry.device != *device;
-                }
-            } else {
-                entry.linkCount = facts.stx_nlink;
-                entry.logicalSize = static_cast<std::int64_t>(facts.stx_size);
-                entry.allocatedSize = static_cast<std::int64_t>(facts.stx_blocks) * 512;
-            }
-            if (requestsUserAccess_ &&
-                (facts.stx_mask & (STATX_MODE | accessStatMask)) == (STATX_MODE | accessStatMask)) {
-                entry.userAccess = accessFor(facts.stx_mode, facts.stx_uid, facts.stx_gid, entry.kind);
-            }
-            onEntry(entry, name);
+            if (auto failed = onRecord(name, static_cast<std::uint64_t>(inode), type); !failed)
+                return failed;
         }
         // A batch of nothing but "." and ".." is no batch: an empty folder is asked once.
         if (batchHadEntries && !shouldContinue())
             return {};
     }
+}
+
+std::expected<void, DirectoryReadError>
+BulkDirectoryReader::listNames(int folder, const ShouldContinue& shouldContinue, const OnName& onName) {
+    return forEachName(folder, shouldContinue,
+                       [&](std::string_view name, std::uint64_t inode,
+                           unsigned char type) -> std::expected<void, DirectoryReadError> {
+                           onName(name, inode, type);
+                           return {};
+                       });
+}
+
+std::expected<std::optional<DirectoryEntry>, DirectoryReadError>
+BulkDirectoryReader::examine(int folder, const char* name, std::uint64_t inode, unsigned char type,
+                             std::optional<std::uint64_t>& folderDevice) const {
+    // The folder's own device is asked only when an entry needs it: a subfolder that does not
+    // call itself a mount root, or an entry that cannot be examined. Folders without subfolders
+    // are most folders, and they skip the call.
+    const auto deviceOfFolder = [&]() -> std::expected<std::uint64_t, DirectoryReadError> {
+        if (!folderDevice) {
+            struct stat folderStat {};
+            if (::fstat(folder, &folderStat) != 0)
+                return std::unexpected(DirectoryReadError::fromErrno(errno));
+            folderDevice = static_cast<std::uint64_t>(folderStat.st_dev);
+        }
+        return *folderDevice;
+    };
+    const unsigned mask = entryStatMask | (requestsUserAccess_ ? accessStatMask : 0u);
+
+    DirectoryEntry entry;
+    // Filled whole by the kernel on success and not read on failure.
+    struct statx facts;
+    if (::statx(folder, name, entryStatFlags, mask, &facts) != 0) {
+        const int error = errno;
+        // Gone between the listing and the look: it is no longer in the folder.
+        if (error == ENOENT)
+            return std::optional<DirectoryEntry>{};
+        const auto device = deviceOfFolder();
+        if (!device)
+            return std::unexpected(device.error());
+        entry.kind = kindOfDirentType(type);
+        entry.fileID = inode;
+        entry.errorCode = error;
+        entry.device = *device;
+        return std::optional<DirectoryEntry>(entry);
+    }
+    // Facts the file system did not return keep their defaults.
+    entry.kind = (facts.stx_mask & STATX_TYPE) != 0 ? kindOfMode(facts.stx_mode) : kindOfDirentType(type);
+    entry.fileID = facts.stx_ino;
+    entry.device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
+    entry.modificationTime = facts.stx_mtime.tv_sec;
+    if ((facts.stx_attributes_mask & facts.stx_attributes & STATX_ATTR_COMPRESSED) != 0) {
+        entry.flags |= DirectoryEntry::compressedFlag;
+    }
+    if (entry.kind == DirectoryEntry::Kind::directory) {
+        const auto mountBits = STATX_ATTR_MOUNT_ROOT | STATX_ATTR_AUTOMOUNT;
+        entry.isMountPoint = (facts.stx_attributes_mask & facts.stx_attributes & mountBits) != 0;
+        if (!entry.isMountPoint) {
+            // Another device without a mount root: a subvolume, which a scan does not enter.
+            const auto device = deviceOfFolder();
+            if (!device)
+                return std::unexpected(device.error());
+            entry.isMountPoint = entry.device != *device;
+        }
+    } else {
+        entry.linkCount = facts.stx_nlink;
+        entry.logicalSize = static_cast<std::int64_t>(facts.stx_size);
+        entry.allocatedSize = static_cast<std::int64_t>(facts.stx_blocks) * 512;
+    }
+    if (requestsUserAccess_ &&
+        (facts.stx_mask & (STATX_MODE | accessStatMask)) == (STATX_MODE | accessStatMask)) {
+        entry.userAccess = accessFor(facts.stx_mode, facts.stx_uid, facts.stx_gid, entry.kind);
+    }
+    return std::optional<DirectoryEntry>(entry);
+}
+
+std::expected<void, DirectoryReadError>
+BulkDirectoryReader::list(int folder, const ShouldContinue& shouldContinue, const OnEntry& onEntry) {
+    std::optional<std::uint64_t> folderDevice;
+    return forEachName(folder, shouldContinue,
+                       [&](std::string_view name, std::uint64_t inode,
+                           unsigned char type) -> std::expected<void, DirectoryReadError> {
+                           auto entry = examine(folder, name.data(), inode, type, folderDevice);
+                           if (!entry)
+                               return std::unexpected(entry.error());
+                           if (*entry)
+                               onEntry(**entry, name);
+                           return {};
+                       });
 }
 
 std::uint32_t BulkDirectoryReader::accessFor(std::uint32_t mode, std::uint32_t uid, std::uint32_t gid,

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +42,19 @@ public:
     // Opens the folder `name`, one component, inside the open folder `parent`; a link is refused.
     static std::expected<UniqueFd, DirectoryReadError> openAt(int parent, std::string_view name);
 
+    // The names of the open folder `folder` as the kernel hands them out, none of them examined:
+    // `onName(name, inode, direntType)` with `name` NUL-terminated inside the buffer. A caller
+    // that examines the entries itself (with `examine`, on several threads) lists with this.
+    using OnName = std::function<void(std::string_view name, std::uint64_t inode, unsigned char type)>;
+    std::expected<void, DirectoryReadError> listNames(int folder, const ShouldContinue& shouldContinue,
+                                                      const OnName& onName);
+    // One entry of the open folder `folder`, examined as a listing does; none when it has gone.
+    // `folderDevice` is the folder's device, read the first time an entry needs it. Touches no
+    // buffer: any number of threads may examine entries of one folder at once.
+    std::expected<std::optional<DirectoryEntry>, DirectoryReadError>
+    examine(int folder, const char* name, std::uint64_t inode, unsigned char type,
+            std::optional<std::uint64_t>& folderDevice) const;
+
     std::size_t capacity() const { return capacity_; }
     bool requestsUserAccess() const { return requestsUserAccess_; }
 
@@ -52,6 +67,9 @@ private:
 
     std::expected<void, DirectoryReadError> list(int folder, const ShouldContinue& shouldContinue,
                                                  const OnEntry& onEntry);
+    template <class OnRecord>
+    std::expected<void, DirectoryReadError> forEachName(int folder, const ShouldContinue& shouldContinue,
+                                                        OnRecord&& onRecord);
     std::uint32_t accessFor(std::uint32_t mode, std::uint32_t uid, std::uint32_t gid,
                             DirectoryEntry::Kind kind) const;
 

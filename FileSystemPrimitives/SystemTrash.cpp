@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -28,10 +29,42 @@ constexpr std::string_view infoSuffix = ".trashinfo";
 // Trash names leave room for the info suffix within one file name.
 constexpr std::size_t maximumTrashName = NAME_MAX - infoSuffix.size();
 
+struct FolderIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+};
+
+std::optional<FolderIdentity> identityOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return FolderIdentity{st.st_dev, st.st_ino};
+}
+
+std::optional<FolderIdentity> identityAt(int at, const char* name) {
+    struct stat st {};
+    if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FolderIdentity{st.st_dev, st.st_ino};
+}
+
+// What of a Trash is no item: the Trash folder itself, its files/ and info/, and what lies in info/.
+struct TrashMachinery {
+    std::optional<FolderIdentity> folder;
+    std::optional<FolderIdentity> files;
+    std::optional<FolderIdentity> info;
+    std::optional<fs::path> infoPath; // info/ without any link
+};
+
 struct OpenedTrash {
     UniqueFd folder;
     fs::path path;
     fs::path topdir; // empty for the home Trash, whose info paths are absolute
+    // Opened by the first move into or out of this Trash and kept while the Trash is held.
+    UniqueFd files;
+    UniqueFd info;
+    std::optional<TrashMachinery> machinery; // kept once files/ and info/ both exist
 };
 
 using TrashResult = std::expected<OpenedTrash, FileManagerError>;
@@ -57,10 +90,14 @@ UniqueFd openOrMakeFolderAt(int at, const char* name, bool create) {
 
 // A Trash folder, or its files/ or info/, that someone else owns or may write into would let
 // that someone delete or swap what we put there.
+bool isOwnedFolder(const struct stat& st, uid_t uid, dev_t device) {
+    return S_ISDIR(st.st_mode) && st.st_uid == uid && st.st_dev == device &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool ownedFolderOn(int fd, uid_t uid, dev_t device) {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && st.st_dev == device &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return ::fstat(fd, &st) == 0 && isOwnedFolder(st, uid, device);
 }
 
 // The device a path is on, or would be on once made: that of its nearest existing ancestor.
@@ -110,7 +147,7 @@ std::optional<TrashResult> homeTrash(dev_t device, const TrashEnvironment& envir
     if (!ownedFolderOn(folder.get(), environment.uid, device))
         return TrashResult(
             std::unexpected(noTrash(0, "the home Trash is not the user's own folder on this volume")));
-    return TrashResult(OpenedTrash{std::move(folder), path, {}});
+    return TrashResult(OpenedTrash{std::move(folder), path, {}, {}, {}, {}});
 }
 
 bool isWithin(fs::path folder, const fs::path& path) {
@@ -172,7 +209,7 @@ std::optional<OpenedTrash> sharedVolumeTrash(const VolumeTop& top, dev_t device,
     }
     UniqueFd own = openOrMakeFolderAt(shared.get(), uid.c_str(), create);
     if (own && ownedFolderOn(own.get(), environment.uid, device))
-        return OpenedTrash{std::move(own), top.path / ".Trash" / uid, top.path};
+        return OpenedTrash{std::move(own), top.path / ".Trash" / uid, top.path, {}, {}, {}};
     if (create && (own || errno != ENOENT))
         logError(logCategory, "ignoring " + (top.path / ".Trash" / uid).string() + ": not the user's folder");
     return std::nullopt;
@@ -187,7 +224,7 @@ privateVolumeTrash(const VolumeTop& top, dev_t device, const TrashEnvironment& e
         return std::unexpected(noTrash(errno, "the volume's Trash cannot be opened or made"));
     if (!ownedFolderOn(own.get(), environment.uid, device))
         return std::unexpected(noTrash(0, "the volume's Trash is not the user's own folder"));
-    return OpenedTrash{std::move(own), top.path / name, top.path};
+    return OpenedTrash{std::move(own), top.path / name, top.path, {}, {}, {}};
 }
 
 // $topdir/.Trash/$uid when it passes its checks, else $topdir/.Trash-$uid.
@@ -218,24 +255,93 @@ std::vector<OpenedTrash> existingTrashes(dev_t device, const fs::path& realPath,
     return found;
 }
 
-struct FolderIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
-};
-
-std::optional<FolderIdentity> identityOf(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return std::nullopt;
-    return FolderIdentity{st.st_dev, st.st_ino};
+std::unique_ptr<char, decltype(&::free)> realPath(const fs::path& path) {
+    return {::realpath(path.c_str(), nullptr), &::free};
 }
 
-std::optional<FolderIdentity> identityAt(int at, const char* name) {
-    struct stat st {};
-    if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::nullopt;
-    return FolderIdentity{st.st_dev, st.st_ino};
+// The Trash folders for the items of one device below one mount point.
+struct VolumeTrashes {
+    std::vector<OpenedTrash> existing;
+    bool noHomeTrash = false;          // the home Trash lies on another device, or there is none
+    std::optional<OpenedTrash> volume; // the volume's own Trash, once an item needed it
+    bool stale = false;                // a Trash was made since `existing` was read
+    bool read = false;
+};
+
+// A Trash found from its files/ folder, for items taken out of it.
+struct TrashOfFiles {
+    OpenedTrash trash;
+    dev_t device = 0;
+};
+
+} // namespace
+
+struct HeldState {
+    std::optional<TrashEnvironment> environment;
+    std::map<std::pair<dev_t, std::string>, VolumeTrashes> volumes;
+    std::map<std::string, std::shared_ptr<TrashOfFiles>> files; // none: not a Trash of this user
+    // The folders items move from or to, whatever the environment.
+    std::map<std::string, std::shared_ptr<UniqueFd>> folders;
+
+    // Folders found for one environment say nothing about another's.
+    void use(const TrashEnvironment& given) {
+        if (environment && *environment == given)
+            return;
+        environment = given;
+        volumes.clear();
+        files.clear();
+    }
+};
+
+namespace {
+
+HeldState* held() {
+    return HeldFolders::current();
+}
+
+// The Trash folders for an item of `device` in the folder `parent`: those held when a scope holds
+// them, else read now into `unheld`.
+VolumeTrashes& volumeTrashes(dev_t device, const fs::path& parent, const TrashEnvironment& environment,
+                             VolumeTrashes& unheld) {
+    if (held() == nullptr) {
+        unheld.existing = existingTrashes(device, parent, environment);
+        return unheld;
+    }
+    held()->use(environment);
+    const auto point = mountPointOf(parent, environment);
+    VolumeTrashes& trashes = held()->volumes[{device, point ? point->string() : std::string()}];
+    if (!trashes.read || trashes.stale) {
+        trashes = VolumeTrashes{};
+        trashes.existing = existingTrashes(device, parent, environment);
+        trashes.read = true;
+    }
+    return trashes;
+}
+
+// Items of one folder share its descriptor while a scope holds them, up to this many folders.
+constexpr std::size_t heldFolderLimit = 64;
+
+// The folder at the absolute `path`, opened without following a link anywhere on the way (the
+// error in `code` when it cannot be), once per scope.
+std::shared_ptr<UniqueFd> folderWithoutLinks(const std::string& path, int& code) {
+    if (held() != nullptr) {
+        if (const auto found = held()->folders.find(path); found != held()->folders.end())
+            return found->second;
+    }
+    UniqueFd opened = openFolderWithoutLinks(path);
+    code = opened ? 0 : errno;
+    auto folder = std::make_shared<UniqueFd>(std::move(opened));
+    if (*folder && held() != nullptr && held()->folders.size() < heldFolderLimit)
+        held()->folders.emplace(path, folder);
+    return folder;
+}
+
+// Whether `trash` is one of `trashes`, by the folder's identity.
+bool isAmong(const OpenedTrash& trash, const std::vector<OpenedTrash>& trashes) {
+    const auto identity = identityOf(trash.folder.get());
+    return identity && std::ranges::any_of(trashes, [&](const OpenedTrash& other) {
+               return identityOf(other.folder.get()) == identity;
+           });
 }
 
 // Cuts a name to `limit` bytes without splitting a UTF-8 sequence.
@@ -286,7 +392,7 @@ FileManagerError renameFailure(int code, int parent, const std::string& name) {
 }
 
 struct Item {
-    UniqueFd parent;
+    std::shared_ptr<UniqueFd> parent;
     fs::path parentPath; // the folder holding the item; no link lies on its way
     std::string name;
     struct stat facts {};
@@ -331,10 +437,11 @@ std::expected<Item, FileManagerError> openItem(const fs::path& given) {
     Item item;
     item.parentPath = absolute.parent_path();
     item.name = name;
-    item.parent = openFolderWithoutLinks(item.parentPath.string());
-    if (!item.parent)
-        return std::unexpected(FileManagerError::fromErrno(errno));
-    if (::fstatat(item.parent.get(), name.c_str(), &item.facts, AT_SYMLINK_NOFOLLOW) != 0)
+    int code = 0;
+    item.parent = folderWithoutLinks(item.parentPath.string(), code);
+    if (!*item.parent)
+        return std::unexpected(FileManagerError::fromErrno(code));
+    if (::fstatat(item.parent->get(), name.c_str(), &item.facts, AT_SYMLINK_NOFOLLOW) != 0)
         return std::unexpected(FileManagerError::fromErrno(errno));
     return item;
 }
@@ -347,17 +454,21 @@ std::string infoPath(const Item& item, const OpenedTrash& trash) {
     return relative.empty() ? full.string() : relative.string();
 }
 
-std::expected<fs::path, FileManagerError> moveInto(const Item& item, const OpenedTrash& trash, uid_t uid) {
-    UniqueFd files = openOrMakeFolderAt(trash.folder.get(), "files", true);
-    UniqueFd info = openOrMakeFolderAt(trash.folder.get(), "info", true);
-    if (!files || !info)
+std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash& trash, uid_t uid) {
+    if (!trash.files)
+        trash.files = openOrMakeFolderAt(trash.folder.get(), "files", true);
+    if (!trash.info)
+        trash.info = openOrMakeFolderAt(trash.folder.get(), "info", true);
+    if (!trash.files || !trash.info)
         return std::unexpected(noTrash(errno, "the Trash's folders cannot be opened or made"));
+    const UniqueFd& files = trash.files;
+    const UniqueFd& info = trash.info;
+    // The folders may be held from an earlier item: their owner and rights are read again for each.
     struct stat st {};
     // Items reach the Trash by rename alone; a Trash on another device would need a copy.
     if (::fstat(files.get(), &st) != 0 || st.st_dev != item.facts.st_dev)
         return std::unexpected(FileManagerError::fromErrno(EXDEV));
-    if (!ownedFolderOn(files.get(), uid, item.facts.st_dev) ||
-        !ownedFolderOn(info.get(), uid, item.facts.st_dev))
+    if (!isOwnedFolder(st, uid, item.facts.st_dev) || !ownedFolderOn(info.get(), uid, item.facts.st_dev))
         return std::unexpected(noTrash(0, "the Trash's files or info folder is not the user's own"));
 
     const std::string text = trashInfoText(infoPath(item, trash), std::time(nullptr));
@@ -402,7 +513,7 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, const Opene
         // took its name, reused its file number or changed since it was examined is not what the
         // caller asked to trash.
         struct stat now {};
-        if (::fstatat(item.parent.get(), item.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(item.parent->get(), item.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
             const int code = errno;
             forgetInfo();
             return std::unexpected(FileManagerError::fromErrno(code));
@@ -414,31 +525,40 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, const Opene
         }
         // EINVAL (a file system without exclusive renames, or a folder into itself) is a
         // failure: a plain rename could replace an item already in the Trash.
-        if (::renameat2(item.parent.get(), item.name.c_str(), files.get(), name.c_str(), RENAME_NOREPLACE) ==
+        if (::renameat2(item.parent->get(), item.name.c_str(), files.get(), name.c_str(), RENAME_NOREPLACE) ==
             0)
             return trash.path / "files" / name;
         const int code = errno;
         forgetInfo();
         if (code == EEXIST)
             continue;
-        return std::unexpected(renameFailure(code, item.parent.get(), item.name));
+        return std::unexpected(renameFailure(code, item.parent->get(), item.name));
     }
     return std::unexpected(FileManagerError::fromErrno(EEXIST));
 }
 
-std::unique_ptr<char, decltype(&::free)> realPath(const fs::path& path) {
-    return {::realpath(path.c_str(), nullptr), &::free};
+// The Trash's own folders, read once both files/ and info/ exist: renames keep a folder's identity.
+TrashMachinery machineryOf(OpenedTrash& trash) {
+    if (trash.machinery)
+        return *trash.machinery;
+    TrashMachinery found{identityOf(trash.folder.get()), identityAt(trash.folder.get(), "files"),
+                         identityAt(trash.folder.get(), "info"), std::nullopt};
+    if (const auto info = realPath(trash.path / "info"))
+        found.infoPath = fs::path(info.get());
+    if (found.files && found.info && found.infoPath)
+        trash.machinery = found;
+    return found;
 }
 
 // A Trash's own folders, and whatever lies in info/, are not items: moving them would cost every
 // other item in that Trash its trash info.
-bool isTrashMachinery(const Item& item, const std::vector<OpenedTrash>& trashes) {
+bool isTrashMachinery(const Item& item, std::vector<OpenedTrash>& trashes) {
     const FolderIdentity itself{item.facts.st_dev, item.facts.st_ino};
-    for (const auto& trash : trashes) {
-        if (identityOf(trash.folder.get()) == itself || identityAt(trash.folder.get(), "files") == itself ||
-            identityAt(trash.folder.get(), "info") == itself)
+    for (auto& trash : trashes) {
+        const TrashMachinery machinery = machineryOf(trash);
+        if (machinery.folder == itself || machinery.files == itself || machinery.info == itself)
             return true;
-        if (const auto info = realPath(trash.path / "info"); info && isWithin(info.get(), item.parentPath))
+        if (machinery.infoPath && isWithin(*machinery.infoPath, item.parentPath))
             return true;
     }
     return false;
@@ -453,20 +573,21 @@ fs::path withoutTrailingSeparator(const fs::path& path) {
 }
 
 struct Parent {
-    UniqueFd folder;
+    std::shared_ptr<UniqueFd> folder;
     std::string name;
 };
 
-// Opens the folder that holds `path` without following a link anywhere on the way (ELOOP), and
-// the item's name in it.
+// Opens the folder that holds `path` without following a link anywhere on the way (ELOOP), or
+// takes it as held, and the item's name in it.
 std::expected<Parent, int> openParent(const std::string& given) {
     const fs::path path = withoutTrailingSeparator(given);
     const std::string name = path.filename().string();
     if (name.empty() || name == "." || name == "..")
         return std::unexpected(EINVAL);
-    UniqueFd folder = openFolderWithoutLinks(absoluteForm(path).parent_path().string());
-    if (!folder)
-        return std::unexpected(errno);
+    int code = 0;
+    auto folder = folderWithoutLinks(absoluteForm(path).parent_path().string(), code);
+    if (!*folder)
+        return std::unexpected(code);
     return Parent{std::move(folder), name};
 }
 
@@ -517,28 +638,41 @@ moveToTrash(const fs::path& given, const TrashEnvironment& environment, const It
         return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
                                                       "the item is not the one that was checked"));
     const dev_t device = item->facts.st_dev;
-    auto trashes = existingTrashes(device, item->parentPath, environment);
-    if (isTrashMachinery(*item, trashes))
+    VolumeTrashes unheld;
+    VolumeTrashes& trashes = volumeTrashes(device, item->parentPath, environment, unheld);
+    if (isTrashMachinery(*item, trashes.existing))
         return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, EINVAL,
                                                       "a Trash's own folders cannot be moved to the Trash"));
 
-    // The home Trash just opened and checked is the one to use; only a missing one is made now.
-    auto home = !trashes.empty() && trashes.front().topdir.empty()
-                    ? std::optional<TrashResult>(std::move(trashes.front()))
-                    : homeTrash(device, environment, true);
-    if (home) {
-        if (!*home)
-            return std::unexpected(home->error());
-        auto moved = moveInto(*item, **home, environment.uid);
-        // The same file system mounted twice still refuses renames between the mounts; the
-        // volume's own Trash may take the item then.
-        if (moved || moved.error().kind != FileManagerError::Kind::otherVolume)
+    // The same file system mounted twice still refuses renames between the mounts; the volume's
+    // own Trash may take the item then.
+    const auto done = [](const std::expected<fs::path, FileManagerError>& moved) {
+        return moved || moved.error().kind != FileManagerError::Kind::otherVolume;
+    };
+    // The home Trash found and checked is the one to use; only a missing one is made now, and the
+    // next item reads the Trash folders again.
+    if (!trashes.existing.empty() && trashes.existing.front().topdir.empty()) {
+        if (auto moved = moveInto(*item, trashes.existing.front(), environment.uid); done(moved))
             return moved;
+    } else if (!trashes.noHomeTrash) {
+        auto home = homeTrash(device, environment, true);
+        trashes.noHomeTrash = !home;
+        if (home && !*home)
+            return std::unexpected(home->error());
+        if (home) {
+            trashes.stale = true;
+            if (auto moved = moveInto(*item, **home, environment.uid); done(moved))
+                return moved;
+        }
     }
-    auto trash = volumeTrash(device, item->parentPath, environment, true);
-    if (!trash)
-        return std::unexpected(trash.error());
-    return moveInto(*item, *trash, environment.uid);
+    if (!trashes.volume) {
+        auto trash = volumeTrash(device, item->parentPath, environment, true);
+        if (!trash)
+            return std::unexpected(trash.error());
+        trashes.stale = trashes.stale || !isAmong(*trash, trashes.existing);
+        trashes.volume = std::move(*trash);
+    }
+    return moveInto(*item, *trashes.volume, environment.uid);
 }
 
 std::vector<CheckedTrashFolder> checkedTrashFolders(const fs::path& onVolume,
@@ -598,30 +732,50 @@ std::optional<fs::path> trashFolder(const fs::path& onVolume, const TrashEnviron
 namespace {
 
 struct TrashEntry {
-    OpenedTrash trash;
+    std::shared_ptr<TrashOfFiles> ofFiles;
     std::string name;
-    dev_t device = 0;
+
+    OpenedTrash& trash() const { return ofFiles->trash; }
+    dev_t device() const { return ofFiles->device; }
 };
 
-// The Trash of this user whose files/ folder holds `item` directly, by the folder's identity.
+// The Trash of this user whose files/ folder is `files`, by the folder's identity.
+std::shared_ptr<TrashOfFiles> trashOfFiles(const fs::path& files, const TrashEnvironment& environment) {
+    const auto real = realPath(files);
+    if (!real)
+        return nullptr;
+    UniqueFd folder = openFolderWithoutLinks(real.get());
+    const auto identity = folder ? identityOf(folder.get()) : std::nullopt;
+    if (!identity)
+        return nullptr;
+    for (auto& trash : existingTrashes(identity->device, real.get(), environment)) {
+        if (identityAt(trash.folder.get(), "files") == identity)
+            return std::make_shared<TrashOfFiles>(TrashOfFiles{std::move(trash), identity->device});
+    }
+    return nullptr;
+}
+
+// The Trash of this user whose files/ folder holds `item` directly. Items of one files/ folder
+// share its answer while a scope holds the folders.
 std::optional<TrashEntry> trashEntry(const fs::path& item, const TrashEnvironment& environment) {
     const fs::path path = withoutTrailingSeparator(item);
     const fs::path files = path.parent_path();
     std::string name = path.filename().string();
     if (name.empty() || name == "." || name == ".." || files.filename() != "files")
         return std::nullopt;
-    const auto real = realPath(files);
-    if (!real)
-        return std::nullopt;
-    UniqueFd folder = openFolderWithoutLinks(real.get());
-    const auto identity = folder ? identityOf(folder.get()) : std::nullopt;
-    if (!identity)
-        return std::nullopt;
-    for (auto& trash : existingTrashes(identity->device, real.get(), environment)) {
-        if (identityAt(trash.folder.get(), "files") == identity)
-            return TrashEntry{std::move(trash), std::move(name), identity->device};
+    std::shared_ptr<TrashOfFiles> trash;
+    if (held() == nullptr) {
+        trash = trashOfFiles(files, environment);
+    } else {
+        held()->use(environment);
+        auto found = held()->files.find(files.native());
+        if (found == held()->files.end())
+            found = held()->files.emplace(files.native(), trashOfFiles(files, environment)).first;
+        trash = found->second;
     }
-    return std::nullopt;
+    if (!trash)
+        return std::nullopt;
+    return TrashEntry{std::move(trash), std::move(name)};
 }
 
 } // namespace
@@ -633,15 +787,18 @@ bool isDirectlyInTrash(const fs::path& item, const TrashEnvironment& environment
 namespace {
 
 bool removeInfoOf(const TrashEntry& entry, uid_t uid) {
-    UniqueFd info = openFolderAt(entry.trash.folder.get(), "info", O_PATH);
-    if (!info || !ownedFolderOn(info.get(), uid, entry.device))
+    OpenedTrash& trash = entry.trash();
+    if (!trash.info)
+        trash.info = openFolderAt(trash.folder.get(), "info", O_PATH);
+    const UniqueFd& info = trash.info;
+    if (!info || !ownedFolderOn(info.get(), uid, entry.device()))
         return false;
     const std::string infoName = entry.name + std::string(infoSuffix);
     struct stat st {};
     if (::fstatat(info.get(), infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return false;
     if (::unlinkat(info.get(), infoName.c_str(), 0) != 0) {
-        logError(logCategory, "cannot remove " + (entry.trash.path / "info" / infoName).string() + ": " +
+        logError(logCategory, "cannot remove " + (trash.path / "info" / infoName).string() + ": " +
                                   systemErrorText(errno));
         return false;
     }
@@ -663,7 +820,7 @@ renameFrom(int from, const std::string& name, const std::string& destination, co
     auto to = openParent(destination);
     if (!to) // a missing destination folder is not a vanished item
         return std::unexpected(ExclusiveMoveError::failed(to.error()));
-    if (::renameat2(from, name.c_str(), to->folder.get(), to->name.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(from, name.c_str(), to->folder->get(), to->name.c_str(), RENAME_NOREPLACE) == 0)
         return {};
     const int code = errno;
     switch (code) {
@@ -706,7 +863,7 @@ std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& sourc
             return std::unexpected(ExclusiveMoveError::notFound());
         return std::unexpected(ExclusiveMoveError::failed(from.error()));
     }
-    auto moved = renameFrom(from->folder.get(), from->name, destination, ItemCheck());
+    auto moved = renameFrom(from->folder->get(), from->name, destination, ItemCheck());
     if (moved)
         removeTrashInfo(source, environment);
     return moved;
@@ -721,13 +878,17 @@ std::expected<void, ExclusiveMoveError> moveOutOfTrash(const std::string& trashe
     const auto entry = trashEntry(trashedItem, environment);
     // The item is taken from the Trash's own files/ folder, opened from the Trash without
     // following a link: a path that only looks like a Trash path moves nothing.
-    UniqueFd files = entry ? openFolderAt(entry->trash.folder.get(), "files", O_PATH) : UniqueFd();
-    if (!files || !ownedFolderOn(files.get(), environment.uid, entry->device))
+    if (entry && !entry->trash().files)
+        entry->trash().files = openFolderAt(entry->trash().folder.get(), "files", O_PATH);
+    const int files = entry ? entry->trash().files.get() : -1;
+    if (files < 0 || !ownedFolderOn(files, environment.uid, entry->device()))
         return std::unexpected(ExclusiveMoveError{ExclusiveMoveError::Kind::failed, EPERM, notInTrash});
-    auto moved = renameFrom(files.get(), entry->name, destination, isChecked);
+    auto moved = renameFrom(files, entry->name, destination, isChecked);
     if (moved)
         removeInfoOf(*entry, environment.uid);
     return moved;
 }
 
 } // namespace kelvarin::SystemTrash
+
+template class kelvarin::ThreadScope<kelvarin::SystemTrash::HeldState>;

@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/ExclusiveMoveError.h"
 #include "FileSystemPrimitives/FileManagerError.h"
+#include "FileSystemPrimitives/ThreadScope.h"
 #include "FileSystemPrimitives/TrashEnvironment.h"
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,15 @@ namespace kelvarin::SystemTrash {
 using ItemCheck = std::function<bool(const struct stat&)>;
 
 inline constexpr const char* notInTrash = "The item is not directly in a Trash folder of this user.";
+
+// While a scope lives, this thread keeps the Trash folders it finds and checks for moves into and
+// out of the Trash open, and the folders items move from and to, each opened without following a
+// link, and moves the items of one short stretch through them: each item is still examined on its
+// own through its held folder, and each held Trash folder's owner and rights are read again through
+// its descriptor for every item. A Trash made meanwhile is looked for again. A scope opened inside
+// another shares the outer one's folders.
+struct HeldState;
+using HeldFolders = ThreadScope<HeldState>;
 
 // Moves the item itself (a link stays a link) into the Trash of its volume by rename only, and
 // returns where it landed. The trash info is written first and removed again if the move fails.
@@ -91,3 +102,5 @@ std::string encodeTrashInfoPath(std::string_view path);
 std::string trashInfoText(std::string_view path, std::time_t deletionTime);
 
 } // namespace kelvarin::SystemTrash
+
+extern template class kelvarin::ThreadScope<kelvarin::SystemTrash::HeldState>;

@@ -99,6 +99,19 @@ GLuint CityRenderer::cityProgram() {
     return city_[variant];
 }
 
+GLuint CityRenderer::sheetProgram() {
+    if (sheet_)
+        return sheet_;
+    auto made = makeCityProgram(*this, CityShader::sheetVertex, CityShader::sheetFragment);
+    if (!made) {
+        fail(QStringLiteral("a shader failed: ") + made.error());
+        return 0;
+    }
+    sheet_ = *made;
+    bindUniforms(sheet_);
+    return sheet_;
+}
+
 std::optional<QString> CityRenderer::initialize() {
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context)
@@ -113,11 +126,6 @@ std::optional<QString> CityRenderer::initialize() {
                  QString::fromLatin1(renderer ? renderer : "unknown"));
     if (auto fault = makeCityVariant(0))
         return fault;
-    auto made = makeCityProgram(*this, CityShader::sheetVertex, CityShader::sheetFragment);
-    if (!made)
-        return QStringLiteral("a shader failed: ") + made.error();
-    sheet_ = *made;
-    bindUniforms(sheet_);
     QOpenGLExtraFunctions& gl = *this;
     post_ = std::make_unique<CityPostProcess>(gl);
     if (auto fault = post_->makePrograms())
@@ -221,8 +229,9 @@ void CityRenderer::render() {
         glUseProgram(city);
         glBindVertexArray(instanceArray_);
         glDrawArraysInstanced(GL_TRIANGLES, 0, 30, instanceCount_);
-        if (frame_.uniforms.sweep.y > 0.001f) {
-            glUseProgram(sheet_);
+        const GLuint sheet = frame_.uniforms.sweep.y > 0.001f ? sheetProgram() : 0;
+        if (sheet) {
+            glUseProgram(sheet);
             glBindVertexArray(emptyArray_);
             glDepthMask(GL_FALSE);
             glDisable(GL_CULL_FACE);

@@ -55,6 +55,8 @@ private:
     // first time a frame needs it. 0 when it failed, which has been logged.
     GLuint cityProgram();
     std::optional<QString> makeCityVariant(std::size_t variant);
+    // The sweep's sheet, made the first time a sweep shows; 0 when it failed, which has been logged.
+    GLuint sheetProgram();
     void fail(const QString& reason);
     void bindUniforms(GLuint program);
     void clearToBackground();

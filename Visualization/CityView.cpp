@@ -90,9 +90,13 @@ void CityView::advance() {
         record_.markVersion = scene_->markVersion;
     }
     update();
-    // The frame of a step that moved nothing is the last until a wake.
+    // The frame of a step that moved nothing is the last until a wake. The threaded render loop
+    // takes an update made while it animates for the frame under way only, so the next frame is
+    // asked for once this one is handed over.
     if (!moving)
         drawing_ = false;
+    else
+        QMetaObject::invokeMethod(this, &QQuickItem::update, Qt::QueuedConnection);
 }
 
 void CityView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {

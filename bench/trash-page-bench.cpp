@@ -12,6 +12,7 @@
 #include "Features/Trash/TrashModel.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -108,6 +109,9 @@ int main(int argc, char** argv) {
     const double applyModel =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - modelStart).count();
     model.applyRead(first, std::make_shared<const TrashFigures>(TrashFigures::of(first)), second, changed);
+
+    // The process's font database is set up long before the application shows this page.
+    (void)QFontMetricsF(QGuiApplication::font()).height();
 
     QQuickWindow window;
     window.resize(1280, 800);

@@ -4,11 +4,16 @@
 //                                          the fixture named, when one is)
 //   build/bench/trash-read-bench --snapshot  (the user's own Trash folders, read only)
 // A: 100,000 files, 10,000 of them ours. B: 10,000 files and one folder of 100,000 files, all ours.
-// The files are written once and kept for later runs; what we moved is measured again each run,
-// untimed, as the history would hand it over.
+// The files, and a private history per fixture that lists ours, are written once and kept for
+// later runs. Seconds of the read's phases (listed, matched, sized), of the whole read, and of the
+// page's whole load (the history settled and checked again, the read, the figures).
 #include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/ItemDate.h"
 #include "Cleanup/TrashReader.h"
+#include "Features/Review/HistoryProvider.h"
+#include "Features/Trash/TrashLoad.h"
 #include "Features/Trash/TrashSource.h"
+#include "Persistence/HistoryStore.h"
 
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -62,50 +67,102 @@ fs::path makeTrash(const fs::path& root, const std::string& name, int files, int
     return trash;
 }
 
-// What the history would list as ours: the first `count` entries, measured as the mover does.
-std::vector<HistoryItem> ours(const fs::path& files, int count) {
-    std::vector<HistoryItem> items;
+// A private history that lists the first `count` entries as ours, measured as the mover measures
+// them, in one finished session. Kept for later runs while it still lists them all.
+std::shared_ptr<HistoryProvider> historyOf(const fs::path& trash, int count) {
+    const fs::path place = trash.parent_path() / "history.sqlite";
+    auto provider = std::make_shared<HistoryProvider>(
+        [place]() -> std::expected<fs::path, std::string> { return place; });
+    auto store = provider->store();
+    if (!store) {
+        std::cerr << "the history cannot be opened: " << store.error() << "\n";
+        return nullptr;
+    }
+    if (const auto items = (*store)->itemsInTrash(); items && items->size() == std::size_t(count))
+        return provider;
+    (void)(*store)->pruneSessions(std::nullopt);
+    const double date = ItemDate::fromTimePoint(std::chrono::system_clock::now());
+    const auto session = (*store)->beginSession("QZ-05", date);
+    if (!session)
+        return nullptr;
+    std::vector<NewHistoryRow> rows;
+    std::vector<std::string> trashPaths;
     const FileIdentityReader reader;
-    int taken = 0;
-    for (const auto& entry : fs::directory_iterator(files)) {
-        if (taken++ >= count)
+    for (const auto& entry : fs::directory_iterator(trash / "files")) {
+        if (rows.size() >= std::size_t(count))
             break;
         const auto measured = reader.measure(entry.path().string());
         if (!measured || !*measured)
             continue;
-        HistoryItem item;
+        NewHistoryItem item;
         item.id = Uuid::random();
         item.originalPath = "/home/u/" + entry.path().filename().string();
-        item.trashPath = entry.path().string();
-        item.status = ItemStatus::trashed;
-        item.sourceModule = "QZ-05";
         item.identity = (*measured)->identity;
-        items.push_back(std::move(item));
+        item.sourceModule = "QZ-05";
+        item.action = "moveToTrash";
+        rows.push_back({std::move(item), std::nullopt, {}});
+        trashPaths.push_back(entry.path().string());
     }
-    return items;
+    const auto added = (*store)->addItems(rows, session->id, date);
+    if (!added)
+        return nullptr;
+    std::vector<OutcomeUpdate> outcomes;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        outcomes.push_back({rows[i].item.id, ItemOutcome::trashed(trashPaths[i])});
+    if (!(*store)->recordOutcomes(outcomes, date) || !(*store)->finishSession(session->id, date, false))
+        return nullptr;
+    return provider;
 }
 
-void run(const std::string& name, const fs::path& trash, const std::vector<HistoryItem>& items) {
+bool run(const std::string& name, const fs::path& trash, int ours) {
+    const auto history = historyOf(trash, ours);
+    if (!history)
+        return false;
+    const auto items = (*history->store())->itemsInTrash();
+    if (!items)
+        return false;
     TrashReader reader;
     const std::string files = (trash / "files").string();
     reader.volumes = [files] { return std::vector<TrashFolder>{{"Bench", files, true}}; };
-    const auto start = std::chrono::steady_clock::now();
-    const auto snapshot = std::make_shared<const TrashSnapshot>(reader.read(items));
+
+    TrashReadTimes phases;
+    auto start = std::chrono::steady_clock::now();
+    const auto snapshot = std::make_shared<const TrashSnapshot>(reader.read(*items, {}, phases));
     const double read = secondsSince(start);
-    const auto figuresStart = std::chrono::steady_clock::now();
+    start = std::chrono::steady_clock::now();
     const TrashFigures figures = TrashFigures::of(snapshot);
-    const double figuresMs = secondsSince(figuresStart) * 1000;
+    const double figuresMs = secondsSince(start) * 1000;
+
+    // The page's whole load: the history settled and checked, the read, the figures.
+    start = std::chrono::steady_clock::now();
+    const auto loaded = loadTrash(*history,
+                                  [&reader](const std::vector<HistoryItem>& inTrash, std::stop_token stop) {
+                                      return reader.read(inTrash, std::move(stop));
+                                  },
+                                  nullptr, {});
+    const double load = secondsSince(start);
+    if (!loaded) {
+        std::cerr << "the load failed: " << loaded.error() << "\n";
+        return false;
+    }
     std::size_t entries = 0;
     for (const TrashVolume& volume : snapshot->volumes)
         entries += volume.entries.size();
     std::cout << nlohmann::json{{"fixture", name},
-                                {"read", read},
+                                {"seconds",
+                                 {{"listed", phases.listed},
+                                  {"matched", phases.matched},
+                                  {"sized", phases.sized},
+                                  {"read", read},
+                                  {"load", load}}},
                                 {"entries", entries},
                                 {"mine", figures.mine.size()},
+                                {"loadedMine", loaded->figures->mine.size()},
                                 {"bytes", figures.trashBytes},
                                 {"figuresMs", figuresMs}}
                      .dump()
               << std::endl;
+    return true;
 }
 
 void printSnapshot() {
@@ -146,9 +203,9 @@ int main(int argc, char** argv) {
     const fs::path a = makeTrash(root, "A", 100'000, 0);
     const fs::path b = makeTrash(root, "B", 10'000, 100'000);
     const std::string only = argc == 3 ? argv[2] : "";
-    if (only != "B")
-        run("A", a, ours(a / "files", 10'000));
-    if (only != "A")
-        run("B", b, ours(b / "files", 10'001));
+    if (only != "B" && !run("A", a, 10'000))
+        return 1;
+    if (only != "A" && !run("B", b, 10'001))
+        return 1;
     return 0;
 }

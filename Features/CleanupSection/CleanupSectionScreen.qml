@@ -11,7 +11,6 @@ SectionScreen {
     required property CleanupSectionModel model
 
     objectName: "cleanupSectionScreen"
-    color: page.item && page.item.color !== undefined ? page.item.color : "transparent"
 
     Loader {
         id: page
@@ -23,9 +22,18 @@ SectionScreen {
     Component {
         id: trashPage
         TrashScreen {
+            id: trash
+
             model: screen.model.trash
             topInset: screen.topInset
             onOpenRecovery: screen.model.openRecovery()
+
+            // The section stands on the Trash page's ground while it shows; the system page has none.
+            Binding {
+                target: screen
+                property: "color"
+                value: trash.color
+            }
         }
     }
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
@@ -102,6 +104,8 @@ Rectangle {
                     ]
 
                     Rectangle {
+                        id: cardTile
+
                         required property var modelData
 
                         objectName: "cardTile"
@@ -122,7 +126,7 @@ Rectangle {
 
                             Text {
                                 width: parent.width
-                                text: modelData.value ?? ""
+                                text: cardTile.modelData.value ?? ""
                                 color: Scheme.palette.neutral.step12
                                 font.pixelSize: 13
                                 font.bold: true
@@ -130,7 +134,7 @@ Rectangle {
                             }
 
                             Text {
-                                text: modelData.label ?? ""
+                                text: cardTile.modelData.label ?? ""
                                 color: Scheme.palette.neutral.step9
                                 font.pixelSize: 10
                             }
@@ -140,8 +144,8 @@ Rectangle {
                             anchors.fill: parent
                             hoverEnabled: true
                             acceptedButtons: Qt.NoButton
-                            ToolTip.visible: containsMouse && modelData.help !== ""
-                            ToolTip.text: modelData.help
+                            ToolTip.visible: containsMouse && cardTile.modelData.help !== ""
+                            ToolTip.text: cardTile.modelData.help
                         }
                     }
                 }

@@ -19,13 +19,12 @@ HUDFrame {
     artLeading: 335
     artTrailing: 335
 
-    art: Component {
-        SleepingStacksView {
-            names: gate.model.folderNames.map(row => row.title)
-            progress: gate.model.findFraction
-            isLocked: false
-            isLive: !gate.isFinding
-        }
+    art: SleepingStacksView {
+        anchors.fill: parent
+        names: gate.model.folderNames.map(row => row.title)
+        progress: gate.model.findFraction
+        isLocked: false
+        isLive: !gate.isFinding
     }
 
     KeyClaim {
@@ -74,35 +73,31 @@ HUDFrame {
         }
     ]
 
-    leading: Component {
-        Column {
-            spacing: 14
+    leading: Column {
+        spacing: 14
 
-            HUDFact {
-                objectName: "readsAtMost"
-                title: qsTr("Reads at most")
-                value: gate.model.readsAtMost
-            }
+        HUDFact {
+            objectName: "readsAtMost"
+            title: qsTr("Reads at most")
+            value: gate.model.readsAtMost
+        }
 
-            HUDFact {
-                title: qsTr("Cloud files")
-                value: qsTr("never downloaded")
-            }
+        HUDFact {
+            title: qsTr("Cloud files")
+            value: qsTr("never downloaded")
+        }
 
-            HUDFact {
-                title: qsTr("Moved")
-                value: qsTr("nothing")
-            }
+        HUDFact {
+            title: qsTr("Moved")
+            value: qsTr("nothing")
         }
     }
 
-    trailing: Component {
-        HUDReadoutList {
-            objectName: "folderReadout"
-            title: qsTr("Folders")
-            listWidth: 250
-            rows: gate.model.folderRows
-        }
+    trailing: HUDReadoutList {
+        objectName: "folderReadout"
+        title: qsTr("Folders")
+        listWidth: 250
+        rows: gate.model.folderRows
     }
 
     Column {

@@ -13,6 +13,8 @@ Item {
     objectName: "duplicatesGate"
 
     HUDGate {
+        id: scanGate
+
         objectName: "duplicatesScanGate"
         anchors.fill: parent
         title: qsTr("Duplicates")
@@ -38,40 +40,33 @@ Item {
         onScanRequested: root.model.session.scan()
         onStopRequested: root.model.session.stop()
 
-        art: Component {
-            SleepingStacksView {
-                property real fraction: 0
+        art: SleepingStacksView {
+            anchors.fill: parent
+            names: root.model.folderNames.map(row => row.title)
+            progress: scanGate.fraction
+            isLocked: false
+            isLive: root.model.isSessionIdle
+        }
 
-                names: root.model.folderNames.map(row => row.title)
-                progress: fraction
-                isLocked: false
-                isLive: root.model.isSessionIdle
+        leading: Column {
+            spacing: 14
+
+            HUDFact {
+                title: qsTr("Same content")
+                value: qsTr("size, then SHA-256")
+            }
+
+            HUDFact {
+                title: qsTr("One copy")
+                value: qsTr("always kept")
             }
         }
 
-        leading: Component {
-            Column {
-                spacing: 14
-
-                HUDFact {
-                    title: qsTr("Same content")
-                    value: qsTr("size, then SHA-256")
-                }
-
-                HUDFact {
-                    title: qsTr("One copy")
-                    value: qsTr("always kept")
-                }
-            }
-        }
-
-        trailing: Component {
-            HUDReadoutList {
-                objectName: "folderReadout"
-                title: qsTr("Folders")
-                listWidth: 250
-                rows: root.model.folderNames
-            }
+        trailing: HUDReadoutList {
+            objectName: "folderReadout"
+            title: qsTr("Folders")
+            listWidth: 250
+            rows: root.model.folderNames
         }
     }
 }

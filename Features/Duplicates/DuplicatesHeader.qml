@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Kelvarin.HUD
 import Kelvarin.Duplicates
@@ -98,7 +100,8 @@ Item {
                     required property var modelData
 
                     objectName: "kindChip_" + modelData.kind
-                    anchors.verticalCenter: parent.verticalCenter
+                    // Through the row's id: a chip the repeater lets go has no parent while it goes.
+                    anchors.verticalCenter: chips.verticalCenter
                     title: modelData.title + "  " + modelData.count
                     symbol: modelData.symbol
                     color: modelData.tint !== "" ? Scheme.palette[modelData.tint] : Scheme.palette.neutral.step9

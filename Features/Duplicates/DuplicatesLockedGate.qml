@@ -14,12 +14,11 @@ HUDFailure {
     retryTitle: qsTr("Scan again")
     onRetryRequested: root.model.session.scan()
 
-    art: Component {
-        SleepingStacksView {
-            names: root.model.folderNames.map(row => row.title)
-            progress: 0
-            isLocked: true
-            isLive: false
-        }
+    art: SleepingStacksView {
+        anchors.fill: parent
+        names: root.model.folderNames.map(row => row.title)
+        progress: 0
+        isLocked: true
+        isLive: false
     }
 }

@@ -8,7 +8,7 @@ import Kelvarin.HUD
 // retry once granted:
 //   HUDFailure { title: "Large Files"; detail: "This disk could not be read"; retryTitle: "Scan again"
 //                onRetryRequested: ... }
-// The art component may declare `property string phase` to follow the lock phase.
+// Art that follows the lock phase binds to the card's `phase`.
 HUDFrame {
     id: card
 
@@ -34,13 +34,6 @@ HUDFrame {
     }
     // Each time the card comes on screen again the probe is asked anew; activations ask it too.
     onVisibleChanged: if (visible) lock.recheck()
-
-    Binding {
-        target: card.artItem
-        property: "phase"
-        value: lock.phase
-        when: card.artItem !== null && card.artItem.hasOwnProperty("phase")
-    }
 
     KeyClaim {
         layer: KeyClaim.SectionGate

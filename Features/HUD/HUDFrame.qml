@@ -4,7 +4,11 @@ import Kelvarin.HUD
 
 // The frame the scan gate and the Full Disk Access card share, always dark: art, scan lines,
 // corner brackets, the title with its status line, the section's two views and the action
-// block at the bottom.
+// block at the bottom. Its slots take items in place, so each reaches the ids of the file that
+// declares it:
+//   art: MyArt { anchors.fill: parent }   // fills the area the art margins leave
+//   leading: Column { ... }               // top left under the title, at its own size
+//   trailing: HUDReadoutList { ... }      // top right under the title, at its own size
 Item {
     id: frame
 
@@ -14,12 +18,10 @@ Item {
     property real artLeading: 0
     property real artBottom: 0
     property real artTrailing: 0
-    property Component art
-    property Component leading
-    property Component trailing
     property real bottomPadding: 56
-    readonly property alias artItem: artLoader.item
-    readonly property alias artArea: artLoader
+    property alias art: artSlot.data
+    property alias leading: leadingSlot.data
+    property alias trailing: trailingSlot.data
     default property alias actions: actionSlot.data
     property alias statusLine: statusSlot.data
     property alias artOverlay: overlay.data
@@ -39,15 +41,14 @@ Item {
         enabled: false
         Accessible.ignored: true
 
-        Loader {
-            id: artLoader
+        Item {
+            id: artSlot
 
             anchors.fill: parent
             anchors.topMargin: frame.artTop
             anchors.leftMargin: frame.artLeading
             anchors.bottomMargin: frame.artBottom
             anchors.rightMargin: frame.artTrailing
-            sourceComponent: frame.art
         }
 
         Item {
@@ -108,22 +109,20 @@ Item {
         anchors.right: parent.right
         anchors.leftMargin: 40
         anchors.rightMargin: 40
-        height: Math.max(leadingLoader.height, trailingLoader.height)
+        height: Math.max(leadingSlot.height, trailingSlot.height)
 
-        Loader {
-            id: leadingLoader
+        Row {
+            id: leadingSlot
 
             anchors.left: parent.left
             anchors.top: parent.top
-            sourceComponent: frame.leading
         }
 
-        Loader {
-            id: trailingLoader
+        Row {
+            id: trailingSlot
 
             anchors.right: parent.right
             anchors.top: parent.top
-            sourceComponent: frame.trailing
         }
     }
 

@@ -5,10 +5,11 @@ import Kelvarin.HUD
 
 // The gate a section shows until its scan result is ready, bound to the section's session:
 //   HUDGate {
+//       id: gate
 //       title: "Large Files"; detail: ...; canScan: !session.isDisconnected
 //       phase: session.phaseName; hasVolume: ...; volumeTotal: ...; countedBytes: ...
 //       isFinishing: finishing.active
-//       art: Component { MyArt { property real fraction } }   // receives the progress
+//       art: MyArt { anchors.fill: parent; progress: gate.fraction }   // follows the progress
 //       onScanRequested: session.scan(); onStopRequested: session.stop()
 //   }
 // Return and Space start a scan while the Scan row is enabled; Escape stops a running scan.
@@ -50,13 +51,6 @@ HUDFrame {
 
         startedAt: gate.startedAt instanceof Date ? gate.startedAt : new Date(NaN)
         running: gate.status === "scanning"
-    }
-
-    Binding {
-        target: gate.artItem
-        property: "fraction"
-        value: model.fraction
-        when: gate.artItem !== null && gate.artItem.hasOwnProperty("fraction")
     }
 
     KeyClaim {

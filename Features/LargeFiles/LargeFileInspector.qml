@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.HUD
 import Kelvarin.LargeFiles
 import Kelvarin.Resources
@@ -130,6 +132,8 @@ Rectangle {
                 ]
 
                 Rectangle {
+                    id: factTile
+
                     required property var modelData
 
                     width: (facts.width - 16) / 3
@@ -148,14 +152,14 @@ Rectangle {
                         spacing: 4
 
                         Symbol {
-                            name: modelData.symbol
+                            name: factTile.modelData.symbol
                             size: 11
                             color: Scheme.palette.neutral.step11
                         }
 
                         Text {
                             width: parent.width
-                            text: modelData.value
+                            text: factTile.modelData.value
                             font: HUDType.system(HUDType.callout.pointSize, Font.Bold)
                             fontSizeMode: Text.HorizontalFit
                             minimumPointSize: HUDType.callout.pointSize * 0.8
@@ -164,7 +168,7 @@ Rectangle {
                         }
 
                         Text {
-                            text: modelData.label
+                            text: factTile.modelData.label
                             font: HUDType.system(10)
                             color: Scheme.palette.neutral.step9
                         }

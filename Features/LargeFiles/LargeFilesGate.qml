@@ -40,49 +40,42 @@ HUDGate {
     onScanRequested: if (reading.session) reading.session.scan()
     onStopRequested: if (reading.session) reading.session.stop()
 
-    art: Component {
-        SleepingBlocksView {
-            property real fraction: 0
-
-            progress: fraction
-            isLocked: gate.isIdle && gate.accessLocked
-            isLive: gate.isIdle
-        }
+    art: SleepingBlocksView {
+        anchors.fill: parent
+        progress: gate.fraction
+        isLocked: gate.isIdle && gate.accessLocked
+        isLive: gate.isIdle
     }
 
-    leading: Component {
+    leading: Column {
+        spacing: 14
+
         Column {
-            spacing: 14
-
-            Column {
-                spacing: 6
-
-                HUDFact {
-                    objectName: "thresholdFact"
-                    title: qsTr("Threshold")
-                    value: gate.section.thresholdText
-                }
-
-                ThresholdRuler {
-                    share: gate.section.thresholdShare
-                }
-            }
+            spacing: 6
 
             HUDFact {
-                objectName: "scopeFact"
-                title: qsTr("Scope")
-                value: gate.section.scopeText
+                objectName: "thresholdFact"
+                title: qsTr("Threshold")
+                value: gate.section.thresholdText
             }
 
-            HUDLockedChip {
-                visible: gate.isIdle && gate.accessLocked
+            ThresholdRuler {
+                share: gate.section.thresholdShare
             }
+        }
+
+        HUDFact {
+            objectName: "scopeFact"
+            title: qsTr("Scope")
+            value: gate.section.scopeText
+        }
+
+        HUDLockedChip {
+            visible: gate.isIdle && gate.accessLocked
         }
     }
 
-    trailing: Component {
-        LargeFilesKindReadouts {}
-    }
+    trailing: LargeFilesKindReadouts {}
 
     Component.onCompleted: section.recheckAccess()
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.HUD
 import Kelvarin.LargeFiles
 import QtQuick

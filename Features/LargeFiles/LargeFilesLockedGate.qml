@@ -17,15 +17,12 @@ HUDFailure {
             session.scan()
     }
 
-    art: Component {
-        SleepingBlocksView {
-            progress: 0
-            isLocked: true
-            isLive: false
-        }
+    art: SleepingBlocksView {
+        anchors.fill: parent
+        progress: 0
+        isLocked: true
+        isLive: false
     }
 
-    trailing: Component {
-        LargeFilesKindReadouts { isLocked: true }
-    }
+    trailing: LargeFilesKindReadouts { isLocked: true }
 }

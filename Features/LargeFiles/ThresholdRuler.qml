@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.HUD
 import Kelvarin.Resources
 import QtQuick

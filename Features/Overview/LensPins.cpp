@@ -89,24 +89,82 @@ std::optional<LensPins::Texts> LensPins::textsOf(const CityMarkLabel& label) con
 }
 
 void LensPins::refresh() {
-    std::vector<RowListModel::Row> rows;
-    if (scene() && isShown_ && hasArea()) {
-        for (const auto& pin :
-             placePins(scene()->markLabels(), width(), height(), pinWidth(lens_), pinHeight(lens_))) {
-            const auto texts = textsOf(pin.label);
-            if (!texts)
-                continue;
-            const bool safe = pin.label.mark == CityMark::solid;
-            rows.push_back(
-                {QString::number(pin.label.node.raw),
-                 {QVariant::fromValue(static_cast<qint64>(pin.label.node.raw)),
-                  width() * double(pin.label.position.x),
-                  centreY(lens_, height() * double(pin.label.position.y), pin.lift), pin.lift,
-                  texts->sizeText,
-                  lens_ == OverviewLens::reclaim ? (safe ? QStringLiteral("safe") : QStringLiteral("check"))
-                                                 : QString(),
-                  texts->help, texts->kind, texts->title, texts->value}});
+    if (!scene() || !isShown_ || !hasArea()) {
+        slots_.clear();
+        pins_->setRows({});
+        return;
+    }
+    struct Shown {
+        PlacedPin<CityMarkLabel> pin;
+        Texts texts;
+        std::optional<std::size_t> slot;
+    };
+    std::vector<Shown> shown;
+    std::unordered_map<NodeID, std::size_t> shownAt;
+    for (auto& pin : placePins(scene()->markLabels(), width(), height(), pinWidth(lens_), pinHeight(lens_)))
+        if (auto texts = textsOf(pin.label)) {
+            shownAt.emplace(pin.label.node, shown.size());
+            shown.push_back({std::move(pin), std::move(*texts), std::nullopt});
         }
+    // Pins still placed keep their slots; the other slots are free for the new pins, in order.
+    for (std::size_t s = 0; s < slots_.size(); ++s) {
+        const auto found = slots_[s] ? shownAt.find(*slots_[s]) : shownAt.end();
+        if (found == shownAt.end())
+            slots_[s].reset();
+        else
+            shown[found->second].slot = s;
+    }
+    std::size_t nextFree = 0;
+    for (Shown& pin : shown) {
+        if (pin.slot)
+            continue;
+        while (nextFree < slots_.size() && slots_[nextFree])
+            ++nextFree;
+        if (nextFree == slots_.size())
+            slots_.emplace_back();
+        slots_[nextFree] = pin.pin.label.node;
+        pin.slot = nextFree;
+    }
+
+    const std::vector<RowListModel::Row>& was = pins_->rows();
+    std::vector<RowListModel::Row> rows(slots_.size());
+    for (std::size_t s = 0; s < rows.size(); ++s) {
+        rows[s].key = QString::number(s);
+        // A hidden slot keeps what it showed, so nothing in it is laid out again.
+        if (s < was.size())
+            rows[s].values = was[s].values;
+        else
+            rows[s].values = QList<QVariant>(qsizetype(enumNames<LensPinRole>.size()));
+        rows[s].values[static_cast<int>(LensPinRole::shown)] = false;
+    }
+    for (const Shown& pin : shown) {
+        const std::size_t s = *pin.slot;
+        QVariantList& values = rows[s].values;
+        const auto value = [&values](LensPinRole role) -> QVariant& {
+            return values[static_cast<int>(role)];
+        };
+        const double x = width() * double(pin.pin.label.position.x);
+        const double y = centreY(lens_, height() * double(pin.pin.label.position.y), pin.pin.lift);
+        // The same pin moved by less than a pixel stays where it stands.
+        const bool same =
+            s < was.size() && value(LensPinRole::node) == QVariant::fromValue(qint64(pin.pin.label.node.raw));
+        if (!same || std::abs(value(LensPinRole::x).toDouble() - x) >= 1 ||
+            std::abs(value(LensPinRole::y).toDouble() - y) >= 1) {
+            value(LensPinRole::x) = x;
+            value(LensPinRole::y) = y;
+        }
+        const bool safe = pin.pin.label.mark == CityMark::solid;
+        value(LensPinRole::node) = QVariant::fromValue(static_cast<qint64>(pin.pin.label.node.raw));
+        value(LensPinRole::lift) = pin.pin.lift;
+        value(LensPinRole::size) = pin.texts.sizeText;
+        value(LensPinRole::tier) = lens_ == OverviewLens::reclaim
+                                       ? (safe ? QStringLiteral("safe") : QStringLiteral("check"))
+                                       : QString();
+        value(LensPinRole::help) = pin.texts.help;
+        value(LensPinRole::kind) = pin.texts.kind;
+        value(LensPinRole::title) = pin.texts.title;
+        value(LensPinRole::value) = pin.texts.value;
+        value(LensPinRole::shown) = true;
     }
     pins_->setRows(std::move(rows));
 }

@@ -12,10 +12,11 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace kelvarin {
 
-enum class LensPinRole { node, x, y, lift, size, tier, help, kind, title, value };
+enum class LensPinRole { node, x, y, lift, size, tier, help, kind, title, value, shown };
 template <>
 inline constexpr auto enumNames<LensPinRole> = nameTable<LensPinRole>({
     {LensPinRole::node, "node"},
@@ -28,15 +29,20 @@ inline constexpr auto enumNames<LensPinRole> = nameTable<LensPinRole>({
     {LensPinRole::kind, "kind"},
     {LensPinRole::title, "title"},
     {LensPinRole::value, "value"},
+    {LensPinRole::shown, "shown"},
 });
 
-// The pins of one lens over the city, placed on the scene's mark labels: one row per placed pin,
-// keyed by its node, so a moving camera moves the pins already shown instead of making new ones.
+// The pins of one lens over the city, placed on the scene's mark labels. Rows are slots that
+// views keep one delegate each for: a pin keeps its slot while it stays placed, a pin that goes
+// leaves its slot hidden, and a new pin takes a hidden slot before a slot is added. So a moving
+// camera moves the delegates already made instead of making and dropping them, and a pin that
+// moved less than a pixel keeps its row as it was.
 // A pin's texts are made once per report and unit setting; a frame only places them. The reclaim
 // lens gives every placed label a pin (its group's summary, or its size when no group holds it);
 // the System Data lens only labels of a part. With a model the pins stand while its lens is this
 // one; without one (a benchmark) always, and reclaim pins then carry only their size. Main thread.
-class LensPins : public CityLayer {
+// The base is named in full: the type description keeps it as written, and tools look it up by it.
+class LensPins : public kelvarin::CityLayer {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString lens READ lensName WRITE setLensName NOTIFY lensChanged)
@@ -85,6 +91,7 @@ private:
     // By node, for the shown report: what a pin there says; a System Data label of no part has none.
     mutable std::unordered_map<NodeID, std::optional<Texts>> texts_;
     mutable std::optional<std::unordered_map<NodeID, QString>> summaries_; // reclaim: made on first use
+    std::vector<std::optional<NodeID>> slots_; // the node each row shows, none for a hidden row
 };
 
 } // namespace kelvarin

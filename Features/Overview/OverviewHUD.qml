@@ -70,32 +70,27 @@ Item {
         onScanRequested: hud.model.startScan()
         onStopRequested: if (hud.session) hud.session.stop()
 
-        art: Component {
-            OverviewHUDCity {
-                isIdle: hud.isIdle
-                locked: hud.locked
+        art: OverviewHUDCity {
+            anchors.fill: parent
+            isIdle: hud.isIdle
+            locked: hud.locked
+        }
+
+        leading: Column {
+            spacing: 14
+
+            HUDResources {
+                capacity: reading.capacity
+            }
+
+            HUDLockedChip {
+                visible: hud.isIdle && hud.locked === 1
             }
         }
 
-        leading: Component {
-            Column {
-                spacing: 14
-
-                HUDResources {
-                    capacity: reading.capacity
-                }
-
-                HUDLockedChip {
-                    visible: hud.isIdle && hud.locked === 1
-                }
-            }
-        }
-
-        trailing: Component {
-            HUDSectors {
-                sectors: reading.sectors
-                isWaiting: hud.isIdle
-            }
+        trailing: HUDSectors {
+            sectors: reading.sectors
+            isWaiting: hud.isIdle
         }
     }
 }

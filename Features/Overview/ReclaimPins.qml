@@ -4,8 +4,9 @@ import Kelvarin.Overview
 import QtQuick
 import Kelvarin.HUD
 
-// The reclaim lens's pins over the city, one delegate per marked place, moved in place as the
-// camera moves. A click opens the place's rule where it is cleaned.
+// The reclaim lens's pins over the city: the presenter's rows are kept delegates, moved in place
+// as the camera moves and hidden while no pin needs them. A click opens the place's rule where it
+// is cleaned.
 Item {
     id: root
 
@@ -36,11 +37,13 @@ Item {
             required property real pinX
             required property real pinY
             required property string help
+            required property bool shown
             required size
             required tier
             required lift
 
             objectName: "reclaimPin"
+            visible: shown
             x: pinX - width / 2
             y: pinY - height / 2
             Accessible.role: Accessible.Button

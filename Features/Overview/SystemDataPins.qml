@@ -4,8 +4,8 @@ import Kelvarin.Overview
 import QtQuick
 import Kelvarin.HUD
 
-// The System Data lens's pins: one per named part at its largest place, moved in place as the
-// camera moves; a click opens its card.
+// The System Data lens's pins: one per named part at its largest place, in kept delegates moved in
+// place as the camera moves; a click opens its card.
 Item {
     id: root
 
@@ -34,11 +34,13 @@ Item {
             required property real pinY
             required property string kind
             required property string help
+            required property bool shown
             required title
             required value
             required lift
 
             objectName: "systemDataPin-" + kind
+            visible: shown
             x: pinX - width / 2
             y: pinY - height / 2
             Accessible.role: Accessible.Button

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.HUD
 import Kelvarin.Trash
 import Qt5Compat.GraphicalEffects

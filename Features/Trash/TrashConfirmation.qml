@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -80,24 +82,36 @@ Dialog {
                 interactive: dialog.model.deletableCount > 6
                 ScrollBar.vertical: ScrollBar { policy: dialog.model.deletableCount > 6 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
                 model: dialog.model.deletable
-                delegate: RowLayout {
+                // Rows are made only as they come into view: opening the dialog makes the six it
+                // shows, plain items without a layout of their own.
+                cacheBuffer: 0
+                reuseItems: true
+                delegate: Item {
+                    id: row
                     required property string name
                     required property double bytes
                     required property string tint
                     objectName: "confirmationRow"
                     width: entries.width
                     height: 30
-                    spacing: 10
-                    TrashSourceSwatch { implicitWidth: 8; implicitHeight: 8; tint: parent.tint }
+                    TrashSourceSwatch {
+                        anchors.verticalCenter: parent.verticalCenter
+                        implicitWidth: 8
+                        implicitHeight: 8
+                        tint: row.tint
+                    }
                     Text {
-                        Layout.fillWidth: true
-                        text: parent.name
+                        anchors { left: parent.left; leftMargin: 18; right: size.left; rightMargin: 10; verticalCenter: parent.verticalCenter }
+                        text: row.name
                         elide: Text.ElideMiddle
                         font.pixelSize: 13
                         color: Scheme.palette.neutral.step11
                     }
                     Text {
-                        text: ByteUnitsStore.format(parent.bytes)
+                        id: size
+                        // Clear of the scroll bar when there is one.
+                        anchors { right: parent.right; rightMargin: row.ListView.view.interactive ? 14 : 0; verticalCenter: parent.verticalCenter }
+                        text: ByteUnitsStore.format(row.bytes)
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
                         color: Scheme.palette.neutral.step11

@@ -20,10 +20,9 @@ HUDFailure {
     // The vault follows the card's phase: the lid rises once access is being granted and the lock
     // opens once it is; nothing glides under reduced motion.
     art: SleepingVaultView {
-        property string phase: "locked"
-        readonly property real targetLift: phase === "locked" ? 0 : 1
-        lidLift: targetLift
-        isLocked: phase !== "granted"
+        anchors.fill: parent
+        lidLift: gate.phase === "locked" ? 0 : 1
+        isLocked: gate.phase !== "granted"
         Behavior on lidLift { enabled: !Theme.reduceMotion; NumberAnimation { duration: 800; easing.type: Easing.OutCubic } }
     }
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Kelvarin.HUD
@@ -61,6 +63,7 @@ RowLayout {
     Repeater {
         model: header.model.volumes
         delegate: Rectangle {
+            id: volumeChip
             required property var modelData
             objectName: "volumeChip"
             implicitWidth: chip.implicitWidth + 26
@@ -77,20 +80,20 @@ RowLayout {
                 spacing: 9
                 Symbol {
                     anchors.verticalCenter: parent.verticalCenter
-                    name: modelData.denied ? "lock.fill" : "internaldrive"
+                    name: volumeChip.modelData.denied ? "lock.fill" : "internaldrive"
                     size: 14
-                    color: modelData.denied ? Scheme.palette.warning.step11 : Scheme.palette.accent.step11
+                    color: volumeChip.modelData.denied ? Scheme.palette.warning.step11 : Scheme.palette.accent.step11
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: modelData.name
-                    color: modelData.denied ? Scheme.palette.neutral.step11 : Scheme.palette.neutral.step12
+                    text: volumeChip.modelData.name
+                    color: volumeChip.modelData.denied ? Scheme.palette.neutral.step11 : Scheme.palette.neutral.step12
                     font.pixelSize: 13
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: !modelData.denied
-                    text: ByteUnitsStore.format(modelData.bytes)
+                    visible: !volumeChip.modelData.denied
+                    text: ByteUnitsStore.format(volumeChip.modelData.bytes)
                     font.pixelSize: 13
                     font.bold: true
                     color: Scheme.palette.neutral.step12

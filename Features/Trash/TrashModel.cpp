@@ -1,14 +1,12 @@
 #include "Features/Trash/TrashModel.h"
 
-#include "Cleanup/AvailabilityChecker.h"
-#include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/ItemDate.h"
-#include "Cleanup/PendingResolver.h"
 #include "Cleanup/TrashListedEraser.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/ReviewReveal.h"
 #include "Features/ScanSessions/DiskChange.h"
+#include "Features/Trash/TrashLoad.h"
 #include "Features/Trash/TrashPresentation.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
@@ -104,23 +102,7 @@ void TrashModel::runLoad(HistoryQueue::Finished finished, Done done) {
     tasks_.launch(
         "trash-read",
         [history = history_, reader = reader_, previous = snapshot_](std::stop_token stop) -> LoadResult {
-            auto store = history->store();
-            if (!store)
-                return std::unexpected(store.error());
-            const TrashLocator locator;
-            const FileIdentityReader identities;
-            if (auto resolved = PendingResolver{**store, identities, locator}.resolve(now()); !resolved)
-                return std::unexpected(describe(resolved.error()));
-            if (auto checked = AvailabilityChecker{**store, identities, locator}.check(now()); !checked)
-                return std::unexpected(describe(checked.error()));
-            auto items = (*store)->itemsInTrash();
-            if (!items)
-                return std::unexpected(describe(items.error()));
-            auto snapshot = std::make_shared<const TrashSnapshot>(reader(*items, stop));
-            // The lists and sums the page shows are made here, once per read.
-            auto figures = std::make_shared<const TrashFigures>(TrashFigures::of(snapshot));
-            const bool changed = *snapshot != *previous;
-            return Loaded{std::move(snapshot), std::move(figures), std::move(previous), changed};
+            return loadTrash(*history, reader, std::move(previous), std::move(stop));
         },
         [this, operation, done = std::move(done)](MainThreadTasks::Task, LoadResult result) {
             apply(std::move(result));
@@ -246,14 +228,23 @@ void TrashModel::toggle(int mineRow) {
 }
 
 void TrashModel::toggleAll() {
+    // Every selectable entry checked already (the checks never hold anything else): all go,
+    // and nothing is copied.
+    const bool allChecked = std::ranges::all_of(figures_->mine, [this](const TrashEntry* entry) {
+        return !isSelectable(*entry) || checked_.contains(entry->path);
+    });
+    if (allChecked) {
+        if (!checked_.empty())
+            setChecked({});
+        return;
+    }
     std::unordered_set<std::string> all;
+    all.reserve(figures_->selectableCount);
     for (const TrashEntry* entry : figures_->mine) {
         if (isSelectable(*entry))
             all.insert(entry->path);
     }
-    if (all.empty() && checked_.empty())
-        return;
-    setChecked(all == checked_ ? std::unordered_set<std::string>{} : std::move(all));
+    setChecked(std::move(all));
 }
 
 void TrashModel::setConfirming(bool confirming) {

@@ -6,6 +6,7 @@
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/PutBacks.h"
 #include "Features/Trash/TrashEntryList.h"
+#include "Features/Trash/TrashLoad.h"
 #include "Features/Trash/TrashPresentation.h"
 #include "Features/Trash/TrashSource.h"
 #include "FileSystemPrimitives/Uuid.h"
@@ -72,7 +73,7 @@ class TrashModel final : public QObject {
 
 public:
     enum class State { loading, loaded, failed };
-    using Reader = std::function<TrashSnapshot(const std::vector<HistoryItem>&, std::stop_token)>;
+    using Reader = TrashReadFunction;
     // Deletes for good, on any thread: the ids in order, and the identity each listed entry had.
     using DeleteFunction = std::function<TrashDeletionReport(HistoryStore&, const std::vector<Uuid>&,
                                                              const std::map<std::string, FileIdentity>&)>;
@@ -170,13 +171,7 @@ signals:
     void outcomeChanged();
 
 private:
-    struct Loaded {
-        std::shared_ptr<const TrashSnapshot> snapshot;
-        std::shared_ptr<const TrashFigures> figures;
-        // Whether it differs from `previous`, compared off the main thread.
-        std::shared_ptr<const TrashSnapshot> previous;
-        bool changed = true;
-    };
+    using Loaded = TrashLoaded;
     using LoadResult = std::expected<Loaded, std::string>;
 
     void runLoad(HistoryQueue::Finished finished, Done done);

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -38,6 +40,7 @@ Dialog {
     }
 
     component Line: RowLayout {
+        id: line
         property string symbol
         property color tint
         property string title
@@ -53,26 +56,26 @@ Dialog {
             implicitWidth: 22; implicitHeight: 22; radius: 11
             color: Scheme.palette.neutral.step3
             Accessible.ignored: true
-            Symbol { anchors.centerIn: parent; name: symbol; size: 10; color: tint }
+            Symbol { anchors.centerIn: parent; name: line.symbol; size: 10; color: line.tint }
         }
         Text {
             Layout.fillWidth: true
-            text: title
+            text: line.title
             elide: Text.ElideMiddle
             font.pixelSize: 13
             color: Scheme.palette.neutral.step12
         }
         Text {
-            visible: detail !== ""
-            text: detail
+            visible: line.detail !== ""
+            text: line.detail
             font.pixelSize: 12
             color: Scheme.palette.neutral.step9
         }
         Text {
-            visible: hasBytes
+            visible: line.hasBytes
             Layout.minimumWidth: 64
             horizontalAlignment: Text.AlignRight
-            text: ByteUnitsStore.format(bytes)
+            text: ByteUnitsStore.format(line.bytes)
             font.pixelSize: 13
             font.bold: true
             color: Scheme.palette.neutral.step12

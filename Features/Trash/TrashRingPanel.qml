@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Shapes
 import Kelvarin.HUD
@@ -63,8 +65,8 @@ Rectangle {
                         PathAngleArc {
                             centerX: ring.width / 2; centerY: ring.height / 2
                             radiusX: ring.radius; radiusY: ring.radius
-                            startAngle: -90 + 360 * modelData.start
-                            sweepAngle: 360 * (modelData.end - modelData.start)
+                            startAngle: -90 + 360 * arc.modelData.start
+                            sweepAngle: 360 * (arc.modelData.end - arc.modelData.start)
                         }
                     }
                 }
@@ -96,6 +98,7 @@ Rectangle {
             Repeater {
                 model: panel.model.legend
                 delegate: Row {
+                    id: legendRow
                     required property var modelData
                     objectName: "legend-" + modelData.source
                     width: parent.width
@@ -105,11 +108,11 @@ Rectangle {
                     Accessible.name: modelData.title + ", " + ByteUnitsStore.format(modelData.bytes)
                     readonly property color ink: modelData.source === "other" ? Scheme.palette.neutral.step11
                                                                               : Scheme.palette.neutral.step12
-                    TrashSourceSwatch { anchors.verticalCenter: parent.verticalCenter; tint: modelData.tint }
+                    TrashSourceSwatch { anchors.verticalCenter: parent.verticalCenter; tint: legendRow.modelData.tint }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 20 - legendBytes.width - 20
-                        text: modelData.title
+                        text: legendRow.modelData.title
                         color: parent.ink
                         font.pixelSize: 13
                         elide: Text.ElideRight
@@ -117,7 +120,7 @@ Rectangle {
                     Text {
                         id: legendBytes
                         anchors.verticalCenter: parent.verticalCenter
-                        text: ByteUnitsStore.format(modelData.bytes)
+                        text: ByteUnitsStore.format(legendRow.modelData.bytes)
                         color: parent.ink
                         font.pixelSize: 13
                         font.bold: true

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -174,6 +175,66 @@ TEST(TrashReader, SizesCountBlocksFoldersWholeAndLinksAsThemselves) {
     EXPECT_EQ(entries[1].bytes, measureTrashEntry(entries[1].path, true));
     EXPECT_EQ(entries[0].bytes, measureTrashEntry(entries[0].path, false));
     EXPECT_EQ(measureTrashEntry(f.tree.path("home/files/nothing").string(), false), 0);
+}
+
+// A folder of ours is counted on the walk that checks its identity, and must come to what a scan of
+// it counts: a hard-linked file once, a link as itself, the folders inside by their contents.
+TEST(TrashReader, AFolderOfOursSizesAsAScanOfItDoes) {
+    TrashFixture f;
+    const fs::path files = f.folder("home");
+    for (const char* folder : {"home/files/ours", "home/files/theirs"}) {
+        f.tree.file(std::string(folder) + "/data", 70'000);
+        f.tree.hardLink(std::string(folder) + "/data", std::string(folder) + "/sub/data-again");
+        f.tree.file(std::string(folder) + "/sub/deeper/more", 20'000);
+        f.tree.symlink("/", std::string(folder) + "/root-link");
+    }
+    const HistoryItem ours = f.ours(files / "ours");
+    const auto snapshot = f.reader({{"Home", files.string(), true}}).read({ours});
+    ASSERT_EQ(names(snapshot.volumes[0]), (std::vector<std::string>{"ours", "theirs"}));
+    const auto& entries = snapshot.volumes[0].entries;
+    EXPECT_EQ(entries[0].owner, ours);
+    EXPECT_EQ(entries[1].owner, std::nullopt);
+    for (const TrashEntry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_TRUE(entry.isDirectory);
+        EXPECT_EQ(entry.bytes, measureTrashEntry(entry.path, true));
+        EXPECT_GE(entry.bytes, 90'000);
+        EXPECT_LT(entry.bytes, 160'000); // the hard-linked file counted once
+    }
+}
+
+// A folder of thousands of entries is examined in slices side by side: the order, the owners and
+// the sizes come out as for any other folder.
+TEST(TrashReader, ALargeFolderReadsInNameOrderWithEveryOwnerInPlace) {
+    TrashFixture f;
+    const fs::path files = f.folder("home");
+    std::vector<std::string> expected;
+    std::vector<HistoryItem> history;
+    for (int i = 0; i < 3'000; ++i) {
+        const std::string name = "item-" + std::to_string(i);
+        expected.push_back(name);
+        f.tree.file("home/files/" + name, 1 + i % 5000);
+        if (i % 250 == 7)
+            history.push_back(f.ours(files / name));
+    }
+    std::ranges::sort(expected);
+    const auto snapshot = f.reader({{"Home", files.string(), true}}).read(history);
+    ASSERT_EQ(names(snapshot.volumes[0]), expected);
+    std::size_t owned = 0;
+    for (const TrashEntry& entry : snapshot.volumes[0].entries) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(entry.path, (files / entry.name).string());
+        EXPECT_EQ(entry.bytes, measureTrashEntry(entry.path, false));
+        const auto recorded =
+            std::ranges::find(history, std::optional<std::string>(entry.path), &HistoryItem::trashPath);
+        if (recorded == history.end()) {
+            EXPECT_EQ(entry.owner, std::nullopt);
+        } else {
+            EXPECT_EQ(entry.owner, *recorded);
+            ++owned;
+        }
+    }
+    EXPECT_EQ(owned, history.size());
 }
 
 // We moved the folder; now part of it cannot be read. Its identity cannot be checked, so it is not

@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,56 @@ TEST(BulkDirectoryReader, OpensAFolderByNameInItsOpenParentAndHandsItBack) {
                         -1, "", tree.path("top/sub").string(), nullptr, [] { return true; },
                         [](const DirectoryEntry&, std::string_view) {})
                     .has_value());
+}
+
+// Names alone first, each examined afterwards (as a caller spreading the looks over threads does),
+// give what one listing gives; an entry gone between the two gives nothing.
+TEST(BulkDirectoryReader, NamesThenEachEntryExaminedGiveTheListing) {
+    test::TempTree tree;
+    for (int i = 0; i < 300; ++i) // several batches of the smallest buffer
+        tree.file("dir/file-" + std::to_string(i), i);
+    tree.folder("dir/sub");
+    tree.symlink("sub", "dir/link");
+    tree.file("dir/leaving", 1);
+    BulkDirectoryReader reader(4096);
+    const auto listing = listAll(reader, tree.path("dir").string());
+    ASSERT_TRUE(listing.result.has_value());
+
+    auto folder = BulkDirectoryReader::open(tree.path("dir").string());
+    ASSERT_TRUE(folder.has_value());
+    struct Named {
+        std::string name;
+        std::uint64_t inode;
+        unsigned char type;
+    };
+    std::vector<Named> named;
+    int asked = 0;
+    const auto listed = reader.listNames(
+        folder->get(), [&] { return ++asked, true; },
+        [&](std::string_view name, std::uint64_t inode, unsigned char type) {
+            EXPECT_EQ(name.data()[name.size()], '\0');
+            named.push_back({std::string(name), inode, type});
+        });
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_GT(asked, 2);
+    ASSERT_EQ(named.size(), listing.entries.size());
+    ASSERT_EQ(::unlink(tree.path("dir/leaving").c_str()), 0);
+
+    std::optional<std::uint64_t> folderDevice;
+    std::map<std::string, DirectoryEntry> examined;
+    for (const Named& entry : named) {
+        const auto found =
+            reader.examine(folder->get(), entry.name.c_str(), entry.inode, entry.type, folderDevice);
+        ASSERT_TRUE(found.has_value()) << entry.name;
+        if (*found)
+            examined.emplace(entry.name, **found);
+    }
+    auto expected = listing.entries;
+    expected.erase("leaving");
+    EXPECT_EQ(examined, expected);
+    struct stat facts {};
+    ASSERT_EQ(::stat(tree.path("dir").c_str(), &facts), 0);
+    EXPECT_EQ(folderDevice, std::optional<std::uint64_t>(facts.st_dev)); // asked for the subfolder
 }
 
 TEST(FakeDirectoryReader, ScriptsEntriesBatchesAndFailures) {

@@ -537,6 +537,116 @@ TEST_F(SystemTrashTest, PuttingBackTakesOnlyWhatLiesDirectlyInATrashOfTheUser) {
     EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
 }
 
+TEST_F(SystemTrashTest, HeldFoldersStillRefuseTheTrashsOwnFoldersMadeMeanwhile) {
+    const auto env = environment();
+    const SystemTrash::HeldFolders held;
+    // The first move makes the home Trash; the items after it must know it as the Trash.
+    const auto keep = SystemTrash::moveToTrash(home.text("docs/keep.txt", "k"), env);
+    ASSERT_TRUE(keep) << keep.error().message;
+    home.folder("data/Trash/info/nested");
+    for (const char* relative : {"data/Trash/info", "data/Trash/files", "data/Trash",
+                                 "data/Trash/info/keep.txt.trashinfo", "data/Trash/info/nested"}) {
+        SCOPED_TRACE(relative);
+        const auto moved = SystemTrash::moveToTrash(home.path(relative), env);
+        ASSERT_FALSE(moved) << "moved to " << moved->string();
+        EXPECT_TRUE(isPresent(home.path(relative)));
+    }
+    const auto next = SystemTrash::moveToTrash(home.text("docs/next.txt", "n"), env);
+    ASSERT_TRUE(next) << next.error().message;
+    EXPECT_EQ(*next, homeTrash() / "files/next.txt");
+    EXPECT_TRUE(isPresent(*keep));
+}
+
+TEST_F(SystemTrashTest, HeldFoldersAreCheckedAgainForEveryItem) {
+    const auto env = environment();
+    ASSERT_TRUE(SystemTrash::moveToTrash(home.text("docs/first.txt", "1"), env));
+    struct Case {
+        const char* name;
+        const char* folder;
+        mode_t opened;
+        bool moveOut; // put an item back rather than move one in
+    };
+    const Case cases[] = {
+        {"files/ anyone may write into, moving in", "data/Trash/files", 0777, false},
+        {"info/ the group may write into, moving in", "data/Trash/info", 0770, false},
+        {"files/ anyone may write into, putting back", "data/Trash/files", 0777, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SystemTrash::HeldFolders held;
+        const auto before = SystemTrash::moveToTrash(home.text("docs/before.txt", "b"), env);
+        ASSERT_TRUE(before) << before.error().message;
+        ASSERT_TRUE(
+            SystemTrash::moveOutOfTrash(before->string(), home.path("docs/before.txt").string(), env, {}));
+        const auto waiting = SystemTrash::moveToTrash(home.text("docs/waiting.txt", "w"), env);
+        ASSERT_TRUE(waiting) << waiting.error().message;
+
+        // Someone opens a held folder to others between two items of the same stretch.
+        ASSERT_EQ(::chmod(home.path(c.folder).c_str(), c.opened), 0);
+        if (c.moveOut) {
+            const auto back = SystemTrash::moveOutOfTrash(waiting->string(),
+                                                          home.path("docs/waiting.txt").string(), env, {});
+            EXPECT_FALSE(back);
+            EXPECT_TRUE(isPresent(*waiting));
+        } else {
+            const auto item = home.text("docs/after.txt", "a");
+            const auto moved = SystemTrash::moveToTrash(item, env);
+            ASSERT_FALSE(moved) << "moved to " << moved->string();
+            EXPECT_EQ(moved.error().kind, FileManagerError::Kind::noTrash);
+            EXPECT_TRUE(isPresent(item));
+        }
+        ASSERT_EQ(::chmod(home.path(c.folder).c_str(), 0700), 0);
+        ASSERT_TRUE(
+            SystemTrash::moveOutOfTrash(waiting->string(), home.path("docs/waiting.txt").string(), env, {}));
+        fs::remove(home.path("docs/after.txt"));
+    }
+}
+
+TEST_F(SystemTrashTest, AHeldFolderSwappedForALinkNeverLeadsToAnotherItem) {
+    const auto env = environment();
+    home.text("docs/a.txt", "a");
+    const auto mine = home.text("docs/b.txt", "mine");
+    const auto other = home.text("elsewhere/b.txt", "not mine");
+    const SystemTrash::HeldFolders held;
+    ASSERT_TRUE(SystemTrash::moveToTrash(home.path("docs/a.txt"), env));
+    // Between two items of the stretch the folder is moved away and a link takes its name.
+    fs::rename(home.path("docs"), home.path("moved"));
+    fs::create_directory_symlink(home.path("elsewhere"), home.path("docs"));
+    // The held folder is the one the item was in: the item itself goes, never the other.
+    const auto moved = SystemTrash::moveToTrash(mine, env);
+    ASSERT_TRUE(moved) << moved.error().message;
+    EXPECT_EQ(readFile(*moved), "mine");
+    EXPECT_FALSE(isPresent(home.path("moved/b.txt")));
+    EXPECT_EQ(readFile(other), "not mine");
+}
+
+TEST_F(SystemTrashTest, HeldFoldersPutBackOnlyWhatLiesDirectlyInATrashOfTheUser) {
+    const auto env = environment();
+    std::vector<fs::path> trashed;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        const auto moved = SystemTrash::moveToTrash(home.text(std::string("docs/") + name, name), env);
+        ASSERT_TRUE(moved) << moved.error().message;
+        trashed.push_back(*moved);
+    }
+    home.folder("files");
+    const auto lookalike = home.text("files/secret.txt", "a folder named files");
+    home.folder("back");
+    const SystemTrash::HeldFolders held;
+    for (const auto& item : trashed) {
+        const fs::path destination = home.path("back") / item.filename();
+        const auto back = SystemTrash::moveOutOfTrash(item.string(), destination.string(), env, {});
+        ASSERT_TRUE(back) << back.error().message;
+        EXPECT_EQ(readFile(destination), item.filename().string());
+    }
+    EXPECT_TRUE(namesIn(homeTrash() / "files").empty());
+    EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
+    const auto moved =
+        SystemTrash::moveOutOfTrash(lookalike.string(), home.path("back/secret.txt").string(), env, {});
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().message, SystemTrash::notInTrash);
+    EXPECT_TRUE(isPresent(lookalike));
+}
+
 TEST(SystemTrashInfo, PathIsPercentEncodedByteByByte) {
     struct Case {
         std::string path;

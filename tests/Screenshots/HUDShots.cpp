@@ -15,7 +15,7 @@ namespace {
 
 // A small stack of blocks, as the sections' idle art draws them.
 #define BLOCKS_ART                                                                                           \
-    "Component { id: blocks; Item { id: artRoot; property real fraction: 0; property string phase: \"\"\n"   \
+    "art: Item { id: artRoot; anchors.fill: parent\n"                                                        \
     "  IsoProjector { id: iso; cell: 34; anchor: Qt.point(artRoot.width / 2, artRoot.height / 2 + 40); "     \
     "angle: 0.12 }\n"                                                                                        \
     "  Repeater { model: [[-2,-1,0,1,0,60],[0,-1,2,1,0,100],[-1,1,1,3,0,40],[-0.5,-0.5,0.5,0.5,100,50]]\n"   \
@@ -24,24 +24,24 @@ namespace {
     "      Repeater { model: (iso.revision, iso.box(modelData[0], modelData[1], modelData[2], "              \
     "modelData[3], modelData[4], modelData[5]))\n"                                                           \
     "        IsoFace { required property var modelData; anchors.fill: parent; points: modelData.points\n"    \
-    "                  highlighted: block.index === 1 && modelData.isTop } } } } } }\n"
+    "                  highlighted: block.index === 1 && modelData.isTop } } } } }\n"
 
 #define FACTS                                                                                                \
-    "Component { id: facts; Column { spacing: 10\n"                                                          \
+    "leading: Column { spacing: 10\n"                                                                        \
     "  HUDFact { title: \"Disk\"; value: \"Macintosh HD\" }\n"                                               \
     "  HUDFact { title: \"Free\"; value: \"41.2 GB\"; isWarning: true }\n"                                   \
-    "  HUDFact { title: \"Last scan\" } } }\n"                                                               \
-    "Component { id: readouts; HUDReadoutList { title: \"Largest folders\"; listWidth: 280; rows: [\n"       \
+    "  HUDFact { title: \"Last scan\" } }\n"                                                                 \
+    "trailing: HUDReadoutList { title: \"Largest folders\"; listWidth: 280; rows: [\n"                       \
     "  { id: \"m\", title: \"Movies\", value: \"118.4 GB\", share: 0.62, swatch: Scheme.palette.media, "     \
     "isLocked: false },\n"                                                                                   \
     "  { id: \"d\", title: \"Developer\", value: \"41.0 GB\", share: 0.21, swatch: "                         \
     "Scheme.palette.developer, isLocked: false },\n"                                                         \
     "  { id: \"l\", title: \"Library\", share: 0.1, isLocked: false },\n"                                    \
-    "  { id: \"p\", title: \"Mail\", value: \"2 GB\", share: 1.7, isLocked: true } ] } }\n"
+    "  { id: \"p\", title: \"Mail\", value: \"2 GB\", share: 1.7, isLocked: true } ] }\n"
 
 #define GATE(props)                                                                                          \
     "import QtQuick\nimport Kelvarin.HUD\nHUDGate {\n" BLOCKS_ART FACTS                                      \
-    " title: \"Large Files\"; detail: \"Macintosh HD\"; art: blocks; leading: facts; trailing: readouts\n"   \
+    " title: \"Large Files\"; detail: \"Macintosh HD\"\n"                                                    \
     " artTop: 170; artBottom: 170; artLeading: 300; artTrailing: 300\n" props "\n}\n"
 
 KELVARIN_SCREENSHOT(
@@ -61,8 +61,7 @@ KELVARIN_SCREENSHOT({.view = "HUD", .name = "gate-complete", .qml = GATE("phase:
 
 #define CARD                                                                                                 \
     "import QtQuick\nimport Kelvarin.HUD\nHUDFailure {\n" BLOCKS_ART FACTS                                   \
-    " title: \"Large Files\"; detail: \"This disk could not be read\"; retryTitle: \"Scan again\"\n"         \
-    " art: blocks; leading: facts; trailing: readouts\n}\n"
+    " title: \"Large Files\"; detail: \"This disk could not be read\"; retryTitle: \"Scan again\"\n}\n"
 
 void lockCard(QObject* root, bool open) {
     auto* lock = root->property("lock").value<kelvarin::HUDLockModel*>();

@@ -1,10 +1,12 @@
 #include "Features/HUD/HUDLockModel.h"
 #include "Features/HUD/HUDTimers.h"
 #include "Features/HUD/SleepingCityCanvas.h"
+#include "Features/HUD/Symbol.h"
 #include "Features/HUD/Theme.h"
 #include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -239,6 +241,40 @@ TEST(HUDViews, FactKeepsItsWidthInAColumn) {
     EXPECT_NEAR(value->x() + value->width(), 300, 0.5);
 }
 
+// The frame's slots take items in place: they reach the ids of the file that declares them, the
+// art fills what the art margins leave and the two views stand at their own size side by side.
+TEST(HUDViews, FrameSlotsTakeTheirItemsInPlace) {
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.HUD
+        HUDGate {
+            id: gate
+            width: 1100; height: 720
+            artTop: 150; artBottom: 100; artLeading: 300; artTrailing: 200
+            phase: "scanning"; hasVolume: true; volumeTotal: 1000; volumeFree: 0; countedBytes: 250
+            art: Item { objectName: "art"; property real progress: gate.fraction; anchors.fill: parent }
+            leading: Rectangle { objectName: "leading"; width: 120; height: 80 }
+            trailing: Rectangle { objectName: "trailing"; width: 90; height: 60 }
+        })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    auto* frame = qobject_cast<QQuickItem*>(loaded.object.get());
+    auto* art = qobject_cast<QQuickItem*>(child(frame, "art"));
+    auto* leading = qobject_cast<QQuickItem*>(child(frame, "leading"));
+    auto* trailing = qobject_cast<QQuickItem*>(child(frame, "trailing"));
+    ASSERT_TRUE(art && leading && trailing);
+    EXPECT_DOUBLE_EQ(art->property("progress").toDouble(), 0.25);
+    const QRectF artArea = art->mapRectToItem(frame, art->boundingRect());
+    EXPECT_EQ(artArea, QRectF(300, 150, 600, 470));
+    const QRectF left = leading->mapRectToItem(frame, leading->boundingRect());
+    const QRectF right = trailing->mapRectToItem(frame, trailing->boundingRect());
+    EXPECT_EQ(left.left(), 40);
+    EXPECT_EQ(right.right(), 1100 - 40);
+    EXPECT_EQ(left.top(), right.top());
+    EXPECT_EQ(left.size(), QSizeF(120, 80));
+    EXPECT_EQ(right.size(), QSizeF(90, 60));
+}
+
 // The card asks the probe again each time it comes on screen, not only when first made.
 TEST(HUDViews, CardRechecksAccessWhenShownAgain) {
     auto loaded = test::loadQmlText(
@@ -420,6 +456,45 @@ TEST(HUDViews, ArtPaintedOnAPoolThreadIsTheCallersPicture) {
     done.acquire();
     EXPECT_EQ(handedOff, inPool);
     EXPECT_NE(handedOff.pixel(1200 / 2, 800 / 2), handedOff.pixel(2, 2)); // the town is drawn
+}
+
+// Symbols are drawn once per shape, size and colour and kept: a kept drawing is never handed out
+// for another colour or size.
+TEST(Symbol, EachColourAndSizeDrawsItsOwnShape) {
+    (void)test::testApplication();
+    const auto draw = [](const QString& name, const QColor& color, int side) {
+        Symbol symbol;
+        symbol.setName(name);
+        symbol.setColor(color);
+        symbol.setSize(side);
+        symbol.setWidth(side);
+        symbol.setHeight(side);
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        symbol.paint(&painter);
+        return image;
+    };
+    // The strongest colour a drawing holds: its most opaque pixel's.
+    const auto ink = [](const QImage& image) {
+        QColor strongest(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() > strongest.alpha())
+                    strongest = pixel;
+        return strongest;
+    };
+    const QImage red = draw("trash", Qt::red, 24);
+    const QImage blue = draw("trash", Qt::blue, 24);
+    const QImage large = draw("trash", Qt::red, 48);
+    EXPECT_EQ(draw("trash", Qt::red, 24), red);
+    EXPECT_EQ(ink(red).rgb(), QColor(Qt::red).rgb());
+    EXPECT_EQ(ink(blue).rgb(), QColor(Qt::blue).rgb());
+    EXPECT_EQ(ink(large).rgb(), QColor(Qt::red).rgb());
+    EXPECT_NE(draw("trash.fill", Qt::red, 24), red);
+    EXPECT_TRUE(Symbol::resourceFor("no.such.symbol").isEmpty());
+    EXPECT_EQ(Symbol::resourceFor("trash"), Symbol::resourceFor("trash"));
+    EXPECT_FALSE(Symbol::resourceFor("trash").isEmpty());
 }
 
 } // namespace

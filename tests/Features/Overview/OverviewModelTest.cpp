@@ -974,6 +974,20 @@ TEST_F(Overview, AReclaimPinLeadsToItsRuleOrFocusesItsDistrict) {
 
     // A label the shown report no longer holds focuses its district instead.
     model->scene()->setMarks({{music, CityMark::solid}}, {{music, {.size = 90000, .mark = CityMark::solid}}});
+    // Its pin takes the row the gone pin left: the delegate is kept, not made again.
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(value(LensPinRole::node).toLongLong(), music.raw);
+    EXPECT_TRUE(value(LensPinRole::shown).toBool());
+    EXPECT_EQ(value(LensPinRole::size).toString(), SizeTexts::formatBytes(90000));
+    EXPECT_TRUE(inserted.isEmpty() && removed.isEmpty() && reset.isEmpty());
+    // With no pin left the row stays, hidden, for the next pin.
+    model->scene()->setMarks({}, {});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(value(LensPinRole::shown).toBool());
+    EXPECT_TRUE(removed.isEmpty() && reset.isEmpty());
+    model->scene()->setMarks({{music, CityMark::solid}}, {{music, {.size = 90000, .mark = CityMark::solid}}});
+    EXPECT_TRUE(value(LensPinRole::shown).toBool());
+
     links.clear();
     model->openReclaimPin(music.raw);
     EXPECT_TRUE(links.empty());

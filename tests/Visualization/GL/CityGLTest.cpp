@@ -220,6 +220,14 @@ TEST(CityGL, DrawsNothingAfterSettlingUntilAWake) {
     host.scene.orbit({40, 0});
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.stats().frames > frames; }, 5000));
     EXPECT_EQ(host.stats().uploads, uploads) << "orbiting uploads nothing";
+    // The camera eases all the way to its goal on frames the view asks for itself, then stops.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            host.clock += 0.05;
+            return !host.view->isDrawing();
+        },
+        10000));
+    EXPECT_NEAR(host.scene.camera.current.yaw, host.scene.camera.goal.yaw, 0.0005f);
 }
 
 } // namespace
