@@ -42,7 +42,7 @@ public:
     // Where a frame of ambient motion is dear (software rendering draws the whole window for each),
     // the motion keeps to every few steps so that it costs at most `ambientShare` of one core,
     // and at most `longestAmbientWait` seconds apart. Where frames are cheap it takes every step.
-    static constexpr double ambientShare = 0.08;
+    static constexpr double ambientShare = 0.04;
     static constexpr double longestAmbientWait = 2.0;
     // The stride of the grid: worked out once per step from the processor time the process used
     // since the step before (one frame), so the drivers that sample at a step agree on the next.

@@ -17,14 +17,6 @@ QString text(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// The folder names of a path, empty pieces dropped, joined with " / ".
-QStringList folderNames(std::string_view rest) {
-    QStringList names;
-    for (const QString& piece : text(rest).split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        names.push_back(piece);
-    return names;
-}
-
 LargeFileStatusDisplay shown(const char* symbol, QString title, QString detail, bool accent = false) {
     return {QString::fromLatin1(symbol), std::move(title), std::move(detail), accent};
 }

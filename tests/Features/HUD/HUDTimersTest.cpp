@@ -201,7 +201,7 @@ TEST(InterfaceClock, AmbientStepsThinOutWhileTheirFramesAreDear) {
         std::size_t most;
     } cases[] = {
         {0.001, 119, 121}, // twelve a second
-        {0.04, 19, 21},    // 0.04 / 0.08: half a second apart
+        {0.02, 19, 21},    // 0.02 / 0.04: half a second apart
         {0.5, 4, 5},       // capped at two seconds' wait
     };
     for (const auto& c : cases) {

@@ -73,10 +73,11 @@ TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecoveryPutsThe
     ASSERT_TRUE(store.isTrayOpen());
     loaded.settle();
 
-    QQuickItem* move = shown(loaded.object.get(), "moveToTrash");
+    QQuickItem* move = test::shownInStandingTray(loaded, "moveToTrash");
     ASSERT_NE(move, nullptr) << loaded.warningText().toStdString();
     click(loaded, move);
-    test::runUntil([&] { return store.phaseName() == "finished"; });
+    ASSERT_TRUE(test::waitFor([&] { return store.phaseName() == "finished"; }))
+        << store.phaseName().toStdString();
 
     const fs::path trash = home / ".local/share/Trash";
     EXPECT_FALSE(fs::exists(cache));

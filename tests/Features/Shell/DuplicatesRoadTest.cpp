@@ -26,12 +26,7 @@ namespace fs = std::filesystem;
 using test::click;
 using test::shown;
 
-// Waits at most a minute, so a road that stalls fails instead of hanging the program.
-bool waitFor(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    test::runUntil([&] { return done() || std::chrono::steady_clock::now() > until; });
-    return done();
-}
+using test::waitFor;
 
 // What a person does with a pair of copies: scan, open Duplicates, press Find, check the extra
 // copy in the card, add it to Review, clean from the tray. The copy ends in the Trash; the copy
@@ -115,13 +110,8 @@ TEST(DuplicatesRoad, TheCheckedExtraCopyGoesToTheTrashAndTheKeptCopyStays) {
     loaded.settle();
     click(loaded, shown(loaded.object.get(), "reviewIsland"));
     ASSERT_TRUE(store.isTrayOpen());
-    // The tray slides in from the trailing edge; a click before it stands would land outside it.
-    QQuickItem* move = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        loaded.settle();
-        move = shown(loaded.object.get(), "moveToTrash");
-        return move && move->mapToScene(QPointF(move->width(), 0)).x() <= move->window()->width();
-    })) << loaded.warningText().toStdString();
+    QQuickItem* move = test::shownInStandingTray(loaded, "moveToTrash");
+    ASSERT_NE(move, nullptr) << loaded.warningText().toStdString();
     // A click on a disabled button is lost without a word; the road would then wait its whole minute.
     ASSERT_TRUE(move->isEnabled()) << store.phaseName().toStdString();
     click(loaded, move);

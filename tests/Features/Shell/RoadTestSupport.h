@@ -13,7 +13,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +68,26 @@ inline std::vector<QQuickItem*> allShown(QObject* root, const char* name) {
 inline QQuickItem* shown(QObject* root, const char* name) {
     const auto found = allShown(root, name);
     return found.empty() ? nullptr : found.front();
+}
+
+// Waits at most a minute, so a road that stalls fails instead of hanging the program.
+inline bool waitFor(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    runUntil([&] { return done() || std::chrono::steady_clock::now() > until; });
+    return done();
+}
+
+// The tray's item of that name once the tray stands in the window: it slides in from the trailing
+// edge, and a click before it stands lands outside it. Null if it never does.
+inline QQuickItem* shownInStandingTray(const LoadedQml& loaded, const char* name) {
+    QQuickItem* item = nullptr;
+    waitFor([&] {
+        loaded.settle();
+        item = shown(loaded.object.get(), name);
+        return item && item->mapToScene(QPointF(item->width(), 0)).x() <= item->window()->width();
+    });
+    return item && item->mapToScene(QPointF(item->width(), 0)).x() <= item->window()->width() ? item
+                                                                                              : nullptr;
 }
 
 // A Review store of the test's own over a history and queue of its own, the history in
