@@ -5,7 +5,10 @@
 //   city-frame-bench PATH | --blocks N [--seconds S] [--png FILE] [--overlays [--lens reclaim]]
 // --png saves the settled picture, for a look at what was measured. --overlays (with PATH) lays the
 // Overview's place pins and three live pings over the city, and adds the main thread's time in the
-// pin layer per orbiting frame (ms_layers_p95) and the pins shown. --lens reclaim marks every
+// pin layer per orbiting frame (ms_layers_p95), the pins shown, and the processor time per frame of
+// the bare orbit beside it (`cpu_ms_per_frame_without_overlays`, `render_ms_per_frame_without_overlays`).
+// `render_ms_per_frame` is the scene graph's render thread alone: with llvmpipe it shades and bins
+// the city there, and the window waits for it. --lens reclaim marks every
 // folder of the city in both runs and lays only the reclaim lens's pins over them: as many as
 // the placement stands (`pins`) on the mark labels (`mark_labels`).
 // Run it under Xvfb with QT_QPA_PLATFORM=xcb.
@@ -32,12 +35,15 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +86,15 @@ double processSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Processor seconds of one thread so far, 0 before it is known.
+double threadSeconds(std::optional<pthread_t> thread) {
+    clockid_t clock{};
+    timespec now{};
+    if (!thread || pthread_getcpuclockid(*thread, &clock) != 0 || clock_gettime(clock, &now) != 0)
+        return 0;
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -174,12 +189,16 @@ int main(int argc, char** argv) {
     view->setSize({1440, 900});
     view->setScene(&scene);
     std::string renderer;
+    // Written once by the render thread before its first frame, read after that frame was seen.
+    std::optional<pthread_t> renderThread;
     QObject::connect(
         &window, &QQuickWindow::beforeRendering, &window,
         [&] {
             if (renderer.empty())
-                if (auto* gl = QOpenGLContext::currentContext())
+                if (auto* gl = QOpenGLContext::currentContext()) {
                     renderer = reinterpret_cast<const char*>(gl->functions()->glGetString(GL_RENDERER));
+                    renderThread = pthread_self();
+                }
         },
         Qt::DirectConnection);
     const std::size_t blockCount = city.blocks.size();
@@ -277,20 +296,25 @@ int main(int argc, char** argv) {
     });
     // With overlays, the same orbit first without them: the frame rate they leave is the ratio.
     std::vector<double> bare;
+    double bareCpu = 0, bareRender = 0;
     if (overlays) {
+        const double cpuStart = processSeconds(), renderStart = threadSeconds(renderThread);
         scene.orbit({6, 0});
         QTest::qWait(int(seconds * 1000));
+        bareCpu = processSeconds() - cpuStart;
+        bareRender = threadSeconds(renderThread) - renderStart;
         bare = std::move(intervals);
         intervals.clear();
         frameTimer.invalidate();
         addOverlays();
     }
     const int uploadsBefore = stats.uploads;
-    const double cpuBefore = processSeconds();
+    const double cpuBefore = processSeconds(), renderBefore = threadSeconds(renderThread);
     scene.orbit({6, 0});
     QTest::qWait(int(seconds * 1000));
     orbiting = false;
     const double cpuWhileOrbiting = processSeconds() - cpuBefore;
+    const double renderWhileOrbiting = threadSeconds(renderThread) - renderBefore;
     const int uploadsWhileOrbiting = stats.uploads - uploadsBefore;
     QTest::qWaitFor([&] { return !view->isDrawing(); }, 30000);
     QTest::qWait(200);
@@ -300,6 +324,9 @@ int main(int argc, char** argv) {
     if (!png.empty())
         window.grabWindow().save(QString::fromStdString(png));
 
+    const auto perFrame = [](double seconds, const std::vector<double>& frames) {
+        return frames.empty() ? 0.0 : seconds * 1000 / double(frames.size());
+    };
     const auto fps = [](const std::vector<double>& frames) {
         double total = 0;
         for (const double ms : frames)
@@ -312,7 +339,8 @@ int main(int argc, char** argv) {
         {"fps", fps(intervals)},
         {"ms_p50", percentile(intervals, 0.5)},
         {"ms_p95", percentile(intervals, 0.95)},
-        {"cpu_ms_per_frame", intervals.empty() ? 0.0 : cpuWhileOrbiting * 1000 / double(intervals.size())},
+        {"cpu_ms_per_frame", perFrame(cpuWhileOrbiting, intervals)},
+        {"render_ms_per_frame", perFrame(renderWhileOrbiting, intervals)},
         {"first_picture_seconds", firstPicture},
         {"scan_seconds", scanSeconds},
         {"layout_seconds", layoutDone - scanSeconds},
@@ -324,6 +352,8 @@ int main(int argc, char** argv) {
         line["overlays"] = true;
         line["fps_without_overlays"] = fps(bare);
         line["fps_kept"] = fps(bare) > 0 ? fps(intervals) / fps(bare) : 0.0;
+        line["cpu_ms_per_frame_without_overlays"] = perFrame(bareCpu, bare);
+        line["render_ms_per_frame_without_overlays"] = perFrame(bareRender, bare);
         line["ms_layers_p50"] = percentile(layerFrames, 0.5);
         line["ms_layers_p95"] = percentile(layerFrames, 0.95);
         line["pins"] = reclaimLens ? lensPins->pins()->count() : pins->pins()->count();
