@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
@@ -93,6 +95,7 @@ Column {
         Repeater {
             model: parent.showsOneWay ? ["safe", "oneWay", "checkFirst"] : ["safe", "checkFirst"]
             Item {
+                id: legendItem
                 required property string modelData
                 required property int index
                 readonly property int count: meter.totals.oneWay >= 1 ? 3 : 2
@@ -100,13 +103,15 @@ Column {
                 height: entry.implicitHeight
                 Row {
                     id: entry
+                    readonly property string safety: legendItem.modelData
                     spacing: 6
-                    anchors.left: index === 0 ? parent.left : undefined
-                    anchors.right: index === count - 1 ? parent.right : undefined
-                    anchors.horizontalCenter: index > 0 && index < count - 1 ? parent.horizontalCenter : undefined
-                    readonly property real amount: modelData === "oneWay" && meter.freed !== undefined ? meter.freed : meter.totals[modelData]
-                    opacity: modelData !== "oneWay" && amount < 1 ? 0.4 : 1
-                    SafetyMark { safety: modelData; side: 8; anchors.verticalCenter: parent.verticalCenter }
+                    anchors.left: legendItem.index === 0 ? parent.left : undefined
+                    anchors.right: legendItem.index === legendItem.count - 1 ? parent.right : undefined
+                    anchors.horizontalCenter: legendItem.index > 0 && legendItem.index < legendItem.count - 1
+                                              ? parent.horizontalCenter : undefined
+                    readonly property real amount: safety === "oneWay" && meter.freed !== undefined ? meter.freed : meter.totals[safety]
+                    opacity: safety !== "oneWay" && amount < 1 ? 0.4 : 1
+                    SafetyMark { safety: entry.safety; side: 8; anchors.verticalCenter: parent.verticalCenter }
                     Text {
                         text: ByteUnitsStore.format(entry.amount)
                         font.pixelSize: 11
@@ -114,8 +119,8 @@ Column {
                         color: Scheme.palette.neutral.step12
                     }
                     Text {
-                        text: modelData === "safe" ? qsTr("safe")
-                            : modelData === "checkFirst" ? qsTr("check first")
+                        text: entry.safety === "safe" ? qsTr("safe")
+                            : entry.safety === "checkFirst" ? qsTr("check first")
                             : meter.freed !== undefined ? qsTr("freed") : qsTr("one way")
                         font.pixelSize: 11
                         color: Scheme.palette.neutral.step11

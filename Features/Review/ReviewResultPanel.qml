@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
@@ -74,10 +76,11 @@ Item {
         ScrollBar.vertical: ScrollBar { }
         model: panel.rows
         delegate: Column {
+            id: resultLine
             required property var modelData
             width: list.width
             Rectangle { width: parent.width; height: 1; color: Scheme.palette.neutral.step5 }
-            ReviewResultRow { width: parent.width; row: modelData; onReviewAgain: panel.reviewAgain(modelData.reviewItemIDs) }
+            ReviewResultRow { width: parent.width; row: resultLine.modelData; onReviewAgain: panel.reviewAgain(resultLine.modelData.reviewItemIDs) }
         }
     }
 

@@ -155,10 +155,16 @@ Item {
                 ScrollBar.vertical: ScrollBar { }
                 model: tray.store.entryRows
                 delegate: Loader {
+                    id: line
                     required property var model
                     width: list.width
                     sourceComponent: model.kind === "owner" ? ownerLine : model.kind === "safety" ? safetyLine : rowLine
-                    property var entry: model
+                    // The lines are components of the file, outside the delegate: it hands them its row.
+                    Binding {
+                        target: line.item
+                        property: "source"
+                        value: line.model
+                    }
                 }
             }
 
@@ -254,7 +260,7 @@ Item {
         id: ownerLine
         ReviewOwnerHeader {
             // A row being removed loses its entry before its line goes: it keeps the last one.
-            readonly property var source: parent ? parent.entry : null
+            property var source: null
             property var kept: null
             readonly property var e: source || kept || ({})
             onSourceChanged: if (source) kept = source
@@ -269,7 +275,7 @@ Item {
         id: safetyLine
         SafetyLabel {
             // A row being removed loses its entry before its line goes: it keeps the last one.
-            readonly property var source: parent ? parent.entry : null
+            property var source: null
             property var kept: null
             readonly property var e: source || kept || ({})
             onSourceChanged: if (source) kept = source
@@ -285,7 +291,7 @@ Item {
         Column {
             id: rowColumn
             // A row being removed loses its entry before its line goes: it keeps the last one.
-            readonly property var source: parent ? parent.entry : null
+            property var source: null
             property var kept: null
             onSourceChanged: if (source) kept = source
             Component.onCompleted: kept = source

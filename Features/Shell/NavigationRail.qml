@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
@@ -82,6 +84,7 @@ Item {
         Repeater {
             model: rail.sections
             RailItem {
+                id: railItem
                 required property string modelData
                 required property int index
                 objectName: "railItem_" + modelData
@@ -92,11 +95,11 @@ Item {
                 onActivated: rail.select(modelData)
 
                 Shortcut {
-                    sequence: "Ctrl+" + (index + 1)
+                    sequence: "Ctrl+" + (railItem.index + 1)
                     context: Qt.WindowShortcut
                     // Not while the first-run screen covers the rail.
                     enabled: rail.visible
-                    onActivated: rail.select(modelData)
+                    onActivated: rail.select(railItem.modelData)
                 }
             }
         }

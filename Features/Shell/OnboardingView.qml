@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Window
 import QtQuick.Controls
@@ -133,8 +135,8 @@ Rectangle {
             property string label
             property string value
             spacing: 4
-            Text { text: parent.label; font: HUDType.label; color: view.palette.signal.faded(9, 0.7) }
-            Text { text: parent.value; font: HUDType.display(24); color: view.palette.signal.step12 }
+            Text { text: parent.label; font: HUDType.label; color: Theme.darkPalette.signal.faded(9, 0.7) }
+            Text { text: parent.value; font: HUDType.display(24); color: Theme.darkPalette.signal.step12 }
         }
         Readout { objectName: "capacityReadout"; label: qsTr("Capacity"); value: view.bytes(view.capacity ? view.capacity.total : 0) }
         Column {

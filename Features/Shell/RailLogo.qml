@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
@@ -48,7 +50,8 @@ Item {
                     objectName: "railLogoImage"
                     anchors.fill: parent
                     source: "qrc:/Kelvarin/Shell/assets/RailLogo.svg"
-                    sourceSize: Qt.size(88, 88)
+                    sourceSize.width: 88
+                    sourceSize.height: 88
                     smooth: true
                     mipmap: true
                     layer.enabled: logo.isSelected

@@ -77,8 +77,7 @@ Item {
         Rectangle {
             objectName: "sectionGround"
             anchors.fill: parent
-            readonly property var screenColor: section.item ? section.item.color : undefined
-            color: screenColor !== undefined && screenColor.a > 0 ? screenColor : Theme.darkPalette.neutral.step1
+            color: section.shown && section.shown.color.a > 0 ? section.shown.color : Theme.darkPalette.neutral.step1
         }
 
         Item {
@@ -101,7 +100,7 @@ Item {
                 // A section's own controls (the Overview's mode choice) sit among the islands; the
                 // Cleanup section's page choice sits there on both of its pages.
                 controls: frame.selection === "cleanup" ? cleanupPageChoice
-                                                        : section.item ? section.item.toolbarControls : null
+                                                        : section.shown ? section.shown.toolbarControls : null
             }
 
             // The section's screen, made with its model; a placeholder below the toolbar while the
@@ -116,6 +115,8 @@ Item {
                 readonly property bool drawsUnderToolbar: showsScreen && frame.navigator.drawsUnderToolbar
                 property string loadedScreen: ""
                 property var loadedModel: null
+                // What the shell knows of the screen it made: every section's screen is one of these.
+                readonly property SectionScreen shown: item as SectionScreen
 
                 // The selection and the row change one after the other: the screen is made once
                 // both name it, and made again only for another screen or model.
