@@ -13,6 +13,7 @@
 #include <malloc.h>
 
 #include <cmath>
+#include <string_view>
 
 namespace kelvarin {
 
