@@ -23,7 +23,8 @@ Dialog {
             source: "qrc:/Kelvarin/Shell/assets/RailLogo.svg"
             sourceSize.width: 128
             sourceSize.height: 128
-            width: 64; height: 64
+            width: 64
+            height: 64
         }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -25,8 +25,8 @@ Row {
             readonly property bool isChosen: choice.value === modelData.value
 
             function choose() {
-                choice.value = modelData.value
-                choice.chosen(modelData.value)
+                choice.value = modelData.value;
+                choice.chosen(modelData.value);
             }
 
             objectName: "page-" + modelData.value
@@ -56,7 +56,9 @@ Row {
                     color: option.isChosen ? Scheme.palette.signal.step11 : Scheme.palette.neutral.step11
                 }
             }
-            TapHandler { onTapped: option.choose() }
+            TapHandler {
+                onTapped: option.choose()
+            }
         }
     }
 }

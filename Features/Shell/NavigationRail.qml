@@ -25,7 +25,8 @@ Item {
     Accessible.name: qsTr("Sections")
 
     function select(section) {
-        if (navigator && navigator.selection !== section) navigator.selection = section
+        if (navigator && navigator.selection !== section)
+            navigator.selection = section;
     }
 
     // Backdrop: solid on its leading part, fading out towards the content and in and out over
@@ -42,10 +43,22 @@ Item {
                 width: 104
                 height: rail.height
                 gradient: Gradient {
-                    GradientStop { position: 0; color: "transparent" }
-                    GradientStop { position: 0.06; color: "black" }
-                    GradientStop { position: 0.94; color: "black" }
-                    GradientStop { position: 1; color: "transparent" }
+                    GradientStop {
+                        position: 0
+                        color: "transparent"
+                    }
+                    GradientStop {
+                        position: 0.06
+                        color: "black"
+                    }
+                    GradientStop {
+                        position: 0.94
+                        color: "black"
+                    }
+                    GradientStop {
+                        position: 1
+                        color: "transparent"
+                    }
                 }
             }
         }
@@ -59,9 +72,18 @@ Item {
                     height: rail.height
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "black" }
-                        GradientStop { position: 0.62; color: "black" }
-                        GradientStop { position: 1; color: "transparent" }
+                        GradientStop {
+                            position: 0
+                            color: "black"
+                        }
+                        GradientStop {
+                            position: 0.62
+                            color: "black"
+                        }
+                        GradientStop {
+                            position: 1
+                            color: "transparent"
+                        }
                     }
                 }
             }
