@@ -14,7 +14,9 @@ Item {
     // alone would see only the width change.
     property var widths: []
 
-    function layOut() { widths = presenter.widths(width) }
+    function layOut() {
+        widths = presenter.widths(width);
+    }
 
     implicitHeight: 10
     onWidthChanged: layOut()
@@ -41,18 +43,19 @@ Item {
                 width: root.widths[index] ?? 2
                 height: 10
 
-                Behavior on width {
+                Behavior on width  {
                     enabled: !Theme.reduceMotion
-                    SpringAnimation { spring: 4; damping: 1 }
+                    SpringAnimation {
+                        spring: 4
+                        damping: 1
+                    }
                 }
 
                 Rectangle {
                     anchors.fill: parent
                     visible: segment.modelData.fill !== "notScanned"
                     radius: 3
-                    color: segment.modelData.fill === "uncounted" ? Scheme.palette.neutral.step3
-                         : segment.modelData.category === "other" ? Scheme.palette.neutral.step9
-                         : Scheme.palette.category(segment.modelData.category)
+                    color: segment.modelData.fill === "uncounted" ? Scheme.palette.neutral.step3 : segment.modelData.category === "other" ? Scheme.palette.neutral.step9 : Scheme.palette.category(segment.modelData.category)
                 }
 
                 Hatch {

@@ -13,9 +13,9 @@ Item {
 
     signal openItem(int index)
     signal goItem(int index)
-    signal followLink()
-    signal close()
-    signal grantAccess()
+    signal followLink
+    signal close
+    signal grantAccess
 
     readonly property real padding: 18
     readonly property real maximumHeight: 620
@@ -34,12 +34,8 @@ Item {
         id: column
 
         // Everything but the list, which takes what is left of the card's greatest height.
-        readonly property real fixedHeight: header.implicitHeight + facts.implicitHeight + note.implicitHeight
-                                            + heading.implicitHeight + (link.visible ? link.implicitHeight : 0)
-                                            + (caption.visible ? caption.implicitHeight : 0)
-                                            + spacing * (visibleChildrenCount - 1)
-        readonly property int visibleChildrenCount: 3 + (note.visible ? 1 : 0) + 1 + (link.visible ? 1 : 0)
-                                                    + (caption.visible ? 1 : 0)
+        readonly property real fixedHeight: header.implicitHeight + facts.implicitHeight + note.implicitHeight + heading.implicitHeight + (link.visible ? link.implicitHeight : 0) + (caption.visible ? caption.implicitHeight : 0) + spacing * (visibleChildrenCount - 1)
+        readonly property int visibleChildrenCount: 3 + (note.visible ? 1 : 0) + 1 + (link.visible ? 1 : 0) + (caption.visible ? 1 : 0)
 
         x: root.padding
         y: root.padding
@@ -103,8 +99,7 @@ Item {
                     width: 40
                     height: 40
                     radius: 20
-                    color: root.card.fill === "other" ? Scheme.palette.neutral.step9
-                                                      : Scheme.palette.category(root.card.fill ?? "")
+                    color: root.card.fill === "other" ? Scheme.palette.neutral.step9 : Scheme.palette.category(root.card.fill ?? "")
                     border.width: 1
                     border.color: Scheme.palette.neutral.step8
                     Accessible.ignored: true
@@ -211,7 +206,10 @@ Item {
             interactive: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
             // Only when rows are cut off: the list grows to its content up to the card's limit.
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: list.visibleArea.heightRatio < 0.999 }
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AlwaysOn
+                visible: list.visibleArea.heightRatio < 0.999
+            }
             model: root.card.items ?? []
 
             delegate: BreakdownItemRow {

@@ -24,9 +24,7 @@ GridLayout {
 
             required property var modelData
             readonly property bool isGroup: modelData.group !== ""
-            readonly property string tooltip: isGroup
-                ? qsTr("Show the largest places in %1").arg(modelData.title)
-                : qsTr("Used space the scan could not count: folders it could not read, and other volumes on the same disk. Files that share blocks (APFS clones) count in full, so this is an estimate. Sizes can differ from Finder's: they count space on disk, a hard-linked file once, and purgeable space apart.")
+            readonly property string tooltip: isGroup ? qsTr("Show the largest places in %1").arg(modelData.title) : qsTr("Used space the scan could not count: folders it could not read, and other volumes on the same disk. Files that share blocks (APFS clones) count in full, so this is an estimate. Sizes can differ from Finder's: they count space on disk, a hard-linked file once, and purgeable space apart.")
 
             objectName: "legend-" + (isGroup ? modelData.group : "notScanned")
             // Equal columns: an entry's width never comes from its title, which elides to fit it.
@@ -61,8 +59,7 @@ GridLayout {
                         anchors.fill: parent
                         visible: entry.isGroup
                         radius: 2.5
-                        color: entry.modelData.group === "other" ? Scheme.palette.neutral.step9
-                                                                 : Scheme.palette.category(entry.modelData.group)
+                        color: entry.modelData.group === "other" ? Scheme.palette.neutral.step9 : Scheme.palette.category(entry.modelData.group)
                     }
 
                     Hatch {

@@ -12,7 +12,7 @@ Item {
     property var notes: []
     property bool showsAccessLink: false
 
-    signal grantAccess()
+    signal grantAccess
 
     visible: notes.length > 0
     implicitHeight: visible ? column.implicitHeight + 16 : 0

@@ -7,7 +7,7 @@ Item {
     id: root
 
     property string title
-    signal activated()
+    signal activated
 
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight

@@ -15,11 +15,11 @@ HUDReadoutList {
     title: qsTr("Sectors")
     listWidth: 250
     rows: sectors.map(sector => ({
-        id: sector.category,
-        title: sector.title,
-        value: root.isWaiting ? undefined : sector.size,
-        share: root.isWaiting ? 0 : sector.share,
-        swatch: Qt.alpha(Scheme.palette.category(sector.category), root.isWaiting ? 0.35 : 1),
-        isLocked: false
-    }))
+                    "id": sector.category,
+                    "title": sector.title,
+                    "value": root.isWaiting ? undefined : sector.size,
+                    "share": root.isWaiting ? 0 : sector.share,
+                    "swatch": Qt.alpha(Scheme.palette.category(sector.category), root.isWaiting ? 0.35 : 1),
+                    "isLocked": false
+                }))
 }

@@ -17,20 +17,20 @@ Canvas {
     onWidthChanged: requestPaint()
     onHeightChanged: requestPaint()
     onPaint: {
-        const ctx = getContext("2d")
-        ctx.reset()
-        ctx.beginPath()
-        ctx.roundedRect(0, 0, width, height, radius, radius)
-        ctx.clip()
-        ctx.fillStyle = ground
-        ctx.fillRect(0, 0, width, height)
-        ctx.beginPath()
+        const ctx = getContext("2d");
+        ctx.reset();
+        ctx.beginPath();
+        ctx.roundedRect(0, 0, width, height, radius, radius);
+        ctx.clip();
+        ctx.fillStyle = ground;
+        ctx.fillRect(0, 0, width, height);
+        ctx.beginPath();
         for (let x = -height; x < width + height; x += 6) {
-            ctx.moveTo(x, height)
-            ctx.lineTo(x + height, 0)
+            ctx.moveTo(x, height);
+            ctx.lineTo(x + height, 0);
         }
-        ctx.strokeStyle = stripe
-        ctx.lineWidth = 2.5
-        ctx.stroke()
+        ctx.strokeStyle = stripe;
+        ctx.lineWidth = 2.5;
+        ctx.stroke();
     }
 }

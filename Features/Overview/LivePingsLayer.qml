@@ -51,17 +51,29 @@ Item {
 
             Component.onCompleted: {
                 if (still)
-                    shown = 1
+                    shown = 1;
                 else
-                    appear.start()
-                hold.start()
+                    appear.start();
+                hold.start();
             }
 
             ParallelAnimation {
                 id: appear
 
-                NumberAnimation { target: ping; property: "ring"; to: 1; duration: 1200; easing.type: Easing.OutQuad }
-                NumberAnimation { target: ping; property: "shown"; to: 1; duration: 350; easing.type: Easing.OutQuad }
+                NumberAnimation {
+                    target: ping
+                    property: "ring"
+                    to: 1
+                    duration: 1200
+                    easing.type: Easing.OutQuad
+                }
+                NumberAnimation {
+                    target: ping
+                    property: "shown"
+                    to: 1
+                    duration: 350
+                    easing.type: Easing.OutQuad
+                }
             }
 
             NumberAnimation {
@@ -80,9 +92,9 @@ Item {
                 seconds: 4
                 onElapsed: {
                     if (ping.still) {
-                        ping.shown = 0
+                        ping.shown = 0;
                     } else {
-                        disappear.start()
+                        disappear.start();
                     }
                 }
             }

@@ -15,7 +15,12 @@ Column {
     objectName: "caption"
     spacing: 2
     layer.enabled: true
-    layer.effect: DropShadow { color: Scheme.palette.neutral.step1; radius: 8; samples: 17; transparentBorder: true }
+    layer.effect: DropShadow {
+        color: Scheme.palette.neutral.step1
+        radius: 8
+        samples: 17
+        transparentBorder: true
+    }
 
     Column {
         objectName: "headline"

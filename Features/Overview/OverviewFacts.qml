@@ -13,12 +13,17 @@ Row {
 
     required property OverviewModel model
 
-    signal grantAccess()
+    signal grantAccess
 
     objectName: "facts"
     spacing: 28
     layer.enabled: true
-    layer.effect: DropShadow { color: Scheme.palette.neutral.step1; radius: 8; samples: 17; transparentBorder: true }
+    layer.effect: DropShadow {
+        color: Scheme.palette.neutral.step1
+        radius: 8
+        samples: 17
+        transparentBorder: true
+    }
 
     Repeater {
         model: root.model.facts

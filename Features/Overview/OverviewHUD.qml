@@ -14,7 +14,8 @@ Item {
     required property OverviewModel model
     // Whether Full Disk Access is granted: asked when the HUD comes on screen and each time the
     // application becomes active. Linux has no such gate, so the standard probe says yes.
-    property AccessProbe access: AccessProbe {}
+    property AccessProbe access: AccessProbe {
+    }
     readonly property bool isGranted: !access.checked || access.granted
     readonly property bool isFinishing: finishing.active
     readonly property ScanSession session: model ? model.sessions.selected : null
@@ -22,17 +23,15 @@ Item {
     readonly property bool isIdle: reading.isIdle
     readonly property bool isStartupDisk: !!session && session.rootPath === "/"
     readonly property real locked: !isGranted && isStartupDisk ? 1 : 0
-    readonly property string detail: !isIdle ? qsTr("Buildings rise as they are read")
-                                             : locked === 1 ? qsTr("4 zones will stay dark")
-                                                            : qsTr("%1 to map on %2").arg(reading.usedText)
-                                                                  .arg(session ? model.sessions.displayNameOf(session) : "")
-    readonly property string footnote: isIdle && !isStartupDisk
-                                       ? qsTr("Files on this disk can be looked at but not sent to Review.") : ""
+    readonly property string detail: !isIdle ? qsTr("Buildings rise as they are read") : locked === 1 ? qsTr("4 zones will stay dark") : qsTr("%1 to map on %2").arg(reading.usedText).arg(session ? model.sessions.displayNameOf(session) : "")
+    readonly property string footnote: isIdle && !isStartupDisk ? qsTr("Files on this disk can be looked at but not sent to Review.") : ""
 
     objectName: "overviewHUD"
 
-    onIsShownChanged: if (isShown) access.check()
-    Component.onCompleted: if (isShown) access.check()
+    onIsShownChanged: if (isShown)
+        access.check()
+    Component.onCompleted: if (isShown)
+        access.check()
 
     HUDSession {
         id: reading
@@ -68,7 +67,8 @@ Item {
         isFinishing: hud.isFinishing
         showsBeam: false
         onScanRequested: hud.model.startScan()
-        onStopRequested: if (hud.session) hud.session.stop()
+        onStopRequested: if (hud.session)
+            hud.session.stop()
 
         art: OverviewHUDCity {
             anchors.fill: parent

@@ -28,16 +28,24 @@ Item {
         isLive: city.isIdle
         opacity: city.isIdle ? 1 : 0
 
-        Behavior on progress {
+        Behavior on progress  {
             enabled: !Theme.reduceMotion
-            NumberAnimation { duration: 1100; easing.type: Easing.OutCubic }
+            NumberAnimation {
+                duration: 1100
+                easing.type: Easing.OutCubic
+            }
         }
 
-        Behavior on opacity {
+        Behavior on opacity  {
             enabled: !Theme.reduceMotion
             SequentialAnimation {
-                PauseAnimation { duration: 500 }
-                NumberAnimation { duration: 600; easing.type: Easing.InCubic }
+                PauseAnimation {
+                    duration: 500
+                }
+                NumberAnimation {
+                    duration: 600
+                    easing.type: Easing.InCubic
+                }
             }
         }
     }

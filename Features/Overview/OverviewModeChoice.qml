@@ -16,11 +16,19 @@ Row {
     Accessible.name: qsTr("View")
 
     Repeater {
-        model: [
-            { mode: 0, symbol: "building.2", title: qsTr("City") },
-            { mode: 1, symbol: "map", title: qsTr("Map") },
-            { mode: 2, symbol: "list.bullet", title: qsTr("List") }
-        ]
+        model: [{
+                "mode": 0,
+                "symbol": "building.2",
+                "title": qsTr("City")
+            }, {
+                "mode": 1,
+                "symbol": "map",
+                "title": qsTr("Map")
+            }, {
+                "mode": 2,
+                "symbol": "list.bullet",
+                "title": qsTr("List")
+            }]
 
         Rectangle {
             id: choice

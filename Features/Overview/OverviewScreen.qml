@@ -34,27 +34,31 @@ SectionScreen {
 
     objectName: "overviewScreen"
     // The mode choice sits among the toolbar's islands; the side cards start below the toolbar.
-    toolbarControls: Component { OverviewModeChoice { model: screen.model } }
+    toolbarControls: Component {
+        OverviewModeChoice {
+            model: screen.model
+        }
+    }
     Scheme.forced: Scheme.Dark
     color: Scheme.palette.neutral.step1
 
     // The width the open side card covers at the left: the city frames itself beside it.
-    readonly property real leadingCover: placeCard.visible ? placeCard.x + placeCard.width
-                                         : breakdownCard.visible ? breakdownCard.x + breakdownCard.width
-                                         : systemDataCardView.visible ? systemDataCardView.x + systemDataCardView.width : 0
+    readonly property real leadingCover: placeCard.visible ? placeCard.x + placeCard.width : breakdownCard.visible ? breakdownCard.x + breakdownCard.width : systemDataCardView.visible ? systemDataCardView.x + systemDataCardView.width : 0
     onLeadingCoverChanged: model.scene.setLeadingInset(leadingCover)
 
     Component.onCompleted: {
-        model.scene.reduceMotion = Theme.reduceMotion
-        model.scene.setLeadingInset(leadingCover)
-        model.followReviewStore(reviewStore)
-        model.running = true
+        model.scene.reduceMotion = Theme.reduceMotion;
+        model.scene.setLeadingInset(leadingCover);
+        model.followReviewStore(reviewStore);
+        model.running = true;
     }
     Component.onDestruction: model.running = false
 
     Connections {
         target: Theme
-        function onAccessibilityChanged() { screen.model.scene.reduceMotion = Theme.reduceMotion }
+        function onAccessibilityChanged() {
+            screen.model.scene.reduceMotion = Theme.reduceMotion;
+        }
     }
 
     // The scan's light sheet over the city follows the shown disk's scan.
@@ -106,20 +110,40 @@ SectionScreen {
         }
 
         Rectangle {
-            anchors { left: parent.left; right: parent.right; top: parent.top }
+            anchors {
+                left: parent.left
+                right: parent.right
+                top: parent.top
+            }
             height: 120
             gradient: Gradient {
-                GradientStop { position: 0; color: Qt.alpha(screen.ground, 0.75) }
-                GradientStop { position: 1; color: "transparent" }
+                GradientStop {
+                    position: 0
+                    color: Qt.alpha(screen.ground, 0.75)
+                }
+                GradientStop {
+                    position: 1
+                    color: "transparent"
+                }
             }
         }
 
         Rectangle {
-            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            anchors {
+                left: parent.left
+                right: parent.right
+                bottom: parent.bottom
+            }
             height: 220
             gradient: Gradient {
-                GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 1; color: Qt.alpha(screen.ground, 0.8) }
+                GradientStop {
+                    position: 0
+                    color: "transparent"
+                }
+                GradientStop {
+                    position: 1
+                    color: Qt.alpha(screen.ground, 0.8)
+                }
             }
         }
 
@@ -285,7 +309,9 @@ SectionScreen {
     Loader {
         anchors.fill: parent
         active: !screen.showsHUD && !screen.isList
-        sourceComponent: LivePingsLayer { model: screen.model }
+        sourceComponent: LivePingsLayer {
+            model: screen.model
+        }
     }
 
     OverviewStateView {

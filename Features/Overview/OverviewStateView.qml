@@ -8,7 +8,7 @@ Item {
 
     required property OverviewModel model
 
-    signal grantAccess()
+    signal grantAccess
 
     objectName: "overviewStateView"
 

@@ -12,8 +12,8 @@ Item {
 
     signal go(int district)
     signal open(double node)
-    signal openInExplorer()
-    signal reveal()
+    signal openInExplorer
+    signal reveal
 
     readonly property real padding: 18
     readonly property real maximumHeight: 620
@@ -31,8 +31,7 @@ Item {
     Column {
         id: column
 
-        readonly property real fixedHeight: header.implicitHeight + facts.implicitHeight + inside.implicitHeight
-                                            + 3 * spacing
+        readonly property real fixedHeight: header.implicitHeight + facts.implicitHeight + inside.implicitHeight + 3 * spacing
 
         x: root.padding
         y: root.padding
@@ -143,7 +142,10 @@ Item {
             clip: true
             interactive: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: list.visibleArea.heightRatio < 0.999 }
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AlwaysOn
+                visible: list.visibleArea.heightRatio < 0.999
+            }
             model: root.place.items ?? []
 
             delegate: PlaceItemRow {

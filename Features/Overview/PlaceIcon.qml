@@ -30,9 +30,7 @@ Item {
         height: root.side
         visible: root.appIcon === "" || !icon.hasIcon
         radius: width / 2
-        color: root.categoryKey === "other" ? Scheme.palette.neutral.step9
-             : root.categoryKey === "unscanned" || root.categoryKey === "skipped" ? Scheme.palette.neutral.step7
-             : Scheme.palette.category(root.categoryKey)
+        color: root.categoryKey === "other" ? Scheme.palette.neutral.step9 : root.categoryKey === "unscanned" || root.categoryKey === "skipped" ? Scheme.palette.neutral.step7 : Scheme.palette.category(root.categoryKey)
         border.width: 1
         border.color: Scheme.palette.neutral.step8
 

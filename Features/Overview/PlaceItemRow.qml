@@ -31,8 +31,7 @@ ListItemRow {
     Symbol {
         anchors.centerIn: parent
         visible: root.item.symbol !== "" || !icon.hasIcon
-        name: root.item.symbol !== "" ? root.item.symbol
-            : root.item.kind === "file" ? "doc" : "folder.fill"
+        name: root.item.symbol !== "" ? root.item.symbol : root.item.kind === "file" ? "doc" : "folder.fill"
         size: root.item.symbol !== "" ? 15 : 20
         color: Scheme.palette.neutral.step11
     }

@@ -11,13 +11,18 @@ Column {
     property var view: ({})
     readonly property bool isShown: view.isShown === true
 
-    signal toggle()
-    signal addToReview()
+    signal toggle
+    signal addToReview
 
     objectName: "reclaimFact"
     spacing: 4
     layer.enabled: true
-    layer.effect: DropShadow { color: Scheme.palette.neutral.step1; radius: 8; samples: 17; transparentBorder: true }
+    layer.effect: DropShadow {
+        color: Scheme.palette.neutral.step1
+        radius: 8
+        samples: 17
+        transparentBorder: true
+    }
 
     Item {
         implicitWidth: label.implicitWidth
@@ -66,12 +71,21 @@ Column {
                 font: HUDType.system(22, Font.DemiBold)
                 color: Scheme.palette.neutral.step12
                 layer.enabled: root.isShown
-                layer.effect: Glow { radius: 10; samples: 21; color: Qt.alpha(Scheme.palette.neutral.step12, 0.55); transparentBorder: true }
+                layer.effect: Glow {
+                    radius: 10
+                    samples: 21
+                    color: Qt.alpha(Scheme.palette.neutral.step12, 0.55)
+                    transparentBorder: true
+                }
             }
         }
 
-        HoverHandler { id: hover }
-        TapHandler { onTapped: root.toggle() }
+        HoverHandler {
+            id: hover
+        }
+        TapHandler {
+            onTapped: root.toggle()
+        }
         ToolTipArea {
             text: qsTr("Space that Safe to clean rules can free. It comes back when the Trash is emptied. Click to see where it is.")
             hovered: hover.hovered
@@ -90,7 +104,9 @@ Column {
             onActivated: root.addToReview()
         }
 
-        HoverHandler { id: linkHover }
+        HoverHandler {
+            id: linkHover
+        }
         ToolTipArea {
             text: qsTr("Sends every suggestion to Review; only Safe to clean items are checked.")
             hovered: linkHover.hovered

@@ -51,9 +51,16 @@ Item {
             Accessible.description: qsTr("Opens it in Developer")
             Accessible.onPressAction: root.model?.openReclaimPin(node)
 
-            HoverHandler { id: hover }
-            TapHandler { onTapped: root.model?.openReclaimPin(pin.node) }
-            ToolTipArea { text: pin.help; hovered: hover.hovered }
+            HoverHandler {
+                id: hover
+            }
+            TapHandler {
+                onTapped: root.model?.openReclaimPin(pin.node)
+            }
+            ToolTipArea {
+                text: pin.help
+                hovered: hover.hovered
+            }
         }
     }
 }

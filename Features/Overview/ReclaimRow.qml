@@ -25,8 +25,7 @@ Item {
             height: 28
             radius: 14
             anchors.verticalCenter: parent.verticalCenter
-            color: (root.group.category ?? "") === "" ? Scheme.palette.neutral.step9
-                                                      : Scheme.palette.category(root.group.category)
+            color: (root.group.category ?? "") === "" ? Scheme.palette.neutral.step9 : Scheme.palette.category(root.group.category)
             Symbol {
                 anchors.centerIn: parent
                 name: root.group.symbol ?? ""

@@ -11,7 +11,7 @@ Column {
 
     property var view: ({})
 
-    signal addToReview()
+    signal addToReview
     signal open(int index)
 
     objectName: "reclaimSection"
@@ -50,7 +50,9 @@ Column {
             group: modelData
             Accessible.onPressAction: root.open(index)
 
-            TapHandler { onTapped: root.open(row.index) }
+            TapHandler {
+                onTapped: root.open(row.index)
+            }
         }
     }
 }

@@ -11,10 +11,10 @@ Item {
     property var card: ({})
     readonly property var places: card.places ?? []
 
-    signal close()
+    signal close
     signal openPlace(int index)
-    signal followLink()
-    signal grantAccess()
+    signal followLink
+    signal grantAccess
 
     objectName: "systemDataCard"
     width: 320
@@ -172,7 +172,11 @@ Item {
                         Item {
                             width: parent.width
                             height: 4
-                            Rectangle { anchors.fill: parent; radius: 2; color: Scheme.palette.neutral.step3 }
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 2
+                                color: Scheme.palette.neutral.step3
+                            }
                             Rectangle {
                                 width: Math.max(4, parent.width * row.modelData.share)
                                 height: 4
@@ -200,9 +204,16 @@ Item {
                         color: Scheme.palette.neutral.step11
                     }
 
-                    HoverHandler { id: rowHover }
-                    TapHandler { onTapped: root.openPlace(row.index) }
-                    ToolTipArea { text: row.modelData.help; hovered: rowHover.hovered }
+                    HoverHandler {
+                        id: rowHover
+                    }
+                    TapHandler {
+                        onTapped: root.openPlace(row.index)
+                    }
+                    ToolTipArea {
+                        text: row.modelData.help
+                        hovered: rowHover.hovered
+                    }
                 }
             }
 
@@ -230,7 +241,11 @@ Item {
             width: parent.width - 20
             height: notice.implicitHeight + 10
 
-            Rectangle { width: parent.width; height: 1; color: Scheme.palette.neutral.step6 }
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Scheme.palette.neutral.step6
+            }
 
             Row {
                 id: notice

@@ -18,7 +18,12 @@ Column {
     visible: chips.length > 0
     spacing: 8
     layer.enabled: true
-    layer.effect: DropShadow { color: Scheme.palette.neutral.step1; radius: 8; samples: 17; transparentBorder: true }
+    layer.effect: DropShadow {
+        color: Scheme.palette.neutral.step1
+        radius: 8
+        samples: 17
+        transparentBorder: true
+    }
 
     Text {
         text: qsTr("Not in the city")
@@ -75,9 +80,16 @@ Column {
                     }
                 }
 
-                HoverHandler { id: chipHover }
-                TapHandler { onTapped: root.select(chip.modelData.kind) }
-                ToolTipArea { text: chip.modelData.summary; hovered: chipHover.hovered }
+                HoverHandler {
+                    id: chipHover
+                }
+                TapHandler {
+                    onTapped: root.select(chip.modelData.kind)
+                }
+                ToolTipArea {
+                    text: chip.modelData.summary
+                    hovered: chipHover.hovered
+                }
             }
         }
     }

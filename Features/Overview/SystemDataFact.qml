@@ -13,13 +13,18 @@ Column {
     // False while a System Data card is open: Escape closes the card first.
     readonly property bool escapes: view.escapes === true
 
-    signal toggle()
-    signal showList()
+    signal toggle
+    signal showList
 
     objectName: "systemDataFact"
     spacing: 4
     layer.enabled: true
-    layer.effect: DropShadow { color: Scheme.palette.neutral.step1; radius: 8; samples: 17; transparentBorder: true }
+    layer.effect: DropShadow {
+        color: Scheme.palette.neutral.step1
+        radius: 8
+        samples: 17
+        transparentBorder: true
+    }
 
     Item {
         implicitWidth: label.implicitWidth
@@ -72,8 +77,12 @@ Column {
             }
         }
 
-        HoverHandler { id: hover }
-        TapHandler { onTapped: root.toggle() }
+        HoverHandler {
+            id: hover
+        }
+        TapHandler {
+            onTapped: root.toggle()
+        }
         ToolTipArea {
             text: qsTr("What macOS calls System Data, split into the parts we can name.")
             hovered: hover.hovered

@@ -48,9 +48,16 @@ Item {
             Accessible.description: qsTr("Explains this part of System Data")
             Accessible.onPressAction: root.model.selectSystemDataPart(kind)
 
-            HoverHandler { id: hover }
-            TapHandler { onTapped: root.model.selectSystemDataPart(pin.kind) }
-            ToolTipArea { text: pin.help; hovered: hover.hovered }
+            HoverHandler {
+                id: hover
+            }
+            TapHandler {
+                onTapped: root.model.selectSystemDataPart(pin.kind)
+            }
+            ToolTipArea {
+                text: pin.help
+                hovered: hover.hovered
+            }
         }
     }
 }

@@ -8,7 +8,7 @@ Item {
 
     property var part: ({})
 
-    signal grantAccess()
+    signal grantAccess
 
     implicitHeight: Math.max(content.implicitHeight, 28) + 8
     Accessible.role: Accessible.StaticText

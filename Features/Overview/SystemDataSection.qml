@@ -10,7 +10,7 @@ Column {
 
     property var view: ({})
 
-    signal grantAccess()
+    signal grantAccess
 
     objectName: "systemDataSection"
     spacing: 6

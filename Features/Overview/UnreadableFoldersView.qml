@@ -11,7 +11,7 @@ Column {
 
     required property var values
 
-    signal grantAccess()
+    signal grantAccess
 
     objectName: "unreadableFolders"
     padding: 16
@@ -40,7 +40,8 @@ Column {
         height: 300
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { }
+        ScrollBar.vertical: ScrollBar {
+        }
         model: root.values.rows ?? []
 
         delegate: Column {
