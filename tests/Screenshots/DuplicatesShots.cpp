@@ -354,3 +354,6 @@ KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .prepare = [](QObject* root) { duplicatesHand(root, results(State::foundMany)); }});
 
 } // namespace
+
+// The next file of a batch may host its views differently.
+#undef HOSTED

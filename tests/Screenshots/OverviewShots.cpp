@@ -451,3 +451,6 @@ KELVARIN_SCREENSHOT({.view = "Overview",
                      }});
 
 } // namespace
+
+// The next file of a batch may host its views differently.
+#undef HOSTED

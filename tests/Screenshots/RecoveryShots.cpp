@@ -263,3 +263,6 @@ const bool registered = [] {
 }();
 
 } // namespace
+
+// The next file of a batch may host its views differently.
+#undef HOSTED
