@@ -122,9 +122,9 @@ function(kelvarin_precompiled_headers)
     set(source "${CMAKE_BINARY_DIR}/kelvarin_pch.cpp")
     file(CONFIGURE OUTPUT "${source}" CONTENT "// The shared precompiled header's own unit.\n")
     qt_add_library(KelvarinPch STATIC "${source}")
-    # Nothing here for moc: without it the header compiles as the build starts, not after the
-    # engine libraries, and every Qt library waits for it.
-    set_target_properties(KelvarinPch PROPERTIES AUTOMOC OFF)
+    # Nothing here for moc, uic or rcc: without them the header compiles as the build starts, not
+    # after the engine libraries, and every Qt library waits for it.
+    set_target_properties(KelvarinPch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     target_link_libraries(KelvarinPch PRIVATE ${KELVARIN_ENGINE_LIBRARIES}
         Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2)
     target_precompile_headers(KelvarinPch PRIVATE <QtCore> <QtGui> <QtQml> <QtQuick>)
