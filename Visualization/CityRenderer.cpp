@@ -10,7 +10,10 @@
 #include <QOpenGLFramebufferObject>
 #include <QQuickOpenGLUtils>
 
+#include <malloc.h>
+
 #include <cmath>
+#include <string_view>
 
 namespace kelvarin {
 
@@ -26,6 +29,17 @@ std::pair<int, int> versionOf(const char* text) {
     if (text)
         std::sscanf(text, "%d.%d", &major, &minor);
     return {major, minor};
+}
+
+// Mesa's software rasterizers bin every frame in heap memory on the calling thread and free it
+// once the frame is drawn. Where that memory tops the heap, glibc gives it back to the system, and
+// the next frame faults it in again page by page: at 1440 x 900 some 2,000 faults and 100 ms of
+// processor time a frame, on the thread the scene graph waits for. Whether it tops the heap depends
+// on what else the frame allocated (pins over the city did it). Kept up to 64 MB, it is reused.
+void keepFrameMemory(const char* renderer) {
+    const std::string_view name = renderer ? renderer : "";
+    if (name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos)
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 } // namespace
@@ -124,6 +138,7 @@ std::optional<QString> CityRenderer::initialize() {
         return QStringLiteral("it needs desktop OpenGL 3.3, and the context is %1 on %2")
             .arg(QString::fromLatin1(version ? version : "unknown"),
                  QString::fromLatin1(renderer ? renderer : "unknown"));
+    keepFrameMemory(renderer);
     if (auto fault = makeCityVariant(0))
         return fault;
     QOpenGLExtraFunctions& gl = *this;

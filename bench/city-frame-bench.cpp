@@ -1,11 +1,21 @@
 // Draws a city through the real city view at 1440 x 900 while orbiting, and prints one JSON line:
 // the GL renderer, the blocks, frames per second and frame-time percentiles while orbiting, the
-// time from start to the first picture (scan + layout + first frame), the buffer uploads made while
+// time from the process's start to the city's first picture, the buffer uploads made while
 // orbiting and the frames drawn in the two seconds after the camera settled.
+// As in the program, the window stands with an empty city while the scan runs on a worker, and the
+// city is set once it is laid out: `first_picture_seconds` is the scan, the layout and the first
+// frame that holds the city, counted from the start of the process (the window's own start runs
+// beside the scan; `window_seconds` is when its empty view was first shown), and
+// `first_frame_seconds` that first frame alone, from the city set to its picture swapped, with the
+// render thread's processor time in it (`first_frame_render_ms`; the window's own start is in it
+// too when the window came later than the city).
 //   city-frame-bench PATH | --blocks N [--seconds S] [--png FILE] [--overlays [--lens reclaim]]
 // --png saves the settled picture, for a look at what was measured. --overlays (with PATH) lays the
 // Overview's place pins and three live pings over the city, and adds the main thread's time in the
-// pin layer per orbiting frame (ms_layers_p95) and the pins shown. --lens reclaim marks every
+// pin layer per orbiting frame (ms_layers_p95), the pins shown, and the processor time per frame of
+// the bare orbit beside it (`cpu_ms_per_frame_without_overlays`, `render_ms_per_frame_without_overlays`).
+// `render_ms_per_frame` is the scene graph's render thread alone: with llvmpipe it shades and bins
+// the city there, and the window waits for it. --lens reclaim marks every
 // folder of the city in both runs and lays only the reclaim lens's pins over them: as many as
 // the placement stands (`pins`) on the mark labels (`mark_labels`).
 // Run it under Xvfb with QT_QPA_PLATFORM=xcb.
@@ -32,13 +42,18 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -82,6 +97,15 @@ double processSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Processor seconds of one thread so far.
+double threadSeconds(pthread_t thread) {
+    clockid_t clock{};
+    timespec now{};
+    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &now) != 0)
+        return 0;
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 double percentile(std::vector<double> values, double p) {
     if (values.empty())
         return 0;
@@ -92,6 +116,9 @@ double percentile(std::vector<double> values, double p) {
 } // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const auto elapsed = [&sinceStart] { return double(sinceStart.nsecsElapsed()) / 1e9; };
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     if (argc < 2) {
@@ -138,10 +165,54 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    QElapsedTimer sinceStart;
-    sinceStart.start();
+    CityScene scene;
+    QQuickWindow window;
+    window.resize(1440, 900);
+    auto* view = new CityView(window.contentItem());
+    view->setSize({1440, 900});
+    view->setScene(&scene);
+    std::string renderer;
+    // Written once by the render thread before its first frame; the flag publishes them.
+    pthread_t renderThread{};
+    std::atomic<bool> renderThreadKnown = false;
+    QObject::connect(
+        &window, &QQuickWindow::beforeRendering, &window,
+        [&] {
+            if (!renderThreadKnown)
+                if (auto* gl = QOpenGLContext::currentContext()) {
+                    renderer = reinterpret_cast<const char*>(gl->functions()->glGetString(GL_RENDERER));
+                    renderThread = pthread_self();
+                    renderThreadKnown = true;
+                }
+        },
+        Qt::DirectConnection);
+    // The render thread's processor seconds so far, 0 before its first frame.
+    const auto renderSeconds = [&] { return renderThreadKnown ? threadSeconds(renderThread) : 0.0; };
+    const auto& stats = *view->renderStats();
+    // A frame synchronised after the city was set holds it: the GUI thread stepped the scene for
+    // that frame after setting the city. Read on the render thread: when the first frame came and
+    // whether the city was shown.
+    std::atomic<bool> cityWasSet = false, frameHoldsCity = false, cityShown = false;
+    std::atomic<double> windowSeconds = 0;
+    QObject::connect(
+        &window, &QQuickWindow::beforeSynchronizing, &window, [&] { frameHoldsCity = cityWasSet.load(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [&] {
+            if (windowSeconds == 0)
+                windowSeconds = elapsed();
+            if (frameHoldsCity)
+                cityShown = true;
+        },
+        Qt::DirectConnection);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    window.show();
+
     City city;
-    double scanSeconds = 0;
+    const double scanStart = elapsed();
+    double scanEnd = scanStart;
     // With overlays the folder is scanned by a session, which names the pins as the Overview does.
     std::unique_ptr<ScanSession> session;
     if (blocks >= 0) {
@@ -158,35 +229,24 @@ int main(int argc, char** argv) {
             std::cerr << "the scan of " << path << " gave no result\n";
             return 1;
         }
-        scanSeconds = double(sinceStart.nsecsElapsed()) / 1e9;
+        scanEnd = elapsed();
         city = CityBuilder().build(session->result()->tree, {}, {});
     } else {
-        const ScanResult scan = Scanner().scan(ScanConfiguration(path, 0), [](const ScanProgress&) {});
-        scanSeconds = double(sinceStart.nsecsElapsed()) / 1e9;
-        city = CityBuilder().build(scan.tree, {}, {});
+        std::optional<ScanResult> scan;
+        std::atomic<bool> scanned = false;
+        std::thread worker([&] {
+            scan = Scanner().scan(ScanConfiguration(path, 0), [](const ScanProgress&) {});
+            scanned = true;
+        });
+        QTest::qWaitFor([&] { return scanned.load(); }, 600000);
+        worker.join();
+        scanEnd = elapsed();
+        city = CityBuilder().build(scan->tree, {}, {});
     }
-    const double layoutDone = double(sinceStart.nsecsElapsed()) / 1e9;
 
-    CityScene scene;
-    QQuickWindow window;
-    window.resize(1440, 900);
-    auto* view = new CityView(window.contentItem());
-    view->setSize({1440, 900});
-    view->setScene(&scene);
-    std::string renderer;
-    QObject::connect(
-        &window, &QQuickWindow::beforeRendering, &window,
-        [&] {
-            if (renderer.empty())
-                if (auto* gl = QOpenGLContext::currentContext())
-                    renderer = reinterpret_cast<const char*>(gl->functions()->glGetString(GL_RENDERER));
-        },
-        Qt::DirectConnection);
     const std::size_t blockCount = city.blocks.size();
 
     // The pin layer's share of the main thread: from the scene's label change to the pins placed.
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
     std::unique_ptr<QObject> pinLayer, pingLayer;
     QElapsedTimer layerTimer;
     double layerMs = 0;
@@ -234,6 +294,8 @@ int main(int argc, char** argv) {
         pings->showPings(std::move(given));
     };
 
+    const double citySet = elapsed();
+    const double renderAtCity = renderSeconds();
     scene.setCity(std::move(city), false);
     // The lens's marks are drawn with and without its pins: the ratio is the pins' alone.
     if (reclaimLens) {
@@ -249,10 +311,10 @@ int main(int argc, char** argv) {
         scene.setMarks(std::move(marks), std::move(tags));
         scene.setMarking(true);
     }
-    window.show();
-    const auto& stats = *view->renderStats();
-    QTest::qWaitFor([&] { return stats.frames > 0; }, 60000);
-    const double firstPicture = double(sinceStart.nsecsElapsed()) / 1e9;
+    cityWasSet = true;
+    QTest::qWaitFor([&] { return cityShown.load(); }, 60000);
+    const double firstPicture = elapsed();
+    const double firstFrameRender = renderSeconds() - renderAtCity;
 
     // Orbit: each drawn frame turns the camera a little more, so drawing never pauses.
     std::vector<double> intervals;
@@ -277,21 +339,26 @@ int main(int argc, char** argv) {
     });
     // With overlays, the same orbit first without them: the frame rate they leave is the ratio.
     std::vector<double> bare;
+    double bareCpu = 0, bareRender = 0;
     if (overlays) {
+        const double cpuStart = processSeconds(), renderStart = renderSeconds();
         scene.orbit({6, 0});
         QTest::qWait(int(seconds * 1000));
+        bareCpu = processSeconds() - cpuStart;
+        bareRender = renderSeconds() - renderStart;
         bare = std::move(intervals);
         intervals.clear();
         frameTimer.invalidate();
         addOverlays();
     }
-    const int uploadsBefore = stats.uploads;
-    const double cpuBefore = processSeconds();
+    const int uploadsOrbitStart = stats.uploads;
+    const double cpuBefore = processSeconds(), renderBefore = renderSeconds();
     scene.orbit({6, 0});
     QTest::qWait(int(seconds * 1000));
     orbiting = false;
     const double cpuWhileOrbiting = processSeconds() - cpuBefore;
-    const int uploadsWhileOrbiting = stats.uploads - uploadsBefore;
+    const double renderWhileOrbiting = renderSeconds() - renderBefore;
+    const int uploadsWhileOrbiting = stats.uploads - uploadsOrbitStart;
     QTest::qWaitFor([&] { return !view->isDrawing(); }, 30000);
     QTest::qWait(200);
     const int framesSettled = stats.frames;
@@ -300,6 +367,9 @@ int main(int argc, char** argv) {
     if (!png.empty())
         window.grabWindow().save(QString::fromStdString(png));
 
+    const auto perFrame = [](double seconds, const std::vector<double>& frames) {
+        return frames.empty() ? 0.0 : seconds * 1000 / double(frames.size());
+    };
     const auto fps = [](const std::vector<double>& frames) {
         double total = 0;
         for (const double ms : frames)
@@ -312,10 +382,14 @@ int main(int argc, char** argv) {
         {"fps", fps(intervals)},
         {"ms_p50", percentile(intervals, 0.5)},
         {"ms_p95", percentile(intervals, 0.95)},
-        {"cpu_ms_per_frame", intervals.empty() ? 0.0 : cpuWhileOrbiting * 1000 / double(intervals.size())},
+        {"cpu_ms_per_frame", perFrame(cpuWhileOrbiting, intervals)},
+        {"render_ms_per_frame", perFrame(renderWhileOrbiting, intervals)},
         {"first_picture_seconds", firstPicture},
-        {"scan_seconds", scanSeconds},
-        {"layout_seconds", layoutDone - scanSeconds},
+        {"first_frame_seconds", firstPicture - citySet},
+        {"first_frame_render_ms", firstFrameRender * 1000},
+        {"window_seconds", windowSeconds.load()},
+        {"scan_seconds", scanEnd - scanStart},
+        {"layout_seconds", citySet - scanEnd},
         {"uploads_while_orbiting", uploadsWhileOrbiting},
         {"frames_after_settle", framesAfterSettle},
         {"failed", bool(stats.failed)},
@@ -324,6 +398,8 @@ int main(int argc, char** argv) {
         line["overlays"] = true;
         line["fps_without_overlays"] = fps(bare);
         line["fps_kept"] = fps(bare) > 0 ? fps(intervals) / fps(bare) : 0.0;
+        line["cpu_ms_per_frame_without_overlays"] = perFrame(bareCpu, bare);
+        line["render_ms_per_frame_without_overlays"] = perFrame(bareRender, bare);
         line["ms_layers_p50"] = percentile(layerFrames, 0.5);
         line["ms_layers_p95"] = percentile(layerFrames, 0.95);
         line["pins"] = reclaimLens ? lensPins->pins()->count() : pins->pins()->count();

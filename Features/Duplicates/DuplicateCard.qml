@@ -41,11 +41,18 @@ Rectangle {
     Flickable {
         id: body
 
-        anchors { top: picture.bottom; bottom: footer.top; left: parent.left; right: parent.right }
+        anchors {
+            top: picture.bottom
+            bottom: footer.top
+            left: parent.left
+            right: parent.right
+        }
         contentHeight: column.height + 28
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+        }
 
         Column {
             id: column
@@ -95,13 +102,19 @@ Rectangle {
                 spacing: 6
 
                 Repeater {
-                    model: [
-                        { value: root.group.each, label: qsTr("Each"), help: "" },
-                        { value: root.group.count, label: qsTr("Copies"),
-                          help: qsTr("Copies have the same size, the same start and end, and the same SHA-256 of the whole file") },
-                        { value: root.group.freed, label: root.group.freesTitle,
-                          help: qsTr("What moving the extra copies frees; a clone or a hard link frees less") }
-                    ]
+                    model: [{
+                            "value": root.group.each,
+                            "label": qsTr("Each"),
+                            "help": ""
+                        }, {
+                            "value": root.group.count,
+                            "label": qsTr("Copies"),
+                            "help": qsTr("Copies have the same size, the same start and end, and the same SHA-256 of the whole file")
+                        }, {
+                            "value": root.group.freed,
+                            "label": root.group.freesTitle,
+                            "help": qsTr("What moving the extra copies frees; a clone or a hard link frees less")
+                        }]
 
                     Rectangle {
                         id: cardTile
@@ -174,7 +187,11 @@ Rectangle {
     Row {
         id: footer
 
-        anchors { bottom: parent.bottom; left: parent.left; margins: 14 }
+        anchors {
+            bottom: parent.bottom
+            left: parent.left
+            margins: 14
+        }
         spacing: 6
 
         Symbol {

@@ -25,7 +25,12 @@ Rectangle {
     Row {
         id: content
 
-        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 8 }
+        anchors {
+            left: parent.left
+            right: parent.right
+            verticalCenter: parent.verticalCenter
+            margins: 8
+        }
         spacing: 10
 
         CheckBox {
@@ -100,13 +105,13 @@ Rectangle {
             readonly property string help: {
                 switch (row.modelData.trailing) {
                 case "keep":
-                    return qsTr("The copy that stays. Before moving the others, KELVARIN checks it is still here and unchanged.")
+                    return qsTr("The copy that stays. Before moving the others, KELVARIN checks it is still here and unchanged.");
                 case "inReview":
-                    return qsTr("In Review")
+                    return qsTr("In Review");
                 case "badge":
-                    return row.modelData.badgeHelp
+                    return row.modelData.badgeHelp;
                 default:
-                    return ""
+                    return "";
                 }
             }
 
@@ -118,12 +123,8 @@ Rectangle {
                 Symbol {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: row.modelData.trailing !== "keepThis"
-                    name: row.modelData.trailing === "keep" ? "crown.fill"
-                        : row.modelData.trailing === "inReview" ? "tray.full.fill"
-                        : row.modelData.badgeSymbol || "doc"
-                    color: row.modelData.trailing === "keep" ? Scheme.palette.success.step11
-                         : row.modelData.trailing === "inReview" ? Scheme.palette.accent.step11
-                         : Scheme.palette.neutral.step11
+                    name: row.modelData.trailing === "keep" ? "crown.fill" : row.modelData.trailing === "inReview" ? "tray.full.fill" : row.modelData.badgeSymbol || "doc"
+                    color: row.modelData.trailing === "keep" ? Scheme.palette.success.step11 : row.modelData.trailing === "inReview" ? Scheme.palette.accent.step11 : Scheme.palette.neutral.step11
                     size: 11
                 }
 
@@ -131,8 +132,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: row.modelData.trailing === "keep" || row.modelData.trailing === "badge"
                     text: row.modelData.trailing === "keep" ? qsTr("Keep") : row.modelData.badgeLabel
-                    color: row.modelData.trailing === "keep" ? Scheme.palette.success.step11
-                                                             : Scheme.palette.neutral.step11
+                    color: row.modelData.trailing === "keep" ? Scheme.palette.success.step11 : Scheme.palette.neutral.step11
                     font.pixelSize: row.modelData.trailing === "keep" ? 12 : 10
                     font.bold: row.modelData.trailing === "keep"
                 }

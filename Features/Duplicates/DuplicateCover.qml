@@ -19,8 +19,7 @@ Item {
     property bool isCloud: false
     readonly property color tintColor: tint !== "" ? Scheme.palette[tint] : Scheme.palette.neutral.step9
     // The picture itself, asked at twice the longer side (whole points); an icon when there is none.
-    readonly property string thumbnailSource: isCloud || pathKey === "" || kind !== "image" ? ""
-        : "image://fileicon/thumb/" + pathKey + "/" + 2 * Math.floor(Math.max(width, height))
+    readonly property string thumbnailSource: isCloud || pathKey === "" || kind !== "image" ? "" : "image://fileicon/thumb/" + pathKey + "/" + 2 * Math.floor(Math.max(width, height))
     readonly property string iconSource: pathKey === "" ? "" : "image://fileicon/file/" + pathKey
     // What is loading: the picture first, then the icon when the picture fails.
     property bool triesIcon: false
@@ -31,8 +30,7 @@ Item {
     property string shownSource: ""
     property bool shownIsThumbnail: false
     readonly property bool hasImage: shownSource !== "" && image.status === Image.Ready
-    readonly property rect placement: root.model.coverPlacement(width, height, image.implicitWidth,
-                                                                image.implicitHeight)
+    readonly property rect placement: root.model.coverPlacement(width, height, image.implicitWidth, image.implicitHeight)
 
     clip: true
     Accessible.ignored: true
@@ -73,18 +71,18 @@ Item {
         asynchronous: true
         onStatusChanged: {
             if (source.toString() !== root.wanted || root.wanted === "")
-                return
-            const thumbnail = root.wanted === root.thumbnailSource
-            const loaded = status === Image.Ready && implicitWidth > 1
+                return;
+            const thumbnail = root.wanted === root.thumbnailSource;
+            const loaded = status === Image.Ready && implicitWidth > 1;
             if (status !== Image.Ready && status !== Image.Error)
-                return
+                return;
             if (loaded) {
-                root.shownSource = root.wanted
-                root.shownIsThumbnail = thumbnail
+                root.shownSource = root.wanted;
+                root.shownIsThumbnail = thumbnail;
             } else if (thumbnail) {
-                root.triesIcon = true
+                root.triesIcon = true;
             } else {
-                root.shownSource = ""
+                root.shownSource = "";
             }
         }
     }

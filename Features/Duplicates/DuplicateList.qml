@@ -23,8 +23,13 @@ Rectangle {
         anchors.fill: parent
         model: root.model.groupRows
         boundsBehavior: Flickable.StopAtBounds
-        footer: Item { height: 72; width: 1 }
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        footer: Item {
+            height: 72
+            width: 1
+        }
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+        }
 
         delegate: Rectangle {
             id: row
@@ -58,7 +63,11 @@ Rectangle {
             Row {
                 id: leading
 
-                anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+                anchors {
+                    left: parent.left
+                    leftMargin: 16
+                    verticalCenter: parent.verticalCenter
+                }
                 spacing: 14
 
                 DuplicateThumbnail {
@@ -110,7 +119,11 @@ Rectangle {
             Row {
                 id: trailing
 
-                anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                anchors {
+                    right: parent.right
+                    rightMargin: 16
+                    verticalCenter: parent.verticalCenter
+                }
                 spacing: 14
 
                 Rectangle {

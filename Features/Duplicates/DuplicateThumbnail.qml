@@ -21,8 +21,7 @@ Item {
     property bool isCloud: false
     readonly property color tintColor: tint !== "" ? Scheme.palette[tint] : Scheme.palette.neutral.step9
     // The picture asked for now; "" asks nothing and leaves the shown one.
-    readonly property string wanted: isCloud || pathKey === "" || kind !== "image" ? ""
-        : "image://fileicon/thumb/" + pathKey + "/" + Math.round(side * 2)
+    readonly property string wanted: isCloud || pathKey === "" || kind !== "image" ? "" : "image://fileicon/thumb/" + pathKey + "/" + Math.round(side * 2)
     // The answer shown: a picture that loaded, or "" for the symbol.
     property string shownSource: ""
     readonly property bool hasPicture: shownSource !== "" && picture.status === Image.Ready
@@ -76,11 +75,11 @@ Item {
         fillMode: picture.fillMode
         onStatusChanged: {
             if (source.toString() !== root.wanted || root.wanted === "")
-                return
+                return;
             if (status === Image.Ready)
-                root.shownSource = implicitWidth > 1 ? root.wanted : ""
+                root.shownSource = implicitWidth > 1 ? root.wanted : "";
             else if (status === Image.Error)
-                root.shownSource = ""
+                root.shownSource = "";
         }
     }
 }

@@ -29,8 +29,7 @@ Item {
         countedFiles: root.model.session.countedFiles
         startedAt: root.model.startedAt
         canScan: true
-        detail: root.model.isSessionIdle ? qsTr("Copies of the same content in your folders")
-                               : qsTr("Sizes appear at map complete")
+        detail: root.model.isSessionIdle ? qsTr("Copies of the same content in your folders") : qsTr("Sizes appear at map complete")
         isFinishing: root.isFinishing
         showsBeam: true
         artTop: 150

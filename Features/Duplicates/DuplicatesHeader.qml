@@ -21,8 +21,7 @@ Item {
         id: summary
 
         width: parent.width
-        height: root.isWide ? Math.max(totals.implicitHeight, chips.implicitHeight)
-                            : totals.implicitHeight + 14 + chips.implicitHeight
+        height: root.isWide ? Math.max(totals.implicitHeight, chips.implicitHeight) : totals.implicitHeight + 14 + chips.implicitHeight
 
         Column {
             id: totals

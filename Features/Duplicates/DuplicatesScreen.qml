@@ -33,13 +33,13 @@ SectionScreen {
         sourceComponent: {
             switch (screen.face) {
             case DuplicatesModel.LockedGate:
-                return lockedGate
+                return lockedGate;
             case DuplicatesModel.FindGate:
-                return findGate
+                return findGate;
             case DuplicatesModel.Results:
-                return results
+                return results;
             default:
-                return scanGate
+                return scanGate;
             }
         }
     }
@@ -78,16 +78,32 @@ SectionScreen {
             DuplicatesHeader {
                 id: header
 
-                anchors { left: parent.left; right: parent.right; top: parent.top }
-                anchors { leftMargin: 22; rightMargin: 22; topMargin: 18 }
+                anchors {
+                    left: parent.left
+                    right: parent.right
+                    top: parent.top
+                }
+                anchors {
+                    leftMargin: 22
+                    rightMargin: 22
+                    topMargin: 18
+                }
                 model: screen.model
             }
 
             DuplicateList {
                 id: list
 
-                anchors { left: parent.left; top: header.bottom; bottom: parent.bottom }
-                anchors { leftMargin: 22; topMargin: 16; bottomMargin: 18 }
+                anchors {
+                    left: parent.left
+                    top: header.bottom
+                    bottom: parent.bottom
+                }
+                anchors {
+                    leftMargin: 22
+                    topMargin: 16
+                    bottomMargin: 18
+                }
                 anchors.right: card.visible ? card.left : parent.right
                 anchors.rightMargin: card.visible ? 18 : 22
                 model: screen.model
@@ -106,14 +122,22 @@ SectionScreen {
 
                 readonly property string groupID: screen.model.card.id ?? ""
 
-                anchors { right: parent.right; top: header.bottom; bottom: parent.bottom }
-                anchors { rightMargin: 22; topMargin: 16; bottomMargin: 18 }
+                anchors {
+                    right: parent.right
+                    top: header.bottom
+                    bottom: parent.bottom
+                }
+                anchors {
+                    rightMargin: 22
+                    topMargin: 16
+                    bottomMargin: 18
+                }
                 width: 300
                 visible: groupID !== ""
                 active: visible
                 onGroupIDChanged: {
-                    active = false
-                    active = visible
+                    active = false;
+                    active = visible;
                 }
                 sourceComponent: DuplicateCard {
                     model: screen.model

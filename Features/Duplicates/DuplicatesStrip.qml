@@ -58,7 +58,10 @@ Item {
                     Rectangle {
                         anchors.fill: parent
                         gradient: Gradient {
-                            GradientStop { position: 0.5; color: "transparent" }
+                            GradientStop {
+                                position: 0.5
+                                color: "transparent"
+                            }
                             GradientStop {
                                 position: 1
                                 color: Qt.rgba(root.ground.r, root.ground.g, root.ground.b, 0.85)
@@ -67,7 +70,12 @@ Item {
                     }
 
                     Column {
-                        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 10 }
+                        anchors {
+                            left: parent.left
+                            right: parent.right
+                            bottom: parent.bottom
+                            margins: 10
+                        }
                         spacing: 1
 
                         Text {
@@ -89,7 +97,11 @@ Item {
                 }
 
                 Rectangle {
-                    anchors { top: parent.top; right: parent.right; margins: 7 }
+                    anchors {
+                        top: parent.top
+                        right: parent.right
+                        margins: 7
+                    }
                     width: count.implicitWidth + 14
                     height: count.implicitHeight + 4
                     radius: height / 2
@@ -107,16 +119,13 @@ Item {
                 }
 
                 Rectangle {
-                    readonly property color tint: segment.modelData.tint !== ""
-                                                  ? Scheme.palette[segment.modelData.tint]
-                                                  : Scheme.palette.neutral.step9
+                    readonly property color tint: segment.modelData.tint !== "" ? Scheme.palette[segment.modelData.tint] : Scheme.palette.neutral.step9
 
                     anchors.fill: parent
                     radius: 12
                     color: "transparent"
                     border.width: segment.modelData.selected ? 2 : 1
-                    border.color: segment.modelData.selected ? Scheme.palette.neutral.step12
-                                                             : Qt.rgba(tint.r, tint.g, tint.b, 0.35)
+                    border.color: segment.modelData.selected ? Scheme.palette.neutral.step12 : Qt.rgba(tint.r, tint.g, tint.b, 0.35)
                 }
 
                 MouseArea {
@@ -138,7 +147,12 @@ Item {
             color: Scheme.palette.neutral.step3
 
             Column {
-                anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 10 }
+                anchors {
+                    left: parent.left
+                    right: parent.right
+                    bottom: parent.bottom
+                    margins: 10
+                }
                 spacing: 2
 
                 Text {

@@ -6,7 +6,7 @@ import Kelvarin.HUD
 Item {
     id: root
 
-    signal activated()
+    signal activated
 
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight

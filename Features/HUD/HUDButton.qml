@@ -26,13 +26,26 @@ T.Button {
     containmentMask: shape
     Accessible.name: text
 
-    onGlowsChanged: if (glows && !Theme.reduceMotion) pulse.restart()
+    onGlowsChanged: if (glows && !Theme.reduceMotion)
+        pulse.restart()
 
     SequentialAnimation {
         id: pulse
 
-        NumberAnimation { target: control; property: "glowPhase"; to: 0.7; duration: 1100; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: control; property: "glowPhase"; to: 0.35; duration: 1100; easing.type: Easing.InOutQuad }
+        NumberAnimation {
+            target: control
+            property: "glowPhase"
+            to: 0.7
+            duration: 1100
+            easing.type: Easing.InOutQuad
+        }
+        NumberAnimation {
+            target: control
+            property: "glowPhase"
+            to: 0.35
+            duration: 1100
+            easing.type: Easing.InOutQuad
+        }
     }
 
     contentItem: Text {

@@ -25,9 +25,7 @@ Shape {
         joinStyle: ShapePath.MiterJoin
 
         PathMultiline {
-            paths: HUDGeometry.brackets(root.insetLeading, root.insetTop,
-                                        root.width - root.insetLeading - root.insetTrailing,
-                                        root.height - root.insetTop - root.insetBottom, root.length)
+            paths: HUDGeometry.brackets(root.insetLeading, root.insetTop, root.width - root.insetLeading - root.insetTrailing, root.height - root.insetTop - root.insetBottom, root.length)
         }
     }
 }

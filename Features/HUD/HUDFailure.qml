@@ -33,7 +33,8 @@ HUDFrame {
         onRetryRequested: card.retryRequested()
     }
     // Each time the card comes on screen again the probe is asked anew; activations ask it too.
-    onVisibleChanged: if (visible) lock.recheck()
+    onVisibleChanged: if (visible)
+        lock.recheck()
 
     KeyClaim {
         layer: KeyClaim.SectionGate
@@ -62,8 +63,7 @@ HUDFrame {
         },
         Text {
             objectName: "phaseWord"
-            text: card.phase === "locked" ? qsTr("Locked")
-                                          : card.phase === "waiting" ? qsTr("Waiting for access") : qsTr("Access granted")
+            text: card.phase === "locked" ? qsTr("Locked") : card.phase === "waiting" ? qsTr("Waiting for access") : qsTr("Access granted")
             font: HUDType.label
             color: card.tone.step9
             Accessible.name: text + ", " + detailText.text
@@ -75,9 +75,7 @@ HUDFrame {
             id: detailText
 
             objectName: "detail"
-            text: card.phase === "locked" ? card.detail
-                                          : card.phase === "waiting" ? qsTr("Turn on KELVARIN in Full Disk Access")
-                                                                     : qsTr("Ready to read it again")
+            text: card.phase === "locked" ? card.detail : card.phase === "waiting" ? qsTr("Turn on KELVARIN in Full Disk Access") : qsTr("Ready to read it again")
             font: HUDType.label
             color: card.tone.step11
             Accessible.ignored: true

@@ -86,11 +86,25 @@ HUDFrame {
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 // Gradient stops are not items and cannot see the gate's scheme: read it through the gate.
-                GradientStop { position: 0; color: gate.tone.faded(9, 0) }
-                GradientStop { position: 1; color: gate.tone.faded(9, 0.2) }
+                GradientStop {
+                    position: 0
+                    color: gate.tone.faded(9, 0)
+                }
+                GradientStop {
+                    position: 1
+                    color: gate.tone.faded(9, 0.2)
+                }
             }
-            Behavior on x { NumberAnimation { duration: 200 } }
-            Behavior on width { NumberAnimation { duration: 200 } }
+            Behavior on x  {
+                NumberAnimation {
+                    duration: 200
+                }
+            }
+            Behavior on width  {
+                NumberAnimation {
+                    duration: 200
+                }
+            }
         }
 
         Rectangle {
@@ -105,7 +119,11 @@ HUDFrame {
                 color: Scheme.palette.signal.faded(9, 0.7)
                 transparentBorder: true
             }
-            Behavior on x { NumberAnimation { duration: 200 } }
+            Behavior on x  {
+                NumberAnimation {
+                    duration: 200
+                }
+            }
         }
     }
 
@@ -132,7 +150,8 @@ HUDFrame {
             color: gate.tone.step11
             Accessible.name: text + ", " + gate.detail + (gate.alert ? ", " + gate.alert : "")
         },
-        HUDStatusDivider {},
+        HUDStatusDivider {
+        },
         Text {
             objectName: "detail"
             text: gate.detail
@@ -198,8 +217,17 @@ HUDFrame {
             Accessible.role: Accessible.StaticText
             Accessible.name: qsTr("Files") + ", " + model.filesText
 
-            Text { text: qsTr("Files"); font: HUDType.label; color: Scheme.palette.signal.step9 }
-            Text { objectName: "filesValue"; text: model.filesText; font: HUDType.mono(12); color: Scheme.palette.signal.step12 }
+            Text {
+                text: qsTr("Files")
+                font: HUDType.label
+                color: Scheme.palette.signal.step9
+            }
+            Text {
+                objectName: "filesValue"
+                text: model.filesText
+                font: HUDType.mono(12)
+                color: Scheme.palette.signal.step12
+            }
         }
 
         Row {
@@ -208,8 +236,17 @@ HUDFrame {
             Accessible.role: Accessible.StaticText
             Accessible.name: qsTr("Elapsed") + ", " + elapsed.text
 
-            Text { text: qsTr("Elapsed"); font: HUDType.label; color: Scheme.palette.signal.step9 }
-            Text { objectName: "elapsedValue"; text: elapsed.text; font: HUDType.mono(12); color: Scheme.palette.signal.step12 }
+            Text {
+                text: qsTr("Elapsed")
+                font: HUDType.label
+                color: Scheme.palette.signal.step9
+            }
+            Text {
+                objectName: "elapsedValue"
+                text: elapsed.text
+                font: HUDType.mono(12)
+                color: Scheme.palette.signal.step12
+            }
         }
 
         T.Button {

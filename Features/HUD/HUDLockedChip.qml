@@ -19,7 +19,8 @@ T.AbstractButton {
     Accessible.name: qsTr("4 zones locked") + ", " + qsTr("Unlock")
     C.ToolTip.visible: hovered
     C.ToolTip.text: qsTr("Turn on Full Disk Access in System Settings")
-    onClicked: if (settingsLink.toString() !== "") Qt.openUrlExternally(settingsLink)
+    onClicked: if (settingsLink.toString() !== "")
+        Qt.openUrlExternally(settingsLink)
 
     background: Rectangle {
         color: "transparent"

@@ -36,9 +36,7 @@ Column {
             width: root.width
             spacing: 5
             Accessible.role: Accessible.StaticText
-            Accessible.name: modelData.title + ", " + (modelData.isLocked ? qsTr("Locked")
-                                                                          : row.hasValue ? modelData.value
-                                                                                         : qsTr("Not scanned yet"))
+            Accessible.name: modelData.title + ", " + (modelData.isLocked ? qsTr("Locked") : row.hasValue ? modelData.value : qsTr("Not scanned yet"))
 
             RowLayout {
                 width: parent.width

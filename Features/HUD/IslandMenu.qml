@@ -25,7 +25,8 @@ AbstractButton {
     Accessible.description: value
     onClicked: popup.open()
     // A menu that is disabled while open, as when a scan starts, closes: nothing in it may be chosen.
-    onEnabledChanged: if (!enabled) popup.close()
+    onEnabledChanged: if (!enabled)
+        popup.close()
 
     contentItem: IslandIcon {
         id: icon
@@ -42,7 +43,9 @@ AbstractButton {
     ToolTip.text: value
 
     // Items report a choice through this, so the menu closes after any of them.
-    function close() { popup.close() }
+    function close() {
+        popup.close();
+    }
 
     Popup {
         id: popup

@@ -21,7 +21,8 @@ AbstractButton {
     Accessible.role: isHeading ? Accessible.StaticText : Accessible.MenuItem
     Accessible.name: text
     Accessible.checked: isChosen
-    onClicked: if (menu) menu.close()
+    onClicked: if (menu)
+        menu.close()
 
     background: Rectangle {
         radius: 6

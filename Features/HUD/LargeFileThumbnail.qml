@@ -23,10 +23,7 @@ Item {
     readonly property color tintColor: tint !== "" ? Scheme.palette[tint] : Scheme.palette.neutral.step9
     // The picture asked for; a reused row asks again under its new id, and the image shows only
     // the answer for the id it holds now.
-    readonly property string pictureSource: pathHex === "" ? ""
-        : (isPackage ? hasNode : previewable && kind === "image")
-            ? "image://fileicon/thumb/" + pathHex + "/" + Math.round(side * 2)
-        : ""
+    readonly property string pictureSource: pathHex === "" ? "" : (isPackage ? hasNode : previewable && kind === "image") ? "image://fileicon/thumb/" + pathHex + "/" + Math.round(side * 2) : ""
     readonly property bool hasPicture: picture.hasIcon
 
     implicitWidth: side

@@ -17,7 +17,7 @@ Item {
     // that is on, neutral step 4 for an off chip under the pointer, else step 3.
     readonly property string fill: isOn ? (isNeutral ? "neutralOn" : "tintedOn") : isHovered ? "hovered" : "off"
 
-    signal clicked()
+    signal clicked
 
     objectName: "largeFilesChip"
     implicitWidth: label.implicitWidth + 24
@@ -29,10 +29,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: root.fill === "neutralOn" ? Scheme.palette.neutral.step5
-             : root.fill === "tintedOn" ? Qt.rgba(root.color.r, root.color.g, root.color.b, 0.24)
-             : root.fill === "hovered" ? Scheme.palette.neutral.step4
-             : Scheme.palette.neutral.step3
+        color: root.fill === "neutralOn" ? Scheme.palette.neutral.step5 : root.fill === "tintedOn" ? Qt.rgba(root.color.r, root.color.g, root.color.b, 0.24) : root.fill === "hovered" ? Scheme.palette.neutral.step4 : Scheme.palette.neutral.step3
     }
 
     Row {

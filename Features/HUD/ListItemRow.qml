@@ -20,8 +20,8 @@ Item {
     property string goHelp
     default property alias icon: iconSlot.data
 
-    signal open()
-    signal go()
+    signal open
+    signal go
 
     implicitHeight: main.implicitHeight
     Accessible.role: Accessible.Button

@@ -12,7 +12,7 @@ Item {
     property color symbolColor: Scheme.palette.accent.step11
     property bool fillsOnHover: false
 
-    signal activated()
+    signal activated
 
     implicitWidth: 32
     implicitHeight: 32

@@ -9,7 +9,7 @@ Rectangle {
     property Component toolbarControls: null
 
     // Asks for the settings where access to every file is granted.
-    signal grantAccess()
+    signal grantAccess
 
     color: "transparent"
 }

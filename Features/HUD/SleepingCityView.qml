@@ -42,8 +42,7 @@ Item {
         amberColor: Scheme.palette.warning.step9
         darkColor: Scheme.palette.signal.step1
         shadowColor: Scheme.palette.neutral.step1
-        categoryColors: [Scheme.palette.applications, Scheme.palette.documents, Scheme.palette.developer,
-            Scheme.palette.media, Scheme.palette.appData, Scheme.palette.system]
+        categoryColors: [Scheme.palette.applications, Scheme.palette.documents, Scheme.palette.developer, Scheme.palette.media, Scheme.palette.appData, Scheme.palette.system]
     }
 
     Repeater {

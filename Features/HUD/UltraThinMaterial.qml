@@ -19,23 +19,24 @@ Item {
 
     visible: !Theme.reduceTransparency
 
-    Component.onCompleted: if (!behind) behind = nearestBackdrop()
+    Component.onCompleted: if (!behind)
+        behind = nearestBackdrop()
 
     function nearestBackdrop() {
-        const ancestors = []
+        const ancestors = [];
         for (let item = parent; item; item = item.parent) {
-            ancestors.push(item)
+            ancestors.push(item);
             if (item.materialBackdrop !== undefined && item.materialBackdrop !== null)
-                return ancestors.includes(item.materialBackdrop) ? null : item.materialBackdrop
+                return ancestors.includes(item.materialBackdrop) ? null : item.materialBackdrop;
         }
-        return null
+        return null;
     }
 
     // The arguments are what moves this item over the backdrop: its size, the backdrop's size (a
     // resized window lays the toolbar out again) and the places of the holders in their rows.
     function rectBehind(behindWidth, behindHeight, holderX, holderParentX) {
-        const corner = material.mapToItem(material.behind, 0, 0)
-        return Qt.rect(corner.x, corner.y, material.width, material.height)
+        const corner = material.mapToItem(material.behind, 0, 0);
+        return Qt.rect(corner.x, corner.y, material.width, material.height);
     }
 
     SwayWatch {
@@ -50,13 +51,10 @@ Item {
         anchors.fill: parent
         visible: false
         live: !sway.swaying
-        onLiveChanged: if (live) scheduleUpdate()
+        onLiveChanged: if (live)
+            scheduleUpdate()
         sourceItem: material.copiesBehind ? material.behind : null
-        sourceRect: material.copiesBehind
-                    ? material.rectBehind(material.behind.width, material.behind.height,
-                                          material.parent ? material.parent.x + material.parent.y : 0,
-                                          material.parent && material.parent.parent ? material.parent.parent.x : 0)
-                    : Qt.rect(0, 0, 0, 0)
+        sourceRect: material.copiesBehind ? material.rectBehind(material.behind.width, material.behind.height, material.parent ? material.parent.x + material.parent.y : 0, material.parent && material.parent.parent ? material.parent.parent.x : 0) : Qt.rect(0, 0, 0, 0)
     }
 
     FastBlur {

@@ -18,9 +18,9 @@ Rectangle {
     readonly property var display: LargeFilesLook.statusDisplay(row.status ?? "available", row.statusDetail ?? "")
     readonly property color tintColor: (row.tint ?? "") !== "" ? Scheme.palette[row.tint] : Scheme.palette.neutral.step9
 
-    signal previewRequested()
-    signal revealRequested()
-    signal folderRequested()
+    signal previewRequested
+    signal revealRequested
+    signal folderRequested
 
     objectName: "largeFileInspector"
     width: 300
@@ -123,13 +123,19 @@ Rectangle {
             spacing: 8
 
             Repeater {
-                model: [
-                    { symbol: "internaldrive", value: (ByteUnitsStore.binary, ByteUnitsStore.format(root.row.allocated ?? 0)),
-                      label: qsTr("On disk") },
-                    { symbol: "pencil", value: root.row.modified ? LargeFilesLook.monthYear(root.row.modified) : "", label: qsTr("Modified") },
-                    { symbol: "eye", value: root.hasLastOpened ? LargeFilesLook.monthYear(root.row.lastOpened) : qsTr("Unknown"),
-                      label: qsTr("Opened") }
-                ]
+                model: [{
+                        "symbol": "internaldrive",
+                        "value": (ByteUnitsStore.binary, ByteUnitsStore.format(root.row.allocated ?? 0)),
+                        "label": qsTr("On disk")
+                    }, {
+                        "symbol": "pencil",
+                        "value": root.row.modified ? LargeFilesLook.monthYear(root.row.modified) : "",
+                        "label": qsTr("Modified")
+                    }, {
+                        "symbol": "eye",
+                        "value": root.hasLastOpened ? LargeFilesLook.monthYear(root.row.lastOpened) : qsTr("Unknown"),
+                        "label": qsTr("Opened")
+                    }]
 
                 Rectangle {
                     id: factTile
@@ -176,7 +182,9 @@ Rectangle {
                 }
             }
 
-            HoverHandler { id: factsHover }
+            HoverHandler {
+                id: factsHover
+            }
             ToolTip.visible: factsHover.hovered && root.sizeTooltip !== ""
             ToolTip.delay: Theme.toolTipDelay
             ToolTip.text: root.sizeTooltip
@@ -189,11 +197,25 @@ Rectangle {
             spacing: 8
 
             Repeater {
-                model: [
-                    { key: "preview", title: qsTr("Preview"), symbol: "eye", tip: "", enabled: root.row.previewable ?? false },
-                    { key: "finder", title: qsTr("Finder"), symbol: "folder", tip: qsTr("Show in Finder"), enabled: true },
-                    { key: "folder", title: qsTr("Folder"), symbol: "arrow.up.forward", tip: qsTr("Open Enclosing Folder"), enabled: true }
-                ]
+                model: [{
+                        "key": "preview",
+                        "title": qsTr("Preview"),
+                        "symbol": "eye",
+                        "tip": "",
+                        "enabled": root.row.previewable ?? false
+                    }, {
+                        "key": "finder",
+                        "title": qsTr("Finder"),
+                        "symbol": "folder",
+                        "tip": qsTr("Show in Finder"),
+                        "enabled": true
+                    }, {
+                        "key": "folder",
+                        "title": qsTr("Folder"),
+                        "symbol": "arrow.up.forward",
+                        "tip": qsTr("Open Enclosing Folder"),
+                        "enabled": true
+                    }]
 
                 AbstractButton {
                     id: action
@@ -208,11 +230,11 @@ Rectangle {
                     Accessible.name: modelData.title
                     onClicked: {
                         if (modelData.key === "preview")
-                            root.previewRequested()
+                            root.previewRequested();
                         else if (modelData.key === "finder")
-                            root.revealRequested()
+                            root.revealRequested();
                         else
-                            root.folderRequested()
+                            root.folderRequested();
                     }
 
                     background: Rectangle {

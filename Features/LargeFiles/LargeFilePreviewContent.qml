@@ -28,8 +28,7 @@ Rectangle {
         visible: root.isImage
         asynchronous: true
         fillMode: Image.PreserveAspectFit
-        source: root.isImage && root.isShown && (root.row.pathHex ?? "") !== ""
-                ? "image://fileicon/thumb/" + root.row.pathHex + "/1024" : ""
+        source: root.isImage && root.isShown && (root.row.pathHex ?? "") !== "" ? "image://fileicon/thumb/" + root.row.pathHex + "/1024" : ""
     }
 
     Column {

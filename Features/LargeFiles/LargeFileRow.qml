@@ -37,7 +37,7 @@ Item {
     readonly property color tintColor: tint !== "" ? Scheme.palette[tint] : Scheme.palette.neutral.step9
 
     signal toggled(bool checked)
-    signal selected()
+    signal selected
     signal menuRequested(real x, real y)
 
     objectName: "largeFileRow"

@@ -23,7 +23,8 @@ Row {
         color: Scheme.palette.neutral.step12
         isNeutral: true
         isOn: root.chips.length === 0
-        onClicked: if (root.chips.length !== 0) root.chosen([])
+        onClicked: if (root.chips.length !== 0)
+            root.chosen([])
     }
 
     Repeater {
@@ -38,10 +39,10 @@ Row {
             color: modelData.category !== "" ? Scheme.palette[modelData.category] : Scheme.palette.neutral.step9
             isOn: root.chips.indexOf(modelData.key) >= 0
             onClicked: {
-                const next = root.chips.filter(key => key !== modelData.key)
+                const next = root.chips.filter(key => key !== modelData.key);
                 if (!isOn)
-                    next.push(modelData.key)
-                root.chosen(next)
+                    next.push(modelData.key);
+                root.chosen(next);
             }
         }
     }

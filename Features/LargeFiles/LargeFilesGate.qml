@@ -30,15 +30,16 @@ HUDGate {
     isFinishing: section.isFinishing
     detail: section.gateDetail
     alert: isIdle && accessLocked ? qsTr("4 zones will stay dark") : ""
-    footnote: isIdle && (!section.startupShown || section.disconnected)
-              ? qsTr("Files on this disk can be looked at but not sent to Review.") : ""
+    footnote: isIdle && (!section.startupShown || section.disconnected) ? qsTr("Files on this disk can be looked at but not sent to Review.") : ""
     showsBeam: true
     artTop: 150
     artLeading: 335
     artBottom: 150
     artTrailing: 335
-    onScanRequested: if (reading.session) reading.session.scan()
-    onStopRequested: if (reading.session) reading.session.stop()
+    onScanRequested: if (reading.session)
+        reading.session.scan()
+    onStopRequested: if (reading.session)
+        reading.session.stop()
 
     art: SleepingBlocksView {
         anchors.fill: parent
@@ -75,7 +76,8 @@ HUDGate {
         }
     }
 
-    trailing: LargeFilesKindReadouts {}
+    trailing: LargeFilesKindReadouts {
+    }
 
     Component.onCompleted: section.recheckAccess()
 
@@ -83,7 +85,7 @@ HUDGate {
         target: Qt.application
         function onStateChanged() {
             if (Qt.application.state === Qt.ApplicationActive)
-                gate.section.recheckAccess()
+                gate.section.recheckAccess();
         }
     }
 

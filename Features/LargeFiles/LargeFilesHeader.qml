@@ -14,15 +14,14 @@ Column {
     // Wide puts the chips beside the title block; both measured at their natural widths.
     readonly property bool isWide: titleBlock.implicitWidth + 24 + 12 + chips.implicitWidth <= width
 
-    signal grantAccess()
+    signal grantAccess
 
     objectName: "largeFilesHeader"
     spacing: 16
 
     Item {
         width: root.width
-        height: root.isWide ? Math.max(titleBlock.height, chips.height)
-                            : titleBlock.height + 14 + chips.height
+        height: root.isWide ? Math.max(titleBlock.height, chips.height) : titleBlock.height + 14 + chips.height
 
         Column {
             id: titleBlock

@@ -11,6 +11,11 @@ HUDReadoutList {
     title: qsTr("By kind")
     listWidth: 250
     rows: LargeFilesLook.chips().slice(0, 6).map(chip => ({
-        id: chip.key, title: chip.title, value: null, share: 0, swatch: null, isLocked: root.isLocked
-    }))
+                    "id": chip.key,
+                    "title": chip.title,
+                    "value": null,
+                    "share": 0,
+                    "swatch": null,
+                    "isLocked": root.isLocked
+                }))
 }

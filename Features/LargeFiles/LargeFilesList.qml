@@ -34,7 +34,9 @@ Item {
         model: root.largeFiles.rows
         bottomMargin: 80
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+        }
 
         // A fixed height, so the view knows each row's size before laying it out and makes only
         // the rows it shows.
@@ -73,14 +75,14 @@ Item {
                 isSelected: root.largeFiles.selectedRow === entry.index
                 onToggled: checked => root.largeFiles.setRowChecked(entry.index, checked)
                 onSelected: {
-                    root.largeFiles.selectRow(entry.index)
-                    list.forceActiveFocus()
+                    root.largeFiles.selectRow(entry.index);
+                    list.forceActiveFocus();
                 }
                 onMenuRequested: (x, y) => {
-                    menu.row = entry.index
-                    menu.path = entry.model.path
-                    menu.previewable = entry.model.previewable
-                    menu.popup()
+                    menu.row = entry.index;
+                    menu.path = entry.model.path;
+                    menu.previewable = entry.model.previewable;
+                    menu.popup();
                 }
             }
 
@@ -93,10 +95,10 @@ Item {
 
         Keys.onSpacePressed: event => {
             if (root.largeFiles.selectedRow < 0) {
-                event.accepted = false
-                return
+                event.accepted = false;
+                return;
             }
-            root.previewRequested(root.largeFiles.selectedRow)
+            root.previewRequested(root.largeFiles.selectedRow);
         }
     }
 
@@ -116,7 +118,8 @@ Item {
             text: qsTr("Show in Finder")
             onTriggered: root.largeFiles.revealRow(menu.row)
         }
-        MenuSeparator {}
+        MenuSeparator {
+        }
         MenuItem {
             text: qsTr("Don't Show Files in %1").arg(root.largeFiles.folderNameOfRow(menu.row))
             onTriggered: root.largeFiles.excludeFolderOfRow(menu.row)

@@ -12,9 +12,9 @@ HUDFailure {
     detail: qsTr("This disk could not be read")
     retryTitle: qsTr("Scan again")
     onRetryRequested: {
-        const session = card.section.model ? card.section.model.sessions.selected : null
+        const session = card.section.model ? card.section.model.sessions.selected : null;
         if (session)
-            session.scan()
+            session.scan();
     }
 
     art: SleepingBlocksView {
@@ -24,5 +24,7 @@ HUDFailure {
         isLive: false
     }
 
-    trailing: LargeFilesKindReadouts { isLocked: true }
+    trailing: LargeFilesKindReadouts {
+        isLocked: true
+    }
 }

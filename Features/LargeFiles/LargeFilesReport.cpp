@@ -2,6 +2,7 @@
 
 #include "Cleanup/TrashReader.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "Rules/LinuxPlaces.h"
 #include "Rules/MatchContext.h"
 #include "Rules/RuleMatcher.h"
@@ -108,14 +109,13 @@ public:
     }
 
 private:
-    void add(std::string path) {
-        while (path.size() > 1 && path.ends_with('/'))
-            path.pop_back();
-        const std::size_t slash = path.rfind('/');
-        if (slash == std::string::npos || slash + 1 == path.size())
+    void add(std::string_view given) {
+        const std::string_view path = withoutTrailingSlashes(given);
+        const PathSplit split = splitAtLastSlash(path);
+        if (!split.hasFolder || split.name.empty())
             return;
-        names_.push_back(path.substr(slash + 1));
-        paths_.push_back(std::move(path));
+        names_.emplace_back(split.name);
+        paths_.emplace_back(path);
     }
 
     std::vector<std::string> names_;

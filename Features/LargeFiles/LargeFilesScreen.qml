@@ -14,7 +14,11 @@ SectionScreen {
     readonly property alias section: filesSection
 
     objectName: "largeFilesScreen"
-    toolbarControls: Component { LargeFilesToolbar { section: screen.section } }
+    toolbarControls: Component {
+        LargeFilesToolbar {
+            section: screen.section
+        }
+    }
 
     Component.onCompleted: model.running = true
     Component.onDestruction: model.running = false

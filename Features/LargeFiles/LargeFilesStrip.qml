@@ -13,10 +13,7 @@ Item {
 
     required property LargeFilesSection section
     // Read again whenever the rows, the selection or the width change.
-    readonly property var segments: (section.model ? section.model.rows.count : 0,
-                                     section.model ? section.model.selectedRow : -1,
-                                     ByteUnitsStore.binary,
-                                     section.stripSegments(width))
+    readonly property var segments: (section.model ? section.model.rows.count : 0, section.model ? section.model.selectedRow : -1, ByteUnitsStore.binary, section.stripSegments(width))
 
     objectName: "largeFilesStrip"
     Accessible.role: Accessible.Grouping
@@ -34,8 +31,7 @@ Item {
 
                 required property var modelData
                 readonly property bool isMore: modelData.row < 0
-                readonly property color tint: modelData.tint !== "" ? Scheme.palette[modelData.tint]
-                                                                    : Scheme.palette.neutral.step9
+                readonly property color tint: modelData.tint !== "" ? Scheme.palette[modelData.tint] : Scheme.palette.neutral.step9
 
                 objectName: isMore ? "stripMore" : "stripSegment"
                 width: modelData.width
@@ -62,10 +58,7 @@ Item {
 
                     Item {
                         width: 1
-                        height: parent.height - parent.spacing * 2
-                                - (segment.modelData.showsSymbol ? 15 : 0)
-                                - (segment.modelData.showsSize ? sizeText.height : 0)
-                                - (segment.modelData.showsName ? nameText.height : 0)
+                        height: parent.height - parent.spacing * 2 - (segment.modelData.showsSymbol ? 15 : 0) - (segment.modelData.showsSize ? sizeText.height : 0) - (segment.modelData.showsName ? nameText.height : 0)
                     }
 
                     Text {

@@ -20,16 +20,16 @@ Dialog {
 
     // Each opening starts from the current threshold in whole units, rounded down.
     onAboutToShow: {
-        field.text = Number(section.sheetStart()).toLocaleString(Qt.locale(), "f", 0)
-        field.forceActiveFocus()
-        field.selectAll()
+        field.text = Number(section.sheetStart()).toLocaleString(Qt.locale(), "f", 0);
+        field.forceActiveFocus();
+        field.selectAll();
     }
 
     function show() {
         if (!canShow)
-            return
-        section.applySheet(field.text)
-        close()
+            return;
+        section.applySheet(field.text);
+        close();
     }
 
     KeyClaim {
@@ -103,10 +103,10 @@ Dialog {
     }
 
     function step(by) {
-        let value = Number.fromLocaleString(Qt.locale(), field.text)
+        let value = Number.fromLocaleString(Qt.locale(), field.text);
         if (isNaN(value))
-            value = 1
-        value = Math.min(Math.max(Math.round(value) + by, 1), 1000000)
-        field.text = value.toLocaleString(Qt.locale(), "f", 0)
+            value = 1;
+        value = Math.min(Math.max(Math.round(value) + by, 1), 1000000);
+        field.text = value.toLocaleString(Qt.locale(), "f", 0);
     }
 }

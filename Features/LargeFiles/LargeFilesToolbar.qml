@@ -31,7 +31,10 @@ IslandBackground {
             value: (ByteUnitsStore.binary, island.section.sizeValue)
             isActive: island.section.sizeActive
 
-            IslandMenuItem { text: qsTr("At least"); isHeading: true }
+            IslandMenuItem {
+                text: qsTr("At least")
+                isHeading: true
+            }
             Repeater {
                 model: (ByteUnitsStore.binary, island.section.thresholdOptions)
                 IslandMenuItem {
@@ -48,8 +51,13 @@ IslandBackground {
                 text: qsTr("Custom Size…")
                 onClicked: island.section.editCustomThreshold()
             }
-            IslandMenuItem { isDivider: true }
-            IslandMenuItem { text: qsTr("At most"); isHeading: true }
+            IslandMenuItem {
+                isDivider: true
+            }
+            IslandMenuItem {
+                text: qsTr("At most")
+                isHeading: true
+            }
             Repeater {
                 model: (ByteUnitsStore.binary, island.section.maximumOptions)
                 IslandMenuItem {
@@ -73,7 +81,10 @@ IslandBackground {
             value: island.section.ageValue
             isActive: island.section.ageActive
 
-            IslandMenuItem { text: qsTr("By"); isHeading: true }
+            IslandMenuItem {
+                text: qsTr("By")
+                isHeading: true
+            }
             Repeater {
                 model: island.section.basisOptions
                 IslandMenuItem {
@@ -84,8 +95,13 @@ IslandBackground {
                     onClicked: island.section.setBasis(modelData.value)
                 }
             }
-            IslandMenuItem { isDivider: true }
-            IslandMenuItem { text: qsTr("Age"); isHeading: true }
+            IslandMenuItem {
+                isDivider: true
+            }
+            IslandMenuItem {
+                text: qsTr("Age")
+                isHeading: true
+            }
             Repeater {
                 model: island.section.ageOptions
                 IslandMenuItem {
@@ -109,7 +125,10 @@ IslandBackground {
             value: island.section.placeValue
             isActive: island.section.placeActive
 
-            IslandMenuItem { text: qsTr("Where"); isHeading: true }
+            IslandMenuItem {
+                text: qsTr("Where")
+                isHeading: true
+            }
             Repeater {
                 model: island.section.scopeOptions
                 IslandMenuItem {
@@ -125,18 +144,20 @@ IslandBackground {
                 menu: placeMenu
                 text: qsTr("Choose Folder…")
                 onClicked: {
-                    chooser.excluding = false
-                    chooser.choose()
+                    chooser.excluding = false;
+                    chooser.choose();
                 }
             }
-            IslandMenuItem { isDivider: true }
+            IslandMenuItem {
+                isDivider: true
+            }
             IslandMenuItem {
                 objectName: "excludeFolder"
                 menu: placeMenu
                 text: qsTr("Exclude a Folder…")
                 onClicked: {
-                    chooser.excluding = true
-                    chooser.choose()
+                    chooser.excluding = true;
+                    chooser.choose();
                 }
             }
             Repeater {
@@ -160,11 +181,11 @@ IslandBackground {
         acceptLabel: excluding ? qsTr("Exclude") : qsTr("Choose")
         onChosen: folders => {
             if (folders.length === 0)
-                return
+                return;
             if (excluding)
-                island.section.excludeFolder(folders[0].toString())
+                island.section.excludeFolder(folders[0].toString());
             else
-                island.section.useFolder(folders[0].toString())
+                island.section.useFolder(folders[0].toString());
         }
     }
 }

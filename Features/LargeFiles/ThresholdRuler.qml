@@ -64,8 +64,7 @@ Column {
                 required property int index
                 required property var modelData
 
-                x: index === 0 ? 0 : index === root.ticks.length - 1 ? root.width - width
-                   : index * (root.width / (root.ticks.length - 1)) - width / 2
+                x: index === 0 ? 0 : index === root.ticks.length - 1 ? root.width - width : index * (root.width / (root.ticks.length - 1)) - width / 2
                 text: (ByteUnitsStore.binary, ByteUnitsStore.format(modelData))
                 font: HUDType.mono(9)
                 color: Scheme.palette.signal.faded(9, 0.6)

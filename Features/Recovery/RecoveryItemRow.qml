@@ -85,7 +85,9 @@ Item {
                     color: Scheme.palette.warning.step11
                 }
             }
-            HoverHandler { id: detailHover }
+            HoverHandler {
+                id: detailHover
+            }
             ToolTip.text: row.help
             ToolTip.visible: detailHover.hovered && row.help !== ""
             ToolTip.delay: Theme.toolTipDelay
@@ -111,7 +113,9 @@ Item {
             font: HUDType.system(12, Font.DemiBold)
             color: row.stateColor
         }
-        HoverHandler { id: stateHover }
+        HoverHandler {
+            id: stateHover
+        }
         ToolTip.text: row.stateHelp
         ToolTip.visible: stateHover.hovered && row.stateHelp !== ""
         ToolTip.delay: Theme.toolTipDelay

@@ -64,7 +64,14 @@ Item {
             fillColor: "transparent"
             strokeStyle: ShapePath.DashLine
             dashPattern: [1.5, 1.5] // in stroke widths: 3 on, 3 off
-            PathAngleArc { centerX: 12; centerY: 12; radiusX: 11; radiusY: 11; startAngle: 0; sweepAngle: 360 }
+            PathAngleArc {
+                centerX: 12
+                centerY: 12
+                radiusX: 11
+                radiusY: 11
+                startAngle: 0
+                sweepAngle: 360
+            }
         }
     }
 }

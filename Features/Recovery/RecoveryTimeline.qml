@@ -20,7 +20,8 @@ ListView {
     clip: true
     boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
     leftMargin: 6
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ScrollBar {
+    }
 
     delegate: Item {
         id: row
@@ -48,7 +49,9 @@ ListView {
         Accessible.selected: isSelected
         Accessible.onPressAction: timeline.select(sessionID)
 
-        TapHandler { onTapped: timeline.select(row.sessionID) }
+        TapHandler {
+            onTapped: timeline.select(row.sessionID)
+        }
 
         // The rail: a segment above the node, the node, and one reaching into the next row.
         Item {
@@ -140,8 +143,7 @@ ListView {
                                 required property var modelData
                                 side: 22
                                 symbol: modelData.symbol
-                                tint: modelData.category !== "" ? Scheme.palette.category(modelData.category)
-                                                                : Scheme.palette.neutral.step9
+                                tint: modelData.category !== "" ? Scheme.palette.category(modelData.category) : Scheme.palette.neutral.step9
                             }
                         }
                     }

@@ -116,7 +116,9 @@ Item {
                         color: Scheme.palette.accent.step11
                     }
                 }
-                TapHandler { onTapped: view.openTrash() }
+                TapHandler {
+                    onTapped: view.openTrash()
+                }
             }
         }
 

@@ -8,7 +8,7 @@ QtObject {
     readonly property bool binary: ByteUnitsSource.binary
 
     function format(bytes) {
-        void binary // read here, so the calling binding depends on the units
-        return ByteUnitsSource.format(bytes)
+        void binary; // read here, so the calling binding depends on the units
+        return ByteUnitsSource.format(bytes);
     }
 }

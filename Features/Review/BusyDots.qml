@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.Review
 import QtQuick
 import QtQuick.Window
@@ -15,10 +17,17 @@ Row {
         model: 3
         Rectangle {
             required property int index
-            width: 6; height: 6; radius: 3
+            width: 6
+            height: 6
+            radius: 3
             color: dots.color
             opacity: Theme.reduceMotion || index === dots.lit ? 1 : 0.35
         }
     }
-    Timer { interval: 300; repeat: true; running: dots.visible && dots.Window.active && !Theme.reduceMotion; onTriggered: dots.lit = (dots.lit + 1) % 3 }
+    Timer {
+        interval: 300
+        repeat: true
+        running: dots.visible && dots.Window.active && !Theme.reduceMotion
+        onTriggered: dots.lit = (dots.lit + 1) % 3
+    }
 }

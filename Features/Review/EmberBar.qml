@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.Review
 import QtQuick
 import Qt5Compat.GraphicalEffects
@@ -32,7 +34,11 @@ Item {
         anchors.fill: parent
         layer.enabled: true
         layer.effect: OpacityMask {
-            maskSource: Rectangle { width: body.width; height: body.height; radius: height / 2 }
+            maskSource: Rectangle {
+                width: body.width
+                height: body.height
+                radius: height / 2
+            }
         }
         Rectangle {
             visible: bar.burnedWidth > 0
@@ -49,7 +55,8 @@ Item {
             height: parent.height
             radius: height / 2
             opacity: bar.pulses ? bar.phase : 1
-            gradient: EmberGradient { }
+            gradient: EmberGradient {
+            }
         }
     }
     Rectangle {

@@ -11,14 +11,17 @@ FocusScope {
     property alias totalCount: holdModel.totalCount
     property alias isEnabled: holdModel.isEnabled
     readonly property alias hold: holdModel
-    signal clean()
+    signal clean
 
     implicitHeight: 36
     implicitWidth: 280
     opacity: isEnabled ? 1 : 0.45
     activeFocusOnTab: isEnabled
 
-    HoldToClean { id: holdModel; onClean: control.clean() }
+    HoldToClean {
+        id: holdModel
+        onClean: control.clean()
+    }
 
     // Return belongs to the focused control, above whatever waits behind the tray (a section's gate
     // starts a scan on Return): the claim keeps the key from those layers and hands it on to the
@@ -49,17 +52,25 @@ FocusScope {
             isLit: true
             width: parent.width * fill
             property real fill: holdModel.holding ? 1 : 0
-            Behavior on fill {
+            Behavior on fill  {
                 // A full hold puts the fire out at once; letting go early lets it shrink.
                 enabled: !Theme.reduceMotion && !holdModel.completed
-                NumberAnimation { duration: holdModel.holding ? holdModel.holdDuration * 1000 : 200; easing.type: holdModel.holding ? Easing.Linear : Easing.OutQuad }
+                NumberAnimation {
+                    duration: holdModel.holding ? holdModel.holdDuration * 1000 : 200
+                    easing.type: holdModel.holding ? Easing.Linear : Easing.OutQuad
+                }
             }
         }
     }
     Row {
         anchors.centerIn: parent
         spacing: 8
-        Symbol { name: "flame.fill"; size: 15; color: Scheme.palette.danger.step12; anchors.verticalCenter: parent.verticalCenter }
+        Symbol {
+            name: "flame.fill"
+            size: 15
+            color: Scheme.palette.danger.step12
+            anchors.verticalCenter: parent.verticalCenter
+        }
         Text {
             text: holdModel.labelText
             font.pixelSize: 14
@@ -80,7 +91,11 @@ FocusScope {
         anchors.fill: parent
         enabled: control.isEnabled
         property point origin
-        onPressed: mouse => { origin = Qt.point(mouse.x, mouse.y); control.forceActiveFocus(); holdModel.pointerPressed() }
+        onPressed: mouse => {
+            origin = Qt.point(mouse.x, mouse.y);
+            control.forceActiveFocus();
+            holdModel.pointerPressed();
+        }
         onPositionChanged: mouse => holdModel.pointerMoved(mouse.x - origin.x, mouse.y - origin.y)
         onReleased: holdModel.pointerReleased()
         onCanceled: holdModel.pointerReleased()
@@ -88,10 +103,10 @@ FocusScope {
     // Return reaches the focused control only when no claim of the window takes it.
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-            event.accepted = holdModel.keyPressed(event.isAutoRepeat)
+            event.accepted = holdModel.keyPressed(event.isAutoRepeat);
     }
     Keys.onReleased: event => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-            event.accepted = holdModel.keyReleased(event.isAutoRepeat)
+            event.accepted = holdModel.keyReleased(event.isAutoRepeat);
     }
 }

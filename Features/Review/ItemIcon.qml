@@ -19,8 +19,7 @@ Item {
 
     readonly property bool isTool: ownerName === "" && ecosystem !== ""
     readonly property string shownSymbol: isTool && toolSymbol !== "" ? toolSymbol : symbol
-    readonly property color glyphColor: isTool ? (toolTint !== "" ? Scheme.palette.category(toolTint) : Scheme.palette.neutral.step9)
-                                               : Scheme.palette.neutral.step11
+    readonly property color glyphColor: isTool ? (toolTint !== "" ? Scheme.palette.category(toolTint) : Scheme.palette.neutral.step9) : Scheme.palette.neutral.step11
 
     implicitWidth: side
     implicitHeight: side

@@ -17,12 +17,13 @@ Item {
     readonly property bool hasFailure: model !== null && model.failure !== "" && !hasConflict
 
     function skip() {
-        if (dialogs.hasConflict) dialogs.model.dismissConflict(dialogs.conflict.itemID)
+        if (dialogs.hasConflict)
+            dialogs.model.dismissConflict(dialogs.conflict.itemID);
     }
     function choosePlace() {
-        chooser.itemID = dialogs.conflict.itemID
-        chooser.startFolder = dialogs.conflict.startFolder || ""
-        chooser.choose()
+        chooser.itemID = dialogs.conflict.itemID;
+        chooser.startFolder = dialogs.conflict.startFolder || "";
+        chooser.choose();
     }
 
     Dialog {
@@ -75,7 +76,8 @@ Item {
         visible: dialogs.hasFailure
         closePolicy: Popup.CloseOnEscape
         title: qsTr("It could not be put back")
-        onClosed: if (dialogs.model) dialogs.model.clearFailure()
+        onClosed: if (dialogs.model)
+            dialogs.model.clearFailure()
 
         KeyClaim {
             layer: KeyClaim.ModalDialog
@@ -109,8 +111,10 @@ Item {
         property string itemID: ""
         acceptLabel: qsTr("Put Back")
         onChosen: folders => {
-            if (folders.length > 0) dialogs.model.putBackConflictInto(itemID, folders[0])
-            else dialogs.model.dismissConflict(itemID)
+            if (folders.length > 0)
+                dialogs.model.putBackConflictInto(itemID, folders[0]);
+            else
+                dialogs.model.dismissConflict(itemID);
         }
         onCancelled: dialogs.model.dismissConflict(itemID)
     }

@@ -29,16 +29,26 @@ Rectangle {
 
     function click() {
         if (enabled)
-            toggled(checkState !== Qt.Checked)
+            toggled(checkState !== Qt.Checked);
     }
 
-    Symbol { anchors.centerIn: parent; visible: box.checkState === Qt.Checked; name: "checkmark"; size: 11; color: Scheme.palette.accent.onSolid }
+    Symbol {
+        anchors.centerIn: parent
+        visible: box.checkState === Qt.Checked
+        name: "checkmark"
+        size: 11
+        color: Scheme.palette.accent.onSolid
+    }
     Rectangle {
         anchors.centerIn: parent
         visible: box.checkState === Qt.PartiallyChecked
-        width: 8; height: 2; radius: 1
+        width: 8
+        height: 2
+        radius: 1
         color: Scheme.palette.accent.onSolid
     }
-    TapHandler { onTapped: box.click() }
+    TapHandler {
+        onTapped: box.click()
+    }
     Keys.onSpacePressed: box.click()
 }

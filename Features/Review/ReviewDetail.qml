@@ -20,32 +20,47 @@ Item {
     readonly property bool busy: detail.store.isBusy
     readonly property string safety: group.safety || "safe"
     readonly property var ramp: safety === "safe" ? Scheme.palette.success : safety === "oneWay" ? Scheme.palette.danger : Scheme.palette.warning
-    readonly property real scale: { var m = 1; for (var i = 0; i < items.length; ++i) m = Math.max(m, items[i].bytes); return m }
+    readonly property real scale: {
+        var m = 1;
+        for (var i = 0; i < items.length; ++i)
+            m = Math.max(m, items[i].bytes);
+        return m;
+    }
     readonly property int limit: 40
     property bool showsAll: false
-    signal close()
+    signal close
 
     // True while the title holds the focus, so assistive technologies start reading there.
     readonly property bool titleFocused: title.activeFocus
 
     // Another group starts with the short list again, and is read from its title.
     onGroupIDChanged: {
-        showsAll = false
-        focusTitle()
+        showsAll = false;
+        focusTitle();
     }
     onVisibleChanged: focusTitle()
     Component.onCompleted: focusTitle()
     function focusTitle() {
         if (visible && groupID !== "")
-            title.forceActiveFocus(Qt.OtherFocusReason)
+            title.forceActiveFocus(Qt.OtherFocusReason);
     }
 
     Row {
         id: top
         anchors.right: parent.right
         spacing: 8
-        ReviewIconButton { symbol: "folder"; label: qsTr("Show in Finder"); onClicked: ReviewReveal.show(detail.items.map(i => i.path)) }
-        ReviewIconButton { objectName: "closeDetail"; visible: detail.showsClose; symbol: "xmark"; label: qsTr("Close"); onClicked: detail.close() }
+        ReviewIconButton {
+            symbol: "folder"
+            label: qsTr("Show in Finder")
+            onClicked: ReviewReveal.show(detail.items.map(i => i.path))
+        }
+        ReviewIconButton {
+            objectName: "closeDetail"
+            visible: detail.showsClose
+            symbol: "xmark"
+            label: qsTr("Close")
+            onClicked: detail.close()
+        }
     }
 
     // The title, facts and tool line stand still; only the item list scrolls. Where the sheet is
@@ -61,13 +76,14 @@ Item {
         anchors.topMargin: 6
         width: parent.width
         // What the list leaves; with too little room for both, they share it.
-        height: Math.max(0, Math.min(body.implicitHeight,
-                                     Math.max(detail.spaceAbove - 18 - detail.listRoom, (detail.spaceAbove - 18) / 2)))
+        height: Math.max(0, Math.min(body.implicitHeight, Math.max(detail.spaceAbove - 18 - detail.listRoom, (detail.spaceAbove - 18) / 2)))
         contentHeight: body.implicitHeight
         interactive: contentHeight > height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+        ScrollBar.vertical: ScrollBar {
+            policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        }
 
         Column {
             id: body
@@ -81,7 +97,8 @@ Item {
                     id: badge
                     objectName: "detailRing_" + detail.safety
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: 70; height: 70
+                    width: 70
+                    height: 70
                     readonly property bool glows: detail.safety !== "checkFirst" && !Theme.increasedContrast
                     layer.enabled: glows
                     layer.effect: DropShadow {
@@ -113,7 +130,14 @@ Item {
                             strokeStyle: detail.safety === "checkFirst" ? Shapes.ShapePath.DashLine : Shapes.ShapePath.SolidLine
                             dashPattern: [5 / 2, 4 / 2]
                             fillColor: "transparent"
-                            PathAngleArc { centerX: 35; centerY: 35; radiusX: 34; radiusY: 34; startAngle: 0; sweepAngle: 360 }
+                            PathAngleArc {
+                                centerX: 35
+                                centerY: 35
+                                radiusX: 34
+                                radiusY: 34
+                                startAngle: 0
+                                sweepAngle: 360
+                            }
                         }
                         // One way: a 2.5 pt ring in the ember colours, leading to trailing.
                         Shapes.ShapePath {
@@ -122,19 +146,55 @@ Item {
                             strokeColor: "transparent"
                             fillRule: Shapes.ShapePath.OddEvenFill
                             fillGradient: Shapes.LinearGradient {
-                                x1: 0; y1: 35; x2: 70; y2: 35
-                                GradientStop { position: 0; color: Scheme.palette.warning.step9 }
-                                GradientStop { position: 0.5; color: Scheme.palette.danger.step9 }
-                                GradientStop { position: 1; color: Scheme.palette.danger.step10 }
+                                x1: 0
+                                y1: 35
+                                x2: 70
+                                y2: 35
+                                GradientStop {
+                                    position: 0
+                                    color: Scheme.palette.warning.step9
+                                }
+                                GradientStop {
+                                    position: 0.5
+                                    color: Scheme.palette.danger.step9
+                                }
+                                GradientStop {
+                                    position: 1
+                                    color: Scheme.palette.danger.step10
+                                }
                             }
                             readonly property real outer: detail.safety === "oneWay" ? 35 : 0
                             readonly property real inner: detail.safety === "oneWay" ? 32.5 : 0
-                            startX: 35 + outer; startY: 35
-                            PathArc { x: 35 - emberRing.outer; y: 35; radiusX: emberRing.outer; radiusY: emberRing.outer }
-                            PathArc { x: 35 + emberRing.outer; y: 35; radiusX: emberRing.outer; radiusY: emberRing.outer }
-                            PathMove { x: 35 + emberRing.inner; y: 35 }
-                            PathArc { x: 35 - emberRing.inner; y: 35; radiusX: emberRing.inner; radiusY: emberRing.inner }
-                            PathArc { x: 35 + emberRing.inner; y: 35; radiusX: emberRing.inner; radiusY: emberRing.inner }
+                            startX: 35 + outer
+                            startY: 35
+                            PathArc {
+                                x: 35 - emberRing.outer
+                                y: 35
+                                radiusX: emberRing.outer
+                                radiusY: emberRing.outer
+                            }
+                            PathArc {
+                                x: 35 + emberRing.outer
+                                y: 35
+                                radiusX: emberRing.outer
+                                radiusY: emberRing.outer
+                            }
+                            PathMove {
+                                x: 35 + emberRing.inner
+                                y: 35
+                            }
+                            PathArc {
+                                x: 35 - emberRing.inner
+                                y: 35
+                                radiusX: emberRing.inner
+                                radiusY: emberRing.inner
+                            }
+                            PathArc {
+                                x: 35 + emberRing.inner
+                                y: 35
+                                radiusX: emberRing.inner
+                                radiusY: emberRing.inner
+                            }
                         }
                     }
                 }
@@ -163,8 +223,17 @@ Item {
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 6
-                    SafetyMark { safety: detail.safety; side: 8; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: detail.group.safetyTitle || ""; font.pixelSize: 12; font.weight: Font.DemiBold; color: detail.ramp.step11 }
+                    SafetyMark {
+                        safety: detail.safety
+                        side: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        text: detail.group.safetyTitle || ""
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: detail.ramp.step11
+                    }
                 }
                 Column {
                     width: parent.width
@@ -190,7 +259,12 @@ Item {
                         objectName: "evidence"
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 5
-                        Symbol { name: "checkmark.seal"; size: 11; color: Scheme.palette.neutral.step11; anchors.verticalCenter: parent.verticalCenter }
+                        Symbol {
+                            name: "checkmark.seal"
+                            size: 11
+                            color: Scheme.palette.neutral.step11
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
                         Text {
                             width: Math.min(implicitWidth, body.width - 16)
                             text: parent.modelData
@@ -232,7 +306,8 @@ Item {
         contentHeight: listBody.implicitHeight
         clip: true
         boundsBehavior: contentHeight > height ? Flickable.DragOverBounds : Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { }
+        ScrollBar.vertical: ScrollBar {
+        }
 
         Column {
             id: listBody
@@ -252,7 +327,11 @@ Item {
                     id: itemRow
                     required property var modelData
                     width: listBody.width
-                    Rectangle { width: parent.width; height: 1; color: Scheme.palette.neutral.step5 }
+                    Rectangle {
+                        width: parent.width
+                        height: 1
+                        color: Scheme.palette.neutral.step5
+                    }
                     Row {
                         objectName: "detailItem"
                         readonly property string name: itemRow.modelData.name
@@ -261,7 +340,9 @@ Item {
                         bottomPadding: 9
                         spacing: 10
                         opacity: itemRow.modelData.isSelected ? 1 : 0.6
-                        HoverHandler { id: rowHover }
+                        HoverHandler {
+                            id: rowHover
+                        }
                         ToolTip.visible: rowHover.hovered
                         ToolTip.text: itemRow.modelData.parentPath
                         ReviewCheckBox {
@@ -277,14 +358,35 @@ Item {
                             Item {
                                 width: parent.width
                                 height: name.implicitHeight
-                                Text { id: name; width: parent.width - size.width - 8; text: itemRow.modelData.name; textFormat: Text.PlainText; elide: Text.ElideMiddle; font.pixelSize: 12; color: Scheme.palette.neutral.step12 }
-                                Text { id: size; anchors.right: parent.right; text: ByteUnitsStore.format(itemRow.modelData.bytes); font.pixelSize: 12; color: Scheme.palette.neutral.step11 }
+                                Text {
+                                    id: name
+                                    width: parent.width - size.width - 8
+                                    text: itemRow.modelData.name
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideMiddle
+                                    font.pixelSize: 12
+                                    color: Scheme.palette.neutral.step12
+                                }
+                                Text {
+                                    id: size
+                                    anchors.right: parent.right
+                                    text: ByteUnitsStore.format(itemRow.modelData.bytes)
+                                    font.pixelSize: 12
+                                    color: Scheme.palette.neutral.step11
+                                }
                             }
                             Rectangle {
-                                width: parent.width; height: 4; radius: 2
+                                width: parent.width
+                                height: 4
+                                radius: 2
                                 color: Scheme.palette.neutral.step4
                                 Accessible.ignored: true
-                                Rectangle { height: 4; radius: 2; color: detail.ramp.step9; width: Math.max(3, parent.width * itemRow.modelData.bytes / detail.scale) }
+                                Rectangle {
+                                    height: 4
+                                    radius: 2
+                                    color: detail.ramp.step9
+                                    width: Math.max(3, parent.width * itemRow.modelData.bytes / detail.scale)
+                                }
                             }
                         }
                         Symbol {
@@ -295,11 +397,17 @@ Item {
                             opacity: detail.busy ? 0.45 : 1
                             Accessible.role: Accessible.Button
                             Accessible.name: qsTr("Remove %1 from Review").arg(itemRow.modelData.name)
-                            Accessible.onPressAction: if (!detail.busy) detail.store.remove([itemRow.modelData.id])
-                            HoverHandler { id: removeHover }
+                            Accessible.onPressAction: if (!detail.busy)
+                                detail.store.remove([itemRow.modelData.id])
+                            HoverHandler {
+                                id: removeHover
+                            }
                             ToolTip.visible: removeHover.hovered
                             ToolTip.text: qsTr("Remove from Review")
-                            TapHandler { enabled: !detail.busy; onTapped: detail.store.remove([itemRow.modelData.id]) }
+                            TapHandler {
+                                enabled: !detail.busy
+                                onTapped: detail.store.remove([itemRow.modelData.id])
+                            }
                         }
                     }
                 }

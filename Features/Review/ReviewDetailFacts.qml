@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.Review
 import QtQuick
 import QtQuick.Controls
@@ -11,16 +13,36 @@ Row {
     // ReviewStore.detailInfo of the group.
     property var info: ({})
     readonly property var tiles: {
-        var out = []
+        var out = [];
         if (info.comesBack === true)
-            out.push({ symbol: "arrow.clockwise", label: qsTr("Comes back"), value: qsTr("Comes back") })
+            out.push({
+                    "symbol": "arrow.clockwise",
+                    "label": qsTr("Comes back"),
+                    "value": qsTr("Comes back")
+                });
         else if (info.comesBack === false)
-            out.push({ symbol: "exclamationmark.triangle", label: qsTr("Comes back"), value: qsTr("Can't be recreated") })
+            out.push({
+                    "symbol": "exclamationmark.triangle",
+                    "label": qsTr("Comes back"),
+                    "value": qsTr("Can't be recreated")
+                });
         if (info.safety === "oneWay")
-            out.push({ symbol: "flame.fill", label: qsTr("One way"), value: qsTr("Can't be put back") })
-        out.push({ symbol: "hand.point.up.left", label: qsTr("Suggested by"), value: info.sourceName || "" })
-        out.push({ symbol: "checkmark.seal", label: qsTr("Confidence"), value: info.confidenceText || "" })
-        return out
+            out.push({
+                    "symbol": "flame.fill",
+                    "label": qsTr("One way"),
+                    "value": qsTr("Can't be put back")
+                });
+        out.push({
+                "symbol": "hand.point.up.left",
+                "label": qsTr("Suggested by"),
+                "value": info.sourceName || ""
+            });
+        out.push({
+                "symbol": "checkmark.seal",
+                "label": qsTr("Confidence"),
+                "value": info.confidenceText || ""
+            });
+        return out;
     }
 
     spacing: 8
@@ -38,7 +60,9 @@ Row {
             Accessible.role: Accessible.StaticText
             Accessible.name: modelData.label
             Accessible.description: modelData.value
-            HoverHandler { id: tileHover }
+            HoverHandler {
+                id: tileHover
+            }
             ToolTip.visible: tileHover.hovered
             ToolTip.text: modelData.label
             Column {

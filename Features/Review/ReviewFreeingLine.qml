@@ -15,13 +15,17 @@ Column {
         height: 10
         isLit: true
         burned: ReviewSelectionFacts.freeingFraction(line.freeing.bytes || 0, line.freeing.total || 0)
-        Behavior on burned { enabled: !Theme.reduceMotion; NumberAnimation { duration: 450; easing.type: Easing.OutCubic } }
+        Behavior on burned  {
+            enabled: !Theme.reduceMotion
+            NumberAnimation {
+                duration: 450
+                easing.type: Easing.OutCubic
+            }
+        }
     }
     Text {
         id: label
-        text: (line.freeing.tool || "") !== ""
-              ? qsTr("%1 is freeing %2").arg(line.freeing.tool).arg(ByteUnitsStore.format(line.freeing.bytes || 0))
-              : qsTr("Freeing %1").arg(ByteUnitsStore.format(line.freeing.bytes || 0))
+        text: (line.freeing.tool || "") !== "" ? qsTr("%1 is freeing %2").arg(line.freeing.tool).arg(ByteUnitsStore.format(line.freeing.bytes || 0)) : qsTr("Freeing %1").arg(ByteUnitsStore.format(line.freeing.bytes || 0))
         font.pixelSize: 12
         font.weight: Font.DemiBold
         color: Scheme.palette.danger.step11

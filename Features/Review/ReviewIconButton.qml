@@ -9,7 +9,7 @@ Rectangle {
 
     property string symbol: "xmark"
     property string label: ""
-    signal clicked()
+    signal clicked
 
     implicitWidth: 26
     implicitHeight: 26
@@ -20,9 +20,19 @@ Rectangle {
     Accessible.name: label
     Accessible.onPressAction: clicked()
 
-    Symbol { anchors.centerIn: parent; name: button.symbol; size: 11; color: Scheme.palette.neutral.step12 }
-    TapHandler { id: tap; onTapped: button.clicked() }
-    HoverHandler { id: hover }
+    Symbol {
+        anchors.centerIn: parent
+        name: button.symbol
+        size: 11
+        color: Scheme.palette.neutral.step12
+    }
+    TapHandler {
+        id: tap
+        onTapped: button.clicked()
+    }
+    HoverHandler {
+        id: hover
+    }
     ToolTip.visible: hover.hovered
     ToolTip.text: label
     Keys.onSpacePressed: clicked()

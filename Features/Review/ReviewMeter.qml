@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
@@ -13,20 +15,23 @@ Column {
     property var widths: []      // from ReviewStore.meterWidths(width), taken again with every new segments
     property var freed: undefined // bytes freed by a tool right now, when any
     readonly property var totals: {
-        var t = { safe: 0, oneWay: 0, checkFirst: 0, selected: 0 }
+        var t = {
+            "safe": 0,
+            "oneWay": 0,
+            "checkFirst": 0,
+            "selected": 0
+        };
         for (var i = 0; i < segments.length; ++i) {
-            t[segments[i].safety] += segments[i].bytes
-            t.selected += segments[i].selectedBytes
+            t[segments[i].safety] += segments[i].bytes;
+            t.selected += segments[i].selectedBytes;
         }
-        return t
+        return t;
     }
 
     spacing: 8
     Accessible.role: Accessible.Indicator
     Accessible.name: qsTr("Review by size")
-    Accessible.description: qsTr("%1 safe to clean, %2 one way, %3 check first, %4 selected")
-        .arg(ByteUnitsStore.format(totals.safe)).arg(ByteUnitsStore.format(totals.oneWay))
-        .arg(ByteUnitsStore.format(totals.checkFirst)).arg(ByteUnitsStore.format(totals.selected))
+    Accessible.description: qsTr("%1 safe to clean, %2 one way, %3 check first, %4 selected").arg(ByteUnitsStore.format(totals.safe)).arg(ByteUnitsStore.format(totals.oneWay)).arg(ByteUnitsStore.format(totals.checkFirst)).arg(ByteUnitsStore.format(totals.selected))
 
     Row {
         id: bar
@@ -41,8 +46,7 @@ Column {
                 required property var modelData
                 required property int index
                 readonly property real fraction: modelData.bytes < 1 ? 0 : Math.min(modelData.selectedBytes / modelData.bytes, 1)
-                readonly property bool glows: modelData.safety === "safe" && modelData.bytes >= 1
-                                              && modelData.selectedBytes > 0 && !Theme.increasedContrast
+                readonly property bool glows: modelData.safety === "safe" && modelData.bytes >= 1 && modelData.selectedBytes > 0 && !Theme.increasedContrast
                 width: meter.widths[index] !== undefined ? meter.widths[index] : 0
                 height: bar.height
                 RectangularGlow {
@@ -93,6 +97,7 @@ Column {
         Repeater {
             model: parent.showsOneWay ? ["safe", "oneWay", "checkFirst"] : ["safe", "checkFirst"]
             Item {
+                id: legendItem
                 required property string modelData
                 required property int index
                 readonly property int count: meter.totals.oneWay >= 1 ? 3 : 2
@@ -100,13 +105,18 @@ Column {
                 height: entry.implicitHeight
                 Row {
                     id: entry
+                    readonly property string safety: legendItem.modelData
                     spacing: 6
-                    anchors.left: index === 0 ? parent.left : undefined
-                    anchors.right: index === count - 1 ? parent.right : undefined
-                    anchors.horizontalCenter: index > 0 && index < count - 1 ? parent.horizontalCenter : undefined
-                    readonly property real amount: modelData === "oneWay" && meter.freed !== undefined ? meter.freed : meter.totals[modelData]
-                    opacity: modelData !== "oneWay" && amount < 1 ? 0.4 : 1
-                    SafetyMark { safety: modelData; side: 8; anchors.verticalCenter: parent.verticalCenter }
+                    anchors.left: legendItem.index === 0 ? parent.left : undefined
+                    anchors.right: legendItem.index === legendItem.count - 1 ? parent.right : undefined
+                    anchors.horizontalCenter: legendItem.index > 0 && legendItem.index < legendItem.count - 1 ? parent.horizontalCenter : undefined
+                    readonly property real amount: safety === "oneWay" && meter.freed !== undefined ? meter.freed : meter.totals[safety]
+                    opacity: safety !== "oneWay" && amount < 1 ? 0.4 : 1
+                    SafetyMark {
+                        safety: entry.safety
+                        side: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                     Text {
                         text: ByteUnitsStore.format(entry.amount)
                         font.pixelSize: 11
@@ -114,9 +124,7 @@ Column {
                         color: Scheme.palette.neutral.step12
                     }
                     Text {
-                        text: modelData === "safe" ? qsTr("safe")
-                            : modelData === "checkFirst" ? qsTr("check first")
-                            : meter.freed !== undefined ? qsTr("freed") : qsTr("one way")
+                        text: entry.safety === "safe" ? qsTr("safe") : entry.safety === "checkFirst" ? qsTr("check first") : meter.freed !== undefined ? qsTr("freed") : qsTr("one way")
                         font.pixelSize: 11
                         color: Scheme.palette.neutral.step11
                     }

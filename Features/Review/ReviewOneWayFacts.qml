@@ -15,12 +15,32 @@ Row {
         id: back
         visible: facts.backBytes >= 1
         spacing: 5
-        Symbol { name: "arrow.uturn.backward"; size: 12; color: Scheme.palette.neutral.step11; anchors.verticalCenter: parent.verticalCenter }
-        Text { id: backText; text: qsTr("%1 back anytime").arg(ByteUnitsStore.format(facts.backBytes)); font.pixelSize: 11; color: Scheme.palette.neutral.step11 }
+        Symbol {
+            name: "arrow.uturn.backward"
+            size: 12
+            color: Scheme.palette.neutral.step11
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            id: backText
+            text: qsTr("%1 back anytime").arg(ByteUnitsStore.format(facts.backBytes))
+            font.pixelSize: 11
+            color: Scheme.palette.neutral.step11
+        }
     }
     Row {
         spacing: 5
-        Symbol { name: "flame.fill"; size: 12; color: Scheme.palette.danger.step11; anchors.verticalCenter: parent.verticalCenter }
-        Text { id: goneText; text: qsTr("%1 gone for good").arg(ByteUnitsStore.format(facts.oneWayBytes)); font.pixelSize: 11; color: Scheme.palette.danger.step11 }
+        Symbol {
+            name: "flame.fill"
+            size: 12
+            color: Scheme.palette.danger.step11
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            id: goneText
+            text: qsTr("%1 gone for good").arg(ByteUnitsStore.format(facts.oneWayBytes))
+            font.pixelSize: 11
+            color: Scheme.palette.danger.step11
+        }
     }
 }

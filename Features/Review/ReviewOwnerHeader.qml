@@ -25,7 +25,12 @@ Item {
         y: 14
         width: parent.width - 12
         spacing: 12
-        ItemIcon { side: 34; ownerName: header.ownerName; symbol: "folder"; anchors.verticalCenter: parent.verticalCenter }
+        ItemIcon {
+            side: 34
+            ownerName: header.ownerName
+            symbol: "folder"
+            anchors.verticalCenter: parent.verticalCenter
+        }
         Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
@@ -40,11 +45,14 @@ Item {
                 color: Scheme.palette.neutral.step12
             }
             Rectangle {
-                width: 160; height: 5; radius: 2.5
+                width: 160
+                height: 5
+                radius: 2.5
                 color: Scheme.palette.neutral.step5
                 Accessible.ignored: true
                 Rectangle {
-                    height: parent.height; radius: 2.5
+                    height: parent.height
+                    radius: 2.5
                     width: parent.width * Math.min(header.selectedBytes / header.divisor, 1)
                     color: Scheme.palette.accent.step11
                 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
@@ -11,8 +13,8 @@ Item {
     property var rows: []
     property var summary: ({})
     readonly property var facts: ReviewResultLine.panel(rows, summary)
-    signal openRecovery()
-    signal done()
+    signal openRecovery
+    signal done
     signal reviewAgain(var ids)
 
     Column {
@@ -25,7 +27,9 @@ Item {
 
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 64; height: 64; radius: 32
+            width: 64
+            height: 64
+            radius: 32
             readonly property var ramp: panel.facts.nothingMoved ? Scheme.palette.warning : Scheme.palette.success
             color: ramp.step3
             Accessible.ignored: true
@@ -43,22 +47,59 @@ Item {
                 id: trashSum
                 visible: !!panel.facts.showsTrash
                 spacing: 4
-                Text { id: trashBytes; anchors.horizontalCenter: parent.horizontalCenter; text: ByteUnitsStore.format(panel.facts.trashedBytes || 0); font.pixelSize: 34; font.weight: Font.DemiBold; color: Scheme.palette.neutral.step12 }
-                Text { id: trashLabel; anchors.horizontalCenter: parent.horizontalCenter; text: panel.facts.trashLabel || ""; font.pixelSize: 12; color: Scheme.palette.neutral.step11 }
+                Text {
+                    id: trashBytes
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: ByteUnitsStore.format(panel.facts.trashedBytes || 0)
+                    font.pixelSize: 34
+                    font.weight: Font.DemiBold
+                    color: Scheme.palette.neutral.step12
+                }
+                Text {
+                    id: trashLabel
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: panel.facts.trashLabel || ""
+                    font.pixelSize: 12
+                    color: Scheme.palette.neutral.step11
+                }
             }
             Column {
                 visible: !!panel.facts.showsTools
                 spacing: 4
-                Text { id: toolBytes; anchors.horizontalCenter: parent.horizontalCenter; text: ByteUnitsStore.format(panel.facts.freedBytes || 0); font.pixelSize: 34; font.weight: Font.DemiBold; color: Scheme.palette.neutral.step12 }
-                Text { id: toolLabel; anchors.horizontalCenter: parent.horizontalCenter; text: panel.facts.toolsLabel || ""; font.pixelSize: 12; color: Scheme.palette.neutral.step11 }
+                Text {
+                    id: toolBytes
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: ByteUnitsStore.format(panel.facts.freedBytes || 0)
+                    font.pixelSize: 34
+                    font.weight: Font.DemiBold
+                    color: Scheme.palette.neutral.step12
+                }
+                Text {
+                    id: toolLabel
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: panel.facts.toolsLabel || ""
+                    font.pixelSize: 12
+                    color: Scheme.palette.neutral.step11
+                }
             }
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: (panel.facts.warning || "") !== ""
             spacing: 6
-            Symbol { name: "exclamationmark.triangle"; size: 13; color: Scheme.palette.warning.step11; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: panel.facts.warning || ""; font.pixelSize: 12; color: Scheme.palette.warning.step11; wrapMode: Text.WordWrap; width: Math.min(implicitWidth, panel.width - 40) }
+            Symbol {
+                name: "exclamationmark.triangle"
+                size: 13
+                color: Scheme.palette.warning.step11
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: panel.facts.warning || ""
+                font.pixelSize: 12
+                color: Scheme.palette.warning.step11
+                wrapMode: Text.WordWrap
+                width: Math.min(implicitWidth, panel.width - 40)
+            }
         }
     }
 
@@ -71,13 +112,23 @@ Item {
         width: parent.width
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { }
+        ScrollBar.vertical: ScrollBar {
+        }
         model: panel.rows
         delegate: Column {
+            id: resultLine
             required property var modelData
             width: list.width
-            Rectangle { width: parent.width; height: 1; color: Scheme.palette.neutral.step5 }
-            ReviewResultRow { width: parent.width; row: modelData; onReviewAgain: panel.reviewAgain(modelData.reviewItemIDs) }
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Scheme.palette.neutral.step5
+            }
+            ReviewResultRow {
+                width: parent.width
+                row: resultLine.modelData
+                onReviewAgain: panel.reviewAgain(resultLine.modelData.reviewItemIDs)
+            }
         }
     }
 
@@ -89,8 +140,18 @@ Item {
         Row {
             width: parent.width
             spacing: 10
-            ReviewTextButton { objectName: "openRecovery"; width: (parent.width - 10) / 2; text: qsTr("Recovery"); onClicked: panel.openRecovery() }
-            ReviewTextButton { width: (parent.width - 10) / 2; text: qsTr("Done"); kind: "prominent"; onClicked: panel.done() }
+            ReviewTextButton {
+                objectName: "openRecovery"
+                width: (parent.width - 10) / 2
+                text: qsTr("Recovery")
+                onClicked: panel.openRecovery()
+            }
+            ReviewTextButton {
+                width: (parent.width - 10) / 2
+                text: qsTr("Done")
+                kind: "prominent"
+                onClicked: panel.done()
+            }
         }
         Text {
             visible: !!panel.facts.showsCaption

@@ -9,7 +9,7 @@ Item {
     id: line
 
     property var row: ({})
-    signal reviewAgain()
+    signal reviewAgain
 
     readonly property string outcome: line.row.outcome || "unknown"
     readonly property string status: ReviewResultLine.statusLine(outcome, line.row.reasonTitle || "")
@@ -24,7 +24,15 @@ Item {
         width: parent.width
         anchors.verticalCenter: parent.verticalCenter
         spacing: 12
-        ItemIcon { side: 32; symbol: line.row.symbol || ""; ownerName: line.row.ownerName || ""; ecosystem: line.row.ecosystem || ""; toolSymbol: line.row.toolSymbol || ""; toolTint: line.row.toolTint || ""; anchors.verticalCenter: parent.verticalCenter }
+        ItemIcon {
+            side: 32
+            symbol: line.row.symbol || ""
+            ownerName: line.row.ownerName || ""
+            ecosystem: line.row.ecosystem || ""
+            toolSymbol: line.row.toolSymbol || ""
+            toolTint: line.row.toolTint || ""
+            anchors.verticalCenter: parent.verticalCenter
+        }
         Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
@@ -71,7 +79,9 @@ Item {
                 name: ReviewResultLine.symbol(line.outcome)
                 size: 15
                 color: Scheme.palette.ramp(ReviewResultLine.tone(line.outcome)).step11
-                HoverHandler { id: hover }
+                HoverHandler {
+                    id: hover
+                }
                 ToolTip.visible: hover.hovered
                 ToolTip.text: ReviewResultLine.symbolLabel(line.outcome)
             }

@@ -9,24 +9,22 @@ Rectangle {
     property string text: ""
     property string kind: "bordered" // "prominent", "link", "destructive"
     property bool busy: false
-    signal clicked()
+    signal clicked
 
     readonly property var ramps: Scheme.palette
     implicitWidth: kind === "link" ? label.implicitWidth : label.implicitWidth + 28
     implicitHeight: kind === "link" ? label.implicitHeight : label.implicitHeight + 12
     radius: 7
     opacity: enabled ? 1 : 0.45
-    color: kind === "prominent" ? ramps.accent.step9
-         : kind === "destructive" ? ramps.danger.step9
-         : kind === "link" ? "transparent"
-         : (tap.pressed ? ramps.neutral.step5 : ramps.neutral.step3)
+    color: kind === "prominent" ? ramps.accent.step9 : kind === "destructive" ? ramps.danger.step9 : kind === "link" ? "transparent" : (tap.pressed ? ramps.neutral.step5 : ramps.neutral.step3)
     border.width: kind === "bordered" ? 1 : 0
     border.color: ramps.neutral.step7
     activeFocusOnTab: enabled
 
     Accessible.role: Accessible.Button
     Accessible.name: text
-    Accessible.onPressAction: if (enabled) clicked()
+    Accessible.onPressAction: if (enabled)
+        clicked()
 
     Text {
         id: label
@@ -35,13 +33,17 @@ Rectangle {
         text: button.text
         font.pixelSize: 13
         font.weight: button.kind === "link" ? Font.Medium : Font.DemiBold
-        color: button.kind === "prominent" ? button.ramps.accent.onSolid
-             : button.kind === "destructive" ? button.ramps.danger.onSolid
-             : button.kind === "link" ? button.ramps.accent.step11
-             : button.ramps.neutral.step12
+        color: button.kind === "prominent" ? button.ramps.accent.onSolid : button.kind === "destructive" ? button.ramps.danger.onSolid : button.kind === "link" ? button.ramps.accent.step11 : button.ramps.neutral.step12
         Accessible.ignored: true
     }
-    BusyDots { anchors.centerIn: parent; visible: button.busy; color: label.color }
-    TapHandler { id: tap; onTapped: button.clicked() }
+    BusyDots {
+        anchors.centerIn: parent
+        visible: button.busy
+        color: label.color
+    }
+    TapHandler {
+        id: tap
+        onTapped: button.clicked()
+    }
     Keys.onSpacePressed: button.clicked()
 }

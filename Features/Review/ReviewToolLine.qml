@@ -23,13 +23,19 @@ Rectangle {
 
     Column {
         id: column
-        x: 12; y: 12
+        x: 12
+        y: 12
         width: parent.width - 24
         spacing: 4
         Accessible.ignored: true
         Row {
             spacing: 6
-            Symbol { name: "terminal"; size: 13; color: Scheme.palette.neutral.step12; anchors.verticalCenter: parent.verticalCenter }
+            Symbol {
+                name: "terminal"
+                size: 13
+                color: Scheme.palette.neutral.step12
+                anchors.verticalCenter: parent.verticalCenter
+            }
             Text {
                 width: column.width - 19
                 text: line.command

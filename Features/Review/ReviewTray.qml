@@ -12,17 +12,17 @@ Item {
     // The store whose list the tray shows, handed in by the window.
     required property ReviewStore store
     property bool isWide: false
-    signal openRecovery()
+    signal openRecovery
 
     readonly property bool finished: tray.store.phase === "finished"
     readonly property string openGroupID: {
         if (finished || tray.store.detailGroupID === "")
-            return ""
-        var groups = tray.store.groups
+            return "";
+        var groups = tray.store.groups;
         for (var i = 0; i < groups.length; ++i)
             if (groups[i].id === tray.store.detailGroupID)
-                return groups[i].id
-        return ""
+                return groups[i].id;
+        return "";
     }
     readonly property bool inlineDetail: openGroupID !== "" && !isWide
     readonly property bool sideDetail: openGroupID !== "" && isWide
@@ -76,7 +76,13 @@ Item {
         border.width: 1
         border.color: Scheme.palette.neutral.step6
         clip: true
-        Behavior on width { enabled: !Theme.reduceMotion; NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+        Behavior on width  {
+            enabled: !Theme.reduceMotion
+            NumberAnimation {
+                duration: 300
+                easing.type: Easing.OutCubic
+            }
+        }
 
         Item {
             id: column
@@ -87,7 +93,8 @@ Item {
             Item {
                 id: titleRow
                 visible: !tray.finished
-                x: 20; y: 16
+                x: 20
+                y: 16
                 width: parent.width - 40
                 height: 28
                 Text {
@@ -115,10 +122,22 @@ Item {
                         id: backRow
                         anchors.centerIn: parent
                         spacing: 4
-                        Symbol { name: "chevron.backward"; size: 12; color: Scheme.palette.neutral.step12; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: qsTr("Review"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Scheme.palette.neutral.step12 }
+                        Symbol {
+                            name: "chevron.backward"
+                            size: 12
+                            color: Scheme.palette.neutral.step12
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: qsTr("Review")
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                            color: Scheme.palette.neutral.step12
+                        }
                     }
-                    TapHandler { onTapped: tray.store.closeDetail() }
+                    TapHandler {
+                        onTapped: tray.store.closeDetail()
+                    }
                 }
                 ReviewIconButton {
                     objectName: "closeTray"
@@ -152,13 +171,20 @@ Item {
                 anchors.bottomMargin: 12
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { }
+                ScrollBar.vertical: ScrollBar {
+                }
                 model: tray.store.entryRows
                 delegate: Loader {
+                    id: line
                     required property var model
                     width: list.width
                     sourceComponent: model.kind === "owner" ? ownerLine : model.kind === "safety" ? safetyLine : rowLine
-                    property var entry: model
+                    // The lines are components of the file, outside the delegate: it hands them its row.
+                    Binding {
+                        target: line.item
+                        property: "source"
+                        value: line.model
+                    }
                 }
             }
 
@@ -189,12 +215,16 @@ Item {
 
             ReviewResultPanel {
                 visible: tray.finished
-                x: 20; y: 0
+                x: 20
+                y: 0
                 width: parent.width - 40
                 height: parent.height - 20
                 rows: tray.store.resultRows
                 summary: tray.store.runSummary
-                onOpenRecovery: { tray.openRecovery(); tray.store.isTrayOpen = false }
+                onOpenRecovery: {
+                    tray.openRecovery();
+                    tray.store.isTrayOpen = false;
+                }
                 onDone: tray.store.done()
                 onReviewAgain: ids => tray.store.reviewAgain(ids)
             }
@@ -227,7 +257,8 @@ Item {
             visible: hold !== null && hold.confirming
             anchors.fill: parent
             color: Scheme.palette.neutral.faded(1, 0.85)
-            TapHandler { }
+            TapHandler {
+            }
             KeyClaim {
                 layer: KeyClaim.ModalDialog
                 keys: KeyClaim.Escape
@@ -238,13 +269,36 @@ Item {
                 anchors.centerIn: parent
                 width: 300
                 spacing: 12
-                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: confirm.hold ? confirm.hold.confirmationTitle : ""; font.pixelSize: 15; font.weight: Font.Bold; color: Scheme.palette.neutral.step12 }
-                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; text: confirm.hold ? confirm.hold.hint : ""; font.pixelSize: 12; color: Scheme.palette.neutral.step11 }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: confirm.hold ? confirm.hold.confirmationTitle : ""
+                    font.pixelSize: 15
+                    font.weight: Font.Bold
+                    color: Scheme.palette.neutral.step12
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: confirm.hold ? confirm.hold.hint : ""
+                    font.pixelSize: 12
+                    color: Scheme.palette.neutral.step11
+                }
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 10
-                    ReviewTextButton { objectName: "confirmClean"; text: qsTr("Clean"); kind: "destructive"; onClicked: confirm.hold.confirm() }
-                    ReviewTextButton { objectName: "confirmCancel"; text: qsTr("Cancel"); onClicked: confirm.hold.dismissConfirmation() }
+                    ReviewTextButton {
+                        objectName: "confirmClean"
+                        text: qsTr("Clean")
+                        kind: "destructive"
+                        onClicked: confirm.hold.confirm()
+                    }
+                    ReviewTextButton {
+                        objectName: "confirmCancel"
+                        text: qsTr("Cancel")
+                        onClicked: confirm.hold.dismissConfirmation()
+                    }
                 }
             }
         }
@@ -254,10 +308,11 @@ Item {
         id: ownerLine
         ReviewOwnerHeader {
             // A row being removed loses its entry before its line goes: it keeps the last one.
-            readonly property var source: parent ? parent.entry : null
+            property var source: null
             property var kept: null
             readonly property var e: source || kept || ({})
-            onSourceChanged: if (source) kept = source
+            onSourceChanged: if (source)
+                kept = source
             Component.onCompleted: kept = source
             ownerName: (e || {}).ownerName || ""
             ownerPath: (e || {}).ownerPath || ""
@@ -269,10 +324,11 @@ Item {
         id: safetyLine
         SafetyLabel {
             // A row being removed loses its entry before its line goes: it keeps the last one.
-            readonly property var source: parent ? parent.entry : null
+            property var source: null
             property var kept: null
             readonly property var e: source || kept || ({})
-            onSourceChanged: if (source) kept = source
+            onSourceChanged: if (source)
+                kept = source
             Component.onCompleted: kept = source
             safety: (e || {}).safety || "safe"
             title: (e || {}).safetyTitle || ""
@@ -285,13 +341,18 @@ Item {
         Column {
             id: rowColumn
             // A row being removed loses its entry before its line goes: it keeps the last one.
-            readonly property var source: parent ? parent.entry : null
+            property var source: null
             property var kept: null
-            onSourceChanged: if (source) kept = source
+            onSourceChanged: if (source)
+                kept = source
             Component.onCompleted: kept = source
             readonly property var shown: source || kept
             readonly property var group: shown ? shown.group : undefined
-            Rectangle { width: list.width; height: 1; color: Scheme.palette.neutral.step5 }
+            Rectangle {
+                width: list.width
+                height: 1
+                color: Scheme.palette.neutral.step5
+            }
             // The row is made only once there is a group to show.
             Loader {
                 width: list.width

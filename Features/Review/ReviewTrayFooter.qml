@@ -69,7 +69,16 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         visible: footer.facts.oneWayCount === 0
         spacing: 5
-        Symbol { name: "arrow.uturn.backward"; size: 12; color: Scheme.palette.neutral.step11; anchors.verticalCenter: parent.verticalCenter }
-        Text { text: qsTr("You can put it back anytime"); font.pixelSize: 11; color: Scheme.palette.neutral.step11 }
+        Symbol {
+            name: "arrow.uturn.backward"
+            size: 12
+            color: Scheme.palette.neutral.step11
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            text: qsTr("You can put it back anytime")
+            font.pixelSize: 11
+            color: Scheme.palette.neutral.step11
+        }
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
@@ -32,7 +34,9 @@ Column {
                 size: 13
                 color: Scheme.palette.neutral.step11
                 Accessible.name: qsTr("May free less")
-                HoverHandler { id: lessHover }
+                HoverHandler {
+                    id: lessHover
+                }
                 ToolTip.visible: lessHover.hovered
                 ToolTip.text: qsTr("Estimated. Some items share space with a copy or a hard link, so moving them may free less")
             }
@@ -63,7 +67,13 @@ Column {
     }
     Repeater {
         model: [header.store.launchNote, header.store.policyNote].filter(n => n !== "")
-        NoteLine { required property string modelData; width: header.width; text: modelData; symbol: "info.circle"; tone: Scheme.palette.neutral }
+        NoteLine {
+            required property string modelData
+            width: header.width
+            text: modelData
+            symbol: "info.circle"
+            tone: Scheme.palette.neutral
+        }
     }
     NoteLine {
         visible: header.store.isNotSaved
@@ -88,7 +98,19 @@ Column {
         property string symbol: "exclamationmark.triangle"
         property var tone: Scheme.palette.warning
         spacing: 6
-        Symbol { name: note.symbol; size: 13; color: note.tone.step11; anchors.verticalCenter: parent.verticalCenter }
-        Text { text: note.text; textFormat: Text.PlainText; width: note.width - 19; wrapMode: Text.WordWrap; font.pixelSize: 12; color: note.tone.step11 }
+        Symbol {
+            name: note.symbol
+            size: 13
+            color: note.tone.step11
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            text: note.text
+            textFormat: Text.PlainText
+            width: note.width - 19
+            wrapMode: Text.WordWrap
+            font.pixelSize: 12
+            color: note.tone.step11
+        }
     }
 }

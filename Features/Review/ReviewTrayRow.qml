@@ -12,10 +12,10 @@ Item {
     property var group: ({})
     property bool isEnabled: true
     property bool isOpen: false
-    signal open()
-    signal reviewAgain()
+    signal open
+    signal reviewAgain
     signal selectAll(bool selected)
-    signal removeRequested()
+    signal removeRequested
 
     readonly property int selectedCount: group.selectedCount || 0
     readonly property int itemCount: group.itemCount || 0
@@ -32,7 +32,9 @@ Item {
         radius: 10
         color: row.isOpen ? Scheme.palette.neutral.step4 : "transparent"
     }
-    HoverHandler { id: hover }
+    HoverHandler {
+        id: hover
+    }
     TapHandler {
         acceptedButtons: Qt.LeftButton
         onTapped: row.open()
@@ -61,8 +63,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             enabled: row.isEnabled
             label: qsTr("Select %1").arg(row.group.title || "")
-            checkState: row.selectedCount === 0 ? Qt.Unchecked
-                      : row.selectedCount >= row.itemCount ? Qt.Checked : Qt.PartiallyChecked
+            checkState: row.selectedCount === 0 ? Qt.Unchecked : row.selectedCount >= row.itemCount ? Qt.Checked : Qt.PartiallyChecked
             onToggled: selected => row.selectAll(selected)
         }
         ItemIcon {
@@ -123,7 +124,11 @@ Item {
                 font.weight: Font.DemiBold
                 color: Scheme.palette.neutral.step12
             }
-            SafetyMark { anchors.verticalCenter: parent.verticalCenter; safety: row.group.safety || "safe"; side: 8 }
+            SafetyMark {
+                anchors.verticalCenter: parent.verticalCenter
+                safety: row.group.safety || "safe"
+                side: 8
+            }
         }
     }
 }

@@ -23,7 +23,11 @@ Item {
         x: label.isInsideApp ? 46 : 6
         y: 14
         spacing: 7
-        SafetyMark { safety: label.safety; side: 8; anchors.verticalCenter: parent.verticalCenter }
+        SafetyMark {
+            safety: label.safety
+            side: 8
+            anchors.verticalCenter: parent.verticalCenter
+        }
         Text {
             text: label.title.toUpperCase()
             font.pixelSize: 11
@@ -40,7 +44,9 @@ Item {
             Accessible.ignored: true
         }
     }
-    HoverHandler { id: hover }
+    HoverHandler {
+        id: hover
+    }
     ToolTip.visible: hover.hovered && detail !== ""
     ToolTip.text: detail
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.Review
 import QtQuick
 import Qt5Compat.GraphicalEffects
@@ -25,7 +27,12 @@ Item {
         radius: width / 2
         color: mark.ramps.success.step9
         layer.enabled: visible && mark.glows
-        layer.effect: Glow { radius: mark.side * 0.5; samples: 9; color: mark.ramps.success.faded(9, 0.7); transparentBorder: true }
+        layer.effect: Glow {
+            radius: mark.side * 0.5
+            samples: 9
+            color: mark.ramps.success.faded(9, 0.7)
+            transparentBorder: true
+        }
     }
 
     // The flame is drawn by the render thread from layers only: an effect that samples the painted
@@ -35,7 +42,12 @@ Item {
         visible: mark.safety === "oneWay"
         anchors.fill: parent
         layer.enabled: visible && mark.glows
-        layer.effect: Glow { radius: mark.side * 0.5; samples: 9; color: mark.ramps.danger.faded(9, 0.6); transparentBorder: true }
+        layer.effect: Glow {
+            radius: mark.side * 0.5
+            samples: 9
+            color: mark.ramps.danger.faded(9, 0.6)
+            transparentBorder: true
+        }
         Symbol {
             id: flame
             anchors.centerIn: parent
@@ -48,7 +60,8 @@ Item {
             layer.effect: LinearGradient {
                 start: Qt.point(0, 0)
                 end: Qt.point(flame.width, 0)
-                gradient: EmberGradient { }
+                gradient: EmberGradient {
+                }
             }
         }
     }

@@ -14,11 +14,12 @@ Symbol {
 
     name: isSafe ? "checkmark.circle" : "exclamationmark.circle"
     size: 13
-    color: !isColored ? Scheme.palette.neutral.step12
-         : isSafe ? Scheme.palette.success.step11 : Scheme.palette.warning.step11
+    color: !isColored ? Scheme.palette.neutral.step12 : isSafe ? Scheme.palette.success.step11 : Scheme.palette.warning.step11
     Accessible.role: Accessible.Graphic
     Accessible.name: title
-    HoverHandler { id: hover }
+    HoverHandler {
+        id: hover
+    }
     ToolTip.visible: hover.hovered
     ToolTip.text: title
 }

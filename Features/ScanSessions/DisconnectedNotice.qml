@@ -61,9 +61,7 @@ Rectangle {
                 wrapMode: Text.WordWrap
                 font.pixelSize: 12
                 color: notice.ramps.neutral.step11
-                text: DisconnectedNoticeTexts.detail(notice.showsResult,
-                                                     notice.hasEjectedAt ? notice.ejectedAt : new Date(NaN),
-                                                     notice.isPartial)
+                text: DisconnectedNoticeTexts.detail(notice.showsResult, notice.hasEjectedAt ? notice.ejectedAt : new Date(NaN), notice.isPartial)
             }
         }
 

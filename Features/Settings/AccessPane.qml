@@ -9,27 +9,40 @@ SettingsForm {
     id: pane
 
     required property SettingsModel model
-    property AccessProbe probe: AccessProbe {}
+    property AccessProbe probe: AccessProbe {
+    }
 
-    readonly property var protectedPlaces: [
-        { title: qsTr("Mail"), symbol: "envelope.fill", tint: "category.applications" },
-        { title: qsTr("Messages"), symbol: "message.fill", tint: "success.11" },
-        { title: qsTr("Safari"), symbol: "safari.fill", tint: "category.applications" },
-        { title: qsTr("Time Machine"), symbol: "clock.arrow.circlepath", tint: "accent.11" }
-    ]
+    readonly property var protectedPlaces: [{
+            "title": qsTr("Mail"),
+            "symbol": "envelope.fill",
+            "tint": "category.applications"
+        }, {
+            "title": qsTr("Messages"),
+            "symbol": "message.fill",
+            "tint": "success.11"
+        }, {
+            "title": qsTr("Safari"),
+            "symbol": "safari.fill",
+            "tint": "category.applications"
+        }, {
+            "title": qsTr("Time Machine"),
+            "symbol": "clock.arrow.circlepath",
+            "tint": "accent.11"
+        }]
 
     Component.onCompleted: pane.probe.check()
 
-    SettingsHero { model: pane.model; pane: "access" }
+    SettingsHero {
+        model: pane.model
+        pane: "access"
+    }
 
     SettingsSection {
         RowLayout {
             SettingsRowLabel {
                 objectName: "accessLabel"
                 title: qsTr("Full Disk Access")
-                detail: pane.probe.checked && pane.probe.granted
-                        ? qsTr("Every folder can be scanned.")
-                        : qsTr("Lets the scan read Mail, Messages and other protected folders.")
+                detail: pane.probe.checked && pane.probe.granted ? qsTr("Every folder can be scanned.") : qsTr("Lets the scan read Mail, Messages and other protected folders.")
                 symbol: "lock.shield.fill"
                 tintName: "category.applications"
                 Layout.fillWidth: true
@@ -41,7 +54,9 @@ SettingsForm {
                     visible: pane.probe.checked
                     spacing: 5
                     Rectangle {
-                        width: 8; height: 8; radius: 4
+                        width: 8
+                        height: 8
+                        radius: 4
                         color: pane.probe.granted ? Theme.palette.success.step9 : Theme.palette.warning.step9
                     }
                     Text {
@@ -78,8 +93,16 @@ SettingsForm {
                     tintName: place.modelData.tint
                     Layout.fillWidth: true
                 }
-                Symbol { name: "lock.fill"; size: 11; color: Theme.palette.neutral.step11 }
-                Text { text: qsTr("Locked"); color: Theme.palette.neutral.step11; font.pixelSize: 13 }
+                Symbol {
+                    name: "lock.fill"
+                    size: 11
+                    color: Theme.palette.neutral.step11
+                }
+                Text {
+                    text: qsTr("Locked")
+                    color: Theme.palette.neutral.step11
+                    font.pixelSize: 13
+                }
             }
         }
     }

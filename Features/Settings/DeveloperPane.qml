@@ -11,7 +11,10 @@ SettingsForm {
     required property SettingsModel model
     property QtObject chooser: null
 
-    SettingsHero { model: pane.model; pane: "developer" }
+    SettingsHero {
+        model: pane.model
+        pane: "developer"
+    }
 
     SettingsSection {
         footer: qsTr("Only inactive projects have their build folders and dependencies suggested. Each project can keep its own length on the Developer screen.")
@@ -25,9 +28,9 @@ SettingsForm {
                 Layout.fillWidth: true
             }
             ComboBox {
+                id: daysPicker
                 // As wide as its longest choice, so no choice is cut.
                 implicitContentWidthPolicy: ComboBox.WidestText
-                id: daysPicker
                 objectName: "inactivityPicker"
                 readonly property var choices: pane.model.store.inactiveDays >= 0 ? pane.model.inactivityChoices() : []
                 model: choices.map(days => qsTr("%1 days").arg(days))

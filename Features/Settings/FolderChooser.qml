@@ -13,11 +13,12 @@ Item {
     // Whether the dialog shows; it stays false when the toolkit cannot make one.
     readonly property bool isOpen: dialog.visible
     signal chosen(var folders)
-    signal cancelled()
+    signal cancelled
 
     function choose() {
-        if (chooser.startFolder.toString() !== "") dialog.currentFolder = chooser.startFolder
-        dialog.open()
+        if (chooser.startFolder.toString() !== "")
+            dialog.currentFolder = chooser.startFolder;
+        dialog.open();
     }
 
     FolderDialog {

@@ -19,11 +19,15 @@ SettingsSection {
     signal add(var folders)
     signal remove(int row)
 
-    FolderChooser { id: defaultChooser }
+    FolderChooser {
+        id: defaultChooser
+    }
 
     Connections {
         target: section.effectiveChooser
-        function onChosen(folders) { section.add(folders) }
+        function onChosen(folders) {
+            section.add(folders);
+        }
     }
 
     Text {
@@ -58,14 +62,20 @@ SettingsSection {
                 ToolTip.text: qsTr("Remove")
                 ToolTip.visible: hovered
                 Accessible.name: qsTr("Remove %1").arg(folderRow.modelData.title)
-                contentItem: Symbol { name: "minus.circle.fill"; size: 16; color: Theme.palette.neutral.step11 }
+                contentItem: Symbol {
+                    name: "minus.circle.fill"
+                    size: 16
+                    color: Theme.palette.neutral.step11
+                }
                 onClicked: section.remove(folderRow.index)
             }
         }
     }
 
     RowLayout {
-        Item { Layout.fillWidth: true }
+        Item {
+            Layout.fillWidth: true
+        }
         Button {
             objectName: "addFolder"
             text: qsTr("Add Folder…")

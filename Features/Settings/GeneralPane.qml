@@ -14,7 +14,11 @@ SettingsForm {
     property QtObject crashReporter: null
     property bool confirmsReset: false
 
-    SettingsHero { model: pane.model; pane: "general"; detail: pane.model.versionText() }
+    SettingsHero {
+        model: pane.model
+        pane: "general"
+        detail: pane.model.versionText()
+    }
 
     SettingsSection {
         RowLayout {
@@ -58,7 +62,8 @@ SettingsForm {
             Switch {
                 objectName: "crashSwitch"
                 checked: pane.crashReporter ? pane.crashReporter.sendsReports : false
-                onToggled: if (pane.crashReporter) pane.crashReporter.sendsReports = checked
+                onToggled: if (pane.crashReporter)
+                    pane.crashReporter.sendsReports = checked
             }
         }
     }

@@ -13,7 +13,10 @@ SettingsForm {
 
     Component.onCompleted: pane.model.refresh()
 
-    SettingsHero { model: pane.model; pane: "history" }
+    SettingsHero {
+        model: pane.model
+        pane: "history"
+    }
 
     SettingsSection {
         objectName: "summarySection"
@@ -28,7 +31,11 @@ SettingsForm {
                 tintName: "accent.11"
                 Layout.fillWidth: true
             }
-            ValueText { objectName: "restorableValue"; text: pane.model.restorableText; color: Theme.palette.accent.step11 }
+            ValueText {
+                objectName: "restorableValue"
+                text: pane.model.restorableText
+                color: Theme.palette.accent.step11
+            }
         }
         RowLayout {
             SettingsRowLabel {
@@ -37,7 +44,10 @@ SettingsForm {
                 tintName: "neutral.12"
                 Layout.fillWidth: true
             }
-            ValueText { objectName: "cleanupsValue"; text: pane.model.cleanupsText }
+            ValueText {
+                objectName: "cleanupsValue"
+                text: pane.model.cleanupsText
+            }
         }
         RowLayout {
             SettingsRowLabel {
@@ -46,7 +56,10 @@ SettingsForm {
                 tintName: "category.documents"
                 Layout.fillWidth: true
             }
-            ValueText { objectName: "oldestValue"; text: pane.model.oldestText }
+            ValueText {
+                objectName: "oldestValue"
+                text: pane.model.oldestText
+            }
         }
     }
 
@@ -61,19 +74,28 @@ SettingsForm {
                 Layout.fillWidth: true
             }
             ComboBox {
+                id: retentionPicker
                 // As wide as its longest choice, so no choice is cut.
                 implicitContentWidthPolicy: ComboBox.WidestText
-                id: retentionPicker
                 objectName: "retentionPicker"
                 textRole: "text"
                 valueRole: "days"
-                model: [
-                    { text: qsTr("30 days"), days: 30 },
-                    { text: qsTr("90 days"), days: 90 },
-                    { text: qsTr("180 days"), days: 180 },
-                    { text: qsTr("1 year"), days: 365 },
-                    { text: qsTr("Forever"), days: -1 }
-                ]
+                model: [{
+                        "text": qsTr("30 days"),
+                        "days": 30
+                    }, {
+                        "text": qsTr("90 days"),
+                        "days": 90
+                    }, {
+                        "text": qsTr("180 days"),
+                        "days": 180
+                    }, {
+                        "text": qsTr("1 year"),
+                        "days": 365
+                    }, {
+                        "text": qsTr("Forever"),
+                        "days": -1
+                    }]
                 // Computed from the list itself: indexOfValue is not re-evaluated once the model arrives.
                 currentIndex: model.findIndex(choice => choice.days === pane.model.retentionDays)
                 onActivated: pane.model.chooseRetention(currentValue)
@@ -88,7 +110,11 @@ SettingsForm {
                 objectName: "failureLabel"
                 visible: pane.model.hasFailure
                 spacing: 6
-                Symbol { name: "exclamationmark.triangle"; size: 12; color: Theme.palette.warning.step11 }
+                Symbol {
+                    name: "exclamationmark.triangle"
+                    size: 12
+                    color: Theme.palette.warning.step11
+                }
                 Text {
                     text: pane.model.failure
                     color: Theme.palette.warning.step11

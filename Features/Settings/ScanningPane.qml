@@ -11,7 +11,10 @@ SettingsForm {
     required property SettingsModel model
     property QtObject chooser: null
 
-    SettingsHero { model: pane.model; pane: "scanning" }
+    SettingsHero {
+        model: pane.model
+        pane: "scanning"
+    }
 
     SettingsSection {
         footer: qsTr("Only selected: nothing is scanned until you press Scan.")

@@ -14,8 +14,8 @@ Dialog {
     property string message
     property string actionText
 
-    signal confirmed()
-    signal dismissed()
+    signal confirmed
+    signal dismissed
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -24,8 +24,14 @@ Dialog {
     closePolicy: Popup.CloseOnEscape
     // A popup takes its window's colours; the Settings window draws with the kit's.
     palette: Theme.dark ? darkControls : lightControls
-    ControlPalette { id: lightControls; ramps: Theme.lightPalette }
-    ControlPalette { id: darkControls; ramps: Theme.darkPalette }
+    ControlPalette {
+        id: lightControls
+        ramps: Theme.lightPalette
+    }
+    ControlPalette {
+        id: darkControls
+        ramps: Theme.darkPalette
+    }
 
     onShownChanged: shown ? open() : close()
     onClosed: alert.dismissed()
@@ -48,7 +54,10 @@ Dialog {
             text: alert.actionText
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
-        onAccepted: { alert.confirmed(); alert.close() }
+        onAccepted: {
+            alert.confirmed();
+            alert.close();
+        }
         onRejected: alert.close()
     }
 }

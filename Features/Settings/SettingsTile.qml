@@ -17,10 +17,10 @@ Item {
     readonly property real symbolSize: side * 0.64
 
     function resolve(name) {
-        const parts = name.split(".")
+        const parts = name.split(".");
         if (parts[0] === "category")
-            return Theme.palette.category(parts[1])
-        return Theme.palette.ramp(parts[0]).step(Number(parts[1]))
+            return Theme.palette.category(parts[1]);
+        return Theme.palette.ramp(parts[0]).step(Number(parts[1]));
     }
 
     implicitWidth: side
@@ -34,8 +34,14 @@ Item {
         anchors.fill: parent
         radius: tile.cornerRadius
         gradient: Gradient {
-            GradientStop { position: 0; color: Theme.palette.neutral.step4 }
-            GradientStop { position: 1; color: Theme.palette.neutral.step1 }
+            GradientStop {
+                position: 0
+                color: Theme.palette.neutral.step4
+            }
+            GradientStop {
+                position: 1
+                color: Theme.palette.neutral.step1
+            }
         }
     }
 
@@ -44,9 +50,18 @@ Item {
         anchors.fill: parent
         radius: tile.cornerRadius
         gradient: Gradient {
-            GradientStop { position: 0; color: Theme.palette.neutral.faded(12, 0.12) }
-            GradientStop { position: 0.5; color: Theme.palette.neutral.faded(12, 0) }
-            GradientStop { position: 1; color: Theme.palette.neutral.faded(12, 0) }
+            GradientStop {
+                position: 0
+                color: Theme.palette.neutral.faded(12, 0.12)
+            }
+            GradientStop {
+                position: 0.5
+                color: Theme.palette.neutral.faded(12, 0)
+            }
+            GradientStop {
+                position: 1
+                color: Theme.palette.neutral.faded(12, 0)
+            }
         }
     }
 

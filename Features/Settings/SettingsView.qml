@@ -10,7 +10,8 @@ import Kelvarin.HUD
 Rectangle {
     id: view
 
-    property SettingsModel model: SettingsModel {}
+    property SettingsModel model: SettingsModel {
+    }
     property string query: ""
     // Tests hand the folder lists a chooser of their own.
     property QtObject chooser: null
@@ -29,8 +30,14 @@ Rectangle {
     color: Theme.palette.neutral.step1
     // The controls take the kit's colours in both schemes, not the Basic style's light ones.
     palette: Theme.dark ? darkControls : lightControls
-    ControlPalette { id: lightControls; ramps: Theme.lightPalette }
-    ControlPalette { id: darkControls; ramps: Theme.darkPalette }
+    ControlPalette {
+        id: lightControls
+        ramps: Theme.lightPalette
+    }
+    ControlPalette {
+        id: darkControls
+        ramps: Theme.darkPalette
+    }
     onQueryChanged: view.model.followQuery(view.query)
 
     RowLayout {
@@ -98,7 +105,11 @@ Rectangle {
             }
         }
 
-        Rectangle { color: Theme.palette.neutral.step5; width: 1; Layout.fillHeight: true }
+        Rectangle {
+            color: Theme.palette.neutral.step5
+            width: 1
+            Layout.fillHeight: true
+        }
 
         // Each selection builds the pane anew, so its confirmations and answers start fresh. A
         // repeater of the selected pane, not a loader, so the panes stay bound to this file.
@@ -110,23 +121,47 @@ Rectangle {
 
             Repeater {
                 model: view.model.pane === "general" ? 1 : 0
-                GeneralPane { objectName: "generalPane"; anchors.fill: parent; model: view.model; updater: view.updater; crashReporter: view.crashReporter }
+                GeneralPane {
+                    objectName: "generalPane"
+                    anchors.fill: parent
+                    model: view.model
+                    updater: view.updater
+                    crashReporter: view.crashReporter
+                }
             }
             Repeater {
                 model: view.model.pane === "scanning" ? 1 : 0
-                ScanningPane { objectName: "scanningPane"; anchors.fill: parent; model: view.model; chooser: view.chooser }
+                ScanningPane {
+                    objectName: "scanningPane"
+                    anchors.fill: parent
+                    model: view.model
+                    chooser: view.chooser
+                }
             }
             Repeater {
                 model: view.model.pane === "history" ? 1 : 0
-                HistoryPane { objectName: "historyPane"; anchors.fill: parent; model: view.model }
+                HistoryPane {
+                    objectName: "historyPane"
+                    anchors.fill: parent
+                    model: view.model
+                }
             }
             Repeater {
                 model: view.model.pane === "access" ? 1 : 0
-                AccessPane { objectName: "accessPane"; anchors.fill: parent; model: view.model }
+                AccessPane {
+                    objectName: "accessPane"
+                    anchors.fill: parent
+                    model: view.model
+                }
             }
             Repeater {
                 model: view.model.pane === "developer" ? 1 : 0
-                DeveloperPane { objectName: "developerPane"; anchors.fill: parent; model: view.model; chooser: view.chooser }
+                DeveloperPane {
+                    objectName: "developerPane"
+                    anchors.fill: parent
+                    model: view.model
+                    chooser: view.chooser
+                }
             }
         }
     }

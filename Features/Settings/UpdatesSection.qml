@@ -13,29 +13,68 @@ SettingsSection {
     required property QtObject updater
 
     // An offer decides first, whatever the activity; then the activity.
-    readonly property string status: !updater ? "notChecking"
-        : updater.hasOffer ? (updater.offerIsDownloaded ? "ready" : "available")
-        : updater.activity === "downloading" ? "downloading"
-        : updater.activity === "checking" ? "checking"
-        : updater.activity === "failed" ? "failed"
-        : updater.checksAutomatically ? "upToDate" : "notChecking"
+    readonly property string status: !updater ? "notChecking" : updater.hasOffer ? (updater.offerIsDownloaded ? "ready" : "available") : updater.activity === "downloading" ? "downloading" : updater.activity === "checking" ? "checking" : updater.activity === "failed" ? "failed" : updater.checksAutomatically ? "upToDate" : "notChecking"
     readonly property string checkedLine: updater ? section.model.checkedText(updater.lastCheck) : ""
     readonly property string offerVersion: updater ? updater.offerVersion : ""
 
     readonly property var statusRows: ({
-        ready: { title: qsTr("KELVARIN %1 is ready").arg(section.offerVersion), detail: qsTr("Installs when you quit"),
-                 symbol: "arrow.down.circle.fill", tint: "accent.11", symbolLabel: qsTr("Update ready"), button: qsTr("Update…") },
-        available: { title: qsTr("KELVARIN %1 is available").arg(section.offerVersion), detail: "",
-                     symbol: "arrow.down.circle.fill", tint: "accent.11", symbolLabel: qsTr("Update ready"), button: qsTr("Update…") },
-        downloading: { title: qsTr("Downloading %1").arg((section.updater ? section.updater.downloadingVersion : "")), detail: "", symbol: "", tint: "", symbolLabel: "", button: "" },
-        checking: { title: qsTr("Checking…"), detail: "", symbol: "", tint: "", symbolLabel: "", button: "" },
-        failed: { title: qsTr("Couldn't check"), detail: qsTr("Tries again tomorrow"),
-                  symbol: "exclamationmark.triangle.fill", tint: "warning.11", symbolLabel: qsTr("Could not check"), button: qsTr("Try Again") },
-        upToDate: { title: qsTr("Up to date"), detail: section.checkedLine,
-                    symbol: "checkmark.circle.fill", tint: "success.11", symbolLabel: qsTr("Up to date"), button: qsTr("Check Now") },
-        notChecking: { title: qsTr("Not checking"), detail: section.checkedLine,
-                       symbol: "pause.circle", tint: "neutral.11", symbolLabel: qsTr("Not checking"), button: qsTr("Check Now") }
-    })
+            "ready": {
+                "title": qsTr("KELVARIN %1 is ready").arg(section.offerVersion),
+                "detail": qsTr("Installs when you quit"),
+                "symbol": "arrow.down.circle.fill",
+                "tint": "accent.11",
+                "symbolLabel": qsTr("Update ready"),
+                "button": qsTr("Update…")
+            },
+            "available": {
+                "title": qsTr("KELVARIN %1 is available").arg(section.offerVersion),
+                "detail": "",
+                "symbol": "arrow.down.circle.fill",
+                "tint": "accent.11",
+                "symbolLabel": qsTr("Update ready"),
+                "button": qsTr("Update…")
+            },
+            "downloading": {
+                "title": qsTr("Downloading %1").arg((section.updater ? section.updater.downloadingVersion : "")),
+                "detail": "",
+                "symbol": "",
+                "tint": "",
+                "symbolLabel": "",
+                "button": ""
+            },
+            "checking": {
+                "title": qsTr("Checking…"),
+                "detail": "",
+                "symbol": "",
+                "tint": "",
+                "symbolLabel": "",
+                "button": ""
+            },
+            "failed": {
+                "title": qsTr("Couldn't check"),
+                "detail": qsTr("Tries again tomorrow"),
+                "symbol": "exclamationmark.triangle.fill",
+                "tint": "warning.11",
+                "symbolLabel": qsTr("Could not check"),
+                "button": qsTr("Try Again")
+            },
+            "upToDate": {
+                "title": qsTr("Up to date"),
+                "detail": section.checkedLine,
+                "symbol": "checkmark.circle.fill",
+                "tint": "success.11",
+                "symbolLabel": qsTr("Up to date"),
+                "button": qsTr("Check Now")
+            },
+            "notChecking": {
+                "title": qsTr("Not checking"),
+                "detail": section.checkedLine,
+                "symbol": "pause.circle",
+                "tint": "neutral.11",
+                "symbolLabel": qsTr("Not checking"),
+                "button": qsTr("Check Now")
+            }
+        })
     readonly property var row: statusRows[status]
 
     header: qsTr("Updates")

@@ -21,8 +21,10 @@ Dialog {
         Image {
             anchors.horizontalCenter: parent.horizontalCenter
             source: "qrc:/Kelvarin/Shell/assets/RailLogo.svg"
-            sourceSize: Qt.size(128, 128)
-            width: 64; height: 64
+            sourceSize.width: 128
+            sourceSize.height: 128
+            width: 64
+            height: 64
         }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter

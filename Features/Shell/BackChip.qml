@@ -21,7 +21,9 @@ IslandBackground {
         id: chevron
         x: 14
         anchors.verticalCenter: parent.verticalCenter
-        name: "chevron.left"; size: 11; color: chip.palette.neutral.step12
+        name: "chevron.left"
+        size: 11
+        color: chip.palette.neutral.step12
     }
     Text {
         id: overview
@@ -49,7 +51,10 @@ IslandBackground {
         hoverEnabled: true
         onClicked: chip.back()
     }
-    ShellToolTip { visible: area.containsMouse; text: qsTr("Back to the Overview") }
+    ShellToolTip {
+        visible: area.containsMouse
+        text: qsTr("Back to the Overview")
+    }
     Accessible.role: Accessible.Button
     Accessible.name: ShellTexts.backChipLabel(chip.origin)
 }

@@ -9,13 +9,18 @@ IslandChoice {
 
     objectName: "cleanupPageChoice"
     Accessible.name: qsTr("Cleanup page")
-    options: [
-        { value: "system", symbol: "sparkles", title: qsTr("System Cleanup") },
-        { value: "trash", symbol: "trash", title: qsTr("Trash") }
-    ]
+    options: [{
+            "value": "system",
+            "symbol": "sparkles",
+            "title": qsTr("System Cleanup")
+        }, {
+            "value": "trash",
+            "symbol": "trash",
+            "title": qsTr("Trash")
+        }]
     value: navigator ? navigator.cleanupPage : ""
     onChosen: page => {
         if (root.navigator)
-            root.navigator.cleanupPage = page
+            root.navigator.cleanupPage = page;
     }
 }

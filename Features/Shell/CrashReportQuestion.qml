@@ -19,10 +19,14 @@ Dialog {
     closePolicy: Popup.CloseOnEscape
 
     function answer(kind) {
-        if (!reporter || !reporter.question) return
-        if (kind === "send") reporter.answerSend()
-        else if (kind === "always") reporter.answerAlwaysSend()
-        else reporter.answerDontSend()
+        if (!reporter || !reporter.question)
+            return;
+        if (kind === "send")
+            reporter.answerSend();
+        else if (kind === "always")
+            reporter.answerAlwaysSend();
+        else
+            reporter.answerDontSend();
     }
 
     onClosed: answer("dontSend")
@@ -42,8 +46,21 @@ Dialog {
     }
 
     footer: DialogButtonBox {
-        Button { objectName: "sendButton"; text: qsTr("Send"); highlighted: true; onClicked: question.answer("send") }
-        Button { objectName: "alwaysSendButton"; text: qsTr("Always Send"); onClicked: question.answer("always") }
-        Button { objectName: "dontSendButton"; text: qsTr("Don't Send"); onClicked: question.answer("dontSend") }
+        Button {
+            objectName: "sendButton"
+            text: qsTr("Send")
+            highlighted: true
+            onClicked: question.answer("send")
+        }
+        Button {
+            objectName: "alwaysSendButton"
+            text: qsTr("Always Send")
+            onClicked: question.answer("always")
+        }
+        Button {
+            objectName: "dontSendButton"
+            text: qsTr("Don't Send")
+            onClicked: question.answer("dontSend")
+        }
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
@@ -30,10 +32,17 @@ IslandBackground {
         Item {
             id: ring
             objectName: "diskRing"
-            width: 30; height: 30
+            width: 30
+            height: 30
             readonly property color arcColor: disk.isLow ? island.palette.warning.step9 : island.palette.signal.step9
             property real used: disk.isDisconnected ? 0 : disk.usedShare
-            Behavior on used { enabled: !Theme.reduceMotion; NumberAnimation { duration: 400; easing.type: Easing.OutQuad } }
+            Behavior on used  {
+                enabled: !Theme.reduceMotion
+                NumberAnimation {
+                    duration: 400
+                    easing.type: Easing.OutQuad
+                }
+            }
             Shape {
                 anchors.fill: parent
                 ShapePath {
@@ -42,7 +51,14 @@ IslandBackground {
                     dashPattern: [3 / 1.6, 2.6 / 1.6]
                     fillColor: "transparent"
                     strokeColor: disk.isDisconnected ? island.palette.neutral.step11 : island.palette.neutral.faded(12, 0.12)
-                    PathAngleArc { centerX: 15; centerY: 15; radiusX: 13.8; radiusY: 13.8; startAngle: 0; sweepAngle: 360 }
+                    PathAngleArc {
+                        centerX: 15
+                        centerY: 15
+                        radiusX: 13.8
+                        radiusY: 13.8
+                        startAngle: 0
+                        sweepAngle: 360
+                    }
                 }
                 // Path elements have no parent item: the ring is named by id.
                 ShapePath {
@@ -51,7 +67,15 @@ IslandBackground {
                     capStyle: ShapePath.RoundCap
                     fillColor: "transparent"
                     strokeColor: ring.arcColor
-                    PathAngleArc { objectName: "usedSweep"; centerX: 15; centerY: 15; radiusX: 13.8; radiusY: 13.8; startAngle: -90; sweepAngle: 360 * ring.used }
+                    PathAngleArc {
+                        objectName: "usedSweep"
+                        centerX: 15
+                        centerY: 15
+                        radiusX: 13.8
+                        radiusY: 13.8
+                        startAngle: -90
+                        sweepAngle: 360 * ring.used
+                    }
                 }
             }
             Symbol {
@@ -75,8 +99,10 @@ IslandBackground {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: disk.isFixed ? Qt.ArrowCursor : Qt.PointingHandCursor
-        onEntered: if (!disk.isFixed) disk.refreshVolumes()
-        onClicked: if (!disk.isFixed) menu.popup(0, island.height + 4)
+        onEntered: if (!disk.isFixed)
+            disk.refreshVolumes()
+        onClicked: if (!disk.isFixed)
+            menu.popup(0, island.height + 4)
     }
 
     ShellToolTip {
@@ -96,10 +122,10 @@ IslandBackground {
         property real widest: 0
         width: Math.max(implicitWidth, widest)
         onAboutToShow: {
-            let w = 0
+            let w = 0;
             for (let i = 0; i < count; ++i)
-                w = Math.max(w, itemAt(i).implicitWidth)
-            widest = w + leftPadding + rightPadding
+                w = Math.max(w, itemAt(i).implicitWidth);
+            widest = w + leftPadding + rightPadding;
         }
         Repeater {
             model: disk.rows
@@ -112,8 +138,7 @@ IslandBackground {
                 checked: modelData.isChosen
                 // One line for the name, one for the figures and the state: each sizes the menu,
                 // so nothing after the "·" is cut.
-                readonly property string detail: modelData.capacityText ? modelData.capacityText + "  ·  " + modelData.stateTitle
-                                                                        : modelData.stateTitle
+                readonly property string detail: modelData.capacityText ? modelData.capacityText + "  ·  " + modelData.stateTitle : modelData.stateTitle
                 text: modelData.name + "\n" + detail
                 contentItem: Column {
                     leftPadding: diskRow.checkable && !diskRow.mirrored ? diskRow.indicator.width + diskRow.spacing : 0

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Kelvarin.HUD
 
@@ -23,8 +25,8 @@ Row {
             readonly property bool isChosen: choice.value === modelData.value
 
             function choose() {
-                choice.value = modelData.value
-                choice.chosen(modelData.value)
+                choice.value = modelData.value;
+                choice.chosen(modelData.value);
             }
 
             objectName: "page-" + modelData.value
@@ -54,7 +56,9 @@ Row {
                     color: option.isChosen ? Scheme.palette.signal.step11 : Scheme.palette.neutral.step11
                 }
             }
-            TapHandler { onTapped: option.choose() }
+            TapHandler {
+                onTapped: option.choose()
+            }
         }
     }
 }

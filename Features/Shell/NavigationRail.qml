@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
@@ -23,7 +25,8 @@ Item {
     Accessible.name: qsTr("Sections")
 
     function select(section) {
-        if (navigator && navigator.selection !== section) navigator.selection = section
+        if (navigator && navigator.selection !== section)
+            navigator.selection = section;
     }
 
     // Backdrop: solid on its leading part, fading out towards the content and in and out over
@@ -40,10 +43,22 @@ Item {
                 width: 104
                 height: rail.height
                 gradient: Gradient {
-                    GradientStop { position: 0; color: "transparent" }
-                    GradientStop { position: 0.06; color: "black" }
-                    GradientStop { position: 0.94; color: "black" }
-                    GradientStop { position: 1; color: "transparent" }
+                    GradientStop {
+                        position: 0
+                        color: "transparent"
+                    }
+                    GradientStop {
+                        position: 0.06
+                        color: "black"
+                    }
+                    GradientStop {
+                        position: 0.94
+                        color: "black"
+                    }
+                    GradientStop {
+                        position: 1
+                        color: "transparent"
+                    }
                 }
             }
         }
@@ -57,9 +72,18 @@ Item {
                     height: rail.height
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "black" }
-                        GradientStop { position: 0.62; color: "black" }
-                        GradientStop { position: 1; color: "transparent" }
+                        GradientStop {
+                            position: 0
+                            color: "black"
+                        }
+                        GradientStop {
+                            position: 0.62
+                            color: "black"
+                        }
+                        GradientStop {
+                            position: 1
+                            color: "transparent"
+                        }
                     }
                 }
             }
@@ -82,6 +106,7 @@ Item {
         Repeater {
             model: rail.sections
             RailItem {
+                id: railItem
                 required property string modelData
                 required property int index
                 objectName: "railItem_" + modelData
@@ -92,11 +117,11 @@ Item {
                 onActivated: rail.select(modelData)
 
                 Shortcut {
-                    sequence: "Ctrl+" + (index + 1)
+                    sequence: "Ctrl+" + (railItem.index + 1)
                     context: Qt.WindowShortcut
                     // Not while the first-run screen covers the rail.
                     enabled: rail.visible
-                    onActivated: rail.select(modelData)
+                    onActivated: rail.select(railItem.modelData)
                 }
             }
         }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Window
 import QtQuick.Controls
@@ -26,10 +28,20 @@ Rectangle {
     color: palette.neutral.step1
 
     Component.onCompleted: lock = granted ? 0 : 1
-    onGrantedChanged: if (granted) lockAnimation.start()
-    NumberAnimation { id: lockAnimation; target: view; property: "lock"; to: 0; duration: Theme.reduceMotion ? 0 : 1200; easing.type: Easing.InOutQuad }
+    onGrantedChanged: if (granted)
+        lockAnimation.start()
+    NumberAnimation {
+        id: lockAnimation
+        target: view
+        property: "lock"
+        to: 0
+        duration: Theme.reduceMotion ? 0 : 1200
+        easing.type: Easing.InOutQuad
+    }
 
-    function bytes(n) { return view.capacity ? ByteUnitsStore.format(n) : "--" }
+    function bytes(n) {
+        return view.capacity ? ByteUnitsStore.format(n) : "--";
+    }
 
     // Backdrop: the signal colour glowing out of the disk's centre into the dark.
     Shape {
@@ -38,13 +50,23 @@ Rectangle {
         ShapePath {
             strokeWidth: -1
             fillGradient: RadialGradient {
-                centerX: view.width / 2; centerY: 0.62 * view.height; centerRadius: 700
-                focalX: centerX; focalY: centerY
-                GradientStop { position: 0; color: view.palette.signal.step3 }
-                GradientStop { position: 1; color: view.palette.neutral.step1 }
+                centerX: view.width / 2
+                centerY: 0.62 * view.height
+                centerRadius: 700
+                focalX: centerX
+                focalY: centerY
+                GradientStop {
+                    position: 0
+                    color: view.palette.signal.step3
+                }
+                GradientStop {
+                    position: 1
+                    color: view.palette.neutral.step1
+                }
             }
-            PathPolyline { path: [Qt.point(0, 0), Qt.point(view.width, 0), Qt.point(view.width, view.height),
-                                  Qt.point(0, view.height), Qt.point(0, 0)] }
+            PathPolyline {
+                path: [Qt.point(0, 0), Qt.point(view.width, 0), Qt.point(view.width, view.height), Qt.point(0, view.height), Qt.point(0, 0)]
+            }
         }
     }
     // The idle city; at the access step its protected zones stay locked until access is granted.
@@ -54,12 +76,28 @@ Rectangle {
         isIdle: true
         locked: view.step === "unlock" ? view.lock : 0
     }
-    Scanlines { anchors.fill: parent }
-    HUDCorners { anchors.fill: parent; length: 56; insetTop: 24; insetLeading: 24; insetBottom: 24; insetTrailing: 24 }
+    Scanlines {
+        anchors.fill: parent
+    }
+    HUDCorners {
+        anchors.fill: parent
+        length: 56
+        insetTop: 24
+        insetLeading: 24
+        insetBottom: 24
+        insetTrailing: 24
+    }
 
     // Top bar
     Item {
-        anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 110; rightMargin: 110; topMargin: 34 }
+        anchors {
+            left: parent.left
+            right: parent.right
+            top: parent.top
+            leftMargin: 110
+            rightMargin: 110
+            topMargin: 34
+        }
         height: 20
         Text {
             text: "KELVARIN"
@@ -76,7 +114,8 @@ Rectangle {
                 model: 3
                 Rectangle {
                     required property int index
-                    width: 26; height: 4
+                    width: 26
+                    height: 4
                     color: view.palette.signal.faded(9, index + 1 <= (view.step === "unlock" ? 2 : 1) ? 1 : 0.18)
                 }
             }
@@ -84,11 +123,21 @@ Rectangle {
     }
     // Footer
     Row {
-        anchors { left: parent.left; bottom: parent.bottom; leftMargin: 110; bottomMargin: 34 }
+        anchors {
+            left: parent.left
+            bottom: parent.bottom
+            leftMargin: 110
+            bottomMargin: 34
+        }
         spacing: 32
         Repeater {
             model: [qsTr("Read-only"), qsTr("Stays on this Mac"), qsTr("Nothing moves without Review")]
-            Text { required property string modelData; text: modelData; font: HUDType.label; color: view.palette.signal.faded(9, 0.5) }
+            Text {
+                required property string modelData
+                text: modelData
+                font: HUDType.label
+                color: view.palette.signal.faded(9, 0.5)
+            }
         }
     }
 
@@ -108,11 +157,9 @@ Rectangle {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: view.step === "boot" ? qsTr("Every folder becomes a building")
-                : view.granted ? qsTr("Every folder can be mapped") : qsTr("macOS keeps these folders private")
+            text: view.step === "boot" ? qsTr("Every folder becomes a building") : view.granted ? qsTr("Every folder can be mapped") : qsTr("macOS keeps these folders private")
             font: HUDType.label
-            color: view.step !== "boot" && !view.granted ? view.palette.warning.faded(9, 0.85)
-                 : view.palette.signal.faded(9, view.step === "boot" ? 0.8 : 0.85)
+            color: view.step !== "boot" && !view.granted ? view.palette.warning.faded(9, 0.85) : view.palette.signal.faded(9, view.step === "boot" ? 0.8 : 0.85)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -123,24 +170,48 @@ Rectangle {
         }
     }
 
+    // A capacity readout: a label over a figure.
+    component Readout: Column {
+        property string label
+        property string value
+        spacing: 4
+        Text {
+            text: parent.label
+            font: HUDType.label
+            color: Theme.darkPalette.signal.faded(9, 0.7)
+        }
+        Text {
+            text: parent.value
+            font: HUDType.display(24)
+            color: Theme.darkPalette.signal.step12
+        }
+    }
+
     // Capacity readouts, at the first step only
     Item {
         objectName: "capacityRow"
         visible: view.step === "boot"
-        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 110; rightMargin: 110 }
-        height: 200
-        component Readout: Column {
-            property string label
-            property string value
-            spacing: 4
-            Text { text: parent.label; font: HUDType.label; color: view.palette.signal.faded(9, 0.7) }
-            Text { text: parent.value; font: HUDType.display(24); color: view.palette.signal.step12 }
+        anchors {
+            left: parent.left
+            right: parent.right
+            verticalCenter: parent.verticalCenter
+            leftMargin: 110
+            rightMargin: 110
         }
-        Readout { objectName: "capacityReadout"; label: qsTr("Capacity"); value: view.bytes(view.capacity ? view.capacity.total : 0) }
+        height: 200
+        Readout {
+            objectName: "capacityReadout"
+            label: qsTr("Capacity")
+            value: view.bytes(view.capacity ? view.capacity.total : 0)
+        }
         Column {
             anchors.right: parent.right
             spacing: 120
-            Readout { objectName: "freeReadout"; label: qsTr("Free"); value: view.bytes(view.capacity ? view.capacity.free : 0) }
+            Readout {
+                objectName: "freeReadout"
+                label: qsTr("Free")
+                value: view.bytes(view.capacity ? view.capacity.free : 0)
+            }
             Readout {
                 objectName: "unmappedReadout"
                 label: qsTr("Unmapped")
@@ -166,7 +237,10 @@ Rectangle {
                 size: 22
                 onClicked: view.step === "boot" ? view.model.start() : view.model.finish()
             }
-            KeyCap { anchors.verticalCenter: parent.verticalCenter; text: "⏎" }
+            KeyCap {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "⏎"
+            }
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -183,7 +257,8 @@ Rectangle {
             Rectangle {
                 objectName: "waitingForAccess"
                 visible: view.access === "waiting"
-                width: waitingRow.implicitWidth + 56; height: 58
+                width: waitingRow.implicitWidth + 56
+                height: 58
                 color: "transparent"
                 border.color: view.palette.warning.faded(9, 0.6)
                 Row {
@@ -193,20 +268,38 @@ Rectangle {
                     Rectangle {
                         id: bar
                         property bool lit: true
-                        width: 10; height: 18
+                        width: 10
+                        height: 18
                         color: view.palette.warning.faded(9, lit ? 1 : 0.2)
-                        Timer { running: !Theme.reduceMotion && parent.visible && view.Window.active; interval: 500; repeat: true; onTriggered: bar.lit = !bar.lit }
+                        Timer {
+                            running: !Theme.reduceMotion && parent.visible && view.Window.active
+                            interval: 500
+                            repeat: true
+                            onTriggered: bar.lit = !bar.lit
+                        }
                     }
-                    Text { text: qsTr("Waiting for access"); font: HUDType.display(18); color: view.palette.warning.step9 }
+                    Text {
+                        text: qsTr("Waiting for access")
+                        font: HUDType.display(18)
+                        color: view.palette.warning.step9
+                    }
                 }
             }
             Row {
                 objectName: "skipButton"
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
-                Text { text: qsTr("Skip"); font: HUDType.label; color: view.palette.signal.step9 }
-                KeyCap { text: "esc" }
-                TapHandler { onTapped: view.model.finish() }
+                Text {
+                    text: qsTr("Skip")
+                    font: HUDType.label
+                    color: view.palette.signal.step9
+                }
+                KeyCap {
+                    text: "esc"
+                }
+                TapHandler {
+                    onTapped: view.model.finish()
+                }
             }
         }
         Text {
@@ -223,9 +316,12 @@ Rectangle {
         enabled: view.visible && view.model !== null
         keys: (view.access !== "waiting" || view.step === "boot" ? KeyClaim.Return : 0) | (view.step === "unlock" ? KeyClaim.Escape : 0)
         onReturnPressed: {
-            if (view.step === "boot") view.model.start()
-            else if (view.granted) view.model.finish()
-            else if (view.access === "locked") view.model.requestAccess()
+            if (view.step === "boot")
+                view.model.start();
+            else if (view.granted)
+                view.model.finish();
+            else if (view.access === "locked")
+                view.model.requestAccess();
         }
         onEscapePressed: view.model.finish()
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
@@ -32,18 +34,36 @@ Item {
     Shape {
         objectName: "selectionGlow"
         visible: item.isSelected
-        width: 52; height: 24
-        x: (item.width - width) / 2; y: 30
+        width: 52
+        height: 24
+        x: (item.width - width) / 2
+        y: 30
         Accessible.ignored: true
         ShapePath {
             strokeWidth: -1
             fillGradient: RadialGradient {
-                centerX: 26; centerY: 12; centerRadius: 26
-                focalX: 26; focalY: 12
-                GradientStop { position: 0; color: item.palette.signal.faded(9, 0.5) }
-                GradientStop { position: 1; color: item.palette.signal.faded(9, 0) }
+                centerX: 26
+                centerY: 12
+                centerRadius: 26
+                focalX: 26
+                focalY: 12
+                GradientStop {
+                    position: 0
+                    color: item.palette.signal.faded(9, 0.5)
+                }
+                GradientStop {
+                    position: 1
+                    color: item.palette.signal.faded(9, 0)
+                }
             }
-            PathAngleArc { centerX: 26; centerY: 12; radiusX: 26; radiusY: 12; startAngle: 0; sweepAngle: 360 }
+            PathAngleArc {
+                centerX: 26
+                centerY: 12
+                radiusX: 26
+                radiusY: 12
+                startAngle: 0
+                sweepAngle: 360
+            }
         }
     }
 
@@ -51,7 +71,8 @@ Item {
         anchors.centerIn: parent
         spacing: -1
         Item {
-            width: 44; height: 51
+            width: 44
+            height: 51
             anchors.horizontalCenter: parent.horizontalCenter
             RailBuildingView {
                 id: building
@@ -61,8 +82,7 @@ Item {
                 state: item.artState
                 // Its glow: none asleep, stronger when hovered, strongest selected; never with
                 // increased contrast.
-                readonly property real shadowOpacity: Theme.increasedContrast ? 0
-                    : item.artState === "selected" ? 0.7 : item.artState === "hover" ? 0.45 : 0
+                readonly property real shadowOpacity: Theme.increasedContrast ? 0 : item.artState === "selected" ? 0.7 : item.artState === "hover" ? 0.45 : 0
                 layer.enabled: visible && shadowOpacity > 0
                 layer.effect: Effects.DropShadow {
                     horizontalOffset: 0
@@ -88,8 +108,7 @@ Item {
             font.weight: item.isSelected ? Font.DemiBold : Font.Medium
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 8
-            color: item.isSelected ? item.palette.signal.step11
-                 : (item.isHovered || item.activeFocus) ? item.palette.neutral.step12 : item.palette.neutral.step11
+            color: item.isSelected ? item.palette.signal.step11 : (item.isHovered || item.activeFocus) ? item.palette.neutral.step12 : item.palette.neutral.step11
         }
     }
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
@@ -19,10 +21,12 @@ Item {
     Item {
         id: wideGlow
         y: 2
-        width: 44; height: 44
+        width: 44
+        height: 44
         layer.enabled: logo.glows
         layer.effect: DropShadow {
-            radius: 14; samples: 29
+            radius: 14
+            samples: 29
             color: logo.palette.warning.faded(9, 0.35)
             transparentBorder: true
         }
@@ -30,7 +34,8 @@ Item {
             anchors.fill: parent
             layer.enabled: logo.glows
             layer.effect: DropShadow {
-                radius: 6; samples: 13
+                radius: 6
+                samples: 13
                 color: logo.palette.warning.faded(9, 0.75)
                 transparentBorder: true
             }
@@ -39,7 +44,8 @@ Item {
                 layer.enabled: !logo.isSelected
                 layer.effect: DropShadow {
                     verticalOffset: 2
-                    radius: 3; samples: 7
+                    radius: 3
+                    samples: 7
                     color: logo.palette.neutral.faded(1, 0.6)
                     transparentBorder: true
                 }
@@ -48,11 +54,15 @@ Item {
                     objectName: "railLogoImage"
                     anchors.fill: parent
                     source: "qrc:/Kelvarin/Shell/assets/RailLogo.svg"
-                    sourceSize: Qt.size(88, 88)
+                    sourceSize.width: 88
+                    sourceSize.height: 88
                     smooth: true
                     mipmap: true
                     layer.enabled: logo.isSelected
-                    layer.effect: HueSaturation { saturation: 0.1; lightness: 0.06 }
+                    layer.effect: HueSaturation {
+                        saturation: 0.1
+                        lightness: 0.06
+                    }
                 }
             }
         }

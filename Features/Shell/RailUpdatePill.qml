@@ -31,7 +31,8 @@ Item {
     }
     Rectangle {
         id: face
-        width: 62; height: 46
+        width: 62
+        height: 46
         anchors.centerIn: parent
         radius: 12
         color: pill.palette.accent.step9
@@ -40,7 +41,12 @@ Item {
         Column {
             anchors.centerIn: parent
             spacing: 3
-            Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: "arrow.down.circle"; size: 15; color: pill.palette.accent.onSolid }
+            Symbol {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "arrow.down.circle"
+                size: 15
+                color: pill.palette.accent.onSolid
+            }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Update")
@@ -50,6 +56,14 @@ Item {
             }
         }
     }
-    MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: pill.activated() }
-    ShellToolTip { visible: area.containsMouse; text: pill.hint }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: pill.activated()
+    }
+    ShellToolTip {
+        visible: area.containsMouse
+        text: pill.hint
+    }
 }

@@ -17,13 +17,14 @@ Dialog {
     // and a later question would never show.
     readonly property bool asking: !!updater && updater.isAskingToRelaunch === true
     onAskingChanged: asking ? open() : close()
-    Component.onCompleted: if (asking) open()
+    Component.onCompleted: if (asking)
+        open()
     title: qsTr("Relaunch to update to ") + (updater ? updater.offerVersion : "")
     closePolicy: Popup.CloseOnEscape
 
     function answer(relaunch) {
         if (updater && updater.isAskingToRelaunch)
-            updater.answerRelaunch(relaunch)
+            updater.answerRelaunch(relaunch);
     }
 
     onClosed: answer(false)
@@ -43,7 +44,16 @@ Dialog {
     }
 
     footer: DialogButtonBox {
-        Button { objectName: "relaunchButton"; text: qsTr("Relaunch"); highlighted: true; onClicked: question.answer(true) }
-        Button { objectName: "laterButton"; text: qsTr("Later"); onClicked: question.answer(false) }
+        Button {
+            objectName: "relaunchButton"
+            text: qsTr("Relaunch")
+            highlighted: true
+            onClicked: question.answer(true)
+        }
+        Button {
+            objectName: "laterButton"
+            text: qsTr("Later")
+            onClicked: question.answer(false)
+        }
     }
 }

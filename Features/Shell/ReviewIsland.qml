@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
@@ -43,7 +45,9 @@ IslandBackground {
                 model: counts.rows * 3
                 Rectangle {
                     required property int index
-                    width: 5; height: 5; radius: 2.5
+                    width: 5
+                    height: 5
+                    radius: 2.5
                     color: island.palette.signal.step9
                     opacity: index < counts.litDots ? 1 : 0
                 }

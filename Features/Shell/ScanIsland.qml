@@ -31,34 +31,51 @@ IslandBackground {
         Accessible.description: ring.label
 
         property real shown: ring.progress
-        Behavior on shown {
+        Behavior on shown  {
             enabled: !Theme.reduceMotion
-            NumberAnimation { duration: 300; easing.type: Easing.OutQuad }
+            NumberAnimation {
+                duration: 300
+                easing.type: Easing.OutQuad
+            }
         }
 
         Shape {
             id: track
-            width: 30; height: 30
+            width: 30
+            height: 30
             anchors.centerIn: parent
             visible: ring.kind !== "unavailable"
             ShapePath {
                 strokeWidth: 2
                 fillColor: "transparent"
-                strokeColor: ring.kind === "scanning" ? island.palette.neutral.faded(12, 0.12)
-                           : ring.kind === "fresh" ? island.palette.signal.faded(9, 0.85)
-                           : island.palette.signal.faded(9, 0.25)
-                PathAngleArc { centerX: 15; centerY: 15; radiusX: 14; radiusY: 14; startAngle: 0; sweepAngle: 360 }
+                strokeColor: ring.kind === "scanning" ? island.palette.neutral.faded(12, 0.12) : ring.kind === "fresh" ? island.palette.signal.faded(9, 0.85) : island.palette.signal.faded(9, 0.25)
+                PathAngleArc {
+                    centerX: 15
+                    centerY: 15
+                    radiusX: 14
+                    radiusY: 14
+                    startAngle: 0
+                    sweepAngle: 360
+                }
             }
             ShapePath {
                 strokeWidth: ring.kind === "scanning" && button.shown > 0 ? 2.2 : 0
                 capStyle: ShapePath.RoundCap
                 fillColor: "transparent"
                 strokeColor: ring.kind === "scanning" ? island.palette.signal.step9 : "transparent"
-                PathAngleArc { centerX: 15; centerY: 15; radiusX: 14; radiusY: 14; startAngle: -90; sweepAngle: 360 * button.shown }
+                PathAngleArc {
+                    centerX: 15
+                    centerY: 15
+                    radiusX: 14
+                    radiusY: 14
+                    startAngle: -90
+                    sweepAngle: 360 * button.shown
+                }
             }
         }
         Shape {
-            width: 30; height: 30
+            width: 30
+            height: 30
             anchors.centerIn: parent
             visible: ring.kind === "unavailable"
             ShapePath {
@@ -68,13 +85,22 @@ IslandBackground {
                 capStyle: ShapePath.FlatCap
                 fillColor: "transparent"
                 strokeColor: island.palette.neutral.faded(11, 0.7)
-                PathAngleArc { centerX: 15; centerY: 15; radiusX: 14.2; radiusY: 14.2; startAngle: 0; sweepAngle: 360 }
+                PathAngleArc {
+                    centerX: 15
+                    centerY: 15
+                    radiusX: 14.2
+                    radiusY: 14.2
+                    startAngle: 0
+                    sweepAngle: 360
+                }
             }
         }
         Rectangle {
             anchors.centerIn: parent
             visible: ring.kind === "scanning"
-            width: 8; height: 8; radius: 1.5
+            width: 8
+            height: 8
+            radius: 1.5
             color: island.palette.signal.step11
         }
         Symbol {
@@ -82,8 +108,7 @@ IslandBackground {
             visible: ring.kind !== "scanning"
             name: "arrow.clockwise"
             size: 11
-            color: ring.kind === "fresh" ? island.palette.signal.step11
-                 : ring.kind === "old" ? island.palette.neutral.step11 : island.palette.neutral.faded(11, 0.7)
+            color: ring.kind === "fresh" ? island.palette.signal.step11 : ring.kind === "old" ? island.palette.neutral.step11 : island.palette.neutral.faded(11, 0.7)
         }
         MouseArea {
             id: area

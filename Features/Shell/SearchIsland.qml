@@ -18,8 +18,8 @@ Item {
     implicitHeight: 30
 
     function open() {
-        isOpen = true
-        field.forceActiveFocus()
+        isOpen = true;
+        field.forceActiveFocus();
     }
 
     // Escape clears and closes the field while it has the focus, through the window's dispatcher.
@@ -28,9 +28,9 @@ Item {
         keys: KeyClaim.Escape
         enabled: field.activeFocus
         onEscapePressed: {
-            search.text = ""
-            search.isOpen = false
-            field.focus = false
+            search.text = "";
+            search.isOpen = false;
+            field.focus = false;
         }
     }
 
@@ -44,8 +44,16 @@ Item {
         visible: !search.showsField
         symbol: "magnifyingglass"
         isHovered: iconArea.containsMouse
-        MouseArea { id: iconArea; anchors.fill: parent; hoverEnabled: true; onClicked: search.open() }
-        ShellToolTip { visible: iconArea.containsMouse; text: qsTr("Search names and paths") }
+        MouseArea {
+            id: iconArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: search.open()
+        }
+        ShellToolTip {
+            visible: iconArea.containsMouse
+            text: qsTr("Search names and paths")
+        }
     }
 
     Rectangle {
@@ -58,7 +66,12 @@ Item {
             x: 10
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
-            Symbol { anchors.verticalCenter: parent.verticalCenter; name: "magnifyingglass"; size: 12; color: search.palette.signal.step11 }
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "magnifyingglass"
+                size: 12
+                color: search.palette.signal.step11
+            }
             TextField {
                 id: field
                 objectName: "searchField"
@@ -72,13 +85,19 @@ Item {
                 Accessible.name: qsTr("Search names and paths")
                 text: search.text
                 onTextEdited: search.text = text
-                onActiveFocusChanged: if (!activeFocus && search.text.length === 0) search.isOpen = false
+                onActiveFocusChanged: if (!activeFocus && search.text.length === 0)
+                    search.isOpen = false
             }
             Symbol {
                 visible: search.text.length > 0
                 anchors.verticalCenter: parent.verticalCenter
-                name: "xmark.circle.fill"; size: 12; color: search.palette.neutral.step11
-                MouseArea { anchors.fill: parent; onClicked: search.text = "" }
+                name: "xmark.circle.fill"
+                size: 12
+                color: search.palette.neutral.step11
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: search.text = ""
+                }
                 Accessible.name: qsTr("Clear search")
             }
         }

@@ -30,8 +30,10 @@ SectionScreen {
         countedBytes: placeholder.session ? placeholder.session.countedBytes : 0
         countedFiles: placeholder.session ? placeholder.session.countedFiles : 0
         canScan: placeholder.session ? !placeholder.session.isDisconnected : false
-        onScanRequested: if (placeholder.session) placeholder.session.scan()
-        onStopRequested: if (placeholder.session) placeholder.session.stop()
+        onScanRequested: if (placeholder.session)
+            placeholder.session.scan()
+        onStopRequested: if (placeholder.session)
+            placeholder.session.stop()
     }
 
     HUDFrame {

@@ -40,12 +40,19 @@ Item {
             sessions: toolbar.sessions
             isFixed: toolbar.disk === "startup"
         }
-        Item { Layout.fillWidth: true }
+        Item {
+            Layout.fillWidth: true
+        }
         Loader {
             active: toolbar.controls !== null
             sourceComponent: IslandBackground {
                 implicitWidth: own.implicitWidth + 8
-                Loader { id: own; x: 4; anchors.verticalCenter: parent.verticalCenter; sourceComponent: toolbar.controls }
+                Loader {
+                    id: own
+                    x: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    sourceComponent: toolbar.controls
+                }
             }
         }
         ReviewIsland {

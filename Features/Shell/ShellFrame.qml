@@ -28,13 +28,13 @@ Item {
     property bool trayShown: false
     onIsTrayOpenChanged: {
         if (isTrayOpen) {
-            trayLeave.stop()
-            traySlide.x = 0
-            trayShown = true
+            trayLeave.stop();
+            traySlide.x = 0;
+            trayShown = true;
         } else if (Theme.reduceMotion || !tray.item) {
-            trayShown = false
+            trayShown = false;
         } else {
-            trayLeave.start()
+            trayLeave.start();
         }
     }
     Component.onCompleted: trayShown = isTrayOpen
@@ -43,21 +43,28 @@ Item {
     readonly property bool showsSelectedSession: navigator ? navigator.showsSelectedSession : true
     readonly property var session: sessions ? (showsSelectedSession ? sessions.selected : sessions.startup) : null
 
-    onWidthChanged: if (rootView) rootView.isWide = width >= 1280
+    onWidthChanged: if (rootView)
+        rootView.isWide = width >= 1280
 
     OnboardingView {
         anchors.fill: parent
         visible: !frame.showsMain
         model: frame.onboarding
-        capacity: startupVolume.hasVolume ? { total: startupVolume.volumeTotal, free: startupVolume.volumeFree,
-                                              purgeable: startupVolume.volumePurgeable,
-                                              used: startupVolume.volumeUsed } : null
-        ScanRingState { id: startupVolume; session: frame.sessions ? frame.sessions.startup : null }
+        capacity: startupVolume.hasVolume ? {
+            "total": startupVolume.volumeTotal,
+            "free": startupVolume.volumeFree,
+            "purgeable": startupVolume.volumePurgeable,
+            "used": startupVolume.volumeUsed
+        } : null
+        ScanRingState {
+            id: startupVolume
+            session: frame.sessions ? frame.sessions.startup : null
+        }
         Connections {
             target: Qt.application
             function onStateChanged() {
                 if (Qt.application.state === Qt.ApplicationActive && frame.onboarding && !frame.showsMain)
-                    frame.onboarding.recheckAccess()
+                    frame.onboarding.recheckAccess();
             }
         }
     }
@@ -77,8 +84,7 @@ Item {
         Rectangle {
             objectName: "sectionGround"
             anchors.fill: parent
-            readonly property var screenColor: section.item ? section.item.color : undefined
-            color: screenColor !== undefined && screenColor.a > 0 ? screenColor : Theme.darkPalette.neutral.step1
+            color: section.shown && section.shown.color.a > 0 ? section.shown.color : Theme.darkPalette.neutral.step1
         }
 
         Item {
@@ -88,7 +94,11 @@ Item {
 
             SectionToolbar {
                 id: toolbar
-                anchors { left: parent.left; right: parent.right; top: parent.top }
+                anchors {
+                    left: parent.left
+                    right: parent.right
+                    top: parent.top
+                }
                 z: 2
                 sessions: frame.sessions
                 session: frame.session
@@ -100,8 +110,7 @@ Item {
                 onBack: frame.navigator.back()
                 // A section's own controls (the Overview's mode choice) sit among the islands; the
                 // Cleanup section's page choice sits there on both of its pages.
-                controls: frame.selection === "cleanup" ? cleanupPageChoice
-                                                        : section.item ? section.item.toolbarControls : null
+                controls: frame.selection === "cleanup" ? cleanupPageChoice : section.shown ? section.shown.toolbarControls : null
             }
 
             // The section's screen, made with its model; a placeholder below the toolbar while the
@@ -116,6 +125,8 @@ Item {
                 readonly property bool drawsUnderToolbar: showsScreen && frame.navigator.drawsUnderToolbar
                 property string loadedScreen: ""
                 property var loadedModel: null
+                // What the shell knows of the screen it made: every section's screen is one of these.
+                readonly property SectionScreen shown: item as SectionScreen
 
                 // The selection and the row change one after the other: the screen is made once
                 // both name it, and made again only for another screen or model.
@@ -123,19 +134,25 @@ Item {
                 property bool complete: false
                 function show() {
                     if (!complete)
-                        return
-                    const wanted = showsScreen ? screen : ""
+                        return;
+                    const wanted = showsScreen ? screen : "";
                     if (wanted === loadedScreen && (wanted === "" || model === loadedModel))
-                        return
-                    loadedScreen = wanted
-                    loadedModel = showsScreen ? model : null
+                        return;
+                    loadedScreen = wanted;
+                    loadedModel = showsScreen ? model : null;
                     if (showsScreen)
-                        setSource(screen, { model: model })
+                        setSource(screen, {
+                                "model": model
+                            });
                     else
-                        sourceComponent = placeholderSection
+                        sourceComponent = placeholderSection;
                 }
 
-                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                anchors {
+                    left: parent.left
+                    right: parent.right
+                    bottom: parent.bottom
+                }
                 anchors.top: drawsUnderToolbar ? parent.top : toolbar.bottom
                 sourceComponent: placeholderSection
                 // Later, once both have moved: a new section's model must not meet the old screen.
@@ -143,28 +160,35 @@ Item {
                 onScreenChanged: Qt.callLater(show)
                 onModelChanged: Qt.callLater(show)
                 Component.onCompleted: {
-                    complete = true
-                    show()
+                    complete = true;
+                    show();
                 }
                 onLoaded: {
-                    item.topInset = Qt.binding(() => section.drawsUnderToolbar ? toolbar.height : 0)
+                    item.topInset = Qt.binding(() => section.drawsUnderToolbar ? toolbar.height : 0);
                     if ("reviewStore" in item)
-                        item.reviewStore = Qt.binding(() => frame.reviewStore)
+                        item.reviewStore = Qt.binding(() => frame.reviewStore);
                 }
             }
             Connections {
                 target: section.item
-                function onGrantAccess() { if (frame.rootView) frame.rootView.openAccessSettings() }
+                function onGrantAccess() {
+                    if (frame.rootView)
+                        frame.rootView.openAccessSettings();
+                }
             }
             // The Trash page's way to what the history can put back.
             Connections {
                 target: section.item
                 ignoreUnknownSignals: true
-                function onOpenRecovery() { frame.navigator.selection = "recovery" }
+                function onOpenRecovery() {
+                    frame.navigator.selection = "recovery";
+                }
             }
             Component {
                 id: cleanupPageChoice
-                CleanupPageChoice { navigator: frame.navigator }
+                CleanupPageChoice {
+                    navigator: frame.navigator
+                }
             }
             Component {
                 id: placeholderSection
@@ -180,31 +204,45 @@ Item {
             Loader {
                 id: tray
                 objectName: "reviewTraySlot"
-                anchors { right: parent.right; top: toolbar.bottom; bottom: parent.bottom; margins: 14 }
+                anchors {
+                    right: parent.right
+                    top: toolbar.bottom
+                    bottom: parent.bottom
+                    margins: 14
+                }
                 z: 3
                 active: frame.trayShown
                 // It enters and leaves with a move from the trailing edge; at once under reduce motion.
-                transform: Translate { id: traySlide }
-                onLoaded: if (!Theme.reduceMotion) trayEnter.start()
+                transform: Translate {
+                    id: traySlide
+                }
+                onLoaded: if (!Theme.reduceMotion)
+                    trayEnter.start()
                 NumberAnimation {
                     id: trayEnter
-                    target: traySlide; property: "x"
-                    from: tray.width + 14; to: 0
-                    duration: 250; easing.type: Easing.OutCubic
+                    target: traySlide
+                    property: "x"
+                    from: tray.width + 14
+                    to: 0
+                    duration: 250
+                    easing.type: Easing.OutCubic
                 }
                 NumberAnimation {
                     id: trayLeave
-                    target: traySlide; property: "x"
-                    from: 0; to: tray.width + 14
-                    duration: 250; easing.type: Easing.InCubic
+                    target: traySlide
+                    property: "x"
+                    from: 0
+                    to: tray.width + 14
+                    duration: 250
+                    easing.type: Easing.InCubic
                     onFinished: frame.trayShown = false
                 }
                 sourceComponent: ReviewTray {
                     store: frame.reviewStore
                     isWide: frame.width >= 1280
                     onOpenRecovery: {
-                        frame.reviewStore.isTrayOpen = false
-                        frame.navigator.selection = "recovery"
+                        frame.reviewStore.isTrayOpen = false;
+                        frame.navigator.selection = "recovery";
                     }
                 }
             }

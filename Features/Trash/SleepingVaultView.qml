@@ -73,9 +73,11 @@ Item {
                 size: 44
                 color: lock.tint
                 opacity: canvas.lockSymbol === modelData ? 1 : 0
-                Behavior on opacity {
+                Behavior on opacity  {
                     enabled: !Theme.reduceMotion
-                    NumberAnimation { duration: 250 }
+                    NumberAnimation {
+                        duration: 250
+                    }
                 }
             }
         }

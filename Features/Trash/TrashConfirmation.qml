@@ -77,10 +77,18 @@ Dialog {
             ListView {
                 id: entries
                 objectName: "confirmationList"
-                anchors { fill: parent; leftMargin: 12; rightMargin: 12; topMargin: 6; bottomMargin: 6 }
+                anchors {
+                    fill: parent
+                    leftMargin: 12
+                    rightMargin: 12
+                    topMargin: 6
+                    bottomMargin: 6
+                }
                 clip: true
                 interactive: dialog.model.deletableCount > 6
-                ScrollBar.vertical: ScrollBar { policy: dialog.model.deletableCount > 6 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+                ScrollBar.vertical: ScrollBar {
+                    policy: dialog.model.deletableCount > 6 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
                 model: dialog.model.deletable
                 // Rows are made only as they come into view: opening the dialog makes the six it
                 // shows, plain items without a layout of their own.
@@ -101,7 +109,13 @@ Dialog {
                         tint: row.tint
                     }
                     Text {
-                        anchors { left: parent.left; leftMargin: 18; right: size.left; rightMargin: 10; verticalCenter: parent.verticalCenter }
+                        anchors {
+                            left: parent.left
+                            leftMargin: 18
+                            right: size.left
+                            rightMargin: 10
+                            verticalCenter: parent.verticalCenter
+                        }
                         text: row.name
                         elide: Text.ElideMiddle
                         font.pixelSize: 13
@@ -110,7 +124,11 @@ Dialog {
                     Text {
                         id: size
                         // Clear of the scroll bar when there is one.
-                        anchors { right: parent.right; rightMargin: row.ListView.view.interactive ? 14 : 0; verticalCenter: parent.verticalCenter }
+                        anchors {
+                            right: parent.right
+                            rightMargin: row.ListView.view.interactive ? 14 : 0
+                            verticalCenter: parent.verticalCenter
+                        }
                         text: ByteUnitsStore.format(row.bytes)
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
@@ -122,7 +140,12 @@ Dialog {
         Row {
             Layout.alignment: Qt.AlignHCenter
             spacing: 6
-            Symbol { anchors.verticalCenter: parent.verticalCenter; name: "exclamationmark.triangle.fill"; size: 13; color: Scheme.palette.danger.step11 }
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "exclamationmark.triangle.fill"
+                size: 13
+                color: Scheme.palette.danger.step11
+            }
             Text {
                 text: qsTr("They cannot be put back")
                 font.pixelSize: 13

@@ -8,7 +8,7 @@ Rectangle {
     property alias text: label.text
     property color fill: Scheme.palette.neutral.step5
     property color ink: Scheme.palette.neutral.step12
-    signal clicked()
+    signal clicked
 
     implicitWidth: label.implicitWidth + 40
     implicitHeight: 34
@@ -25,5 +25,8 @@ Rectangle {
         font.weight: Font.DemiBold
         color: button.ink
     }
-    TapHandler { id: tap; onTapped: button.clicked() }
+    TapHandler {
+        id: tap
+        onTapped: button.clicked()
+    }
 }

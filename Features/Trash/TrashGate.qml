@@ -9,7 +9,7 @@ HUDFailure {
     id: gate
 
     required property TrashModel model
-    signal openRecovery()
+    signal openRecovery
 
     objectName: "trashGate"
     title: qsTr("Trash")
@@ -23,7 +23,13 @@ HUDFailure {
         anchors.fill: parent
         lidLift: gate.phase === "locked" ? 0 : 1
         isLocked: gate.phase !== "granted"
-        Behavior on lidLift { enabled: !Theme.reduceMotion; NumberAnimation { duration: 800; easing.type: Easing.OutCubic } }
+        Behavior on lidLift  {
+            enabled: !Theme.reduceMotion
+            NumberAnimation {
+                duration: 800
+                easing.type: Easing.OutCubic
+            }
+        }
     }
 
     leading: Column {
@@ -59,9 +65,13 @@ HUDFailure {
             title: qsTr("By source")
             listWidth: 300
             rows: gate.model.recordedSources.map(row => ({
-                id: row.id, title: row.title, value: ByteUnitsStore.format(row.bytes), share: row.share,
-                swatch: row.tint !== "" ? Scheme.palette[row.tint] : undefined, isLocked: false
-            }))
+                            "id": row.id,
+                            "title": row.title,
+                            "value": ByteUnitsStore.format(row.bytes),
+                            "share": row.share,
+                            "swatch": row.tint !== "" ? Scheme.palette[row.tint] : undefined,
+                            "isLocked": false
+                        }))
         }
         Text {
             visible: gate.model.recordedCount > 0
@@ -80,7 +90,9 @@ HUDFailure {
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Put back from Recovery")
             Accessible.onPressAction: gate.openRecovery()
-            TapHandler { onTapped: gate.openRecovery() }
+            TapHandler {
+                onTapped: gate.openRecovery()
+            }
         }
     }
 
@@ -89,8 +101,11 @@ HUDFailure {
         title: qsTr("Trash by disk")
         listWidth: 250
         rows: gate.model.disks.map(row => ({
-            id: row.id, title: row.title, value: row.hasValue ? ByteUnitsStore.format(row.bytes) : undefined,
-            share: 0, isLocked: row.locked
-        }))
+                        "id": row.id,
+                        "title": row.title,
+                        "value": row.hasValue ? ByteUnitsStore.format(row.bytes) : undefined,
+                        "share": 0,
+                        "isLocked": row.locked
+                    }))
     }
 }

@@ -21,7 +21,12 @@ RowLayout {
         radius: 14
         color: Scheme.palette.neutral.step3
         Accessible.ignored: true
-        Symbol { anchors.centerIn: parent; name: "trash"; size: 24; color: Scheme.palette.accent.step11 }
+        Symbol {
+            anchors.centerIn: parent
+            name: "trash"
+            size: 24
+            color: Scheme.palette.accent.step11
+        }
     }
 
     Column {
@@ -49,7 +54,12 @@ RowLayout {
         }
         Row {
             spacing: 6
-            Symbol { anchors.verticalCenter: parent.verticalCenter; name: "info.circle"; size: 12; color: Scheme.palette.warning.step11 }
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "info.circle"
+                size: 12
+                color: Scheme.palette.warning.step11
+            }
             Text {
                 text: qsTr("Space returns only when the Trash is emptied")
                 font.pixelSize: 12
@@ -58,7 +68,10 @@ RowLayout {
         }
     }
 
-    Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
+    Item {
+        Layout.fillWidth: true
+        Layout.minimumWidth: 12
+    }
 
     Repeater {
         model: header.model.volumes

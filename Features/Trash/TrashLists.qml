@@ -20,7 +20,10 @@ Rectangle {
     color: Scheme.palette.neutral.step2
 
     ColumnLayout {
-        anchors { fill: parent; margins: 18 }
+        anchors {
+            fill: parent
+            margins: 18
+        }
         spacing: 4
 
         RowLayout {
@@ -29,15 +32,18 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 34
             spacing: 12
-            Item { implicitWidth: 0 }
+            Item {
+                implicitWidth: 0
+            }
             ReviewCheckBox {
                 objectName: "mineAll"
                 enabled: panel.model.selectableCount > 0
-                checkState: panel.model.selectableCount > 0
-                            && panel.model.deletableCount === panel.model.selectableCount ? Qt.Checked : Qt.Unchecked
+                checkState: panel.model.selectableCount > 0 && panel.model.deletableCount === panel.model.selectableCount ? Qt.Checked : Qt.Unchecked
                 label: qsTr("Select everything moved by KELVARIN")
                 onToggled: panel.model.toggleAll()
-                TapHandler { onTapped: parent.click() }
+                TapHandler {
+                    onTapped: parent.click()
+                }
             }
             Text {
                 text: qsTr("Moved by KELVARIN")
@@ -45,14 +51,18 @@ Rectangle {
                 font.bold: true
                 color: Scheme.palette.neutral.step12
             }
-            Item { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+            }
             Text {
                 text: ByteUnitsStore.format(panel.model.mineBytes)
                 font.pixelSize: 13
                 font.bold: true
                 color: Scheme.palette.neutral.step12
             }
-            Item { implicitWidth: 0 }
+            Item {
+                implicitWidth: 0
+            }
         }
 
         ListView {
@@ -63,7 +73,9 @@ Rectangle {
             clip: true
             reuseItems: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AsNeeded
+            }
             model: panel.model.mine
 
             delegate: TrashMineRow {
@@ -74,7 +86,10 @@ Rectangle {
             footer: Column {
                 width: list.width
 
-                Item { width: 1; height: panel.hasMine && panel.hasOthers ? 12 : 0 }
+                Item {
+                    width: 1
+                    height: panel.hasMine && panel.hasOthers ? 12 : 0
+                }
                 RowLayout {
                     objectName: "othersHeader"
                     visible: panel.hasOthers
@@ -83,17 +98,32 @@ Rectangle {
                     spacing: 12
                     Accessible.role: Accessible.StaticText
                     Accessible.name: qsTr("Other items")
-                    Item { implicitWidth: 0 }
-                    Symbol { name: "lock.fill"; size: 12; color: Scheme.palette.neutral.step9 }
-                    Text { text: qsTr("Other items"); font.pixelSize: 13; font.bold: true; color: Scheme.palette.neutral.step11 }
-                    Item { Layout.fillWidth: true }
+                    Item {
+                        implicitWidth: 0
+                    }
+                    Symbol {
+                        name: "lock.fill"
+                        size: 12
+                        color: Scheme.palette.neutral.step9
+                    }
+                    Text {
+                        text: qsTr("Other items")
+                        font.pixelSize: 13
+                        font.bold: true
+                        color: Scheme.palette.neutral.step11
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
                     Text {
                         text: ByteUnitsStore.format(panel.model.othersBytes)
                         font.pixelSize: 13
                         font.bold: true
                         color: Scheme.palette.neutral.step11
                     }
-                    Item { implicitWidth: 0 }
+                    Item {
+                        implicitWidth: 0
+                    }
                 }
                 Repeater {
                     // Six rows at most: the model's list holds no more.
@@ -109,25 +139,38 @@ Rectangle {
                     width: parent.width
                     height: visible ? 40 : 0
                     spacing: 12
-                    Item { implicitWidth: 23 }
+                    Item {
+                        implicitWidth: 23
+                    }
                     Rectangle {
-                        implicitWidth: 26; implicitHeight: 26; radius: 7
+                        implicitWidth: 26
+                        implicitHeight: 26
+                        radius: 7
                         color: Scheme.palette.neutral.step3
-                        Symbol { anchors.centerIn: parent; name: "ellipsis"; size: 12; color: Scheme.palette.neutral.step11 }
+                        Symbol {
+                            anchors.centerIn: parent
+                            name: "ellipsis"
+                            size: 12
+                            color: Scheme.palette.neutral.step11
+                        }
                     }
                     Text {
                         text: panel.model.countedText("%lld more", panel.model.overflowCount)
                         font.pixelSize: 13
                         color: Scheme.palette.neutral.step11
                     }
-                    Item { Layout.fillWidth: true }
+                    Item {
+                        Layout.fillWidth: true
+                    }
                     Text {
                         text: ByteUnitsStore.format(panel.model.overflowBytes)
                         font.pixelSize: 13
                         font.bold: true
                         color: Scheme.palette.neutral.step11
                     }
-                    Item { implicitWidth: 0 }
+                    Item {
+                        implicitWidth: 0
+                    }
                 }
                 RowLayout {
                     objectName: "waitingLine"
@@ -135,22 +178,31 @@ Rectangle {
                     width: parent.width
                     height: visible ? 52 : 0
                     spacing: 12
-                    Item { implicitWidth: 0 }
-                    Symbol { name: "externaldrive.badge.xmark"; size: 14; color: Scheme.palette.neutral.step9 }
+                    Item {
+                        implicitWidth: 0
+                    }
+                    Symbol {
+                        name: "externaldrive.badge.xmark"
+                        size: 14
+                        color: Scheme.palette.neutral.step9
+                    }
                     Text {
-                        text: panel.model.countedText("%lld items wait on a disk that is not connected",
-                                                      panel.model.waitingCount)
+                        text: panel.model.countedText("%lld items wait on a disk that is not connected", panel.model.waitingCount)
                         font.pixelSize: 13
                         color: Scheme.palette.neutral.step11
                     }
-                    Item { Layout.fillWidth: true }
+                    Item {
+                        Layout.fillWidth: true
+                    }
                     Text {
                         text: ByteUnitsStore.format(panel.model.waitingBytes)
                         font.pixelSize: 13
                         font.bold: true
                         color: Scheme.palette.neutral.step11
                     }
-                    Item { implicitWidth: 0 }
+                    Item {
+                        implicitWidth: 0
+                    }
                 }
             }
         }
@@ -166,7 +218,9 @@ Rectangle {
                 font.pixelSize: 12
                 color: Scheme.palette.neutral.step9
             }
-            Item { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+            }
             Rectangle {
                 id: deleteButton
                 objectName: "deleteButton"
@@ -179,7 +233,8 @@ Rectangle {
                 color: Scheme.palette.danger.step3
                 Accessible.role: Accessible.Button
                 Accessible.name: deleteText.text
-                Accessible.onPressAction: if (enabled) panel.model.isConfirming = true
+                Accessible.onPressAction: if (enabled)
+                    panel.model.isConfirming = true
 
                 Row {
                     id: deleteLabel
@@ -206,7 +261,10 @@ Rectangle {
                         color: Scheme.palette.danger.step11
                     }
                 }
-                TapHandler { enabled: deleteButton.enabled; onTapped: panel.model.isConfirming = true }
+                TapHandler {
+                    enabled: deleteButton.enabled
+                    onTapped: panel.model.isConfirming = true
+                }
             }
         }
     }

@@ -25,10 +25,16 @@ Item {
     objectName: "trashMineRow"
     implicitHeight: 46
 
-    TapHandler { onTapped: row.model.toggle(row.index) }
+    TapHandler {
+        onTapped: row.model.toggle(row.index)
+    }
 
     RowLayout {
-        anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
+        anchors {
+            fill: parent
+            leftMargin: 8
+            rightMargin: 8
+        }
         spacing: 12
 
         ReviewCheckBox {
@@ -37,7 +43,9 @@ Item {
             checkState: row.checked ? Qt.Checked : Qt.Unchecked
             label: qsTr("Select %1").arg(row.name)
             onToggled: row.model.toggle(row.index)
-            TapHandler { onTapped: parent.click() }
+            TapHandler {
+                onTapped: parent.click()
+            }
         }
         Rectangle {
             implicitWidth: 30
@@ -65,8 +73,16 @@ Item {
             }
             Row {
                 spacing: 6
-                Text { text: row.sourceTitle; font.pixelSize: 11; color: Scheme.palette.neutral.step9 }
-                Text { text: row.day; font.pixelSize: 11; color: Scheme.palette.neutral.step9 }
+                Text {
+                    text: row.sourceTitle
+                    font.pixelSize: 11
+                    color: Scheme.palette.neutral.step9
+                }
+                Text {
+                    text: row.day
+                    font.pixelSize: 11
+                    color: Scheme.palette.neutral.step9
+                }
             }
         }
         Rectangle {
@@ -79,9 +95,18 @@ Item {
             opacity: enabled ? 1 : 0.4
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Put back %1").arg(row.name)
-            Accessible.onPressAction: if (enabled) row.model.putBackRow(row.index)
-            Symbol { anchors.centerIn: parent; name: "arrow.uturn.backward"; size: 12; color: Scheme.palette.accent.step11 }
-            TapHandler { enabled: parent.enabled; onTapped: row.model.putBackRow(row.index) }
+            Accessible.onPressAction: if (enabled)
+                row.model.putBackRow(row.index)
+            Symbol {
+                anchors.centerIn: parent
+                name: "arrow.uturn.backward"
+                size: 12
+                color: Scheme.palette.accent.step11
+            }
+            TapHandler {
+                enabled: parent.enabled
+                onTapped: row.model.putBackRow(row.index)
+            }
         }
         Text {
             Layout.preferredWidth: 76

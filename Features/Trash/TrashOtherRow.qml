@@ -18,7 +18,11 @@ Item {
     implicitHeight: 40
 
     RowLayout {
-        anchors { fill: parent; leftMargin: 35; rightMargin: 8 }
+        anchors {
+            fill: parent
+            leftMargin: 35
+            rightMargin: 8
+        }
         spacing: 12
 
         Rectangle {
@@ -48,8 +52,15 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Show %1 in Finder").arg(row.name)
             Accessible.onPressAction: row.model.revealOther(row.index)
-            Symbol { anchors.centerIn: parent; name: "arrow.up.forward.square"; size: 14; color: Scheme.palette.neutral.step9 }
-            TapHandler { onTapped: row.model.revealOther(row.index) }
+            Symbol {
+                anchors.centerIn: parent
+                name: "arrow.up.forward.square"
+                size: 14
+                color: Scheme.palette.neutral.step9
+            }
+            TapHandler {
+                onTapped: row.model.revealOther(row.index)
+            }
         }
         Text {
             Layout.preferredWidth: 76

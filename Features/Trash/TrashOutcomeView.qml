@@ -53,10 +53,17 @@ Dialog {
         Accessible.role: Accessible.StaticText
         Accessible.name: title + (detail !== "" ? ", " + detail : "")
         Rectangle {
-            implicitWidth: 22; implicitHeight: 22; radius: 11
+            implicitWidth: 22
+            implicitHeight: 22
+            radius: 11
             color: Scheme.palette.neutral.step3
             Accessible.ignored: true
-            Symbol { anchors.centerIn: parent; name: line.symbol; size: 10; color: line.tint }
+            Symbol {
+                anchors.centerIn: parent
+                name: line.symbol
+                size: 10
+                color: line.tint
+            }
         }
         Text {
             Layout.fillWidth: true
@@ -102,7 +109,14 @@ Dialog {
                     strokeColor: outcomeRing.track
                     strokeWidth: 16
                     fillColor: "transparent"
-                    PathAngleArc { centerX: 95; centerY: 95; radiusX: 87; radiusY: 87; startAngle: 0; sweepAngle: 360 }
+                    PathAngleArc {
+                        centerX: 95
+                        centerY: 95
+                        radiusX: 87
+                        radiusY: 87
+                        startAngle: 0
+                        sweepAngle: 360
+                    }
                 }
                 ShapePath {
                     strokeColor: outcomeRing.freed
@@ -110,7 +124,10 @@ Dialog {
                     capStyle: ShapePath.RoundCap
                     fillColor: "transparent"
                     PathAngleArc {
-                        centerX: 95; centerY: 95; radiusX: 87; radiusY: 87
+                        centerX: 95
+                        centerY: 95
+                        radiusX: 87
+                        radiusY: 87
                         startAngle: -90
                         sweepAngle: 360 * (dialog.outcome.fraction ?? 0)
                     }
@@ -119,7 +136,12 @@ Dialog {
             Column {
                 anchors.centerIn: parent
                 spacing: 2
-                Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: "checkmark"; size: 14; color: Scheme.palette.success.step11 }
+                Symbol {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "checkmark"
+                    size: 14
+                    color: Scheme.palette.success.step11
+                }
                 Text {
                     id: freed
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -173,10 +195,21 @@ Dialog {
             Layout.fillWidth: true
             Row {
                 spacing: 6
-                Symbol { anchors.verticalCenter: parent.verticalCenter; name: "arrow.uturn.backward"; size: 11; color: Scheme.palette.neutral.step9 }
-                Text { text: qsTr("Recorded in Recovery"); font.pixelSize: 12; color: Scheme.palette.neutral.step9 }
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "arrow.uturn.backward"
+                    size: 11
+                    color: Scheme.palette.neutral.step9
+                }
+                Text {
+                    text: qsTr("Recorded in Recovery")
+                    font.pixelSize: 12
+                    color: Scheme.palette.neutral.step9
+                }
             }
-            Item { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+            }
             TrashDialogButton {
                 objectName: "doneButton"
                 text: qsTr("Done")

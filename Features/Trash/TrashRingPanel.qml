@@ -17,7 +17,12 @@ Rectangle {
     color: Scheme.palette.neutral.step2
 
     Column {
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 26 }
+        anchors {
+            left: parent.left
+            right: parent.right
+            top: parent.top
+            margins: 26
+        }
         spacing: 26
 
         Item {
@@ -42,9 +47,12 @@ Rectangle {
                     strokeWidth: 18
                     fillColor: "transparent"
                     PathAngleArc {
-                        centerX: ring.width / 2; centerY: ring.height / 2
-                        radiusX: ring.radius; radiusY: ring.radius
-                        startAngle: 0; sweepAngle: 360
+                        centerX: ring.width / 2
+                        centerY: ring.height / 2
+                        radiusX: ring.radius
+                        radiusY: ring.radius
+                        startAngle: 0
+                        sweepAngle: 360
                     }
                 }
             }
@@ -53,8 +61,7 @@ Rectangle {
                 delegate: Shape {
                     id: arc
                     required property var modelData
-                    readonly property color tint: modelData.tint !== "" ? Scheme.palette[modelData.tint]
-                                                                        : Scheme.palette.neutral.step5
+                    readonly property color tint: modelData.tint !== "" ? Scheme.palette[modelData.tint] : Scheme.palette.neutral.step5
                     anchors.fill: parent
                     visible: modelData.end > modelData.start
                     ShapePath {
@@ -63,8 +70,10 @@ Rectangle {
                         capStyle: ShapePath.FlatCap
                         fillColor: "transparent"
                         PathAngleArc {
-                            centerX: ring.width / 2; centerY: ring.height / 2
-                            radiusX: ring.radius; radiusY: ring.radius
+                            centerX: ring.width / 2
+                            centerY: ring.height / 2
+                            radiusX: ring.radius
+                            radiusY: ring.radius
                             startAngle: -90 + 360 * arc.modelData.start
                             sweepAngle: 360 * (arc.modelData.end - arc.modelData.start)
                         }
@@ -106,9 +115,11 @@ Rectangle {
                     spacing: 10
                     Accessible.role: Accessible.StaticText
                     Accessible.name: modelData.title + ", " + ByteUnitsStore.format(modelData.bytes)
-                    readonly property color ink: modelData.source === "other" ? Scheme.palette.neutral.step11
-                                                                              : Scheme.palette.neutral.step12
-                    TrashSourceSwatch { anchors.verticalCenter: parent.verticalCenter; tint: legendRow.modelData.tint }
+                    readonly property color ink: modelData.source === "other" ? Scheme.palette.neutral.step11 : Scheme.palette.neutral.step12
+                    TrashSourceSwatch {
+                        anchors.verticalCenter: parent.verticalCenter
+                        tint: legendRow.modelData.tint
+                    }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 20 - legendBytes.width - 20

@@ -20,7 +20,7 @@ SectionScreen {
     color: Scheme.palette.neutral.step1
     Accessible.name: qsTr("Trash")
 
-    signal openRecovery()
+    signal openRecovery
 
     Component.onCompleted: model.reload()
 
@@ -28,7 +28,7 @@ SectionScreen {
         target: Qt.application
         function onStateChanged() {
             if (Qt.application.state === Qt.ApplicationActive && screen.model.hasDeniedVolume)
-                screen.model.reload()
+                screen.model.reload();
         }
     }
 
@@ -39,7 +39,12 @@ SectionScreen {
         anchors.centerIn: parent
         spacing: 12
         width: 420
-        Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: "exclamationmark.triangle"; size: 32; color: Scheme.palette.warning.step11 }
+        Symbol {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "exclamationmark.triangle"
+            size: 32
+            color: Scheme.palette.warning.step11
+        }
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -87,7 +92,13 @@ SectionScreen {
         objectName: "trashPage"
         visible: screen.model.display === "page"
         enabled: !screen.model.isDeleting
-        anchors { fill: parent; leftMargin: 26; rightMargin: 26; topMargin: 22 + screen.topInset; bottomMargin: 20 }
+        anchors {
+            fill: parent
+            leftMargin: 26
+            rightMargin: 26
+            topMargin: 22 + screen.topInset
+            bottomMargin: 20
+        }
         spacing: 22
 
         TrashHeader {
@@ -132,16 +143,18 @@ SectionScreen {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: screen.model.waitingCount === 0
-                  ? qsTr("Nothing waiting to be freed")
-                  : screen.model.countedText("%lld items wait on a disk that is not connected", screen.model.waitingCount)
+            text: screen.model.waitingCount === 0 ? qsTr("Nothing waiting to be freed") : screen.model.countedText("%lld items wait on a disk that is not connected", screen.model.waitingCount)
             font.pixelSize: 13
             color: Scheme.palette.neutral.step11
         }
     }
 
-    TrashConfirmation { model: screen.model }
-    TrashOutcomeView { model: screen.model }
+    TrashConfirmation {
+        model: screen.model
+    }
+    TrashOutcomeView {
+        model: screen.model
+    }
     // A put back from a row goes through Recovery: its alerts show here too.
     RecoveryDialogs {
         anchors.fill: parent

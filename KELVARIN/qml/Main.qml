@@ -1,4 +1,5 @@
 pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
@@ -18,8 +19,14 @@ ApplicationWindow {
     title: bralvikApp.displayName
     // The menu bar, dialogs and ordinary controls take the kit's colours of the current scheme.
     palette: Theme.dark ? darkControls : lightControls
-    ControlPalette { id: lightControls; ramps: Theme.lightPalette }
-    ControlPalette { id: darkControls; ramps: Theme.darkPalette }
+    ControlPalette {
+        id: lightControls
+        ramps: Theme.lightPalette
+    }
+    ControlPalette {
+        id: darkControls
+        ramps: Theme.darkPalette
+    }
 
     // The application entry and the root of the shared models, handed in when the window loads.
     required property var bralvikApp
@@ -42,14 +49,16 @@ ApplicationWindow {
                 text: qsTr("About %1").arg(mainWindow.bralvikApp.displayName)
                 onTriggered: aboutDialog.open()
             }
-            MenuSeparator {}
+            MenuSeparator {
+            }
             Action {
                 objectName: "settingsAction"
                 text: qsTr("Settings…")
                 shortcut: "Ctrl+,"
                 onTriggered: mainWindow.openSettings()
             }
-            MenuSeparator {}
+            MenuSeparator {
+            }
             Action {
                 objectName: "quitAction"
                 text: qsTr("Quit %1").arg(mainWindow.bralvikApp.displayName)
@@ -72,9 +81,9 @@ ApplicationWindow {
 
     // Settings opened from the menu or from the rail is always this one window.
     function openSettings() {
-        settingsWindow.show()
-        settingsWindow.raise()
-        settingsWindow.requestActivate()
+        settingsWindow.show();
+        settingsWindow.raise();
+        settingsWindow.requestActivate();
     }
 
     KeyDispatcher {

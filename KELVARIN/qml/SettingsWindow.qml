@@ -15,8 +15,14 @@ ApplicationWindow {
     title: settingsView.model.paneTitle
     // The menu bar, dialogs and ordinary controls take the kit's colours of the current scheme.
     palette: Theme.dark ? darkControls : lightControls
-    ControlPalette { id: lightControls; ramps: Theme.lightPalette }
-    ControlPalette { id: darkControls; ramps: Theme.darkPalette }
+    ControlPalette {
+        id: lightControls
+        ramps: Theme.lightPalette
+    }
+    ControlPalette {
+        id: darkControls
+        ramps: Theme.darkPalette
+    }
 
     SettingsView {
         id: settingsView

@@ -1,4 +1,5 @@
 #include "Features/Recovery/RecoveryModel.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
 #include <QCoreApplication>
@@ -130,7 +131,7 @@ struct RecoveryFixture {
     }
     static void trash(HistoryStore& store, const Uuid& id, const std::string& path) {
         (void)store.recordOutcome(
-            ItemOutcome::trashed("/home/al/.local/share/Trash/files/" + path.substr(path.rfind('/') + 1)), id,
+            ItemOutcome::trashed("/home/al/.local/share/Trash/files/" + std::string(lastComponent(path))), id,
             now);
     }
 

@@ -3,6 +3,7 @@
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Trash/TrashModel.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
@@ -33,8 +34,8 @@ HistoryItem moved(const std::string& name, std::int64_t bytes, const std::string
 }
 
 TrashEntry ours(const HistoryItem& owner) {
-    return {*owner.trashPath, std::string(owner.originalPath.substr(owner.originalPath.rfind('/') + 1)),
-            *owner.allocatedSize, false, owner};
+    return {*owner.trashPath, std::string(lastComponent(owner.originalPath)), *owner.allocatedSize, false,
+            owner};
 }
 
 TrashEntry theirs(const std::string& name, std::int64_t bytes, bool folder = false) {

@@ -1,4 +1,5 @@
 #include "Features/Recovery/RecoveryModel.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include "tests/Persistence/HistoryTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -82,7 +83,7 @@ protected:
         auto added =
             store().addItem(test::newItem(path, 42, allocated, allocated), session.id, session.startedAt);
         EXPECT_TRUE(added.has_value());
-        auto moved = store().recordOutcome(ItemOutcome::trashed("/t/" + path.substr(path.rfind('/') + 1)),
+        auto moved = store().recordOutcome(ItemOutcome::trashed("/t/" + std::string(lastComponent(path))),
                                            added->id, session.startedAt);
         EXPECT_TRUE(moved.has_value());
         return *moved;
