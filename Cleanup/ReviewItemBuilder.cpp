@@ -17,16 +17,16 @@ namespace kelvarin {
 
 namespace {
 
-using Kind = RejectedMatch::Reason::Kind;
+using RejectKind = RejectedMatch::Reason::Kind;
 
-RejectedMatch::Reason fromHold(const UsageHold& hold) {
+RejectedMatch::Reason rejectionFromHold(const UsageHold& hold) {
     switch (hold.kind) {
     case UsageHold::Kind::recentlyChanged:
-        return RejectedMatch::Reason::of(Kind::recentlyChanged);
+        return RejectedMatch::Reason::of(RejectKind::recentlyChanged);
     case UsageHold::Kind::inUse:
-        return RejectedMatch::Reason::of(Kind::inUse);
+        return RejectedMatch::Reason::of(RejectKind::inUse);
     case UsageHold::Kind::inUseUnknown:
-        return RejectedMatch::Reason::of(Kind::inUseUnknown);
+        return RejectedMatch::Reason::of(RejectKind::inUseUnknown);
     case UsageHold::Kind::unreadable:
         break;
     }
@@ -71,28 +71,28 @@ ReviewItemBuilder::makeItem(const RuleMatch& match, const ScanTree& tree,
     };
 
     if (ignored.overlaps(path) || ignored.overlaps(repairUtf8(path)))
-        return reject(RejectedMatch::Reason::of(Kind::ignoredFolder));
+        return reject(RejectedMatch::Reason::of(RejectKind::ignoredFolder));
     if (rule.risk == Risk::protected_)
-        return reject(RejectedMatch::Reason::of(Kind::protected_));
+        return reject(RejectedMatch::Reason::of(RejectKind::protected_));
     if (rule.action == RuleAction::removeDownload)
-        return reject(RejectedMatch::Reason::of(Kind::removeDownloadNotSupported));
+        return reject(RejectedMatch::Reason::of(RejectKind::removeDownloadNotSupported));
     if (rule.action == RuleAction::analysisOnly)
-        return reject(RejectedMatch::Reason::of(Kind::analysisOnly));
+        return reject(RejectedMatch::Reason::of(RejectKind::analysisOnly));
 
     std::optional<ProjectGuard> project;
     if (rule.project) {
         project = ProjectGuard::fromMatch(match);
         if (!project)
-            return reject(RejectedMatch::Reason::of(Kind::projectNotInactive));
+            return reject(RejectedMatch::Reason::of(RejectKind::projectNotInactive));
         // The rules name the project by its display text; the guard must name the very folder.
         project->path = tree.rawPath(match.project->folder);
     }
 
     const NodeFlags flags = tree.flags(match.node);
     if (flags.contains(NodeFlags::aggregate))
-        return reject(RejectedMatch::Reason::of(Kind::smallFilesGroup));
+        return reject(RejectedMatch::Reason::of(RejectKind::smallFilesGroup));
     if (flags.contains(NodeFlags::dataless))
-        return reject(RejectedMatch::Reason::of(Kind::cloudItem));
+        return reject(RejectedMatch::Reason::of(RejectKind::cloudItem));
 
     const auto usageGuard = UsageGuard::fromMatch(match);
     if (usageGuard) {
@@ -100,24 +100,24 @@ ReviewItemBuilder::makeItem(const RuleMatch& match, const ScanTree& tree,
             if (!match.retention || match.retention->state == RetentionState::unknown)
                 return reject(RejectedMatch::Reason::unreadable(path));
             if (match.retention->state == RetentionState::recent)
-                return reject(RejectedMatch::Reason::of(Kind::recentlyChanged));
+                return reject(RejectedMatch::Reason::of(RejectKind::recentlyChanged));
         }
         const double current = now();
         if (usageGuard->keptForDays) {
             const double cutoff = ItemDate::minusDays(current, *usageGuard->keptForDays);
             const auto newest = usage.check(path, cutoff);
             if (!newest)
-                return reject(fromHold(newest.error()));
+                return reject(rejectionFromHold(newest.error()));
             if (!(*newest < cutoff))
-                return reject(RejectedMatch::Reason::of(Kind::recentlyChanged));
+                return reject(RejectedMatch::Reason::of(RejectKind::recentlyChanged));
         }
         if (usageGuard->checksOpenFiles) {
             const OpenFilesAnswer answer =
                 openFiles ? *openFiles : (usage.openFiles ? usage.openFiles() : OpenFilesAnswer{});
             if (!answer)
-                return reject(RejectedMatch::Reason::of(Kind::inUseUnknown));
+                return reject(RejectedMatch::Reason::of(RejectKind::inUseUnknown));
             if (answer->contains(path))
-                return reject(RejectedMatch::Reason::of(Kind::inUse));
+                return reject(RejectedMatch::Reason::of(RejectKind::inUse));
         }
     }
 
@@ -126,20 +126,20 @@ ReviewItemBuilder::makeItem(const RuleMatch& match, const ScanTree& tree,
     if (!measured)
         return reject(RejectedMatch::Reason::unreadable(measured.error().unreadable));
     if (!*measured)
-        return reject(RejectedMatch::Reason::of(Kind::missing));
+        return reject(RejectedMatch::Reason::of(RejectKind::missing));
     const ItemMeasurement& measurement = **measured;
     if (measurement.cloudState.hasDatalessContent)
-        return reject(RejectedMatch::Reason::of(Kind::cloudItem));
+        return reject(RejectedMatch::Reason::of(RejectKind::cloudItem));
 
     if (rule.contains && !isRegularFile(path + "/" + *rule.contains))
-        return reject(RejectedMatch::Reason::of(Kind::requiredFileMissing));
+        return reject(RejectedMatch::Reason::of(RejectKind::requiredFileMissing));
 
     if (rule.notUsedByAVDs) {
         if (!match.devicesFolder)
-            return reject(RejectedMatch::Reason::of(Kind::imageInUse));
+            return reject(RejectedMatch::Reason::of(RejectKind::imageInUse));
         const auto inUse = DeviceImages::imagesInUse(*match.devicesFolder);
         if (!inUse || AndroidImages::isInUse(path, inUse))
-            return reject(RejectedMatch::Reason::of(Kind::imageInUse));
+            return reject(RejectedMatch::Reason::of(RejectKind::imageInUse));
     }
 
     ReviewItem item;

@@ -4,7 +4,7 @@ namespace kelvarin {
 
 namespace {
 
-std::vector<CategoryRule> makeTable() {
+std::vector<CategoryRule> makeCategoryTable() {
     // clang-format off
     return {
         // 1
@@ -126,7 +126,7 @@ std::vector<CategoryRule> makeTable() {
 } // namespace
 
 const std::vector<CategoryRule>& builtinCategoryRules() {
-    static const std::vector<CategoryRule> rules = makeTable();
+    static const std::vector<CategoryRule> rules = makeCategoryTable();
     return rules;
 }
 

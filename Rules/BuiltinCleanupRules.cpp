@@ -719,7 +719,7 @@ std::vector<CleanupRule> makeRows() {
     // clang-format on
 }
 
-std::vector<CleanupRule> makeTable() {
+std::vector<CleanupRule> makeCleanupTable() {
     std::vector<CleanupRule> rows = makeRows();
     for (CleanupRule& rule : rows) {
         if (const auto texts = CleanupRuleTexts::forRule(rule.id)) {
@@ -733,7 +733,7 @@ std::vector<CleanupRule> makeTable() {
 } // namespace
 
 const std::vector<CleanupRule>& builtinCleanupRules() {
-    static const std::vector<CleanupRule> rules = makeTable();
+    static const std::vector<CleanupRule> rules = makeCleanupTable();
     return rules;
 }
 

@@ -4,7 +4,7 @@ namespace kelvarin {
 
 namespace {
 
-std::vector<FootprintRule> makeTable() {
+std::vector<FootprintRule> makeFootprintTable() {
     // clang-format off
     return {
         // 1
@@ -82,7 +82,7 @@ std::vector<FootprintRule> makeTable() {
 } // namespace
 
 const std::vector<FootprintRule>& builtinFootprintRules() {
-    static const std::vector<FootprintRule> rules = makeTable();
+    static const std::vector<FootprintRule> rules = makeFootprintTable();
     return rules;
 }
 

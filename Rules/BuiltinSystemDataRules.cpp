@@ -4,7 +4,7 @@ namespace kelvarin {
 
 namespace {
 
-std::vector<SystemDataRule> makeTable() {
+std::vector<SystemDataRule> makeSystemDataTable() {
     // clang-format off
     return {
         // 1
@@ -61,7 +61,7 @@ std::vector<SystemDataRule> makeTable() {
 } // namespace
 
 const std::vector<SystemDataRule>& builtinSystemDataRules() {
-    static const std::vector<SystemDataRule> rules = makeTable();
+    static const std::vector<SystemDataRule> rules = makeSystemDataTable();
     return rules;
 }
 

@@ -34,7 +34,7 @@ constexpr NodeFlags ownBits = NodeFlags::ofKind(NodeKind::other) | NodeFlags::ag
                               NodeFlags::interrupted | NodeFlags::compressed | NodeFlags::purgeable;
 constexpr std::int64_t highestFragment = 31;
 
-std::uint32_t clampSeconds(std::int64_t seconds) {
+std::uint32_t storedSeconds(std::int64_t seconds) {
     return static_cast<std::uint32_t>(
         std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::uint32_t>::max()));
 }
@@ -368,7 +368,7 @@ std::vector<PlannedJob> TreeUpdater::applyRound(const std::vector<PlannedJob>& j
             refreshAttributes(jobs[k].node, report->entry);
         } else if (report->outcome == ListingReport::Outcome::attributesOnly && report->entry) {
             fragmentOf(jobs[k].node).modified[jobs[k].node.index()] =
-                clampSeconds(report->entry->modificationTime);
+                storedSeconds(report->entry->modificationTime);
         }
     }
     ScanTree::applyLinks(merge.links, fragments_);
@@ -415,10 +415,10 @@ void TreeUpdater::refreshAttributes(NodeID folder, const std::optional<Directory
     const std::uint32_t i = folder.index();
     if (entry) {
         f.flags[i] = NodeFlags::ofKind(NodeKind::directory) | UpdateWorker::natureOf(*entry);
-        f.modified[i] = clampSeconds(entry->modificationTime);
+        f.modified[i] = storedSeconds(entry->modificationTime);
     } else if (folder == root_) {
         f.flags[i] = NodeFlags::ofKind(NodeKind::directory);
-        f.modified[i] = clampSeconds(Scanner::modificationSeconds(base_.tree.rootPath));
+        f.modified[i] = storedSeconds(Scanner::modificationSeconds(base_.tree.rootPath));
     } else {
         f.flags[i] = f.flags[i] & keptOnRefresh;
     }

@@ -98,6 +98,7 @@ function(kelvarin_feature area)
         OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/qml/Kelvarin/${area}"
         ${module_args}
         NO_PLUGIN)
+    kelvarin_qml_compile(${library})
     # The generated type registrations include the headers by their bare names.
     target_include_directories(${library} PUBLIC "${PROJECT_SOURCE_DIR}" PRIVATE "${dir}")
     target_link_libraries(${library} PUBLIC ${KELVARIN_ENGINE_LIBRARIES} ${deps}
@@ -121,7 +122,19 @@ function(kelvarin_precompiled_headers)
     set(source "${CMAKE_BINARY_DIR}/kelvarin_pch.cpp")
     file(CONFIGURE OUTPUT "${source}" CONTENT "// The shared precompiled header's own unit.\n")
     qt_add_library(KelvarinPch STATIC "${source}")
+    # Nothing here for moc, uic or rcc: without them the header compiles as the build starts, not
+    # after the engine libraries, and every Qt library waits for it.
+    set_target_properties(KelvarinPch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     target_link_libraries(KelvarinPch PRIVATE ${KELVARIN_ENGINE_LIBRARIES}
         Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2)
     target_precompile_headers(KelvarinPch PRIVATE <QtCore> <QtGui> <QtQml> <QtQuick>)
+endfunction()
+
+# The views ship compiled to bytecode, which the engine runs (and compiles further when a binding
+# is hot). Compiling their bindings to C++ as well cost about a third of a cold build's processor
+# time; KELVARIN_QML_NATIVE=ON brings it back. A broken view still fails the build either way.
+function(kelvarin_qml_compile target)
+    if(NOT KELVARIN_QML_NATIVE)
+        set_property(TARGET ${target} APPEND PROPERTY QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
+    endif()
 endfunction()

@@ -33,7 +33,7 @@ std::string homeOf(const RuleSet& rules) {
     return rules.root == "/" ? rules.home : rules.root + rules.home;
 }
 
-QString text(std::string_view bytes) {
+QString modelText(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
@@ -44,7 +44,7 @@ QString pictureKey(std::string_view path) {
 
 QString tintName(LargeFileKind kind) {
     const auto tint = duplicatesTint(kind);
-    return tint ? text(name(*tint)) : QString();
+    return tint ? modelText(name(*tint)) : QString();
 }
 
 } // namespace
@@ -715,16 +715,16 @@ void DuplicatesModel::refreshRows() {
             }
         }
         rows.push_back(RowListModel::Row{
-            .key = text(group.id),
-            .values = {text(group.id), text(lastComponent(group.keeper)),
+            .key = modelText(group.id),
+            .values = {modelText(group.id), modelText(lastComponent(group.keeper)),
                        parentFolderLabel(group.keeper, home_.path),
                        QStringLiteral("\u00d7") + QString::number(copies),
                        Texts::counted("%lld copies with the same content", copies),
-                       text(largeFileKindSymbol(kind)), tintName(kind),
+                       modelText(largeFileKindSymbol(kind)), tintName(kind),
                        static_cast<double>(group.freedBytes()) / scale, modified,
                        AppFormat::bytes(group.freedBytes()), group.mayFreeLess(),
-                       text(preview ? preview->path : group.keeper),
-                       pictureKey(preview ? preview->path : group.keeper), text(name(kind)),
+                       modelText(preview ? preview->path : group.keeper),
+                       pictureKey(preview ? preview->path : group.keeper), modelText(name(kind)),
                        !preview.has_value(), group.id == selected},
         });
     }
@@ -735,16 +735,16 @@ void DuplicatesModel::refreshRows() {
 QVariantMap DuplicatesModel::groupLook(const DuplicateGroup& group) const {
     const auto preview = previewMember(group);
     const auto kind = kindOf(group);
-    return {{QStringLiteral("id"), text(group.id)},
-            {QStringLiteral("name"), text(lastComponent(group.keeper))},
-            {QStringLiteral("keeper"), text(group.keeper)},
+    return {{QStringLiteral("id"), modelText(group.id)},
+            {QStringLiteral("name"), modelText(lastComponent(group.keeper))},
+            {QStringLiteral("keeper"), modelText(group.keeper)},
             {QStringLiteral("copies"), QStringLiteral("\u00d7") + QString::number(group.members.size())},
             {QStringLiteral("freed"), AppFormat::bytes(group.freedBytes())},
-            {QStringLiteral("previewPath"), text(preview ? preview->path : group.keeper)},
+            {QStringLiteral("previewPath"), modelText(preview ? preview->path : group.keeper)},
             {QStringLiteral("previewKey"), pictureKey(preview ? preview->path : group.keeper)},
-            {QStringLiteral("kind"), text(name(kind))},
+            {QStringLiteral("kind"), modelText(name(kind))},
             {QStringLiteral("isCloud"), !preview.has_value()},
-            {QStringLiteral("symbol"), text(largeFileKindSymbol(kind))},
+            {QStringLiteral("symbol"), modelText(largeFileKindSymbol(kind))},
             {QStringLiteral("tint"), tintName(kind)}};
 }
 
@@ -762,15 +762,15 @@ QVariantMap DuplicatesModel::card() const {
         const auto row = copyRowCase(member, group->keeper, review_.contains(member.path));
         const auto badge = copyBadge(member);
         rows.append(QVariantMap{
-            {QStringLiteral("path"), text(member.path)},
+            {QStringLiteral("path"), modelText(member.path)},
             {QStringLiteral("pictureKey"), pictureKey(member.path)},
-            {QStringLiteral("name"), text(lastComponent(member.path))},
+            {QStringLiteral("name"), modelText(lastComponent(member.path))},
             {QStringLiteral("folder"), parentFolderLabel(member.path, home_.path)},
             {QStringLiteral("isCloud"), member.isCloud},
             {QStringLiteral("isKept"), row.isKept},
             {QStringLiteral("canCheck"), row.canCheck},
             {QStringLiteral("checked"), checked_.contains(member.path)},
-            {QStringLiteral("trailing"), text(name(row.trailing))},
+            {QStringLiteral("trailing"), modelText(name(row.trailing))},
             {QStringLiteral("badgeSymbol"), badge ? badge->symbol : QString()},
             {QStringLiteral("badgeLabel"), badge ? badge->label : QString()},
             {QStringLiteral("badgeHelp"), badge ? badge->help : QString()},
@@ -792,10 +792,10 @@ QVariantMap DuplicatesModel::header() const {
     const auto parts = totalParts(AppFormat::bytes(total));
     QVariantList chips;
     for (const auto kind : presentKinds()) {
-        chips.append(QVariantMap{{QStringLiteral("kind"), text(name(kind))},
+        chips.append(QVariantMap{{QStringLiteral("kind"), modelText(name(kind))},
                                  {QStringLiteral("title"), duplicatesTitle(kind)},
                                  {QStringLiteral("count"), QString::number(counts[kind])},
-                                 {QStringLiteral("symbol"), text(largeFileKindSymbol(kind))},
+                                 {QStringLiteral("symbol"), modelText(largeFileKindSymbol(kind))},
                                  {QStringLiteral("tint"), tintName(kind)},
                                  {QStringLiteral("isOn"), kind_ == kind}});
     }

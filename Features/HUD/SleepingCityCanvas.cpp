@@ -13,12 +13,12 @@ namespace kelvarin {
 
 namespace {
 
-QColor withOpacity(QColor c, double opacity) {
+QColor faded(QColor c, double opacity) {
     c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
     return c;
 }
 
-QPolygonF polygon(const std::vector<Point>& points) {
+QPolygonF closedPolygon(const std::vector<Point>& points) {
     QPolygonF polygon;
     for (const Point& p : points)
         polygon << QPointF(p.x, p.y);
@@ -61,35 +61,35 @@ void SleepingCityCanvas::paintArt(QPainter* painter) {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setOpacity(breathing());
 
-    const QPolygonF ground = polygon(layout.ground);
-    painter->setPen(QPen(withOpacity(wire_, 0.45 - 0.3 * p), 1));
-    painter->setBrush(withOpacity(dark_, 0.35));
+    const QPolygonF ground = closedPolygon(layout.ground);
+    painter->setPen(QPen(faded(wire_, 0.45 - 0.3 * p), 1));
+    painter->setBrush(faded(dark_, 0.35));
     painter->drawPolygon(ground);
 
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(withOpacity(wire_, 0.12), 1));
+    painter->setPen(QPen(faded(wire_, 0.12), 1));
     for (const auto& road : layout.roads)
-        painter->drawPolygon(polygon(road));
+        painter->drawPolygon(closedPolygon(road));
 
     const bool halos = !increasedContrast_ && p < 0.6;
     for (const auto& face : layout.faces) {
-        const QPolygonF outline = polygon(face.points);
+        const QPolygonF outline = closedPolygon(face.points);
         const QColor cat = category(face.sector);
         const QColor shaded = mixColors(cat, shadow_, 1 - face.shade);
         const QColor body = mixColors(dark_, face.isTop ? cat : shaded, face.awake);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(withOpacity(body, (0.25 + 0.75 * face.awake) * (face.isLocked ? 0.3 : 1)));
+        painter->setBrush(faded(body, (0.25 + 0.75 * face.awake) * (face.isLocked ? 0.3 : 1)));
         painter->drawPolygon(outline);
 
         const QColor edge = face.isLocked ? amber_ : mixColors(face.isTop ? top_ : wire_, shaded, face.awake);
         const double edgeOpacity = 0.85 - 0.55 * face.awake;
         painter->setBrush(Qt::NoBrush);
         if (halos) {
-            QPen halo(withOpacity(edge, 0.22 * edgeOpacity), 4);
+            QPen halo(faded(edge, 0.22 * edgeOpacity), 4);
             painter->setPen(halo);
             painter->drawPolyline(outline);
         }
-        QPen pen(withOpacity(edge, edgeOpacity), 1, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+        QPen pen(faded(edge, edgeOpacity), 1, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
         pen.setMiterLimit(10);
         if (face.isLocked && locked_ > 0.5)
             pen.setDashPattern({3, 3});

@@ -35,7 +35,7 @@ void writeExcluded(QSettings& defaults, const std::vector<std::string>& folders)
     defaults.setValue(SettingsKeys::largeFilesExcludedFolders, stored);
 }
 
-QString text(const std::string& bytes) {
+QString modelText(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
@@ -586,7 +586,7 @@ void LargeFilesModel::excludeFolderOfRow(int row) {
 
 QString LargeFilesModel::folderNameOfRow(int row) const {
     const auto path = pathOfRow(row);
-    return path ? text(std::string(shownName(parentOf(*path)))) : QString();
+    return path ? modelText(std::string(shownName(parentOf(*path)))) : QString();
 }
 
 qint64 LargeFilesModel::largest() const {
@@ -598,7 +598,7 @@ void LargeFilesModel::excludeText(const QString& folder) {
 }
 
 QString LargeFilesModel::selectionText() const {
-    return selection_ ? text(*selection_) : QString();
+    return selection_ ? modelText(*selection_) : QString();
 }
 
 int LargeFilesModel::selectedRow() const {
@@ -611,7 +611,7 @@ int LargeFilesModel::selectedRow() const {
 }
 
 QString LargeFilesModel::refusedFolderText() const {
-    return refusedFolder_ ? text(*refusedFolder_) : QString();
+    return refusedFolder_ ? modelText(*refusedFolder_) : QString();
 }
 
 void LargeFilesModel::setRefusedFolderText(const QString& folder) {
@@ -619,17 +619,17 @@ void LargeFilesModel::setRefusedFolderText(const QString& folder) {
 }
 
 QString LargeFilesModel::folderPickerStartText() const {
-    return text(folderPickerStart());
+    return modelText(folderPickerStart());
 }
 
 QString LargeFilesModel::scopeHomeText() const {
-    return text(scopeHome());
+    return modelText(scopeHome());
 }
 
 QStringList LargeFilesModel::chipKeys() const {
     QStringList keys;
     for (const LargeFilesFilter::Chip chip : filter_.chips)
-        keys.push_back(text(std::string(name(chip))));
+        keys.push_back(modelText(std::string(name(chip))));
     return keys;
 }
 

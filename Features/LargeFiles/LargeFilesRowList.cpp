@@ -8,7 +8,7 @@ namespace kelvarin {
 
 namespace {
 
-QString text(std::string_view bytes) {
+QString rowText(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
@@ -55,10 +55,10 @@ QVariant LargeFilesRowList::data(const QModelIndex& index, int role) const {
     const LargeFile& file = *row.file;
     switch (role) {
     case pathRole:
-        return text(file.path);
+        return rowText(file.path);
     case Qt::DisplayRole:
     case nameRole:
-        return text(file.name);
+        return rowText(file.name);
     case allocatedRole:
         return QVariant::fromValue<qint64>(file.allocated);
     case logicalRole:
@@ -66,13 +66,13 @@ QVariant LargeFilesRowList::data(const QModelIndex& index, int role) const {
     case modifiedRole:
         return dateOf(file.modified);
     case kindRole:
-        return text(name(file.kind));
+        return rowText(name(file.kind));
     case symbolRole:
-        return text(file.symbol());
+        return rowText(file.symbol());
     case statusRole:
-        return text(name(row.status.kind));
+        return rowText(name(row.status.kind));
     case statusDetailRole:
-        return row.status.detail ? text(*row.status.detail) : QString();
+        return row.status.detail ? rowText(*row.status.detail) : QString();
     case lastOpenedRole:
         return row.lastOpened ? QVariant(dateOf(*row.lastOpened)) : QVariant();
     case mayFreeLessRole:
@@ -84,7 +84,7 @@ QVariant LargeFilesRowList::data(const QModelIndex& index, int role) const {
     case isPackageRole:
         return file.package.has_value();
     case ownerRole:
-        return file.package && file.package->owner ? text(*file.package->owner) : QString();
+        return file.package && file.package->owner ? rowText(*file.package->owner) : QString();
     case inDownloadsRole:
         return file.inDownloads;
     case previewableRole:
@@ -94,7 +94,7 @@ QVariant LargeFilesRowList::data(const QModelIndex& index, int role) const {
     case tintRole: {
         // The palette category's name, or "" for neutral step 9; the view resolves its scheme.
         const auto category = largeFileTintCategory(file);
-        return category ? text(name(*category)) : QString();
+        return category ? rowText(name(*category)) : QString();
     }
     case pathHexRole:
         return QString::fromLatin1(

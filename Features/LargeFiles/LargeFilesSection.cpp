@@ -16,7 +16,7 @@ namespace kelvarin {
 
 namespace {
 
-QString text(std::string_view bytes) {
+QString sectionText(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
@@ -118,7 +118,7 @@ LargeFilesFace LargeFilesSection::faceValue() const {
 }
 
 QString LargeFilesSection::face() const {
-    return text(name(faceValue()));
+    return sectionText(name(faceValue()));
 }
 
 QString LargeFilesSection::thresholdText() const {
@@ -131,7 +131,7 @@ double LargeFilesSection::thresholdShareValue() const {
 
 QString LargeFilesSection::diskName() const {
     const ScanSession* shown = session();
-    return shown ? text(model_->sessions().displayName(*shown)) : QString();
+    return shown ? sectionText(model_->sessions().displayName(*shown)) : QString();
 }
 
 QString LargeFilesSection::phase() const {
@@ -249,12 +249,12 @@ QVariantList LargeFilesSection::stripSegments(double width) const {
         } else {
             const LargeFile& file = *rows[static_cast<std::size_t>(segment.row)].file;
             const auto category = largeFileTintCategory(file);
-            values.insert(QStringLiteral("title"), text(file.name));
-            values.insert(QStringLiteral("symbol"), text(file.symbol()));
-            values.insert(QStringLiteral("tint"), category ? text(name(*category)) : QString());
+            values.insert(QStringLiteral("title"), sectionText(file.name));
+            values.insert(QStringLiteral("symbol"), sectionText(file.symbol()));
+            values.insert(QStringLiteral("tint"), category ? sectionText(name(*category)) : QString());
             values.insert(QStringLiteral("selected"), selection && *selection == file.path);
-            values.insert(QStringLiteral("tooltip"),
-                          text(file.name) + QStringLiteral(", ") + SizeTexts::formatBytes(file.allocated));
+            values.insert(QStringLiteral("tooltip"), sectionText(file.name) + QStringLiteral(", ") +
+                                                         SizeTexts::formatBytes(file.allocated));
         }
         segments.push_back(values);
     }
@@ -339,7 +339,7 @@ QVariantList LargeFilesSection::ageOptions() const {
     if (!model_)
         return options;
     for (const auto age : enumCases<LargeFilesFilter::Age>())
-        options.push_back(option(ageTitle(age), text(name(age)), model_->filter().age == age));
+        options.push_back(option(ageTitle(age), sectionText(name(age)), model_->filter().age == age));
     return options;
 }
 
@@ -363,8 +363,8 @@ QVariantList LargeFilesSection::excludedOptions() const {
         return options;
     for (const std::string& path : model_->filter().excluded)
         options.push_back(QVariantMap{
-            {QStringLiteral("path"), text(path)},
-            {QStringLiteral("title"), Texts::filled("Show %@ Again", text(lastComponent(path)))}});
+            {QStringLiteral("path"), sectionText(path)},
+            {QStringLiteral("title"), Texts::filled("Show %@ Again", sectionText(lastComponent(path)))}});
     return options;
 }
 
@@ -510,7 +510,7 @@ void LargeFilesSection::preview(int row) {
     const LargeFileRow& shown = model_->rows()[static_cast<std::size_t>(row)];
     if (!isPreviewable(*shown.file, shown.status))
         return;
-    const QString path = text(shown.file->path);
+    const QString path = sectionText(shown.file->path);
     if (path == previewPath_)
         return;
     previewPath_ = path;

@@ -14,12 +14,12 @@ namespace kelvarin {
 
 namespace {
 
-QString text(std::string_view bytes) {
+QString valueText(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 QString folderName(const std::string& folder) {
-    return text(lastComponent(folder));
+    return valueText(lastComponent(folder));
 }
 
 constexpr int stripSegmentsShown = 10;

@@ -13,7 +13,7 @@ namespace kelvarin {
 
 namespace {
 
-QString text(std::string_view bytes) {
+QString bytesText(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
@@ -25,7 +25,7 @@ LargeFileStatusDisplay shown(const char* symbol, QString title, QString detail, 
 
 std::optional<LargeFileStatusDisplay> largeFileStatusDisplay(const LargeFileStatus& status) {
     using Case = LargeFileStatus::Case;
-    const QString detail = status.detail ? text(*status.detail) : QString();
+    const QString detail = status.detail ? bytesText(*status.detail) : QString();
     switch (status.kind) {
     case Case::available:
         return std::nullopt;
@@ -90,7 +90,7 @@ AdaptiveRGB largeFileTint(const LargeFile& file) {
 }
 
 QString refusedFolderNote(std::string_view folder, const QString& disk) {
-    return text(shownName(folder)) + Texts::text(" is not on ") + disk +
+    return bytesText(shownName(folder)) + Texts::text(" is not on ") + disk +
            Texts::text(
                ", so its files are not in this scan. To list them, choose its disk under Disk in this "
                "menu first.");

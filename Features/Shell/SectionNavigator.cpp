@@ -6,7 +6,7 @@
 namespace kelvarin {
 namespace {
 
-QString text(std::string_view value) {
+QString navigatorText(std::string_view value) {
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
 }
 
@@ -61,7 +61,7 @@ void SectionNavigator::setSelection(SidebarSection section) {
     Q_EMIT selectionChanged();
     if (&row() != before)
         Q_EMIT sectionRowChanged();
-    defaults_.setValue(selectedSectionKey, text(name(section)));
+    defaults_.setValue(selectedSectionKey, navigatorText(name(section)));
     defaults_.sync();
     if (trip_ && trip_->section != section)
         setTrip(std::nullopt);
@@ -86,7 +86,7 @@ void SectionNavigator::setCleanupPage(CleanupPage page) {
     Q_EMIT cleanupPageChanged();
     if (&row() != before)
         Q_EMIT sectionRowChanged();
-    defaults_.setValue(cleanupPageKey, text(name(page)));
+    defaults_.setValue(cleanupPageKey, navigatorText(name(page)));
     defaults_.sync();
     refreshFingerprint();
 }
@@ -201,7 +201,7 @@ void SectionNavigator::updateBackChip() {
 }
 
 QString SectionNavigator::selectionText() const {
-    return text(name(selection_));
+    return navigatorText(name(selection_));
 }
 
 void SectionNavigator::selectText(const QString& section) {
@@ -212,12 +212,12 @@ void SectionNavigator::selectText(const QString& section) {
 QStringList SectionNavigator::sectionTexts() const {
     QStringList out;
     for (const auto& row : enumNames<SidebarSection>)
-        out << text(row.text);
+        out << navigatorText(row.text);
     return out;
 }
 
 QString SectionNavigator::cleanupPageText() const {
-    return text(name(cleanupPage_));
+    return navigatorText(name(cleanupPage_));
 }
 
 void SectionNavigator::setCleanupPageText(const QString& page) {
@@ -231,7 +231,7 @@ QString SectionNavigator::screen() const {
 
 QString SectionNavigator::disk() const {
     const SectionDisk disk = row().disk;
-    return disk == SectionDisk::none ? QString() : text(name(disk));
+    return disk == SectionDisk::none ? QString() : navigatorText(name(disk));
 }
 
 QString SectionNavigator::cleanupArrivalText() const {
@@ -247,7 +247,7 @@ QString SectionNavigator::tripOrigin() const {
 }
 
 QString SectionNavigator::tripSection() const {
-    return trip_ ? text(name(trip_->section)) : QString();
+    return trip_ ? navigatorText(name(trip_->section)) : QString();
 }
 
 QString SectionNavigator::title(const QString& section) const {

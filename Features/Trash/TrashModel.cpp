@@ -21,24 +21,24 @@ double now() {
     return ItemDate::fromTimePoint(std::chrono::system_clock::now());
 }
 
-QString text(std::string_view value) {
+QString modelText(std::string_view value) {
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
 }
 
 QVariantMap readoutRow(const TrashPresentation::ReadoutRow& row) {
-    return {{"id", text(row.id)},
-            {"title", text(row.title)},
+    return {{"id", modelText(row.id)},
+            {"title", modelText(row.title)},
             {"hasValue", row.bytes.has_value()},
             {"bytes", QVariant::fromValue<qint64>(row.bytes.value_or(0))},
             {"share", row.share},
-            {"tint", text(row.tint)},
+            {"tint", modelText(row.tint)},
             {"locked", row.locked}};
 }
 
 QVariantMap sourceRow(TrashSource source, std::int64_t bytes) {
-    return {{"source", text(name(source))},
-            {"title", text(TrashSources::title(source))},
-            {"tint", text(TrashSources::tint(source))},
+    return {{"source", modelText(name(source))},
+            {"title", modelText(TrashSources::title(source))},
+            {"tint", modelText(TrashSources::tint(source))},
             {"bytes", QVariant::fromValue<qint64>(bytes)}};
 }
 
@@ -415,8 +415,8 @@ QVariantMap TrashModel::outcomeMap() const {
     QVariantList kept;
     for (const auto& record : outcome_->kept) {
         kept.append(
-            QVariantMap{{"title", record.item ? text(nameOf(record.item->originalPath)) : QString()},
-                        {"detail", text(TrashPresentation::reasonText(record.reason.code))},
+            QVariantMap{{"title", record.item ? modelText(nameOf(record.item->originalPath)) : QString()},
+                        {"detail", modelText(TrashPresentation::reasonText(record.reason.code))},
                         {"hasBytes", record.item.has_value()},
                         {"bytes", QVariant::fromValue<qint64>(record.item ? record.item->bytes() : 0)}});
     }

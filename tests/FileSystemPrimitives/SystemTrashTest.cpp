@@ -35,7 +35,7 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-bool isPresent(const fs::path& path) {
+bool entryExists(const fs::path& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
@@ -72,7 +72,7 @@ TEST_F(SystemTrashTest, HomeTrashRoundTripWritesAndRemovesTheTrashInfo) {
     ASSERT_TRUE(moved) << moved.error().message;
 
     EXPECT_EQ(*moved, homeTrash() / "files" / "report 1.txt");
-    EXPECT_FALSE(isPresent(item));
+    EXPECT_FALSE(entryExists(item));
     EXPECT_EQ(readFile(*moved), "contents");
     const std::string info = readFile(homeTrash() / "info" / "report 1.txt.trashinfo");
     std::smatch match;
@@ -132,7 +132,7 @@ TEST_F(SystemTrashTest, SameNamesGetFreshNamesAndKeepTheirOwnOrigins) {
                   std::string::npos)
             << info;
     }
-    EXPECT_FALSE(isPresent(homeTrash() / "info/b.txt.trashinfo"));
+    EXPECT_FALSE(entryExists(homeTrash() / "info/b.txt.trashinfo"));
     EXPECT_EQ(readFile(homeTrash() / "info/c.txt.trashinfo"), "orphan");
 
     // Putting back one of the same-named items leaves the others' info alone.
@@ -142,9 +142,9 @@ TEST_F(SystemTrashTest, SameNamesGetFreshNamesAndKeepTheirOwnOrigins) {
               (std::vector<std::string>{".profile.2.trashinfo", ".profile.trashinfo", "a.3.txt.trashinfo",
                                         "a.txt.trashinfo", "b.2.txt.trashinfo", "c.2.txt.trashinfo",
                                         "c.txt.trashinfo", "notes.2.trashinfo", "notes.trashinfo"}));
-    EXPECT_FALSE(isPresent(homeTrash() / "info/a.2.txt.trashinfo"));
-    EXPECT_TRUE(isPresent(homeTrash() / "info/a.txt.trashinfo"));
-    EXPECT_TRUE(isPresent(homeTrash() / "info/a.3.txt.trashinfo"));
+    EXPECT_FALSE(entryExists(homeTrash() / "info/a.2.txt.trashinfo"));
+    EXPECT_TRUE(entryExists(homeTrash() / "info/a.txt.trashinfo"));
+    EXPECT_TRUE(entryExists(homeTrash() / "info/a.3.txt.trashinfo"));
 }
 
 TEST_F(SystemTrashTest, LongNamesAreShortenedToFitTheirInfoName) {
@@ -157,7 +157,7 @@ TEST_F(SystemTrashTest, LongNamesAreShortenedToFitTheirInfoName) {
         const std::string name = moved->filename().string();
         EXPECT_LE(name.size() + std::string(".trashinfo").size(), 255u);
         EXPECT_TRUE(name.ends_with(round == 0 ? "n.txt" : "n.2.txt")) << name;
-        EXPECT_TRUE(isPresent(homeTrash() / "info" / (name + ".trashinfo")));
+        EXPECT_TRUE(entryExists(homeTrash() / "info" / (name + ".trashinfo")));
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(SystemTrashTest, LinkIsTrashedAsTheLinkNeverItsTarget) {
         ASSERT_TRUE(moved) << moved.error().message;
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(*moved)));
         EXPECT_EQ(fs::read_symlink(*moved), c.target);
-        EXPECT_FALSE(isPresent(link));
+        EXPECT_FALSE(entryExists(link));
     }
     EXPECT_EQ(readFile(home.path("target/file.txt")), "kept");
     EXPECT_EQ(readFile(home.path("target/folder/inner.txt")), "kept too");
@@ -233,8 +233,8 @@ TEST_F(SystemTrashTest, VolumeTrashRoundTripOnASecondFileSystem) {
         // On a volume the path is relative to its top folder, so it survives another mount point.
         const std::string info = readFile(trash / "info" / "a b.txt.trashinfo");
         EXPECT_NE(info.find("\nPath=dir/a%20b.txt\n"), std::string::npos) << info;
-        EXPECT_FALSE(isPresent(home.path("data/Trash")));
-        EXPECT_FALSE(isPresent(volume->path("elsewhere/" + uid)));
+        EXPECT_FALSE(entryExists(home.path("data/Trash")));
+        EXPECT_FALSE(entryExists(volume->path("elsewhere/" + uid)));
         EXPECT_EQ(SystemTrash::trashFolder(volume->path("dir"), env), trash / "files");
 
         ASSERT_TRUE(SystemTrash::moveExclusively(moved->string(), item.string(), env));
@@ -252,7 +252,7 @@ TEST_F(SystemTrashTest, WithoutAUsableTrashTheItemStaysWhereItIs) {
     const auto outcome = SystemTrash::moveToTrash(linked, env);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().kind, FileManagerError::Kind::noTrash);
-    EXPECT_TRUE(isPresent(linked));
+    EXPECT_TRUE(entryExists(linked));
     EXPECT_TRUE(namesIn(home.path("elsewhere")).empty());
 
     // A volume no mount point covers has no Trash to use.
@@ -261,7 +261,7 @@ TEST_F(SystemTrashTest, WithoutAUsableTrashTheItemStaysWhereItIs) {
         const auto stranded = SystemTrash::moveToTrash(item, environment({}));
         ASSERT_FALSE(stranded);
         EXPECT_EQ(stranded.error().kind, FileManagerError::Kind::noTrash);
-        EXPECT_TRUE(isPresent(item));
+        EXPECT_TRUE(entryExists(item));
         EXPECT_EQ(namesIn(volume->root()), std::vector<std::string>{"b.txt"});
     }
 }
@@ -271,7 +271,7 @@ TEST_F(SystemTrashTest, MissingItemIsNotFoundAndMakesNoTrash) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, FileManagerError::Kind::notFound);
     EXPECT_EQ(missing.error().code, ENOENT);
-    EXPECT_FALSE(isPresent(home.path("data")));
+    EXPECT_FALSE(entryExists(home.path("data")));
 }
 
 TEST_F(SystemTrashTest, FailedMoveTakesItsTrashInfoBack) {
@@ -304,9 +304,9 @@ TEST_F(SystemTrashTest, PathsWithANulByteAreRefusedBeforeAnythingMoves) {
               std::unexpected(ExclusiveMoveError::failed(EINVAL)));
 
     EXPECT_EQ(readFile(item), "a");
-    EXPECT_FALSE(isPresent(home.path("elsewhere")));
-    EXPECT_FALSE(isPresent(home.path("moved")));
-    EXPECT_FALSE(isPresent(homeTrash()));
+    EXPECT_FALSE(entryExists(home.path("elsewhere")));
+    EXPECT_FALSE(entryExists(home.path("moved")));
+    EXPECT_FALSE(entryExists(homeTrash()));
 }
 
 namespace {
@@ -376,8 +376,8 @@ TEST_F(VolumeTrashTest, TrashFoldersOthersCouldWriteIntoAreRefused) {
             const auto moved = SystemTrash::moveToTrash(item, env);
             ASSERT_FALSE(moved) << "moved to " << moved->string();
             EXPECT_EQ(moved.error().kind, FileManagerError::Kind::noTrash);
-            EXPECT_TRUE(isPresent(item));
-            EXPECT_FALSE(isPresent(tree.path(trash + "/files/a.txt")));
+            EXPECT_TRUE(entryExists(item));
+            EXPECT_FALSE(entryExists(tree.path(trash + "/files/a.txt")));
         }
     }
 }
@@ -405,8 +405,8 @@ TEST_F(VolumeTrashTest, EveryTrashOfTheUserOnTheVolumeCounts) {
 
     // Putting the older item back clears its trash info in the Trash it lies in.
     ASSERT_TRUE(SystemTrash::moveExclusively(first->string(), older.string(), env));
-    EXPECT_FALSE(isPresent(privateTrash() / "info/old.txt.trashinfo"));
-    EXPECT_TRUE(isPresent(sharedTrash() / "info/new.txt.trashinfo"));
+    EXPECT_FALSE(entryExists(privateTrash() / "info/old.txt.trashinfo"));
+    EXPECT_TRUE(entryExists(sharedTrash() / "info/new.txt.trashinfo"));
 }
 
 TEST_F(SystemTrashTest, TheTrashsOwnFoldersAreNeverTrashed) {
@@ -420,10 +420,10 @@ TEST_F(SystemTrashTest, TheTrashsOwnFoldersAreNeverTrashed) {
         SCOPED_TRACE(relative);
         const auto moved = SystemTrash::moveToTrash(home.path(relative), env);
         ASSERT_FALSE(moved) << "moved to " << moved->string();
-        EXPECT_TRUE(isPresent(home.path(relative)));
+        EXPECT_TRUE(entryExists(home.path(relative)));
     }
-    EXPECT_TRUE(isPresent(homeTrash() / "info/keep.txt.trashinfo"));
-    EXPECT_TRUE(isPresent(*keep));
+    EXPECT_TRUE(entryExists(homeTrash() / "info/keep.txt.trashinfo"));
+    EXPECT_TRUE(entryExists(*keep));
 }
 
 TEST_F(SystemTrashTest, NamesOfContinuationBytesOnlyStillFindATrashName) {
@@ -433,7 +433,7 @@ TEST_F(SystemTrashTest, NamesOfContinuationBytesOnlyStillFindATrashName) {
     ASSERT_TRUE(moved) << moved.error().message;
     EXPECT_FALSE(moved->filename().empty());
     EXPECT_EQ(readFile(*moved), "x");
-    EXPECT_TRUE(isPresent(homeTrash() / "info" / (moved->filename().string() + ".trashinfo")));
+    EXPECT_TRUE(entryExists(homeTrash() / "info" / (moved->filename().string() + ".trashinfo")));
 }
 
 TEST_F(SystemTrashTest, AFreeNameIsFoundHoweverManyItemsShareTheName) {
@@ -448,7 +448,7 @@ TEST_F(SystemTrashTest, AFreeNameIsFoundHoweverManyItemsShareTheName) {
     const auto moved = SystemTrash::moveToTrash(home.folder("project/cache"), environment());
     ASSERT_TRUE(moved) << moved.error().message;
     EXPECT_TRUE(moved->filename().string().starts_with("cache.")) << *moved;
-    EXPECT_TRUE(isPresent(info / (moved->filename().string() + ".trashinfo")));
+    EXPECT_TRUE(entryExists(info / (moved->filename().string() + ".trashinfo")));
 }
 
 TEST_F(SystemTrashTest, PutBackWithATrailingSlashRemovesTheTrashInfo) {
@@ -484,8 +484,8 @@ TEST_F(SystemTrashTest, ALinkAnywhereOnTheWayIsNeverFollowed) {
         SystemTrash::moveOutOfTrash(trashed->string(), home.path("work/docs/b.txt").string(), env, {});
     ASSERT_FALSE(back);
     EXPECT_EQ(back.error().code, ELOOP);
-    EXPECT_TRUE(isPresent(*trashed));
-    EXPECT_FALSE(isPresent(home.path("other/docs/b.txt")));
+    EXPECT_TRUE(entryExists(*trashed));
+    EXPECT_FALSE(entryExists(home.path("other/docs/b.txt")));
 }
 
 TEST_F(SystemTrashTest, AChangeBetweenTheExaminationAndTheRenameRefusesTheMove) {
@@ -497,14 +497,14 @@ TEST_F(SystemTrashTest, AChangeBetweenTheExaminationAndTheRenameRefusesTheMove) 
         return true;
     });
     ASSERT_FALSE(moved);
-    EXPECT_TRUE(isPresent(item));
+    EXPECT_TRUE(entryExists(item));
     EXPECT_TRUE(namesIn(homeTrash() / "files").empty());
     EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
 
     const auto refused =
         SystemTrash::moveToTrash(item, environment(), [](const struct stat&) { return false; });
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(isPresent(item));
+    EXPECT_TRUE(entryExists(item));
 }
 
 TEST_F(SystemTrashTest, PuttingBackTakesOnlyWhatLiesDirectlyInATrashOfTheUser) {
@@ -529,9 +529,9 @@ TEST_F(SystemTrashTest, PuttingBackTakesOnlyWhatLiesDirectlyInATrashOfTheUser) {
             SystemTrash::moveOutOfTrash(c.source.string(), home.path("restored.txt").string(), env, {});
         ASSERT_FALSE(moved);
         EXPECT_EQ(moved.error().message, SystemTrash::notInTrash);
-        EXPECT_FALSE(isPresent(home.path("restored.txt")));
+        EXPECT_FALSE(entryExists(home.path("restored.txt")));
     }
-    EXPECT_TRUE(isPresent(outside));
+    EXPECT_TRUE(entryExists(outside));
     ASSERT_TRUE(SystemTrash::moveOutOfTrash(trashed->string(), home.path("restored.txt").string(), env, {}));
     EXPECT_EQ(readFile(home.path("restored.txt")), "a");
     EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
@@ -549,12 +549,12 @@ TEST_F(SystemTrashTest, HeldFoldersStillRefuseTheTrashsOwnFoldersMadeMeanwhile) 
         SCOPED_TRACE(relative);
         const auto moved = SystemTrash::moveToTrash(home.path(relative), env);
         ASSERT_FALSE(moved) << "moved to " << moved->string();
-        EXPECT_TRUE(isPresent(home.path(relative)));
+        EXPECT_TRUE(entryExists(home.path(relative)));
     }
     const auto next = SystemTrash::moveToTrash(home.text("docs/next.txt", "n"), env);
     ASSERT_TRUE(next) << next.error().message;
     EXPECT_EQ(*next, homeTrash() / "files/next.txt");
-    EXPECT_TRUE(isPresent(*keep));
+    EXPECT_TRUE(entryExists(*keep));
 }
 
 TEST_F(SystemTrashTest, HeldFoldersAreCheckedAgainForEveryItem) {
@@ -587,13 +587,13 @@ TEST_F(SystemTrashTest, HeldFoldersAreCheckedAgainForEveryItem) {
             const auto back = SystemTrash::moveOutOfTrash(waiting->string(),
                                                           home.path("docs/waiting.txt").string(), env, {});
             EXPECT_FALSE(back);
-            EXPECT_TRUE(isPresent(*waiting));
+            EXPECT_TRUE(entryExists(*waiting));
         } else {
             const auto item = home.text("docs/after.txt", "a");
             const auto moved = SystemTrash::moveToTrash(item, env);
             ASSERT_FALSE(moved) << "moved to " << moved->string();
             EXPECT_EQ(moved.error().kind, FileManagerError::Kind::noTrash);
-            EXPECT_TRUE(isPresent(item));
+            EXPECT_TRUE(entryExists(item));
         }
         ASSERT_EQ(::chmod(home.path(c.folder).c_str(), 0700), 0);
         ASSERT_TRUE(
@@ -616,7 +616,7 @@ TEST_F(SystemTrashTest, AHeldFolderSwappedForALinkNeverLeadsToAnotherItem) {
     const auto moved = SystemTrash::moveToTrash(mine, env);
     ASSERT_TRUE(moved) << moved.error().message;
     EXPECT_EQ(readFile(*moved), "mine");
-    EXPECT_FALSE(isPresent(home.path("moved/b.txt")));
+    EXPECT_FALSE(entryExists(home.path("moved/b.txt")));
     EXPECT_EQ(readFile(other), "not mine");
 }
 
@@ -644,7 +644,7 @@ TEST_F(SystemTrashTest, HeldFoldersPutBackOnlyWhatLiesDirectlyInATrashOfTheUser)
         SystemTrash::moveOutOfTrash(lookalike.string(), home.path("back/secret.txt").string(), env, {});
     ASSERT_FALSE(moved);
     EXPECT_EQ(moved.error().message, SystemTrash::notInTrash);
-    EXPECT_TRUE(isPresent(lookalike));
+    EXPECT_TRUE(entryExists(lookalike));
 }
 
 TEST(SystemTrashInfo, PathIsPercentEncodedByteByByte) {
@@ -719,7 +719,7 @@ TEST_F(ExclusiveMoveTest, PutBackIntoARemovedFolderIsNotAVanishedItem) {
     EXPECT_EQ(back.error(), ExclusiveMoveError::failed(ENOENT));
     EXPECT_EQ(back.error().message, "No such file or directory");
     EXPECT_EQ(readFile(*moved), "a");
-    EXPECT_TRUE(isPresent(homeTrash() / "info/a.txt.trashinfo"));
+    EXPECT_TRUE(entryExists(homeTrash() / "info/a.txt.trashinfo"));
 }
 
 TEST_F(ExclusiveMoveTest, AcrossVolumesIsOtherVolume) {
@@ -731,8 +731,8 @@ TEST_F(ExclusiveMoveTest, AcrossVolumesIsOtherVolume) {
         SystemTrash::moveExclusively(source.string(), home.path("a.txt").string(), environment());
     ASSERT_FALSE(moved);
     EXPECT_EQ(moved.error(), ExclusiveMoveError::otherVolume());
-    EXPECT_TRUE(isPresent(source));
-    EXPECT_FALSE(isPresent(home.path("a.txt")));
+    EXPECT_TRUE(entryExists(source));
+    EXPECT_FALSE(entryExists(home.path("a.txt")));
 }
 
 TEST_F(ExclusiveMoveTest, SourceInAFolderWithoutWritePermissionFailsWithItsErrno) {
@@ -749,8 +749,8 @@ TEST_F(ExclusiveMoveTest, SourceInAFolderWithoutWritePermissionFailsWithItsErrno
         return moved.error().message == "Permission denied" ? 0 : 3;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(isPresent(source));
-    EXPECT_FALSE(isPresent(destination));
+    EXPECT_TRUE(entryExists(source));
+    EXPECT_FALSE(entryExists(destination));
 }
 
 } // namespace kelvarin

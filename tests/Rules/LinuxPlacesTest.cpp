@@ -21,7 +21,7 @@ namespace {
 
 using test::RulesTreeFixture;
 
-const char* const kHome = "/home/ann";
+const char* const kPlacesHome = "/home/ann";
 
 XdgBases basesFrom(std::map<std::string, std::string> variables) {
     return XdgBases::resolve([variables = std::move(variables)](const char* name) -> const char* {
@@ -39,7 +39,7 @@ std::vector<XdgBases> bothLayouts() {
 }
 
 RuleSet withPlaces(const XdgBases& bases = {}) {
-    return RuleSet::builtIn(kHome, std::nullopt).withLinuxPlaces(bases);
+    return RuleSet::builtIn(kPlacesHome, std::nullopt).withLinuxPlaces(bases);
 }
 
 template <class Rule> const Rule& byID(const std::vector<Rule>& rules, std::string_view id) {
@@ -82,7 +82,7 @@ TEST(LinuxPlaces, EveryPlaceBelongsToABuiltInRuleAndParses) {
 }
 
 TEST(LinuxPlaces, KeepEveryRuleAndAppendAfterItsOwnPaths) {
-    const auto builtIn = RuleSet::builtIn(kHome, std::nullopt);
+    const auto builtIn = RuleSet::builtIn(kPlacesHome, std::nullopt);
     for (const auto& bases : bothLayouts()) {
         const auto set = builtIn.withLinuxPlaces(bases);
         ASSERT_EQ(set.cleanupRules.size(), builtIn.cleanupRules.size());
@@ -181,13 +181,13 @@ TEST(LinuxPlaces, NoCleanupRuleReachesUserDataBesideTheCaches) {
             if (risk.starts_with(from))
                 return to + std::string(risk.substr(std::string_view(from).size()));
         }
-        return std::string(kHome) + "/" + std::string(risk);
+        return std::string(kPlacesHome) + "/" + std::string(risk);
     };
     const auto layouts = bothLayouts();
     for (std::size_t layout = 0; layout < layouts.size(); ++layout) {
         const auto set = withPlaces(layouts[layout]);
         for (const char* risk : risks) {
-            const auto place = layout == 0 ? std::string(kHome) + "/" + risk : moved(risk);
+            const auto place = layout == 0 ? std::string(kPlacesHome) + "/" + risk : moved(risk);
             // Inside the place, the place itself, and every folder that holds it: an item there
             // would take the place with it.
             std::vector<std::string> paths{place + "/x"};
@@ -301,18 +301,18 @@ TEST(LinuxPlaces, TheApplicationsRuleSetReadsTheEnvironment) {
     const char* const saved = std::getenv("XDG_CACHE_HOME");
     const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
     ::setenv("XDG_CACHE_HOME", "/x", 1);
-    const auto set = RuleSet::builtInWithPlaces(kHome, std::nullopt);
+    const auto set = RuleSet::builtInWithPlaces(kPlacesHome, std::nullopt);
     if (previous) {
         ::setenv("XDG_CACHE_HOME", previous->c_str(), 1);
     } else {
         ::unsetenv("XDG_CACHE_HOME");
     }
-    EXPECT_EQ(set, RuleSet::builtIn(kHome, std::nullopt).withLinuxPlaces(XdgBases{.cache = "/x"}));
+    EXPECT_EQ(set, RuleSet::builtIn(kPlacesHome, std::nullopt).withLinuxPlaces(XdgBases{.cache = "/x"}));
     EXPECT_TRUE(set.ruleMatches(byID(set.cleanupRules, "python.pip-cache"), "/x/pip"));
 }
 
 TEST(LinuxPlaces, RulesThatWaitForTheirAppRequireClosedFiles) {
-    const auto builtIn = RuleSet::builtIn(kHome, std::nullopt);
+    const auto builtIn = RuleSet::builtIn(kPlacesHome, std::nullopt);
     const auto set = builtIn.withLinuxPlaces({});
     const auto before = allCleanupRules(builtIn);
     const auto after = allCleanupRules(set);

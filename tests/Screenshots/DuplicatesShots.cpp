@@ -24,7 +24,7 @@ using Progress = DuplicateFinder::Progress;
 
 enum class State { idle, scanning, failed, ready, noCandidates, foundNothing, found, foundMany };
 
-struct Fixture {
+struct DuplicatesFixture {
     test::TempTree tree;
     HistoryQueue queue;
     std::unique_ptr<ScanSession> session;
@@ -105,8 +105,8 @@ DuplicateReader markedReader() {
 
 // Kept for the life of the program: the window draws from them after `prepare` returns.
 DuplicatesModel& modelIn(State state) {
-    static std::vector<std::unique_ptr<Fixture>> kept;
-    auto fixture = std::make_unique<Fixture>();
+    static std::vector<std::unique_ptr<DuplicatesFixture>> kept;
+    auto fixture = std::make_unique<DuplicatesFixture>();
     fillHome(fixture->tree, state);
     const std::string root = fixture->tree.root().string();
     const RuleSet rules = RuleSet::builtIn(fixture->tree.path("home").string(), std::nullopt);
@@ -167,42 +167,42 @@ DuplicatesModel& modelIn(State state) {
     "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
     "    sourceComponent: Item { " view " } } }\n"
 
-void hand(QObject* root, DuplicatesModel& model) {
+void duplicatesHand(QObject* root, DuplicatesModel& model) {
     root->setProperty("value", QVariant::fromValue(&model));
 }
 
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "gate-idle",
                      .qml = HOSTED("DuplicatesGate { anchors.fill: parent; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, modelIn(State::idle)); }});
+                     .prepare = [](QObject* root) { duplicatesHand(root, modelIn(State::idle)); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "gate-scanning",
                      .qml = HOSTED("DuplicatesGate { anchors.fill: parent; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, modelIn(State::scanning)); }});
+                     .prepare = [](QObject* root) { duplicatesHand(root, modelIn(State::scanning)); }});
 KELVARIN_SCREENSHOT(
     {.view = "Duplicates",
      .name = "gate-finishing",
      .qml = HOSTED("DuplicatesGate { anchors.fill: parent; model: host.value; isFinishing: true }"),
-     .prepare = [](QObject* root) { hand(root, modelIn(State::ready)); }});
+     .prepare = [](QObject* root) { duplicatesHand(root, modelIn(State::ready)); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "locked",
                      .qml = HOSTED("DuplicatesLockedGate { anchors.fill: parent; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, modelIn(State::failed)); }});
+                     .prepare = [](QObject* root) { duplicatesHand(root, modelIn(State::failed)); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "find-ready",
                      .qml = HOSTED("DuplicatesFindGate { anchors.fill: parent; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, modelIn(State::ready)); }});
+                     .prepare = [](QObject* root) { duplicatesHand(root, modelIn(State::ready)); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "find-no-candidates",
                      .qml = HOSTED("DuplicatesFindGate { anchors.fill: parent; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, modelIn(State::noCandidates)); }});
+                     .prepare = [](QObject* root) { duplicatesHand(root, modelIn(State::noCandidates)); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "find-reading-15",
                      .qml = HOSTED("DuplicatesFindGate { anchors.fill: parent; model: host.value }"),
                      .prepare = [](QObject* root) {
                          DuplicatesModel& model = modelIn(State::ready);
                          model.showProgress(Progress{Progress::Step::sampling, 4, 8});
-                         hand(root, model);
+                         duplicatesHand(root, model);
                      }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "find-reading-65",
@@ -210,12 +210,12 @@ KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .prepare = [](QObject* root) {
                          DuplicatesModel& model = modelIn(State::ready);
                          model.showProgress(Progress{Progress::Step::reading, 5'000'000, 10'000'000});
-                         hand(root, model);
+                         duplicatesHand(root, model);
                      }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "find-nothing",
                      .qml = HOSTED("DuplicatesFindGate { anchors.fill: parent; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, modelIn(State::foundNothing)); }});
+                     .prepare = [](QObject* root) { duplicatesHand(root, modelIn(State::foundNothing)); }});
 
 // The results of a find over the copies above: one Desktop copy sent to Review, one picked.
 DuplicatesModel& results(State state = State::found) {
@@ -251,44 +251,44 @@ KELVARIN_SCREENSHOT({.view = "Duplicates",
                              if (group.members.size() > 4)
                                  model.setSelectionText(QString::fromStdString(group.id));
                          }
-                         hand(root, model);
+                         duplicatesHand(root, model);
                      }});
 KELVARIN_SCREENSHOT(
     {.view = "Duplicates",
      .name = "list",
      .size = {900, 420},
      .qml = HOSTED("DuplicateList { anchors.fill: parent; anchors.margins: 20; model: host.value }"),
-     .prepare = [](QObject* root) { hand(root, results()); }});
+     .prepare = [](QObject* root) { duplicatesHand(root, results()); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "header-wide-stopped",
                      .size = {1100, 240},
                      .qml = HOSTED("DuplicatesHeader { x: 22; y: 18; width: 1056; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, withReport(true, 3)); }});
+                     .prepare = [](QObject* root) { duplicatesHand(root, withReport(true, 3)); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "header-narrow-unreadable-1",
                      .size = {520, 300},
                      .qml = HOSTED("DuplicatesHeader { x: 22; y: 18; width: 476; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, withReport(false, 1)); }});
+                     .prepare = [](QObject* root) { duplicatesHand(root, withReport(false, 1)); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "header-wide-unreadable-3",
                      .size = {1100, 240},
                      .qml = HOSTED("DuplicatesHeader { x: 22; y: 18; width: 1056; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, withReport(false, 3)); }});
+                     .prepare = [](QObject* root) { duplicatesHand(root, withReport(false, 3)); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "strip-3",
                      .size = {900, 150},
                      .qml = HOSTED("DuplicatesStrip { x: 20; y: 20; width: 860; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, results()); }});
+                     .prepare = [](QObject* root) { duplicatesHand(root, results()); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "strip-12",
                      .size = {900, 150},
                      .qml = HOSTED("DuplicatesStrip { x: 20; y: 20; width: 860; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, results(State::foundMany)); }});
+                     .prepare = [](QObject* root) { duplicatesHand(root, results(State::foundMany)); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "bar-picked",
                      .size = {520, 90},
                      .qml = HOSTED("DuplicatesSelectionBar { x: 20; y: 20; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, results()); }});
+                     .prepare = [](QObject* root) { duplicatesHand(root, results()); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "bar-refused",
                      .size = {1100, 90},
@@ -300,7 +300,7 @@ KELVARIN_SCREENSHOT({.view = "Duplicates",
                          test::writeBytes(path, test::patternedBytes(1'300'000, 99));
                          model.addPicksToReview();
                          test::runUntil([&] { return !model.isAdding(); });
-                         hand(root, model);
+                         duplicatesHand(root, model);
                      }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "bar-adding",
@@ -309,7 +309,7 @@ KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .prepare = [](QObject* root) {
                          DuplicatesModel& model = results();
                          model.showAdding(true);
-                         hand(root, model);
+                         duplicatesHand(root, model);
                      }});
 
 // The tall and the wide example of a cover: the picture fills it, centred across, its upper third
@@ -329,7 +329,7 @@ void handPicture(QObject* root, int width, int height) {
         pictures.path("picture-" + std::to_string(width) + "x" + std::to_string(height) + ".png").string();
     test::writeBytes(path, pictureBytes(3, width, height, 0));
     root->setProperty("key", QString::fromLatin1(QByteArray::fromStdString(path).toHex()));
-    hand(root, modelIn(State::noCandidates));
+    duplicatesHand(root, modelIn(State::noCandidates));
 }
 
 KELVARIN_SCREENSHOT({.view = "Duplicates",
@@ -346,11 +346,14 @@ KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "section",
                      .size = {1280, 800},
                      .qml = HOSTED("DuplicatesScreen { anchors.fill: parent; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, results()); }});
+                     .prepare = [](QObject* root) { duplicatesHand(root, results()); }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "section-pictures",
                      .size = {1280, 800},
                      .qml = HOSTED("DuplicatesScreen { anchors.fill: parent; model: host.value }"),
-                     .prepare = [](QObject* root) { hand(root, results(State::foundMany)); }});
+                     .prepare = [](QObject* root) { duplicatesHand(root, results(State::foundMany)); }});
 
 } // namespace
+
+// The next file of a batch may host its views differently.
+#undef HOSTED

@@ -68,7 +68,7 @@ struct Setup {
     bool realImage = false;
 };
 
-struct Fixture {
+struct LargeFilesFixture {
     QTemporaryDir folder;
     std::unique_ptr<kelvarin::ScanSessions> sessions;
     std::unique_ptr<QSettings> defaults;
@@ -122,9 +122,9 @@ kelvarin::test::RulesTreeFixture fixtureFiles(const Setup& setup, const QTempora
     return fixture;
 }
 
-std::unique_ptr<Fixture> makeFixture(const Setup& setup) {
+std::unique_ptr<LargeFilesFixture> makeFixture(const Setup& setup) {
     using namespace kelvarin;
-    auto made = std::make_unique<Fixture>();
+    auto made = std::make_unique<LargeFilesFixture>();
     const ScanTree tree = fixtureFiles(setup, made->folder).build();
     RuleSet rules;
     rules.home = "/home/ann";
@@ -190,14 +190,14 @@ std::unique_ptr<Fixture> makeFixture(const Setup& setup) {
 
 // The fixture of one setup, made on first use and kept for the harness's run.
 kelvarin::LargeFilesModel& modelOf(const Setup& setup) {
-    static std::map<std::string, std::unique_ptr<Fixture>> made;
+    static std::map<std::string, std::unique_ptr<LargeFilesFixture>> made;
     auto& fixture = made[setup.name];
     if (!fixture)
         fixture = makeFixture(setup);
     return *fixture->model;
 }
 
-kelvarin::LargeFilesModel& fixtureModel() {
+kelvarin::LargeFilesModel& largeFilesModel() {
     return modelOf({.name = "kelvarin-shots-large-files.json"});
 }
 
@@ -208,7 +208,7 @@ kelvarin::LargeFilesModel& idleModel() {
 // The fixture model in its standard state, with the given kind chips and maximum.
 kelvarin::LargeFilesModel& shownModel(const QStringList& chips = {},
                                       std::optional<std::int64_t> maximum = std::nullopt) {
-    auto& model = fixtureModel();
+    auto& model = largeFilesModel();
     model.setChecked({});
     model.setRefusedFolder(std::nullopt);
     kelvarin::LargeFilesFilter filter = model.filter();

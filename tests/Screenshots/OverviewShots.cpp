@@ -119,7 +119,7 @@ SystemDataReport fixtureSystemData(const ScanTree& tree, const SystemDataReport:
     return report;
 }
 
-struct Fixture {
+struct OverviewShotFixture {
     std::unique_ptr<ScanSessions> sessions;
     std::unique_ptr<OverviewModel> model;
 };
@@ -128,8 +128,8 @@ enum class Disk { scanned, unreadable, disconnected };
 
 // Kept for the life of the program: the window draws from them after `prepare` returns.
 OverviewModel& overviewOf(Disk disk, bool withReports = false) {
-    static std::vector<std::unique_ptr<Fixture>> kept;
-    auto fixture = std::make_unique<Fixture>();
+    static std::vector<std::unique_ptr<OverviewShotFixture>> kept;
+    auto fixture = std::make_unique<OverviewShotFixture>();
     const std::string root = disk == Disk::disconnected ? "/media/Backup" : "/";
     ScanSession::Dependencies deps = ScanSession::Dependencies::production(root, RuleSet::empty());
     deps.quick.reset();
@@ -204,7 +204,7 @@ int districtOf(const OverviewModel& model, std::string_view relative) {
     "  Loader { anchors.fill: parent; anchors.margins: 24; active: host.value !== null\n"                    \
     "    sourceComponent: " view " } }\n"
 
-void hand(QObject* root, const QVariant& value) {
+void overviewHand(QObject* root, const QVariant& value) {
     root->setProperty("value", value);
 }
 
@@ -217,7 +217,7 @@ KELVARIN_SCREENSHOT(
                    "    Fact { title: \"Used\"; value: \"225.6 GB\" }\n"
                    "    Fact { title: \"Not scanned\"; value: \"2 folders\"; symbol: \"lock.fill\" } } }"),
      .prepare = [](QObject* root) {
-         hand(root, QVariant::fromValue(static_cast<QObject*>(&overviewOf(Disk::scanned))));
+         overviewHand(root, QVariant::fromValue(static_cast<QObject*>(&overviewOf(Disk::scanned))));
      }});
 
 KELVARIN_SCREENSHOT({.view = "Overview",
@@ -227,7 +227,7 @@ KELVARIN_SCREENSHOT({.view = "Overview",
                      .prepare = [](QObject* root) {
                          OverviewModel& model = overviewOf(Disk::scanned);
                          model.selectCard(static_cast<int>(BreakdownGroup::media));
-                         hand(root, model.cardView());
+                         overviewHand(root, model.cardView());
                      }});
 
 KELVARIN_SCREENSHOT({.view = "Overview",
@@ -237,7 +237,7 @@ KELVARIN_SCREENSHOT({.view = "Overview",
                      .prepare = [](QObject* root) {
                          OverviewModel& model = overviewOf(Disk::scanned);
                          model.selectCard(-1);
-                         hand(root, model.cardView());
+                         overviewHand(root, model.cardView());
                      }});
 
 KELVARIN_SCREENSHOT({.view = "Overview",
@@ -247,7 +247,7 @@ KELVARIN_SCREENSHOT({.view = "Overview",
                      .prepare = [](QObject* root) {
                          OverviewModel& model = overviewOf(Disk::scanned);
                          model.goToDistrict(districtOf(model, "home/me/Movies"));
-                         hand(root, model.placeView());
+                         overviewHand(root, model.placeView());
                      }});
 
 #define SCREEN                                                                                               \
@@ -257,7 +257,7 @@ KELVARIN_SCREENSHOT({.view = "Overview",
     "    sourceComponent: OverviewScreen { model: host.value } } }\n"
 
 void handModel(QObject* root, OverviewModel& model) {
-    hand(root, QVariant::fromValue(static_cast<QObject*>(&model)));
+    overviewHand(root, QVariant::fromValue(static_cast<QObject*>(&model)));
 }
 
 KELVARIN_SCREENSHOT({.view = "Overview",
@@ -322,7 +322,7 @@ CityScene& cityOf(OverviewModel& model) {
 }
 
 void handScene(QObject* root, CityScene& scene) {
-    hand(root, QVariant::fromValue(static_cast<QObject*>(&scene)));
+    overviewHand(root, QVariant::fromValue(static_cast<QObject*>(&scene)));
 }
 
 KELVARIN_SCREENSHOT(
@@ -451,3 +451,6 @@ KELVARIN_SCREENSHOT({.view = "Overview",
                      }});
 
 } // namespace
+
+// The next file of a batch may host its views differently.
+#undef HOSTED

@@ -18,17 +18,17 @@ using namespace kelvarin;
 constexpr double now = 800'000'000.0; // 2026-05-09 06:13 UTC, in the history's seconds
 constexpr double hour = 3'600.0;
 constexpr double day = 86'400.0;
-constexpr std::int64_t MB = 1'000'000;
+constexpr std::int64_t recoveryMB = 1'000'000;
 
 // One private history for every Recovery picture, on a disk that is never mounted, so the load's
 // checks leave each recorded status as it is.
-struct Fixture {
+struct RecoveryFixture {
     QTemporaryDir folder;
     std::shared_ptr<HistoryProvider> history;
     Uuid everyState;
     Uuid conflicted;
 
-    Fixture() {
+    RecoveryFixture() {
         history = std::make_shared<HistoryProvider>(
             [path = folder.filePath(QStringLiteral("history.sqlite")).toStdString()]()
                 -> std::expected<std::filesystem::path, std::string> { return path; });
@@ -39,14 +39,14 @@ struct Fixture {
 
         // Nothing moved, eight days ago.
         const HistorySession failed = begin(store, now - 8 * day);
-        add(store, failed, "/home/al/Library/report.pages", "files.user-picked", 3 * MB,
+        add(store, failed, "/home/al/Library/report.pages", "files.user-picked", 3 * recoveryMB,
             [&](const Uuid& id) { (void)store.recordOutcome(ItemOutcome::failed("inUse"), id, now); });
         (void)store.finishSession(failed.id, now - 8 * day + 60, false);
 
         // Deleted for good, three days ago.
         const HistorySession deleted = begin(store, now - 3 * day);
         for (const char* path : {"/home/al/Downloads/installer-1.2.dmg", "/home/al/Downloads/old.zip"})
-            add(store, deleted, path, "installers.downloads", 840 * MB, [&](const Uuid& id) {
+            add(store, deleted, path, "installers.downloads", 840 * recoveryMB, [&](const Uuid& id) {
                 trash(store, id, path);
                 (void)store.markDeleting(id, now);
                 (void)store.markDeleted(id, now);
@@ -56,51 +56,55 @@ struct Fixture {
         // Every row state, part of it put back, yesterday.
         const HistorySession partly = begin(store, now - day - 2 * hour);
         everyState = partly.id;
-        add(store, partly, "/home/al/.cache/google-chrome", "caches.chrome", 1'250 * MB,
+        add(store, partly, "/home/al/.cache/google-chrome", "caches.chrome", 1'250 * recoveryMB,
             [&](const Uuid& id) { trash(store, id, "/home/al/.cache/google-chrome"); });
         for (const char* path : {"/home/al/code/shop/node_modules", "/home/al/code/blog/node_modules",
                                  "/home/al/code/api/node_modules"})
-            add(store, partly, path, "node.project-modules", 410 * MB,
+            add(store, partly, path, "node.project-modules", 410 * recoveryMB,
                 [&](const Uuid& id) { trash(store, id, path); });
-        add(store, partly, "/home/al/.cache/pip", "python.pip-cache", 96 * MB, [&](const Uuid& id) {
+        add(store, partly, "/home/al/.cache/pip", "python.pip-cache", 96 * recoveryMB, [&](const Uuid& id) {
             trash(store, id, "/home/al/.cache/pip");
             (void)store.markDeleting(id, now);
         });
-        add(store, partly, "/home/al/.cargo/registry", "rust.cargo-cache", 620 * MB, [&](const Uuid& id) {
-            trash(store, id, "/home/al/.cargo/registry");
-            (void)store.markRestored(id, "/home/al/.cargo/registry", now);
-        });
-        add(store, partly, "/home/al/.cache/yarn", "node.yarn-cache", 210 * MB, [&](const Uuid& id) {
+        add(store, partly, "/home/al/.cargo/registry", "rust.cargo-cache", 620 * recoveryMB,
+            [&](const Uuid& id) {
+                trash(store, id, "/home/al/.cargo/registry");
+                (void)store.markRestored(id, "/home/al/.cargo/registry", now);
+            });
+        add(store, partly, "/home/al/.cache/yarn", "node.yarn-cache", 210 * recoveryMB, [&](const Uuid& id) {
             trash(store, id, "/home/al/.cache/yarn");
             (void)store.markUnavailable(id, "trashCopyMissing", now);
         });
-        add(store, partly, "/home/al/Downloads/setup.run", "installers.downloads", 75 * MB,
+        add(store, partly, "/home/al/Downloads/setup.run", "installers.downloads", 75 * recoveryMB,
             [&](const Uuid& id) {
                 trash(store, id, "/home/al/Downloads/setup.run");
                 (void)store.markDeleting(id, now);
                 (void)store.markDeleted(id, now);
             });
-        NewHistoryItem image = item("/var/lib/docker/images/postgres", "docker.unused-image", 380 * MB);
+        NewHistoryItem image =
+            item("/var/lib/docker/images/postgres", "docker.unused-image", 380 * recoveryMB);
         image.action = "toolCommand";
         image.object = HistoryObject{"containerImage", "sha256:4f2a", "postgres:16"};
         if (auto added = store.addItem(image, partly.id, partly.startedAt))
-            (void)store.recordOutcome(ItemOutcome::cleanedByTool(380 * MB), added->id, now);
-        NewHistoryItem volume = item("/var/lib/docker/volumes/cache", "docker.unused-volume", 55 * MB);
+            (void)store.recordOutcome(ItemOutcome::cleanedByTool(380 * recoveryMB), added->id, now);
+        NewHistoryItem volume =
+            item("/var/lib/docker/volumes/cache", "docker.unused-volume", 55 * recoveryMB);
         volume.action = "toolCommand";
         (void)store.addItem(volume, partly.id, partly.startedAt); // stopped before the tool answered
-        add(store, partly, "/home/al/Documents/keep.txt", "files.user-picked", 1 * MB, [&](const Uuid& id) {
-            (void)store.recordOutcome(ItemOutcome::skipped("appRunning: Editor"), id, now);
-        });
+        add(store, partly, "/home/al/Documents/keep.txt", "files.user-picked", 1 * recoveryMB,
+            [&](const Uuid& id) {
+                (void)store.recordOutcome(ItemOutcome::skipped("appRunning: Editor"), id, now);
+            });
         (void)store.finishSession(partly.id, now - day, false);
 
         // Still in the Trash, this morning.
         const HistorySession inTrash = begin(store, now - 2 * hour);
-        add(store, inTrash, "/home/al/Downloads/Film.mkv", "files.user-picked", 4'200 * MB,
+        add(store, inTrash, "/home/al/Downloads/Film.mkv", "files.user-picked", 4'200 * recoveryMB,
             [&](const Uuid& id) {
                 trash(store, id, "/home/al/Downloads/Film.mkv");
                 conflicted = id;
             });
-        add(store, inTrash, "/home/al/code/shop/target", "rust.project-target", 2'900 * MB,
+        add(store, inTrash, "/home/al/code/shop/target", "rust.project-target", 2'900 * recoveryMB,
             [&](const Uuid& id) { trash(store, id, "/home/al/code/shop/target"); });
         (void)store.finishSession(inTrash.id, now - 2 * hour + 60, false);
     }
@@ -131,8 +135,8 @@ struct Fixture {
             now);
     }
 
-    static Fixture& shared() {
-        static Fixture* fixture = new Fixture;
+    static RecoveryFixture& shared() {
+        static RecoveryFixture* fixture = new RecoveryFixture;
         return *fixture;
     }
 };
@@ -144,8 +148,8 @@ void runUntil(const bool& done) {
 
 // A model over the fixture, loaded, kept for the program's life: the window draws from it after
 // `prepare` returns.
-RecoveryModel* fixtureModel(std::shared_ptr<HistoryProvider> history = Fixture::shared().history,
-                            HistoryQueue* queue = nullptr, bool loads = true) {
+RecoveryModel* recoveryModel(std::shared_ptr<HistoryProvider> history = RecoveryFixture::shared().history,
+                             HistoryQueue* queue = nullptr, bool loads = true) {
     static HistoryQueue shared;
     auto* model = new RecoveryModel(std::move(history), queue ? *queue : shared);
     model->now = [] { return now; };
@@ -164,11 +168,11 @@ RecoveryModel* fixtureModel(std::shared_ptr<HistoryProvider> history = Fixture::
 
 // The model after a put back of the film answered `answer`.
 RecoveryModel* afterPutBack(RestoreResult answer) {
-    RecoveryModel* model = fixtureModel();
+    RecoveryModel* model = recoveryModel();
     model->restoreFunction = [answer](HistoryStore&, const Uuid&, const std::optional<std::string>&,
                                       const TrashLocator&) { return answer; };
     bool done = false;
-    model->putBack(std::vector<Uuid>{Fixture::shared().conflicted}, [&done] { done = true; });
+    model->putBack(std::vector<Uuid>{RecoveryFixture::shared().conflicted}, [&done] { done = true; });
     runUntil(done);
     return model;
 }
@@ -180,14 +184,14 @@ RecoveryModel* afterPutBack(RestoreResult answer) {
     "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
     "    sourceComponent: RecoveryView { model: host.value; offersTrash: true } } }\n"
 
-void hand(QObject* root, RecoveryModel* model) {
+void recoveryHand(QObject* root, RecoveryModel* model) {
     root->setProperty("value", QVariant::fromValue(static_cast<QObject*>(model)));
 }
 
 void registerShot(const QString& name, QSize size, std::function<RecoveryModel*()> make) {
     shots::ScreenshotRegistry::add(
         {.view = "Recovery", .name = name, .size = size, .qml = HOSTED, .prepare = [make](QObject* root) {
-             hand(root, make());
+             recoveryHand(root, make());
          }});
 }
 
@@ -209,7 +213,7 @@ KELVARIN_SCREENSHOT(
             "    active: host.value !== null\n"
             "    sourceComponent: RecoveryScreen { model: host.value } }\n"
             "  NavigationRail { x: 8; height: parent.height; navigator: nav } }\n",
-     .prepare = [](QObject* root) { hand(root, fixtureModel()); }});
+     .prepare = [](QObject* root) { recoveryHand(root, recoveryModel()); }});
 
 const bool registered = [] {
     for (const auto& [suffix, size] :
@@ -218,18 +222,18 @@ const bool registered = [] {
             return QString::fromLatin1(name) + QString::fromLatin1(suffix);
         };
         registerShot(named("list"), size, [] {
-            RecoveryModel* model = fixtureModel();
-            model->setSelection(Fixture::shared().everyState);
+            RecoveryModel* model = recoveryModel();
+            model->setSelection(RecoveryFixture::shared().everyState);
             return model;
         });
         registerShot(named("empty"), size, [] {
             static QTemporaryDir empty;
-            return fixtureModel(std::make_shared<HistoryProvider>(
+            return recoveryModel(std::make_shared<HistoryProvider>(
                 [path = empty.filePath(QStringLiteral("history.sqlite")).toStdString()]()
                     -> std::expected<std::filesystem::path, std::string> { return path; }));
         });
         registerShot(named("failed"), size, [] {
-            return fixtureModel(
+            return recoveryModel(
                 std::make_shared<HistoryProvider>([]() -> std::expected<std::filesystem::path, std::string> {
                     return std::unexpected(std::string("unable to open database file"));
                 }));
@@ -238,7 +242,7 @@ const bool registered = [] {
             // A queue held by an operation that never ends: the load waits behind it.
             static HistoryQueue held;
             held.enqueue([](const std::shared_ptr<QueuedTask>&, HistoryQueue::Finished) {});
-            return fixtureModel(Fixture::shared().history, &held, false);
+            return recoveryModel(RecoveryFixture::shared().history, &held, false);
         });
         registerShot(named("conflict-place-taken"), size, [] {
             return afterPutBack(RestoreResult::conflicted(
@@ -260,3 +264,6 @@ const bool registered = [] {
 }();
 
 } // namespace
+
+// The next file of a batch may host its views differently.
+#undef HOSTED

@@ -35,6 +35,7 @@ public:
 //   KELVARIN_SCREENSHOT({.view = "Review", .name = "tray-empty", .size = {420, 640},
 //                        .qml = "import QtQuick\nimport Kelvarin.Review\nReviewTray { }",
 //                        .prepare = [](QObject* root) { ... }});
+// The counter names each registration apart, also when the files compile together as one unit.
 #define KELVARIN_SCREENSHOT(...)                                                                             \
-    [[maybe_unused]] static const bool KELVARIN_SHOT_CONCAT(kelvarinShot_, __LINE__) =                       \
+    [[maybe_unused]] static const bool KELVARIN_SHOT_CONCAT(kelvarinShot_, __COUNTER__) =                    \
         ::kelvarin::shots::ScreenshotRegistry::add(::kelvarin::shots::ScreenshotCase __VA_ARGS__)

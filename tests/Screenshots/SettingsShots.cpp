@@ -15,15 +15,15 @@ namespace {
 
 using namespace kelvarin;
 
-// Fixture settings and a small history, made once and kept for the harness's life.
-struct Fixture {
+// SettingsFixture settings and a small history, made once and kept for the harness's life.
+struct SettingsFixture {
     QTemporaryDir folder;
     std::unique_ptr<QSettings> defaults =
         UserDefaults::open(folder.filePath(QStringLiteral("defaults.json")));
     ByteUnitsStore sizes{ByteUnits::decimal};
     std::shared_ptr<HistoryStore> history;
 
-    Fixture() {
+    SettingsFixture() {
         auto opened = HistoryStore::open(folder.filePath(QStringLiteral("history.sqlite")).toStdString());
         if (opened)
             history = std::shared_ptr<HistoryStore>(std::move(*opened));
@@ -52,15 +52,15 @@ struct Fixture {
         }
     }
 
-    static Fixture& shared() {
-        static Fixture* fixture = new Fixture;
+    static SettingsFixture& shared() {
+        static SettingsFixture* fixture = new SettingsFixture;
         return *fixture;
     }
 };
 
 // A model over the fixture, on the given pane, with its summary already computed.
-SettingsModel* fixtureModel(const char* pane, const std::function<void(SettingsModel&)>& arrange = {}) {
-    Fixture& fixture = Fixture::shared();
+SettingsModel* settingsModel(const char* pane, const std::function<void(SettingsModel&)>& arrange = {}) {
+    SettingsFixture& fixture = SettingsFixture::shared();
     SettingsServices services{
         .enqueue = [](SettingsServices::Operation operation) { operation([] {}); },
         .openHistory = [history =
@@ -85,7 +85,7 @@ SettingsModel* fixtureModel(const char* pane, const std::function<void(SettingsM
 
 #define SETTINGS_VIEW "import QtQuick\nimport Kelvarin.Settings\nSettingsView { }\n"
 
-void show(QObject* root, SettingsModel* model) {
+void showSettings(QObject* root, SettingsModel* model) {
     model->setParent(root);
     root->setProperty("model", QVariant::fromValue(model));
 }
@@ -94,42 +94,42 @@ KELVARIN_SCREENSHOT({.view = "Settings",
                      .name = "history",
                      .size = {840, 620},
                      .qml = SETTINGS_VIEW,
-                     .prepare = [](QObject* root) { show(root, fixtureModel("history")); }});
+                     .prepare = [](QObject* root) { showSettings(root, settingsModel("history")); }});
 KELVARIN_SCREENSHOT({.view = "Settings",
                      .name = "general",
                      .size = {840, 620},
                      .qml = SETTINGS_VIEW,
-                     .prepare = [](QObject* root) { show(root, fixtureModel("general")); }});
+                     .prepare = [](QObject* root) { showSettings(root, settingsModel("general")); }});
 KELVARIN_SCREENSHOT(
     {.view = "Settings",
      .name = "scanning",
      .size = {840, 620},
      .qml = SETTINGS_VIEW,
      .prepare = [](QObject* root) {
-         show(root, fixtureModel("scanning", [](SettingsModel& model) {
-                  model.store().setIgnoredFolders({"/home/al/Projects/archive", "/srv/backups"});
-              }));
+         showSettings(root, settingsModel("scanning", [](SettingsModel& model) {
+                          model.store().setIgnoredFolders({"/home/al/Projects/archive", "/srv/backups"});
+                      }));
      }});
 KELVARIN_SCREENSHOT({.view = "Settings",
                      .name = "access",
                      .size = {840, 620},
                      .qml = SETTINGS_VIEW,
-                     .prepare = [](QObject* root) { show(root, fixtureModel("access")); }});
+                     .prepare = [](QObject* root) { showSettings(root, settingsModel("access")); }});
 KELVARIN_SCREENSHOT({.view = "Settings",
                      .name = "developer-45-days",
                      .size = {840, 620},
                      .qml = SETTINGS_VIEW,
                      .prepare = [](QObject* root) {
-                         show(root, fixtureModel("developer", [](SettingsModel& model) {
-                                  model.store().setInactiveDays(45);
-                              }));
+                         showSettings(root, settingsModel("developer", [](SettingsModel& model) {
+                                          model.store().setInactiveDays(45);
+                                      }));
                      }});
 KELVARIN_SCREENSHOT({.view = "Settings",
                      .name = "search-empty",
                      .size = {840, 620},
                      .qml = SETTINGS_VIEW,
                      .prepare = [](QObject* root) {
-                         show(root, fixtureModel("history"));
+                         showSettings(root, settingsModel("history"));
                          root->setProperty("query", QStringLiteral("zzz"));
                      }});
 KELVARIN_SCREENSHOT(
@@ -144,7 +144,7 @@ KELVARIN_SCREENSHOT(
             "      ColumnLayout { required property string modelData; Layout.preferredWidth: 160\n"
             "        Layout.alignment: Qt.AlignTop\n"
             "        SettingsHero { model: root.model; pane: modelData } } } } }\n",
-     .prepare = [](QObject* root) { show(root, fixtureModel("history")); }});
+     .prepare = [](QObject* root) { showSettings(root, settingsModel("history")); }});
 
 // The reset confirmation over the General pane, opened by its button.
 KELVARIN_SCREENSHOT({.view = "Settings",
@@ -152,7 +152,7 @@ KELVARIN_SCREENSHOT({.view = "Settings",
                      .size = {840, 620},
                      .qml = SETTINGS_VIEW,
                      .prepare = [](QObject* root) {
-                         show(root, fixtureModel("general"));
+                         showSettings(root, settingsModel("general"));
                          QCoreApplication::processEvents();
                          if (QObject* button = test::findNamed(root, QStringLiteral("resetButton")))
                              QMetaObject::invokeMethod(button, "clicked");

@@ -73,17 +73,17 @@ TrashSnapshot pageSnapshot() {
 }
 
 // One model per case, over a private history and a fake reader.
-struct Fixture {
+struct TrashFixture {
     std::unique_ptr<HistoryQueue> queue = std::make_unique<HistoryQueue>();
     std::unique_ptr<RecoveryModel> recovery;
     std::unique_ptr<TrashModel> model;
 };
 
 // Made once per case (both runs show the same model); `once` sets it up then.
-Fixture& fixtureFor(const std::string& name, TrashSnapshot snapshot, bool failing = false, bool slow = false,
-                    const std::function<void(Fixture&)>& once = {}) {
-    static std::map<std::string, Fixture> fixtures;
-    Fixture& fixture = fixtures[name];
+TrashFixture& fixtureFor(const std::string& name, TrashSnapshot snapshot, bool failing = false,
+                         bool slow = false, const std::function<void(TrashFixture&)>& once = {}) {
+    static std::map<std::string, TrashFixture> fixtures;
+    TrashFixture& fixture = fixtures[name];
     if (fixture.model)
         return fixture;
     const QString path =
@@ -117,7 +117,7 @@ TrashModel& modelFor(const std::string& name, TrashSnapshot snapshot, bool faili
     return *fixtureFor(name, std::move(snapshot), failing, slow).model;
 }
 
-void deleteWith(Fixture& fixture, TrashDeletionReport report) {
+void deleteWith(TrashFixture& fixture, TrashDeletionReport report) {
     TrashModel& model = *fixture.model;
     model.setDeleteFunction([report](HistoryStore&, const std::vector<Uuid>&,
                                      const std::map<std::string, FileIdentity>&) { return report; });
@@ -142,7 +142,7 @@ void show(QObject* root, TrashModel& model) {
          ](QObject * root) __VA_ARGS__})
 
 TRASH_SHOT("page", {
-    show(root, *fixtureFor("page", pageSnapshot(), false, false, [](Fixture& f) {
+    show(root, *fixtureFor("page", pageSnapshot(), false, false, [](TrashFixture& f) {
                     f.model->toggle(0);
                     f.model->toggle(2);
                 }).model);
@@ -168,7 +168,7 @@ TRASH_SHOT("empty-waiting", {
 TRASH_SHOT("failed", { show(root, modelFor("failed", pageSnapshot(), true)); });
 TRASH_SHOT("loading", { show(root, modelFor("loading", pageSnapshot(), false, true)); });
 TRASH_SHOT("confirm-6", {
-    show(root, *fixtureFor("confirm-6", pageSnapshot(), false, false, [](Fixture& f) {
+    show(root, *fixtureFor("confirm-6", pageSnapshot(), false, false, [](TrashFixture& f) {
                     f.model->toggleAll();
                     f.model->setConfirming(true);
                 }).model);
@@ -177,13 +177,14 @@ TRASH_SHOT("confirm-7", {
     std::vector<TrashEntry> entries;
     for (int i = 0; i < 9; ++i)
         entries.push_back(ours(moved("clip-" + std::to_string(i) + ".mp4", (100 + 30 * i) * MB, "QZ-05")));
-    show(root, *fixtureFor("confirm-7", TrashSnapshot{{home(entries)}, {}, {}}, false, false, [](Fixture& f) {
-                    f.model->toggleAll();
-                    f.model->setConfirming(true);
-                }).model);
+    show(root,
+         *fixtureFor("confirm-7", TrashSnapshot{{home(entries)}, {}, {}}, false, false, [](TrashFixture& f) {
+              f.model->toggleAll();
+              f.model->setConfirming(true);
+          }).model);
 });
 TRASH_SHOT("outcome-mixed", {
-    show(root, *fixtureFor("outcome-mixed", pageSnapshot(), false, false, [](Fixture& f) {
+    show(root, *fixtureFor("outcome-mixed", pageSnapshot(), false, false, [](TrashFixture& f) {
                     const auto& mine = f.model->figures().mine;
                     TrashDeletionReport report;
                     HistoryItem gone = *mine[0]->owner;
@@ -199,7 +200,7 @@ TRASH_SHOT("outcome-mixed", {
                 }).model);
 });
 TRASH_SHOT("outcome-all-kept", {
-    show(root, *fixtureFor("outcome-all-kept", pageSnapshot(), false, false, [](Fixture& f) {
+    show(root, *fixtureFor("outcome-all-kept", pageSnapshot(), false, false, [](TrashFixture& f) {
                     const auto& mine = f.model->figures().mine;
                     TrashDeletionReport report;
                     for (std::size_t i : {0u, 1u})

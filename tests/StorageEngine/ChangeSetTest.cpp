@@ -11,7 +11,7 @@
 namespace kelvarin {
 namespace {
 
-using Depth = ChangeSet::Depth;
+using SetDepth = ChangeSet::Depth;
 const NodeFlags folder = NodeFlags::ofKind(NodeKind::directory);
 const NodeFlags file = NodeFlags::ofKind(NodeKind::file);
 
@@ -53,13 +53,13 @@ ChangeSet::Planned expectPlanned(const ChangeSet::Plan& plan) {
 
 TEST(ChangeSet, KeepsOneEntryPerCanonicalPathAndDeepWins) {
     ChangeSet set;
-    set.insert("/x/caf\xC3\xA9", Depth::shallow);
-    set.insert("/x/cafe\xCC\x81", Depth::deep); // the same name, decomposed
-    set.insert("/x/cafe\xCC\x81", Depth::shallow);
-    set.insert("/x/other", Depth::shallow);
+    set.insert("/x/caf\xC3\xA9", SetDepth::shallow);
+    set.insert("/x/cafe\xCC\x81", SetDepth::deep); // the same name, decomposed
+    set.insert("/x/cafe\xCC\x81", SetDepth::shallow);
+    set.insert("/x/other", SetDepth::shallow);
     ASSERT_EQ(set.size(), 2u);
-    EXPECT_EQ(set.entries().at("/x/caf\xC3\xA9"), Depth::deep);
-    EXPECT_EQ(set.entries().at("/x/other"), Depth::shallow);
+    EXPECT_EQ(set.entries().at("/x/caf\xC3\xA9"), SetDepth::deep);
+    EXPECT_EQ(set.entries().at("/x/other"), SetDepth::shallow);
     EXPECT_FALSE(set.isEmpty());
     EXPECT_TRUE(ChangeSet().isEmpty());
 }
@@ -68,54 +68,68 @@ TEST(ChangeSet, PlansEachEntryAgainstTheTree) {
     const Fixture f = makeFixture("/root");
     struct Case {
         const char* name;
-        std::vector<std::pair<std::string, Depth>> entries;
-        std::map<NodeID, Depth> pending;
+        std::vector<std::pair<std::string, SetDepth>> entries;
+        std::map<NodeID, SetDepth> pending;
         std::map<NodeID, NodeID> shallowAncestors;
         std::int64_t ignored;
     };
     const Case cases[] = {
-        {"the root, shallow", {{"/root", Depth::shallow}}, {{f.root, Depth::shallow}}, {}, 0},
-        {"the root with a trailing slash", {{"/root/", Depth::shallow}}, {{f.root, Depth::shallow}}, {}, 0},
+        {"the root, shallow", {{"/root", SetDepth::shallow}}, {{f.root, SetDepth::shallow}}, {}, 0},
+        {"the root with a trailing slash",
+         {{"/root/", SetDepth::shallow}},
+         {{f.root, SetDepth::shallow}},
+         {},
+         0},
         {"a sibling that shares the root's prefix is outside",
-         {{"/rootbeer/x", Depth::deep}, {"/elsewhere", Depth::shallow}},
+         {{"/rootbeer/x", SetDepth::deep}, {"/elsewhere", SetDepth::shallow}},
          {},
          {},
          2},
         {"a missing folder falls back to its deepest folder, shallow",
-         {{"/root/a/b/c/gone/deeper", Depth::deep}},
-         {{f.c, Depth::shallow}},
+         {{"/root/a/b/c/gone/deeper", SetDepth::deep}},
+         {{f.c, SetDepth::shallow}},
          {},
          0},
-        {"a file names its folder", {{"/root/a/notes.txt", Depth::deep}}, {{f.a, Depth::shallow}}, {}, 0},
-        {"doubled slashes change nothing", {{"/root//a///b", Depth::deep}}, {{f.b, Depth::deep}}, {}, 0},
+        {"a file names its folder",
+         {{"/root/a/notes.txt", SetDepth::deep}},
+         {{f.a, SetDepth::shallow}},
+         {},
+         0},
+        {"doubled slashes change nothing",
+         {{"/root//a///b", SetDepth::deep}},
+         {{f.b, SetDepth::deep}},
+         {},
+         0},
         {"a shallow folder and a deep child",
-         {{"/root/a", Depth::shallow}, {"/root/a/b", Depth::deep}},
-         {{f.a, Depth::shallow}, {f.b, Depth::deep}},
+         {{"/root/a", SetDepth::shallow}, {"/root/a/b", SetDepth::deep}},
+         {{f.a, SetDepth::shallow}, {f.b, SetDepth::deep}},
          {{f.b, f.a}},
          0},
         {"a deep folder swallows its child",
-         {{"/root/a", Depth::deep}, {"/root/a/b", Depth::shallow}},
-         {{f.a, Depth::deep}},
+         {{"/root/a", SetDepth::deep}, {"/root/a/b", SetDepth::shallow}},
+         {{f.a, SetDepth::deep}},
          {},
          0},
         {"a deep folder swallows a deeper one through a shallow one",
-         {{"/root/a", Depth::deep}, {"/root/a/b", Depth::shallow}, {"/root/a/b/c", Depth::shallow}},
-         {{f.a, Depth::deep}},
+         {{"/root/a", SetDepth::deep}, {"/root/a/b", SetDepth::shallow}, {"/root/a/b/c", SetDepth::shallow}},
+         {{f.a, SetDepth::deep}},
          {},
          0},
         {"a chain of shallow folders waits link by link",
-         {{"/root/a", Depth::shallow}, {"/root/a/b", Depth::shallow}, {"/root/a/b/c", Depth::shallow}},
-         {{f.a, Depth::shallow}, {f.b, Depth::shallow}, {f.c, Depth::shallow}},
+         {{"/root/a", SetDepth::shallow},
+          {"/root/a/b", SetDepth::shallow},
+          {"/root/a/b/c", SetDepth::shallow}},
+         {{f.a, SetDepth::shallow}, {f.b, SetDepth::shallow}, {f.c, SetDepth::shallow}},
          {{f.b, f.a}, {f.c, f.b}},
          0},
         {"an interrupted folder is listed in depth",
-         {{"/root/stuck", Depth::shallow}},
-         {{f.stuck, Depth::deep}},
+         {{"/root/stuck", SetDepth::shallow}},
+         {{f.stuck, SetDepth::deep}},
          {},
          0},
         {"a decomposed name finds the precomposed folder",
-         {{"/root/cafe\xCC\x81", Depth::deep}},
-         {{f.accented, Depth::deep}},
+         {{"/root/cafe\xCC\x81", SetDepth::deep}},
+         {{f.accented, SetDepth::deep}},
          {},
          0},
     };
@@ -134,42 +148,42 @@ TEST(ChangeSet, PlansEachEntryAgainstTheTree) {
 TEST(ChangeSet, GivesUpWhenTheUpdateWouldBeAWholeScan) {
     const Fixture f = makeFixture("/root");
     ChangeSet rootDeep;
-    rootDeep.insert("/root", Depth::deep);
+    rootDeep.insert("/root", SetDepth::deep);
     EXPECT_EQ(std::get<FullRescanReason>(rootDeep.plan(f.result, 50'000)), FullRescanReason::rootChanged());
 
     ChangeSet overLimit;
     for (int k = 0; k < 50'001; ++k)
-        overLimit.insert("/root/a/n" + std::to_string(k), Depth::shallow);
+        overLimit.insert("/root/a/n" + std::to_string(k), SetDepth::shallow);
     EXPECT_EQ(std::get<FullRescanReason>(overLimit.plan(f.result, 50'000)),
               FullRescanReason::tooManyChanges(50'001));
 
     ChangeSet atLimit;
     for (int k = 0; k < 50'000; ++k)
-        atLimit.insert("/outside/n" + std::to_string(k), Depth::shallow);
+        atLimit.insert("/outside/n" + std::to_string(k), SetDepth::shallow);
     EXPECT_EQ(expectPlanned(atLimit.plan(f.result, 50'000)).pathsIgnored, 50'000);
 
     // Counted again on the folders the paths resolve to, after the interrupted ones joined.
     const Fixture partial = makeFixture("/root", true);
     ChangeSet two;
-    two.insert("/root/a", Depth::shallow);
-    two.insert("/root/a/b/c", Depth::shallow);
+    two.insert("/root/a", SetDepth::shallow);
+    two.insert("/root/a/b/c", SetDepth::shallow);
     EXPECT_EQ(std::get<FullRescanReason>(two.plan(partial.result, 2)), FullRescanReason::tooManyChanges(3));
 }
 
 TEST(ChangeSet, APartialResultListsItsInterruptedFoldersInDepth) {
     const Fixture partial = makeFixture("/root", true);
     const ChangeSet::Planned planned = expectPlanned(ChangeSet().plan(partial.result, 50'000));
-    EXPECT_EQ(planned.pending, (std::map<NodeID, Depth>{{partial.stuck, Depth::deep}}));
+    EXPECT_EQ(planned.pending, (std::map<NodeID, SetDepth>{{partial.stuck, SetDepth::deep}}));
     EXPECT_EQ(interruptedFolders(partial.result.tree), std::vector<NodeID>{partial.stuck});
 }
 
 TEST(ChangeSet, ARootOfSlashResolvesEveryAbsolutePath) {
     const Fixture f = makeFixture("/");
     ChangeSet set;
-    set.insert("/a/b/c", Depth::deep);
-    set.insert("relative/path", Depth::deep);
+    set.insert("/a/b/c", SetDepth::deep);
+    set.insert("relative/path", SetDepth::deep);
     const ChangeSet::Planned planned = expectPlanned(set.plan(f.result, 50'000));
-    EXPECT_EQ(planned.pending, (std::map<NodeID, Depth>{{f.c, Depth::deep}}));
+    EXPECT_EQ(planned.pending, (std::map<NodeID, SetDepth>{{f.c, SetDepth::deep}}));
     EXPECT_EQ(planned.pathsIgnored, 1);
 }
 
@@ -206,28 +220,28 @@ TEST(ChangeSet, NamesAreComparedAsCanonicalTextButInvalidOnesAsBytes) {
     EXPECT_EQ(childNamed(tree, root, "\xE2\x84\xAA"), kelvin);        // KELVIN SIGN is K
 
     ChangeSet set;
-    set.insert("/root/x\xFE", Depth::deep);
-    set.insert("/root/x\xFF", Depth::shallow);
+    set.insert("/root/x\xFE", SetDepth::deep);
+    set.insert("/root/x\xFF", SetDepth::shallow);
     EXPECT_EQ(set.size(), 2u);
     const ChangeSet::Planned planned = expectPlanned(set.plan(result, 50'000));
-    EXPECT_EQ(planned.pending, (std::map<NodeID, Depth>{{ff, Depth::shallow}, {fe, Depth::deep}}));
+    EXPECT_EQ(planned.pending, (std::map<NodeID, SetDepth>{{ff, SetDepth::shallow}, {fe, SetDepth::deep}}));
 }
 
 TEST(ChangeSet, ChangeSetsAreEqualWhenTheyNameTheSameFoldersAsText) {
     ChangeSet precomposed;
-    precomposed.insert("/x/caf\xC3\xA9", Depth::deep);
-    precomposed.insert("/x/other", Depth::shallow);
+    precomposed.insert("/x/caf\xC3\xA9", SetDepth::deep);
+    precomposed.insert("/x/other", SetDepth::shallow);
     ChangeSet decomposed;
-    decomposed.insert("/x/other", Depth::shallow);
-    decomposed.insert("/x/cafe\xCC\x81", Depth::deep);
+    decomposed.insert("/x/other", SetDepth::shallow);
+    decomposed.insert("/x/cafe\xCC\x81", SetDepth::deep);
     EXPECT_EQ(precomposed, decomposed);
 
     ChangeSet shallower;
-    shallower.insert("/x/cafe\xCC\x81", Depth::shallow);
-    shallower.insert("/x/other", Depth::shallow);
+    shallower.insert("/x/cafe\xCC\x81", SetDepth::shallow);
+    shallower.insert("/x/other", SetDepth::shallow);
     EXPECT_NE(precomposed, shallower);
     ChangeSet fewer;
-    fewer.insert("/x/other", Depth::shallow);
+    fewer.insert("/x/other", SetDepth::shallow);
     EXPECT_NE(precomposed, fewer);
     EXPECT_EQ(ChangeSet(), ChangeSet());
 }

@@ -14,7 +14,7 @@ namespace {
 using test::historyDone;
 using Depth = FolderChanges::Depth;
 
-const EventDatabaseUUID U{{1, 2, 3}};
+const EventDatabaseUUID kDatabase{{1, 2, 3}};
 const EventFlags mergedDrop = EventFlags::mustScanSubDirs;
 
 WatchPlan splitPlan(const std::string& root) {
@@ -36,7 +36,7 @@ TEST(ChangeWatcher, CatchUpWithoutAUsableMarkAsksForAFullRescanAndKeepsWatching)
         [](const EventStream::Configuration&) { return std::vector<EventBatch>{}; });
     ChangeWatcher watcher(splitPlan("/r"), CatchUpPolicy{}, 1.0,
                           std::shared_ptr<EventSource>(&source, [](auto*) {}));
-    EXPECT_EQ(watcher.catchUp(HistoryMark{U, 0}),
+    EXPECT_EQ(watcher.catchUp(HistoryMark{kDatabase, 0}),
               CatchUp::needsFullRescan(WatchRescanReason::historyUnavailable()));
     EXPECT_TRUE(watcher.isRunning());
     EXPECT_EQ(source.started.size(), 3u);
@@ -46,7 +46,7 @@ TEST(ChangeWatcher, CatchUpWithoutAUsableMarkAsksForAFullRescanAndKeepsWatching)
 
     // A second catch-up starts nothing new.
     source.current = 5'000'000;
-    EXPECT_EQ(watcher.catchUp(HistoryMark{U, 10}),
+    EXPECT_EQ(watcher.catchUp(HistoryMark{kDatabase, 10}),
               CatchUp::needsFullRescan(WatchRescanReason::gapTooLarge(4'999'990)));
     EXPECT_EQ(source.started.size(), 3u);
     watcher.stop();
@@ -73,14 +73,14 @@ TEST(ChangeWatcher, ReplaysAgainWithItsOwnPlanOnlyWhenTheWholeRootWasLost) {
 
     // One stream: the lost root is the answer.
     ChangeWatcher single(WatchPlan::single(splitPlan(root).scope), CatchUpPolicy{}, 1.0, shared);
-    EXPECT_EQ(single.catchUp(HistoryMark{U, 900}),
+    EXPECT_EQ(single.catchUp(HistoryMark{kDatabase, 900}),
               CatchUp::needsFullRescan(WatchRescanReason::eventsDropped(EventLoss::rootMerged)));
     EXPECT_EQ(replaysStarted(source), 1u);
 
     source.started.clear();
     replays = 0;
     ChangeWatcher split(splitPlan(root), CatchUpPolicy{}, 1.0, shared);
-    const CatchUp answer = split.catchUp(HistoryMark{U, 900});
+    const CatchUp answer = split.catchUp(HistoryMark{kDatabase, 900});
     ASSERT_TRUE(answer.hasChanges()) << answer.text();
     EXPECT_EQ(answer.folderChanges()->folders,
               (std::map<std::string, Depth>{{root + "/users/bob", Depth::shallow}}));
@@ -97,7 +97,7 @@ TEST(ChangeWatcher, AStreamThatCannotBeMadeLeavesNothingRunning) {
         });
     ChangeWatcher watcher(splitPlan("/r"), CatchUpPolicy{}, 1.0,
                           std::shared_ptr<EventSource>(&source, [](auto*) {}));
-    EXPECT_EQ(watcher.catchUp(HistoryMark{U, 900}),
+    EXPECT_EQ(watcher.catchUp(HistoryMark{kDatabase, 900}),
               CatchUp::needsFullRescan(WatchRescanReason::streamUnavailable()));
     EXPECT_FALSE(watcher.isRunning());
     EXPECT_EQ(source.stops, 2);

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempTree;
-using Depth = ChangeSet::Depth;
+using SetDepth = ChangeSet::Depth;
 
 void buildBase(TempTree& t) {
     t.file("a/big1", 6000);
@@ -48,7 +48,7 @@ std::string under(const ScanResult& base, const std::string& relative) {
     return relative.empty() ? base.tree.rootPath : base.tree.rootPath + "/" + relative;
 }
 
-ChangeSet changeSetOf(const ScanResult& base, const std::vector<std::pair<std::string, Depth>>& changes) {
+ChangeSet changeSetOf(const ScanResult& base, const std::vector<std::pair<std::string, SetDepth>>& changes) {
     ChangeSet set;
     for (const auto& [relative, depth] : changes)
         set.insert(under(base, relative), depth);
@@ -58,79 +58,79 @@ ChangeSet changeSetOf(const ScanResult& base, const std::vector<std::pair<std::s
 struct DiskCase {
     const char* name;
     std::function<void(TempTree&)> change;
-    std::vector<std::pair<std::string, Depth>> changes;
+    std::vector<std::pair<std::string, SetDepth>> changes;
 };
 
 TEST(IncrementalScanner, UpdatedTotalsEqualAFreshScanForEveryKindOfChange) {
     const DiskCase cases[] = {
-        {"a file is added", [](TempTree& t) { t.file("a/new", 7000); }, {{"a", Depth::shallow}}},
-        {"a small file is added", [](TempTree& t) { t.file("a/tiny", 7); }, {{"a", Depth::shallow}}},
-        {"a file is removed", [](TempTree& t) { fs::remove(t.path("a/big1")); }, {{"a", Depth::shallow}}},
-        {"a file grows", [](TempTree& t) { t.file("a/b/big2", 12000); }, {{"a/b", Depth::shallow}}},
+        {"a file is added", [](TempTree& t) { t.file("a/new", 7000); }, {{"a", SetDepth::shallow}}},
+        {"a small file is added", [](TempTree& t) { t.file("a/tiny", 7); }, {{"a", SetDepth::shallow}}},
+        {"a file is removed", [](TempTree& t) { fs::remove(t.path("a/big1")); }, {{"a", SetDepth::shallow}}},
+        {"a file grows", [](TempTree& t) { t.file("a/b/big2", 12000); }, {{"a/b", SetDepth::shallow}}},
         {"a folder with contents is added",
          [](TempTree& t) { t.file("a/n/m/f", 9000); },
-         {{"a", Depth::shallow}}},
+         {{"a", SetDepth::shallow}}},
         {"a folder with its subtree is removed",
          [](TempTree& t) { fs::remove_all(t.path("a/b")); },
-         {{"a", Depth::shallow}}},
+         {{"a", SetDepth::shallow}}},
         {"a folder is replaced by a file",
          [](TempTree& t) {
              fs::remove_all(t.path("a/b"));
              t.file("a/b", 9000);
          },
-         {{"a", Depth::shallow}}},
+         {{"a", SetDepth::shallow}}},
         {"a folder is replaced by a link",
          [](TempTree& t) {
              fs::remove_all(t.path("a/b"));
              t.symlink("../x", "a/b");
          },
-         {{"a", Depth::shallow}}},
+         {{"a", SetDepth::shallow}}},
         {"a folder is moved to another folder",
          [](TempTree& t) { fs::rename(t.path("a/b"), t.path("x/b2")); },
-         {{"a", Depth::shallow}, {"x", Depth::shallow}}},
+         {{"a", SetDepth::shallow}, {"x", SetDepth::shallow}}},
         {"a folder is renamed in place",
          [](TempTree& t) { fs::rename(t.path("a/b"), t.path("a/renamed")); },
-         {{"a", Depth::shallow}}},
+         {{"a", SetDepth::shallow}}},
         {"a folder is replaced by another folder of the same name",
          [](TempTree& t) {
              fs::remove_all(t.path("a/b"));
              t.file("a/b/other", 9500);
          },
-         {{"a", Depth::shallow}, {"a/b", Depth::deep}}},
+         {{"a", SetDepth::shallow}, {"a/b", SetDepth::deep}}},
         {"changes below a deep folder",
          [](TempTree& t) {
              t.file("a/b/c/new", 10000);
              fs::remove(t.path("a/b/big2"));
          },
-         {{"a", Depth::deep}}},
+         {{"a", SetDepth::deep}}},
         {"nested shallow changes",
          [](TempTree& t) {
              t.file("a/n1", 20);
              t.file("a/b/n2", 9000);
              t.file("a/b/c/n3", 30);
          },
-         {{"a", Depth::shallow}, {"a/b", Depth::shallow}, {"a/b/c", Depth::shallow}}},
+         {{"a", SetDepth::shallow}, {"a/b", SetDepth::shallow}, {"a/b/c", SetDepth::shallow}}},
         {"a changed path that no longer exists",
          [](TempTree& t) { fs::remove_all(t.path("a/b/c")); },
-         {{"a/b/c/small2", Depth::deep}}},
+         {{"a/b/c/small2", SetDepth::deep}}},
         {"sibling folders change together",
          [](TempTree& t) {
              t.file("keep/n", 9000);
              t.file("x/n", 30);
              fs::remove_all(t.path("empty"));
          },
-         {{"keep", Depth::shallow}, {"x", Depth::shallow}, {"", Depth::shallow}}},
+         {{"keep", SetDepth::shallow}, {"x", SetDepth::shallow}, {"", SetDepth::shallow}}},
         {"a planned folder is gone from its parent",
          [](TempTree& t) { fs::remove_all(t.path("a/b")); },
-         {{"a/b", Depth::shallow}, {"a/b/c", Depth::shallow}}},
+         {{"a/b", SetDepth::shallow}, {"a/b/c", SetDepth::shallow}}},
         {"a planned folder became a file",
          [](TempTree& t) {
              fs::remove_all(t.path("keep/deep"));
              t.file("keep/deep", 9000);
          },
-         {{"keep/deep", Depth::shallow}}},
-        {"the root changes", [](TempTree& t) { t.file("top", 9000); }, {{"", Depth::shallow}}},
-        {"nothing changed in a named folder", [](TempTree&) {}, {{"keep", Depth::shallow}}},
+         {{"keep/deep", SetDepth::shallow}}},
+        {"the root changes", [](TempTree& t) { t.file("top", 9000); }, {{"", SetDepth::shallow}}},
+        {"nothing changed in a named folder", [](TempTree&) {}, {{"keep", SetDepth::shallow}}},
     };
     for (const DiskCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,8 +154,8 @@ TEST(IncrementalScanner, LeavesTheBaseResultUntouched) {
     const ScanResult base = test::scanFolder(tree.root().string());
     const auto before = test::describeTree(base.tree);
     tree.file("a/new", 7000);
-    const auto outcome =
-        IncrementalScanner{}.update(base, changeSetOf(base, {{"a", Depth::shallow}}), test::fixtureOptions());
+    const auto outcome = IncrementalScanner{}.update(base, changeSetOf(base, {{"a", SetDepth::shallow}}),
+                                                     test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated());
     EXPECT_EQ(test::describeTree(base.tree), before);
     EXPECT_EQ(base.tree.deadNodeCount, 0);
@@ -169,7 +169,7 @@ TEST(IncrementalScanner, SuccessiveUpdatesAppendToOneDeltaFragment) {
     const std::size_t fragments = result.tree.fragments().size();
     for (int round = 0; round < 3; ++round) {
         tree.file("a/round" + std::to_string(round), 9000);
-        auto outcome = IncrementalScanner{}.update(result, changeSetOf(result, {{"a", Depth::shallow}}),
+        auto outcome = IncrementalScanner{}.update(result, changeSetOf(result, {{"a", SetDepth::shallow}}),
                                                    test::fixtureOptions());
         ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
         result = std::move(outcome.update()->result);
@@ -183,8 +183,8 @@ TEST(IncrementalScanner, AnEmptyOrOutsideChangeSetGivesTheBaseBack) {
     buildBase(tree);
     const ScanResult base = test::scanFolder(tree.root().string());
     ChangeSet outside;
-    outside.insert(base.tree.rootPath + "-sibling/x", Depth::deep);
-    outside.insert("/elsewhere", Depth::shallow);
+    outside.insert(base.tree.rootPath + "-sibling/x", SetDepth::deep);
+    outside.insert("/elsewhere", SetDepth::shallow);
     const auto outcome = IncrementalScanner{}.update(base, outside, test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated());
     const ScanUpdate& update = *outcome.update();
@@ -208,21 +208,22 @@ TEST(IncrementalScanner, ReportsWhyOnlyAFullScanWillDo) {
 
     ChangeSet tooMany;
     for (int k = 0; k < 50'001; ++k)
-        tooMany.insert(under(base, "a/n" + std::to_string(k)), Depth::shallow);
+        tooMany.insert(under(base, "a/n" + std::to_string(k)), SetDepth::shallow);
     EXPECT_EQ(IncrementalScanner{}.update(base, tooMany, test::fixtureOptions()).rescanReason(),
               FullRescanReason::tooManyChanges(50'001));
 
     EXPECT_EQ(IncrementalScanner{}
-                  .update(base, changeSetOf(base, {{"", Depth::deep}}), test::fixtureOptions())
+                  .update(base, changeSetOf(base, {{"", SetDepth::deep}}), test::fixtureOptions())
                   .rescanReason(),
               FullRescanReason::rootChanged());
 
     ScanResult tooManyWorkers = base;
     tooManyWorkers.configuration.setConcurrency(30);
-    EXPECT_EQ(IncrementalScanner{}
-                  .update(tooManyWorkers, changeSetOf(base, {{"a", Depth::shallow}}), test::fixtureOptions())
-                  .rescanReason(),
-              FullRescanReason::noRoomForChanges());
+    EXPECT_EQ(
+        IncrementalScanner{}
+            .update(tooManyWorkers, changeSetOf(base, {{"a", SetDepth::shallow}}), test::fixtureOptions())
+            .rescanReason(),
+        FullRescanReason::noRoomForChanges());
 }
 
 TEST(IncrementalScanner, ExactlyTheLimitOfChangedPathsStillPlans) {
@@ -231,7 +232,7 @@ TEST(IncrementalScanner, ExactlyTheLimitOfChangedPathsStillPlans) {
     const ScanResult base = test::scanFolder(tree.root().string());
     ChangeSet atLimit;
     for (int k = 0; k < 50'000; ++k)
-        atLimit.insert(under(base, "a/gone" + std::to_string(k)), Depth::shallow);
+        atLimit.insert(under(base, "a/gone" + std::to_string(k)), SetDepth::shallow);
     const auto outcome = IncrementalScanner{}.update(base, atLimit, test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
     // Every path falls back to its deepest existing folder: one listing of a.
@@ -242,7 +243,7 @@ TEST(IncrementalScanner, CancellationIsReportedAsCancelled) {
     TempTree tree;
     buildBase(tree);
     const ScanResult base = test::scanFolder(tree.root().string());
-    const ChangeSet changes = changeSetOf(base, {{"a", Depth::deep}});
+    const ChangeSet changes = changeSetOf(base, {{"a", SetDepth::deep}});
 
     std::stop_source stopped;
     stopped.request_stop();
@@ -314,7 +315,7 @@ TEST(IncrementalScanner, AJoinedFileSystemIsScannedAndUpdatedAsPartOfTheDisk) {
 
         tree.file("home/letter", 7000);
         ChangeSet changes;
-        changes.insert(home, Depth::shallow);
+        changes.insert(home, SetDepth::shallow);
         const auto outcome = IncrementalScanner{}.update(base, changes, test::fixtureOptions());
         if (!outcome.isUpdated())
             return 13;
@@ -419,10 +420,11 @@ TEST(IncrementalScanner, RepeatedUpdatesLeakNoDescriptorsAndCompactionBoundsTheT
         if (round > 0)
             fs::remove(tree.path("a/b/round" + std::to_string(round - 1)));
         // Shallow probes of two siblings' children, and a deep listing spread over threads.
-        auto outcome = IncrementalScanner{}.update(
-            result,
-            changeSetOf(result, {{"a/b", Depth::shallow}, {"keep/deep", Depth::shallow}, {"x", Depth::deep}}),
-            test::fixtureOptions());
+        auto outcome = IncrementalScanner{}.update(result,
+                                                   changeSetOf(result, {{"a/b", SetDepth::shallow},
+                                                                        {"keep/deep", SetDepth::shallow},
+                                                                        {"x", SetDepth::deep}}),
+                                                   test::fixtureOptions());
         ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
         result = std::move(outcome.update()->result);
         if (outcome.update()->shouldCompact) {

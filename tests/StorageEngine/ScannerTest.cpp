@@ -26,7 +26,7 @@
 namespace kelvarin {
 namespace {
 
-template <typename Change> ScanHooks withHooks(Change change) {
+template <typename Change> ScanHooks hooksWith(Change change) {
     ScanHooks hooks;
     change(hooks);
     return hooks;
@@ -644,7 +644,7 @@ TEST(Scanner, ReportsProgressOnceForAScanShorterThanTheInterval) {
     tree.file("x/y", 2'000'000);
     std::vector<ScanProgress> reports;
     const ScanResult result =
-        Scanner(withHooks([](ScanHooks& h) {
+        Scanner(hooksWith([](ScanHooks& h) {
             h.progressInterval = std::chrono::hours(1);
         })).scan(configurationFor(tree.root()), [&](const ScanProgress& p) { reports.push_back(p); });
     ASSERT_EQ(reports.size(), 1u);
@@ -753,7 +753,7 @@ TEST(Scanner, PreviewShowsTwoLevelsAndAtMostItsCapacity) {
     EXPECT_EQ(preview.root()->files, result.fileCount);
 
     ScanProgress small;
-    fakeScanner(fake, withHooks([](ScanHooks& h) { h.previewCapacity = 2; }))
+    fakeScanner(fake, hooksWith([](ScanHooks& h) { h.previewCapacity = 2; }))
         .scan(ScanConfiguration("/fake", threshold, 4), [&](const ScanProgress& p) { small = p; });
     ASSERT_EQ(small.preview.nodes.size(), 2u);
     EXPECT_TRUE(small.preview.root()->hasFoldedFolders);

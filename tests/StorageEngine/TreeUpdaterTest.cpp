@@ -59,7 +59,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempTree;
-using Depth = ChangeSet::Depth;
+using SetDepth = ChangeSet::Depth;
 
 std::optional<NodeID> nodeAt(const ScanTree& tree, const std::string& relative) {
     NodeID current = tree.root;
@@ -80,7 +80,8 @@ std::optional<NodeID> nodeAt(const ScanTree& tree, const std::string& relative) 
     return current;
 }
 
-ChangeSet changeSetOf(const ScanResult& base, const std::vector<std::pair<std::string, Depth>>& changes) {
+ChangeSet changeSetUnder(const ScanResult& base,
+                         const std::vector<std::pair<std::string, SetDepth>>& changes) {
     ChangeSet set;
     for (const auto& [relative, depth] : changes) {
         set.insert(relative.empty() ? base.tree.rootPath : base.tree.rootPath + "/" + relative, depth);
@@ -100,7 +101,7 @@ void buildLinkedBase(TempTree& t) {
 struct LinkCase {
     const char* name;
     std::function<void(TempTree&)> change;
-    std::vector<std::pair<std::string, Depth>> changes;
+    std::vector<std::pair<std::string, SetDepth>> changes;
     std::optional<FullRescanReason> expected;
 };
 
@@ -108,38 +109,38 @@ TEST(TreeUpdaterHardLinks, LinksEnteringAndLeavingKeepEveryFileCountedOnce) {
     const LinkCase cases[] = {
         {"a link is removed from a listed folder",
          [](TempTree& t) { fs::remove(t.path("x/h2")); },
-         {{"x", Depth::shallow}},
+         {{"x", SetDepth::shallow}},
          std::nullopt},
         {"a small link is removed from a listed folder",
          [](TempTree& t) { fs::remove(t.path("x/s2")); },
-         {{"x", Depth::shallow}},
+         {{"x", SetDepth::shallow}},
          std::nullopt},
         {"a link leaves with its folder",
          [](TempTree& t) { fs::remove_all(t.path("x")); },
-         {{"", Depth::shallow}},
+         {{"", SetDepth::shallow}},
          std::nullopt},
         {"every link of a file is removed",
          [](TempTree& t) {
              fs::remove(t.path("a/h"));
              fs::remove(t.path("x/h2"));
          },
-         {{"a", Depth::shallow}, {"x", Depth::shallow}},
+         {{"a", SetDepth::shallow}, {"x", SetDepth::shallow}},
          std::nullopt},
         {"both links' folders are listed again",
          [](TempTree& t) { t.file("a/n", 9000); },
-         {{"a", Depth::shallow}, {"x", Depth::shallow}},
+         {{"a", SetDepth::shallow}, {"x", SetDepth::shallow}},
          std::nullopt},
         {"a new link enters, and the file's other folder is listed too",
          [](TempTree& t) { t.hardLink("solo/f", "y/f2"); },
-         {{"y", Depth::shallow}, {"solo", Depth::shallow}},
+         {{"y", SetDepth::shallow}, {"solo", SetDepth::shallow}},
          std::nullopt},
         {"a new link enters a listed folder from one that is not listed",
          [](TempTree& t) { t.hardLink("solo/f", "y/f2"); },
-         {{"y", Depth::shallow}},
+         {{"y", SetDepth::shallow}},
          FullRescanReason::untrackedHardLink()},
         {"a third link enters a listed folder",
          [](TempTree& t) { t.hardLink("a/h", "y/h3"); },
-         {{"y", Depth::shallow}},
+         {{"y", SetDepth::shallow}},
          std::nullopt},
     };
     for (const LinkCase& c : cases) {
@@ -151,7 +152,7 @@ TEST(TreeUpdaterHardLinks, LinksEnteringAndLeavingKeepEveryFileCountedOnce) {
         ASSERT_EQ(base.hardLinks->size(), 4u);
         c.change(tree);
         const auto outcome =
-            IncrementalScanner{}.update(base, changeSetOf(base, c.changes), test::fixtureOptions());
+            IncrementalScanner{}.update(base, changeSetUnder(base, c.changes), test::fixtureOptions());
         if (c.expected) {
             EXPECT_EQ(outcome.rescanReason(), c.expected) << describe(outcome);
             continue;
@@ -176,8 +177,8 @@ TEST(TreeUpdaterHardLinks, TheOwnersLinkLeavingHandsTheBytesToAnotherLink) {
     const auto [owner, other] = ownerAndOther(base);
     fs::remove(tree.path(owner));
     const std::string folder = owner.substr(0, owner.find('/'));
-    const auto outcome = IncrementalScanner{}.update(base, changeSetOf(base, {{folder, Depth::shallow}}),
-                                                     test::fixtureOptions());
+    const auto outcome = IncrementalScanner{}.update(
+        base, changeSetUnder(base, {{folder, SetDepth::shallow}}), test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
     // The other link's folder was listed once more to find the link again.
     EXPECT_EQ(outcome.update()->statistics.foldersListedForHardLinks, 1);
@@ -201,8 +202,8 @@ TEST(TreeUpdaterHardLinks, AFileGrownThroughALinkThatDoesNotOwnItIsCountedAtItsN
         ::close(fd);
     }
     const std::string folder = other.substr(0, other.find('/'));
-    const auto outcome = IncrementalScanner{}.update(base, changeSetOf(base, {{folder, Depth::shallow}}),
-                                                     test::fixtureOptions());
+    const auto outcome = IncrementalScanner{}.update(
+        base, changeSetUnder(base, {{folder, SetDepth::shallow}}), test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
     EXPECT_EQ(outcome.update()->statistics.foldersListedForHardLinks, 1);
     test::expectSameAsFreshScan(outcome.update()->result);
@@ -211,7 +212,7 @@ TEST(TreeUpdaterHardLinks, AFileGrownThroughALinkThatDoesNotOwnItIsCountedAtItsN
 }
 
 // A scripted disk for what Linux cannot show a test as root: unreadable folders, mount points.
-FakeDirectoryReader::Entry folderEntry(std::string name, std::uint64_t id, bool mountPoint = false) {
+FakeDirectoryReader::Entry folderWithID(std::string name, std::uint64_t id, bool mountPoint = false) {
     DirectoryEntry e;
     e.kind = DirectoryEntry::Kind::directory;
     e.fileID = id;
@@ -220,7 +221,7 @@ FakeDirectoryReader::Entry folderEntry(std::string name, std::uint64_t id, bool 
     return {e, std::move(name)};
 }
 
-FakeDirectoryReader::Entry fileEntry(std::string name, std::int64_t size, std::uint64_t id) {
+FakeDirectoryReader::Entry fileWithID(std::string name, std::int64_t size, std::uint64_t id) {
     DirectoryEntry e;
     e.kind = DirectoryEntry::Kind::file;
     e.fileID = id;
@@ -232,54 +233,54 @@ FakeDirectoryReader::Entry fileEntry(std::string name, std::int64_t size, std::u
 }
 
 void buildFakeBase(FakeDirectoryReader& disk) {
-    disk.addFolder("/r", {folderEntry("a", 1), folderEntry("m", 2), fileEntry("f1", 9000, 3)});
-    disk.addFolder("/r/a", {folderEntry("b", 4), fileEntry("f2", 7000, 5)});
+    disk.addFolder("/r", {folderWithID("a", 1), folderWithID("m", 2), fileWithID("f1", 9000, 3)});
+    disk.addFolder("/r/a", {folderWithID("b", 4), fileWithID("f2", 7000, 5)});
     disk.addFailure("/r/a/b", DirectoryReadError::permissionDenied());
-    disk.addFolder("/r/m", {fileEntry("f3", 8000, 6), folderEntry("deep", 7)});
-    disk.addFolder("/r/m/deep", {fileEntry("f4", 6000, 8)});
+    disk.addFolder("/r/m", {fileWithID("f3", 8000, 6), folderWithID("deep", 7)});
+    disk.addFolder("/r/m/deep", {fileWithID("f4", 6000, 8)});
 }
 
 struct FakeCase {
     const char* name;
     std::function<void(FakeDirectoryReader&)> change;
-    std::vector<std::pair<std::string, Depth>> changes;
+    std::vector<std::pair<std::string, SetDepth>> changes;
 };
 
 TEST(TreeUpdaterMerge, UnreadableFoldersAndMountPointsFollowTheDisk) {
     const FakeCase cases[] = {
         {"an unreadable folder becomes readable",
-         [](FakeDirectoryReader& d) { d.addFolder("/r/a/b", {fileEntry("f5", 6000, 9)}); },
-         {{"/r/a", Depth::shallow}}},
+         [](FakeDirectoryReader& d) { d.addFolder("/r/a/b", {fileWithID("f5", 6000, 9)}); },
+         {{"/r/a", SetDepth::shallow}}},
         {"a readable folder becomes unreadable",
          [](FakeDirectoryReader& d) { d.addFailure("/r/m", DirectoryReadError::permissionDenied()); },
-         {{"/r/m", Depth::shallow}}},
+         {{"/r/m", SetDepth::shallow}}},
         {"a folder holding an unreadable one is removed",
          [](FakeDirectoryReader& d) {
-             d.addFolder("/r", {folderEntry("m", 2), fileEntry("f1", 9000, 3)});
+             d.addFolder("/r", {folderWithID("m", 2), fileWithID("f1", 9000, 3)});
          },
-         {{"/r", Depth::shallow}}},
+         {{"/r", SetDepth::shallow}}},
         {"a folder becomes a mount point",
          [](FakeDirectoryReader& d) {
-             d.addFolder("/r", {folderEntry("a", 1), folderEntry("m", 2, true), fileEntry("f1", 9000, 3)});
+             d.addFolder("/r", {folderWithID("a", 1), folderWithID("m", 2, true), fileWithID("f1", 9000, 3)});
          },
-         {{"/r", Depth::shallow}}},
+         {{"/r", SetDepth::shallow}}},
         {"a planned folder becomes a mount point",
          [](FakeDirectoryReader& d) {
-             d.addFolder("/r", {folderEntry("a", 1), folderEntry("m", 2, true), fileEntry("f1", 9000, 3)});
+             d.addFolder("/r", {folderWithID("a", 1), folderWithID("m", 2, true), fileWithID("f1", 9000, 3)});
          },
-         {{"/r/m", Depth::shallow}}},
+         {{"/r/m", SetDepth::shallow}}},
         {"a planned folder is gone from its parent",
          [](FakeDirectoryReader& d) {
-             d.addFolder("/r", {folderEntry("a", 1), fileEntry("f1", 9000, 3)});
+             d.addFolder("/r", {folderWithID("a", 1), fileWithID("f1", 9000, 3)});
          },
-         {{"/r/m", Depth::shallow}, {"/r/m/deep", Depth::shallow}}},
+         {{"/r/m", SetDepth::shallow}, {"/r/m/deep", SetDepth::shallow}}},
         {"a planned folder and its waiting subfolder both change",
          [](FakeDirectoryReader& d) {
              d.addFolder("/r/m",
-                         {fileEntry("f3", 8000, 6), folderEntry("deep", 7), fileEntry("n", 9000, 10)});
-             d.addFolder("/r/m/deep", {fileEntry("f4", 6000, 8), fileEntry("n2", 9000, 11)});
+                         {fileWithID("f3", 8000, 6), folderWithID("deep", 7), fileWithID("n", 9000, 10)});
+             d.addFolder("/r/m/deep", {fileWithID("f4", 6000, 8), fileWithID("n2", 9000, 11)});
          },
-         {{"/r/m", Depth::shallow}, {"/r/m/deep", Depth::shallow}}},
+         {{"/r/m", SetDepth::shallow}, {"/r/m/deep", SetDepth::shallow}}},
     };
     for (const FakeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,13 +303,13 @@ TEST(TreeUpdaterMerge, UnreadableFoldersAndMountPointsFollowTheDisk) {
 TEST(TreeUpdaterMerge, AFormerMountPointThatIsNowAFolderIsScannedInDepth) {
     auto disk = std::make_shared<FakeDirectoryReader>();
     buildFakeBase(*disk);
-    disk->addFolder("/r", {folderEntry("a", 1), folderEntry("m", 2, true), fileEntry("f1", 9000, 3)});
+    disk->addFolder("/r", {folderWithID("a", 1), folderWithID("m", 2, true), fileWithID("f1", 9000, 3)});
     const ScanResult base =
         Scanner(ScanHooks{}, test::fakeReaders(disk)).scan(test::fixtureConfiguration("/r"));
     ASSERT_EQ(base.mountPoints, std::vector<std::string>{"/r/m"});
-    disk->addFolder("/r", {folderEntry("a", 1), folderEntry("m", 2), fileEntry("f1", 9000, 3)});
+    disk->addFolder("/r", {folderWithID("a", 1), folderWithID("m", 2), fileWithID("f1", 9000, 3)});
     ChangeSet changes;
-    changes.insert("/r", Depth::shallow);
+    changes.insert("/r", SetDepth::shallow);
     const auto outcome =
         IncrementalScanner(test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
@@ -324,37 +325,37 @@ TEST(TreeUpdaterMerge, AJoinedMountPointStaysAFirmlinkThroughUpdates) {
     struct Case {
         const char* name;
         std::function<void(FakeDirectoryReader&)> change;
-        std::pair<std::string, Depth> changed;
+        std::pair<std::string, SetDepth> changed;
         std::int64_t foldersListed;
     };
     const Case cases[] = {
         {.name = "a file added in the home, confirmed through its parent",
          .change =
              [](FakeDirectoryReader& d) {
-                 d.addFolder("/r/a/home", {fileEntry("mail", 9000, 21), fileEntry("new", 7000, 22)});
+                 d.addFolder("/r/a/home", {fileWithID("mail", 9000, 21), fileWithID("new", 7000, 22)});
              },
-         .changed = {"/r/a/home", Depth::shallow},
+         .changed = {"/r/a/home", SetDepth::shallow},
          .foldersListed = 1},
         {.name = "its parent listed again keeps the home",
          .change =
              [](FakeDirectoryReader& d) {
-                 d.addFolder("/r/a", {folderEntry("home", 20, true), folderEntry("media", 30, true),
-                                      fileEntry("g", 9500, 12)});
+                 d.addFolder("/r/a", {folderWithID("home", 20, true), folderWithID("media", 30, true),
+                                      fileWithID("g", 9500, 12)});
              },
-         .changed = {"/r/a", Depth::shallow},
+         .changed = {"/r/a", SetDepth::shallow},
          .foldersListed = 1},
         {.name = "its parent scanned again enters the home",
-         .change = [](FakeDirectoryReader& d) { d.addFolder("/r/a/home", {fileEntry("other", 8000, 23)}); },
-         .changed = {"/r/a", Depth::deep},
+         .change = [](FakeDirectoryReader& d) { d.addFolder("/r/a/home", {fileWithID("other", 8000, 23)}); },
+         .changed = {"/r/a", SetDepth::deep},
          .foldersListed = 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto disk = std::make_shared<FakeDirectoryReader>();
-        disk->addFolder("/r", {folderEntry("a", 1), fileEntry("f1", 9000, 3)});
-        disk->addFolder("/r/a", {folderEntry("home", 20, true), folderEntry("media", 30, true)});
-        disk->addFolder("/r/a/home", {fileEntry("mail", 9000, 21)});
-        disk->addFolder("/r/a/media", {fileEntry("film", 9000, 31)});
+        disk->addFolder("/r", {folderWithID("a", 1), fileWithID("f1", 9000, 3)});
+        disk->addFolder("/r/a", {folderWithID("home", 20, true), folderWithID("media", 30, true)});
+        disk->addFolder("/r/a/home", {fileWithID("mail", 9000, 21)});
+        disk->addFolder("/r/a/media", {fileWithID("film", 9000, 31)});
         ScanConfiguration configuration = test::fixtureConfiguration("/r");
         configuration.firmlinks = {"/r/a/home"};
         const ScanResult base = Scanner(ScanHooks{}, test::fakeReaders(disk)).scan(configuration);
@@ -381,10 +382,10 @@ TEST(TreeUpdaterMerge, AKeptSubfolderIsAdoptedWithoutTouchingItsSubtree) {
     buildFakeBase(*disk);
     const ScanResult base =
         Scanner(ScanHooks{}, test::fakeReaders(disk)).scan(test::fixtureConfiguration("/r"));
-    disk->addFolder(
-        "/r", {folderEntry("a", 1), folderEntry("m", 2), fileEntry("f1", 9000, 3), fileEntry("g", 9500, 12)});
+    disk->addFolder("/r", {folderWithID("a", 1), folderWithID("m", 2), fileWithID("f1", 9000, 3),
+                           fileWithID("g", 9500, 12)});
     ChangeSet changes;
-    changes.insert("/r", Depth::shallow);
+    changes.insert("/r", SetDepth::shallow);
     const auto outcome =
         IncrementalScanner(test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
@@ -407,14 +408,14 @@ TEST(TreeUpdaterMerge, AKeptSubfolderIsAdoptedWithoutTouchingItsSubtree) {
 TEST(TreeUpdaterMerge, SumsStopAtTheEndOfTheRangeLikeAFullScan) {
     constexpr std::int64_t huge = std::int64_t{1} << 62;
     auto disk = std::make_shared<FakeDirectoryReader>();
-    disk->addFolder("/r", {folderEntry("a", 1), folderEntry("b", 2)});
-    disk->addFolder("/r/a", {fileEntry("s1", huge, 3)});
-    disk->addFolder("/r/b", {fileEntry("s2", huge, 4)});
+    disk->addFolder("/r", {folderWithID("a", 1), folderWithID("b", 2)});
+    disk->addFolder("/r/a", {fileWithID("s1", huge, 3)});
+    disk->addFolder("/r/b", {fileWithID("s2", huge, 4)});
     const ScanResult base =
         Scanner(ScanHooks{}, test::fakeReaders(disk)).scan(test::fixtureConfiguration("/r"));
-    disk->addFolder("/r/a", {fileEntry("s1", huge, 3), fileEntry("s3", huge, 5)});
+    disk->addFolder("/r/a", {fileWithID("s1", huge, 3), fileWithID("s3", huge, 5)});
     ChangeSet changes;
-    changes.insert("/r/a", Depth::shallow);
+    changes.insert("/r/a", SetDepth::shallow);
     const auto outcome =
         IncrementalScanner(test::fakeReaders(disk)).update(base, changes, test::fixtureOptions());
     ASSERT_TRUE(outcome.isUpdated()) << describe(outcome);
@@ -491,9 +492,9 @@ TEST(TreeUpdater, SpreadsARoundOverThreadsAndGroupsProbesByParent) {
     EXPECT_EQ(steps.path(c), "/a/c");
     EXPECT_EQ(steps.path(steps.root()), "/");
 
-    const std::vector<PlannedJob> jobs = {steps.plannedJob(a, Depth::shallow, true),
-                                          steps.plannedJob(b, Depth::shallow, true),
-                                          steps.plannedJob(steps.root(), Depth::shallow, true)};
+    const std::vector<PlannedJob> jobs = {steps.plannedJob(a, SetDepth::shallow, true),
+                                          steps.plannedJob(b, SetDepth::shallow, true),
+                                          steps.plannedJob(steps.root(), SetDepth::shallow, true)};
     EXPECT_FALSE(jobs[2].probe);
     const std::vector<UpdateWork> work = steps.makeWork(jobs);
     ASSERT_EQ(work.size(), 2u);
@@ -504,12 +505,12 @@ TEST(TreeUpdater, SpreadsARoundOverThreadsAndGroupsProbesByParent) {
     EXPECT_EQ(group.members[1].planned, 1);
 
     // A job whose parent is in the same round waits for the parent's listing.
-    const std::vector<PlannedJob> nested = {steps.plannedJob(a, Depth::shallow, true),
-                                            steps.plannedJob(c, Depth::deep, true)};
+    const std::vector<PlannedJob> nested = {steps.plannedJob(a, SetDepth::shallow, true),
+                                            steps.plannedJob(c, SetDepth::deep, true)};
     const std::vector<PlannedJob> kept = steps.holdBackNested(nested);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].node, a);
-    EXPECT_EQ(steps.pending().at(c), Depth::deep);
+    EXPECT_EQ(steps.pending().at(c), SetDepth::deep);
     EXPECT_EQ(steps.dependents().at(a), std::vector<NodeID>{c});
 
     const auto shallowJobs = [&](std::size_t count) { return std::vector<PlannedJob>(count, jobs[0]); };
@@ -521,7 +522,7 @@ TEST(TreeUpdater, SpreadsARoundOverThreadsAndGroupsProbesByParent) {
         EXPECT_EQ(steps.threadCount(shallowJobs(jobCount)), threads);
     }
     std::vector<PlannedJob> withDeep = shallowJobs(2);
-    withDeep[1].depth = Depth::deep;
+    withDeep[1].depth = SetDepth::deep;
     EXPECT_EQ(steps.threadCount(withDeep), 8);
 }
 
@@ -566,7 +567,7 @@ TEST(TreeUpdater, AParentChangedReportForAnAlreadyListedParentMeansTheDiskMoved)
     steps.listed().insert(steps.root());
     TreeUpdater::RoundMerge merge;
     merge.reports.push_back(ListingReport{0, ListingReport::Outcome::parentChanged, std::nullopt, 0, 0});
-    const auto next = steps.applyRound({steps.plannedJob(a, Depth::shallow, true)}, merge);
+    const auto next = steps.applyRound({steps.plannedJob(a, SetDepth::shallow, true)}, merge);
     EXPECT_TRUE(next.empty());
     EXPECT_EQ(steps.failure(), FullRescanReason::changedWhileUpdating());
 
@@ -588,8 +589,8 @@ TEST(TreeUpdater, AFolderListedIntoASubtreeThatDiedMeansTheDiskMoved) {
                                          std::make_shared<UpdateSignals>());
         ASSERT_TRUE(updater);
         TreeUpdater::Steps steps{*updater};
-        const PlannedJob rootJob = steps.plannedJob(steps.root(), Depth::shallow, false);
-        const PlannedJob cJob = steps.plannedJob(c, Depth::shallow, false);
+        const PlannedJob rootJob = steps.plannedJob(steps.root(), SetDepth::shallow, false);
+        const PlannedJob cJob = steps.plannedJob(c, SetDepth::shallow, false);
 
         // One output per round; `jobs` decides the planned numbers of its reports.
         const auto runRound = [&](const std::vector<PlannedJob>& jobs) {

@@ -15,7 +15,7 @@ namespace {
 using Outcome = ListingReport::Outcome;
 constexpr std::uint32_t scratch = 10;
 
-FakeDirectoryReader::Entry folderEntry(std::string name, bool mountPoint = false, std::uint32_t access = 7) {
+FakeDirectoryReader::Entry listedFolder(std::string name, bool mountPoint = false, std::uint32_t access = 7) {
     DirectoryEntry e;
     e.kind = DirectoryEntry::Kind::directory;
     e.modificationTime = 500;
@@ -24,8 +24,8 @@ FakeDirectoryReader::Entry folderEntry(std::string name, bool mountPoint = false
     return {e, std::move(name)};
 }
 
-FakeDirectoryReader::Entry fileEntry(std::string name, std::int64_t size, std::uint32_t links = 1,
-                                     std::uint64_t id = 0) {
+FakeDirectoryReader::Entry listedFile(std::string name, std::int64_t size, std::uint32_t links = 1,
+                                      std::uint64_t id = 0) {
     DirectoryEntry e;
     e.kind = DirectoryEntry::Kind::file;
     e.fileID = id;
@@ -72,23 +72,23 @@ TEST(UpdateWorker, ProbesConfirmAGroupOfSiblingsOrAskForTheirParent) {
     };
     const Case cases[] = {
         {"both siblings are unchanged folders",
-         {folderEntry("a"), folderEntry("b")},
+         {listedFolder("a"), listedFolder("b")},
          {},
          {Outcome::listed, Outcome::listed}},
         {"one sibling was renamed away",
-         {folderEntry("a"), folderEntry("renamed")},
+         {listedFolder("a"), listedFolder("renamed")},
          {},
          {Outcome::parentChanged, Outcome::parentChanged}},
         {"one sibling became a file",
-         {folderEntry("a"), fileEntry("b", 10)},
+         {listedFolder("a"), listedFile("b", 10)},
          {},
          {Outcome::parentChanged, Outcome::parentChanged}},
         {"one sibling became a mount point",
-         {folderEntry("a"), folderEntry("b", true)},
+         {listedFolder("a"), listedFolder("b", true)},
          {},
          {Outcome::parentChanged, Outcome::parentChanged}},
         {"a mount point that still is one",
-         {folderEntry("a"), folderEntry("b", true)},
+         {listedFolder("a"), listedFolder("b", true)},
          NodeFlags::mountPoint,
          {Outcome::listed, Outcome::attributesOnly}},
     };
@@ -96,7 +96,7 @@ TEST(UpdateWorker, ProbesConfirmAGroupOfSiblingsOrAskForTheirParent) {
         SCOPED_TRACE(c.name);
         FakeDirectoryReader disk;
         disk.addFolder("/p", c.parent);
-        disk.addFolder("/p/a", {fileEntry("f", 2'000'000)});
+        disk.addFolder("/p/a", {listedFile("f", 2'000'000)});
         disk.addFolder("/p/b", {});
         UpdateSignals signals;
         const UpdateOutput output =
@@ -115,7 +115,8 @@ TEST(UpdateWorker, ProbesConfirmAGroupOfSiblingsOrAskForTheirParent) {
 
 TEST(UpdateWorker, ASingleFolderListingReportsItsSubfoldersInsteadOfQueuingThem) {
     FakeDirectoryReader disk;
-    disk.addFolder("/p", {folderEntry("open"), folderEntry("closed", false, 0), fileEntry("big", 2'000'000)});
+    disk.addFolder("/p",
+                   {listedFolder("open"), listedFolder("closed", false, 0), listedFile("big", 2'000'000)});
     UpdateSignals signals;
     const UpdateOutput output = runWorker(disk, {listing(folderA, "/p", false, 0)}, signals);
     ASSERT_EQ(output.directories.size(), 2u);
@@ -132,8 +133,8 @@ TEST(UpdateWorker, ASingleFolderListingReportsItsSubfoldersInsteadOfQueuingThem)
 
 TEST(UpdateWorker, ARecursiveListingListsItsSubtreeAndReportsOnlyItsTop) {
     FakeDirectoryReader disk;
-    disk.addFolder("/p", {folderEntry("sub")});
-    disk.addFolder("/p/sub", {fileEntry("f", 2'000'000)});
+    disk.addFolder("/p", {listedFolder("sub")});
+    disk.addFolder("/p/sub", {listedFile("f", 2'000'000)});
     UpdateSignals signals;
     const UpdateOutput output = runWorker(disk, {listing(folderA, "/p", true, 0)}, signals);
     EXPECT_TRUE(output.directories.empty());
@@ -144,8 +145,8 @@ TEST(UpdateWorker, ARecursiveListingListsItsSubtreeAndReportsOnlyItsTop) {
 
 TEST(UpdateWorker, EveryLinkOfAMultiplyLinkedFileStartsAsADuplicate) {
     FakeDirectoryReader disk;
-    disk.addFolder(
-        "/p", {fileEntry("large", 4'000'000, 2, 77), fileEntry("small", 100, 2, 78), fileEntry("plain", 50)});
+    disk.addFolder("/p", {listedFile("large", 4'000'000, 2, 77), listedFile("small", 100, 2, 78),
+                          listedFile("plain", 50)});
     UpdateSignals signals;
     const UpdateOutput output = runWorker(disk, {listing(folderA, "/p", false, 0)}, signals);
     ASSERT_EQ(output.sightings.size(), 2u);

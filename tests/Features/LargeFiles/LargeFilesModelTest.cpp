@@ -30,7 +30,7 @@ using ScreenState = LargeFilesModel::ScreenState;
 using Scope = LargeFilesFilter::Scope;
 
 constexpr std::int64_t MB = 1'000'000;
-const auto kNow = std::chrono::system_clock::time_point(1'800'000'000s);
+const auto kModelNow = std::chrono::system_clock::time_point(1'800'000'000s);
 
 // The Review store as the section sees it.
 struct FakeReview final : LargeFilesReview {
@@ -120,11 +120,11 @@ struct LargeFilesModelTest : ::testing::Test {
         ScanSession::Dependencies deps = ScanSession::Dependencies::production(root, rules);
         deps.quick.reset();
         deps.readCapacity = [](const std::string&) { return std::optional<VolumeCapacity>(); };
-        deps.now = [] { return kNow; };
+        deps.now = [] { return kModelNow; };
         deps.scan = [tree](const ScanConfiguration&, const auto&, std::stop_token) {
             ScanResult result;
             result.tree = *tree;
-            result.startedAt = kNow - 60s;
+            result.startedAt = kModelNow - 60s;
             return result;
         };
         return std::make_shared<ScanSession>(root, std::move(rules), InactivityPolicy{}, IgnoredFolders{},
@@ -154,7 +154,7 @@ struct LargeFilesModelTest : ::testing::Test {
             const auto found = facts->find(path);
             return found == facts->end() ? LargeFileMetadata{} : found->second;
         };
-        deps.now = [] { return kNow; };
+        deps.now = [] { return kModelNow; };
         deps.standard = [] { return LargeFilesFilter::standard(ByteUnits::decimal); };
         deps.places = [gate = gate](const RuleSet&) {
             gate->pass();
@@ -271,7 +271,7 @@ TEST_F(LargeFilesModelTest, ScreenStatesFollowThePhaseAndTheReport) {
 TEST_F(LargeFilesModelTest, RowsMergeFactsReviewAndPlaces) {
     {
         std::lock_guard guard(*factsLock);
-        (*facts)["/startup/home/ann/Movies/old.mov"] = LargeFileMetadata{.lastOpened = kNow - 400 * 24h};
+        (*facts)["/startup/home/ann/Movies/old.mov"] = LargeFileMetadata{.lastOpened = kModelNow - 400 * 24h};
         (*facts)["/startup/home/ann/Documents/report.pdf"] = LargeFileMetadata{.isCloud = true};
         (*facts)["/startup/home/ann/Downloads/setup.iso"] = LargeFileMetadata{.hasHardLinks = true};
     }
@@ -302,7 +302,7 @@ TEST_F(LargeFilesModelTest, RowsMergeFactsReviewAndPlaces) {
     EXPECT_EQ(model->folderNameOfRow(4).toStdString(), "Caches");
     EXPECT_EQ(model->folderNameOfRow(5).toStdString(), "");
     EXPECT_EQ(rowAt(*model, "/startup/home/ann/Movies/old.mov")->status.kind, Case::available);
-    EXPECT_EQ(rowAt(*model, "/startup/home/ann/Movies/old.mov")->lastOpened, kNow - 400 * 24h);
+    EXPECT_EQ(rowAt(*model, "/startup/home/ann/Movies/old.mov")->lastOpened, kModelNow - 400 * 24h);
     EXPECT_EQ(rowAt(*model, "/startup/home/ann/Documents/report.pdf")->status.kind, Case::cloud);
     EXPECT_EQ(rowAt(*model, "/startup/home/ann/Library/Caches/blob")->status.kind, Case::appData);
     EXPECT_TRUE(rowAt(*model, "/startup/home/ann/Downloads/setup.iso")->mayFreeLess);
@@ -335,7 +335,7 @@ TEST_F(LargeFilesModelTest, RowsMergeFactsReviewAndPlaces) {
 TEST_F(LargeFilesModelTest, UndatedFilesHiddenByTheLastOpenedAge) {
     {
         std::lock_guard guard(*factsLock);
-        (*facts)["/startup/home/ann/Movies/old.mov"] = LargeFileMetadata{.lastOpened = kNow - 400 * 24h};
+        (*facts)["/startup/home/ann/Movies/old.mov"] = LargeFileMetadata{.lastOpened = kModelNow - 400 * 24h};
     }
     auto model = makeModel();
     scanStartup(*model);

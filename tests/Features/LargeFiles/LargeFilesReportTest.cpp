@@ -22,10 +22,10 @@ namespace {
 using test::RulesTreeFixture;
 using Case = LargeFileStatus::Case;
 
-constexpr std::int64_t MB = 1'000'000;
+constexpr std::int64_t reportMB = 1'000'000;
 
 LargeFilesReport reportOf(const RulesTreeFixture& fixture, const RuleSet& rules,
-                          std::int64_t threshold = 100 * MB, const LargeFilesPlaces& places = {}) {
+                          std::int64_t threshold = 100 * reportMB, const LargeFilesPlaces& places = {}) {
     const ScanTree tree = fixture.build();
     return LargeFilesReport::build(tree, rules, MatchContext::standard(), threshold, places,
                                    test::fixtureTypes());
@@ -48,24 +48,24 @@ const LargeFile* find(const LargeFilesReport& report, std::string_view path) {
 
 TEST(LargeFilesReport, WalksOnlyQualifyingFilesAndBundles) {
     RulesTreeFixture fixture("/");
-    fixture.file("Users/ann/Movies/trip.mov", 300 * MB)
-        .file("Users/ann/exact.iso", 100 * MB)
-        .file("Users/ann/short.iso", 100 * MB - 1)
-        .file("Users/ann/VM.utm/disk.img", 150 * MB)
-        .file("Users/ann/VM.utm/Inner.app/big", 120 * MB)
-        .file("Users/ann/Small.app/binary", 50 * MB)
-        .file("Users/ann/folded", 400 * MB, 0, NodeFlags::aggregate)
-        .file("Users/ann/second-link", 400 * MB, 0, NodeFlags::hardLinkDuplicate)
-        .file("Users/ann/dataless", 400 * MB, 0, NodeFlags::dataless)
-        .file("Users/ann/clone.mkv", 200 * MB, 0, NodeFlags::mayShareBlocks);
+    fixture.file("Users/ann/Movies/trip.mov", 300 * reportMB)
+        .file("Users/ann/exact.iso", 100 * reportMB)
+        .file("Users/ann/short.iso", 100 * reportMB - 1)
+        .file("Users/ann/VM.utm/disk.img", 150 * reportMB)
+        .file("Users/ann/VM.utm/Inner.app/big", 120 * reportMB)
+        .file("Users/ann/Small.app/binary", 50 * reportMB)
+        .file("Users/ann/folded", 400 * reportMB, 0, NodeFlags::aggregate)
+        .file("Users/ann/second-link", 400 * reportMB, 0, NodeFlags::hardLinkDuplicate)
+        .file("Users/ann/dataless", 400 * reportMB, 0, NodeFlags::dataless)
+        .file("Users/ann/clone.mkv", 200 * reportMB, 0, NodeFlags::mayShareBlocks);
     const LargeFilesReport report = reportOf(fixture, test::rulesFor("/Users/ann"));
-    EXPECT_EQ(report.threshold, 100 * MB);
-    // Largest first; the bundle counts whole (270 MB) and nothing inside it is listed.
+    EXPECT_EQ(report.threshold, 100 * reportMB);
+    // Largest first; the bundle counts whole (270 reportMB) and nothing inside it is listed.
     EXPECT_EQ(pathsOf(report), (std::vector<std::string>{"/Users/ann/Movies/trip.mov", "/Users/ann/VM.utm",
                                                          "/Users/ann/clone.mkv", "/Users/ann/exact.iso"}));
     const LargeFile& bundle = *find(report, "/Users/ann/VM.utm");
     EXPECT_EQ(bundle.kind, LargeFileKind::package);
-    EXPECT_EQ(bundle.allocated, 270 * MB);
+    EXPECT_EQ(bundle.allocated, 270 * reportMB);
     EXPECT_EQ(bundle.status, LargeFileStatus::managed("UTM"));
     EXPECT_EQ(bundle.symbol(), "desktopcomputer");
     EXPECT_TRUE(find(report, "/Users/ann/clone.mkv")->mayFreeLess);
@@ -76,37 +76,37 @@ TEST(LargeFilesReport, WalksOnlyQualifyingFilesAndBundles) {
 
 TEST(LargeFilesReport, ARootBelowTheThresholdOrNamedLikeABundle) {
     RulesTreeFixture small("/");
-    small.file("a", 10 * MB);
+    small.file("a", 10 * reportMB);
     EXPECT_TRUE(reportOf(small, test::rulesFor("/Users/ann")).files.empty());
 
     // A root with a package extension is entered, never listed as a bundle.
     RulesTreeFixture bundleRoot("/Volumes/Disk.app");
-    bundleRoot.file("Contents/huge", 200 * MB);
+    bundleRoot.file("Contents/huge", 200 * reportMB);
     EXPECT_EQ(pathsOf(reportOf(bundleRoot, test::rulesFor("/Users/ann"))),
               (std::vector<std::string>{"/Volumes/Disk.app/Contents/huge"}));
 }
 
 TEST(LargeFilesReport, EqualSizesInPathOrder) {
     RulesTreeFixture fixture("/");
-    fixture.file("Users/ann/b.iso", 100 * MB)
-        .file("Users/ann/a.iso", 100 * MB)
-        .file("Users/ann/c.iso", 100 * MB);
+    fixture.file("Users/ann/b.iso", 100 * reportMB)
+        .file("Users/ann/a.iso", 100 * reportMB)
+        .file("Users/ann/c.iso", 100 * reportMB);
     EXPECT_EQ(pathsOf(reportOf(fixture, test::rulesFor("/Users/ann"))),
               (std::vector<std::string>{"/Users/ann/a.iso", "/Users/ann/b.iso", "/Users/ann/c.iso"}));
 }
 
 TEST(LargeFilesReport, StatusesFromCoverageAndPlace) {
     RulesTreeFixture fixture("/");
-    fixture.file("Users/ann/Library/Mobile Documents/covered/x.bin", 200 * MB)
-        .file("Users/ann/Library/Mobile Documents/synced.bin", 200 * MB)
-        .file("Users/ann/Library/CloudStorage/Drive/y.bin", 200 * MB)
-        .file("Users/ann/Library/Caches/x.bin", 200 * MB)
-        .file("Users/ann/Downloads/x.dmg", 200 * MB)
-        .file("Users/ann/Downloads/Covered.app/a", 200 * MB)
-        .file("Users/ann/Downloads/Disk.sparsebundle/band", 200 * MB)
-        .file("Users/ann/Backups/report.pdf", 200 * MB)
-        .file("Users/ann/outer/inner/z.bin", 200 * MB)
-        .file("opt/x.iso", 200 * MB);
+    fixture.file("Users/ann/Library/Mobile Documents/covered/x.bin", 200 * reportMB)
+        .file("Users/ann/Library/Mobile Documents/synced.bin", 200 * reportMB)
+        .file("Users/ann/Library/CloudStorage/Drive/y.bin", 200 * reportMB)
+        .file("Users/ann/Library/Caches/x.bin", 200 * reportMB)
+        .file("Users/ann/Downloads/x.dmg", 200 * reportMB)
+        .file("Users/ann/Downloads/Covered.app/a", 200 * reportMB)
+        .file("Users/ann/Downloads/Disk.sparsebundle/band", 200 * reportMB)
+        .file("Users/ann/Backups/report.pdf", 200 * reportMB)
+        .file("Users/ann/outer/inner/z.bin", 200 * reportMB)
+        .file("opt/x.iso", 200 * reportMB);
     RuleSet rules = test::rulesFor(
         "/Users/ann", {test::actionableRule("test.cloud-cache", {"~/Library/Mobile Documents/covered"}),
                        test::actionableRule("test.outer", {"~/outer"}),
@@ -151,7 +151,7 @@ TEST(LargeFilesReport, StatusesFromCoverageAndPlace) {
 
 TEST(LargeFilesReport, TheHomeOfAnotherRoot) {
     RulesTreeFixture fixture("/Volumes/Data");
-    fixture.file("Users/ann/film.mov", 200 * MB).file("Users/bob/film.mov", 200 * MB);
+    fixture.file("Users/ann/film.mov", 200 * reportMB).file("Users/bob/film.mov", 200 * reportMB);
     const LargeFilesReport report = reportOf(fixture, test::rulesFor("/Users/ann", {}, "/Volumes/Data"));
     EXPECT_EQ(find(report, "/Volumes/Data/Users/ann/film.mov")->status, LargeFileStatus::of(Case::available));
     EXPECT_EQ(find(report, "/Volumes/Data/Users/bob/film.mov")->status,
@@ -166,15 +166,15 @@ TEST(LargeFilesReport, LinuxPlacesOfTheHome) {
     bases.config = "/home/ann/settings"; // an absolute XDG folder inside the home
     const LargeFilesPlaces places = LargeFilesPlaces::make(bases, "/home/ann", "/home/ann/Incoming");
     RulesTreeFixture fixture("/");
-    fixture.file("home/ann/.local/share/app/blob", 200 * MB)
-        .file("home/ann/.mozilla/profile/cache.db", 200 * MB)
-        .file("home/ann/.big-dotfile", 200 * MB)
-        .file("home/ann/settings/app/state.db", 200 * MB)
-        .file("home/ann/snap/app/data.img", 200 * MB)
-        .file("home/ann/Incoming/film.mkv", 200 * MB)
-        .file("home/ann/Downloads/film2.mkv", 200 * MB)
-        .file("home/ann/Videos/film3.mkv", 200 * MB);
-    const LargeFilesReport report = reportOf(fixture, test::rulesFor("/home/ann"), 100 * MB, places);
+    fixture.file("home/ann/.local/share/app/blob", 200 * reportMB)
+        .file("home/ann/.mozilla/profile/cache.db", 200 * reportMB)
+        .file("home/ann/.big-dotfile", 200 * reportMB)
+        .file("home/ann/settings/app/state.db", 200 * reportMB)
+        .file("home/ann/snap/app/data.img", 200 * reportMB)
+        .file("home/ann/Incoming/film.mkv", 200 * reportMB)
+        .file("home/ann/Downloads/film2.mkv", 200 * reportMB)
+        .file("home/ann/Videos/film3.mkv", 200 * reportMB);
+    const LargeFilesReport report = reportOf(fixture, test::rulesFor("/home/ann"), 100 * reportMB, places);
     struct Expected {
         const char* path;
         Case status;
@@ -224,13 +224,13 @@ TEST(LargeFilesReport, TheTrashIsAPlaceOfItsOwn) {
     for (const Setup& setup : setups) {
         SCOPED_TRACE(setup.name);
         RulesTreeFixture fixture(setup.root);
-        fixture.file(setup.trashFile, 500 * MB)
+        fixture.file(setup.trashFile, 500 * reportMB)
             .file("home/ann/.local/share/Trash/info/film.mkv.trashinfo", 1)
-            .file(setup.lookalike, 200 * MB)
-            .file("home/ann/.local/share/app/blob", 200 * MB);
+            .file(setup.lookalike, 200 * reportMB)
+            .file("home/ann/.local/share/app/blob", 200 * reportMB);
         const RuleSet rules = test::rulesFor("/home/ann", {}, setup.root).withLinuxPlaces(setup.bases);
         ASSERT_FALSE(rules.separatePlaces.empty());
-        const LargeFilesReport report = reportOf(fixture, rules, 100 * MB);
+        const LargeFilesReport report = reportOf(fixture, rules, 100 * reportMB);
         const std::string prefix = std::string(setup.root) == "/" ? "/" : std::string(setup.root) + "/";
         EXPECT_EQ(find(report, prefix + setup.trashFile), nullptr);
         // A folder that only shares the name, and the data home around the Trash, are still listed.
@@ -284,9 +284,9 @@ TEST(LargeFilesReport, LeavesOutEveryDisksTrashFolders) {
     };
     RulesTreeFixture fixture(disks.root().string());
     for (const Case& c : cases)
-        fixture.file(c.path, 200 * MB);
+        fixture.file(c.path, 200 * reportMB);
     const RuleSet rules = test::rulesFor("/home/ann").withLinuxPlaces(XdgBases{});
-    const LargeFilesReport report = reportOf(fixture, rules, 100 * MB, places);
+    const LargeFilesReport report = reportOf(fixture, rules, 100 * reportMB, places);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(find(report, (disks.root() / c.path).string()) != nullptr, c.listed);

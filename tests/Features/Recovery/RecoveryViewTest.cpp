@@ -13,7 +13,7 @@
 namespace kelvarin {
 namespace {
 
-constexpr double now = 800'000'000;
+constexpr double viewNow = 800'000'000;
 
 void runUntil(const std::function<bool()>& done) {
     test::Watchdog watchdog("the Recovery view", std::chrono::seconds(30));
@@ -34,24 +34,24 @@ protected:
 
     void session(std::initializer_list<ItemStatus> statuses) {
         HistoryStore& store = **history->store();
-        const HistorySession session = *store.beginSession("review", now - 3'600);
+        const HistorySession session = *store.beginSession("review", viewNow - 3'600);
         int n = 0;
         for (ItemStatus status : statuses) {
-            auto added = store.addItem(test::newItem("/home/u/f" + std::to_string(n++)), session.id, now);
+            auto added = store.addItem(test::newItem("/home/u/f" + std::to_string(n++)), session.id, viewNow);
             ASSERT_TRUE(added.has_value());
             ids.push_back(added->id);
             ASSERT_TRUE(
-                store.recordOutcome(ItemOutcome::trashed("/t/f" + std::to_string(n)), added->id, now));
+                store.recordOutcome(ItemOutcome::trashed("/t/f" + std::to_string(n)), added->id, viewNow));
             if (status == ItemStatus::restored) {
-                ASSERT_TRUE(store.markRestored(added->id, "/home/u/f", now));
+                ASSERT_TRUE(store.markRestored(added->id, "/home/u/f", viewNow));
             }
         }
-        ASSERT_TRUE(store.finishSession(session.id, now, false));
+        ASSERT_TRUE(store.finishSession(session.id, viewNow, false));
     }
 
     std::unique_ptr<RecoveryModel> makeModel(std::shared_ptr<HistoryProvider> provider, HistoryQueue& on) {
         auto made = std::make_unique<RecoveryModel>(std::move(provider), on);
-        made->now = [] { return now; };
+        made->now = [] { return viewNow; };
         made->timeZone = "UTC";
         made->locale = "en_US";
         made->locator.mountedOverride = [](const std::string&) { return false; };

@@ -23,7 +23,7 @@
 namespace kelvarin {
 namespace {
 
-HistoryItem owner(const std::string& name) {
+HistoryItem viewOwner(const std::string& name) {
     HistoryItem item;
     item.id = Uuid::random();
     item.originalPath = "/home/u/" + name;
@@ -33,7 +33,7 @@ HistoryItem owner(const std::string& name) {
     return item;
 }
 
-TrashEntry entry(const std::string& name, std::int64_t bytes, std::optional<HistoryItem> owned = {}) {
+TrashEntry viewEntry(const std::string& name, std::int64_t bytes, std::optional<HistoryItem> owned = {}) {
     return {"/t/files/" + name, name, bytes, false, std::move(owned)};
 }
 
@@ -122,8 +122,8 @@ TEST_F(TrashViewTest, ReadsOnAppearingAndOnBecomingActiveOnlyWhileAFolderIsDenie
         int readsAfterActive;
     };
     const std::vector<Case> cases{
-        {"every folder read", {{readable({entry("a", 10, owner("a"))})}, {}, {}}, 1},
-        {"one folder denied", {{readable({entry("a", 10, owner("a"))}), denied()}, {}, {}}, 2},
+        {"every folder read", {{readable({viewEntry("a", 10, viewOwner("a"))})}, {}, {}}, 1},
+        {"one folder denied", {{readable({viewEntry("a", 10, viewOwner("a"))}), denied()}, {}, {}}, 2},
         {"every folder denied: the gate", {{denied()}, {}, {}}, 2},
     };
     for (const Case& c : cases) {
@@ -139,7 +139,10 @@ TEST_F(TrashViewTest, ReadsOnAppearingAndOnBecomingActiveOnlyWhileAFolderIsDenie
 }
 
 TEST_F(TrashViewTest, ThePageIsDisabledWhileDeletingAndReturnNeverDeletes) {
-    show({{readable({entry("a", 30, owner("a")), entry("b", 20, owner("b")), entry("theirs", 5)})}, {}, {}});
+    show({{readable({viewEntry("a", 30, viewOwner("a")), viewEntry("b", 20, viewOwner("b")),
+                     viewEntry("theirs", 5)})},
+          {},
+          {}});
     ASSERT_TRUE(item("trashPage")->isVisible());
     model.toggleAll();
     model.setConfirming(true);
@@ -186,7 +189,7 @@ TEST_F(TrashViewTest, ANewReadKeepsTheListWhereItWas) {
         std::vector<TrashEntry> entries;
         for (int i = 0; i < count; ++i) {
             const std::string name = prefix + std::to_string(100 + i);
-            entries.push_back(entry(name, 1'000'000 - i, owner(name)));
+            entries.push_back(viewEntry(name, 1'000'000 - i, viewOwner(name)));
         }
         return TrashSnapshot{{readable(std::move(entries))}, {}, {}};
     };
@@ -239,7 +242,8 @@ TEST_F(TrashViewTest, AHundredThousandEntriesMakeOnlyTheRowsThatShow) {
     entries.reserve(100'000);
     for (int i = 0; i < 100'000; ++i) {
         const std::string name = "item-" + std::to_string(i);
-        entries.push_back(entry(name, 1'000 + i, i % 10 == 0 ? std::optional(owner(name)) : std::nullopt));
+        entries.push_back(
+            viewEntry(name, 1'000 + i, i % 10 == 0 ? std::optional(viewOwner(name)) : std::nullopt));
     }
     show({{readable(std::move(entries))}, {}, {}});
     ASSERT_EQ(model.mineList()->count(), 10'000);

@@ -69,8 +69,8 @@ std::vector<std::string> ids(const std::vector<CrashReport>& reports) {
     return test::reportIds(reports);
 }
 
-struct Fixture {
-    Fixture() { test::testApplication(); }
+struct ReporterFixture {
+    ReporterFixture() { test::testApplication(); }
     test::DefaultsFile file;
     std::shared_ptr<HeldTransport> transport = std::make_shared<HeldTransport>();
     std::unique_ptr<CrashReporter> reporter = make(QUrl("https://crash.example.org/api/crash"));
@@ -84,7 +84,7 @@ struct Fixture {
 };
 
 TEST(CrashReporter, FirstCrashAsksAndSendOnceLeavesSendingOff) {
-    Fixture f;
+    ReporterFixture f;
     QSignalSpy question(f.reporter.get(), &CrashReporter::questionChanged);
     f.reporter->receive({report("a")});
     EXPECT_TRUE(f.reporter->question());
@@ -113,7 +113,7 @@ TEST(CrashReporter, FirstCrashAsksAndSendOnceLeavesSendingOff) {
 }
 
 TEST(CrashReporter, AlwaysSendSendsNowAndLaterCrashesAtOnce) {
-    Fixture f;
+    ReporterFixture f;
     f.reporter->receive({report("a")});
     f.reporter->answerAlwaysSend();
     EXPECT_EQ(f.stored(CrashReporter::sendKey), QVariant(true));
@@ -125,7 +125,7 @@ TEST(CrashReporter, AlwaysSendSendsNowAndLaterCrashesAtOnce) {
 }
 
 TEST(CrashReporter, DontSendAndClosingDropThePending) {
-    Fixture f;
+    ReporterFixture f;
     f.reporter->receive({report("a"), report("b")});
     f.reporter->answerDontSend();
     EXPECT_EQ(f.stored(CrashReporter::askedKey), QVariant(true));
@@ -167,7 +167,7 @@ TEST(CrashReporter, StartRaisesTheQuestionOnlyForFreshReportsAndAnEndpoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        ReporterFixture f;
         f.reporter->queue().save({report("a", now - c.age), report("b", now - c.age)});
         f.file.defaults->setValue(CrashReporter::askedKey, c.asked);
         auto reporter = f.make(QUrl(c.endpoint));
@@ -179,7 +179,7 @@ TEST(CrashReporter, StartRaisesTheQuestionOnlyForFreshReportsAndAnEndpoint) {
 }
 
 TEST(CrashReporter, StartSendsWhenAlwaysSendIsOn) {
-    Fixture f;
+    ReporterFixture f;
     f.reporter->queue().save({report("a")});
     f.file.defaults->setValue(CrashReporter::sendKey, true);
     auto reporter = f.make(QUrl("https://c.example.org/api/crash"));
@@ -201,7 +201,7 @@ TEST(CrashReporter, DeliveryStatusesRemoveOrKeep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.statuses));
-        Fixture f;
+        ReporterFixture f;
         f.reporter->queue().save({report("a"), report("b"), report("c")});
         f.reporter->setSendsReports(true);
         for (std::size_t i = 0; i < c.statuses.size(); ++i)
@@ -213,7 +213,7 @@ TEST(CrashReporter, DeliveryStatusesRemoveOrKeep) {
 }
 
 TEST(CrashReporter, SendsAskedForDuringARunPostEachReportOnce) {
-    Fixture f;
+    ReporterFixture f;
     f.reporter->queue().save({report("a"), report("b")});
     f.reporter->answerSend();
     f.reporter->sendPending();
@@ -228,7 +228,7 @@ TEST(CrashReporter, SendsAskedForDuringARunPostEachReportOnce) {
 }
 
 TEST(CrashReporter, AFailedReportGetsOneMorePassWhenAskedDuringTheRun) {
-    Fixture f;
+    ReporterFixture f;
     f.reporter->queue().save({report("a")});
     f.reporter->answerSend();
     f.reporter->sendPending();
@@ -254,7 +254,7 @@ TEST(CrashReporter, WithdrawnConsentStopsTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        ReporterFixture f;
         f.file.defaults->setValue(CrashReporter::askedKey, true);
         f.reporter->queue().save({report("a"), report("b")});
         f.reporter->setSendsReports(true);
@@ -271,7 +271,7 @@ TEST(CrashReporter, WithdrawnConsentStopsTheRun) {
 }
 
 TEST(CrashReporter, NoEndpointNeverSends) {
-    Fixture f;
+    ReporterFixture f;
     auto reporter = f.make(QUrl());
     reporter->queue().save({report("a")});
     reporter->setSendsReports(true);
@@ -318,7 +318,7 @@ TEST(NetworkCrashTransport, FollowsNoRedirect) {
 }
 
 TEST(CrashReporter, NextStartTurnsACrashedChildsRecordIntoOneReport) {
-    Fixture f;
+    ReporterFixture f;
     test::TempTree tree;
     const auto folder = tree.path("state/Bralvik");
     const pid_t child = ::fork();

@@ -65,7 +65,7 @@ struct Release {
     QByteArray sha256 = QCryptographicHash::hash(newProgram, QCryptographicHash::Sha256).toHex();
 };
 
-struct Fixture {
+struct ComponentFixture {
     // The application first: the server's socket needs its event loop.
     QApplication& application = test::testApplication();
     test::TempTree tree;
@@ -77,7 +77,7 @@ struct Fixture {
     LinuxUpdateComponent* component = nullptr;
     std::unique_ptr<AppUpdater> updater;
 
-    Fixture() {
+    ComponentFixture() {
         tree.folder("app", 0755);
         program = tree.text("app/kelvarin", "old program");
         ::chmod(program.c_str(), 0755);
@@ -152,7 +152,7 @@ struct Fixture {
 };
 
 TEST(LinuxUpdateComponent, GoodFeedOffersThenDownloadsOnInstallAndReplacesTheProgramAtQuit) {
-    Fixture f;
+    ComponentFixture f;
     f.publish({Release{}, Release{.version = "1.5", .build = 7},
                Release{.version = "3.0", .build = 9, .arch = "aarch64"}});
     f.start();
@@ -185,7 +185,7 @@ TEST(LinuxUpdateComponent, GoodFeedOffersThenDownloadsOnInstallAndReplacesThePro
 // quits, through the application's orderly quit, and the program is replaced only once the loop
 // has ended.
 TEST(LinuxUpdateComponent, ADownloadedUpdateAsksBeforeItQuits) {
-    Fixture f;
+    ComponentFixture f;
     f.publish({Release{}});
     int quits = 0;
     auto options = f.options();
@@ -241,7 +241,7 @@ TEST(LinuxUpdateComponent, FeedsThatOfferNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        ComponentFixture f;
         f.publish(c.releases, c.signature);
         if (c.sigMissing)
             f.server.answer("/feed.json.sig", {.status = 404, .body = "no"});
@@ -276,7 +276,7 @@ TEST(LinuxUpdateComponent, DownloadsThatFailKeepTheProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        ComponentFixture f;
         f.publish({c.release});
         f.server.answer("/kelvarin-2.0", c.download);
         f.start();
@@ -294,7 +294,7 @@ TEST(LinuxUpdateComponent, DownloadsThatFailKeepTheProgram) {
 TEST(LinuxUpdateComponent, AnErrorsBodyIsNeverWaitedForNorKept) {
     // An error page of unannounced length that the server is still sending: the request ends at
     // its status, long before any time-out, instead of buffering the body.
-    Fixture f;
+    ComponentFixture f;
     f.publish({Release{}});
     f.server.answer(
         "/feed.json",
@@ -309,7 +309,7 @@ TEST(LinuxUpdateComponent, AnErrorsBodyIsNeverWaitedForNorKept) {
 }
 
 TEST(LinuxUpdateComponent, RedirectsOnlyToSecureAddresses) {
-    Fixture f;
+    ComponentFixture f;
     f.publish({Release{}});
     f.server.redirect("/feed.json", QUrl("http://192.0.2.1/feed.json"));
     f.start();
@@ -318,7 +318,7 @@ TEST(LinuxUpdateComponent, RedirectsOnlyToSecureAddresses) {
     EXPECT_EQ(f.server.count("/feed.json"), 1);
 
     // A loopback redirect (admitted only for the test server) is followed.
-    Fixture g;
+    ComponentFixture g;
     g.publish({Release{}});
     g.start();
     const QByteArray feed = "{\"releases\": []}";
@@ -333,7 +333,7 @@ TEST(LinuxUpdateComponent, RedirectsOnlyToSecureAddresses) {
 TEST(LinuxUpdateComponent, ScheduledChecksDownloadOnlyWithAutomaticDownloads) {
     for (const bool automatic : {false, true}) {
         SCOPED_TRACE(automatic);
-        Fixture f;
+        ComponentFixture f;
         f.publish({Release{}});
         f.start();
         f.updater->setDownloadsAutomatically(automatic);
@@ -348,27 +348,28 @@ TEST(LinuxUpdateComponent, ScheduledChecksDownloadOnlyWithAutomaticDownloads) {
 TEST(LinuxUpdateComponent, StaysOffForCopiesItMustNotReplace) {
     struct Case {
         const char* name;
-        std::function<void(Fixture&, LinuxUpdateComponent::Options&)> change;
+        std::function<void(ComponentFixture&, LinuxUpdateComponent::Options&)> change;
         const char* line;
     };
     const Case cases[] = {
         {.name = "program not the user's",
-         .change = [](Fixture&, LinuxUpdateComponent::Options& o) { o.user += 1; },
+         .change = [](ComponentFixture&, LinuxUpdateComponent::Options& o) { o.user += 1; },
          .line = "the program does not belong to the user"},
         {.name = "folder writable by others",
-         .change = [](Fixture& f,
+         .change = [](ComponentFixture& f,
                       LinuxUpdateComponent::Options&) { ::chmod(f.program.parent_path().c_str(), 0777); },
          .line = "the program's folder does not belong to the user"},
         {.name = "root",
-         .change = [](Fixture&, LinuxUpdateComponent::Options& o) { o.user = 0; },
+         .change = [](ComponentFixture&, LinuxUpdateComponent::Options& o) { o.user = 0; },
          .line = "running as root"},
         {.name = "system prefix",
-         .change = [](Fixture&, LinuxUpdateComponent::Options& o) { o.program = "/usr/bin/kelvarin"; },
+         .change = [](ComponentFixture&,
+                      LinuxUpdateComponent::Options& o) { o.program = "/usr/bin/kelvarin"; },
          .line = "installed under a system prefix"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        ComponentFixture f;
         auto options = f.options();
         c.change(f, options);
         test::LogCapture log;

@@ -10,11 +10,11 @@ namespace {
 
 using namespace BundleInformation;
 
-const QString goodKey = QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="); // 32 bytes
+const QString configurationKey = QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="); // 32 bytes
 
 QVariantMap info(QVariantMap overrides) {
     QVariantMap map{{updateFeedKey, QStringLiteral("https://updates.example.org/feed.json")},
-                    {updatePublicKeyKey, goodKey},
+                    {updatePublicKeyKey, configurationKey},
                     {verifiesBeforeExtractionKey, true},
                     {sendsSystemProfileKey, false}};
     for (auto it = overrides.begin(); it != overrides.end(); ++it) {
@@ -71,7 +71,7 @@ TEST(UpdateConfiguration, DecidesWhetherUpdatesMayStart) {
          .usable = false,
          .logged = false},
         {.name = "key with a line end and spaces",
-         .overrides = {{updatePublicKeyKey, "  " + goodKey + "\n"}},
+         .overrides = {{updatePublicKeyKey, "  " + configurationKey + "\n"}},
          .hasFeed = true,
          .hasValidKey = true,
          .usable = true,
@@ -89,7 +89,7 @@ TEST(UpdateConfiguration, DecidesWhetherUpdatesMayStart) {
          .usable = false,
          .logged = true},
         {.name = "key outside base64",
-         .overrides = {{updatePublicKeyKey, goodKey.left(40) + "!!!="}},
+         .overrides = {{updatePublicKeyKey, configurationKey.left(40) + "!!!="}},
          .hasFeed = true,
          .hasValidKey = false,
          .usable = false,
