@@ -234,8 +234,10 @@ int main(int argc, char** argv) {
     } else {
         std::optional<ScanResult> scan;
         std::atomic<bool> scanned = false;
+        // Small files share their folder's aggregate as in the program's own scans: the city then
+        // stands on the tree the Overview builds it from.
         std::thread worker([&] {
-            scan = Scanner().scan(ScanConfiguration(path, 0), [](const ScanProgress&) {});
+            scan = Scanner().scan(ScanConfiguration(path, 1'000'000), [](const ScanProgress&) {});
             scanned = true;
         });
         QTest::qWaitFor([&] { return scanned.load(); }, 600000);
