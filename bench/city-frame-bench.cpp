@@ -223,8 +223,9 @@ int main(int argc, char** argv) {
         session = std::make_unique<ScanSession>(path, RuleSet::empty(), InactivityPolicy{}, IgnoredFolders{},
                                                 std::move(deps));
         session->startFullScan();
-        QTest::qWaitFor([&] { return session->phase() != ScanSession::Phase::scanning && session->result(); },
-                        600000);
+        // A scan that gives no result within the wait is reported just below.
+        (void)QTest::qWaitFor(
+            [&] { return session->phase() != ScanSession::Phase::scanning && session->result(); }, 600000);
         if (!session->result()) {
             std::cerr << "the scan of " << path << " gave no result\n";
             return 1;
@@ -240,7 +241,8 @@ int main(int argc, char** argv) {
             scan = Scanner().scan(ScanConfiguration(path, 1'000'000), [](const ScanProgress&) {});
             scanned = true;
         });
-        QTest::qWaitFor([&] { return scanned.load(); }, 600000);
+        // The join waits for the scan whatever the wait gave.
+        (void)QTest::qWaitFor([&] { return scanned.load(); }, 600000);
         worker.join();
         scanEnd = elapsed();
         city = CityBuilder().build(scan->tree, {}, {});
@@ -314,7 +316,10 @@ int main(int argc, char** argv) {
         scene.setMarking(true);
     }
     cityWasSet = true;
-    QTest::qWaitFor([&] { return cityShown.load(); }, 60000);
+    if (!QTest::qWaitFor([&] { return cityShown.load(); }, 60000)) {
+        std::cerr << "no frame held the city within a minute\n";
+        return 1;
+    }
     const double firstPicture = elapsed();
     const double firstFrameRender = renderSeconds() - renderAtCity;
 
@@ -361,7 +366,8 @@ int main(int argc, char** argv) {
     const double cpuWhileOrbiting = processSeconds() - cpuBefore;
     const double renderWhileOrbiting = renderSeconds() - renderBefore;
     const int uploadsWhileOrbiting = stats.uploads - uploadsOrbitStart;
-    QTest::qWaitFor([&] { return !view->isDrawing(); }, 30000);
+    // A view that never settles shows in frames_after_settle.
+    (void)QTest::qWaitFor([&] { return !view->isDrawing(); }, 30000);
     QTest::qWait(200);
     const int framesSettled = stats.frames;
     QTest::qWait(2000);

@@ -368,8 +368,9 @@ TEST_F(HistoryStoreTest, OutcomesAndTheNextRowsAreWrittenTogetherOrNotAtAll) {
         std::vector<OutcomeUpdate> outcomes;
         for (int i = 0; i < c.outcomes; ++i) {
             const auto item = add(session, newItem("/home/u/moved" + std::to_string(i)));
-            if (c.outcomeRefused && i + 1 == c.outcomes)
+            if (c.outcomeRefused && i + 1 == c.outcomes) {
                 ASSERT_TRUE(store->recordOutcome(ItemOutcome::failed("busy"), item.id, 1500));
+            }
             outcomes.push_back({item.id, ItemOutcome::trashed("/t/" + item.id.text())});
         }
         std::vector<NewHistoryRow> rows;

@@ -139,8 +139,9 @@ TEST(CityLayout, OpensAFolderFromASideOf0_8AndDrawsABlockFrom0_16) {
         const CityBlock* building = blockOf(city, a);
         const CityBlock* plinth = blockOf(city, a, CityBlock::Kind::plinth);
         EXPECT_EQ(building != nullptr || plinth != nullptr, c.drawn);
-        if (const CityBlock* drawn = plinth ? plinth : building)
+        if (const CityBlock* drawn = plinth ? plinth : building) {
             EXPECT_NEAR(drawn->rect.shorterSide(), c.side, 1e-6);
+        }
     }
 }
 

@@ -105,8 +105,9 @@ TEST(LargeFileThumbnail, ABundleShowsTheIconItCarries) {
         const bool isRed = picture.width() > 1 &&
                            picture.pixelColor(picture.width() / 2, picture.height() / 2) == QColor(Qt::red);
         EXPECT_EQ(isRed, c.ownIcon);
-        if (c.ownIcon)
+        if (c.ownIcon) {
             EXPECT_EQ(picture.size(), QSize(88, 88)) << "fitted to the asked side";
+        }
     }
 }
 

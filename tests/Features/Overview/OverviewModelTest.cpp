@@ -761,8 +761,9 @@ TEST_F(Overview, AddToReviewSendsDeveloperThenSystemAndOpensTheTray) {
         EXPECT_EQ(model->lens(), std::nullopt);
         runUntil([&] { return target->opened == 1; });
         EXPECT_EQ(target->calls, c.calls);
-        if (!c.calls.empty())
+        if (!c.calls.empty()) {
             EXPECT_EQ(target->scannedAt, ItemDate::fromTimePoint(*sessions->startup()->lastScan()));
+        }
     }
 }
 

@@ -89,8 +89,9 @@ TEST(OverviewPlace, TreeItemsTakeTheirKindFromTheirFlags) {
         const auto* item = itemNamed(place, c.name);
         ASSERT_TRUE(item);
         EXPECT_EQ(item->kind, c.kind);
-        if (c.kind != Kind::folder)
+        if (c.kind != Kind::folder) {
             EXPECT_EQ(item->category, CityCategory{});
+        }
     }
     EXPECT_EQ(itemNamed(place, "")->files, 7);
 }

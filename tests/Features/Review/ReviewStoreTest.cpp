@@ -194,8 +194,9 @@ TEST_F(ReviewStoreTest, RunResultsMoveThePhaseAndTheList) {
         EXPECT_EQ(store.list().items.size(), test.listed) << test.name;
         EXPECT_EQ(progressSeen, 1) << test.name;
         EXPECT_FALSE(store.isFreeing()) << test.name; // cleared when the result is applied
-        if (test.name == "finished")
+        if (test.name == "finished") {
             EXPECT_EQ(store.movedPaths(), (std::set<std::string>{"/v/a"}));
+        }
         // Late progress is dropped once the result is in.
         store.noteProgress(CleanupProgress{3, 3, {}});
         EXPECT_EQ(store.phaseName().toStdString(), test.phase) << test.name;

@@ -239,8 +239,9 @@ TEST(ReviewTrayView, TheDetailOpensAtItsTitleAndScrollsOnlyItsList) {
             EXPECT_TRUE(list->isAncestorOf(row));
         const bool summaryFits = summary->property("contentHeight").toDouble() <= summary->height() + 0.5;
         EXPECT_EQ(summary->property("interactive").toBool(), !summaryFits);
-        if (c.height < 700)
+        if (c.height < 700) {
             EXPECT_FALSE(summaryFits);
+        }
         store.setDetailGroupIDText("");
         EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
     }

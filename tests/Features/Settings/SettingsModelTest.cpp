@@ -106,13 +106,16 @@ public:
                             ->recordOutcome(ItemOutcome::trashed("/trash/" + made.originalPath), added->id,
                                             now - age * day)
                             .has_value());
-            if (status == ItemStatus::restored)
+            if (status == ItemStatus::restored) {
                 ASSERT_TRUE(history->markRestored(added->id, made.originalPath, now - age * day).has_value());
-            if (status == ItemStatus::deleting)
+            }
+            if (status == ItemStatus::deleting) {
                 ASSERT_TRUE(history->markDeleting(added->id, now - age * day).has_value());
+            }
         }
-        if (finished)
+        if (finished) {
             ASSERT_TRUE(history->finishSession(session->id, now - age * day + 60, false).has_value());
+        }
     }
 
     std::int64_t sessionCount() {
