@@ -36,10 +36,14 @@ std::pair<int, int> versionOf(const char* text) {
 // the next frame faults it in again page by page: at 1440 x 900 some 2,000 faults and 100 ms of
 // processor time a frame, on the thread the scene graph waits for. Whether it tops the heap depends
 // on what else the frame allocated (pins over the city did it). Kept up to 64 MB, it is reused.
+// A thread's own heap grows in 64 MB pieces, and a piece a frame spilled into is unmapped as soon as
+// it is empty again, whatever the threshold: a pad of as much at a heap's top keeps it too.
 void keepFrameMemory(const char* renderer) {
     const std::string_view name = renderer ? renderer : "";
-    if (name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos)
+    if (name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos) {
         mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_TOP_PAD, 64 << 20);
+    }
 }
 
 } // namespace

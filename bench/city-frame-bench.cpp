@@ -13,7 +13,9 @@
 // --png saves the settled picture, for a look at what was measured. --overlays (with PATH) lays the
 // Overview's place pins and three live pings over the city, and adds the main thread's time in the
 // pin layer per orbiting frame (ms_layers_p95), the pins shown, and the processor time per frame of
-// the bare orbit beside it (`cpu_ms_per_frame_without_overlays`, `render_ms_per_frame_without_overlays`).
+// the bare orbit beside it (`cpu_ms_per_frame_without_overlays`, `render_ms_per_frame_without_overlays`);
+// the orbit then runs three rounds, each first without the layers and then with them, S seconds
+// in all for each.
 // `render_ms_per_frame` is the scene graph's render thread alone: with llvmpipe it shades and bins
 // the city there, and the window waits for it. --lens reclaim marks every
 // folder of the city in both runs and lays only the reclaim lens's pins over them: as many as
@@ -257,6 +259,7 @@ int main(int argc, char** argv) {
     std::vector<double> layerFrames;
     CityPins* pins = nullptr;
     LensPins* lensPins = nullptr;
+    LivePings* pings = nullptr;
     const auto addOverlays = [&] {
         QObject::connect(&scene, reclaimLens ? &CityScene::markLabelsChanged : &CityScene::labelsChanged,
                          [&] { layerTimer.start(); });
@@ -285,7 +288,7 @@ int main(int argc, char** argv) {
         pingLayer = make("LivePingsLayer");
         pins = pinLayer->property("presenter").value<CityPins*>();
         pins->show(&scene, session.get());
-        auto* pings = pingLayer->property("presenter").value<LivePings*>();
+        pings = pingLayer->property("presenter").value<LivePings*>();
         pings->show(&scene, session.get());
         QObject::connect(&scene, &CityScene::labelsChanged,
                          [&] { layerMs += double(layerTimer.nsecsElapsed()) / 1e6; });
@@ -296,6 +299,22 @@ int main(int argc, char** argv) {
             given.push_back({tree.rawPath(scene.city().districts[d].node), -850'000'000,
                              std::chrono::system_clock::now()});
         pings->showPings(std::move(given));
+    };
+    // Shown again after a round without them, the layers take up the scene and their rows again.
+    const auto showOverlays = [&](bool shown) {
+        if (!pinLayer) {
+            if (shown)
+                addOverlays();
+            return;
+        }
+        for (QObject* layer : {pinLayer.get(), pingLayer.get()})
+            if (auto* item = qobject_cast<QQuickItem*>(layer))
+                item->setParentItem(shown ? window.contentItem() : nullptr);
+        CityScene* const shownScene = shown ? &scene : nullptr;
+        ScanSession* const shownSession = shown ? session.get() : nullptr;
+        for (CityLayer* layer : std::initializer_list<CityLayer*>{lensPins, pins, pings})
+            if (layer)
+                layer->show(shownScene, shownSession);
     };
 
     const double citySet = elapsed();
@@ -323,16 +342,18 @@ int main(int argc, char** argv) {
     const double firstPicture = elapsed();
     const double firstFrameRender = renderSeconds() - renderAtCity;
 
-    // Orbit: each drawn frame turns the camera a little more, so drawing never pauses.
-    std::vector<double> intervals;
+    // Orbit: each drawn frame turns the camera a little more, so drawing never pauses. Each frame's
+    // interval goes to the orbit being measured.
+    std::vector<double> intervals, bare;
+    std::vector<double>* collecting = &intervals;
     QElapsedTimer frameTimer;
     bool orbiting = true;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
         if (!orbiting)
             return;
         if (frameTimer.isValid()) {
-            intervals.push_back(double(frameTimer.nsecsElapsed()) / 1e6);
-            if (overlays)
+            collecting->push_back(double(frameTimer.nsecsElapsed()) / 1e6);
+            if (collecting == &intervals && overlays)
                 layerFrames.push_back(layerMs);
         }
         layerMs = 0;
@@ -344,27 +365,34 @@ int main(int argc, char** argv) {
             },
             Qt::QueuedConnection);
     });
-    // With overlays, the same orbit first without them: the frame rate they leave is the ratio.
-    std::vector<double> bare;
-    double bareCpu = 0, bareRender = 0;
-    if (overlays) {
-        const double cpuStart = processSeconds(), renderStart = renderSeconds();
-        scene.orbit({6, 0});
-        QTest::qWait(int(seconds * 1000));
-        bareCpu = processSeconds() - cpuStart;
-        bareRender = renderSeconds() - renderStart;
-        bare = std::move(intervals);
-        intervals.clear();
+    double bareCpu = 0, bareRender = 0, bareMain = 0, cpuWhileOrbiting = 0, renderWhileOrbiting = 0,
+           mainWhileOrbiting = 0;
+    const pthread_t mainThread = pthread_self();
+    const auto orbitFor = [&](double orbitSeconds, std::vector<double>& into, double& cpu, double& render,
+                              double& main) {
+        collecting = &into;
         frameTimer.invalidate();
-        addOverlays();
-    }
+        const double cpuStart = processSeconds(), renderStart = renderSeconds();
+        const double mainStart = threadSeconds(mainThread);
+        scene.orbit({6, 0});
+        QTest::qWait(int(orbitSeconds * 1000));
+        cpu += processSeconds() - cpuStart;
+        render += renderSeconds() - renderStart;
+        main += threadSeconds(mainThread) - mainStart;
+    };
+    // With overlays, rounds without and with them alternate: the frame rate they leave is the
+    // ratio, and a machine whose load drifts during the run weighs on both alike.
+    const int rounds = overlays ? 3 : 1;
     const int uploadsOrbitStart = stats.uploads;
-    const double cpuBefore = processSeconds(), renderBefore = renderSeconds();
-    scene.orbit({6, 0});
-    QTest::qWait(int(seconds * 1000));
+    for (int round = 0; round < rounds; ++round) {
+        if (overlays) {
+            showOverlays(false);
+            orbitFor(seconds / rounds, bare, bareCpu, bareRender, bareMain);
+            showOverlays(true);
+        }
+        orbitFor(seconds / rounds, intervals, cpuWhileOrbiting, renderWhileOrbiting, mainWhileOrbiting);
+    }
     orbiting = false;
-    const double cpuWhileOrbiting = processSeconds() - cpuBefore;
-    const double renderWhileOrbiting = renderSeconds() - renderBefore;
     const int uploadsWhileOrbiting = stats.uploads - uploadsOrbitStart;
     // A view that never settles shows in frames_after_settle.
     (void)QTest::qWaitFor([&] { return !view->isDrawing(); }, 30000);
@@ -392,6 +420,7 @@ int main(int argc, char** argv) {
         {"ms_p95", percentile(intervals, 0.95)},
         {"cpu_ms_per_frame", perFrame(cpuWhileOrbiting, intervals)},
         {"render_ms_per_frame", perFrame(renderWhileOrbiting, intervals)},
+        {"main_ms_per_frame", perFrame(mainWhileOrbiting, intervals)},
         {"first_picture_seconds", firstPicture},
         {"first_frame_seconds", firstPicture - citySet},
         {"first_frame_render_ms", firstFrameRender * 1000},
@@ -408,6 +437,7 @@ int main(int argc, char** argv) {
         line["fps_kept"] = fps(bare) > 0 ? fps(intervals) / fps(bare) : 0.0;
         line["cpu_ms_per_frame_without_overlays"] = perFrame(bareCpu, bare);
         line["render_ms_per_frame_without_overlays"] = perFrame(bareRender, bare);
+        line["main_ms_per_frame_without_overlays"] = perFrame(bareMain, bare);
         line["ms_layers_p50"] = percentile(layerFrames, 0.5);
         line["ms_layers_p95"] = percentile(layerFrames, 0.95);
         line["pins"] = reclaimLens ? lensPins->pins()->count() : pins->pins()->count();

@@ -6,16 +6,20 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
 #include <QSet>
 #include <QSvgRenderer>
+
+#include <cmath>
 
 namespace kelvarin {
 
 Q_LOGGING_CATEGORY(hudLog, "com.vostrel.Bralvik.hud")
 
-Symbol::Symbol(QQuickItem* parent) : QQuickPaintedItem(parent) {
+Symbol::Symbol(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
     setImplicitSize(size_, size_);
-    setAntialiasing(true);
 }
 
 namespace {
@@ -60,7 +64,7 @@ void Symbol::setName(const QString& name) {
         }
     }
     emit nameChanged();
-    update();
+    redraw();
 }
 
 void Symbol::setColor(const QColor& color) {
@@ -68,7 +72,7 @@ void Symbol::setColor(const QColor& color) {
         return;
     color_ = color;
     emit colorChanged();
-    update();
+    redraw();
 }
 
 void Symbol::setSize(qreal size) {
@@ -77,46 +81,88 @@ void Symbol::setSize(qreal size) {
     size_ = size;
     setImplicitSize(size_, size_);
     emit sizeChanged();
+    redraw();
+}
+
+void Symbol::redraw() {
+    drawingChanged_ = true;
     update();
 }
 
-void Symbol::paint(QPainter* painter) {
-    const qreal side = std::min(width(), height());
-    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
+void Symbol::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        redraw();
+}
+
+void Symbol::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged)
+        redraw();
+}
+
+QImage Symbol::image(qreal devicePixelRatio) const {
+    const qreal side = std::min(width(), height()) * devicePixelRatio;
+    if (side <= 0)
+        return {};
+    const int pixels = int(std::ceil(side));
     const QString resource = resourceFor(name_);
-    if (resource.isEmpty()) {
-        painter->setPen(QPen(color_, 1));
-        painter->drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
-        painter->drawLine(box.topLeft(), box.bottomRight());
-        return;
-    }
-    const QSize pixels(int(std::ceil(box.width() * 2)), int(std::ceil(box.height() * 2)));
-    const QString key = QStringLiteral("%1 %2x%3 %4")
-                            .arg(resource)
-                            .arg(pixels.width())
-                            .arg(pixels.height())
-                            .arg(color_.rgba(), 0, 16);
-    QImage image;
+    const QString key = QStringLiteral("%1 %2 %3").arg(resource).arg(pixels).arg(color_.rgba(), 0, 16);
     {
         const QMutexLocker lock(&drawnLock);
         if (const QImage* kept = drawn().object(key))
-            image = *kept;
+            return *kept;
     }
-    if (image.isNull()) {
-        // Draw the shape, then paint the colour through it.
-        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            QSvgRenderer(resource).render(&p);
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(image.rect(), color_);
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        if (resource.isEmpty()) {
+            painter.setPen(QPen(color_, devicePixelRatio));
+            const qreal inset = devicePixelRatio / 2;
+            const QRectF box = QRectF(0, 0, pixels, pixels).adjusted(inset, inset, -inset, -inset);
+            painter.drawRect(box);
+            painter.drawLine(box.topLeft(), box.bottomRight());
+        } else {
+            // Drawn at twice the size, then scaled down: the edges come out as smooth as the
+            // symbols' own strokes. The colour is painted through the shape.
+            QImage large(pixels * 2, pixels * 2, QImage::Format_ARGB32_Premultiplied);
+            large.fill(Qt::transparent);
+            {
+                QPainter p(&large);
+                QSvgRenderer(resource).render(&p);
+                p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                p.fillRect(large.rect(), color_);
+            }
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(0, 0, pixels, pixels), large);
         }
-        const QMutexLocker lock(&drawnLock);
-        drawn().insert(key, new QImage(image));
     }
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(box, image);
+    const QMutexLocker lock(&drawnLock);
+    drawn().insert(key, new QImage(image));
+    return image;
+}
+
+QSGNode* Symbol::updatePaintNode(QSGNode* old, UpdatePaintNodeData* /*data*/) {
+    auto* node = static_cast<QSGImageNode*>(old);
+    const qreal side = std::min(width(), height());
+    if (side <= 0) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        drawingChanged_ = true;
+    }
+    if (drawingChanged_) {
+        const QImage drawing = image(window()->effectiveDevicePixelRatio());
+        node->setTexture(window()->createTextureFromImage(drawing, QQuickWindow::TextureCanUseAtlas));
+        drawingChanged_ = false;
+    }
+    node->setRect(QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
 }
 
 } // namespace kelvarin

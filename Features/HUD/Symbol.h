@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QImage>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace kelvarin {
@@ -11,7 +12,9 @@ namespace kelvarin {
 //   Symbol { name: "lock.fill"; color: Scheme.palette.warning.step9; size: 10 }
 // An unknown name draws a placeholder box and is logged once. To add a symbol, drop its SVG
 // (drawn in black on a transparent ground, square view box) into assets/symbols/.
-class Symbol : public QQuickPaintedItem {
+// Its drawing goes into the scene graph's shared texture atlas, so symbols next to each other in
+// the drawing order (a column of rows, a layer of pins) are drawn together in one batch.
+class Symbol : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
@@ -32,14 +35,23 @@ public:
     // The resource of a symbol name, or empty when the project has no such symbol.
     static QString resourceFor(const QString& name);
 
-    void paint(QPainter* painter) override;
+    // The drawing of the symbol's square at a device pixel ratio, kept per shape, size and colour.
+    QImage image(qreal devicePixelRatio = 1) const;
 
 signals:
     void nameChanged();
     void colorChanged();
     void sizeChanged();
 
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 private:
+    void redraw();
+
+    bool drawingChanged_ = true;
     QString name_;
     QColor color_ = Qt::black;
     qreal size_ = 12;

@@ -26,41 +26,58 @@ Item {
         height: root.height
     }
 
-    Repeater {
-        model: presenter.pins
+    // The pins and their chips, then every symbol, then every size: see ReclaimPin.
+    Item {
+        anchors.fill: parent
 
-        ReclaimPin {
-            id: pin
+        Repeater {
+            model: presenter.pins
 
-            // A node id reaches 2^32: a QML int would wrap it.
-            required property real node
-            required property real pinX
-            required property real pinY
-            required property string help
-            required property bool shown
-            required size
-            required tier
-            required lift
+            ReclaimPin {
+                id: pin
 
-            objectName: "reclaimPin"
-            visible: shown
-            x: pinX - width / 2
-            y: pinY - height / 2
-            Accessible.role: Accessible.Button
-            Accessible.name: help
-            Accessible.description: qsTr("Opens it in Developer")
-            Accessible.onPressAction: root.model?.openReclaimPin(node)
+                // A node id reaches 2^32: a QML int would wrap it.
+                required property real node
+                required property real pinX
+                required property real pinY
+                required property string help
+                required property bool shown
+                required size
+                required tier
+                required lift
 
-            HoverHandler {
-                id: hover
-            }
-            TapHandler {
-                onTapped: root.model?.openReclaimPin(pin.node)
-            }
-            ToolTipArea {
-                text: pin.help
-                hovered: hover.hovered
+                objectName: "reclaimPin"
+                visible: shown
+                x: pinX - width / 2
+                y: pinY - height / 2
+                symbolLayer: symbols
+                sizeLayer: sizes
+                Accessible.role: Accessible.Button
+                Accessible.name: help
+                Accessible.description: qsTr("Opens it in Developer")
+                Accessible.onPressAction: root.model?.openReclaimPin(node)
+
+                HoverHandler {
+                    id: hover
+                }
+                TapHandler {
+                    onTapped: root.model?.openReclaimPin(pin.node)
+                }
+                ToolTipArea {
+                    text: pin.help
+                    hovered: hover.hovered
+                }
             }
         }
+    }
+    Item {
+        id: symbols
+
+        anchors.fill: parent
+    }
+    Item {
+        id: sizes
+
+        anchors.fill: parent
     }
 }

@@ -469,11 +469,7 @@ TEST(Symbol, EachColourAndSizeDrawsItsOwnShape) {
         symbol.setSize(side);
         symbol.setWidth(side);
         symbol.setHeight(side);
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        symbol.paint(&painter);
-        return image;
+        return symbol.image();
     };
     // The strongest colour a drawing holds: its most opaque pixel's.
     const auto ink = [](const QImage& image) {

@@ -1059,6 +1059,19 @@ TEST_F(Overview, TheReportViewsShowTheirPinsAndCardAndEscapeClosesTheCardBeforeT
     loaded.settle();
     ASSERT_EQ(shown("reclaimPin").size(), 1u);
     EXPECT_TRUE(shown("reclaimPin").front()->isVisible());
+    // The symbol and the size are drawn in layers of their own, yet stand on their pin's chip.
+    {
+        QQuickItem* pin = shown("reclaimPin").front();
+        const QRectF chip = pin->mapRectToScene({0, 0, pin->width(), 22});
+        for (const char* part : {"reclaimPinSymbol", "reclaimPinSize"}) {
+            ASSERT_EQ(shown(part).size(), 1u) << part;
+            QQuickItem* drawn = shown(part).front();
+            EXPECT_TRUE(drawn->isVisible()) << part;
+            EXPECT_TRUE(chip.contains(drawn->mapRectToScene({0, 0, drawn->width(), drawn->height()})))
+                << part;
+        }
+        EXPECT_EQ(shown("reclaimPinSize").front()->property("text").toString(), SizeTexts::formatBytes(40000));
+    }
     links.clear();
     click(shown("reclaimPin").front());
     ASSERT_EQ(links.size(), 1u);
