@@ -48,34 +48,53 @@ std::optional<Vec2> CityProjection::visible(Vec3 point) const {
     return p;
 }
 
-std::vector<CityMarkLabel> cityMarkLabels(const City& city, const CityMarkTags& tags,
-                                          const CityProjection& projection) {
+std::vector<CityMarkAnchor> cityMarkAnchors(const City& city, const CityMarkTags& tags) {
     std::vector<std::pair<NodeID, CityMarkTag>> pairs(tags.begin(), tags.end());
     std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
         if (a.second.size != b.second.size)
             return a.second.size > b.second.size;
         return a.first.raw < b.first.raw;
     });
-    std::vector<CityMarkLabel> labels;
+    // A node's first district, else its first building: looked up once each, not searched for.
+    std::unordered_map<NodeID, std::size_t> districts, buildings;
+    districts.reserve(city.districts.size());
+    for (std::size_t i = city.districts.size(); i-- > 0;)
+        districts[city.districts[i].node] = i;
+    bool buildingsIndexed = false;
+    std::vector<CityMarkAnchor> anchors;
+    anchors.reserve(pairs.size());
     for (const auto& [node, tag] : pairs) {
-        std::optional<Vec3> anchor;
-        std::int64_t district = 0;
-        if (const auto index = city.districtIndex(node)) {
-            anchor = city.anchor(*index);
-            district = *index;
-        } else {
-            const auto block = std::find_if(city.blocks.begin(), city.blocks.end(), [&](const CityBlock& b) {
-                return b.kind == CityBlock::Kind::building && b.node == node;
-            });
-            if (block == city.blocks.end())
-                continue;
-            anchor = Vec3{static_cast<float>(block->rect.x + block->rect.width / 2),
-                          block->base + block->height * projection.heightScale,
-                          static_cast<float>(block->rect.z + block->rect.depth / 2)};
-            district = block->district;
+        if (const auto found = districts.find(node); found != districts.end()) {
+            anchors.push_back({node, tag, static_cast<std::int64_t>(found->second), std::nullopt});
+            continue;
         }
-        if (const auto point = projection.visible(*anchor))
-            labels.push_back({node, tag.size, tag.mark, district, *point});
+        if (!buildingsIndexed) {
+            for (std::size_t i = city.blocks.size(); i-- > 0;)
+                if (city.blocks[i].kind == CityBlock::Kind::building)
+                    buildings[city.blocks[i].node] = i;
+            buildingsIndexed = true;
+        }
+        if (const auto found = buildings.find(node); found != buildings.end())
+            anchors.push_back({node, tag, city.blocks[found->second].district, found->second});
+    }
+    return anchors;
+}
+
+std::vector<CityMarkLabel> cityMarkLabels(const City& city, const std::vector<CityMarkAnchor>& anchors,
+                                          const CityProjection& projection) {
+    std::vector<CityMarkLabel> labels;
+    for (const CityMarkAnchor& anchor : anchors) {
+        Vec3 point;
+        if (anchor.building) {
+            const CityBlock& block = city.blocks[*anchor.building];
+            point = Vec3{static_cast<float>(block.rect.x + block.rect.width / 2),
+                         block.base + block.height * projection.heightScale,
+                         static_cast<float>(block.rect.z + block.rect.depth / 2)};
+        } else {
+            point = city.anchor(anchor.district);
+        }
+        if (const auto shown = projection.visible(point))
+            labels.push_back({anchor.node, anchor.tag.size, anchor.tag.mark, anchor.district, *shown});
     }
     return labels;
 }

@@ -62,9 +62,20 @@ struct CityProjection {
     std::optional<Vec2> visible(Vec3 point) const;
 };
 
-// Largest first, equal sizes by raw node id; a tag on a node the city has no district or building
-// for, or whose anchor is off screen, gets no label.
-std::vector<CityMarkLabel> cityMarkLabels(const City& city, const CityMarkTags& tags,
+// Where each mark's label stands: its district's top, or else the roof of the building that is
+// the node. Found once for a city and its marks, in label order (largest first, then by node); a
+// node the city lacks has none.
+struct CityMarkAnchor {
+    NodeID node{};
+    CityMarkTag tag;
+    std::int64_t district = 0;
+    std::optional<std::size_t> building; // the block, for a node that is no district
+};
+std::vector<CityMarkAnchor> cityMarkAnchors(const City& city, const CityMarkTags& tags);
+
+// The labels of the anchors the projection shows, in the anchors' order (an anchor off screen gets
+// none): every camera frame.
+std::vector<CityMarkLabel> cityMarkLabels(const City& city, const std::vector<CityMarkAnchor>& anchors,
                                           const CityProjection& projection);
 
 } // namespace kelvarin

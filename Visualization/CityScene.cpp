@@ -229,6 +229,7 @@ void CityScene::setSweep(std::optional<double> progress, bool finished) {
 
 void CityScene::rebuildMarks() {
     markFlags = cityMarkFlags(city_, marks);
+    markAnchors_ = cityMarkAnchors(city_, markLabelSizes);
     ++markVersion;
     rebuildLabels();
     wake();
@@ -236,8 +237,8 @@ void CityScene::rebuildMarks() {
 
 void CityScene::rebuildMarkLabels() {
     std::vector<CityMarkLabel> placed;
-    if (isMarking_ && !markLabelSizes.empty())
-        placed = cityMarkLabels(city_, markLabelSizes, projection());
+    if (isMarking_ && !markAnchors_.empty())
+        placed = cityMarkLabels(city_, markAnchors_, projection());
     if (placed == markLabels_)
         return;
     markLabels_ = std::move(placed);

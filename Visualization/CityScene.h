@@ -143,6 +143,7 @@ private:
     std::vector<CityLabel> labels_;
     bool reduceMotion_ = false;
     std::int64_t labelLimit_ = 10;
+    std::vector<CityMarkAnchor> markAnchors_; // of the city and its mark tags
     std::vector<CityMarkLabel> markLabels_;
     bool isMarking_ = false;
     CityMarkTint markTint_;

@@ -88,6 +88,21 @@ TEST_F(Marks, LabelsLargestFirstThenByNodeAndOnlyWhatTheCityHolds) {
     EXPECT_EQ(scene.markLabels()[1].district, 1) << "the district of the building";
     EXPECT_EQ(scene.markLabels()[2].mark, CityMark::dashed);
 
+    // A new city places the same tags anew: on the district the node now has, and none for a
+    // building the city no longer holds.
+    City moved = smallCity();
+    moved.districts[1].node = NodeID{3};
+    moved.blocks.erase(moved.blocks.begin() + 3);
+    moved.blocks.erase(moved.blocks.begin() + 2);
+    scene.setCity(moved, false);
+    nodes.clear();
+    for (const CityMarkLabel& label : scene.markLabels())
+        nodes.push_back(label.node.raw);
+    EXPECT_EQ(nodes, (std::vector<std::uint32_t>{3, 4}));
+    ASSERT_EQ(scene.markLabels().size(), 2u);
+    EXPECT_EQ(scene.markLabels()[0].district, 1) << "node 3 is now a district";
+    EXPECT_EQ(scene.markLabels()[1].district, 0);
+
     scene.setMarking(false);
     EXPECT_TRUE(scene.markLabels().empty()) << "turning the lens off empties the labels at once";
 }

@@ -1070,7 +1070,8 @@ TEST_F(Overview, TheReportViewsShowTheirPinsAndCardAndEscapeClosesTheCardBeforeT
             EXPECT_TRUE(chip.contains(drawn->mapRectToScene({0, 0, drawn->width(), drawn->height()})))
                 << part;
         }
-        EXPECT_EQ(shown("reclaimPinSize").front()->property("text").toString(), SizeTexts::formatBytes(40000));
+        EXPECT_EQ(shown("reclaimPinSize").front()->property("text").toString(),
+                  SizeTexts::formatBytes(40000));
     }
     links.clear();
     click(shown("reclaimPin").front());
