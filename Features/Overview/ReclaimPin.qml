@@ -3,8 +3,8 @@ import QtQuick
 import Kelvarin.HUD
 
 // A reclaim pin: the tier symbol and the size on a small chip, lifted on a stem when crowded.
-// The symbol and the size are drawn in the layers the pins share, above every pin's chip: drawn
-// pin by pin, each chip would stand between its neighbours' symbols and texts, and the scene graph
+// The symbol and the size are drawn in a layer the pins share, above every pin's chip: drawn pin
+// by pin, each chip would stand between its neighbours' symbols and texts, and the scene graph
 // would draw every pin's symbol and text on their own (two draws a pin instead of two in all).
 Item {
     id: root
@@ -12,9 +12,8 @@ Item {
     property string size
     property string tier: "safe"
     property real lift: 0
-    // Layers over the pins' own parent, at its origin.
-    required property Item symbolLayer
-    required property Item sizeLayer
+    // A layer over the pins' own parent, at its origin.
+    required property Item contentLayer
 
     implicitWidth: chip.width
     implicitHeight: chip.height + lift
@@ -39,27 +38,29 @@ Item {
         color: Qt.alpha(Scheme.palette.neutral.step12, 0.6)
     }
 
-    ReclaimMarkSymbol {
-        id: symbol
-
-        objectName: "reclaimPinSymbol"
-        parent: root.symbolLayer
+    Row {
+        parent: root.contentLayer
         visible: root.visible
         x: root.x + chip.x + 8
-        y: root.y + Math.round((chip.height - height) / 2)
-        tier: root.tier
-    }
+        y: root.y
+        height: chip.height
+        spacing: 5
 
-    Text {
-        id: sizeText
+        ReclaimMarkSymbol {
+            id: symbol
 
-        objectName: "reclaimPinSize"
-        parent: root.sizeLayer
-        visible: root.visible
-        x: symbol.x + symbol.width + 5
-        y: root.y + Math.round((chip.height - height) / 2)
-        text: root.size
-        font: HUDType.system(11, Font.DemiBold)
-        color: Scheme.palette.neutral.step12
+            objectName: "reclaimPinSymbol"
+            anchors.verticalCenter: parent.verticalCenter
+            tier: root.tier
+        }
+        Text {
+            id: sizeText
+
+            objectName: "reclaimPinSize"
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.size
+            font: HUDType.system(11, Font.DemiBold)
+            color: Scheme.palette.neutral.step12
+        }
     }
 }

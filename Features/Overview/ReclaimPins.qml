@@ -26,7 +26,7 @@ Item {
         height: root.height
     }
 
-    // The pins and their chips, then every symbol, then every size: see ReclaimPin.
+    // The pins and their chips, then every symbol and size: see ReclaimPin.
     Item {
         anchors.fill: parent
 
@@ -50,8 +50,7 @@ Item {
                 visible: shown
                 x: pinX - width / 2
                 y: pinY - height / 2
-                symbolLayer: symbols
-                sizeLayer: sizes
+                contentLayer: contents
                 Accessible.role: Accessible.Button
                 Accessible.name: help
                 Accessible.description: qsTr("Opens it in Developer")
@@ -71,12 +70,7 @@ Item {
         }
     }
     Item {
-        id: symbols
-
-        anchors.fill: parent
-    }
-    Item {
-        id: sizes
+        id: contents
 
         anchors.fill: parent
     }
