@@ -18,7 +18,8 @@ Item {
     implicitWidth: chip.width
     implicitHeight: chip.height + lift
 
-    Rectangle {
+    // A plate, not a Rectangle: a fraction of the vertices, and all chips are drawn in one batch.
+    RoundedPlate {
         id: chip
 
         anchors.horizontalCenter: parent.horizontalCenter
@@ -26,7 +27,8 @@ Item {
         height: 22
         radius: 7
         color: Qt.alpha(Scheme.palette.neutral.step1, 0.9)
-        border.color: Scheme.palette.neutral.step8
+        borderColor: Scheme.palette.neutral.step8
+        borderWidth: 1
     }
 
     Rectangle {

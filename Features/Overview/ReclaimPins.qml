@@ -48,8 +48,9 @@ Item {
 
                 objectName: "reclaimPin"
                 visible: shown
-                x: pinX - width / 2
-                y: pinY - height / 2
+                // Whole points: the plates, symbols and sizes stay sharp.
+                x: Math.round(pinX - width / 2)
+                y: Math.round(pinY - height / 2)
                 contentLayer: contents
                 Accessible.role: Accessible.Button
                 Accessible.name: help

@@ -1,5 +1,6 @@
 #include "Features/HUD/HUDLockModel.h"
 #include "Features/HUD/HUDTimers.h"
+#include "Features/HUD/RoundedPlate.h"
 #include "Features/HUD/SleepingCityCanvas.h"
 #include "Features/HUD/Symbol.h"
 #include "Features/HUD/Theme.h"
@@ -491,6 +492,55 @@ TEST(Symbol, EachColourAndSizeDrawsItsOwnShape) {
     EXPECT_TRUE(Symbol::resourceFor("no.such.symbol").isEmpty());
     EXPECT_EQ(Symbol::resourceFor("trash"), Symbol::resourceFor("trash"));
     EXPECT_FALSE(Symbol::resourceFor("trash").isEmpty());
+}
+
+// A plate's drawing: the fill inside, the border inside the edge, nothing beyond the rounded
+// corners, at the device pixel ratio asked for; a translucent fill never shows under the border.
+TEST(RoundedPlate, DrawsItsFillBorderAndCornersAtEachPixelRatio) {
+    (void)test::testApplication();
+    RoundedPlate plate;
+    plate.setWidth(40);
+    plate.setHeight(22);
+    plate.setRadius(7);
+    plate.setColor(QColor(0, 0, 255, 128));
+    const QColor border(255, 0, 0, 128);
+    plate.setBorderColor(border);
+    plate.setBorderWidth(1);
+    struct Case {
+        qreal ratio;
+        QPoint at;
+        QColor expected; // unpremultiplied
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, {20, 11}, QColor(0, 0, 255, 128), "the fill in the middle"},
+        {1, {20, 0}, border, "the border along the top edge"},
+        {1, {0, 11}, border, "the border along the left edge"},
+        {1, {0, 0}, Qt::transparent, "nothing in the rounded corner"},
+        {2, {40, 22}, QColor(0, 0, 255, 128), "the fill at twice the pixels"},
+        {2, {40, 0}, border, "the border at twice the pixels"},
+        {2, {1, 1}, Qt::transparent, "the corner at twice the pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage image = plate.image(c.ratio);
+        ASSERT_EQ(image.size(), QSize(int(40 * c.ratio), int(22 * c.ratio)));
+        const QColor pixel = image.pixelColor(c.at);
+        EXPECT_NEAR(pixel.alpha(), c.expected.alpha(), 1);
+        if (c.expected.alpha() > 0) {
+            EXPECT_NEAR(pixel.red(), c.expected.red(), 2);
+            EXPECT_NEAR(pixel.blue(), c.expected.blue(), 2);
+        }
+    }
+    // Kept per look: the same plate gives the same drawing, another size or colour another one.
+    EXPECT_EQ(plate.image(), plate.image());
+    const QImage before = plate.image();
+    plate.setWidth(60);
+    EXPECT_EQ(plate.image().width(), 60);
+    plate.setWidth(40);
+    plate.setBorderColor(Qt::green);
+    EXPECT_NE(plate.image(), before);
+    EXPECT_EQ(plate.image().pixelColor(20, 0).rgb(), QColor(Qt::green).rgb());
 }
 
 } // namespace
