@@ -4,8 +4,6 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
-#include <QQuickWindow>
-#include <QSGImageNode>
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +21,7 @@ QCache<QString, QImage>& plates() {
 
 } // namespace
 
-RoundedPlate::RoundedPlate(QQuickItem* parent) : QQuickItem(parent) {
-    setFlag(ItemHasContents);
-}
+RoundedPlate::RoundedPlate(QQuickItem* parent) : AtlasImageItem(parent) {}
 
 void RoundedPlate::setColor(const QColor& color) {
     if (color_ == color)
@@ -57,23 +53,6 @@ void RoundedPlate::setRadius(qreal radius) {
     radius_ = radius;
     emit radiusChanged();
     redraw();
-}
-
-void RoundedPlate::redraw() {
-    drawingChanged_ = true;
-    update();
-}
-
-void RoundedPlate::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        redraw();
-}
-
-void RoundedPlate::itemChange(ItemChange change, const ItemChangeData& value) {
-    QQuickItem::itemChange(change, value);
-    if (change == ItemDevicePixelRatioHasChanged)
-        redraw();
 }
 
 QImage RoundedPlate::image(qreal devicePixelRatio) const {
@@ -116,27 +95,6 @@ QImage RoundedPlate::image(qreal devicePixelRatio) const {
     const QMutexLocker lock(&platesLock);
     plates().insert(key, new QImage(image));
     return image;
-}
-
-QSGNode* RoundedPlate::updatePaintNode(QSGNode* old, UpdatePaintNodeData* /*data*/) {
-    auto* node = static_cast<QSGImageNode*>(old);
-    if (width() <= 0 || height() <= 0) {
-        delete node;
-        return nullptr;
-    }
-    if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        drawingChanged_ = true;
-    }
-    if (drawingChanged_) {
-        const QImage drawing = image(window()->effectiveDevicePixelRatio());
-        node->setTexture(window()->createTextureFromImage(drawing, QQuickWindow::TextureCanUseAtlas));
-        drawingChanged_ = false;
-    }
-    node->setRect(boundingRect());
-    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
-    return node;
 }
 
 } // namespace kelvarin

@@ -1,20 +1,20 @@
 #pragma once
 
+#include "AtlasImageItem.h"
+
 #include <QColor>
-#include <QImage>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace kelvarin {
 
-// A rounded rectangle with a fill and a border drawn inside its edge, as one image from the scene
-// graph's shared atlas:
+// A rounded rectangle with a fill and a border drawn inside its edge, as one image from the shared
+// atlas:
 //   RoundedPlate { radius: 7; color: ...; borderColor: ...; borderWidth: 1 }
 // An antialiased Rectangle with a radius is some eighty vertices, which a software rasterizer pays
 // for in every frame; a plate is four, and plates next to each other in the drawing order (a layer
-// of pins over the city) are drawn together in one batch. For plates that move every frame; a
-// plate whose size changes is drawn again.
-class RoundedPlate : public QQuickItem {
+// of pins over the city) share one draw. For plates that move every frame; a plate whose size
+// changes is drawn again.
+class RoundedPlate : public kelvarin::AtlasImageItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
@@ -34,7 +34,7 @@ public:
     void setRadius(qreal radius);
 
     // The plate's drawing at a device pixel ratio, kept per size, radius, border and colours.
-    QImage image(qreal devicePixelRatio = 1) const;
+    QImage image(qreal devicePixelRatio = 1) const override;
 
 signals:
     void colorChanged();
@@ -42,15 +42,7 @@ signals:
     void borderWidthChanged();
     void radiusChanged();
 
-protected:
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
-
 private:
-    void redraw();
-
-    bool drawingChanged_ = true;
     QColor color_ = Qt::white;
     QColor borderColor_ = Qt::transparent;
     qreal borderWidth_ = 0;

@@ -6,8 +6,6 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPainter>
-#include <QQuickWindow>
-#include <QSGImageNode>
 #include <QSet>
 #include <QSvgRenderer>
 
@@ -17,8 +15,7 @@ namespace kelvarin {
 
 Q_LOGGING_CATEGORY(hudLog, "com.vostrel.Bralvik.hud")
 
-Symbol::Symbol(QQuickItem* parent) : QQuickItem(parent) {
-    setFlag(ItemHasContents);
+Symbol::Symbol(QQuickItem* parent) : AtlasImageItem(parent) {
     setImplicitSize(size_, size_);
 }
 
@@ -84,21 +81,9 @@ void Symbol::setSize(qreal size) {
     redraw();
 }
 
-void Symbol::redraw() {
-    drawingChanged_ = true;
-    update();
-}
-
-void Symbol::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        redraw();
-}
-
-void Symbol::itemChange(ItemChange change, const ItemChangeData& value) {
-    QQuickItem::itemChange(change, value);
-    if (change == ItemDevicePixelRatioHasChanged)
-        redraw();
+QRectF Symbol::imageRect() const {
+    const qreal side = std::min(width(), height());
+    return {(width() - side) / 2, (height() - side) / 2, side, side};
 }
 
 QImage Symbol::image(qreal devicePixelRatio) const {
@@ -141,28 +126,6 @@ QImage Symbol::image(qreal devicePixelRatio) const {
     const QMutexLocker lock(&drawnLock);
     drawn().insert(key, new QImage(image));
     return image;
-}
-
-QSGNode* Symbol::updatePaintNode(QSGNode* old, UpdatePaintNodeData* /*data*/) {
-    auto* node = static_cast<QSGImageNode*>(old);
-    const qreal side = std::min(width(), height());
-    if (side <= 0) {
-        delete node;
-        return nullptr;
-    }
-    if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        drawingChanged_ = true;
-    }
-    if (drawingChanged_) {
-        const QImage drawing = image(window()->effectiveDevicePixelRatio());
-        node->setTexture(window()->createTextureFromImage(drawing, QQuickWindow::TextureCanUseAtlas));
-        drawingChanged_ = false;
-    }
-    node->setRect(QRectF((width() - side) / 2, (height() - side) / 2, side, side));
-    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
-    return node;
 }
 
 } // namespace kelvarin

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "AtlasImageItem.h"
+
 #include <QColor>
-#include <QImage>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace kelvarin {
@@ -12,9 +12,8 @@ namespace kelvarin {
 //   Symbol { name: "lock.fill"; color: Scheme.palette.warning.step9; size: 10 }
 // An unknown name draws a placeholder box and is logged once. To add a symbol, drop its SVG
 // (drawn in black on a transparent ground, square view box) into assets/symbols/.
-// Its drawing goes into the scene graph's shared texture atlas, so symbols next to each other in
-// the drawing order (a column of rows, a layer of pins) are drawn together in one batch.
-class Symbol : public QQuickItem {
+// Drawn from the shared atlas: symbols next to each other in the drawing order share one draw.
+class Symbol : public kelvarin::AtlasImageItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
@@ -36,7 +35,7 @@ public:
     static QString resourceFor(const QString& name);
 
     // The drawing of the symbol's square at a device pixel ratio, kept per shape, size and colour.
-    QImage image(qreal devicePixelRatio = 1) const;
+    QImage image(qreal devicePixelRatio = 1) const override;
 
 signals:
     void nameChanged();
@@ -44,14 +43,10 @@ signals:
     void sizeChanged();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    // The largest square the item holds, centred.
+    QRectF imageRect() const override;
 
 private:
-    void redraw();
-
-    bool drawingChanged_ = true;
     QString name_;
     QColor color_ = Qt::black;
     qreal size_ = 12;
