@@ -1059,7 +1059,7 @@ TEST_F(Overview, TheReportViewsShowTheirPinsAndCardAndEscapeClosesTheCardBeforeT
     loaded.settle();
     ASSERT_EQ(shown("reclaimPin").size(), 1u);
     EXPECT_TRUE(shown("reclaimPin").front()->isVisible());
-    // The symbol and the size are drawn in layers of their own, yet stand on their pin's chip.
+    // The symbol and the size are drawn in a layer of their own, yet stand on their pin's chip.
     {
         QQuickItem* pin = shown("reclaimPin").front();
         const QRectF chip = pin->mapRectToScene({0, 0, pin->width(), 22});
