@@ -179,11 +179,12 @@ std::optional<QStringList> stringArray(const QSettings& defaults, const QString&
         return value.toStringList();
     if (value.typeId() != QMetaType::QVariantList)
         return std::nullopt;
+    // One bad element drops only itself: reading the whole list as missing would have the next
+    // save write it empty.
     QStringList strings;
     for (const QVariant& item : value.toList()) {
-        if (item.typeId() != QMetaType::QString)
-            return std::nullopt;
-        strings.append(item.toString());
+        if (item.typeId() == QMetaType::QString)
+            strings.append(item.toString());
     }
     return strings;
 }
