@@ -17,7 +17,7 @@ namespace kelvarin {
 // the file as it is until an operation replaces it.
 namespace UserDefaults {
 
-// $XDG_CONFIG_HOME/Bralvik/defaults.json, with ~/.config when the variable is unset or relative.
+// $XDG_CONFIG_HOME/kelvarin/defaults.json, with ~/.config when the variable is unset or relative.
 QString standardPath();
 
 // The registered JSON format; registered once, on first use.
