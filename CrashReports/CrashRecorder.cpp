@@ -3,7 +3,7 @@
 
 #include "CrashReports/BuildFacts.h"
 #include "CrashReports/CrashRecord.h"
-#include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/ProgramFolders.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
@@ -274,8 +274,8 @@ bool prepareRecord(const Settings& settings) {
 } // namespace
 
 std::filesystem::path standardFolder() {
-    const std::string state = FileSystemEnvironment::baseFolder("XDG_STATE_HOME", ".local/state");
-    return std::filesystem::path(state.empty() ? "/.local/state" : state) / "Bralvik";
+    const std::filesystem::path folder = ProgramFolders::folder(ProgramFolders::Base::state);
+    return folder.empty() ? std::filesystem::path("/.local/state") / ProgramFolders::name : folder;
 }
 
 bool install(const Settings& settings) {

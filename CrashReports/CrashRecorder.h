@@ -17,7 +17,7 @@ struct Settings {
     std::string shortVersion;
 };
 
-// $XDG_STATE_HOME/Bralvik, with ~/.local/state when the variable is unset or relative.
+// $XDG_STATE_HOME/kelvarin, with ~/.local/state when the variable is unset or relative.
 std::filesystem::path standardFolder();
 
 // Prepares the record (one 0600 file, locked while the process lives) and installs the handlers

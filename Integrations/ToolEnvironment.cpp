@@ -1,5 +1,6 @@
 #include "Integrations/ToolEnvironment.h"
 
+#include "FileSystemPrimitives/ProgramFolders.h"
 #include "FileSystemPrimitives/SystemErrorText.h"
 
 #include <sys/stat.h>
@@ -27,11 +28,12 @@ std::optional<std::string> absoluteVariable(const char* name) {
 } // namespace
 
 std::filesystem::path ToolWorkArea::defaultRoot(const std::string& home) {
+    const std::string name = ProgramFolders::folderName("-tools");
     if (const auto runtime = absoluteVariable("XDG_RUNTIME_DIR"))
-        return std::filesystem::path(*runtime) / "Bralvik-tools";
+        return std::filesystem::path(*runtime) / name;
     if (const auto cache = absoluteVariable("XDG_CACHE_HOME"))
-        return std::filesystem::path(*cache) / "Bralvik-tools";
-    return std::filesystem::path(home) / ".cache" / "Bralvik-tools";
+        return std::filesystem::path(*cache) / name;
+    return std::filesystem::path(home) / ".cache" / name;
 }
 
 std::expected<ToolWorkArea, std::string> ToolWorkArea::open(const std::filesystem::path& root) {

@@ -14,8 +14,8 @@ namespace kelvarin {
 // temporary folder, where a planted .npmrc, .yarnrc or pip.conf would steer the tool.
 class ToolWorkArea final {
 public:
-    // $XDG_RUNTIME_DIR/Bralvik-tools when that variable names an absolute folder, else
-    // $XDG_CACHE_HOME (or ~/.cache) followed by /Bralvik-tools.
+    // $XDG_RUNTIME_DIR/kelvarin-tools when that variable names an absolute folder, else
+    // $XDG_CACHE_HOME (or ~/.cache) followed by /kelvarin-tools.
     static std::filesystem::path defaultRoot(const std::string& home);
     // Makes the folder (0700) when missing and checks it is a real folder of ours that nobody else
     // may enter. Work folders left by earlier runs are removed: opening is done once, at start.

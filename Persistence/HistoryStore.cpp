@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/Log.h"
+#include "FileSystemPrimitives/ProgramFolders.h"
 #include "Persistence/DatabaseException.h"
 
 #include <fcntl.h>
@@ -234,7 +235,7 @@ std::expected<std::filesystem::path, HistoryOpenError> HistoryStore::defaultPath
     } else {
         return std::unexpected(openError(HistoryOpenError::Kind::noLocation));
     }
-    return base / "Bralvik" / "history.sqlite";
+    return base / ProgramFolders::name / "history.sqlite";
 }
 
 std::expected<std::filesystem::path, HistoryOpenError> HistoryStore::defaultPath() {

@@ -57,7 +57,7 @@ public:
         std::chrono::milliseconds busyTimeout{5000};
     };
 
-    // $XDG_DATA_HOME/Bralvik/history.sqlite, $XDG_DATA_HOME defaulting to ~/.local/share.
+    // $XDG_DATA_HOME/kelvarin/history.sqlite, $XDG_DATA_HOME defaulting to ~/.local/share.
     static std::expected<std::filesystem::path, HistoryOpenError> defaultPath();
     static std::expected<std::filesystem::path, HistoryOpenError> defaultPath(const char* xdgDataHome,
                                                                               const char* home);

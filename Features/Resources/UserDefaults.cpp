@@ -1,5 +1,7 @@
 #include "Features/Resources/UserDefaults.h"
 
+#include "FileSystemPrimitives/ProgramFolders.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,7 +12,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLoggingCategory>
-#include <QStandardPaths>
 
 #include <cmath>
 
@@ -123,10 +124,10 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
 } // namespace
 
 QString standardPath() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/Bralvik/defaults.json");
+    std::filesystem::path folder = ProgramFolders::folder(ProgramFolders::Base::config);
+    if (folder.empty())
+        folder = std::filesystem::path("/.config") / ProgramFolders::name;
+    return QFile::decodeName((folder / "defaults.json").c_str());
 }
 
 QSettings::Format jsonFormat() {
@@ -179,11 +180,12 @@ std::optional<QStringList> stringArray(const QSettings& defaults, const QString&
         return value.toStringList();
     if (value.typeId() != QMetaType::QVariantList)
         return std::nullopt;
+    // One bad element drops only itself: reading the whole list as missing would have the next
+    // save write it empty.
     QStringList strings;
     for (const QVariant& item : value.toList()) {
-        if (item.typeId() != QMetaType::QString)
-            return std::nullopt;
-        strings.append(item.toString());
+        if (item.typeId() == QMetaType::QString)
+            strings.append(item.toString());
     }
     return strings;
 }

@@ -17,7 +17,7 @@ namespace kelvarin {
 // the file as it is until an operation replaces it.
 namespace UserDefaults {
 
-// $XDG_CONFIG_HOME/Bralvik/defaults.json, with ~/.config when the variable is unset or relative.
+// $XDG_CONFIG_HOME/kelvarin/defaults.json, with ~/.config when the variable is unset or relative.
 QString standardPath();
 
 // The registered JSON format; registered once, on first use.
@@ -29,7 +29,8 @@ std::unique_ptr<QSettings> open(const QString& path);
 // The process's standard defaults, over standardPath(); made on first use, main thread only.
 QSettings& standard();
 
-// Typed reads: none when the key is missing or holds another type.
+// Typed reads: none when the key is missing or holds another type. An array reads without its
+// elements that are not text.
 std::optional<QString> string(const QSettings& defaults, const QString& key);
 std::optional<QStringList> stringArray(const QSettings& defaults, const QString& key);
 std::optional<qint64> integer(const QSettings& defaults, const QString& key);

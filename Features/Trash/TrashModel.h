@@ -112,7 +112,10 @@ public:
     Q_INVOKABLE void toggle(int mineRow);
     Q_INVOKABLE void toggleAll();
     Q_INVOKABLE void confirmDeletion() { deleteChecked(); }
-    Q_INVOKABLE void putBackRow(int mineRow) { putBack(static_cast<std::size_t>(std::max(mineRow, 0))); }
+    Q_INVOKABLE void putBackRow(int mineRow) {
+        if (mineRow >= 0)
+            putBack(std::size_t(mineRow));
+    }
     Q_INVOKABLE void revealOther(int otherRow);
     Q_INVOKABLE void clearOutcome();
     // A counted text of the page ("%lld more"), in the application's translations.

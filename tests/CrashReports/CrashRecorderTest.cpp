@@ -83,7 +83,7 @@ TEST(CrashRecorder, ChildrenDieByTheirSignalAndLeaveOneReportWithOurFrames) {
     for (const Crash& c : crashes) {
         SCOPED_TRACE(c.name);
         test::TempTree tree;
-        const auto folder = tree.path("state/Bralvik");
+        const auto folder = tree.path("state/kelvarin");
         const int status = runRecordedChild(folder, c.crash);
         ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
         EXPECT_EQ(WTERMSIG(status), c.signal);
@@ -114,7 +114,7 @@ TEST(CrashRecorder, ChildrenDieByTheirSignalAndLeaveOneReportWithOurFrames) {
 
 TEST(CrashRecorder, RecordFileIsPrivate) {
     test::TempTree tree;
-    const auto folder = tree.path("Bralvik");
+    const auto folder = tree.path("kelvarin");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -151,13 +151,13 @@ TEST(CrashRecorder, RecordFileIsPrivate) {
 
 TEST(CrashRecorder, CleanExitAndBadRecordsLeaveNoReport) {
     test::TempTree tree;
-    const auto folder = tree.path("Bralvik");
+    const auto folder = tree.path("kelvarin");
     const int status = runRecordedChild(folder, [] {});
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    tree.text("Bralvik/crash-1-short.record", "not a record");
-    tree.file("Bralvik/crash-2-zeros.record", sizeof(void*) * 1000, '\0');
-    tree.text("Bralvik/notes.txt", "kept");
+    tree.text("kelvarin/crash-1-short.record", "not a record");
+    tree.file("kelvarin/crash-2-zeros.record", sizeof(void*) * 1000, '\0');
+    tree.text("kelvarin/notes.txt", "kept");
 
     EXPECT_TRUE(CrashRecordReader::collect(folder).empty());
     std::vector<std::string> left;
@@ -168,7 +168,7 @@ TEST(CrashRecorder, CleanExitAndBadRecordsLeaveNoReport) {
 
 TEST(CrashRecordReader, ARecordWithNamesThatAreNotUtf8BecomesAReportAndIsRemoved) {
     test::TempTree tree;
-    const auto folder = tree.folder("Bralvik");
+    const auto folder = tree.folder("kelvarin");
     auto record = std::make_unique<CrashRecord>();
     record->state = CrashRecord::State::crashed;
     record->signal = SIGSEGV;

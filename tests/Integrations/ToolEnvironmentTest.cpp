@@ -36,7 +36,7 @@ TEST(ToolEnvironment, ToolsSeeOnlyTheFixedVariables) {
 
 TEST(ToolWorkArea, WorkFoldersArePrivateFreshAndClearedAtStart) {
     test::TempTree tree;
-    const auto root = tree.path("state/Bralvik-tools");
+    const auto root = tree.path("state/kelvarin-tools");
     const auto area = openArea(root);
     struct stat info {};
     ASSERT_EQ(::stat(root.c_str(), &info), 0);
@@ -52,7 +52,7 @@ TEST(ToolWorkArea, WorkFoldersArePrivateFreshAndClearedAtStart) {
     ASSERT_EQ(::stat(context1->currentDirectory->c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-    tree.text("state/Bralvik-tools/" + context1->currentDirectory->filename().string() + "/.npmrc", "x");
+    tree.text("state/kelvarin-tools/" + context1->currentDirectory->filename().string() + "/.npmrc", "x");
     openArea(root);
     EXPECT_FALSE(std::filesystem::exists(*context1->currentDirectory));
     EXPECT_FALSE(std::filesystem::exists(*context2->currentDirectory));

@@ -68,7 +68,7 @@ TEST(HistoryBadInput, AReadOnlyFileIsRefusedWithEveryRowKept) {
 
 TEST(HistoryBadInput, AWriteInAFolderThatRefusesTheJournalIsReportedAndLosesNoRow) {
     TempTree tree(databaseParent());
-    const auto path = tree.path("Bralvik/history.sqlite");
+    const auto path = tree.path("kelvarin/history.sqlite");
     const auto session = fillAndClose(path);
     // The file and its lock belong to the unprivileged user, the folder does not: the file opens
     // read-write, but no write can make its rollback journal beside it.
@@ -111,17 +111,17 @@ TEST(HistoryBadInput, ASecondOwnerIsRefusedWhileTheFirstHoldsTheLock) {
 TEST(HistoryBadInput, AFolderThatCannotBeMadeIsReported) {
     TempTree tree(databaseParent());
     tree.text("blocker", "a file where the folder should be");
-    auto store = HistoryStore::open(tree.path("blocker/Bralvik/history.sqlite"));
+    auto store = HistoryStore::open(tree.path("blocker/kelvarin/history.sqlite"));
     ASSERT_FALSE(store.has_value());
     EXPECT_EQ(store.error().kind, Kind::folderUnavailable);
     EXPECT_EQ(store.error().error, ENOTDIR);
 }
 
 TEST(HistoryBadInput, DefaultLocationFollowsXdgDataHome) {
-    EXPECT_EQ(*HistoryStore::defaultPath("/data", "/home/u"), "/data/Bralvik/history.sqlite");
-    EXPECT_EQ(*HistoryStore::defaultPath(nullptr, "/home/u"), "/home/u/.local/share/Bralvik/history.sqlite");
+    EXPECT_EQ(*HistoryStore::defaultPath("/data", "/home/u"), "/data/kelvarin/history.sqlite");
+    EXPECT_EQ(*HistoryStore::defaultPath(nullptr, "/home/u"), "/home/u/.local/share/kelvarin/history.sqlite");
     EXPECT_EQ(*HistoryStore::defaultPath("relative", "/home/u"),
-              "/home/u/.local/share/Bralvik/history.sqlite");
+              "/home/u/.local/share/kelvarin/history.sqlite");
     EXPECT_EQ(HistoryStore::defaultPath(nullptr, nullptr).error().kind, Kind::noLocation);
 }
 

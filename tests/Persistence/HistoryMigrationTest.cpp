@@ -76,7 +76,7 @@ std::string schemaOf(const std::filesystem::path& path) {
 
 TEST(HistoryMigration, NewFileInAMissingFolderGetsAllSixMigrations) {
     TempTree tree(databaseParent());
-    const auto path = tree.path("Application Support/Bralvik/history.sqlite");
+    const auto path = tree.path("Application Support/kelvarin/history.sqlite");
     auto store = HistoryStore::open(path);
     ASSERT_TRUE(store.has_value());
     EXPECT_EQ(*HistoryStore::migrator().appliedMigrations((*store)->queue()), allMigrations);

@@ -65,7 +65,7 @@ TEST(Termination, SettingsSurviveSigtermDuringAScan) {
     const int status = child.signalAndWait(SIGTERM);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 
-    QFile file(QString::fromStdString((config.root() / "Bralvik/defaults.json").string()));
+    QFile file(QString::fromStdString((config.root() / "kelvarin/defaults.json").string()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);

@@ -27,7 +27,7 @@ TEST(SettingsStore, ReadsItsValuesAndFallsBackForMistypedOnes) {
     const std::string mistyped = R"({"scanning.ignoredFolders": ["/a", 3], "scanning.launchDisk": 1})";
     DefaultsFile wrong(mistyped);
     const SettingsStore fallback(*wrong.defaults);
-    EXPECT_TRUE(fallback.ignoredFolders().isEmpty());
+    EXPECT_EQ(fallback.ignoredFolders().paths, Paths{"/a"});
     EXPECT_EQ(fallback.launchDisk(), LaunchDisk::startup);
     EXPECT_EQ(fallback.developerPolicy(), InactivityPolicy{});
     // Starting up never rewrites what it could not read.

@@ -176,5 +176,38 @@ TEST(InactivityPolicyDefaults, RoundTripsAndDropsWhatIsNotADate) {
     EXPECT_EQ(InactivityPolicyDefaults::load(*UserDefaults::open(file.path)), changed);
 }
 
+TEST(UserDefaults, AnArrayDropsOnlyItsElementsThatAreNotText) {
+    test::testApplication();
+    struct Case {
+        const char* json;
+        std::optional<QStringList> read;
+    };
+    const Case cases[] = {
+        {.json = R"(["/a", 3, "/b"])", .read = QStringList{"/a", "/b"}},
+        {.json = R"([null, {"x": 1}, ["/c"], true, "/a"])", .read = QStringList{"/a"}},
+        {.json = R"([7])", .read = QStringList{}},
+        {.json = R"([])", .read = QStringList{}},
+        {.json = R"("/a")", .read = std::nullopt},
+        {.json = R"({"/a": 1})", .read = std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        DefaultsFile file(std::string(R"({"developer.ignoredFolders": )") + c.json + "}");
+        EXPECT_EQ(UserDefaults::stringArray(*file.defaults, SettingsKeys::ignoredProjects), c.read);
+    }
+}
+
+TEST(InactivityPolicyDefaults, ASaveKeepsTheGoodElementsOfAnArrayWithABadOne) {
+    test::testApplication();
+    DefaultsFile file(R"({"developer.ignoredFolders": ["/p/a", 3, "/p/b"]})");
+    InactivityPolicy policy = InactivityPolicyDefaults::load(*file.defaults);
+    EXPECT_EQ(policy.ignored, (std::vector<std::string>{"/p/a", "/p/b"}));
+    policy.days = 12;
+    InactivityPolicyDefaults::save(policy, *file.defaults);
+    file.defaults->sync();
+    EXPECT_EQ(UserDefaults::stringArray(*UserDefaults::open(file.path), SettingsKeys::ignoredProjects),
+              (QStringList{"/p/a", "/p/b"}));
+}
+
 } // namespace
 } // namespace kelvarin

@@ -411,7 +411,7 @@ TEST(RootQuit, ReviewListSavedOnSigterm) {
     QFile list(QString::fromStdString(saved));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly)) << "the pending Review list was not written";
     EXPECT_EQ(list.readAll(), "pending list");
-    QFile file(QString::fromStdString((config.root() / "Bralvik/defaults.json").string()));
+    QFile file(QString::fromStdString((config.root() / "kelvarin/defaults.json").string()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 namespace kelvarin {
@@ -240,13 +241,21 @@ TEST_F(TrashModelTest, PutsBackThroughRecoveryThenReadsAgainAndLeavesOtherItemsA
     EXPECT_EQ(recovery.ids, std::vector<Uuid>{unknown.id});
     EXPECT_EQ(events, (std::vector<std::string>{"put back", "recovery", "read"}));
 
-    // A row past the end, as the others' list is never put back from.
-    events.clear();
-    model.putBack(99);
-    settle();
-    EXPECT_TRUE(events.empty());
-    EXPECT_EQ(recovery.ids.size(), 1u);
     EXPECT_EQ(model.recovery(), &recovery);
+}
+
+TEST_F(TrashModelTest, ARowThatIsNotThereIsNeverPutBack) {
+    load(snapshotOf({entry("ours", 30, owner("ours")), entry("theirs", 10)}));
+    // Past the end (the others' list is never put back from), and before the first row, which the
+    // views pass while a row is being removed.
+    for (const int row : {99, -1, -2, std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE(row);
+        events.clear();
+        model.putBackRow(row);
+        settle();
+        EXPECT_TRUE(events.empty());
+        EXPECT_TRUE(recovery.ids.empty());
+    }
 }
 
 TEST(TrashModelHistory, AHistoryThatCannotBeOpenedFailsTheReadAndKeepsEveryItemOfADeletion) {

@@ -320,7 +320,7 @@ TEST(NetworkCrashTransport, FollowsNoRedirect) {
 TEST(CrashReporter, NextStartTurnsACrashedChildsRecordIntoOneReport) {
     ReporterFixture f;
     test::TempTree tree;
-    const auto folder = tree.path("state/Bralvik");
+    const auto folder = tree.path("state/kelvarin");
     const pid_t child = ::fork();
     if (child == 0) {
         const rlimit noCore{0, 0};
