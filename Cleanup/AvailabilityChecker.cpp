@@ -2,6 +2,7 @@
 
 #include "Cleanup/CleanupReason.h"
 #include "Cleanup/GroupPace.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 
 namespace kelvarin {
 
@@ -28,6 +29,9 @@ HistoryResult<AvailabilityChecker::Changes> AvailabilityChecker::check(double no
                 if ((*copy)->identity == item.identity)
                     return;
                 reason = Code::trashCopyChanged;
+            } else {
+                // A put back stopped between its rename and the info's removal.
+                SystemTrash::removeOrphanInfo(*item.trashPath, locator.environment);
             }
             const auto original = reader.measure(item.originalPath);
             if (original && *original && (*original)->identity == item.identity)

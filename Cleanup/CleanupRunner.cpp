@@ -155,9 +155,10 @@ HistoryResult<ItemResult> CleanupRunner::recordWithoutActing(const ReviewItem& i
     return result;
 }
 
-std::pair<ItemOutcome, std::optional<CleanupReason>> CleanupRunner::trash(const std::string& path,
-                                                                          const FileIdentity& identity) {
-    auto moved = mover.move(path, identity);
+std::pair<ItemOutcome, std::optional<CleanupReason>>
+CleanupRunner::trash(const std::string& path, const FileIdentity& identity,
+                     const std::optional<CheckedStamp>& stamp) {
+    auto moved = mover.move(path, identity, stamp);
     if (!moved) {
         const CleanupReason reason{Code::trashFailed, moved.error().message};
         return {ItemOutcome::failed(reason.description()), reason};
@@ -170,12 +171,11 @@ std::pair<ItemOutcome, std::optional<CleanupReason>> CleanupRunner::trash(const 
     return {ItemOutcome::unknown(reason.description()), reason};
 }
 
-HistoryResult<void>
-CleanupRunner::moveCompanions(const std::vector<std::pair<const ReviewItem*, HistoryItem>>& owners) {
+HistoryResult<void> CleanupRunner::moveCompanions(const std::vector<CompanionMove>& owners) {
     if (owners.empty())
         return {};
     std::vector<NewHistoryRow> rows;
-    for (const auto& [item, stored] : owners) {
+    for (const auto& [item, stored, stamp] : owners) {
         const KeptCopy& companion = *item->companion;
         NewHistoryItem record = newHistoryItem(*item);
         record.originalPath = companion.path;
@@ -185,13 +185,14 @@ CleanupRunner::moveCompanions(const std::vector<std::pair<const ReviewItem*, His
         record.object.reset();
         rows.push_back({std::move(record), std::nullopt, {}});
     }
-    auto added = store.addItems(rows, owners.front().second.sessionID, now());
+    auto added = store.addItems(rows, owners.front().stored.sessionID, now());
     if (!added)
         return std::unexpected(added.error());
     std::vector<OutcomeUpdate> outcomes;
     for (std::size_t i = 0; i < owners.size(); ++i) {
-        const KeptCopy& companion = *owners[i].first->companion;
-        outcomes.push_back({(*added)[i].id, trash(companion.path, companion.identity).first});
+        const KeptCopy& companion = *owners[i].item->companion;
+        outcomes.push_back(
+            {(*added)[i].id, trash(companion.path, companion.identity, owners[i].stamp).first});
     }
     if (auto recorded = store.recordOutcomes(outcomes, now()); !recorded)
         return std::unexpected(recorded.error());
@@ -219,6 +220,9 @@ struct CleanupRunner::MovedGroup {
     struct Turn {
         const ReviewItem* item;
         std::optional<CleanupReason> refused; // the re-check's reason not to act now
+        // Read right before the re-check, so the move refuses anything that changed after it.
+        std::optional<CheckedStamp> stamp;
+        std::optional<CheckedStamp> companionStamp;
     };
     std::vector<Turn> turns;
     std::vector<HistoryItem> stored; // as added, in the order of `turns`
@@ -237,18 +241,18 @@ HistoryResult<void> CleanupRunner::finishGroup(MovedGroup& group, std::vector<Hi
                                                const Deliver& deliver) {
     auto& turns = group.turns;
     auto& stored = group.stored;
-    std::vector<std::pair<const ReviewItem*, HistoryItem>> owners;
+    std::vector<CompanionMove> owners;
     for (std::size_t i = 0, k = 0; i < turns.size(); ++i) {
         if (turns[i].refused)
             continue;
         stored[i] = std::move(recorded[k++]);
         if (stored[i].status == ItemStatus::trashed && turns[i].item->companion)
-            owners.emplace_back(turns[i].item, stored[i]);
+            owners.push_back({turns[i].item, stored[i], turns[i].companionStamp});
     }
     const auto companions = moveCompanions(owners);
     for (std::size_t i = 0; i < turns.size(); ++i) {
         // A failed companion write stops the run before its item's result, as it would have alone.
-        if (!companions && turns[i].item == owners.front().first)
+        if (!companions && turns[i].item == owners.front().item)
             return companions;
         deliver(resultOf(*turns[i].item, stored[i], std::move(group.reasons[i])));
     }
@@ -295,7 +299,11 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
         const ReviewItem& item = ordered[next];
         if (pace.full(turns.size(), moving) || footprint.reaches(item))
             break;
-        MovedGroup::Turn turn{&item, checker.check(item, running).reason()};
+        MovedGroup::Turn turn{&item, std::nullopt, CheckedStamp::read(item.path()),
+                              item.companion ? CheckedStamp::read(item.companion->path) : std::nullopt};
+        turn.refused = checker.check(item, running).reason();
+        if (!turn.refused && !turn.stamp)
+            turn.refused = Revalidation::of(Revalidation::Kind::missing).reason();
         if (!turn.refused) {
             footprint.add(item);
             ++moving;
@@ -346,7 +354,7 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
                 {group.stored[i].id, ItemOutcome::skipped(group.reasons[i]->description())});
             continue;
         }
-        auto [outcome, reason] = trash(item.url.path, item.fileIdentity);
+        auto [outcome, reason] = trash(item.url.path, item.fileIdentity, turns[i].stamp);
         ++acted;
         group.reasons[i] = std::move(reason);
         group.outcomes.push_back({group.stored[i].id, std::move(outcome)});

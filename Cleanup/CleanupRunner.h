@@ -62,6 +62,12 @@ struct CleanupRunner {
 private:
     using Deliver = std::function<void(ItemResult)>;
     struct MovedGroup;
+    // A moved item whose companion follows it, with the companion's stamp from before the re-check.
+    struct CompanionMove {
+        const ReviewItem* item;
+        HistoryItem stored;
+        std::optional<CheckedStamp> stamp;
+    };
     // Re-checks, records and moves the plain items from `next` on that fit one group, advancing
     // `next` past them. Their intents share one commit with the outcomes of the group `moved`
     // before, whose results are then delivered; this group's outcomes wait in `moved` for the next
@@ -80,10 +86,10 @@ private:
                                         const HistorySession& session, const Deliver& deliver);
     // Moves the companions of the group's trashed items, each after its item, with its own intent
     // and outcome.
-    HistoryResult<void> moveCompanions(const std::vector<std::pair<const ReviewItem*, HistoryItem>>& owners);
+    HistoryResult<void> moveCompanions(const std::vector<CompanionMove>& owners);
     // The outcome of asking the mover, with the reason the result carries.
-    std::pair<ItemOutcome, std::optional<CleanupReason>> trash(const std::string& path,
-                                                               const FileIdentity& identity);
+    std::pair<ItemOutcome, std::optional<CleanupReason>>
+    trash(const std::string& path, const FileIdentity& identity, const std::optional<CheckedStamp>& stamp);
 };
 
 } // namespace kelvarin

@@ -2,6 +2,7 @@
 
 #include "Cleanup/CleanupReason.h"
 #include "Cleanup/GroupPace.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 
 #include <set>
 
@@ -69,11 +70,15 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
                 return;
             }
             const bool stillThere = *copy && (*copy)->identity == item.identity;
-            if (stillThere)
+            if (stillThere) {
                 notDeleted.push_back(
                     {item.id, std::string(name(CleanupReason::Code::interruptedNotDeleted))});
-            else
+            } else {
                 deleted.push_back(item.id);
+                // A removal stopped before the info's.
+                if (!*copy)
+                    SystemTrash::removeOrphanInfo(*item.trashPath, locator.environment);
+            }
             wasDeleted.push_back(!stillThere);
         });
         auto trashed = store.markTrashed(notDeleted, now);

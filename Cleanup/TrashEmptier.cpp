@@ -5,6 +5,7 @@
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 #include "FileSystemPrimitives/SystemErase.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
@@ -61,7 +62,8 @@ TrashEmptier::Outcome TrashEmptier::check(const Uuid& id, const HistoryResult<Hi
         return kept(item, Code::notTrashed);
     if (!locator.isMounted(item.identity.volumeUUID))
         return kept(item, Code::trashCopyMissing);
-    const std::string& trashPath = *item.trashPath;
+    // Older rows kept the Trash path as the environment spelled it ("//", "/./"): the same path.
+    const std::string trashPath = normalizedPath(*item.trashPath);
     if (!isInTrash(trashPath))
         return kept(item, Code::outsideTrash, trashPath);
     const auto copy = checkTrashCopy(item, trashPath, reader);

@@ -1,6 +1,7 @@
 #include "Cleanup/TrashListedEraser.h"
 
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 #include "FileSystemPrimitives/SystemErase.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
@@ -27,9 +28,15 @@ bool sameFolder(int a, int b) {
 
 } // namespace
 
-std::expected<void, FileManagerError> TrashListedEraser::erase(const std::string& path, const FileIdentity&) {
+std::expected<void, FileManagerError> TrashListedEraser::erase(const std::string& given,
+                                                               const FileIdentity& recorded) {
+    // The page lists its entries written plainly; a history path may hold "//" or a trailing "/".
+    const std::string path = normalizedPath(given);
     const auto listed = listed_.find(path);
     if (listed == listed_.end())
+        return refused(notListed);
+    // The history's item is the listed entry only when it is the same file as well.
+    if (!recorded.volumeUUID.empty() && !recorded.isSameFile(listed->second))
         return refused(notListed);
     const fs::path item(path);
     const std::string name = item.filename().string();

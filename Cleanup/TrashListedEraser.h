@@ -24,8 +24,11 @@ public:
                       TrashEnvironment environment)
         : listed_(std::move(listed)), reader_(std::move(reader)), environment_(std::move(environment)) {}
 
-    // Judges by the listed identity, which the page measured, not by the history's.
-    std::expected<void, FileManagerError> erase(const std::string& path, const FileIdentity&) override;
+    // Looks the path up written plainly, and refuses an entry that is not the same file as the
+    // history's item (when one is given); then judges by the listed identity, which the page
+    // measured, not by the history's.
+    std::expected<void, FileManagerError> erase(const std::string& path,
+                                                const FileIdentity& recorded) override;
     std::expected<void, FileManagerError> erase(const std::string& path) { return erase(path, {}); }
 
 private:

@@ -9,10 +9,16 @@ namespace {
 
 // The item found through its held folder against the identity the checks measured. A folder's
 // recorded size and date are those of its contents, so its own date may only be older.
-SystemTrash::ItemCheck recognises(const std::optional<FileIdentity>& expected) {
-    if (!expected)
+SystemTrash::ItemCheck recognises(const std::optional<FileIdentity>& expected,
+                                  const std::optional<CheckedStamp>& stamp = std::nullopt) {
+    if (!expected && !stamp)
         return {};
-    return [identity = *expected](const struct stat& found) {
+    return [expected, stamp](const struct stat& found) {
+        if (stamp && !stamp->matches(found))
+            return false;
+        if (!expected)
+            return true;
+        const FileIdentity& identity = *expected;
         if (found.st_ino != identity.inode)
             return false;
         const double date = ItemDate::fromTimespec(found.st_mtim.tv_sec, found.st_mtim.tv_nsec);
@@ -25,9 +31,22 @@ SystemTrash::ItemCheck recognises(const std::optional<FileIdentity>& expected) {
 
 } // namespace
 
+std::optional<CheckedStamp> CheckedStamp::read(const std::string& path) {
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) != 0)
+        return std::nullopt;
+    return CheckedStamp{facts.st_dev, facts.st_ino, facts.st_ctim};
+}
+
+bool CheckedStamp::matches(const struct stat& found) const {
+    return found.st_dev == device && found.st_ino == inode && found.st_ctim.tv_sec == changeTime.tv_sec &&
+           found.st_ctim.tv_nsec == changeTime.tv_nsec;
+}
+
 std::expected<std::optional<std::string>, FileManagerError>
-SystemTrashMover::move(const std::string& path, const std::optional<FileIdentity>& expected) {
-    auto moved = SystemTrash::moveToTrash(path, environment_, recognises(expected));
+SystemTrashMover::move(const std::string& path, const std::optional<FileIdentity>& expected,
+                       const std::optional<CheckedStamp>& stamp) {
+    auto moved = SystemTrash::moveToTrash(path, environment_, recognises(expected, stamp));
     if (!moved)
         return std::unexpected(moved.error());
     return std::optional<std::string>(moved->string());

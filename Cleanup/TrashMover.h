@@ -4,6 +4,9 @@
 #include "FileSystemPrimitives/TrashEnvironment.h"
 #include "Persistence/FileIdentity.h"
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <expected>
 #include <optional>
 #include <string>
@@ -21,15 +24,30 @@ struct PutBackError {
     }
 };
 
+// The item's own device, file number and change time, read right before its re-check. Nothing can
+// set a change time back, so a replacement made after that moment shows here even when it took the
+// same file number, size and date, and so does another file system mounted over its folder.
+struct CheckedStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changeTime{};
+
+    // None when nothing can be read at the path; a link is read as itself.
+    static std::optional<CheckedStamp> read(const std::string& path);
+    bool matches(const struct stat& found) const;
+};
+
 // The one seam between the cleanup and the Trash.
 class TrashMover {
 public:
     virtual ~TrashMover() = default;
     // Moves the item to the Trash by rename and answers where it landed, when that is known. An
     // item that is no longer the `expected` one (file number, and for anything but a folder its
-    // size and date) is refused, not moved.
+    // size and date) is refused, not moved, and so is one whose device, file number or change
+    // time differ from the `stamp` read before its re-check.
     virtual std::expected<std::optional<std::string>, FileManagerError>
-    move(const std::string& path, const std::optional<FileIdentity>& expected) = 0;
+    move(const std::string& path, const std::optional<FileIdentity>& expected,
+         const std::optional<CheckedStamp>& stamp) = 0;
     // Renames the copy back from the Trash without ever replacing what is at `to`. A copy that is
     // not directly in a Trash folder of the user, or not the `expected` one, is not moved.
     virtual std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
@@ -43,7 +61,8 @@ public:
     explicit SystemTrashMover(TrashEnvironment environment) : environment_(std::move(environment)) {}
 
     std::expected<std::optional<std::string>, FileManagerError>
-    move(const std::string& path, const std::optional<FileIdentity>& expected) override;
+    move(const std::string& path, const std::optional<FileIdentity>& expected,
+         const std::optional<CheckedStamp>& stamp) override;
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
                                               const std::optional<FileIdentity>& expected) override;
 

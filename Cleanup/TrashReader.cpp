@@ -199,6 +199,22 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> byInode;
     for (std::size_t i = 0; i < candidates.size(); ++i)
         byInode[candidates[i]->identity.inode].push_back(i);
+    // An entry is ours only at the path the history gave it: another client's hard link of our
+    // item has its volume, number, size and date, but not its path.
+    std::vector<std::string> recordedPaths;
+    recordedPaths.reserve(candidates.size());
+    for (const HistoryItem* item : candidates)
+        recordedPaths.push_back(normalFolder(*item->trashPath));
+    std::vector<bool> atRecordedPath(candidates.size(), false);
+    // A copy renamed inside the Trash is still ours, but an entry elsewhere never is while the
+    // recorded path holds one, nor when it shares its file with another name.
+    const auto owns = [&](std::size_t index, const Probe& probe) {
+        if (candidates[index]->identity != probe.measured->identity)
+            return false;
+        if (recordedPaths[index] == probe.folder->volume.trashPath + "/" + probe.item->name)
+            return true;
+        return !atRecordedPath[index] && !probe.measured->hasHardLinks;
+    };
 
     // Listed: every folder's entries, examined and in name order.
     auto start = std::chrono::steady_clock::now();
@@ -256,12 +272,15 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
             const auto sameInode = byInode.find(item->fileID);
             if (sameInode == byInode.end())
                 continue;
-            const std::optional<std::string> uuid =
-                sameVolume(*item, folder.volume.trashPath + "/" + item->name);
+            const std::string path = folder.volume.trashPath + "/" + item->name;
+            const std::optional<std::string> uuid = sameVolume(*item, path);
             Probe probe{&folder, item, {}, std::nullopt, std::nullopt};
             for (const std::size_t index : sameInode->second) {
-                if (uuid && candidates[index]->identity.volumeUUID == *uuid)
+                if (uuid && candidates[index]->identity.volumeUUID == *uuid) {
                     probe.owners.push_back(index);
+                    if (recordedPaths[index] == path)
+                        atRecordedPath[index] = true;
+                }
             }
             if (!probe.owners.empty())
                 probes.push_back(std::move(probe));
@@ -297,7 +316,7 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
             continue;
         probed.emplace(probe.item, &probe);
         for (const std::size_t index : probe.owners) {
-            if (candidates[index]->identity == probe.measured->identity) {
+            if (owns(index, probe)) {
                 matched[index] = true;
                 break;
             }
@@ -340,7 +359,7 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
                     const Probe& probe = *found->second;
                     entry.isDirectory = probe.measured->isDirectory;
                     for (const std::size_t index : probe.owners) {
-                        if (candidates[index]->identity == probe.measured->identity) {
+                        if (owns(index, probe)) {
                             entry.owner = *candidates[index];
                             break;
                         }

@@ -1,4 +1,5 @@
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 
 #include "FileSystemPrimitives/WholeFile.h"
 
@@ -63,14 +64,14 @@ bool isUserTemporaryPath(std::string_view path) {
 
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-        return home;
+        return normalizedPath(home);
     // The reentrant form: this may run on any thread.
     passwd entry{};
     passwd* found = nullptr;
     std::vector<char> buffer(16384);
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
         found->pw_dir != nullptr && found->pw_dir[0] == '/')
-        return found->pw_dir;
+        return normalizedPath(found->pw_dir);
     return {};
 }
 
@@ -81,11 +82,11 @@ std::string homeFolderOrRoot() {
 
 std::string baseFolder(const char* variable, std::string_view underHome) {
     if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/')
-        return value;
+        return normalizedPath(value);
     const std::string home = homeFolder();
     if (home.empty())
         return {};
-    return home + "/" + std::string(underHome);
+    return normalizedPath(home + "/" + std::string(underHome));
 }
 
 std::optional<std::string> downloadFolderIn(std::string_view userDirs, std::string_view home) {

@@ -24,14 +24,15 @@ std::optional<std::string> temporaryDirectory();
 bool isUserTemporaryPath(std::string_view path);
 
 // $HOME when it is an absolute path, else this user's home in the password database; empty when
-// neither is known.
+// neither is known. Written plainly (normalizedPath): every path built on it, such as the Trash
+// paths the history records, then compares equal to the same path read back from the disk.
 std::string homeFolder();
 // The home folder, or "/" when none is known: rules, labels and tools always need one.
 std::string homeFolderOrRoot();
 
 // An XDG base folder: the variable's value when it is an absolute path (a relative one is
 // ignored, as the base-directory convention says), else `underHome` inside the home folder;
-// empty when neither is known.
+// empty when neither is known. Written plainly, as the home folder is.
 std::string baseFolder(const char* variable, std::string_view underHome);
 
 // The download folder that `userDirs` (the text of user-dirs.dirs) names for `home`: an absolute

@@ -1,10 +1,12 @@
 #include "FileSystemPrimitives/SystemErase.h"
 
+#include "FileSystemPrimitives/MountInfo.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -59,7 +61,27 @@ std::optional<FileManagerError> startReading(Level& level, UniqueFd fd) {
     return std::nullopt;
 }
 
-std::expected<void, FileManagerError> removeFolder(int parent, const std::string& name, dev_t device) {
+// A file system mounted anywhere below the folder held by `fd`. The walk would stop at it, but only
+// after removing whatever it met first; knowing beforehand keeps the whole item as it was.
+bool holdsMountPoint(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
+        return false;
+    std::string prefix(buffer, static_cast<std::size_t>(length));
+    if (!prefix.ends_with('/'))
+        prefix.push_back('/');
+    for (const auto& mount : MountInfo::readOwn()) {
+        if (mount.mountPoint.size() > prefix.size() && mount.mountPoint.starts_with(prefix))
+            return true;
+    }
+    return false;
+}
+
+// Removes the folder `name` in `parent` while it is still the one examined (`device`, `inode`).
+std::expected<void, FileManagerError> removeFolder(int parent, const std::string& name, dev_t device,
+                                                   ino_t inode) {
     std::vector<Level> stack;
     std::size_t firstOpen = 0; // levels below this index have no stream
     // Opens a folder below `at` without following a link and starts reading it.
@@ -73,6 +95,11 @@ std::expected<void, FileManagerError> removeFolder(int parent, const std::string
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0)
             return FileManagerError::fromErrno(errno);
+        // The item itself is reopened by name: another folder put in its place is not it.
+        if (stack.empty() && st.st_ino != inode)
+            return FileManagerError::fromErrno(EEXIST);
+        if (stack.empty() && holdsMountPoint(fd.get()))
+            return FileManagerError::make(FileManagerError::Kind::otherVolume, EXDEV, mountedInside);
         Level level{FolderStream(), child, st.st_dev, st.st_ino};
         if (auto failure = startReading(level, std::move(fd)))
             return failure;
@@ -198,7 +225,7 @@ std::expected<void, FileManagerError> removeItemIn(int parent, const std::string
     if (isExpected && !isExpected(st))
         return std::unexpected(FileManagerError::fromErrno(EEXIST));
     if (S_ISDIR(st.st_mode)) {
-        if (auto removed = removeFolder(parent, name, st.st_dev); !removed)
+        if (auto removed = removeFolder(parent, name, st.st_dev, st.st_ino); !removed)
             return removed;
     } else if (::unlinkat(parent, name.c_str(), 0) != 0) {
         return std::unexpected(FileManagerError::fromErrno(errno));

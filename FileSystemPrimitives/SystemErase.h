@@ -14,8 +14,11 @@ struct stat;
 namespace kelvarin::SystemErase {
 
 // Removes the item, a folder with everything in it. Links are removed, never followed, and the
-// walk stays on the item's own file system: a folder mounted inside stops it with an error
-// before anything below that folder is touched. An item in a Trash loses its trash info too.
+// walk stays on the item's own file system: a folder with another file system mounted anywhere
+// inside is refused whole (`mountedInside`) before anything is touched, and one mounted meanwhile
+// stops the walk at it. An item in a Trash loses its trash info too.
+inline constexpr const char* mountedInside = "Another file system is mounted inside the item.";
+
 std::expected<void, FileManagerError> removeItem(const std::filesystem::path& item);
 std::expected<void, FileManagerError> removeItem(const std::filesystem::path& item,
                                                  const TrashEnvironment& environment);

@@ -847,6 +847,22 @@ bool removeTrashInfo(const fs::path& trashedItem, const TrashEnvironment& enviro
     return entry && removeInfoOf(*entry, environment.uid);
 }
 
+bool removeOrphanInfo(const fs::path& trashedItem, const TrashEnvironment& environment) {
+    const auto entry = trashEntry(trashedItem, environment);
+    if (!entry)
+        return false;
+    if (!entry->trash().files)
+        entry->trash().files = openFolderAt(entry->trash().folder.get(), "files", O_PATH);
+    const int files = entry->trash().files.get();
+    if (files < 0 || !ownedFolderOn(files, environment.uid, entry->device()))
+        return false;
+    // While the info lives nobody else takes its name, so an absent item is ours for good.
+    struct stat st {};
+    if (::fstatat(files, entry->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        return false;
+    return removeInfoOf(*entry, environment.uid);
+}
+
 std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
                                                         const std::string& destination) {
     return moveExclusively(source, destination, TrashEnvironment::current());

@@ -96,6 +96,11 @@ bool isDirectlyInTrash(const std::filesystem::path& item, const TrashEnvironment
 // not in a Trash of this user or has no trash info.
 bool removeTrashInfo(const std::filesystem::path& trashedItem, const TrashEnvironment& environment);
 
+// Removes the trash info of an item of a Trash's files/ folder that is no longer there: what a stop
+// between the two steps of a move, a put back or a removal for good leaves behind. False when the
+// item is there, or is not in a Trash of this user, or has no trash info.
+bool removeOrphanInfo(const std::filesystem::path& trashedItem, const TrashEnvironment& environment);
+
 // The Path= value of a trash info: every byte but the unreserved URL characters and '/' as %XX.
 std::string encodeTrashInfoPath(std::string_view path);
 // A whole trash info file for `path` trashed at `deletionTime` (local time, as the format asks).

@@ -56,8 +56,9 @@ struct TimedMover final : TrashMover {
         return result;
     }
     std::expected<std::optional<std::string>, FileManagerError>
-    move(const std::string& path, const std::optional<FileIdentity>& expected) override {
-        return timed([&] { return inner.move(path, expected); });
+    move(const std::string& path, const std::optional<FileIdentity>& expected,
+         const std::optional<CheckedStamp>& stamp) override {
+        return timed([&] { return inner.move(path, expected, stamp); });
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
                                               const std::optional<FileIdentity>& expected) override {

@@ -29,9 +29,10 @@ class ReportingMover final : public TrashMover {
 public:
     ReportingMover(TrashEnvironment environment, int pipe) : real_(std::move(environment)), pipe_(pipe) {}
     std::expected<std::optional<std::string>, FileManagerError>
-    move(const std::string& path, const std::optional<FileIdentity>& expected) override {
+    move(const std::string& path, const std::optional<FileIdentity>& expected,
+         const std::optional<CheckedStamp>& stamp) override {
         report();
-        return real_.move(path, expected);
+        return real_.move(path, expected, stamp);
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
                                               const std::optional<FileIdentity>& expected) override {

@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/SystemTrash.h"
 
+#include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -27,9 +28,10 @@ public:
     InterferingMover(TrashEnvironment environment, std::function<void()> interfere)
         : real_(std::move(environment)), interfere_(std::move(interfere)) {}
     std::expected<std::optional<std::string>, FileManagerError>
-    move(const std::string& path, const std::optional<FileIdentity>& expected) override {
+    move(const std::string& path, const std::optional<FileIdentity>& expected,
+         const std::optional<CheckedStamp>& stamp) override {
         interfere_();
-        return real_.move(path, expected);
+        return real_.move(path, expected, stamp);
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
                                               const std::optional<FileIdentity>& expected) override {
@@ -40,6 +42,21 @@ private:
     SystemTrashMover real_;
     std::function<void()> interfere_;
 };
+
+// Edits `path` in place and sets its modification time back, as `touch -r` or `cp -p` would; the
+// edit is repeated until the kernel's coarse clock has moved, so it shows in the change time.
+void editKeepingDate(const fs::path& path, std::string_view contents) {
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    struct stat after {};
+    do {
+        std::ofstream(path, std::ios::trunc) << contents;
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+             after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+}
 
 } // namespace
 
@@ -249,6 +266,7 @@ TEST_F(CleanupRunnerTest, AnItemThatChangedAfterItsCheckIsNotMoved) {
              fs::remove(p);
              std::ofstream(p) << "theirs";
          }},
+        {"it was edited keeping its size and date", [](const fs::path& p) { editKeepingDate(p, "MINE"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,6 +282,34 @@ TEST_F(CleanupRunnerTest, AnItemThatChangedAfterItsCheckIsNotMoved) {
         EXPECT_TRUE(isPresent(item));
         EXPECT_FALSE(isPresent(trashFiles() / "a.txt"));
     }
+}
+
+TEST_F(CleanupRunnerTest, TheMoverRefusesAnItemUnlikeItsStamp) {
+    // Another device is what a folder mounted over the item's own looks like, even where the file
+    // number, size and date agree.
+    struct Case {
+        const char* name;
+        std::function<void(CheckedStamp&)> alter;
+    };
+    const Case cases[] = {
+        {"another device", [](CheckedStamp& s) { ++s.device; }},
+        {"another file number", [](CheckedStamp& s) { ++s.inode; }},
+        {"a later change time", [](CheckedStamp& s) { ++s.changeTime.tv_nsec; }},
+    };
+    SystemTrashMover mover(environment());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto item = tree.text("work/a.txt", "mine");
+        auto stamp = CheckedStamp::read(item);
+        ASSERT_TRUE(stamp);
+        c.alter(*stamp);
+        const auto moved = mover.move(item, itemAt(item).fileIdentity, stamp);
+        EXPECT_FALSE(moved);
+        EXPECT_TRUE(isPresent(item));
+    }
+    const auto item = tree.text("work/a.txt", "mine");
+    EXPECT_TRUE(mover.move(item, itemAt(item).fileIdentity, CheckedStamp::read(item)));
+    EXPECT_FALSE(isPresent(item));
 }
 
 TEST_F(CleanupRunnerTest, ALinkSwappedInAfterTheCheckIsNeverFollowed) {

@@ -1,5 +1,6 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
+#include "Cleanup/AvailabilityChecker.h"
 #include "Cleanup/PendingResolver.h"
 
 #include <signal.h>
@@ -25,11 +26,12 @@ public:
     KillingMover(TrashEnvironment environment, KillPoint point)
         : real_(std::move(environment)), point_(point) {}
     std::expected<std::optional<std::string>, FileManagerError>
-    move(const std::string& path, const std::optional<FileIdentity>& expected) override {
+    move(const std::string& path, const std::optional<FileIdentity>& expected,
+         const std::optional<CheckedStamp>& stamp) override {
         const bool third = ++moves_ == 3;
         if (third && point_ == KillPoint::afterIntentBeforeMove)
             ::raise(SIGKILL);
-        auto moved = real_.move(path, expected);
+        auto moved = real_.move(path, expected, stamp);
         if (third && point_ == KillPoint::afterMoveBeforeOutcome)
             ::raise(SIGKILL);
         return moved;
@@ -179,6 +181,33 @@ TEST_F(PendingResolverTest, AnInterruptedDeletionIsSettledFromTheTrash) {
     EXPECT_EQ(resolution->resolved[0].reason, "interruptedNotDeleted");
     EXPECT_EQ(resolution->resolved[1].status, ItemStatus::deleted);
     EXPECT_EQ(resolution->resolved[2].status, ItemStatus::deleted);
+    // The removal stopped before the info's: only the info of an item no longer there goes.
+    const auto infoOf = [&](std::size_t i) {
+        return trashInfo() / (fs::path(*results[i].trashPath).filename().string() + ".trashinfo");
+    };
+    EXPECT_TRUE(isPresent(infoOf(0)));
+    EXPECT_FALSE(isPresent(infoOf(1)));
+    EXPECT_TRUE(isPresent(infoOf(2)));
+}
+
+TEST_F(PendingResolverTest, APutBackStoppedBeforeItsInfoWentLeavesNoInfo) {
+    SystemTrashMover mover(environment());
+    const auto original = tree.text("docs/back", "back");
+    const auto result =
+        runner(mover).run({itemAt(original)}, [] { return std::vector<RunningApplication>{}; }, {}, {});
+    const auto& results = result.as<CleanupRunResult::Finished>()->report.results;
+    ASSERT_EQ(results.size(), 1u);
+    // The put back's rename happened; the info and the history's record did not.
+    fs::rename(*results[0].trashPath, original);
+    // Another client's info without its item, under a name our history never gave.
+    const fs::path theirs = trashInfo() / "theirs.trashinfo";
+    std::ofstream(theirs) << "[Trash Info]\nPath=/elsewhere/theirs\n";
+
+    const auto changes = AvailabilityChecker{*store, FileIdentityReader{}, locator()}.check(tick());
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(changes->restoredOutside.size(), 1u);
+    EXPECT_FALSE(isPresent(trashInfo() / "back.trashinfo"));
+    EXPECT_TRUE(isPresent(theirs));
 }
 
 TEST_F(PendingResolverTest, AnItemOnAVolumeNotMountedKeepsItsSessionOpen) {

@@ -3,6 +3,7 @@
 #include "Cleanup/TrashEmptier.h"
 #include "Cleanup/TrashListedEraser.h"
 #include "Cleanup/TrashReader.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
 #include <fcntl.h>
@@ -438,6 +439,53 @@ TEST_F(TrashDeletion, DeletesOursAndLeavesAnotherClientsTwinByteIdentical) {
     EXPECT_EQ(contentsOf(theirs), "twelve bytes");
     EXPECT_EQ(contentsOf(trashInfo() / "report.txt_1.trashinfo"), theirInfo);
     EXPECT_EQ(store->item(items[0].id)->status, ItemStatus::deleted);
+}
+
+TEST_F(TrashDeletion, DeletesOursWhenTheDataFolderIsNotWrittenPlainly) {
+    // The history keeps the Trash path as the mover built it; the page lists its folders plainly.
+    for (const char* spelling : {"data//", "./data", "data/."}) {
+        SCOPED_TRACE(spelling);
+        TrashEnvironment odd = environment();
+        odd.dataHome = tree.root().string() + "/" + spelling;
+        SystemTrashMover mover(odd);
+        const auto moved = runner(mover).run({itemAt(tree.text("docs/a.txt", "mine"))},
+                                             [] { return std::vector<RunningApplication>{}; }, {}, {});
+        ASSERT_TRUE(moved.as<CleanupRunResult::Finished>());
+        const auto items = *store->itemsInTrash();
+        ASSERT_EQ(items.size(), 1u);
+        ASSERT_NE(*items[0].trashPath, normalizedPath(*items[0].trashPath)) << "the path is plain";
+
+        const TrashSnapshot snapshot = reader().read(items);
+        TrashListedEraser eraser(listed(snapshot), FileIdentityReader{}, environment());
+        const auto report = TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}.deleteForGood(
+            {items[0].id}, tick());
+        EXPECT_EQ(report.deleted.size(), 1u);
+        EXPECT_FALSE(isPresent(*items[0].trashPath));
+        EXPECT_FALSE(isPresent(trashInfo() / "a.txt.trashinfo"));
+    }
+}
+
+TEST_F(TrashDeletion, AnotherClientsHardLinkOfOursIsNotOurs) {
+    const auto items = moveOurs({tree.text("docs/report.txt", "twelve bytes")});
+    ASSERT_EQ(items.size(), 1u);
+    const fs::path theirs = trashFiles() / "a-link";
+    fs::create_hard_link(*items[0].trashPath, theirs);
+    std::ofstream(trashInfo() / "a-link.trashinfo") << "[Trash Info]\nPath=/elsewhere/a-link\n";
+
+    const TrashSnapshot snapshot = reader().read(items);
+    ASSERT_EQ(snapshot.volumes.size(), 1u);
+    ASSERT_EQ(snapshot.volumes[0].entries.size(), 2u);
+    for (const TrashEntry& entry : snapshot.volumes[0].entries) {
+        SCOPED_TRACE(entry.path);
+        EXPECT_EQ(entry.owner.has_value(), entry.path == *items[0].trashPath);
+    }
+    TrashListedEraser eraser(listed(snapshot), FileIdentityReader{}, environment());
+    const auto report =
+        TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}.deleteForGood({items[0].id}, tick());
+    EXPECT_EQ(report.deleted.size(), 1u);
+    EXPECT_FALSE(isPresent(*items[0].trashPath));
+    EXPECT_TRUE(isPresent(theirs));
+    EXPECT_TRUE(isPresent(trashInfo() / "a-link.trashinfo"));
 }
 
 TEST_F(TrashDeletion, TheEraserRefusesWhatChangedOrLeftTheTrashSinceItWasListed) {

@@ -34,6 +34,29 @@ TEST(FileSystemEnvironment, BaseFoldersTakeOnlyAbsoluteValuesAndElseLieUnderTheH
     }
 }
 
+TEST(FileSystemEnvironment, HomeAndBaseFoldersAreWrittenPlainly) {
+    // Paths built on them must equal the same paths read back from the disk.
+    struct Case {
+        const char* home;
+        const char* data; // XDG_DATA_HOME
+        const char* expected;
+    };
+    const Case cases[] = {
+        {.home = "/home/ann/", .data = nullptr, .expected = "/home/ann/.local/share"},
+        {.home = "/home//ann", .data = nullptr, .expected = "/home/ann/.local/share"},
+        {.home = "/home/./ann/", .data = nullptr, .expected = "/home/ann/.local/share"},
+        {.home = "/home/ann", .data = "/srv//data/", .expected = "/srv/data"},
+        {.home = "/home/ann", .data = "/srv/./data/.", .expected = "/srv/data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.home) + " " + (c.data ? c.data : "(unset)"));
+        const ScopedVariable home("HOME", c.home);
+        const ScopedVariable data("XDG_DATA_HOME", c.data);
+        EXPECT_EQ(FileSystemEnvironment::homeFolder(), "/home/ann");
+        EXPECT_EQ(FileSystemEnvironment::baseFolder("XDG_DATA_HOME", ".local/share"), c.expected);
+    }
+}
+
 TEST(FileSystemEnvironment, UserFoldersExpandTheHomeAndLeaveOutDisabledOnes) {
     const std::string text = "# written by xdg-user-dirs-update\n"
                              "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"

@@ -1,7 +1,9 @@
 #include "FileSystemPrimitives/SystemErase.h"
 #include "FileSystemPrimitives/SystemTrash.h"
+#include "FileSystemPrimitives/UniqueFd.h"
 #include "tests/Support/TempTree.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -139,23 +141,46 @@ TEST_F(SystemEraseTest, TreesDeeperThanTheDescriptorLimitAreRemovedWhole) {
     EXPECT_TRUE(isPresent(outside));
 }
 
-TEST_F(SystemEraseTest, StopsAtAFileSystemMountedInside) {
-    const auto mountPoint = tree.folder("item/mounted");
-    tree.text("item/before", "x");
+TEST_F(SystemEraseTest, RefusesAFolderWithAFileSystemMountedInsideTouchingNothing) {
+    // Every name the walk could meet before the mount point: none of them may go.
+    const auto mountPoint = tree.folder("item/m/mounted");
+    for (const char* name : {"item/a", "item/m/b", "item/z", "item/m/y"})
+        tree.text(name, "x");
     const int status = test::runWithTmpfsAt(mountPoint, [&] {
         { std::ofstream(mountPoint / "on-the-other-volume") << "kept"; }
         const auto removed = SystemErase::removeItem(tree.path("item"), TrashEnvironment{});
         if (removed)
             return 1;
-        if (removed.error().kind != FileManagerError::Kind::otherVolume)
+        if (removed.error().kind != FileManagerError::Kind::otherVolume ||
+            removed.error().message != SystemErase::mountedInside)
             return 2;
         if (!isPresent(mountPoint / "on-the-other-volume"))
             return 3;
+        for (const char* name : {"item/a", "item/m/b", "item/z", "item/m/y"}) {
+            if (!isPresent(tree.path(name)))
+                return 4;
+        }
         return 0;
     });
     if (status == test::cannotMount)
         GTEST_SKIP() << "no permission to mount a file system in a private namespace";
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(SystemEraseTest, AFolderPutInTheItemsPlaceAfterItsCheckIsKept) {
+    tree.text("folder/item/mine", "mine");
+    UniqueFd parent(::open(tree.path("folder").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(parent);
+    const auto swapped = [&](const struct stat& checked) {
+        fs::rename(tree.path("folder/item"), tree.path("folder/moved"));
+        tree.text("folder/item/theirs", "theirs");
+        return S_ISDIR(checked.st_mode);
+    };
+    const auto removed =
+        SystemErase::removeItemIn(parent.get(), "item", swapped, tree.path("folder/item"), environment());
+    EXPECT_FALSE(removed);
+    EXPECT_TRUE(isPresent(tree.path("folder/item/theirs")));
+    EXPECT_TRUE(isPresent(tree.path("folder/moved/mine")));
 }
 
 } // namespace kelvarin
