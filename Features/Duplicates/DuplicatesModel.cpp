@@ -37,11 +37,6 @@ QString modelText(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// A path's exact bytes in hex: how the views name a file to the picture provider.
-QString pictureKey(std::string_view path) {
-    return QString::fromLatin1(QByteArray(path.data(), static_cast<qsizetype>(path.size())).toHex());
-}
-
 QString tintName(LargeFileKind kind) {
     const auto tint = duplicatesTint(kind);
     return tint ? modelText(name(*tint)) : QString();
@@ -458,8 +453,9 @@ void DuplicatesModel::stop() {
     stop_->stopped.store(true, std::memory_order_relaxed);
 }
 
-void DuplicatesModel::keep(const QString& path, const QString& groupID) {
-    keep(path.toStdString(), groupID.toStdString());
+void DuplicatesModel::keepCopy(const QString& groupID, int member) {
+    if (const auto path = copyPath(groupID, member))
+        keep(*path, groupID.toStdString());
 }
 
 void DuplicatesModel::keep(const std::string& path, const std::string& groupID) {
@@ -724,7 +720,7 @@ void DuplicatesModel::refreshRows() {
                        static_cast<double>(group.freedBytes()) / scale, modified,
                        AppFormat::bytes(group.freedBytes()), group.mayFreeLess(),
                        modelText(preview ? preview->path : group.keeper),
-                       pictureKey(preview ? preview->path : group.keeper), modelText(name(kind)),
+                       pathKey(preview ? preview->path : group.keeper), modelText(name(kind)),
                        !preview.has_value(), group.id == selected},
         });
     }
@@ -741,7 +737,7 @@ QVariantMap DuplicatesModel::groupLook(const DuplicateGroup& group) const {
             {QStringLiteral("copies"), QStringLiteral("\u00d7") + QString::number(group.members.size())},
             {QStringLiteral("freed"), AppFormat::bytes(group.freedBytes())},
             {QStringLiteral("previewPath"), modelText(preview ? preview->path : group.keeper)},
-            {QStringLiteral("previewKey"), pictureKey(preview ? preview->path : group.keeper)},
+            {QStringLiteral("previewKey"), pathKey(preview ? preview->path : group.keeper)},
             {QStringLiteral("kind"), modelText(name(kind))},
             {QStringLiteral("isCloud"), !preview.has_value()},
             {QStringLiteral("symbol"), modelText(largeFileKindSymbol(kind))},
@@ -763,7 +759,7 @@ QVariantMap DuplicatesModel::card() const {
         const auto badge = copyBadge(member);
         rows.append(QVariantMap{
             {QStringLiteral("path"), modelText(member.path)},
-            {QStringLiteral("pictureKey"), pictureKey(member.path)},
+            {QStringLiteral("pictureKey"), pathKey(member.path)},
             {QStringLiteral("name"), modelText(lastComponent(member.path))},
             {QStringLiteral("folder"), parentFolderLabel(member.path, home_.path)},
             {QStringLiteral("isCloud"), member.isCloud},
@@ -857,12 +853,28 @@ QRectF DuplicatesModel::coverPlacement(double width, double height, double image
     return {place.x, place.y, place.width, place.height};
 }
 
-void DuplicatesModel::setCopyChecked(const QString& path, bool checked) {
+std::optional<std::string> DuplicatesModel::copyPath(const QString& groupID, int member) const {
+    if (member < 0)
+        return std::nullopt;
+    const std::string id = groupID.toStdString();
+    for (const auto& group : currentGroups()) {
+        if (group.id == id)
+            return std::size_t(member) < group.members.size()
+                       ? std::optional(group.members[std::size_t(member)].path)
+                       : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void DuplicatesModel::setCopyChecked(const QString& groupID, int member, bool checked) {
+    const auto path = copyPath(groupID, member);
+    if (!path)
+        return;
     auto paths = checked_;
     if (checked)
-        paths.insert(path.toStdString());
+        paths.insert(*path);
     else
-        paths.erase(path.toStdString());
+        paths.erase(*path);
     setChecked(std::move(paths));
 }
 
@@ -871,9 +883,9 @@ void DuplicatesModel::chooseKind(const QString& kind) {
     setKind(parsed && parsed != kind_ ? parsed : std::nullopt);
 }
 
-void DuplicatesModel::reveal(const QString& path) {
-    if (deps_.reveal)
-        deps_.reveal(path.toStdString());
+void DuplicatesModel::revealCopy(const QString& groupID, int member) {
+    if (const auto path = copyPath(groupID, member); path && deps_.reveal)
+        deps_.reveal(*path);
 }
 
 } // namespace kelvarin

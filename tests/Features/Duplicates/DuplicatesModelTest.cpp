@@ -110,6 +110,19 @@ protected:
         runUntil([&] { return !model->isFinding(); });
     }
     std::string path(const std::string& relative) const { return home + "/" + relative; }
+    // A copy as the card addresses it: its group and its place there.
+    std::pair<QString, int> copyOf(const std::string& file) const {
+        for (const auto& group : model->currentGroups())
+            for (std::size_t i = 0; i < group.members.size(); ++i)
+                if (group.members[i].path == file)
+                    return {QString::fromStdString(group.id), int(i)};
+        ADD_FAILURE() << file << " is in no group";
+        return {};
+    }
+    void checkCopy(const std::string& file, bool checked = true) {
+        const auto [groupID, member] = copyOf(file);
+        model->setCopyChecked(groupID, member, checked);
+    }
 
     test::TempTree tree;
     std::string home;
@@ -452,7 +465,7 @@ TEST_F(DuplicatesModelTest, SectionShowsTheGateOfTheStageAndFollowsWhileShown) {
     EXPECT_EQ(model->groupRows()->count(), 1);
     EXPECT_FALSE(
         test::findNamed(loaded.object.get(), "duplicatesSelectionBar")->property("visible").toBool());
-    model->setCopyChecked(QString::fromStdString(home + "/Downloads/a.pdf"), true);
+    checkCopy(home + "/Downloads/a.pdf");
     loaded.settle();
     EXPECT_TRUE(test::findNamed(loaded.object.get(), "duplicatesSelectionBar")->property("visible").toBool());
 
@@ -740,10 +753,10 @@ TEST_F(DuplicatesModelTest, HeaderAndBarFollowTheGroupsThePicksAndTheRefusals) {
 
     // One copy, then three copies in two groups.
     EXPECT_EQ(model->bar().value("count").toLongLong(), 0);
-    model->setCopyChecked(QString::fromStdString(path("Downloads/a.pdf")), true);
+    checkCopy(path("Downloads/a.pdf"));
     EXPECT_EQ(model->bar().value("countText").toString(), QStringLiteral("1 copy"));
-    model->setCopyChecked(QString::fromStdString(path("Desktop/a.pdf")), true);
-    model->setCopyChecked(QString::fromStdString(path("Downloads/clip.mkv")), true);
+    checkCopy(path("Desktop/a.pdf"));
+    checkCopy(path("Downloads/clip.mkv"));
     EXPECT_EQ(model->bar().value("countText").toString(), QStringLiteral("3 copies"));
 
     // The video's extra copy changed since the find: the plan refuses it, and the bar says so
@@ -755,7 +768,7 @@ TEST_F(DuplicatesModelTest, HeaderAndBarFollowTheGroupsThePicksAndTheRefusals) {
     EXPECT_EQ(model->bar().value("count").toLongLong(), 0);
     EXPECT_TRUE(model->bar().value("refused").toString().startsWith(QStringLiteral("1 file changed")));
     // Checked copies already in Review are no picks.
-    model->setCopyChecked(QString::fromStdString(path("Downloads/a.pdf")), true);
+    checkCopy(path("Downloads/a.pdf"));
     EXPECT_EQ(model->bar().value("count").toLongLong(), 0);
     EXPECT_FALSE(model->bar().contains("refused"));
 
@@ -775,7 +788,7 @@ TEST_F(DuplicatesModelTest, CardRowsTellKeptInReviewAndCheckableCopies) {
     scan();
     follow();
     findAndWait();
-    model->setCopyChecked(QString::fromStdString(path("Desktop/a.pdf")), true);
+    checkCopy(path("Desktop/a.pdf"));
     model->addPicksToReview();
     runUntil([&] { return !model->isAdding(); });
 
@@ -789,10 +802,65 @@ TEST_F(DuplicatesModelTest, CardRowsTellKeptInReviewAndCheckableCopies) {
                                                             {path("Desktop/a.pdf"), "inReview"},
                                                             {path("Downloads/a.pdf"), "keepThis+check"}}));
     // "Keep this" makes the copy the one that stays and unchecks it.
-    model->setCopyChecked(QString::fromStdString(path("Downloads/a.pdf")), true);
-    model->keep(QString::fromStdString(path("Downloads/a.pdf")), model->card().value("id").toString());
+    checkCopy(path("Downloads/a.pdf"));
+    const auto [groupID, member] = copyOf(path("Downloads/a.pdf"));
+    model->keepCopy(groupID, member);
     EXPECT_EQ(model->card().value("keeper").toString().toStdString(), path("Downloads/a.pdf"));
     EXPECT_TRUE(model->checked().empty());
+}
+
+// Names that are not UTF-8 all read as "x\uFFFD.bin" as text, as does a file literally named so:
+// each copy is still checked, kept and shown by its own bytes.
+TEST_F(DuplicatesModelTest, CopiesWithNamesThatAreNotUtf8AreAddressedByTheirOwnBytes) {
+    copies({"Documents/x\xff.bin", "Documents/x\xfe.bin", "Documents/x\xef\xbf\xbd.bin"}, 4);
+    std::vector<std::string> revealed;
+    DuplicatesModel::Dependencies deps;
+    deps.reveal = [&](const std::string& file) { revealed.push_back(file); };
+    make(std::move(deps));
+    scan();
+    follow();
+    findAndWait();
+    ASSERT_EQ(model->currentGroups().size(), 1u);
+    const DuplicateGroup group = model->currentGroups().front();
+    ASSERT_EQ(group.members.size(), 3u);
+    const QString id = QString::fromStdString(group.id);
+
+    for (int member = 0; member < 3; ++member) {
+        const std::string& file = group.members[std::size_t(member)].path;
+        SCOPED_TRACE(file);
+        revealed.clear();
+        model->revealCopy(id, member);
+        EXPECT_EQ(revealed, std::vector<std::string>{file});
+        if (file == group.keeper)
+            continue;
+        model->setCopyChecked(id, member, true);
+        EXPECT_EQ(model->checked(), std::set<std::string>{file});
+        EXPECT_TRUE(model->card().value("rows").toList()[member].toMap().value("checked").toBool());
+        model->setCopyChecked(id, member, false);
+        EXPECT_TRUE(model->checked().empty());
+    }
+
+    // "Keep this" on each other copy in turn makes exactly that copy the keeper.
+    for (int member = 0; member < 3; ++member) {
+        const std::string file = model->selectedGroup()->members[std::size_t(member)].path;
+        SCOPED_TRACE(file);
+        model->keepCopy(id, member);
+        EXPECT_EQ(model->keepers().at(group.id), file);
+        EXPECT_EQ(model->selectedGroup()->keeper, file);
+    }
+
+    // A place or a group that is not there does nothing.
+    const auto keepers = model->keepers();
+    revealed.clear();
+    for (const auto& [groupID, member] : std::vector<std::pair<QString, int>>{
+             {id, -1}, {id, 3}, {QStringLiteral("1|00"), 0}, {QString(), 0}}) {
+        model->setCopyChecked(groupID, member, true);
+        model->keepCopy(groupID, member);
+        model->revealCopy(groupID, member);
+    }
+    EXPECT_TRUE(model->checked().empty());
+    EXPECT_EQ(model->keepers(), keepers);
+    EXPECT_TRUE(revealed.empty());
 }
 
 } // namespace
