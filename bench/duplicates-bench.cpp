@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     const double scanSeconds = secondsSince(scanStart);
 
     const auto walkStart = Clock::now();
-    const auto scope = DuplicateScope::make(scan.tree.rootPath, {});
+    const auto scope = DuplicateScope::make(DuplicateHome::make(scan.tree.rootPath, {}, {}));
     const auto candidates = DuplicateFinder::candidates(scan.tree, scope.roots, scope.skipped, {});
     const double candidateSeconds = secondsSince(walkStart);
 

@@ -193,18 +193,22 @@ void DuplicatesModel::refresh() {
     setKeepers({});
     setMovedPaths({});
     setCandidates(std::nullopt);
-    const auto scope = DuplicateScope::make(home_.path, home_.extraRoots());
+    const auto scope = DuplicateScope::make(home_);
     IgnoredFolders ignored = deps_.ignored ? deps_.ignored() : IgnoredFolders{};
     walking_ = true;
+    using Walk = std::pair<std::vector<std::vector<DuplicateFile>>, std::vector<std::string>>;
     launch(
         "Duplicates.candidates",
         [tree = session_.result()->tree, scope, ignored = std::move(ignored)] {
-            return DuplicateFinder::candidates(tree, scope.roots, scope.skipped, ignored);
+            return Walk{DuplicateFinder::candidates(tree, scope.roots, scope.skipped, ignored),
+                        DuplicateFinder::linkedRoots(scope.roots)};
         },
-        [this, revision](std::vector<std::vector<DuplicateFile>> found) {
+        [this, revision](Walk found) {
             walking_ = false;
-            if (revision == shownRevision_)
-                setCandidates(std::move(found));
+            if (revision == shownRevision_) {
+                linkedFolders_ = std::set<std::string>(found.second.begin(), found.second.end());
+                setCandidates(std::move(found.first));
+            }
             finishRefresh();
         });
 }
@@ -639,26 +643,18 @@ QString DuplicatesModel::readsAtMostText() const {
 }
 
 std::vector<DuplicatesModel::FolderRow> DuplicatesModel::folderRows(const std::vector<std::string>& paths,
-                                                                    const DuplicateHome& home) {
+                                                                    const DuplicateHome& home,
+                                                                    const std::set<std::string>& linked) {
     std::vector<FolderRow> rows;
-    for (const auto name : DuplicateHome::folderNames)
-        rows.push_back(FolderRow{std::string(name), 0, 0});
-    const std::string prefix = home.path + "/";
+    for (const auto& [folder, index] : home.folders)
+        rows.push_back(FolderRow{std::string(lastComponent(folder)), 0, 0, linked.contains(folder)});
     for (const auto& path : paths) {
-        if (const auto index = home.folderIndex(path)) {
-            ++rows[*index].count;
+        const auto index = home.folderIndex(path);
+        if (!index)
             continue;
-        }
-        std::string_view below = path;
-        if (below.starts_with(prefix))
-            below.remove_prefix(prefix.size());
-        while (below.starts_with('/'))
-            below.remove_prefix(1);
-        const std::string_view first = below.substr(0, below.find('/'));
-        for (auto& row : rows) {
-            if (row.name == first)
-                ++row.count;
-        }
+        for (std::size_t row = 0; row < home.folders.size(); ++row)
+            if (home.folders[row].second == *index)
+                ++rows[row].count;
     }
     std::int64_t largest = 0;
     for (const auto& row : rows)
@@ -670,22 +666,27 @@ std::vector<DuplicatesModel::FolderRow> DuplicatesModel::folderRows(const std::v
 
 QVariantList DuplicatesModel::folderRows() const {
     QVariantList list;
-    for (const auto& row : folderRows(candidatePaths(), home_)) {
-        const QString name = QString::fromStdString(row.name);
+    for (const auto& row : folderRows(candidatePaths(), home_, linkedFolders_)) {
+        const QString name = modelText(row.name);
+        QVariant value;
+        if (row.isLink)
+            value = Texts::text("Link, not searched");
+        else if (row.count > 0)
+            value = QString::number(row.count);
         list.append(QVariantMap{
             {QStringLiteral("id"), name},
             {QStringLiteral("title"), name},
-            {QStringLiteral("value"), row.count > 0 ? QVariant(QString::number(row.count)) : QVariant()},
+            {QStringLiteral("value"), value},
             {QStringLiteral("share"), row.share},
         });
     }
     return list;
 }
 
-QVariantList DuplicatesModel::folderNames() {
+QVariantList DuplicatesModel::folderNames() const {
     QVariantList list;
-    for (const auto name : DuplicateHome::folderNames) {
-        const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    for (const auto& [folder, index] : home_.folders) {
+        const QString text = modelText(lastComponent(folder));
         list.append(QVariantMap{
             {QStringLiteral("id"), text}, {QStringLiteral("title"), text}, {QStringLiteral("share"), 0.0}});
     }

@@ -254,15 +254,15 @@ public:
         std::string name;
         std::int64_t count = 0;
         double share = 0;
+        bool isLink = false; // a symbolic link: never followed, so nothing in it was searched
         friend bool operator==(const FolderRow&, const FolderRow&) = default;
     };
-    // One row per search folder in the fixed order; a candidate under a desktop user folder
-    // counts for the folder it stands for.
-    static std::vector<FolderRow> folderRows(const std::vector<std::string>& paths,
-                                             const DuplicateHome& home);
+    // One row per folder searched, in the roles' order, named as the folder is named ("Vidéos").
+    static std::vector<FolderRow> folderRows(const std::vector<std::string>& paths, const DuplicateHome& home,
+                                             const std::set<std::string>& linked = {});
     QVariantList folderRows() const;
-    // The six folders as the scan gate lists them: names only.
-    static QVariantList folderNames();
+    // The folders searched as the scan gate lists them: names only.
+    QVariantList folderNames() const;
 
     // Test entry point for the screenshot harness: shows a find's progress without running one.
     void showProgress(std::optional<DuplicateFinder::Progress> progress) { setProgress(progress); }
@@ -323,6 +323,8 @@ private:
     int shownRevision_ = -1;
 
     std::optional<std::vector<std::vector<DuplicateFile>>> candidates_;
+    // The search folders the last walk found to be symbolic links.
+    std::set<std::string> linkedFolders_;
     std::optional<DuplicateReport> report_;
     std::optional<DuplicateFinder::Progress> progress_;
     std::optional<std::string> selection_;
