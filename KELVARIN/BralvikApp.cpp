@@ -11,6 +11,7 @@
 #include "Features/Updates/CrashReporter.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -58,10 +59,17 @@ int BralvikApp::run(int argc, char** argv) {
     QApplication app(argc, argv);
     // One copy per user: a second launch raises the first one's window and ends before it opens
     // anything of the user's.
-    SingleInstance::Claim instance =
-        SingleInstance::claim(QDBusConnection::sessionBus(), QApplication::desktopFileName());
+    SingleInstance::Claim instance = SingleInstance::claim(
+        QDBusConnection::sessionBus(), QApplication::desktopFileName(), SingleInstance::lockFolder());
     if (instance.outcome == SingleInstance::Outcome::handedOver)
         return 0;
+    if (instance.outcome == SingleInstance::Outcome::unreachable) {
+        QMessageBox::information(
+            nullptr, QStringLiteral("KELVARIN"),
+            QObject::tr("KELVARIN is already running, but its window could not be "
+                        "brought forward. Switch to it, or quit it and open KELVARIN again."));
+        return 0;
+    }
     // Texts that name the other platform read as a Linux user expects.
     Texts::installLinuxWording();
     // The Settings window's history work joins the one queue of history operations.

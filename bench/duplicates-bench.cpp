@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
     const double scanSeconds = secondsSince(scanStart);
 
     const auto walkStart = Clock::now();
-    const auto scope = DuplicateScope::make(scan.tree.rootPath, {});
+    const DuplicateHome searched = DuplicateHome::make(scan.tree.rootPath, {}, {});
+    const auto scope = DuplicateScope::make(searched);
     const auto candidates = DuplicateFinder::candidates(scan.tree, scope.roots, scope.skipped, {});
     const double candidateSeconds = secondsSince(walkStart);
 
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
     std::atomic<std::int64_t> readingStartedAt{0};
     const auto findStart = Clock::now();
     const DuplicateReport report = DuplicateFinder::run(
-        candidates, DuplicateHome{scan.tree.rootPath, {}}, reader, [] { return true; },
+        candidates, searched, reader, [] { return true; },
         [&](const DuplicateFinder::Progress& progress) {
             if (progress.step == DuplicateFinder::Progress::Step::reading && progress.done == 0) {
                 readingStartedAt.store(

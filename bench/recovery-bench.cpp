@@ -1,5 +1,6 @@
 // Times Recovery over one cleanup session of N trashed items in a private history: the load body
-// off the main thread, the model's apply of its result, and one put back of all N.
+// off the main thread, the model's apply of its result, and one put back of all N as "Put all back"
+// asks it (exit 1 unless all go back, and for N of 10,000 or more within 1.5 s per 10,000).
 //
 // Usage: recovery-bench DIR N
 // DIR is made with a marker file, or must already hold that marker: the benchmark never runs on a
@@ -139,5 +140,9 @@ int main(int argc, char** argv) {
                 "\"putBackSeconds\":%.3f,\"rows\":%zu,\"putBack\":%ld,\"failure\":\"%s\"}\n",
                 count, setUpSeconds, loadSeconds, applySeconds * 1000.0, putBackSeconds, rows, restored,
                 model.failure().value_or("").c_str());
-    return restored == count ? 0 : 1;
+    // The target: 10,000 items back within 1.5 s through the screens' path, in proportion above.
+    const bool withinTarget = count < 10'000 || putBackSeconds <= 1.5 * static_cast<double>(count) / 10'000.0;
+    if (!withinTarget)
+        std::fprintf(stderr, "the put back took longer than its target\n");
+    return restored == count && withinTarget ? 0 : 1;
 }

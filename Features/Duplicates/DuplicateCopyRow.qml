@@ -9,6 +9,8 @@ Rectangle {
     id: row
 
     required property var modelData
+    // The copy's place in its group: how the model finds its exact path.
+    required property int index
     required property DuplicatesModel model
     property string groupID
     property string symbol
@@ -42,7 +44,7 @@ Rectangle {
             padding: 0
             checked: row.modelData.checked
             Accessible.name: row.modelData.accessibleName
-            onToggled: row.model.setCopyChecked(row.modelData.path, checked)
+            onToggled: row.model.setCopyChecked(row.groupID, row.index, checked)
         }
 
         Item {
@@ -146,14 +148,14 @@ Rectangle {
                     font.pixelSize: 10
                     Accessible.role: Accessible.Button
                     Accessible.name: text
-                    Accessible.onPressAction: row.model.keep(row.modelData.path, row.groupID)
+                    Accessible.onPressAction: row.model.keepCopy(row.groupID, row.index)
 
                     MouseArea {
                         id: keepArea
 
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: row.model.keep(row.modelData.path, row.groupID)
+                        onClicked: row.model.keepCopy(row.groupID, row.index)
                     }
                 }
             }
@@ -181,7 +183,7 @@ Rectangle {
 
         MenuItem {
             text: qsTr("Show in Folder")
-            onTriggered: row.model.reveal(row.modelData.path)
+            onTriggered: row.model.revealCopy(row.groupID, row.index)
         }
     }
 }

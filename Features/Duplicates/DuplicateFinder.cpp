@@ -5,6 +5,8 @@
 #include "StorageEngine/ScanConfiguration.h"
 #include "StorageEngine/ScanTree.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <optional>
@@ -95,6 +97,16 @@ private:
 };
 
 } // namespace
+
+std::vector<std::string> linkedRoots(const std::vector<std::string>& roots) {
+    std::vector<std::string> linked;
+    for (const auto& root : roots) {
+        struct stat facts {};
+        if (::lstat(root.c_str(), &facts) == 0 && S_ISLNK(facts.st_mode))
+            linked.push_back(root);
+    }
+    return linked;
+}
 
 std::vector<std::vector<DuplicateFile>> candidates(const ScanTree& tree,
                                                    const std::vector<std::string>& givenRoots,

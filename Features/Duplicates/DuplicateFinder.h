@@ -43,6 +43,11 @@ std::vector<std::vector<DuplicateFile>> candidates(const ScanTree& tree,
                                                    const std::set<std::string>& skipped,
                                                    const IgnoredFolders& ignored);
 
+// The roots that are symbolic links on disk: the scan and the walk never follow them, so nothing in
+// them is searched (a small link is folded into its folder's aggregate, so the tree cannot tell).
+// Reads the disk: off the main thread.
+std::vector<std::string> linkedRoots(const std::vector<std::string>& roots);
+
 // min(active processors, 4), worked out once.
 std::ptrdiff_t workerCount();
 

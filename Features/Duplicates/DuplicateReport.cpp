@@ -73,10 +73,9 @@ int DuplicateGroup::locationRank(std::string_view path, const DuplicateHome& hom
     const auto index = home.folderIndex(path);
     if (!index)
         return 1;
-    const std::string_view name = DuplicateHome::folderNames[*index];
-    if (name == "Desktop")
+    if (*index == DuplicateHome::desktop)
         return 2;
-    if (name == "Downloads")
+    if (*index == DuplicateHome::downloads)
         return 3;
     return 0;
 }

@@ -45,8 +45,8 @@ struct DuplicateGroup {
     // One extra copy's share of freedBytes, given the group's clone peers.
     static std::int64_t freedBytes(const DuplicateMember& copy, const std::set<std::string>& peers);
 
-    // 0 in the filing folders (Documents, Pictures, Movies, Music), 2 on the Desktop, 3 in
-    // Downloads, 1 anywhere else; plain prefixes with the closing "/".
+    // 0 in the filing folders (documents, pictures, videos, music), 2 on the desktop, 3 in the
+    // downloads, 1 anywhere else; the home's folders as prefixes with the closing "/".
     static int locationRank(std::string_view path, const DuplicateHome& home);
     // The copy that stays: best rank, then the older date, then fewer characters, then the path
     // that sorts first; empty for no members.

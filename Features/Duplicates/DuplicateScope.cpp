@@ -3,12 +3,9 @@
 namespace kelvarin {
 namespace {
 
-// "user-dirs.dirs" keys of the roles that stand for the search folders.
-constexpr std::pair<std::string_view, std::size_t> desktopRoles[] = {
-    {"DOCUMENTS", 0}, {"DESKTOP", 1}, {"DOWNLOAD", 2}, {"PICTURES", 3}, {"VIDEOS", 4}, {"MUSIC", 5},
-};
-
-constexpr std::string_view skippedFolders[] = {"Music/Music", "Music/iTunes", "Movies/TV"};
+// The media players' libraries, by the role of the folder they sit in.
+constexpr std::pair<std::size_t, std::string_view> skippedFolders[] = {
+    {DuplicateHome::music, "Music"}, {DuplicateHome::music, "iTunes"}, {DuplicateHome::videos, "TV"}};
 
 bool startsWithFolder(std::string_view path, std::string_view folder) {
     return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
@@ -19,10 +16,13 @@ bool startsWithFolder(std::string_view path, std::string_view folder) {
 DuplicateHome DuplicateHome::make(std::string path, const std::map<std::string, std::string>& desktopFolders,
                                   std::string_view desktopHome) {
     DuplicateHome home{std::move(path), {}};
-    if (desktopHome.empty() || desktopHome == "/")
+    if (desktopFolders.empty() || desktopHome.empty() || desktopHome == "/") {
+        for (std::size_t index = 0; index < folderNames.size(); ++index)
+            home.folders.emplace_back(home.path + "/" + std::string(folderNames[index]), index);
         return home;
-    for (const auto& [role, index] : desktopRoles) {
-        const auto found = desktopFolders.find(std::string(role));
+    }
+    for (std::size_t index = 0; index < folderKeys.size(); ++index) {
+        const auto found = desktopFolders.find(std::string(folderKeys[index]));
         if (found == desktopFolders.end())
             continue;
         std::string_view given = found->second;
@@ -31,28 +31,20 @@ DuplicateHome DuplicateHome::make(std::string path, const std::map<std::string, 
         // The home itself is how a disabled folder reads: never a root.
         if (!startsWithFolder(given, desktopHome))
             continue;
-        std::string folder = home.path + std::string(given.substr(desktopHome.size()));
-        if (folder == home.path + "/" + std::string(folderNames[index]))
-            continue;
-        home.userFolders.emplace_back(std::move(folder), index);
+        home.folders.emplace_back(home.path + std::string(given.substr(desktopHome.size())), index);
     }
     return home;
 }
 
-std::vector<std::string> DuplicateHome::extraRoots() const {
+std::vector<std::string> DuplicateHome::roots() const {
     std::vector<std::string> roots;
-    for (const auto& folder : userFolders)
+    for (const auto& folder : folders)
         roots.push_back(folder.first);
     return roots;
 }
 
 std::optional<std::size_t> DuplicateHome::folderIndex(std::string_view file) const {
-    for (std::size_t i = 0; i < folderNames.size(); ++i) {
-        if (file.size() > path.size() + 1 && file.starts_with(path) && file[path.size()] == '/' &&
-            startsWithFolder(file.substr(path.size() + 1), folderNames[i]))
-            return i;
-    }
-    for (const auto& [folder, index] : userFolders) {
+    for (const auto& [folder, index] : folders) {
         if (startsWithFolder(file, folder))
             return index;
     }
@@ -61,13 +53,13 @@ std::optional<std::size_t> DuplicateHome::folderIndex(std::string_view file) con
 
 namespace DuplicateScope {
 
-Scope make(const std::string& home, const std::vector<std::string>& extra) {
+Scope make(const DuplicateHome& home) {
     Scope scope;
-    for (const auto name : DuplicateHome::folderNames)
-        scope.roots.push_back(home + "/" + std::string(name));
-    scope.roots.insert(scope.roots.end(), extra.begin(), extra.end());
-    for (const auto folder : skippedFolders)
-        scope.skipped.insert(home + "/" + std::string(folder));
+    scope.roots = home.roots();
+    for (const auto& [folder, index] : home.folders)
+        for (const auto& [role, name] : skippedFolders)
+            if (role == index)
+                scope.skipped.insert(folder + "/" + std::string(name));
     return scope;
 }
 

@@ -37,11 +37,6 @@ QString modelText(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// A path's exact bytes in hex: how the views name a file to the picture provider.
-QString pictureKey(std::string_view path) {
-    return QString::fromLatin1(QByteArray(path.data(), static_cast<qsizetype>(path.size())).toHex());
-}
-
 QString tintName(LargeFileKind kind) {
     const auto tint = duplicatesTint(kind);
     return tint ? modelText(name(*tint)) : QString();
@@ -198,18 +193,22 @@ void DuplicatesModel::refresh() {
     setKeepers({});
     setMovedPaths({});
     setCandidates(std::nullopt);
-    const auto scope = DuplicateScope::make(home_.path, home_.extraRoots());
+    const auto scope = DuplicateScope::make(home_);
     IgnoredFolders ignored = deps_.ignored ? deps_.ignored() : IgnoredFolders{};
     walking_ = true;
+    using Walk = std::pair<std::vector<std::vector<DuplicateFile>>, std::vector<std::string>>;
     launch(
         "Duplicates.candidates",
         [tree = session_.result()->tree, scope, ignored = std::move(ignored)] {
-            return DuplicateFinder::candidates(tree, scope.roots, scope.skipped, ignored);
+            return Walk{DuplicateFinder::candidates(tree, scope.roots, scope.skipped, ignored),
+                        DuplicateFinder::linkedRoots(scope.roots)};
         },
-        [this, revision](std::vector<std::vector<DuplicateFile>> found) {
+        [this, revision](Walk found) {
             walking_ = false;
-            if (revision == shownRevision_)
-                setCandidates(std::move(found));
+            if (revision == shownRevision_) {
+                linkedFolders_ = std::set<std::string>(found.second.begin(), found.second.end());
+                setCandidates(std::move(found.first));
+            }
             finishRefresh();
         });
 }
@@ -458,8 +457,9 @@ void DuplicatesModel::stop() {
     stop_->stopped.store(true, std::memory_order_relaxed);
 }
 
-void DuplicatesModel::keep(const QString& path, const QString& groupID) {
-    keep(path.toStdString(), groupID.toStdString());
+void DuplicatesModel::keepCopy(const QString& groupID, int member) {
+    if (const auto path = copyPath(groupID, member))
+        keep(*path, groupID.toStdString());
 }
 
 void DuplicatesModel::keep(const std::string& path, const std::string& groupID) {
@@ -643,26 +643,18 @@ QString DuplicatesModel::readsAtMostText() const {
 }
 
 std::vector<DuplicatesModel::FolderRow> DuplicatesModel::folderRows(const std::vector<std::string>& paths,
-                                                                    const DuplicateHome& home) {
+                                                                    const DuplicateHome& home,
+                                                                    const std::set<std::string>& linked) {
     std::vector<FolderRow> rows;
-    for (const auto name : DuplicateHome::folderNames)
-        rows.push_back(FolderRow{std::string(name), 0, 0});
-    const std::string prefix = home.path + "/";
+    for (const auto& [folder, index] : home.folders)
+        rows.push_back(FolderRow{std::string(lastComponent(folder)), 0, 0, linked.contains(folder)});
     for (const auto& path : paths) {
-        if (const auto index = home.folderIndex(path)) {
-            ++rows[*index].count;
+        const auto index = home.folderIndex(path);
+        if (!index)
             continue;
-        }
-        std::string_view below = path;
-        if (below.starts_with(prefix))
-            below.remove_prefix(prefix.size());
-        while (below.starts_with('/'))
-            below.remove_prefix(1);
-        const std::string_view first = below.substr(0, below.find('/'));
-        for (auto& row : rows) {
-            if (row.name == first)
-                ++row.count;
-        }
+        for (std::size_t row = 0; row < home.folders.size(); ++row)
+            if (home.folders[row].second == *index)
+                ++rows[row].count;
     }
     std::int64_t largest = 0;
     for (const auto& row : rows)
@@ -674,22 +666,27 @@ std::vector<DuplicatesModel::FolderRow> DuplicatesModel::folderRows(const std::v
 
 QVariantList DuplicatesModel::folderRows() const {
     QVariantList list;
-    for (const auto& row : folderRows(candidatePaths(), home_)) {
-        const QString name = QString::fromStdString(row.name);
+    for (const auto& row : folderRows(candidatePaths(), home_, linkedFolders_)) {
+        const QString name = modelText(row.name);
+        QVariant value;
+        if (row.isLink)
+            value = Texts::text("Link, not searched");
+        else if (row.count > 0)
+            value = QString::number(row.count);
         list.append(QVariantMap{
             {QStringLiteral("id"), name},
             {QStringLiteral("title"), name},
-            {QStringLiteral("value"), row.count > 0 ? QVariant(QString::number(row.count)) : QVariant()},
+            {QStringLiteral("value"), value},
             {QStringLiteral("share"), row.share},
         });
     }
     return list;
 }
 
-QVariantList DuplicatesModel::folderNames() {
+QVariantList DuplicatesModel::folderNames() const {
     QVariantList list;
-    for (const auto name : DuplicateHome::folderNames) {
-        const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    for (const auto& [folder, index] : home_.folders) {
+        const QString text = modelText(lastComponent(folder));
         list.append(QVariantMap{
             {QStringLiteral("id"), text}, {QStringLiteral("title"), text}, {QStringLiteral("share"), 0.0}});
     }
@@ -724,7 +721,7 @@ void DuplicatesModel::refreshRows() {
                        static_cast<double>(group.freedBytes()) / scale, modified,
                        AppFormat::bytes(group.freedBytes()), group.mayFreeLess(),
                        modelText(preview ? preview->path : group.keeper),
-                       pictureKey(preview ? preview->path : group.keeper), modelText(name(kind)),
+                       pathKey(preview ? preview->path : group.keeper), modelText(name(kind)),
                        !preview.has_value(), group.id == selected},
         });
     }
@@ -741,7 +738,7 @@ QVariantMap DuplicatesModel::groupLook(const DuplicateGroup& group) const {
             {QStringLiteral("copies"), QStringLiteral("\u00d7") + QString::number(group.members.size())},
             {QStringLiteral("freed"), AppFormat::bytes(group.freedBytes())},
             {QStringLiteral("previewPath"), modelText(preview ? preview->path : group.keeper)},
-            {QStringLiteral("previewKey"), pictureKey(preview ? preview->path : group.keeper)},
+            {QStringLiteral("previewKey"), pathKey(preview ? preview->path : group.keeper)},
             {QStringLiteral("kind"), modelText(name(kind))},
             {QStringLiteral("isCloud"), !preview.has_value()},
             {QStringLiteral("symbol"), modelText(largeFileKindSymbol(kind))},
@@ -763,7 +760,7 @@ QVariantMap DuplicatesModel::card() const {
         const auto badge = copyBadge(member);
         rows.append(QVariantMap{
             {QStringLiteral("path"), modelText(member.path)},
-            {QStringLiteral("pictureKey"), pictureKey(member.path)},
+            {QStringLiteral("pictureKey"), pathKey(member.path)},
             {QStringLiteral("name"), modelText(lastComponent(member.path))},
             {QStringLiteral("folder"), parentFolderLabel(member.path, home_.path)},
             {QStringLiteral("isCloud"), member.isCloud},
@@ -857,12 +854,28 @@ QRectF DuplicatesModel::coverPlacement(double width, double height, double image
     return {place.x, place.y, place.width, place.height};
 }
 
-void DuplicatesModel::setCopyChecked(const QString& path, bool checked) {
+std::optional<std::string> DuplicatesModel::copyPath(const QString& groupID, int member) const {
+    if (member < 0)
+        return std::nullopt;
+    const std::string id = groupID.toStdString();
+    for (const auto& group : currentGroups()) {
+        if (group.id == id)
+            return std::size_t(member) < group.members.size()
+                       ? std::optional(group.members[std::size_t(member)].path)
+                       : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void DuplicatesModel::setCopyChecked(const QString& groupID, int member, bool checked) {
+    const auto path = copyPath(groupID, member);
+    if (!path)
+        return;
     auto paths = checked_;
     if (checked)
-        paths.insert(path.toStdString());
+        paths.insert(*path);
     else
-        paths.erase(path.toStdString());
+        paths.erase(*path);
     setChecked(std::move(paths));
 }
 
@@ -871,9 +884,9 @@ void DuplicatesModel::chooseKind(const QString& kind) {
     setKind(parsed && parsed != kind_ ? parsed : std::nullopt);
 }
 
-void DuplicatesModel::reveal(const QString& path) {
-    if (deps_.reveal)
-        deps_.reveal(path.toStdString());
+void DuplicatesModel::revealCopy(const QString& groupID, int member) {
+    if (const auto path = copyPath(groupID, member); path && deps_.reveal)
+        deps_.reveal(*path);
 }
 
 } // namespace kelvarin

@@ -224,15 +224,17 @@ public:
     // Where a picture of that size sits in a cover of that size.
     Q_INVOKABLE QRectF coverPlacement(double width, double height, double imageWidth,
                                       double imageHeight) const;
-    Q_INVOKABLE void setCopyChecked(const QString& path, bool checked);
+    // The card's copies are addressed by their group and their place in its rows, never by their
+    // path as text: a name that is not UTF-8 would come back as another file's.
+    Q_INVOKABLE void setCopyChecked(const QString& groupID, int member, bool checked);
     // The kind chips: a kind's name chooses it, or shows all again when it is the chosen one; ""
     // shows all.
     Q_INVOKABLE void chooseKind(const QString& kind);
-    Q_INVOKABLE void reveal(const QString& path);
+    Q_INVOKABLE void revealCopy(const QString& groupID, int member);
 
     Q_INVOKABLE void find();
     Q_INVOKABLE void stop();
-    Q_INVOKABLE void keep(const QString& path, const QString& groupID);
+    Q_INVOKABLE void keepCopy(const QString& groupID, int member);
     void keep(const std::string& path, const std::string& groupID);
     Q_INVOKABLE void addPicksToReview();
     // Adds one group's picked copies through the plan; `done` gets the refused count on the main
@@ -252,15 +254,15 @@ public:
         std::string name;
         std::int64_t count = 0;
         double share = 0;
+        bool isLink = false; // a symbolic link: never followed, so nothing in it was searched
         friend bool operator==(const FolderRow&, const FolderRow&) = default;
     };
-    // One row per search folder in the fixed order; a candidate under a desktop user folder
-    // counts for the folder it stands for.
-    static std::vector<FolderRow> folderRows(const std::vector<std::string>& paths,
-                                             const DuplicateHome& home);
+    // One row per folder searched, in the roles' order, named as the folder is named ("Vidéos").
+    static std::vector<FolderRow> folderRows(const std::vector<std::string>& paths, const DuplicateHome& home,
+                                             const std::set<std::string>& linked = {});
     QVariantList folderRows() const;
-    // The six folders as the scan gate lists them: names only.
-    static QVariantList folderNames();
+    // The folders searched as the scan gate lists them: names only.
+    QVariantList folderNames() const;
 
     // Test entry point for the screenshot harness: shows a find's progress without running one.
     void showProgress(std::optional<DuplicateFinder::Progress> progress) { setProgress(progress); }
@@ -308,6 +310,8 @@ private:
     void applyProgress(const std::shared_ptr<ProgressSlot>& slot);
     void refreshRows();
     QVariantMap groupLook(const DuplicateGroup& group) const;
+    // The exact path of a copy of a group as it stands; none when either is gone.
+    std::optional<std::string> copyPath(const QString& groupID, int member) const;
 
     ScanSession& session_;
     ReviewStore& review_;
@@ -319,6 +323,8 @@ private:
     int shownRevision_ = -1;
 
     std::optional<std::vector<std::vector<DuplicateFile>>> candidates_;
+    // The search folders the last walk found to be symbolic links.
+    std::set<std::string> linkedFolders_;
     std::optional<DuplicateReport> report_;
     std::optional<DuplicateFinder::Progress> progress_;
     std::optional<std::string> selection_;

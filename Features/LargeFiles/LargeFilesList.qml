@@ -79,8 +79,7 @@ Item {
                     list.forceActiveFocus();
                 }
                 onMenuRequested: (x, y) => {
-                    menu.row = entry.index;
-                    menu.path = entry.model.path;
+                    menu.fileKey = entry.model.pathHex;
                     menu.previewable = entry.model.previewable;
                     menu.popup();
                 }
@@ -105,24 +104,29 @@ Item {
     Menu {
         id: menu
 
-        property int row: -1
-        property string path
+        // The file the menu opened on: rows shift while it is open, so each action finds its row
+        // again when chosen.
+        property string fileKey
         property bool previewable: false
 
         MenuItem {
             text: qsTr("Quick Look")
             enabled: menu.previewable
-            onTriggered: root.previewRequested(menu.row)
+            onTriggered: {
+                const row = root.largeFiles.rowOfFile(menu.fileKey);
+                if (row >= 0)
+                    root.previewRequested(row);
+            }
         }
         MenuItem {
             text: qsTr("Show in Finder")
-            onTriggered: root.largeFiles.revealRow(menu.row)
+            onTriggered: root.largeFiles.revealRow(root.largeFiles.rowOfFile(menu.fileKey))
         }
         MenuSeparator {
         }
         MenuItem {
-            text: qsTr("Don't Show Files in %1").arg(root.largeFiles.folderNameOfRow(menu.row))
-            onTriggered: root.largeFiles.excludeFolderOfRow(menu.row)
+            text: qsTr("Don't Show Files in %1").arg(root.largeFiles.folderNameOfRow(root.largeFiles.rowOfFile(menu.fileKey)))
+            onTriggered: root.largeFiles.excludeFolderOfRow(root.largeFiles.rowOfFile(menu.fileKey))
         }
     }
 

@@ -1,6 +1,7 @@
 #include "Features/LargeFiles/LargeFilesModel.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/MimeFileTypes.h"
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/StoredValues.h"
@@ -570,6 +571,14 @@ void LargeFilesModel::selectRow(int row) {
 
 bool LargeFilesModel::chooseFolderText(const QString& folder) {
     return chooseFolder(storedBytes(folder));
+}
+
+int LargeFilesModel::rowOfFile(const QString& key) const {
+    const auto path = pathOfKey(key);
+    if (!path)
+        return -1;
+    const auto found = std::ranges::find_if(rows(), [&](const Row& row) { return row.file->path == *path; });
+    return found == rows().end() ? -1 : static_cast<int>(found - rows().begin());
 }
 
 void LargeFilesModel::revealRow(int row) {

@@ -129,6 +129,9 @@ public:
     Q_INVOKABLE void setRowChecked(int row, bool checked);
     Q_INVOKABLE void selectRow(int row);
     Q_INVOKABLE bool chooseFolderText(const QString& folder);
+    // The row that shows the file a key names (its `pathHex`), or -1: a menu keeps the file, not the
+    // row, since rows shift while it is open.
+    Q_INVOKABLE int rowOfFile(const QString& key) const;
     // Shows the row's file in the file manager, by its exact bytes.
     Q_INVOKABLE void revealRow(int row);
     // Hides every file of the folder that holds the row's file.

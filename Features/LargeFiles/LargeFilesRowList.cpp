@@ -1,6 +1,7 @@
 #include "Features/LargeFiles/LargeFilesRowList.h"
 
 #include "Features/LargeFiles/LargeFilesTexts.h"
+#include "Features/Resources/FileTexts.h"
 
 #include <QDateTime>
 
@@ -97,8 +98,7 @@ QVariant LargeFilesRowList::data(const QModelIndex& index, int role) const {
         return category ? rowText(name(*category)) : QString();
     }
     case pathHexRole:
-        return QString::fromLatin1(
-            QByteArray(file.path.data(), static_cast<qsizetype>(file.path.size())).toHex());
+        return pathKey(file.path);
     default:
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "Features/LargeFiles/LargeFilesTexts.h"
 #include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
 #include "FileSystemPrimitives/PathComponents.h"
@@ -363,7 +364,7 @@ QVariantList LargeFilesSection::excludedOptions() const {
         return options;
     for (const std::string& path : model_->filter().excluded)
         options.push_back(QVariantMap{
-            {QStringLiteral("path"), sectionText(path)},
+            {QStringLiteral("key"), pathKey(path)},
             {QStringLiteral("title"), Texts::filled("Show %@ Again", sectionText(lastComponent(path)))}});
     return options;
 }
@@ -443,11 +444,12 @@ void LargeFilesSection::excludeFolder(const QString& folder) {
         model_->exclude(path.toStdString());
 }
 
-void LargeFilesSection::showAgain(const QString& path) {
-    if (!model_)
+void LargeFilesSection::showAgain(const QString& key) {
+    const auto path = pathOfKey(key);
+    if (!model_ || !path)
         return;
     LargeFilesFilter filter = model_->filter();
-    std::erase(filter.excluded, path.toStdString());
+    std::erase(filter.excluded, *path);
     writeFilter(filter);
 }
 
@@ -510,10 +512,11 @@ void LargeFilesSection::preview(int row) {
     const LargeFileRow& shown = model_->rows()[static_cast<std::size_t>(row)];
     if (!isPreviewable(*shown.file, shown.status))
         return;
-    const QString path = sectionText(shown.file->path);
-    if (path == previewPath_)
+    if (shown.file->path == previewFile_)
         return;
+    const QString path = sectionText(shown.file->path);
     previewPath_ = path;
+    previewFile_ = shown.file->path;
     previewRow_ = model_->rowList()->rowAt(row);
     Q_EMIT previewChanged();
 }
@@ -522,6 +525,7 @@ void LargeFilesSection::closePreview() {
     if (previewPath_.isEmpty())
         return;
     previewPath_.clear();
+    previewFile_.clear();
     previewRow_.clear();
     Q_EMIT previewChanged();
 }
@@ -534,8 +538,12 @@ void LargeFilesSection::openFolderOfRow(int row) const {
 }
 
 void LargeFilesSection::openPreviewed() const {
-    if (!previewPath_.isEmpty())
-        QDesktopServices::openUrl(QUrl(ReviewReveal::fileURI(previewPath_.toStdString())));
+    if (previewFile_.empty())
+        return;
+    if (openFile)
+        openFile(previewFile_);
+    else
+        QDesktopServices::openUrl(QUrl(ReviewReveal::fileURI(previewFile_)));
 }
 
 QString LargeFilesSection::folderPickerStartUrl() const {

@@ -11,6 +11,9 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <string>
+
 namespace kelvarin {
 
 // What the Large Files section reads and writes of its model as a whole: which face it shows,
@@ -141,7 +144,8 @@ public:
     // scan covers it, else noted as refused for the alert.
     Q_INVOKABLE void useFolder(const QString& folder);
     Q_INVOKABLE void excludeFolder(const QString& folder);
-    Q_INVOKABLE void showAgain(const QString& path);
+    // Shows an excluded folder's files again; `key` is the folder's key in `excludedOptions`.
+    Q_INVOKABLE void showAgain(const QString& key);
     Q_INVOKABLE void resetFilters();
     Q_INVOKABLE void clearRefused();
     // "Custom Size…": asks the section to open the threshold sheet.
@@ -161,6 +165,9 @@ public:
     Q_INVOKABLE void openFolderOfRow(int row) const;
     // The folder dialog's start, as a URL.
     Q_INVOKABLE QString folderPickerStartUrl() const;
+
+    // Opens a file with the desktop's usual application; tests give their own.
+    std::function<void(const std::string&)> openFile;
 
     // Re-expresses the filter in the shared units when they change.
     void followUnits(ByteUnits units);
@@ -185,6 +192,7 @@ private:
     FullDiskAccess access_;
     bool accessGranted_ = true;
     QString previewPath_;
+    std::string previewFile_; // the previewed file's exact bytes
     QVariantMap previewRow_;
     QMetaObject::Connection sessionConnections_[2];
     std::vector<QMetaObject::Connection> modelConnections_;

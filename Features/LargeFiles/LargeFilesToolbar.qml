@@ -166,7 +166,7 @@ IslandBackground {
                     required property var modelData
                     menu: placeMenu
                     text: modelData.title
-                    onClicked: island.section.showAgain(modelData.path)
+                    onClicked: island.section.showAgain(modelData.key)
                 }
             }
         }

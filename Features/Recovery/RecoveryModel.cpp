@@ -1,6 +1,7 @@
 #include "Features/Recovery/RecoveryModel.h"
 
 #include "Cleanup/FileURL.h"
+#include "Cleanup/GroupPace.h"
 #include "Cleanup/ItemDate.h"
 #include "Features/Recovery/RecoveryLoad.h"
 #include "Features/Resources/Texts.h"
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <unordered_map>
 
 namespace kelvarin {
 
@@ -25,10 +27,10 @@ double systemNow() {
     return ItemDate::fromTimePoint(std::chrono::system_clock::now());
 }
 
-RestoreResult restoreWithRunner(HistoryStore& store, const Uuid& id,
-                                const std::optional<std::string>& destination, const TrashLocator& locator) {
+std::vector<RestoreResult> restoreWithRunner(HistoryStore& store, std::span<const RestoreRequest> requests,
+                                             const TrashLocator& locator) {
     SystemTrashMover mover;
-    return RestoreRunner{store, mover, FileIdentityReader{}, locator}.putBack(id, destination, systemNow());
+    return RestoreRunner{store, mover, FileIdentityReader{}, locator}.putBack(requests, systemNow());
 }
 
 std::optional<Uuid> uuidOf(const QString& text) {
@@ -190,13 +192,31 @@ std::shared_ptr<QueuedTask> RecoveryModel::putBack(std::vector<Request> requests
                         {request.itemID, RestoreResult::failed("The history could not be opened."), {}, {}});
             } else {
                 const TrashLocator locator = RecoveryLoad::withMountsReadOnce(batch);
-                for (const Request& request : requests) {
-                    Answer answer{request.itemID,
-                                  restore(**store, request.itemID, request.destination, locator),
-                                  {},
-                                  {}};
+                std::vector<RestoreRequest> run;
+                run.reserve(requests.size());
+                for (const Request& request : requests)
+                    run.push_back({request.itemID, request.destination});
+                // The Trash paths the disk change names, read in groups before they go back rather
+                // than item by item after.
+                std::unordered_map<Uuid, std::optional<std::string>> trashPaths;
+                for (std::size_t at = 0; at < run.size(); at += GroupPace::groupItems) {
+                    std::vector<Uuid> ids;
+                    for (std::size_t i = at; i < std::min(run.size(), at + GroupPace::groupItems); ++i)
+                        ids.push_back(run[i].id);
+                    if (const auto read = (*store)->itemsAndCompanions(ids))
+                        for (const auto& entry : *read)
+                            if (entry.item)
+                                trashPaths[entry.item->id] = entry.item->trashPath;
+                }
+                std::vector<RestoreResult> results = restore(**store, run, locator);
+                results.resize(requests.size(), RestoreResult::failed("The item was not put back."));
+                for (std::size_t i = 0; i < requests.size(); ++i) {
+                    const Request& request = requests[i];
+                    Answer answer{request.itemID, std::move(results[i]), {}, {}};
                     if (answer.result.kind == RestoreResult::Kind::restored) {
-                        if (const auto item = (*store)->item(request.itemID))
+                        if (const auto known = trashPaths.find(request.itemID); known != trashPaths.end())
+                            answer.trashPath = known->second;
+                        else if (const auto item = (*store)->item(request.itemID))
                             answer.trashPath = item->trashPath;
                     } else if (answer.result.kind == RestoreResult::Kind::conflict &&
                                answer.result.conflict) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,9 +61,11 @@ public:
         std::optional<std::string> destination; // none: where it was
     };
 
-    // Called on the model's thread; the locator answers mounts from one reading per batch.
-    using RestoreFunction = std::function<RestoreResult(
-        HistoryStore&, const Uuid&, const std::optional<std::string>& destination, const TrashLocator&)>;
+    // Puts a whole selection back as one run, so its history changes share grouped commits; the
+    // results in request order. Called on the model's thread; the locator answers mounts from one
+    // reading per batch.
+    using RestoreFunction = std::function<std::vector<RestoreResult>(
+        HistoryStore&, std::span<const RestoreRequest>, const TrashLocator&)>;
     RecoveryModel(std::shared_ptr<HistoryProvider> history, HistoryQueue& queue, QObject* parent = nullptr);
     ~RecoveryModel() override;
 

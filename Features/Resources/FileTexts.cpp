@@ -1,10 +1,12 @@
 #include "Features/Resources/FileTexts.h"
 
 #include "Features/Resources/Texts.h"
+#include "FileSystemPrimitives/HexDigit.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <string>
 
 namespace kelvarin {
@@ -50,6 +52,17 @@ QString shortAgeText(std::chrono::system_clock::time_point date, std::chrono::sy
     if (days <= 729)
         return Texts::counted("%lld mo", days / 30);
     return Texts::counted("%lld yr", days / 365);
+}
+
+QString pathKey(std::string_view path) {
+    return QString::fromLatin1(QByteArray(path.data(), static_cast<qsizetype>(path.size())).toHex());
+}
+
+std::optional<std::string> pathOfKey(const QString& key) {
+    const QByteArray text = key.toLatin1();
+    if (text.size() % 2 != 0 || std::ranges::any_of(text, [](char c) { return hexDigitValue(c) < 0; }))
+        return std::nullopt;
+    return QByteArray::fromHex(text).toStdString();
 }
 
 } // namespace kelvarin

@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace kelvarin {
@@ -13,5 +15,11 @@ QString parentFolderLabel(std::string_view path, std::string_view home);
 
 // How old a date is: "Today", then days, weeks, months and years ("13 d", "2 wk", "24 mo", "2 yr").
 QString shortAgeText(std::chrono::system_clock::time_point date, std::chrono::system_clock::time_point now);
+
+// A path's exact bytes as hexadecimal text: how a view names a file back to its model, since a
+// path that is not UTF-8 does not survive a QString.
+QString pathKey(std::string_view path);
+// The bytes a key names; none when the text is not such a key.
+std::optional<std::string> pathOfKey(const QString& key);
 
 } // namespace kelvarin

@@ -26,6 +26,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -325,6 +326,11 @@ public:
     void restore(std::function<void()> done);
     // Writes the pending list now and waits for the saver; for quitting.
     Q_INVOKABLE void flush();
+    // For quitting, before `flush`: asks a clean under way to stop after the item in hand, waits
+    // for it at most `bound` and takes its result, so the rest is recorded as cancelled, the
+    // history's session is finished and the moved items leave the list. False when the run was
+    // still going at the bound.
+    bool stopRun(std::chrono::milliseconds bound);
 
     // ---- Reads ----
     const ReviewList& list() const { return list_; }

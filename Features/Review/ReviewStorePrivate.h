@@ -13,9 +13,11 @@
 #include <QVariantList>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -49,6 +51,14 @@ struct ReviewStore::Private {
     std::uint64_t runNumber = 0;
     std::uint64_t activeRun = 0;
     std::jthread worker;
+    // The running clean's result, handed over here as well as posted: quitting takes it without
+    // the event loop.
+    struct RunEnd {
+        std::mutex lock;
+        std::condition_variable ended;
+        std::optional<CleanupRunResult> result;
+    };
+    std::shared_ptr<RunEnd> runEnd;
     // Restore, matches and review-again measuring; finished ones are joined when the next starts.
     struct Helper {
         std::jthread thread;

@@ -118,14 +118,21 @@ void ReviewStore::runOperation(const std::vector<ReviewItem>& items, const std::
                 guard->noteFreeing(id, bytes);
         });
     };
+    auto end = std::make_shared<Private::RunEnd>();
+    d_->runEnd = end;
     d_->worker = startThread("Review.cleanup", [cleanup = d_->c.cleanup, runningApps = d_->c.runningApps,
-                                                items, progress, freeing, task, post, guard, run,
+                                                items, progress, freeing, task, post, guard, run, end,
                                                 finished = std::move(finished)](std::stop_token own) {
         // Either the tray's stop or the store going away stops the run before its next item.
         std::stop_source both;
         std::stop_callback fromTask(task->token(), [&both] { both.request_stop(); });
         std::stop_callback fromStore(own, [&both] { both.request_stop(); });
         CleanupRunResult result = cleanup(items, runningApps, progress, freeing, both.get_token());
+        {
+            std::lock_guard lock(end->lock);
+            end->result = result;
+        }
+        end->ended.notify_all();
         post([guard, run, result = std::move(result), finished] {
             // This is the thread's last work, so joining it waits only for its return; the shared
             // store lives until exit and would otherwise keep a finished thread unjoined.
@@ -138,6 +145,28 @@ void ReviewStore::runOperation(const std::vector<ReviewItem>& items, const std::
             finished();
         });
     });
+}
+
+bool ReviewStore::stopRun(std::chrono::milliseconds bound) {
+    // A run still waiting for the queue never starts.
+    if (task_)
+        task_->cancel();
+    const std::shared_ptr<Private::RunEnd> end = d_->runEnd;
+    if (d_->activeRun == 0 || !end || !d_->worker.joinable())
+        return true;
+    d_->worker.request_stop();
+    std::optional<CleanupRunResult> result;
+    {
+        std::unique_lock lock(end->lock);
+        if (!end->ended.wait_for(lock, bound, [&] { return end->result.has_value(); }))
+            return false;
+        result = std::move(end->result);
+    }
+    d_->worker.join();
+    // The posted result now only ends the queue's operation.
+    d_->activeRun = 0;
+    applyRunResult(*result);
+    return true;
 }
 
 void ReviewStore::noteProgress(const CleanupProgress& progress) {

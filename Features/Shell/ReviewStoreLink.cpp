@@ -30,6 +30,10 @@ void ReviewStoreLink::restore(std::function<void()> done) {
 }
 
 void ReviewStoreLink::flush() {
+    // A clean under way ends as the tray's stop ends it, so its session is finished and what it
+    // moved leaves the list written next; a run still going after the bound ends as a kill does.
+    using namespace std::chrono_literals;
+    store_.stopRun(5s);
     store_.flush();
 }
 

@@ -1,40 +1,55 @@
 #pragma once
 
+#include "FileSystemPrimitives/UniqueFd.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
+#include <filesystem>
 #include <memory>
+
+class QLocalServer;
 
 namespace kelvarin {
 
-// One program per user: the first launch owns the application's name on the session bus; a later
-// launch asks that owner to raise its window and ends, so two copies never share one history.
+// One program per user: the first launch owns the application's name on the session bus and a
+// lock file of its own; a later launch asks that owner to raise its window and ends, so two copies
+// never share one history. Without a bus (or with an owner that does not answer there) the lock
+// decides, and the request to raise goes over a local socket beside it.
 class SingleInstance final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
 public:
     enum class Outcome {
-        first,      // this launch owns the name and goes on
-        handedOver, // the owner raised its window: this launch ends
-        alone,      // no bus, or an owner that does not answer: go on without the name
+        first,       // this launch holds the lock (or the name) and goes on
+        handedOver,  // the other copy raised its window: this launch ends
+        unreachable, // another copy holds the lock but did not answer: this launch says so and ends
+        alone,       // neither a bus nor the lock could be had: go on
     };
     struct Facts {
         bool busConnected = false;
-        bool registered = false;    // the name was free and is now ours
-        bool ownerAnswered = false; // the owner took the request to raise its window
+        bool registered = false;     // the name was free and is now ours
+        bool ownerAnswered = false;  // the owner took the request to raise its window
+        bool lockOpened = false;     // the lock file could be opened
+        bool lockTaken = false;      // ... and no other copy held it
+        bool holderAnswered = false; // the holder took the request over the local socket
     };
     static Outcome decide(const Facts& facts);
 
     struct Claim {
         Outcome outcome = Outcome::alone;
-        std::unique_ptr<SingleInstance> owner; // only for `first`; releases the name when destroyed
+        std::unique_ptr<SingleInstance> owner; // only for `first`; releases name and lock when destroyed
     };
-    // Claims `name` on `bus`, or asks its owner to raise its window. Waits for the owner at most
-    // `timeoutMs`, running the event loop meanwhile.
-    static Claim claim(QDBusConnection bus, const QString& name, int timeoutMs = 3000);
+    // Claims `name` on `bus` and the lock in `lockFolder` (made 0700 when missing), or asks the
+    // copy holding them to raise its window. Waits for it at most `timeoutMs`, running the event
+    // loop meanwhile.
+    static Claim claim(QDBusConnection bus, const QString& name, const std::filesystem::path& lockFolder,
+                       int timeoutMs = 3000);
+    // $XDG_RUNTIME_DIR/kelvarin, else the program's state folder; empty when neither is known.
+    static std::filesystem::path lockFolder();
 
     ~SingleInstance() override;
 
@@ -49,10 +64,14 @@ signals:
 
 private:
     SingleInstance(QDBusConnection bus, QString name);
+    // Listens beside the held lock for launches without a bus.
+    void listen(const std::filesystem::path& socket);
 
     QDBusConnection bus_;
     QString name_;
     bool ownsName_ = false;
+    UniqueFd lock_;
+    QLocalServer* server_ = nullptr;
 };
 
 } // namespace kelvarin

@@ -74,7 +74,7 @@ void fillHome(test::TempTree& tree, State state) {
         test::writeBytes(tree.path(std::string("home/") + file), content(1, 1'100'000));
     std::filesystem::create_hard_link(tree.path("home/Downloads/report.pdf"),
                                       tree.path("home/Downloads/report-link.pdf"));
-    for (const char* file : {"Movies/clip.mkv", "Downloads/clip.mkv", "Pictures/clip.mkv"})
+    for (const char* file : {"Videos/clip.mkv", "Downloads/clip.mkv", "Pictures/clip.mkv"})
         test::writeBytes(tree.path(std::string("home/") + file), content(2, 1'300'000));
     for (const char* file : {"Documents/scan.tiff", "Documents/Old/scan.tiff"})
         test::writeBytes(tree.path(std::string("home/") + file), content(3, 1'200'000));

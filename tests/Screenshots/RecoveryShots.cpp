@@ -169,8 +169,10 @@ RecoveryModel* recoveryModel(std::shared_ptr<HistoryProvider> history = Recovery
 // The model after a put back of the film answered `answer`.
 RecoveryModel* afterPutBack(RestoreResult answer) {
     RecoveryModel* model = recoveryModel();
-    model->restoreFunction = [answer](HistoryStore&, const Uuid&, const std::optional<std::string>&,
-                                      const TrashLocator&) { return answer; };
+    model->restoreFunction = [answer](HistoryStore&, std::span<const RestoreRequest> requests,
+                                      const TrashLocator&) {
+        return std::vector<RestoreResult>(requests.size(), answer);
+    };
     bool done = false;
     model->putBack(std::vector<Uuid>{RecoveryFixture::shared().conflicted}, [&done] { done = true; });
     runUntil(done);

@@ -18,39 +18,46 @@ ScanTree scanned(const test::TempTree& tree) {
 // The candidates of a home folder laid out under the tree's root "home".
 Paths candidatesOf(const test::TempTree& tree, const std::vector<std::string>& extra = {},
                    const IgnoredFolders& ignored = {}) {
-    const std::string home = tree.path("home").string();
-    const auto scope = DuplicateScope::make(home, extra);
+    auto scope = DuplicateScope::make(DuplicateHome::make(tree.path("home").string(), {}, {}));
+    scope.roots.insert(scope.roots.end(), extra.begin(), extra.end());
     return test::pathsOf(DuplicateFinder::candidates(scanned(tree), scope.roots, scope.skipped, ignored));
 }
 
-TEST(DuplicateScope, NamesTheSixFoldersAndTheMediaLibraries) {
-    const auto scope = DuplicateScope::make("/home/ann", {"/home/ann/Videos"});
+TEST(DuplicateScope, WithoutUserDirsTheSixLinuxFoldersAndTheirMediaLibraries) {
+    const auto scope = DuplicateScope::make(DuplicateHome::make("/home/ann", {}, "/home/ann"));
     const std::vector<std::string> roots = {"/home/ann/Documents", "/home/ann/Desktop", "/home/ann/Downloads",
-                                            "/home/ann/Pictures",  "/home/ann/Movies",  "/home/ann/Music",
-                                            "/home/ann/Videos"};
+                                            "/home/ann/Pictures",  "/home/ann/Videos",  "/home/ann/Music"};
     EXPECT_EQ(scope.roots, roots);
     const std::set<std::string> skipped = {"/home/ann/Music/Music", "/home/ann/Music/iTunes",
-                                           "/home/ann/Movies/TV"};
+                                           "/home/ann/Videos/TV"};
     EXPECT_EQ(scope.skipped, skipped);
 }
 
-TEST(DuplicateScope, DesktopFoldersThatDifferFromTheWrittenNamesBecomeExtraRoots) {
+// The six folders are the desktop's user folders, localized names included: a role the file
+// disables ("$HOME/"), leaves out or places outside the home is not searched, and ~/Movies never is.
+TEST(DuplicateScope, TheSearchFoldersAreTheDesktopsUserFolders) {
     const std::map<std::string, std::string> desktop = {
-        {"VIDEOS", "/home/ann/Videos"},      {"DOCUMENTS", "/home/ann/Documents"},
-        {"DOWNLOAD", "/home/ann/Herunter"},  {"MUSIC", "/srv/music"},
+        {"VIDEOS", "/home/ann/Vid\xc3\xa9os"},
+        {"DOCUMENTS", "/home/ann/Documents"},
+        {"DOWNLOAD", "/home/ann/Herunter/"},
+        {"MUSIC", "/srv/music"},
+        {"DESKTOP", "/home/ann"},
         {"TEMPLATES", "/home/ann/Vorlagen"},
     };
     const auto home = DuplicateHome::make("/home/ann", desktop, "/home/ann");
-    EXPECT_EQ(home.extraRoots(), (std::vector<std::string>{"/home/ann/Herunter", "/home/ann/Videos"}));
+    EXPECT_EQ(home.roots(), (std::vector<std::string>{"/home/ann/Documents", "/home/ann/Herunter",
+                                                      "/home/ann/Vid\xc3\xa9os"}));
+    EXPECT_EQ(DuplicateScope::make(home).skipped, std::set<std::string>{"/home/ann/Vid\xc3\xa9os/TV"});
     // Seen from another root, the same folders move under that root's home.
     const auto mounted = DuplicateHome::make("/mnt/old/home/ann", desktop, "/home/ann");
-    EXPECT_EQ(mounted.extraRoots(),
-              (std::vector<std::string>{"/mnt/old/home/ann/Herunter", "/mnt/old/home/ann/Videos"}));
-    EXPECT_EQ(home.folderIndex("/home/ann/Videos/a.mkv"), 4u);
-    EXPECT_EQ(home.folderIndex("/home/ann/Movies/a.mkv"), 4u);
-    EXPECT_EQ(home.folderIndex("/home/ann/Herunter/a.iso"), 2u);
-    EXPECT_EQ(home.folderIndex("/home/ann/Vorlagen/a.odt"), std::nullopt);
-    EXPECT_EQ(home.folderIndex("/home/ann/Videos"), std::nullopt);
+    EXPECT_EQ(mounted.roots(),
+              (std::vector<std::string>{"/mnt/old/home/ann/Documents", "/mnt/old/home/ann/Herunter",
+                                        "/mnt/old/home/ann/Vid\xc3\xa9os"}));
+    EXPECT_EQ(home.folderIndex("/home/ann/Vid\xc3\xa9os/a.mkv"), DuplicateHome::videos);
+    EXPECT_EQ(home.folderIndex("/home/ann/Herunter/a"), DuplicateHome::downloads);
+    EXPECT_EQ(home.folderIndex("/home/ann/Movies/a.mkv"), std::nullopt);
+    EXPECT_EQ(home.folderIndex("/home/ann/Pictures/a.jpg"), std::nullopt);
+    EXPECT_EQ(home.folderIndex("/home/ann/Vid\xc3\xa9os"), std::nullopt);
 }
 
 TEST(DuplicateCandidates, TheFloorIsOneMillionLogicalBytes) {
@@ -90,7 +97,7 @@ TEST(DuplicateCandidates, SkipsMediaLibrariesPackagesLinksAndHardLinkSightings) 
     tree.file("home/Music/top", 1'100'000);
     tree.file("home/Music/Music/inside", 1'100'000);
     tree.file("home/Music/iTunes/inside", 1'100'000);
-    tree.file("home/Movies/TV/inside", 1'100'000);
+    tree.file("home/Videos/TV/inside", 1'100'000);
     tree.file("home/Pictures/Photos.photoslibrary/inside", 1'100'000);
     tree.file("home/Pictures/Trip.unknownext/inside", 1'100'000);
     tree.symlink(tree.path("home/Music/top").string(), "home/Documents/link");
@@ -131,24 +138,24 @@ TEST(DuplicateCandidates, AnExcludedSubfolderLeavesTheRestOfItsSearchFolder) {
               (Paths{{h + "/Downloads/report", h + "/Downloads/secret"}}));
 }
 
-TEST(DuplicateCandidates, DesktopVideosFolderIsSearchedAndADisabledOneIsNot) {
+// A search folder that is a symbolic link is never followed; the walk says which ones were links.
+TEST(DuplicateCandidates, ASearchFolderThatIsALinkIsNotFollowedAndIsNamed) {
     test::TempTree tree;
-    tree.file("home/Videos/film", 1'400'000);
+    tree.file("elsewhere/film", 1'400'000);
     tree.file("home/Downloads/film", 1'400'000);
-    tree.file("home/loose", 1'400'000);
+    tree.symlink(tree.path("elsewhere").string(), "home/Videos");
     const std::string h = tree.path("home").string();
-    const std::map<std::string, std::string> desktop = {{"VIDEOS", h + "/Videos"}, {"MUSIC", h}};
-    const auto home = DuplicateHome::make(h, desktop, h);
-    EXPECT_EQ(candidatesOf(tree, home.extraRoots()), (Paths{{h + "/Downloads/film", h + "/Videos/film"}}));
-    const auto disabled = DuplicateHome::make(h, {{"VIDEOS", h + "/"}}, h);
-    EXPECT_EQ(candidatesOf(tree, disabled.extraRoots()), Paths{});
+    const auto scope = DuplicateScope::make(DuplicateHome::make(h, {}, {}));
+    const ScanTree scan = scanned(tree);
+    EXPECT_TRUE(DuplicateFinder::candidates(scan, scope.roots, scope.skipped, {}).empty());
+    EXPECT_EQ(DuplicateFinder::linkedRoots(scope.roots), std::vector<std::string>{h + "/Videos"});
 }
 
 TEST(DuplicateCandidates, RootsOutsideTheScanFindNothing) {
     test::TempTree tree;
     tree.file("home/Documents/a", 1'300'000);
     tree.file("home/Downloads/a", 1'300'000);
-    const auto scope = DuplicateScope::make("/elsewhere/home", {});
+    const auto scope = DuplicateScope::make(DuplicateHome::make("/elsewhere/home", {}, {}));
     EXPECT_TRUE(DuplicateFinder::candidates(scanned(tree), scope.roots, scope.skipped, {}).empty());
     EXPECT_TRUE(DuplicateFinder::candidates(ScanTree(), scope.roots, scope.skipped, {}).empty());
 }

@@ -80,7 +80,7 @@ FindRun runOver(
     FindRun run;
     std::mutex lock;
     run.report = DuplicateFinder::run(
-        candidates, DuplicateHome{"/h", {}}, disk.reader(), keepGoing,
+        candidates, DuplicateHome::make("/h", {}, {}), disk.reader(), keepGoing,
         [&](const Progress& progress) {
             const std::lock_guard guard(lock);
             run.progress.push_back(progress);
@@ -178,7 +178,7 @@ TEST(DuplicateFinder, StoppingInTheFirstPassKeepsWhatWasFoundAndGroupsNothing) {
     std::atomic<int> asked{0};
     // One reading thread keeps the order: the first three files are read, then the stop comes.
     DuplicateReport report = DuplicateFinder::run(
-        {files}, DuplicateHome{"/h", {}}, disk.reader(), [&] { return asked.fetch_add(1) < 3; },
+        {files}, DuplicateHome::make("/h", {}, {}), disk.reader(), [&] { return asked.fetch_add(1) < 3; },
         [](const Progress&) {}, 1);
     EXPECT_TRUE(report.groups.empty());
     EXPECT_TRUE(report.isPartial);
@@ -222,7 +222,7 @@ TEST(DuplicateFinder, FindsCopiesOnDiskWithTheLiveReader) {
         file(h + "/Music/b.bin", 3'000'000),
     }};
     const auto report = DuplicateFinder::run(
-        candidates, DuplicateHome{h, {}}, DuplicateReader::live(), [] { return true; },
+        candidates, DuplicateHome::make(h, {}, {}), DuplicateReader::live(), [] { return true; },
         [](const Progress&) {});
     ASSERT_EQ(report.groups.size(), 1u);
     EXPECT_EQ(report.groups[0].id, "3000000|" + test::sha256Of(same).hex());

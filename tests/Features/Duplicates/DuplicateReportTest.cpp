@@ -7,7 +7,14 @@ namespace {
 
 using std::chrono::sys_seconds;
 
-const DuplicateHome home{"/home/ann", {{"/home/ann/Videos", 4}, {"/home/ann/Schreibtisch", 1}}};
+const DuplicateHome home = DuplicateHome::make("/home/ann",
+                                               {{"DOCUMENTS", "/home/ann/Documents"},
+                                                {"DESKTOP", "/home/ann/Schreibtisch"},
+                                                {"DOWNLOAD", "/home/ann/Downloads"},
+                                                {"PICTURES", "/home/ann/Pictures"},
+                                                {"VIDEOS", "/home/ann/Videos"},
+                                                {"MUSIC", "/home/ann/Music"}},
+                                               "/home/ann");
 
 DuplicateMember member(std::string path, std::int64_t date = 100, std::int64_t allocated = 1'000) {
     return DuplicateMember{
@@ -20,8 +27,8 @@ TEST(DuplicateGroup, RanksPathsByTheirFolder) {
         int rank;
     };
     const Case cases[] = {
-        {"/home/ann/Documents/a.pdf", 0}, {"/home/ann/Pictures/a.jpg", 0},  {"/home/ann/Movies/a.mkv", 0},
-        {"/home/ann/Music/a.flac", 0},    {"/home/ann/Videos/a.mkv", 0},    {"/home/ann/Desktop/a.pdf", 2},
+        {"/home/ann/Documents/a.pdf", 0}, {"/home/ann/Pictures/a.jpg", 0},  {"/home/ann/Movies/a.mkv", 1},
+        {"/home/ann/Music/a.flac", 0},    {"/home/ann/Videos/a.mkv", 0},    {"/home/ann/Desktop/a.pdf", 1},
         {"/home/ann/Schreibtisch/a", 2},  {"/home/ann/Downloads/a.pdf", 3}, {"/home/ann/a.pdf", 1},
         {"/home/ann/Projects/a.pdf", 1},  {"/media/disk/a.pdf", 1},         {"/home/ann/Documents2/a.pdf", 1},
         {"/home/ann/documents/a.pdf", 1}, {"/home/ann/Documents", 1},

@@ -110,6 +110,19 @@ protected:
         runUntil([&] { return !model->isFinding(); });
     }
     std::string path(const std::string& relative) const { return home + "/" + relative; }
+    // A copy as the card addresses it: its group and its place there.
+    std::pair<QString, int> copyOf(const std::string& file) const {
+        for (const auto& group : model->currentGroups())
+            for (std::size_t i = 0; i < group.members.size(); ++i)
+                if (group.members[i].path == file)
+                    return {QString::fromStdString(group.id), int(i)};
+        ADD_FAILURE() << file << " is in no group";
+        return {};
+    }
+    void checkCopy(const std::string& file, bool checked = true) {
+        const auto [groupID, member] = copyOf(file);
+        model->setCopyChecked(groupID, member, checked);
+    }
 
     test::TempTree tree;
     std::string home;
@@ -151,7 +164,7 @@ TEST_F(DuplicatesModelTest, StartsEmptyAndWaitsForAResult) {
 
 TEST_F(DuplicatesModelTest, FindsGroupsOnceAndANewRevisionStartsOver) {
     copies({"Documents/a.pdf", "Downloads/a.pdf", "Desktop/a.pdf"}, 1);
-    copies({"Music/b.mkv", "Movies/b.mkv"}, 2, 2'000'000);
+    copies({"Music/b.mkv", "Videos/b.mkv"}, 2, 2'000'000);
     copies({"Pictures/lonely.jpg"}, 3, 2'000'000);
     make();
     scan();
@@ -219,7 +232,7 @@ TEST_F(DuplicatesModelTest, StoppingAFindKeepsAPartialReport) {
 
 TEST_F(DuplicatesModelTest, CurrentGroupsFollowMovedCopiesKeepersAndSelection) {
     copies({"Documents/a.pdf", "Downloads/a.pdf", "Desktop/a.pdf"}, 1);
-    copies({"Music/b.mkv", "Movies/b.mkv"}, 2, 2'000'000);
+    copies({"Music/b.mkv", "Videos/b.mkv"}, 2, 2'000'000);
     make();
     scan();
     follow();
@@ -234,7 +247,7 @@ TEST_F(DuplicatesModelTest, CurrentGroupsFollowMovedCopiesKeepersAndSelection) {
     model->keep(path("Desktop/a.pdf"), documents);
     EXPECT_EQ(model->checked(), std::set<std::string>{path("Downloads/a.pdf")});
     EXPECT_EQ(model->currentGroups()[0].keeper, path("Desktop/a.pdf"));
-    model->setMovedPaths({path("Desktop/a.pdf"), path("Movies/b.mkv")});
+    model->setMovedPaths({path("Desktop/a.pdf"), path("Videos/b.mkv")});
     const auto current = model->currentGroups();
     ASSERT_EQ(current.size(), 1u); // the video group lost one of two copies
     EXPECT_EQ(current[0].members.size(), 2u);
@@ -249,7 +262,7 @@ TEST_F(DuplicatesModelTest, CurrentGroupsFollowMovedCopiesKeepersAndSelection) {
 
 TEST_F(DuplicatesModelTest, PicksAddGroupByGroupAndSumTheirRefusals) {
     copies({"Documents/a.pdf", "Downloads/a.pdf", "Desktop/a.pdf"}, 1);
-    copies({"Music/b.mkv", "Movies/b.mkv"}, 2, 2'000'000);
+    copies({"Music/b.mkv", "Videos/b.mkv"}, 2, 2'000'000);
     copies({"Pictures/c.jpg", "Downloads/c.jpg"}, 3, 1'500'000);
     make();
     scan();
@@ -266,7 +279,7 @@ TEST_F(DuplicatesModelTest, PicksAddGroupByGroupAndSumTheirRefusals) {
     model->setKind(std::nullopt);
 
     // The keeper and a path of no group are ignored; Downloads/c.jpg changed since the find.
-    model->setChecked({path("Downloads/a.pdf"), path("Desktop/a.pdf"), path("Movies/b.mkv"),
+    model->setChecked({path("Downloads/a.pdf"), path("Desktop/a.pdf"), path("Videos/b.mkv"),
                        path("Downloads/c.jpg"), path("Documents/a.pdf"), path("nowhere")});
     const auto picks = model->picks();
     ASSERT_EQ(picks.size(), 3u);
@@ -293,9 +306,9 @@ TEST_F(DuplicatesModelTest, PicksAddGroupByGroupAndSumTheirRefusals) {
     }
     std::sort(inReview.begin(), inReview.end());
     EXPECT_EQ(inReview, (std::vector<std::string>{path("Desktop/a.pdf"), path("Downloads/a.pdf"),
-                                                  path("Movies/b.mkv")}));
+                                                  path("Videos/b.mkv")}));
     // Copies now in Review are no picks; the next check clears the refusals.
-    model->setChecked({path("Movies/b.mkv")});
+    model->setChecked({path("Videos/b.mkv")});
     EXPECT_EQ(model->lastRejected(), 0);
     EXPECT_TRUE(model->picks().empty());
     EXPECT_EQ(model->pickedBytes(), 0);
@@ -387,7 +400,7 @@ TEST_F(DuplicatesModelTest, GatesLoadWithoutWarningsOverTheirStacks) {
         {"DuplicatesLockedGate", true, false},
         {"DuplicatesFindGate", false, true}, // no find runs
     };
-    const QStringList folders{"Documents", "Desktop", "Downloads", "Pictures", "Movies", "Music"};
+    const QStringList folders{"Documents", "Desktop", "Downloads", "Pictures", "Videos", "Music"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gate);
         const auto loaded = loadGate(c.gate, *model);
@@ -452,7 +465,7 @@ TEST_F(DuplicatesModelTest, SectionShowsTheGateOfTheStageAndFollowsWhileShown) {
     EXPECT_EQ(model->groupRows()->count(), 1);
     EXPECT_FALSE(
         test::findNamed(loaded.object.get(), "duplicatesSelectionBar")->property("visible").toBool());
-    model->setCopyChecked(QString::fromStdString(home + "/Downloads/a.pdf"), true);
+    checkCopy(home + "/Downloads/a.pdf");
     loaded.settle();
     EXPECT_TRUE(test::findNamed(loaded.object.get(), "duplicatesSelectionBar")->property("visible").toBool());
 
@@ -659,19 +672,51 @@ TEST(DuplicatesGate, FindFractionFollowsBothPasses) {
         EXPECT_DOUBLE_EQ(DuplicatesModel::findFraction(c.progress, c.stage), c.fraction);
 }
 
-TEST(DuplicatesGate, FolderRowsCountCandidatesByTheirSearchFolder) {
-    const DuplicateHome home{"/home/ann", {{"/home/ann/Videos", 4}}};
-    const auto rows =
-        DuplicatesModel::folderRows({"/home/ann/Documents/a", "/home/ann/Documents/b/c", "/home/ann/Videos/x",
-                                     "/home/ann/Movies/y", "/home/ann/Downloads/z", "/elsewhere/Music/q"},
-                                    home);
+TEST(DuplicatesGate, FolderRowsNameTheFoldersSearchedAndCountTheirCandidates) {
+    const DuplicateHome home = DuplicateHome::make("/home/ann",
+                                                   {{"DOCUMENTS", "/home/ann/Documents"},
+                                                    {"DOWNLOAD", "/home/ann/Downloads"},
+                                                    {"VIDEOS", "/home/ann/Vid\xc3\xa9os"}},
+                                                   "/home/ann");
+    const auto rows = DuplicatesModel::folderRows({"/home/ann/Documents/a", "/home/ann/Documents/b/c",
+                                                   "/home/ann/Vid\xc3\xa9os/x", "/home/ann/Movies/y",
+                                                   "/home/ann/Downloads/z", "/elsewhere/Music/q"},
+                                                  home, {"/home/ann/Downloads"});
     const std::vector<DuplicatesModel::FolderRow> expected = {
-        {"Documents", 2, 1.0}, {"Desktop", 0, 0.0}, {"Downloads", 1, 0.5},
-        {"Pictures", 0, 0.0},  {"Movies", 2, 1.0},  {"Music", 0, 0.0},
+        {"Documents", 2, 1.0},
+        {"Downloads", 1, 0.5, true},
+        {"Vid\xc3\xa9os", 1, 0.5},
     };
     EXPECT_EQ(rows, expected);
     for (const auto& row : DuplicatesModel::folderRows({}, home))
         EXPECT_EQ(row.share, 0.0);
+}
+
+// The find gate names the folders searched as the desktop names them, and says which search folder
+// is a link it did not follow instead of showing it empty.
+TEST_F(DuplicatesModelTest, TheGateNamesTheDesktopsFoldersAndALinkItDidNotFollow) {
+    copies({"Dokumente/a.pdf", "Downloads/a.pdf"}, 1);
+    copies({"elsewhere/b.mkv", "Downloads/b.mkv"}, 2, 1'300'000);
+    std::filesystem::create_symlink(tree.path("home/elsewhere"), tree.path("home/Videos"));
+    DuplicatesModel::Dependencies deps;
+    deps.desktopHome = home;
+    deps.userFolders = [this] {
+        return std::map<std::string, std::string>{
+            {"DOCUMENTS", path("Dokumente")}, {"DOWNLOAD", path("Downloads")}, {"VIDEOS", path("Videos")}};
+    };
+    rules = RuleSet::builtIn(home, std::nullopt);
+    make(std::move(deps));
+    scan();
+    follow();
+    QStringList names;
+    for (const auto& row : model->folderNames())
+        names.append(row.toMap().value("title").toString());
+    EXPECT_EQ(names, (QStringList{"Dokumente", "Downloads", "Videos"}));
+    std::map<QString, QString> values;
+    for (const auto& row : model->folderRows())
+        values[row.toMap().value("title").toString()] = row.toMap().value("value").toString();
+    EXPECT_EQ(values, (std::map<QString, QString>{
+                          {"Dokumente", "1"}, {"Downloads", "1"}, {"Videos", "Link, not searched"}}));
 }
 
 TEST_F(DuplicatesModelTest, GateTextsFollowTheCandidates) {
@@ -712,7 +757,7 @@ namespace {
 // The header and the selection bar read the groups as they stand: the total over every kind, the
 // chips of the kinds present, the picks and what they free, the refusals until the next check.
 TEST_F(DuplicatesModelTest, HeaderAndBarFollowTheGroupsThePicksAndTheRefusals) {
-    copies({"Movies/clip.mkv", "Downloads/clip.mkv"}, 1, 1'400'000);
+    copies({"Videos/clip.mkv", "Downloads/clip.mkv"}, 1, 1'400'000);
     copies({"Documents/a.pdf", "Downloads/a.pdf", "Desktop/a.pdf"}, 2);
     make();
     scan();
@@ -740,10 +785,10 @@ TEST_F(DuplicatesModelTest, HeaderAndBarFollowTheGroupsThePicksAndTheRefusals) {
 
     // One copy, then three copies in two groups.
     EXPECT_EQ(model->bar().value("count").toLongLong(), 0);
-    model->setCopyChecked(QString::fromStdString(path("Downloads/a.pdf")), true);
+    checkCopy(path("Downloads/a.pdf"));
     EXPECT_EQ(model->bar().value("countText").toString(), QStringLiteral("1 copy"));
-    model->setCopyChecked(QString::fromStdString(path("Desktop/a.pdf")), true);
-    model->setCopyChecked(QString::fromStdString(path("Downloads/clip.mkv")), true);
+    checkCopy(path("Desktop/a.pdf"));
+    checkCopy(path("Downloads/clip.mkv"));
     EXPECT_EQ(model->bar().value("countText").toString(), QStringLiteral("3 copies"));
 
     // The video's extra copy changed since the find: the plan refuses it, and the bar says so
@@ -755,7 +800,7 @@ TEST_F(DuplicatesModelTest, HeaderAndBarFollowTheGroupsThePicksAndTheRefusals) {
     EXPECT_EQ(model->bar().value("count").toLongLong(), 0);
     EXPECT_TRUE(model->bar().value("refused").toString().startsWith(QStringLiteral("1 file changed")));
     // Checked copies already in Review are no picks.
-    model->setCopyChecked(QString::fromStdString(path("Downloads/a.pdf")), true);
+    checkCopy(path("Downloads/a.pdf"));
     EXPECT_EQ(model->bar().value("count").toLongLong(), 0);
     EXPECT_FALSE(model->bar().contains("refused"));
 
@@ -775,7 +820,7 @@ TEST_F(DuplicatesModelTest, CardRowsTellKeptInReviewAndCheckableCopies) {
     scan();
     follow();
     findAndWait();
-    model->setCopyChecked(QString::fromStdString(path("Desktop/a.pdf")), true);
+    checkCopy(path("Desktop/a.pdf"));
     model->addPicksToReview();
     runUntil([&] { return !model->isAdding(); });
 
@@ -789,10 +834,65 @@ TEST_F(DuplicatesModelTest, CardRowsTellKeptInReviewAndCheckableCopies) {
                                                             {path("Desktop/a.pdf"), "inReview"},
                                                             {path("Downloads/a.pdf"), "keepThis+check"}}));
     // "Keep this" makes the copy the one that stays and unchecks it.
-    model->setCopyChecked(QString::fromStdString(path("Downloads/a.pdf")), true);
-    model->keep(QString::fromStdString(path("Downloads/a.pdf")), model->card().value("id").toString());
+    checkCopy(path("Downloads/a.pdf"));
+    const auto [groupID, member] = copyOf(path("Downloads/a.pdf"));
+    model->keepCopy(groupID, member);
     EXPECT_EQ(model->card().value("keeper").toString().toStdString(), path("Downloads/a.pdf"));
     EXPECT_TRUE(model->checked().empty());
+}
+
+// Names that are not UTF-8 all read as "x\uFFFD.bin" as text, as does a file literally named so:
+// each copy is still checked, kept and shown by its own bytes.
+TEST_F(DuplicatesModelTest, CopiesWithNamesThatAreNotUtf8AreAddressedByTheirOwnBytes) {
+    copies({"Documents/x\xff.bin", "Documents/x\xfe.bin", "Documents/x\xef\xbf\xbd.bin"}, 4);
+    std::vector<std::string> revealed;
+    DuplicatesModel::Dependencies deps;
+    deps.reveal = [&](const std::string& file) { revealed.push_back(file); };
+    make(std::move(deps));
+    scan();
+    follow();
+    findAndWait();
+    ASSERT_EQ(model->currentGroups().size(), 1u);
+    const DuplicateGroup group = model->currentGroups().front();
+    ASSERT_EQ(group.members.size(), 3u);
+    const QString id = QString::fromStdString(group.id);
+
+    for (int member = 0; member < 3; ++member) {
+        const std::string& file = group.members[std::size_t(member)].path;
+        SCOPED_TRACE(file);
+        revealed.clear();
+        model->revealCopy(id, member);
+        EXPECT_EQ(revealed, std::vector<std::string>{file});
+        if (file == group.keeper)
+            continue;
+        model->setCopyChecked(id, member, true);
+        EXPECT_EQ(model->checked(), std::set<std::string>{file});
+        EXPECT_TRUE(model->card().value("rows").toList()[member].toMap().value("checked").toBool());
+        model->setCopyChecked(id, member, false);
+        EXPECT_TRUE(model->checked().empty());
+    }
+
+    // "Keep this" on each other copy in turn makes exactly that copy the keeper.
+    for (int member = 0; member < 3; ++member) {
+        const std::string file = model->selectedGroup()->members[std::size_t(member)].path;
+        SCOPED_TRACE(file);
+        model->keepCopy(id, member);
+        EXPECT_EQ(model->keepers().at(group.id), file);
+        EXPECT_EQ(model->selectedGroup()->keeper, file);
+    }
+
+    // A place or a group that is not there does nothing.
+    const auto keepers = model->keepers();
+    revealed.clear();
+    for (const auto& [groupID, member] : std::vector<std::pair<QString, int>>{
+             {id, -1}, {id, 3}, {QStringLiteral("1|00"), 0}, {QString(), 0}}) {
+        model->setCopyChecked(groupID, member, true);
+        model->keepCopy(groupID, member);
+        model->revealCopy(groupID, member);
+    }
+    EXPECT_TRUE(model->checked().empty());
+    EXPECT_EQ(model->keepers(), keepers);
+    EXPECT_TRUE(revealed.empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/LargeFiles/LargeFilesSection.h"
 
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Review/ReviewReveal.h"
 #include "Features/Settings/StoredValues.h"
@@ -582,6 +583,68 @@ TEST_F(LargeFilesModelTest, ARevealHandsTheExactBytesToTheDesktop) {
     EXPECT_EQ(shown->size(), 1);
 }
 
+// Names that are not UTF-8 read alike as text ("x\uFFFD"), as does a folder literally named so:
+// the row menu, the preview's "Open" and "Show ... Again" each reach their own file or folder by
+// its bytes, and a menu keeps its file while the rows shift under it.
+TEST_F(LargeFilesModelTest, MenusAndThePreviewReachFilesByTheirOwnBytes) {
+    const std::string home = "/startup/home/ann/";
+    const std::vector<std::string> folders = {home + "x\xff", home + "x\xfe", home + "x\xef\xbf\xbd"};
+    const std::vector<std::string> files = {folders[0] + "/a.mov", folders[1] + "/b.mov",
+                                            folders[2] + "/c.mov"};
+    RulesTreeFixture fixture("/startup");
+    fixture.file("home/ann/x\xff/a.mov", 300 * MB)
+        .file("home/ann/x\xfe/b.mov", 250 * MB)
+        .file("home/ann/x\xef\xbf\xbd/c.mov", 200 * MB);
+    *startupTree = fixture.build();
+    std::vector<std::string> revealed;
+    auto model = makeModel(true, [&](const std::vector<std::string>& paths) {
+        revealed.insert(revealed.end(), paths.begin(), paths.end());
+    });
+    LargeFilesSection section;
+    section.setModel(model.get());
+    std::vector<std::string> opened;
+    section.openFile = [&](const std::string& file) { opened.push_back(file); };
+    scanStartup(*model);
+    ASSERT_EQ(rowPaths(*model), files);
+
+    for (const auto& file : files) {
+        SCOPED_TRACE(file);
+        const int row = model->rowOfFile(pathKey(file));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(model->rows()[std::size_t(row)].file->path, file);
+        revealed.clear();
+        model->revealRow(row);
+        EXPECT_EQ(revealed, std::vector<std::string>{file});
+        section.preview(row);
+        opened.clear();
+        section.openPreviewed();
+        EXPECT_EQ(opened, std::vector<std::string>{file});
+    }
+    EXPECT_EQ(model->rowOfFile(pathKey(home + "gone.mov")), -1);
+    EXPECT_EQ(model->rowOfFile(QStringLiteral("not a key")), -1);
+
+    // A menu opened on the last file; the first row's folder goes meanwhile: the menu still acts
+    // on its own file, now one row up.
+    const QString menuKey = pathKey(files[2]);
+    model->excludeFolderOfRow(model->rowOfFile(pathKey(files[0])));
+    settle(*model);
+    EXPECT_EQ(model->rowOfFile(pathKey(files[0])), -1);
+    EXPECT_EQ(model->rowOfFile(menuKey), 1);
+    model->excludeFolderOfRow(model->rowOfFile(menuKey));
+    settle(*model);
+    EXPECT_EQ(rowPaths(*model), std::vector<std::string>{files[1]});
+    EXPECT_EQ(model->filter().excluded, (std::vector<std::string>{folders[0], folders[2]}));
+
+    // "Show ... Again" names its folder by key: only the chosen one comes back.
+    const QVariantList options = section.excludedOptions();
+    ASSERT_EQ(options.size(), 2);
+    section.showAgain(options[0].toMap().value("key").toString());
+    EXPECT_EQ(model->filter().excluded, std::vector<std::string>{folders[2]});
+    section.showAgain(QStringLiteral("zz"));
+    EXPECT_EQ(model->filter().excluded, std::vector<std::string>{folders[2]});
+    settle(*model);
+}
+
 TEST_F(LargeFilesModelTest, CheckingClearsTheRefusedCount) {
     auto model = makeModel(false);
     int notified = 0;
@@ -645,7 +708,7 @@ TEST_F(LargeFilesModelTest, TheSectionChoosesItsFaceAndWritesTheFilter) {
     EXPECT_EQ(model->filter().excluded,
               (std::vector<std::string>{"/startup/home/ann/Movies", "/startup/home/ann/Downloads"}));
     EXPECT_EQ(section.placeValueText(), QStringLiteral("Home, 2 folders excluded"));
-    section.showAgain(QStringLiteral("/startup/home/ann/Movies"));
+    section.showAgain(pathKey("/startup/home/ann/Movies"));
     EXPECT_EQ(model->filter().excluded, std::vector<std::string>{"/startup/home/ann/Downloads"});
     section.setAge(QStringLiteral("year"));
     section.setMaximum(1'000'000'000);

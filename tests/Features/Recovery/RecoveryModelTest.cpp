@@ -35,17 +35,24 @@ void waitUntil(const std::function<void(RecoveryModel::Done)>& start) {
 struct FakeRestore {
     std::map<Uuid, RestoreResult> answers;
     std::vector<std::pair<Uuid, std::optional<std::string>>> asked;
+    // How many requests each run held.
+    std::vector<std::size_t> runs;
     std::mutex lock;
 
     RecoveryModel::RestoreFunction function() {
-        return [this](HistoryStore&, const Uuid& id, const std::optional<std::string>& destination,
-                      const TrashLocator& locator) {
+        return [this](HistoryStore&, std::span<const RestoreRequest> requests, const TrashLocator& locator) {
             std::lock_guard guard(lock);
-            asked.emplace_back(id, destination);
+            runs.push_back(requests.size());
             EXPECT_TRUE(static_cast<bool>(locator.mountedOverride)); // one mount reading per batch
-            const auto found = answers.find(id);
-            return found != answers.end() ? found->second
-                                          : RestoreResult::notRestorable(ItemStatus::restored);
+            std::vector<RestoreResult> results;
+            for (const RestoreRequest& request : requests) {
+                asked.emplace_back(request.id, request.destination);
+                const auto found = answers.find(request.id);
+                results.push_back(found != answers.end()
+                                      ? found->second
+                                      : RestoreResult::notRestorable(ItemStatus::restored));
+            }
+            return results;
         };
     }
 };
@@ -220,6 +227,24 @@ TEST_F(RecoveryModelTest, OneRestoredAndOneConflictGiveOneChangeAndOneConflict) 
     EXPECT_EQ(model->firstConflict().value("title").toString(), "Something else is in its place");
     EXPECT_EQ(model->firstConflict().value("message").toString(),
               "Nothing is replaced. taken stays in the Trash until you choose.");
+}
+
+// "Put all back" and a chosen selection go back as one run, so their history changes share the
+// runner's grouped commits instead of one commit per item.
+TEST_F(RecoveryModelTest, ASelectionGoesBackAsOneRun) {
+    const HistorySession s = session(now - day);
+    std::vector<Uuid> ids;
+    for (const char* path : {"/home/u/a", "/home/u/b", "/home/u/c"}) {
+        ids.push_back(trashed(s, path).id);
+        restore.answers[ids.back()] = RestoreResult::restored(path);
+    }
+    load();
+    waitUntil([&](RecoveryModel::Done done) { model->putBack(ids, std::move(done)); });
+    EXPECT_EQ(restore.runs, std::vector<std::size_t>{3});
+    std::vector<Uuid> asked;
+    for (const auto& [id, destination] : restore.asked)
+        asked.push_back(id);
+    EXPECT_EQ(asked, ids);
 }
 
 TEST_F(RecoveryModelTest, PutBackIntoDropsTheConflictFirstAndKeepsTheLastName) {

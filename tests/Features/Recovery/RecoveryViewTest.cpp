@@ -55,8 +55,13 @@ protected:
         made->timeZone = "UTC";
         made->locale = "en_US";
         made->locator.mountedOverride = [](const std::string&) { return false; };
-        made->restoreFunction = [this](HistoryStore&, const Uuid& id, const std::optional<std::string>&,
-                                       const TrashLocator&) { return answers.at(id); };
+        made->restoreFunction = [this](HistoryStore&, std::span<const RestoreRequest> requests,
+                                       const TrashLocator&) {
+            std::vector<RestoreResult> results;
+            for (const RestoreRequest& request : requests)
+                results.push_back(answers.at(request.id));
+            return results;
+        };
         return made;
     }
 

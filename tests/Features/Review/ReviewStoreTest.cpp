@@ -109,6 +109,76 @@ TEST_F(ReviewStoreTest, CleanRunWithTheRealRunnerTrashesRecordsAndReports) {
     EXPECT_TRUE(queue.isIdle());
 }
 
+// Quitting mid-run (the window closed, SIGTERM): the run stops after the item in hand, the rest
+// is recorded as cancelled, the session is finished and the saved list no longer holds what moved.
+TEST_F(ReviewStoreTest, QuittingMidRunStopsTheRunFinishesTheSessionAndSavesWhatIsLeft) {
+    std::vector<ReviewItem> items;
+    for (int i = 0; i < 300; ++i) // more than one group of the run
+        items.push_back(measuredItem(tree.file("work/f" + std::to_string(i) + ".bin", 10)));
+    auto c = collaborators();
+    c.keeper = ReviewStore::keeperOver(provider);
+    const auto real =
+        ReviewStore::runnerCleanup(provider, nullptr, c.now, trash(), [](const AbsentApp&) { return true; });
+    // After its first item the run waits for the quit's stop, as a long run would still be moving.
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    c.cleanup = [real, reached](const std::vector<ReviewItem>& run, const ReviewStore::RunningApps& apps,
+                                const ReviewStore::ProgressCallback& progress,
+                                const ReviewStore::FreeingCallback& freeing, std::stop_token stop) {
+        return real(
+            run, apps,
+            [&, stop](const CleanupProgress& value) {
+                progress(value);
+                if (reached->exchange(true))
+                    return;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!stop.stop_requested() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            freeing, stop);
+    };
+    ReviewStore store(c);
+    bool restored = false;
+    store.restore([&] { restored = true; });
+    test::runUntil([&] { return restored; });
+    store.add(items, {});
+    ASSERT_TRUE(store.clean());
+    test::runUntil([&] { return reached->load(); });
+
+    ASSERT_TRUE(store.stopRun(std::chrono::seconds(5)));
+    store.flush();
+
+    const auto history = provider->store();
+    ASSERT_TRUE(history.has_value());
+    const auto sessions = (*history)->sessions();
+    ASSERT_TRUE(sessions.has_value());
+    ASSERT_EQ(sessions->size(), 1u);
+    EXPECT_TRUE(sessions->front().finishedAt.has_value());
+    const auto rows = (*history)->items(sessions->front().id);
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), items.size());
+    std::set<std::string> moved, cancelled;
+    for (const HistoryItem& row : *rows) {
+        EXPECT_NE(row.status, ItemStatus::pending) << row.originalPath;
+        if (row.status == ItemStatus::trashed)
+            moved.insert(row.originalPath);
+        else if (row.status == ItemStatus::skipped) // cancelled
+            cancelled.insert(row.originalPath);
+    }
+    EXPECT_FALSE(moved.empty());
+    EXPECT_FALSE(cancelled.empty());
+    EXPECT_EQ(moved.size() + cancelled.size(), items.size());
+    EXPECT_EQ(store.phaseName(), "finished");
+
+    const auto saved = c.keeper->load();
+    ASSERT_TRUE(saved.has_value());
+    std::set<std::string> savedPaths;
+    for (const SavedReviewItem& item : *saved)
+        savedPaths.insert(item.path);
+    EXPECT_EQ(savedPaths, cancelled);
+    // Nothing runs any more: a second quit has nothing to stop.
+    EXPECT_TRUE(store.stopRun(std::chrono::milliseconds(0)));
+}
+
 TEST_F(ReviewStoreTest, RunWithoutHistoryFailsAndTouchesNothing) {
     const auto file = tree.file("work/one.bin", 10);
     tree.file("blocked", 1); // a file where the history folder should be

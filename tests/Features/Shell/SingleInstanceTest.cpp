@@ -1,11 +1,17 @@
 #include "Features/Shell/SingleInstance.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/TempTree.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QSignalSpy>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 namespace kelvarin {
 namespace {
@@ -29,6 +35,21 @@ TEST(SingleInstance, DecidesFromTheBusAndTheOwner) {
         {.name = "an owner that does not answer is not waited for",
          .facts = {.busConnected = true},
          .outcome = Outcome::alone},
+        {.name = "no bus, the lock was free",
+         .facts = {.lockOpened = true, .lockTaken = true},
+         .outcome = Outcome::first},
+        {.name = "no bus, the holder raised its window",
+         .facts = {.lockOpened = true, .holderAnswered = true},
+         .outcome = Outcome::handedOver},
+        {.name = "no bus, a holder that does not answer: say so and end",
+         .facts = {.lockOpened = true},
+         .outcome = Outcome::unreachable},
+        {.name = "an owner that does not answer, the lock was free",
+         .facts = {.busConnected = true, .lockOpened = true, .lockTaken = true},
+         .outcome = Outcome::first},
+        {.name = "the name was free but a copy without a bus holds the lock",
+         .facts = {.busConnected = true, .registered = true, .lockOpened = true, .holderAnswered = true},
+         .outcome = Outcome::handedOver},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,12 +67,13 @@ TEST(SingleInstance, ASecondLaunchRaisesTheFirstAndEnds) {
     QDBusConnection firstBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "first launch");
     QDBusConnection secondBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second launch");
 
-    SingleInstance::Claim first = SingleInstance::claim(firstBus, name);
+    test::TempTree tree;
+    SingleInstance::Claim first = SingleInstance::claim(firstBus, name, tree.path("run"));
     ASSERT_EQ(first.outcome, Outcome::first);
     ASSERT_TRUE(first.owner);
     QSignalSpy raised(first.owner.get(), &SingleInstance::activationRequested);
 
-    SingleInstance::Claim second = SingleInstance::claim(secondBus, name);
+    SingleInstance::Claim second = SingleInstance::claim(secondBus, name, tree.path("run"));
     EXPECT_EQ(second.outcome, Outcome::handedOver);
     EXPECT_FALSE(second.owner);
     EXPECT_EQ(raised.count(), 1);
@@ -59,11 +81,55 @@ TEST(SingleInstance, ASecondLaunchRaisesTheFirstAndEnds) {
 
     // Once the first copy is gone (or relaunches), the next launch is the first again.
     first.owner.reset();
-    SingleInstance::Claim third = SingleInstance::claim(secondBus, name);
+    SingleInstance::Claim third = SingleInstance::claim(secondBus, name, tree.path("run"));
     EXPECT_EQ(third.outcome, Outcome::first);
     third.owner.reset();
     QDBusConnection::disconnectFromBus("first launch");
     QDBusConnection::disconnectFromBus("second launch");
+}
+
+// Without a session bus the lock in the runtime folder decides: a second launch raises the first
+// over the socket beside it; one whose holder does not answer ends; a socket a killed copy left
+// is taken over.
+TEST(SingleInstance, WithoutABusTheLockDecidesAndTheSocketRaisesTheFirst) {
+    test::testApplication();
+    const QDBusConnection noBus(QStringLiteral("no bus"));
+    ASSERT_FALSE(noBus.isConnected());
+    test::TempTree tree;
+    const std::filesystem::path folder = tree.path("run/kelvarin");
+    const QString name = QStringLiteral("com.vostrel.Bralvik.Test");
+
+    SingleInstance::Claim first = SingleInstance::claim(noBus, name, folder);
+    ASSERT_EQ(first.outcome, Outcome::first);
+    ASSERT_TRUE(first.owner);
+    struct stat facts {};
+    ASSERT_EQ(::stat(folder.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 0777, 0700u);
+    QSignalSpy raised(first.owner.get(), &SingleInstance::activationRequested);
+
+    SingleInstance::Claim second = SingleInstance::claim(noBus, name, folder);
+    EXPECT_EQ(second.outcome, Outcome::handedOver);
+    EXPECT_FALSE(second.owner);
+    EXPECT_EQ(raised.count(), 1);
+
+    // A copy that holds the lock but never listens (hung, or killed with its lock inherited).
+    first.owner.reset();
+    {
+        UniqueFd held(::open((folder / "instance.lock").c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(held);
+        ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+        SingleInstance::Claim blocked = SingleInstance::claim(noBus, name, folder, 200);
+        EXPECT_EQ(blocked.outcome, Outcome::unreachable);
+        EXPECT_FALSE(blocked.owner);
+    }
+
+    // The lock free again and the dead copy's socket file still there: the next launch is first.
+    tree.text("run/kelvarin/instance.socket", "");
+    SingleInstance::Claim again = SingleInstance::claim(noBus, name, folder);
+    EXPECT_EQ(again.outcome, Outcome::first);
+    QSignalSpy raisedAgain(again.owner.get(), &SingleInstance::activationRequested);
+    EXPECT_EQ(SingleInstance::claim(noBus, name, folder).outcome, Outcome::handedOver);
+    EXPECT_EQ(raisedAgain.count(), 1);
 }
 
 } // namespace
