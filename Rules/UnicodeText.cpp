@@ -4,9 +4,11 @@
 #include "StorageEngine/Utf8Repair.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/coll.h>
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace kelvarin::UnicodeText {
@@ -123,6 +125,32 @@ std::size_t lastIndexOf(std::string_view nfcText, std::string_view nfcNeedle) {
         at = text.rfind(nfcNeedle, at - 1);
     }
     return std::string::npos;
+}
+
+int standardCompare(std::string_view a, std::string_view b) {
+    // A collator is not to be shared between threads while it compares: one per thread.
+    thread_local const std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        // The C locale reads as POSIX, whose order is the bytes': the root order serves it instead.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (locale.isBogus() || std::string_view(locale.getName()) == "en_US_POSIX")
+            locale = icu::Locale::getRoot();
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
+        if (U_FAILURE(status) || !made)
+            return std::unique_ptr<icu::Collator>();
+        made->setStrength(icu::Collator::SECONDARY);
+        made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        return made;
+    }();
+    if (!collator)
+        return a.compare(b);
+    UErrorCode status = U_ZERO_ERROR;
+    const auto order =
+        collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    if (U_FAILURE(status))
+        return a.compare(b);
+    return order == UCOL_LESS ? -1 : order == UCOL_GREATER ? 1 : 0;
 }
 
 } // namespace kelvarin::UnicodeText

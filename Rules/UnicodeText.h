@@ -25,6 +25,13 @@ std::string dropLast(std::string_view text, std::size_t count);
 // boundaries; npos when none.
 std::size_t lastIndexOf(std::string_view nfcText, std::string_view nfcNeedle);
 
+// The desktop's standard order of names a person reads: case-insensitive, digits compared by their
+// value ("File 9" before "File 10"), accents after the base letter. Negative, zero or positive.
+int standardCompare(std::string_view a, std::string_view b);
+inline bool standardLess(std::string_view a, std::string_view b) {
+    return standardCompare(a, b) < 0;
+}
+
 } // namespace UnicodeText
 
 } // namespace kelvarin

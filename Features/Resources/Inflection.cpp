@@ -13,6 +13,9 @@ std::string singular(std::string_view plural) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const auto endsWith = [&](std::string_view ending) { return std::string_view(lower).ends_with(ending); };
     const bool capital = !plural.empty() && std::isupper(static_cast<unsigned char>(plural.back()));
+    // Latin plurals the program counts.
+    if (plural.size() > 2 && endsWith("ae"))
+        return std::string(plural.substr(0, plural.size() - 1));
     if (plural.size() > 3 && endsWith("ies"))
         return std::string(plural.substr(0, plural.size() - 3)) + (capital ? "Y" : "y");
     for (const std::string_view ending : {"ches", "shes", "sses", "xes", "zzes"}) {

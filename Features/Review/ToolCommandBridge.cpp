@@ -12,6 +12,41 @@ ToolProblem problem(ToolProblem::Kind kind, std::string tool, std::string text =
     return {kind, std::move(tool), std::move(text)};
 }
 
+// Why a listing that did not list leaves the tool unable to act.
+ToolProblem listingProblem(const InventoryCheck& listing, const std::string& name) {
+    switch (listing.kind) {
+    case InventoryCheck::Kind::unsupported:
+        return problem(ToolProblem::Kind::unsupported, name,
+                       listing.version ? listing.version->description() : "");
+    case InventoryCheck::Kind::failed:
+        return problem(ToolProblem::Kind::failed, name, listing.text);
+    case InventoryCheck::Kind::notRunning:
+        return problem(ToolProblem::Kind::notRunning, name);
+    case InventoryCheck::Kind::notFound:
+        return problem(ToolProblem::Kind::notFound, name);
+    case InventoryCheck::Kind::listed:
+        break;
+    }
+    return ToolProblem::noCommand();
+}
+
+// The Developer section's form of a listed object: its facts by name, the blocking one apart.
+DeveloperObject developerObject(const InventoryObject& listed) {
+    DeveloperObject object;
+    object.object.kind = toolObjectKind(listed.kind);
+    object.object.id = listed.id;
+    object.object.name = listed.name;
+    object.object.bytes = listed.bytes;
+    for (const auto& [fact, text] : listed.facts) {
+        if (fact == ObjectFact::blocked)
+            object.blocked = text;
+        else
+            object.object.facts.emplace(std::string(name(fact)), text);
+    }
+    object.folder = listed.folder;
+    return object;
+}
+
 std::optional<std::string> lastName(const std::string& path) {
     const std::string_view last = nameOf(path);
     if (last.empty())
@@ -123,23 +158,9 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
                                     return outcomeOf(probe.deleteObject(specCopy, found, inventory));
                                 }});
     }
-    case ObjectCheck::Kind::unavailable: {
-        const InventoryCheck listing = check.listing.value_or(InventoryCheck::notFound());
-        switch (listing.kind) {
-        case InventoryCheck::Kind::unsupported:
-            return ToolReadiness::unavailable(problem(ToolProblem::Kind::unsupported, name,
-                                                      listing.version ? listing.version->description() : ""));
-        case InventoryCheck::Kind::failed:
-            return ToolReadiness::unavailable(problem(ToolProblem::Kind::failed, name, listing.text));
-        case InventoryCheck::Kind::notRunning:
-            return ToolReadiness::unavailable(problem(ToolProblem::Kind::notRunning, name));
-        case InventoryCheck::Kind::notFound:
-            return ToolReadiness::unavailable(problem(ToolProblem::Kind::notFound, name));
-        case InventoryCheck::Kind::listed:
-            return ToolReadiness::unavailable(ToolProblem::noCommand());
-        }
-        break;
-    }
+    case ObjectCheck::Kind::unavailable:
+        return ToolReadiness::unavailable(
+            listingProblem(check.listing.value_or(InventoryCheck::notFound()), name));
     case ObjectCheck::Kind::blocked:
         return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectBlocked, name, check.reason));
     case ObjectCheck::Kind::invalidID:
@@ -150,6 +171,23 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
         return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectChanged, name));
     }
     return ToolReadiness::unavailable(ToolProblem::noCommand());
+}
+
+ToolInventoryState ToolCommandBridge::inventory(const std::string& ruleID, const std::string& folder) {
+    const ObjectSpec* spec = ObjectCatalog::spec(ruleID);
+    if (!spec)
+        return ToolInventoryState::unavailable(ToolProblem::noCommand());
+    const InventoryCheck check = objects_.inventory(*spec, folder);
+    if (check.kind != InventoryCheck::Kind::listed || !check.inventory)
+        return ToolInventoryState::unavailable(listingProblem(check, std::string(spec->toolName())));
+    const Inventory& listed = *check.inventory;
+    std::vector<DeveloperObject> objects;
+    objects.reserve(listed.objects.size());
+    for (const InventoryObject& object : listed.objects)
+        objects.push_back(developerObject(object));
+    return ToolInventoryState::listed(
+        ToolDescription{listed.toolName, listed.version.description(), listed.executable},
+        std::move(objects));
 }
 
 std::optional<std::string> ToolCommandBridge::toolName(const std::string& ruleID) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cleanup/ToolCommand.h"
+#include "Cleanup/ToolInventory.h"
 #include "Integrations/ObjectProbe.h"
 #include "Integrations/ToolProbe.h"
 
@@ -12,7 +13,7 @@ namespace kelvarin {
 
 // The Review tray's way to outside tools: translates the cleanup's tool vocabulary to the probes of
 // the tool integrations. Holds no state of its own.
-class ToolCommandBridge final : public ToolCommandPerforming {
+class ToolCommandBridge final : public ToolCommandPerforming, public ToolInventorying {
 public:
     ToolCommandBridge(ToolProbe probe, ObjectProbe objects);
 
@@ -23,6 +24,9 @@ public:
     ToolReadiness prepare(const std::string& ruleID, const std::string& folder) override;
     ToolReadiness prepare(const std::string& ruleID, const std::string& folder,
                           const std::optional<ToolObject>& object) override;
+
+    // The objects of a rule's object catalog entry in the folder; a rule without one has no command.
+    ToolInventoryState inventory(const std::string& ruleID, const std::string& folder) override;
 
     // The tool that cleans a rule's items: the cache tool's name, else the object tool's.
     static std::optional<std::string> toolName(const std::string& ruleID);

@@ -2,6 +2,7 @@
 #include "Features/HUD/Theme.h"
 
 #include "Cleanup/ItemDate.h"
+#include "Features/Developer/ToolInventories.h"
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/InterruptedRunSettler.h"
@@ -38,6 +39,7 @@ RootView::Services RootView::Services::production() {
     };
     // A new scan of the startup disk may find tools installed or removed since the last checks.
     services.clearToolChecks = [] { ToolChecks::shared().reset(); };
+    services.resetToolInventories = [] { ToolInventories::shared().reset(); };
     static ReviewStoreLink review(ReviewStore::shared());
     services.review = &review;
     services.largeFilesReview = &review;
@@ -140,6 +142,12 @@ void RootView::appear() {
     connect(navigator_.get(), &SectionNavigator::tripFingerprintChanged, this,
             [this] { navigator_->checkTrip(); });
     connect(sessions_->startupSession(), &ScanSession::scanCountChanged, this, &RootView::startupScanBegan);
+    // A clean run that removed tool objects leaves the listed inventories stale.
+    if (services_.reviewStore)
+        connect(services_.reviewStore, &ReviewStore::toolObjectsCleaned, this, [this] {
+            if (services_.resetToolInventories)
+                services_.resetToolInventories();
+        });
     connect(&settings, &SettingsStore::developerPolicyChanged, this,
             [this, &settings, review] { sessions_->setProjectPolicy(settings.developerPolicy(), review); });
     connect(&settings, &SettingsStore::ignoredFoldersChanged, this,

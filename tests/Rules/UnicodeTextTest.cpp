@@ -26,3 +26,30 @@ TEST(UnicodeText, ACarriageReturnBeforeALineFeedIsOneCharacter) {
 
 } // namespace
 } // namespace kelvarin
+
+namespace kelvarin {
+namespace {
+
+TEST(UnicodeText, StandardOrderIgnoresCaseAndComparesNumbersByValue) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    const Case cases[] = {
+        {.a = "File 9", .b = "File 10", .order = -1},
+        {.a = "android", .b = "Docker", .order = -1},
+        {.a = "Rust", .b = "rust", .order = 0},
+        {.a = "AI coding tools", .b = "Android", .order = -1},
+        {.a = "Xcode", .b = "Node packages", .order = 1},
+        {.a = "é", .b = "f", .order = -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        const int order = UnicodeText::standardCompare(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.order);
+    }
+}
+
+} // namespace
+} // namespace kelvarin

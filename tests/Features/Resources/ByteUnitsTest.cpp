@@ -95,6 +95,8 @@ TEST_F(ByteUnitsTexts, CountsWithTheNounInflected) {
         {.count = 1, .plural = "ITEMS", .noun = "ITEM"},
         {.count = 1, .plural = "ENTRIES", .noun = "ENTRY"},
         {.count = 1, .plural = "Copies", .noun = "Copy"},
+        {.count = 1, .plural = "formulae", .noun = "formula"},
+        {.count = 2, .plural = "formulae", .noun = "formulae"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Inflection::noun(c.count, c.plural), c.noun) << c.plural;

@@ -281,6 +281,15 @@ TEST(RootReactions, OnlyAStartupScanClearsToolChecksAndMovedPaths) {
     EXPECT_EQ(r.review.calls, std::vector<std::string>{"clearMovedPaths"});
 }
 
+TEST(RootReactions, ACleanRunOfToolObjectsResetsTheInventoriesOnce) {
+    Root r;
+    r.make();
+    r.root->appear();
+    emit r.ownStore.toolObjectsCleaned();
+    EXPECT_EQ(r.inventoriesReset, 1);
+    EXPECT_EQ(r.toolChecksCleared, 0);
+}
+
 TEST(RootReactions, TheLargeFilesModelFollowsTheSelectedSession) {
     Root r;
     r.mounted.push_back({.id = "UB", .name = "Beta", .path = r.diskB});

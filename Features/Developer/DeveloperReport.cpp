@@ -1,0 +1,443 @@
+#include "Features/Developer/DeveloperReport.h"
+
+#include "FileSystemPrimitives/PathComponents.h"
+#include "Rules/DeveloperCatalog.h"
+#include "Rules/RuleMatcher.h"
+#include "Rules/UnicodeText.h"
+#include "StorageEngine/SaturatingAdd.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+namespace kelvarin {
+
+namespace {
+
+constexpr std::string_view pnpmStoreRuleID = "node.pnpm-store";
+
+// The word an item key ends in: the usage word, else the retention word, else nothing.
+std::string keyOf(std::string_view ruleID, std::optional<ProjectUsage> usage,
+                  std::optional<RetentionState> retention) {
+    std::string key(ruleID);
+    key += '#';
+    if (usage)
+        key += name(*usage);
+    else if (retention)
+        key += name(*retention);
+    return key;
+}
+
+// The variants a rule's items come in: project usages, retention states, or one plain item.
+struct Variant {
+    std::optional<ProjectUsage> usage;
+    std::optional<RetentionState> retention;
+};
+
+std::vector<Variant> variantsOf(const CleanupRule& rule) {
+    if (rule.project) // entries of ignored projects never reach the report
+        return {{ProjectUsage::inactive, {}}, {ProjectUsage::active, {}}, {ProjectUsage::unknown, {}}};
+    if (rule.keepRecent)
+        return {{{}, RetentionState::old}, {{}, RetentionState::recent}, {{}, RetentionState::unknown}};
+    return {{}};
+}
+
+// The base folders of the rule's recursive patterns that hold one of the entries.
+std::vector<std::string> projectRootsOf(const CleanupRule& rule, const RuleSet& rules,
+                                        const std::vector<DeveloperEntry>& entries) {
+    std::vector<std::string> roots;
+    const std::string prefix = rules.root == "/" ? std::string() : rules.root;
+    for (const std::string& pattern : rule.paths) {
+        const std::size_t deep = pattern.find("/**");
+        if (deep == std::string::npos)
+            continue;
+        std::string base = pattern.substr(0, deep);
+        if (base.starts_with("~/"))
+            base = rules.home + base.substr(1);
+        const std::string candidate = prefix + base;
+        const bool holdsEntry = std::ranges::any_of(entries, [&candidate](const DeveloperEntry& entry) {
+            return pathLiesBelow(entry.path, candidate);
+        });
+        if (holdsEntry && std::ranges::find(roots, candidate) == roots.end())
+            roots.push_back(candidate);
+    }
+    return roots;
+}
+
+DeveloperTool& toolOf(std::vector<DeveloperTool>& tools, std::unordered_map<std::string, std::size_t>& index,
+                      const std::string& ecosystem) {
+    const auto [at, isNew] = index.try_emplace(ecosystem, tools.size());
+    if (isNew)
+        tools.push_back(DeveloperTool{ecosystem, {}, false});
+    return tools[at->second];
+}
+
+// The report order: items by entry bytes, largest first, equal by key; tools by bytes, equal by
+// ecosystem. Items with nothing to show and tools without items are dropped. Stable.
+std::vector<DeveloperTool> ordered(std::vector<DeveloperTool> tools) {
+    for (DeveloperTool& tool : tools) {
+        std::erase_if(tool.items, [](const DeveloperItem& item) {
+            return item.entries.empty() && !item.isUnreadable && !item.isAnchored();
+        });
+        std::vector<std::pair<std::int64_t, std::string>> keys;
+        std::vector<std::size_t> order(tool.items.size());
+        for (std::size_t i = 0; i < tool.items.size(); ++i) {
+            keys.emplace_back(tool.items[i].entryBytes(), tool.items[i].id());
+            order[i] = i;
+        }
+        std::ranges::stable_sort(order, [&keys](std::size_t a, std::size_t b) {
+            if (keys[a].first != keys[b].first)
+                return keys[a].first > keys[b].first;
+            return keys[a].second < keys[b].second;
+        });
+        std::vector<DeveloperItem> items;
+        items.reserve(order.size());
+        for (const std::size_t i : order)
+            items.push_back(std::move(tool.items[i]));
+        tool.items = std::move(items);
+    }
+    std::erase_if(tools, [](const DeveloperTool& tool) { return tool.items.empty(); });
+    std::vector<std::pair<std::int64_t, std::size_t>> order;
+    for (std::size_t i = 0; i < tools.size(); ++i)
+        order.emplace_back(tools[i].bytes(), i);
+    std::ranges::stable_sort(order, [&tools](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return tools[a.second].ecosystem < tools[b.second].ecosystem;
+    });
+    std::vector<DeveloperTool> sorted;
+    sorted.reserve(tools.size());
+    for (const auto& [bytes, i] : order)
+        sorted.push_back(std::move(tools[i]));
+    return sorted;
+}
+
+std::int64_t sizeOf(const std::vector<DeveloperEntry>& entries) {
+    std::int64_t sum = 0;
+    for (const DeveloperEntry& entry : entries)
+        sum = saturatingAdd(sum, entry.size);
+    return sum;
+}
+
+} // namespace
+
+DeveloperStatus DeveloperStatus::ofRule(const CleanupRule& rule, const std::optional<std::string>& app) {
+    if (rule.risk == Risk::protected_)
+        return of(Kind::keep);
+    if (rule.action == RuleAction::analysisOnly)
+        return app ? manage(*app) : of(Kind::keep);
+    if (rule.risk == Risk::low && rule.confidence == Confidence::high)
+        return of(Kind::safe);
+    return of(Kind::check);
+}
+
+std::string DeveloperItem::id() const {
+    if (!usage && !retention)
+        return rule->id;
+    return keyOf(rule->id, usage, retention);
+}
+
+std::vector<DeveloperItem> DeveloperItem::anchorItems(const ScanTree& tree, const RuleSet& rules) {
+    std::vector<DeveloperItem> items;
+    for (const ObjectAnchor& anchor : RuleMatcher::objectAnchors(rules, tree)) {
+        DeveloperItem item;
+        item.rule = SharedRule(anchor.rule);
+        item.anchor = DeveloperAnchor{tree.rawPath(anchor.node), anchor.allocatedSize};
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::optional<DeveloperItem::Date> DeveloperItem::lastChange() const {
+    std::optional<Date> newest;
+    for (const DeveloperEntry& entry : entries)
+        if (!newest || entry.activity() > *newest)
+            newest = entry.activity();
+    return newest;
+}
+
+std::optional<DeveloperStatus> DeveloperItem::status() const {
+    using Kind = DeveloperStatus::Kind;
+    if (entries.empty() && isUnreadable)
+        return std::nullopt;
+    if (retention == RetentionState::recent)
+        return DeveloperStatus::of(Kind::recent);
+    if (retention == RetentionState::unknown)
+        return DeveloperStatus::of(Kind::unchecked);
+    if (usage == ProjectUsage::active)
+        return DeveloperStatus::of(Kind::inUse);
+    if (usage == ProjectUsage::ignored)
+        return DeveloperStatus::of(Kind::keep);
+    if (usage == ProjectUsage::unknown)
+        return DeveloperStatus::of(Kind::unchecked);
+    return DeveloperStatus::ofRule(*rule, DeveloperCatalog::item(rule->id).app);
+}
+
+DeveloperClass DeveloperItem::reportClass() const {
+    if (retention == RetentionState::recent || retention == RetentionState::unknown)
+        return DeveloperClass::keep;
+    if (usage && usage != ProjectUsage::inactive)
+        return DeveloperClass::keep;
+    if (rule->risk == Risk::protected_ || rule->action == RuleAction::analysisOnly)
+        return DeveloperClass::keep;
+    if (rule->risk == Risk::low && rule->confidence == Confidence::high)
+        return DeveloperClass::safe;
+    return DeveloperClass::check;
+}
+
+std::int64_t DeveloperItem::entryBytes() const {
+    return sizeOf(entries);
+}
+
+std::int64_t DeveloperItem::offerableBytes() const {
+    if (!isAnchored())
+        return entryBytes();
+    std::int64_t sum = 0;
+    for (const DeveloperObject& object : objects)
+        if (!object.blocked)
+            sum = saturatingAdd(sum, object.object.bytes.value_or(0));
+    return sum;
+}
+
+std::vector<ToolObject> DeveloperItem::offerableObjects(const HeldInReview& heldInReview) const {
+    std::vector<ToolObject> offered;
+    if (rule->risk == Risk::protected_ || rule->action != RuleAction::toolCommand)
+        return offered;
+    if (!inventory || !inventory->listing())
+        return offered;
+    for (const DeveloperObject& object : objects)
+        if (!object.blocked && !(heldInReview && heldInReview(rule->id, object.object)))
+            offered.push_back(object.object);
+    return offered;
+}
+
+std::int64_t DeveloperTool::bytes() const {
+    std::int64_t sum = 0;
+    for (const DeveloperItem& item : items)
+        sum = saturatingAdd(sum, item.entryBytes());
+    return sum;
+}
+
+std::optional<DataCategory> DeveloperTool::category() const {
+    for (const DeveloperItem& item : items)
+        if (item.rule->category)
+            return item.rule->category;
+    return std::nullopt;
+}
+
+std::vector<std::string> DeveloperTool::folders() const {
+    std::vector<std::string> folders;
+    std::set<std::string> seen;
+    const auto add = [&](std::string_view path) {
+        if (seen.emplace(path).second)
+            folders.emplace_back(path);
+    };
+    for (const DeveloperItem& item : items) {
+        if (item.anchor)
+            add(item.anchor->path);
+        if (item.rule->project) {
+            for (const std::string& root : item.projectRoots)
+                add(root);
+            continue;
+        }
+        const bool byFolder = std::ranges::all_of(
+            item.rule->paths, [](const std::string& pattern) { return pattern.ends_with("/*"); });
+        for (const DeveloperEntry& entry : item.entries)
+            add(byFolder ? parentOf(entry.path) : std::string_view(entry.path));
+    }
+    return folders;
+}
+
+DeveloperTool DeveloperTool::attachingInventories(const InventoryStates& states) const {
+    DeveloperTool tool{ecosystem, {}, needsPermission};
+    tool.items.reserve(items.size());
+    for (const DeveloperItem& original : items) {
+        DeveloperItem item = original;
+        const auto state = states.find(item.rule->id);
+        if (state != states.end()) {
+            item.inventory = state->second;
+            static const std::vector<DeveloperObject> none;
+            const auto* listing = state->second.listing();
+            const std::vector<DeveloperObject>& listed = listing ? listing->objects : none;
+            if (!item.rule->objects) {
+                // Objects that are folders of their own (simulator devices) sit on their entries.
+                std::unordered_map<std::string_view, const DeveloperObject*> byFolder;
+                for (const DeveloperObject& object : listed)
+                    if (object.folder)
+                        byFolder.try_emplace(*object.folder, &object);
+                for (DeveloperEntry& entry : item.entries) {
+                    const auto found = byFolder.find(entry.path);
+                    entry.object = found == byFolder.end() ? std::nullopt
+                                                           : std::optional<DeveloperObject>(*found->second);
+                }
+            } else {
+                item.objects.clear();
+                for (const DeveloperObject& object : listed)
+                    if (object.object.kind == *item.rule->objects)
+                        item.objects.push_back(object);
+            }
+        }
+        tool.items.push_back(std::move(item));
+    }
+    return tool;
+}
+
+DeveloperReport DeveloperReport::build(const ScanTree& tree, const RuleSet& rules,
+                                       const MatchContext& context,
+                                       const std::vector<InaccessibleItem>& inaccessible) {
+    const RuleMatcher matcher(rules);
+    std::vector<RuleMatch> matches = RuleMatcher::outermost(matcher.match(tree, context), tree);
+
+    std::unordered_map<std::string, std::vector<DeveloperEntry>> entriesByKey;
+    for (RuleMatch& match : matches) {
+        const NodeID node = match.node;
+        DeveloperEntry entry;
+        entry.path = tree.rawPath(node);
+        entry.name = std::string(tree.nameBytes(node));
+        entry.size = match.allocatedSize;
+        entry.modified = tree.modificationDate(node);
+        if (match.project) {
+            entry.projectName = std::string(lastComponent(match.project->path));
+            entry.lastUsed = match.project->lastActivity;
+        } else if (match.rule->id == "xcode.derived-data") {
+            entry.projectName = DeveloperCatalog::derivedDataProjectName(entry.name);
+        }
+        const std::string key =
+            keyOf(match.rule->id, match.project ? std::optional(match.project->usage) : std::nullopt,
+                  match.retention ? std::optional(match.retention->state) : std::nullopt);
+        entry.match = std::move(match);
+        entriesByKey[key].push_back(std::move(entry));
+    }
+
+    std::vector<DeveloperTool> tools;
+    std::unordered_map<std::string, std::size_t> toolIndex;
+    for (const CleanupRule& rule : rules.cleanupRules) {
+        std::vector<const InaccessibleItem*> unreadable;
+        if (!inaccessible.empty()) {
+            const auto patterns = rules.patterns(rule.paths);
+            for (const InaccessibleItem& item : inaccessible)
+                if (std::ranges::any_of(patterns,
+                                        [&item](const PathPattern& p) { return p.matches(item.path); }))
+                    unreadable.push_back(&item);
+        }
+        std::vector<DeveloperItem> made;
+        std::optional<SharedRule> shared;
+        for (const Variant& variant : variantsOf(rule)) {
+            auto found = entriesByKey.find(keyOf(rule.id, variant.usage, variant.retention));
+            const bool hasEntries = found != entriesByKey.end() && !found->second.empty();
+            const bool firstUnreadable = made.empty() && !unreadable.empty();
+            if (!hasEntries && !firstUnreadable)
+                continue;
+            if (!shared)
+                shared = hasEntries ? found->second.front().match->rule : SharedRule(rule);
+            DeveloperItem item;
+            item.rule = *shared;
+            if (hasEntries)
+                item.entries = std::move(found->second);
+            item.isUnreadable = firstUnreadable;
+            item.usage = variant.usage;
+            item.retention = variant.retention;
+            if (rule.project)
+                item.projectRoots = projectRootsOf(rule, rules, item.entries);
+            made.push_back(std::move(item));
+        }
+        if (made.empty())
+            continue;
+        DeveloperTool& tool = toolOf(tools, toolIndex, rule.ecosystem);
+        for (DeveloperItem& item : made)
+            tool.items.push_back(std::move(item));
+        if (std::ranges::any_of(unreadable, [](const InaccessibleItem* item) {
+                return item->reason.kind == InaccessibleItem::Reason::Kind::permissionDenied;
+            }))
+            tool.needsPermission = true;
+    }
+    for (DeveloperItem& item : DeveloperItem::anchorItems(tree, rules)) {
+        const std::string ecosystem = item.rule->ecosystem;
+        toolOf(tools, toolIndex, ecosystem).items.push_back(std::move(item));
+    }
+
+    DeveloperReport report;
+    report.tools = ordered(std::move(tools));
+    std::set<std::string_view> present;
+    for (const DeveloperTool& tool : report.tools)
+        present.insert(tool.ecosystem);
+    for (const CleanupRule& rule : rules.cleanupRules)
+        if (!present.contains(rule.ecosystem) &&
+            std::ranges::find(report.absent, rule.ecosystem) == report.absent.end())
+            report.absent.push_back(rule.ecosystem);
+    std::vector<std::pair<std::string, std::string>> named;
+    for (std::string& ecosystem : report.absent)
+        named.emplace_back(DeveloperCatalog::tool(ecosystem).name, std::move(ecosystem));
+    std::ranges::stable_sort(
+        named, [](const auto& a, const auto& b) { return UnicodeText::standardLess(a.first, b.first); });
+    report.absent.clear();
+    for (auto& [toolName, ecosystem] : named)
+        report.absent.push_back(std::move(ecosystem));
+    report.tree = std::make_shared<const ScanTree>(tree);
+    return report;
+}
+
+DeveloperReport DeveloperReport::derive(std::optional<DeveloperClass> kind, std::optional<Date> cutoff,
+                                        const std::set<std::string>& moved,
+                                        const std::vector<DeveloperTool>& tools) {
+    std::vector<DeveloperTool> kept;
+    for (const DeveloperTool& tool : tools) {
+        DeveloperTool narrowed{tool.ecosystem, {}, tool.needsPermission};
+        for (const DeveloperItem& item : tool.items) {
+            if (kind && item.reportClass() != *kind)
+                continue;
+            if (cutoff && item.isAnchored())
+                continue;
+            DeveloperItem copy = item;
+            if (cutoff)
+                std::erase_if(copy.entries,
+                              [&cutoff](const DeveloperEntry& entry) { return entry.activity() >= *cutoff; });
+            if (!moved.empty())
+                std::erase_if(copy.entries,
+                              [&moved](const DeveloperEntry& entry) { return moved.contains(entry.path); });
+            if (!copy.entries.empty() || copy.isUnreadable || copy.isAnchored())
+                narrowed.items.push_back(std::move(copy));
+        }
+        kept.push_back(std::move(narrowed));
+    }
+    DeveloperReport report;
+    report.tools = ordered(std::move(kept));
+    return report;
+}
+
+std::int64_t DeveloperReport::totalBytes(const std::vector<DeveloperTool>& tools) {
+    std::int64_t sum = 0;
+    for (const DeveloperTool& tool : tools)
+        sum = saturatingAdd(sum, tool.bytes());
+    return sum;
+}
+
+std::vector<DeveloperItem> DeveloperReport::itemsOfKind(DeveloperClass kind,
+                                                        const std::vector<DeveloperTool>& tools) {
+    std::vector<DeveloperItem> items;
+    for (const DeveloperTool& tool : tools)
+        for (const DeveloperItem& item : tool.items)
+            if (item.reportClass() == kind)
+                items.push_back(item);
+    return items;
+}
+
+std::int64_t DeveloperReport::bytesOfKind(DeveloperClass kind, const std::vector<DeveloperTool>& tools) {
+    std::int64_t sum = 0;
+    for (const DeveloperTool& tool : tools)
+        for (const DeveloperItem& item : tool.items)
+            if (item.reportClass() == kind)
+                sum = saturatingAdd(sum, item.entryBytes());
+    return sum;
+}
+
+bool DeveloperReport::includesPnpmStore(DeveloperClass kind, const std::vector<DeveloperTool>& tools) {
+    for (const DeveloperTool& tool : tools)
+        for (const DeveloperItem& item : tool.items)
+            if (item.reportClass() == kind && item.rule->id == pnpmStoreRuleID &&
+                item.rule->action == RuleAction::toolCommand && item.entryBytes() > 0)
+                return true;
+    return false;
+}
+
+} // namespace kelvarin

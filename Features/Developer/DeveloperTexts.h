@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Features/Developer/DeveloperPhrase.h"
+
+#include <QString>
+
+namespace kelvarin {
+
+// The shown text of a Developer phrase: keys translated (counted keys inflected in English), the
+// tools' own texts as written, byte counts in the user's units.
+QString developerText(const DeveloperPhrase& phrase);
+
+} // namespace kelvarin

@@ -1,0 +1,214 @@
+#include "Features/Developer/ToolInventories.h"
+#include "Features/Review/ToolCommandBridge.h"
+
+#include "DeveloperFixtures.h"
+#include "tests/Integrations/FakeRunner.h"
+#include "tests/Integrations/FakeTool.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace kelvarin {
+namespace {
+
+using namespace test;
+
+// Lists one object per rule once the test lets it go; records what it was asked.
+class GatedInventories final : public ToolInventorying {
+public:
+    ToolInventoryState inventory(const std::string& ruleID, const std::string& folder) override {
+        std::unique_lock guard(lock);
+        asked.push_back(ruleID + "@" + folder);
+        changed.notify_all();
+        changed.wait(guard, [this] { return released > 0; });
+        --released;
+        if (ruleID == "docker.unused-volume")
+            return ToolInventoryState::unavailable(ToolProblem{ToolProblem::Kind::notRunning, "Docker", {}});
+        return listedState({object(ToolObjectKind::dockerImage, "answer" + std::to_string(asked.size()))});
+    }
+    void release(int count = 1) {
+        std::lock_guard guard(lock);
+        released += count;
+        changed.notify_all();
+    }
+    std::vector<std::string> timesAsked() {
+        std::lock_guard guard(lock);
+        return asked;
+    }
+    void waitUntilAsked(std::size_t times) {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return asked.size() >= times; });
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> asked;
+    int released = 0;
+};
+
+DeveloperTool dockerTool() {
+    return DeveloperTool{"docker",
+                         {anchored(objectRule("docker.unused-image", ToolObjectKind::dockerImage), {}),
+                          anchored(objectRule("docker.unused-volume", ToolObjectKind::dockerVolume), {})},
+                         false};
+}
+
+TEST(ToolInventories, TargetsAreAnchorsAndTheSimulatorsFolder) {
+    DeveloperItem simulators;
+    simulators.rule = SharedRule(rule("xcode.simulators"));
+    simulators.entries = {entry("/d/Devices/A", 1), entry("/e/Devices/B", 1)};
+    DeveloperItem noEntries = simulators;
+    noEntries.entries.clear();
+    DeveloperItem folders;
+    folders.rule = SharedRule(rule("node.npm-cache"));
+    folders.entries = {entry("/h/.npm", 1)};
+    EXPECT_TRUE(ToolInventories::targets({DeveloperTool{"x", {noEntries, folders}, false}}).empty());
+    EXPECT_EQ(
+        ToolInventories::targets({DeveloperTool{"xcode", {simulators}, false}, dockerTool()}),
+        (std::vector<ToolInventories::Target>{{"xcode.simulators", "/d/Devices"},
+                                              {"docker.unused-image", "/Users/ann/.docker/desktop/vms"},
+                                              {"docker.unused-volume", "/Users/ann/.docker/desktop/vms"}}));
+
+    testApplication();
+    auto tools = std::make_shared<GatedInventories>();
+    ToolInventories inventories(tools);
+    EXPECT_EQ(inventories.loadMissing({DeveloperTool{"x", {noEntries, folders}, false}}), 0);
+    EXPECT_TRUE(inventories.states().empty());
+}
+
+TEST(ToolInventories, EachRuleIsAskedOnceUntilAReset) {
+    testApplication();
+    auto tools = std::make_shared<GatedInventories>();
+    ToolInventories inventories(tools);
+    int notified = 0;
+    QObject::connect(&inventories, &ToolInventories::statesChanged, [&] { ++notified; });
+
+    DeveloperTool twice = dockerTool();
+    twice.items.push_back(twice.items.front());
+    twice.items.back().anchor->path = "/elsewhere";
+    EXPECT_EQ(inventories.loadMissing({twice}), 2);
+    EXPECT_EQ(inventories.loadMissing({twice}), 0); // still loading: nothing more
+    EXPECT_TRUE(inventories.states().at("docker.unused-image").isLoading());
+    tools->waitUntilAsked(2);
+    tools->release(2);
+    runUntil([&] { return inventories.loadsUnderWay() == 0; });
+    EXPECT_TRUE(inventories.states().at("docker.unused-image").listing());
+    EXPECT_TRUE(inventories.states().at("docker.unused-volume").problem());
+    EXPECT_EQ(notified, 4); // two loading, two answers
+
+    // Neither a listed nor an unavailable rule is asked again before a reset.
+    EXPECT_EQ(inventories.loadMissing({twice}), 0);
+    std::vector<std::string> asked = tools->timesAsked();
+    std::ranges::sort(asked);
+    EXPECT_EQ(asked, (std::vector<std::string>{"docker.unused-image@/Users/ann/.docker/desktop/vms",
+                                               "docker.unused-volume@/Users/ann/.docker/desktop/vms"}));
+
+    const auto before = inventories.states();
+    inventories.setStates(before); // equal: silent
+    EXPECT_EQ(notified, 4);
+    inventories.reset();
+    EXPECT_EQ(inventories.generation(), 1);
+    EXPECT_TRUE(inventories.states().empty());
+    EXPECT_EQ(notified, 5);
+    inventories.reset(); // already empty: the generation moves, nothing is told
+    EXPECT_EQ(inventories.generation(), 2);
+    EXPECT_EQ(notified, 5);
+}
+
+TEST(ToolInventories, AnAnswerAfterAResetIsDroppedAndTheNewLoadsKept) {
+    testApplication();
+    auto tools = std::make_shared<GatedInventories>();
+    ToolInventories inventories(tools);
+    EXPECT_TRUE(inventories.load("docker.unused-image", "/vms"));
+    tools->waitUntilAsked(1);
+    inventories.reset();
+    EXPECT_TRUE(inventories.load("docker.unused-image", "/vms")); // asked again under the new generation
+    tools->waitUntilAsked(2);
+    tools->release(); // one of the two answers: whichever it is, only the second load's may stay
+    tools->release();
+    runUntil([&] { return inventories.loadsUnderWay() == 0; });
+    const auto* listing = inventories.states().at("docker.unused-image").listing();
+    ASSERT_TRUE(listing);
+    ASSERT_EQ(listing->objects.size(), 1u);
+    // The worker answers in the order it was let go; the first load's answer came for an old
+    // generation and was dropped, so the state holds one answer, not a replaced one.
+    EXPECT_EQ(inventories.revision(), 4); // loading, reset, loading, one answer
+}
+
+TEST(ToolInventories, WithoutToolsEveryRuleHasNoCommand) {
+    testApplication();
+    ToolInventories inventories(nullptr);
+    inventories.load("docker.unused-image", "/vms");
+    runUntil([&] { return inventories.loadsUnderWay() == 0; });
+    EXPECT_EQ(inventories.states().at("docker.unused-image"),
+              ToolInventoryState::unavailable(ToolProblem::noCommand()));
+}
+
+// The tray's bridge lists through the object probe, with a fake docker under the locator's root.
+class ToolInventoryBridge : public ::testing::Test {
+protected:
+    ToolInventoryBridge() : area(*ToolWorkArea::open(tree.path("work"))) {}
+
+    ToolCommandBridge bridge(std::shared_ptr<CommandRunning> runner) const {
+        const ToolLocator locator{.home = tree.path("home").string(), .root = tree.root().string()};
+        return ToolCommandBridge(
+            ToolProbe{runner, locator, tree.path("home").string(), area, {}},
+            ObjectProbe{
+                .runner = runner, .locator = locator, .home = tree.path("home").string(), .workArea = area});
+    }
+    std::shared_ptr<FakeRunner> docker(CommandRun listing) {
+        fakeTool(tree, "usr/local/bin/docker", "exit 0");
+        return std::make_shared<FakeRunner>([listing](auto&, const std::vector<std::string>& args) {
+            return args == std::vector<std::string>{"--version"}
+                       ? finished(0, "Docker version 27.3.1, build ce12230")
+                       : listing;
+        });
+    }
+
+    TempTree tree{toolFolder()};
+    ToolWorkArea area;
+};
+
+TEST_F(ToolInventoryBridge, ListingsBecomeStates) {
+    const std::string stopped(12, 'a');
+    const std::string running(12, 'b');
+    const std::string report = R"({"Containers": [{"ID": ")" + stopped +
+                               R"(", "State": "exited"}, {"ID": ")" + running +
+                               R"(", "State": "running"}], "Images": [], "Volumes": []})";
+    const ToolInventoryState listed =
+        bridge(docker(finished(0, report))).inventory("docker.stopped-container", "/vms");
+    const auto* listing = listed.listing();
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(listing->tool.name, "Docker");
+    EXPECT_EQ(listing->tool.version, "27.3.1");
+    ASSERT_EQ(listing->objects.size(), 2u);
+    EXPECT_EQ(listing->objects[0].object.id, stopped);
+    EXPECT_FALSE(listing->objects[0].blocked);
+    EXPECT_EQ(listing->objects[1].blocked, "running");
+    EXPECT_FALSE(listing->objects[1].object.facts.contains("blocked"));
+
+    const ToolInventoryState stoppedEngine =
+        bridge(docker(finished(1, "",
+                               "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the "
+                               "docker daemon running?")))
+            .inventory("docker.stopped-container", "/vms");
+    EXPECT_EQ(stoppedEngine,
+              ToolInventoryState::unavailable(ToolProblem{ToolProblem::Kind::notRunning, "Docker", {}}));
+    EXPECT_EQ(bridge(docker(finished(0, report))).inventory("node.npm-cache", "/h/.npm"),
+              ToolInventoryState::unavailable(ToolProblem::noCommand()));
+}
+
+TEST_F(ToolInventoryBridge, NoExecutableIsNotFound) {
+    auto runner = std::make_shared<FakeRunner>([](auto&, auto&) { return finished(0, ""); });
+    EXPECT_EQ(bridge(runner).inventory("llm.ollama-model", "/m"),
+              ToolInventoryState::unavailable(ToolProblem{ToolProblem::Kind::notFound, "Ollama", {}}));
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+} // namespace
+} // namespace kelvarin
