@@ -33,10 +33,19 @@ HistoryResult<AvailabilityChecker::Changes> AvailabilityChecker::check(double no
                 // A put back stopped between its rename and the info's removal.
                 SystemTrash::removeOrphanInfo(*item.trashPath, locator.environment);
             }
-            const auto original = reader.measure(item.originalPath);
-            if (original && *original && (*original)->identity == item.identity)
-                restored.push_back({item.id, item.originalPath});
-            else
+            // A put back into a chosen place records that place before it moves the item.
+            bool found = false;
+            for (const std::string* place :
+                 {item.restoredPath ? &*item.restoredPath : nullptr, &item.originalPath}) {
+                if (place == nullptr || found)
+                    continue;
+                const auto there = reader.measure(*place);
+                if (there && *there && (*there)->identity == item.identity) {
+                    restored.push_back({item.id, *place});
+                    found = true;
+                }
+            }
+            if (!found)
                 unavailable.push_back({item.id, std::string(name(reason))});
         });
         auto back = store.markRestored(restored, now);

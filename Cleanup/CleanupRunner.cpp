@@ -259,14 +259,34 @@ HistoryResult<void> CleanupRunner::finishGroup(MovedGroup& group, std::vector<Hi
     return {};
 }
 
+void CleanupRunner::deliverUnrecorded(MovedGroup& group, const Deliver& deliver) {
+    for (std::size_t i = 0, k = 0; i < group.turns.size(); ++i) {
+        const ReviewItem& item = *group.turns[i].item;
+        if (group.turns[i].refused) {
+            deliver(resultOf(item, group.stored[i], std::move(group.reasons[i])));
+            continue;
+        }
+        const ItemOutcome& outcome = group.outcomes[k++].outcome;
+        std::optional<std::string> trashPath;
+        if (const auto* trashed = std::get_if<ItemOutcome::Trashed>(&outcome.value))
+            trashPath = trashed->trashPath;
+        else if (const auto* unknown = std::get_if<ItemOutcome::Unknown>(&outcome.value))
+            trashPath = unknown->trashPath;
+        deliver(ItemResult{item.id, group.stored[i].id, group.stored[i].originalPath, outcome.status(),
+                           std::move(trashPath), std::move(group.reasons[i]), std::nullopt});
+    }
+}
+
 HistoryResult<void> CleanupRunner::recordMoved(std::optional<MovedGroup>& moved, const Deliver& deliver) {
     if (!moved)
         return {};
     MovedGroup group = std::move(*moved);
     moved.reset();
     auto recorded = store.recordOutcomes(group.outcomes, now());
-    if (!recorded)
+    if (!recorded) {
+        deliverUnrecorded(group, deliver);
         return std::unexpected(recorded.error());
+    }
     return finishGroup(group, std::move(*recorded), deliver);
 }
 
@@ -327,8 +347,10 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
         MovedGroup previous = std::move(*moved);
         moved.reset();
         auto written = store.recordOutcomesAndAddItems(previous.outcomes, rows, session.id, now());
-        if (!written)
+        if (!written) {
+            deliverUnrecorded(previous, deliver);
             return std::unexpected(written.error());
+        }
         if (auto finished = finishGroup(previous, std::move(written->recorded), deliver); !finished)
             return finished;
         group.stored = std::move(written->added);

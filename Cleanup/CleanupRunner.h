@@ -76,6 +76,9 @@ private:
                                   const HistorySession& session,
                                   const RunningApplications& runningApplications, const std::stop_token& stop,
                                   const Deliver& deliver, GroupPace& pace, std::optional<MovedGroup>& moved);
+    // The results of a moved group whose outcomes the history could not write: what moved is
+    // reported as it happened, beside the history's failure, and the next load settles the rows.
+    void deliverUnrecorded(MovedGroup& group, const Deliver& deliver);
     // Commits the outcomes of a moved group on their own and delivers its results.
     HistoryResult<void> recordMoved(std::optional<MovedGroup>& moved, const Deliver& deliver);
     // With its outcomes written as `recorded`: moves its companions and delivers its results in order.

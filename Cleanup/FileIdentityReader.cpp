@@ -3,6 +3,7 @@
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/SystemErrorText.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,17 +53,27 @@ std::string joined(const std::string& folder, std::string_view name) {
     return path;
 }
 
+// A folder still to list, opened through its parent's descriptor: a path of any depth then costs
+// one open per folder, where reopening it by path would walk every folder above it again.
+struct PendingFolder {
+    std::shared_ptr<const UniqueFd> parent; // none for the measured folder itself
+    std::string path;
+};
+
 // Adds everything below `folder` to the totals; the first failure ends the walk.
 std::optional<MeasurementError> addFolder(const std::string& root, Totals& totals,
                                           const FileIdentityReader::Seen& seen) {
     BulkDirectoryReader reader(BulkDirectoryReader::listingCapacity);
-    std::vector<std::string> pending{root};
+    std::vector<PendingFolder> pending{{nullptr, root}};
     while (!pending.empty()) {
-        const std::string folder = std::move(pending.back());
+        const PendingFolder next = std::move(pending.back());
         pending.pop_back();
+        const std::string& folder = next.path;
+        auto opened = std::make_shared<UniqueFd>();
         std::optional<MeasurementError> failure;
-        const auto listed = reader.read(
-            folder, [&failure] { return !failure; },
+        const auto listed = reader.readAt(
+            next.parent ? next.parent->get() : -1, nameOf(folder), folder, opened.get(),
+            [&failure] { return !failure; },
             [&](const DirectoryEntry& entry, std::string_view name) {
                 if (failure)
                     return;
@@ -79,11 +91,17 @@ std::optional<MeasurementError> addFolder(const std::string& root, Totals& total
                         totals.hardLinked = true;
                 } else if (entry.kind == DirectoryEntry::Kind::directory && !entry.isMountPoint &&
                            !entry.isDataless()) {
-                    pending.push_back(path);
+                    pending.push_back({opened, path});
                 }
             });
         if (failure)
             return failure;
+        if (!listed && next.parent && listed.error().kind == DirectoryReadError::Kind::system &&
+            listed.error().error == EMFILE) {
+            // Too many folders held open along a wide, deep walk: this one is opened by its path.
+            pending.push_back({nullptr, folder});
+            continue;
+        }
         if (!listed) {
             const auto& error = listed.error();
             const int code = error.kind == DirectoryReadError::Kind::permissionDenied ? EACCES

@@ -18,4 +18,10 @@ std::string describe(const HistoryStoreError& error) {
     return "The history could not be written.";
 }
 
+std::string unreadableRecordsText(std::size_t count) {
+    if (count == 0)
+        return {};
+    return std::to_string(count) + (count == 1 ? " record could not be read" : " records could not be read");
+}
+
 } // namespace kelvarin

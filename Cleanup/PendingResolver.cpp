@@ -2,6 +2,8 @@
 
 #include "Cleanup/CleanupReason.h"
 #include "Cleanup/GroupPace.h"
+#include "Cleanup/HistoryErrorText.h"
+#include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
 #include <set>
@@ -98,9 +100,13 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
     for (const auto& session : *open) {
         if (waiting.contains(session.id))
             continue;
+        // A session holding a row this version cannot read cannot be counted: it stays open, and
+        // the rest of the history still loads.
         auto closed = store.finishSession(session.id, now, true);
-        if (!closed)
-            return std::unexpected(closed.error());
+        if (!closed) {
+            logError("history", "a session was left open: " + describe(closed.error()));
+            continue;
+        }
         resolution.closedSessions.push_back(std::move(*closed));
     }
     return resolution;

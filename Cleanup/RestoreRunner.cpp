@@ -207,6 +207,20 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
             }
         }
 
+        // A chosen place is recorded before the item goes there, so the item is never lost to the
+        // history: if this write fails nothing moves.
+        std::vector<RestoredUpdate> chosen;
+        for (const auto& attempt : group) {
+            if (attempt.moves() && attempt.destination != attempt.item->originalPath)
+                chosen.push_back({attempt.item->id, attempt.destination});
+        }
+        if (auto recorded = store.recordPutBackDestinations(chosen, now); !recorded) {
+            for (auto& attempt : group) {
+                if (attempt.moves() && attempt.destination != attempt.item->originalPath)
+                    attempt.result = RestoreResult::failed(describe(recorded.error()));
+            }
+        }
+
         std::vector<RestoredUpdate> restored;
         std::vector<Attempt*> moved;
         const auto movesStarted = std::chrono::steady_clock::now();

@@ -44,8 +44,36 @@ std::atomic<bool> dontCacheRefused{false};
 
 struct OpenedFile {
     UniqueFd fd;
+    std::string path;
+    struct stat facts {}; // as the file stood once open
     std::int64_t size = 0;
 };
+
+std::int64_t nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// The digest of what was read, when the file is still the one opened and nothing about it changed
+// during the read (number, size, modification or change time), and the path still names it: a
+// file appended to, edited in place with its date set back, or replaced by a rename meanwhile is
+// unreadable for this read.
+ContentRead ifUnchanged(const OpenedFile& file, ContentRead read) {
+    struct stat now {};
+    struct stat named {};
+    const struct stat& was = file.facts;
+    if (read.kind != ContentRead::Kind::digest || ::fstat(file.fd.get(), &now) != 0 ||
+        ::lstat(file.path.c_str(), &named) != 0)
+        return read.kind == ContentRead::Kind::digest ? ContentRead::unreadableFile() : read;
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    if (now.st_dev != was.st_dev || now.st_ino != was.st_ino || now.st_size != was.st_size ||
+        !same(now.st_mtim, was.st_mtim) || !same(now.st_ctim, was.st_ctim) || named.st_dev != was.st_dev ||
+        named.st_ino != was.st_ino)
+        return ContentRead::unreadableFile();
+    read.changedAt = nanoseconds(was.st_ctim);
+    return read;
+}
 
 struct DigestContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -94,7 +122,7 @@ std::expected<OpenedFile, ContentRead> openRegularFile(std::string_view path, in
         !S_ISREG(after.st_mode)) {
         return std::unexpected(ContentRead::unreadableFile());
     }
-    return OpenedFile{std::move(fd), static_cast<std::int64_t>(after.st_size)};
+    return OpenedFile{std::move(fd), terminated, after, static_cast<std::int64_t>(after.st_size)};
 }
 
 bool readExactly(CacheKeepingReader& reader, std::uint8_t* buffer, std::int64_t length, std::int64_t offset) {
@@ -224,7 +252,7 @@ ContentRead sampleDigest(std::string_view path) {
             return ContentRead::unreadableFile();
         }
     }
-    return finish(context.get());
+    return ifUnchanged(*file, finish(context.get()));
 }
 
 ContentRead digest(std::string_view path, const std::function<bool()>& shouldContinue,
@@ -255,7 +283,7 @@ ContentRead digest(std::string_view path, const std::function<bool()>& shouldCon
             progress(got);
         offset += got;
     }
-    return finish(context.get());
+    return ifUnchanged(*file, finish(context.get()));
 }
 
 } // namespace kelvarin::ContentHasher

@@ -20,10 +20,18 @@ struct ContentRead {
 
     Kind kind = Kind::unreadable;
     ContentDigest digest{};
+    // For a digest, the file's change time (nanoseconds since 1970) that held through the whole
+    // read, so a later look can tell whether the content may differ from what was read; 0 when
+    // unknown. Not part of equality: two reads of the same bytes are equal.
+    std::int64_t changedAt = 0;
 
-    friend bool operator==(const ContentRead&, const ContentRead&) = default;
+    friend bool operator==(const ContentRead& a, const ContentRead& b) {
+        return a.kind == b.kind && a.digest == b.digest;
+    }
 
-    static ContentRead of(const ContentDigest& digest) { return {Kind::digest, digest}; }
+    static ContentRead of(const ContentDigest& digest, std::int64_t changedAt = 0) {
+        return {Kind::digest, digest, changedAt};
+    }
     static ContentRead cloudOnly() { return {Kind::cloud, {}}; }
     static ContentRead unreadableFile() { return {Kind::unreadable, {}}; }
     static ContentRead wasCancelled() { return {Kind::cancelled, {}}; }

@@ -103,18 +103,22 @@ std::optional<HistoryItem> findItem(DatabaseConnection& connection, const Uuid& 
     return decoded(HistoryItem::fromRow(*row));
 }
 
-enum class UnreadableRows { fail, skip };
-
+// The items the condition selects. With `skipped`, a row that cannot be read costs only itself
+// and is noted there (logged the first time); without, it fails the whole read.
 std::vector<HistoryItem> listItems(DatabaseConnection& connection, std::string_view condition,
                                    const DatabaseConnection::Arguments& arguments,
-                                   UnreadableRows unreadable = UnreadableRows::fail) {
+                                   HistoryStore::UnreadableRows* skipped = nullptr) {
     std::vector<HistoryItem> items;
-    for (const auto& row : connection.fetchAll(
-             sql({"SELECT ", itemColumns, " FROM items WHERE ", condition, " ORDER BY created_at, rowid"}),
-             arguments)) {
+    for (const auto& row :
+         connection.fetchAll(sql({"SELECT ", itemColumns, ", rowid AS row_number FROM items WHERE ",
+                                  condition, " ORDER BY created_at, rowid"}),
+                             arguments)) {
         auto item = HistoryItem::fromRow(row);
-        if (!item && unreadable == UnreadableRows::skip) {
-            logError(logCategory, "an unreadable history item was left out: " + item.error().message);
+        if (!item && skipped != nullptr) {
+            const std::int64_t number = row.integer("row_number");
+            const std::lock_guard lock(skipped->mutex);
+            if (skipped->rows.insert(number).second)
+                logError(logCategory, "an unreadable history item was left out: " + item.error().message);
             continue;
         }
         items.push_back(decoded(std::move(item)));
@@ -340,13 +344,13 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::items(const Uuid& sessionI
     return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
         if (!findSession(connection, sessionID))
             return std::unexpected(HistoryError::sessionNotFound(sessionID));
-        return listItems(connection, "session_id = ?", {sessionID.text()});
+        return listItems(connection, "session_id = ?", {sessionID.text()}, &unreadable_);
     });
 }
 
 HistoryResult<std::vector<HistoryItem>> HistoryStore::companions(const Uuid& itemID) {
     return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
-        return listItems(connection, "companion_of = ?", {itemID.text()});
+        return listItems(connection, "companion_of = ?", {itemID.text()}, &unreadable_);
     });
 }
 
@@ -363,7 +367,8 @@ HistoryStore::itemsAndCompanions(std::span<const Uuid> itemIDs) {
                 read.push_back({std::unexpected(HistoryError::itemNotFound(id)), {}});
                 continue;
             }
-            read.push_back({std::move(*found), listItems(connection, "companion_of = ?", {id.text()})});
+            read.push_back(
+                {std::move(*found), listItems(connection, "companion_of = ?", {id.text()}, &unreadable_)});
         }
         return read;
     });
@@ -373,7 +378,7 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::itemsWithStatus(std::span<
     DatabaseConnection::Arguments arguments;
     const std::string condition = statusCondition(statuses, arguments);
     return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
-        return listItems(connection, condition, arguments);
+        return listItems(connection, condition, arguments, &unreadable_);
     });
 }
 
@@ -382,8 +387,13 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::itemsInTrash() {
     const std::string condition = statusCondition(restorableItemStatuses, arguments);
     // The Trash page lists what can be put back: a row it cannot read costs only itself.
     return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
-        return listItems(connection, condition, arguments, UnreadableRows::skip);
+        return listItems(connection, condition, arguments, &unreadable_);
     });
+}
+
+std::size_t HistoryStore::unreadableItemCount() const {
+    const std::lock_guard lock(unreadable_.mutex);
+    return unreadable_.rows.size();
 }
 
 HistoryResult<std::vector<HistoryItem>> HistoryStore::pendingItems() {
@@ -580,6 +590,20 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::markRestored(std::span<con
                           "UPDATE items SET status = 'restored', restored_path = ?, reason = NULL, "
                           "updated_at = ? WHERE id = ?",
                           {u.restoredPath, date, u.itemID.text()}};
+    });
+}
+
+HistoryResult<void> HistoryStore::recordPutBackDestinations(std::span<const RestoredUpdate> items,
+                                                            double date) {
+    if (items.empty())
+        return {};
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
+        for (const RestoredUpdate& u : items)
+            connection.execute(
+                "UPDATE items SET restored_path = ?, updated_at = ? WHERE id = ? AND status IN "
+                "('trashed', 'unknown')",
+                {u.restoredPath, date, u.itemID.text()});
+        return {};
     });
 }
 

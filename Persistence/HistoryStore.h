@@ -17,7 +17,9 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -100,6 +102,11 @@ public:
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> deletingItems();
     [[nodiscard]] HistoryResult<std::vector<SavedReviewItem>> loadReviewItems();
 
+    // Item rows the lists above left out because they could not be read (a status or UUID text
+    // this version does not know), since the store was opened. Each is logged once; a single
+    // item's read and a write that reads its rows back still fail on such a row.
+    std::size_t unreadableItemCount() const;
+
     // Writes. A failed write is rolled back and returned, never dropped here: callers must look.
     [[nodiscard]] HistoryResult<HistorySession> beginSession(std::string_view source, double date);
     [[nodiscard]] HistoryResult<HistoryItem> addItem(const NewHistoryItem& item, const Uuid& sessionID,
@@ -131,6 +138,11 @@ public:
                                                                        double date);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markUnavailable(std::span<const ReasonUpdate> items,
                                                                           double date);
+    // Where items still in the Trash are about to be put back, when that is not their original
+    // place: written before they move, so a put back whose own record then fails is still found
+    // where it went. Items no longer in the Trash are left alone.
+    [[nodiscard]] HistoryResult<void> recordPutBackDestinations(std::span<const RestoredUpdate> items,
+                                                                double date);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markDeleting(std::span<const Uuid> itemIDs,
                                                                        double date);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markDeleted(std::span<const Uuid> itemIDs,
@@ -167,6 +179,12 @@ public:
     [[nodiscard]] HistoryResult<std::int64_t> pruneSessions(std::optional<double> cutoff);
     [[nodiscard]] HistoryResult<void> saveReviewItems(std::span<const SavedReviewItem> items);
 
+    // The rows the lists left out, by row number.
+    struct UnreadableRows {
+        mutable std::mutex mutex;
+        std::set<std::int64_t> rows;
+    };
+
 private:
     HistoryStore(UniqueFd lock, std::unique_ptr<DatabaseQueue> queue)
         : lock_(std::move(lock)), queue_(std::move(queue)) {}
@@ -194,6 +212,7 @@ private:
 
     UniqueFd lock_; // released after the connection closes
     std::unique_ptr<DatabaseQueue> queue_;
+    UnreadableRows unreadable_;
 };
 
 } // namespace kelvarin

@@ -285,6 +285,7 @@ DuplicateReport run(const std::vector<std::vector<DuplicateFile>>& candidateGrou
             return reader.full(whole[static_cast<std::size_t>(i)]->path, keepGoing, chunk);
         });
     KeyedFiles secondPass;
+    std::unordered_map<std::string, std::int64_t> changedAt;
     for (std::size_t i = 0; i < whole.size(); ++i) {
         const auto& read = reads[i];
         if (!read || read->kind == ContentRead::Kind::cancelled) {
@@ -296,6 +297,7 @@ DuplicateReport run(const std::vector<std::vector<DuplicateFile>>& candidateGrou
             continue;
         }
         secondPass.add(sizeKey(whole[i]->size, read->digest), whole[i]);
+        changedAt[whole[i]->path] = read->changedAt;
     }
 
     std::vector<DuplicateGroup> groups;
@@ -313,6 +315,7 @@ DuplicateReport run(const std::vector<std::vector<DuplicateFile>>& candidateGrou
                 .path = file->path,
                 .allocated = file->allocated,
                 .modified = file->modified,
+                .changedAt = changedAt[file->path],
                 .isCloud = facts.isCloud,
                 .isHardLinked = facts.linkCount > 1,
                 .mayShareBlocks = file->mayShareBlocks,

@@ -6,6 +6,8 @@
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/Uuid.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <optional>
 
@@ -29,9 +31,22 @@ bool sameSecond(double measured, std::chrono::sys_seconds recorded) {
     return seconds == recorded.time_since_epoch().count();
 }
 
-// The file as measured now, when it is still the plain local file the find read.
-std::optional<ItemMeasurement> unchanged(const FileIdentityReader& reader, const std::string& path,
-                                         std::int64_t size, std::chrono::sys_seconds modified) {
+// Whether the file's change time is still the one its read held, when that is known.
+bool sameChange(const std::string& path, std::int64_t changedAt) {
+    if (changedAt == 0)
+        return true;
+    struct stat facts {};
+    return ::lstat(path.c_str(), &facts) == 0 &&
+           static_cast<std::int64_t>(facts.st_ctim.tv_sec) * 1'000'000'000 + facts.st_ctim.tv_nsec ==
+               changedAt;
+}
+
+// The file as measured now, when it is still the plain local file the find read: an edit that kept
+// its size and set its date back still changed its change time.
+std::optional<ItemMeasurement> unchanged(const FileIdentityReader& reader, const DuplicateMember& member,
+                                         std::int64_t size) {
+    const std::string& path = member.path;
+    const std::chrono::sys_seconds modified = member.modified;
     const auto measured = reader.measure(path);
     if (!measured || !*measured)
         return std::nullopt;
@@ -39,6 +54,9 @@ std::optional<ItemMeasurement> unchanged(const FileIdentityReader& reader, const
     if (facts.isDirectory || facts.cloudState.hasDatalessContent || facts.cloudState.downloadingStatus)
         return std::nullopt;
     if (facts.identity.size != size || !sameSecond(facts.identity.modificationDate, modified))
+        return std::nullopt;
+    // Looked at after the measurement, so an edit before or during it shows.
+    if (!sameChange(path, member.changedAt))
         return std::nullopt;
     return facts;
 }
@@ -70,7 +88,7 @@ Result make(const std::set<std::string>& checked, const DuplicateGroup& group, c
     if (keeper == nullptr || isInReview(keeper->path, inReview))
         return result;
     const FileIdentityReader reader;
-    const auto kept = unchanged(reader, keeper->path, group.size, keeper->modified);
+    const auto kept = unchanged(reader, *keeper, group.size);
     if (!kept)
         return result;
     const ContentRead keeperSample = sample(keeper->path);
@@ -80,7 +98,7 @@ Result make(const std::set<std::string>& checked, const DuplicateGroup& group, c
     const auto peers = group.clonePeers();
 
     for (const auto& copy : picked) {
-        const auto measured = unchanged(reader, copy.path, group.size, copy.modified);
+        const auto measured = unchanged(reader, copy, group.size);
         if (!measured || measured->identity.isSameFile(kept->identity))
             continue;
         if (sample(copy.path) != keeperSample)

@@ -18,6 +18,9 @@ struct DuplicateMember {
     std::string path;
     std::int64_t allocated = 0;
     std::chrono::sys_seconds modified{};
+    // The change time (nanoseconds since 1970) that held through the read of its whole content;
+    // 0 when unknown. An edit since, even one that set the date back, shows in it.
+    std::int64_t changedAt = 0;
     // The facts could not be read: shown, never counted, checked or proposed.
     bool isCloud = false;
     bool isHardLinked = false;

@@ -65,7 +65,9 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
         row.itemIDs.push_back(item.id);
         if (RecoveryEntry::isRestorable(item))
             row.restorableIDs.push_back(item.id);
-        row.paths.push_back(item.originalPath);
+        // A put back into a chosen folder is shown where it went.
+        row.paths.push_back(item.status == ItemStatus::restored && item.restoredPath ? *item.restoredPath
+                                                                                     : item.originalPath);
         if (!row.reason && item.reason)
             if (const auto reason = CleanupReason::parse(*item.reason))
                 row.reason = reason->code;

@@ -2,6 +2,7 @@
 
 #include "Cleanup/FileURL.h"
 #include "Cleanup/GroupPace.h"
+#include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/ItemDate.h"
 #include "Features/Recovery/RecoveryLoad.h"
 #include "Features/Resources/Texts.h"
@@ -10,6 +11,8 @@
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "StorageEngine/SaturatingAdd.h"
+
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -46,9 +49,10 @@ void describeConflict(HistoryStore& store, const Uuid& id, RecoveryModel::Confli
     conflict.name =
         ItemLabel::make(item->ruleID, RulesByID{}, item->originalPath, std::nullopt, std::nullopt).title;
     conflict.originalPath = item->originalPath;
+    // The chooser starts in the former folder only when it is a real folder, never through a link.
     const std::string parent(parentOf(item->originalPath));
-    std::error_code error;
-    conflict.parentExists = !parent.empty() && std::filesystem::is_directory(parent, error);
+    struct stat facts {};
+    conflict.parentExists = !parent.empty() && ::lstat(parent.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
 }
 
 } // namespace
@@ -129,11 +133,22 @@ std::shared_ptr<QueuedTask> RecoveryModel::load(Done done) {
             auto result = store ? RecoveryLoad::run(**store, input)
                                 : std::expected<std::vector<RecoveryEntryView>, std::string>(std::unexpect,
                                                                                              store.error());
+            const std::size_t unreadable = store ? (**store).unreadableItemCount() : 0;
             auto shared = std::make_shared<decltype(result)>(std::move(result));
             // Applied once: the views move out instead of being copied on the main thread.
-            return [shared](RecoveryModel& model) { model.applyLoad(std::move(*shared)); };
+            return [shared, unreadable](RecoveryModel& model) {
+                model.applyLoad(std::move(*shared));
+                model.setUnreadableNote(QString::fromStdString(unreadableRecordsText(unreadable)));
+            };
         },
         std::move(done));
+}
+
+void RecoveryModel::setUnreadableNote(const QString& note) {
+    if (note == unreadableNote_)
+        return;
+    unreadableNote_ = note;
+    emit unreadableNoteChanged();
 }
 
 void RecoveryModel::applyLoad(std::expected<std::vector<RecoveryEntryView>, std::string> result) {

@@ -43,6 +43,8 @@ class RecoveryModel : public kelvarin::PutBacks {
     Q_PROPERTY(QString selectedTitle READ selectedTitle NOTIFY selectedEntryChanged)
     Q_PROPERTY(QStringList selectedRestorableIDs READ selectedRestorableIDs NOTIFY selectedEntryChanged)
     Q_PROPERTY(qint64 restorableBytes READ restorableBytes NOTIFY entriesChanged)
+    // "N records could not be read" when the history left rows out of the load; empty otherwise.
+    Q_PROPERTY(QString unreadableNote READ unreadableNote NOTIFY unreadableNoteChanged)
 
 public:
     enum class State { loading, loaded, failed };
@@ -99,6 +101,7 @@ public:
     State state() const { return state_; }
     QString stateName() const;
     QString failedMessage() const { return failedMessage_; }
+    QString unreadableNote() const { return unreadableNote_; }
     const std::vector<RecoveryEntryView>& entries() const { return entries_; }
     RowListModel* entryList() const { return entryList_; }
     RowListModel* rowList() const { return rowList_; }
@@ -125,10 +128,12 @@ public:
     static std::optional<int> keptDays(HistoryRetention retention);
     // What a load does on the main thread with its body's result; public for the benchmark.
     void applyLoad(std::expected<std::vector<RecoveryEntryView>, std::string> result);
+    void setUnreadableNote(const QString& note);
 
 signals:
     void stateChanged();
     void entriesChanged();
+    void unreadableNoteChanged();
     void selectionChanged();
     void selectedEntryChanged();
 
@@ -154,6 +159,7 @@ private:
     HistoryQueue& queue_;
     State state_ = State::loading;
     QString failedMessage_;
+    QString unreadableNote_;
     std::vector<RecoveryEntryView> entries_;
     RowListModel* entryList_;
     RowListModel* rowList_;

@@ -84,10 +84,21 @@ Item {
                 color: Scheme.palette.neutral.step12
             }
             Text {
+                id: putBackCaption
                 anchors.left: total.right
                 anchors.leftMargin: 12
                 anchors.baseline: total.baseline
                 text: qsTr("can be put back")
+                font: HUDType.callout
+                color: Scheme.palette.neutral.step11
+            }
+            Text {
+                objectName: "recoveryUnreadableNote"
+                anchors.left: putBackCaption.right
+                anchors.leftMargin: 12
+                anchors.baseline: total.baseline
+                visible: text.length > 0
+                text: view.model.unreadableNote
                 font: HUDType.callout
                 color: Scheme.palette.neutral.step11
             }

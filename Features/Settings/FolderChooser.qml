@@ -15,9 +15,13 @@ Item {
     signal chosen(var folders)
     signal cancelled
 
+    // The dialog opens showing the start folder with nothing inside it selected, so accepting at
+    // once chooses the start folder itself, never the first folder listed in it.
     function choose() {
-        if (chooser.startFolder.toString() !== "")
+        if (chooser.startFolder.toString() !== "") {
             dialog.currentFolder = chooser.startFolder;
+            dialog.selectedFolder = chooser.startFolder;
+        }
         dialog.open();
     }
 

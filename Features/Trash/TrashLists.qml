@@ -204,6 +204,16 @@ Rectangle {
                         implicitWidth: 0
                     }
                 }
+                Text {
+                    objectName: "trashUnreadableNote"
+                    visible: text.length > 0
+                    leftPadding: 12
+                    height: visible ? 32 : 0
+                    verticalAlignment: Text.AlignVCenter
+                    text: panel.model.unreadableNote
+                    font.pixelSize: 13
+                    color: Scheme.palette.neutral.step11
+                }
             }
         }
 

@@ -30,7 +30,8 @@ std::expected<TrashLoaded, std::string> loadTrash(HistoryProvider& history, cons
     // The lists and sums the page shows are made here, once per read.
     auto figures = std::make_shared<const TrashFigures>(TrashFigures::of(snapshot));
     const bool changed = previous == nullptr || *snapshot != *previous;
-    return TrashLoaded{std::move(snapshot), std::move(figures), std::move(previous), changed};
+    return TrashLoaded{std::move(snapshot), std::move(figures), std::move(previous), changed,
+                       (*store)->unreadableItemCount()};
 }
 
 } // namespace kelvarin

@@ -21,6 +21,7 @@ struct TrashLoaded {
     // Whether it differs from `previous`, compared off the main thread.
     std::shared_ptr<const TrashSnapshot> previous;
     bool changed = true;
+    std::size_t unreadableRecords = 0; // history rows left out of the load
 };
 
 using TrashReadFunction = std::function<TrashSnapshot(const std::vector<HistoryItem>&, std::stop_token)>;

@@ -1,5 +1,6 @@
 #include "Features/Trash/TrashModel.h"
 
+#include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/TrashListedEraser.h"
 #include "Features/Resources/Texts.h"
@@ -149,6 +150,11 @@ void TrashModel::apply(LoadResult result) {
         checked_ = std::move(kept);
     }
     refreshChecked();
+    const QString note = QString::fromStdString(unreadableRecordsText(result->unreadableRecords));
+    if (note != unreadableNote_) {
+        unreadableNote_ = note;
+        emit unreadableNoteChanged();
+    }
     setState(State::loaded, {});
 }
 

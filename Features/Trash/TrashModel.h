@@ -52,6 +52,8 @@ class TrashModel final : public QObject {
     Q_PROPERTY(int overflowCount READ overflowCount NOTIFY snapshotChanged)
     Q_PROPERTY(qint64 overflowBytes READ overflowBytes NOTIFY snapshotChanged)
     Q_PROPERTY(int waitingCount READ waitingCount NOTIFY snapshotChanged)
+    // "N records could not be read" when the history left rows out of the load; empty otherwise.
+    Q_PROPERTY(QString unreadableNote READ unreadableNote NOTIFY unreadableNoteChanged)
     Q_PROPERTY(qint64 waitingBytes READ waitingBytes NOTIFY snapshotChanged)
     Q_PROPERTY(QVariantList segments READ segments NOTIFY snapshotChanged)
     Q_PROPERTY(QVariantList legend READ legend NOTIFY snapshotChanged)
@@ -144,6 +146,7 @@ public:
     int overflowCount() const { return int(overflow_.count); }
     qint64 overflowBytes() const { return overflow_.bytes; }
     int waitingCount() const { return int(snapshot_->waiting.size()); }
+    QString unreadableNote() const { return unreadableNote_; }
     qint64 waitingBytes() const;
     QVariantList segments() const;
     QVariantList legend() const;
@@ -165,6 +168,7 @@ public:
     PutBacks* recovery() const { return &recovery_; }
 
 signals:
+    void unreadableNoteChanged();
     void stateChanged();
     void displayChanged();
     void snapshotChanged();
@@ -201,6 +205,7 @@ private:
 
     State state_ = State::loading;
     QString failedMessage_;
+    QString unreadableNote_;
     QString display_ = QStringLiteral("loading");
     std::shared_ptr<const TrashSnapshot> snapshot_;
     std::shared_ptr<const TrashFigures> figures_;

@@ -488,7 +488,7 @@ TEST_F(CleanupRunnerTest, ASessionThatCannotBeClosedIsReportedNotDropped) {
 // The first group's outcomes and the second group's intents share one commit: when it fails,
 // neither is written, the first group's moved items stay pending for the settling, and nothing
 // of the second group moves.
-TEST_F(CleanupRunnerTest, AFailedSharedCommitWritesNeitherGroupAndMovesNoMore) {
+TEST_F(CleanupRunnerTest, AFailedSharedCommitWritesNeitherGroupButReportsWhatMovedAndMovesNoMore) {
     constexpr int count = GroupPace::groupItems + 20;
     std::vector<ReviewItem> items;
     for (int i = 0; i < count; ++i)
@@ -505,7 +505,6 @@ TEST_F(CleanupRunnerTest, AFailedSharedCommitWritesNeitherGroupAndMovesNoMore) {
     const auto result = runner(mover).run(items, none, {}, {});
     const auto* finished = result.as<CleanupRunResult::Finished>();
     ASSERT_NE(finished, nullptr);
-    EXPECT_TRUE(finished->report.results.empty());
     ASSERT_TRUE(finished->report.historyError);
     const auto rows = store->items(finished->report.session.id);
     ASSERT_TRUE(rows);
@@ -514,6 +513,14 @@ TEST_F(CleanupRunnerTest, AFailedSharedCommitWritesNeitherGroupAndMovesNoMore) {
     for (const auto& row : *rows) {
         EXPECT_EQ(row.status, ItemStatus::pending);
         EXPECT_FALSE(fs::exists(row.originalPath)) << "an intent without its move";
+    }
+    // The result counts every item that moved, though the history could not record it.
+    const CleanupReport& report = finished->report;
+    ASSERT_EQ(report.results.size(), rows->size());
+    EXPECT_EQ(report.count(ItemStatus::trashed), static_cast<std::int64_t>(rows->size()));
+    for (const auto& r : report.results) {
+        ASSERT_TRUE(r.trashPath);
+        EXPECT_TRUE(isPresent(*r.trashPath));
     }
     for (std::size_t i = rows->size(); i < items.size(); ++i)
         EXPECT_TRUE(fs::exists(items[i].path())) << "moved without an intent";

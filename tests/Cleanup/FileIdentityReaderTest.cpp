@@ -7,10 +7,48 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+
+// Every openat of this test program is counted on its way to the kernel, so a test can tell how a
+// walk opens its folders.
+namespace {
+std::atomic<std::int64_t> openatCalls{0};
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    openatCalls.fetch_add(1, std::memory_order_relaxed);
+    return static_cast<int>(::syscall(SYS_openat, folder, path, flags, mode));
+}
 
 namespace kelvarin {
 namespace {
+
+TEST(FileIdentityReader, AFolderOfAnyDepthIsWalkedWithOneOpenPerFolder) {
+    // Far deeper than PATH_MAX: reopening each folder by its path would walk every folder above it.
+    constexpr int levels = 4000;
+    test::TempTree tree;
+    test::DeepChain chain(tree.folder("deep"), levels, std::string(200, 'd'));
+    const std::int64_t before = openatCalls.load();
+    const auto measured = FileIdentityReader{}.measure(tree.path("deep").string());
+    const std::int64_t opens = openatCalls.load() - before;
+    ASSERT_TRUE(measured) << measured.error().unreadable;
+    ASSERT_TRUE(*measured);
+    EXPECT_TRUE((*measured)->isDirectory);
+    EXPECT_LE(opens, 2 * levels);
+}
 
 // Inside a scope the volume comes from the device the measurement read, with no second look at
 // the path: it must name the same volume as a measurement on its own.

@@ -195,6 +195,28 @@ TEST_F(RestoreRunnerTest, TheAvailabilityCheckFollowsItemsThatLeftTheTrashWithou
     EXPECT_TRUE(again->restoredOutside.empty() && again->unavailable.empty());
 }
 
+TEST_F(RestoreRunnerTest, APutBackIntoAChosenFolderIsFoundThereWhenItsRecordFails) {
+    const auto original = tree.text("docs/a.txt", "a");
+    const auto results = clean({itemAt(original)});
+    ASSERT_EQ(results[0].status, ItemStatus::trashed);
+    const auto chosen = tree.folder("chosen") / "a.txt";
+    // The history refuses to mark anything restored, as a full disk or a held lock would.
+    test::RawDatabase(tree.path("history/history.sqlite"))
+        .exec("CREATE TRIGGER refuse BEFORE UPDATE OF status ON items WHEN NEW.status = 'restored' "
+              "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_EQ(putBack(results[0], chosen.string()).kind, RestoreResult::Kind::failed);
+    EXPECT_TRUE(isPresent(chosen));
+    test::RawDatabase(tree.path("history/history.sqlite")).exec("DROP TRIGGER refuse");
+
+    const auto changes = AvailabilityChecker{*store, FileIdentityReader{}, locator()}.check(tick());
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(changes->restoredOutside.size(), 1u);
+    EXPECT_TRUE(changes->unavailable.empty());
+    const auto stored = store->item(*results[0].historyItemID);
+    EXPECT_EQ(stored->status, ItemStatus::restored);
+    EXPECT_EQ(stored->restoredPath, chosen.string());
+}
+
 TEST_F(RestoreRunnerTest, ABatchChecksEachItemAfterTheMovesBeforeItThatConcernIt) {
     tree.text("tree/inner/file", "inner");
     const auto file = tree.text("loose.txt", "loose");

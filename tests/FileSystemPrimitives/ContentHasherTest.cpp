@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace kelvarin {
@@ -101,6 +102,61 @@ TEST(ContentHasher, FullDigestReadsEveryChunkAndReportsProgress) {
 
     EXPECT_EQ(fullDigest(tree.text("abc", "abc")).digest.hex(),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(ContentHasher, AFileChangedDuringItsReadIsUnreadable) {
+    // Each change is made once, between two chunks; the change time alone tells the in-place edit
+    // that sets the date back, so that edit is repeated until the kernel's clock has moved.
+    const auto editKeepingDate = [](const std::filesystem::path& path) {
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        struct stat after {};
+        do {
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(1'500'000);
+            file.put('!');
+            file.close();
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+                 after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> change;
+    };
+    const Case cases[] = {
+        {"appended to", [](const std::filesystem::path& p) { std::ofstream(p, std::ios::app) << "more"; }},
+        {"edited in the middle, its date set back", editKeepingDate},
+        {"replaced by a rename",
+         [](const std::filesystem::path& p) {
+             const auto other = p.parent_path() / "other";
+             std::ofstream(other) << "another file";
+             std::filesystem::rename(other, p);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempTree tree;
+        const auto path = tree.text("big", patterned(2 * ContentHasher::chunkLength + 12'345));
+        int asked = 0;
+        const auto read = ContentHasher::digest(
+            path.string(),
+            [&] {
+                if (++asked == 2)
+                    c.change(path);
+                return true;
+            },
+            [](std::int64_t) {});
+        EXPECT_EQ(read, ContentRead::unreadableFile());
+    }
+    // Unchanged, the read tells the change time it held.
+    test::TempTree tree;
+    const auto path = tree.text("small", "abc");
+    struct stat facts {};
+    ASSERT_EQ(::lstat(path.c_str(), &facts), 0);
+    EXPECT_EQ(fullDigest(path).changedAt, facts.st_ctim.tv_sec * 1'000'000'000LL + facts.st_ctim.tv_nsec);
 }
 
 TEST(ContentHasher, CancelsBeforeAnyChunkButNeverForAnEmptyFile) {

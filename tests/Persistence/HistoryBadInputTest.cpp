@@ -138,7 +138,7 @@ protected:
     }
 };
 
-TEST_F(HistoryBadRows, AnUnknownStatusFailsEveryReadOfItsRowAndTheRowStays) {
+TEST_F(HistoryBadRows, AnUnknownStatusCostsListsOnlyItsRowAndTheRowStays) {
     const auto session = begin();
     const auto good = add(session, newItem("/good"));
     const auto bad = Uuid::random();
@@ -146,7 +146,14 @@ TEST_F(HistoryBadRows, AnUnknownStatusFailsEveryReadOfItsRowAndTheRowStays) {
 
     const DatabaseError expected = DatabaseError::decoding("invalid item status: archived");
     EXPECT_EQ(store->item(bad).error(), HistoryStoreError(expected));
-    EXPECT_EQ(store->items(session.id).error(), HistoryStoreError(expected));
+    // Every list of the session's items leaves the row out, counted once however often it is read.
+    for (int read = 0; read < 2; ++read) {
+        const auto listed = store->items(session.id);
+        ASSERT_TRUE(listed.has_value());
+        ASSERT_EQ(listed->size(), 1u);
+        EXPECT_EQ(listed->front().id, good.id);
+    }
+    EXPECT_EQ(store->unreadableItemCount(), 1u);
     // A write that reads the row back fails whole: nothing is written.
     EXPECT_EQ(store->finishSession(session.id, 50, false).error(), HistoryStoreError(expected));
     EXPECT_FALSE(store->session(session.id)->finishedAt.has_value());
@@ -181,9 +188,10 @@ TEST_F(HistoryBadRows, UuidTextsThatDoNotParseNameTheirColumn) {
     const auto session = begin();
     insertRaw("not-a-uuid", session.id.text(), "pending");
     auto listed = store->items(session.id);
-    ASSERT_FALSE(listed.has_value());
-    EXPECT_EQ(listed.error(),
-              HistoryStoreError(DatabaseError::decoding("invalid UUID in column id: not-a-uuid")));
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_TRUE(listed->empty());
+    EXPECT_TRUE(store->pendingItems()->empty());
+    EXPECT_EQ(store->unreadableItemCount(), 1u);
 
     const auto orphan = Uuid::random();
     insertRaw(orphan.text(), "session-7", "pending");
@@ -208,8 +216,9 @@ TEST_F(HistoryBadRows, TheTrashListSkipsARowItCannotReadAndKeepsTheRest) {
     ASSERT_TRUE(listed.has_value());
     ASSERT_EQ(listed->size(), 1u);
     EXPECT_EQ(listed->front().id, good.id);
-    // Other reads still refuse what they cannot read.
-    EXPECT_FALSE(store->items(session.id).has_value());
+    // The session's own list loses the same rows and keeps the rest.
+    ASSERT_EQ(store->items(session.id)->size(), 1u);
+    EXPECT_EQ(store->unreadableItemCount(), 3u);
     EXPECT_EQ(RawDatabase(path()).integer("SELECT count(*) FROM items"), 4);
 }
 

@@ -118,6 +118,31 @@ TEST(DuplicatePlan, RefusesCopiesThatChangedOrAreTheKeptFile) {
     EXPECT_EQ(result.rejected, 4);
 }
 
+TEST(DuplicatePlan, RefusesACopyEditedSinceItsReadThoughItKeptItsSizeAndDate) {
+    PlanFixture f;
+    for (const char* name : {"keep", "a", "b"}) {
+        struct stat facts {};
+        ASSERT_EQ(::lstat(f.path(name).c_str(), &facts), 0);
+        f.member(name).changedAt = facts.st_ctim.tv_sec * 1'000'000'000LL + facts.st_ctim.tv_nsec;
+    }
+    // a: one byte changed in the middle, its date put back as `touch -r` would, until the change
+    // time moves.
+    struct stat before {};
+    ASSERT_EQ(::lstat(f.path("a").c_str(), &before), 0);
+    struct stat after {};
+    do {
+        std::string edited = f.content;
+        edited[size / 2] ^= 1;
+        test::writeBytes(f.path("a"), edited);
+        f.tree.setModificationTime("Documents/a", date);
+        ASSERT_EQ(::lstat(f.path("a").c_str(), &after), 0);
+    } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+             after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+    const auto result = f.plan({f.path("a"), f.path("b")});
+    EXPECT_EQ(itemPaths(result), std::vector<std::string>{f.path("b")});
+    EXPECT_EQ(result.rejected, 1);
+}
+
 TEST(DuplicatePlan, AcceptsADateWithinTheSameSecond) {
     PlanFixture f;
     const struct timespec times[2] = {{date, 0}, {date, 700'000'000}};

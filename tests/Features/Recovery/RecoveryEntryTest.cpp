@@ -137,6 +137,16 @@ TEST(RecoveryRow, GroupsByRuleOrPathStateAndObject) {
     }
 }
 
+TEST(RecoveryRow, AnItemPutBackIntoAChosenFolderIsShownWhereItWent) {
+    HistoryItem moved = item({.status = ItemStatus::restored, .path = "/p/firefox", .inTrash = false});
+    moved.restoredPath = "/chosen/firefox";
+    HistoryItem back = item({.status = ItemStatus::restored, .path = "/p/cache", .inTrash = false});
+    back.restoredPath = "/p/cache";
+    const auto rows = rowsOf({moved, back});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].paths, (std::vector<std::string>{"/chosen/firefox", "/p/cache"}));
+}
+
 TEST(RecoveryRow, FoldedRowListsEveryItemAndOnlyRestorableOnesToPutBack) {
     const HistoryObject image{"containerImage", "a1", "postgres:16"};
     const std::vector<HistoryItem> items{

@@ -192,6 +192,28 @@ TEST_F(RecoveryModelTest, FailedLoadKeepsTheEntries) {
     EXPECT_EQ(model->entries().size(), 1u);
 }
 
+TEST_F(RecoveryModelTest, RowsThatCannotBeReadAreLeftOutAndCounted) {
+    // One row of a status this version does not know, one pending row whose id does not parse: the
+    // second used to fail the settling, the first the session's read.
+    const auto older = session(now - 2 * day);
+    const auto newer = session(now - day);
+    trashed(older, "/home/u/a");
+    trashed(newer, "/home/u/b");
+    test::RawDatabase raw(tree.path("history.sqlite"));
+    raw.exec("PRAGMA ignore_check_constraints = ON");
+    const std::string columns = "INSERT INTO items (id, session_id, original_path, volume_uuid, inode, "
+                                "logical_size, modification_date, source_module, action, status, created_at, "
+                                "updated_at) VALUES ";
+    raw.exec(columns + "('" + Uuid::random().text() + "', '" + older.id.text() +
+             "', '/x', 'V', 1, 1, 1, 'QZ-06', 'moveToTrash', 'archived', 5, 5)");
+    raw.exec(columns + "('not-a-uuid', '" + newer.id.text() +
+             "', '/y', 'V', 2, 1, 1, 'QZ-06', 'moveToTrash', 'pending', 5, 5)");
+    load();
+    EXPECT_EQ(model->state(), RecoveryModel::State::loaded);
+    EXPECT_EQ(model->entries().size(), 2u);
+    EXPECT_EQ(model->unreadableNote(), "2 records could not be read");
+}
+
 TEST_F(RecoveryModelTest, DisconnectedDiskSetsTheFailureAndReloads) {
     const HistoryItem item = trashed(session(now - day), "/home/u/a");
     load();
@@ -279,6 +301,37 @@ TEST_F(RecoveryModelTest, PutBackIntoDropsTheConflictFirstAndKeepsTheLastName) {
     load();
     ASSERT_EQ(restore.asked.size(), 4u);
     EXPECT_EQ(restore.asked[3].second, "/home/u/caf\xc3\xa9 x\xff/report.txt");
+}
+
+TEST_F(RecoveryModelTest, TheChooserStartsOnlyInAFormerFolderThatIsARealOne) {
+    struct Case {
+        const char* name;
+        const char* folder; // the former folder of the item, below the tree
+        bool startsThere;
+    };
+    tree.folder("real");
+    tree.symlink(tree.path("real").string(), "link");
+    const Case cases[] = {
+        {.name = "a real folder", .folder = "real", .startsThere = true},
+        {.name = "a link to a folder", .folder = "link", .startsThere = false},
+        {.name = "a folder that is gone", .folder = "gone", .startsThere = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = tree.path(c.folder).string();
+        const HistoryItem taken = trashed(session(now - day), folder + "/firefox");
+        restore.answers[taken.id] =
+            RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, folder + "/firefox"});
+        putBack({{taken.id, std::nullopt}});
+        ASSERT_EQ(model->conflicts().size(), 1u);
+        const QVariantMap shown = model->firstConflict();
+        EXPECT_EQ(shown.contains("startFolder"), c.startsThere);
+        if (c.startsThere) {
+            EXPECT_EQ(shown.value("startFolder").toUrl(),
+                      QUrl::fromLocalFile(QString::fromStdString(folder)));
+        }
+        model->dismissConflict(QString::fromStdString(taken.id.text()));
+    }
 }
 
 TEST_F(RecoveryModelTest, ConflictForAnItemNotShownIsReadFromTheStore) {
