@@ -3,7 +3,9 @@
 // sort apart, and a sort of 2,000 keys as the main thread would run it) and its rows, and with
 // --listing the live listing of FOLDER, its keys and its merged rows. Prints one JSON line;
 // --check exits 1 when a step misses its target.
-//   explorer-bench TREE [--listing FOLDER] [--check] [--repeat N]
+// The home the rules and places are resolved for is TREE itself unless --home names another, so the
+// policy's home walk covers the tree.
+//   explorer-bench TREE [--listing FOLDER] [--home DIR] [--check] [--repeat N]
 
 #include "Features/Explorer/ExplorerOutline.h"
 #include "Features/Explorer/ExplorerPickPolicy.h"
@@ -79,19 +81,22 @@ std::set<std::string> somePaths(const ScanTree& tree, std::size_t count) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: explorer-bench TREE [--listing FOLDER] [--check] [--repeat N]\n";
+        std::cerr << "usage: explorer-bench TREE [--listing FOLDER] [--home DIR] [--check] [--repeat N]\n";
         return 2;
     }
     const std::string root = argv[1];
     std::optional<std::string> listingFolder;
     bool check = false;
     int repeat = 3;
+    std::string home = canonicalPath(root);
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--listing" && i + 1 < argc) {
             listingFolder = argv[++i];
         } else if (option == "--repeat" && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--home" && i + 1 < argc) {
+            home = argv[++i];
         } else if (option == "--check") {
             check = true;
         } else {
@@ -99,10 +104,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::string home = FileSystemEnvironment::homeFolderOrRoot();
-
     auto start = Clock::now();
-    const ScanResult scan = Scanner().scan(ScanConfiguration(root, 1'000'000), [](const ScanProgress&) {});
+    const ScanResult scan =
+        Scanner().scan(ScanConfiguration(canonicalPath(root), 1'000'000), [](const ScanProgress&) {});
     const double scanMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const ScanTree& tree = scan.tree;
 
@@ -155,6 +159,8 @@ int main(int argc, char** argv) {
 
     nlohmann::json line{
         {"path", root},
+        {"home", home},
+        {"home_found", marks.home.has_value()},
         {"nodes", tree.nodeCount()},
         {"scan_ms", scanMs},
         {"marks_ms", marksMs},
