@@ -26,6 +26,19 @@ bool cacheTakes(const ExplorerOrder& order, ExplorerTree::SortCache& cache) {
     return *cache.order == order;
 }
 
+// The folder's list from the cache's map, or its keys made and sorted now and stored there.
+template <class ID, class MakeKeys>
+const std::vector<ID>&
+cachedOrSorted(std::unordered_map<NodeID, std::vector<ID>> ExplorerTree::SortCache::*lists, NodeID folder,
+               const ExplorerOrder& order, ExplorerTree::SortCache& cache, MakeKeys makeKeys) {
+    if (const auto found = (cache.*lists).find(folder); found != (cache.*lists).end())
+        return found->second;
+    auto keys = makeKeys();
+    if (!cacheTakes(order, cache))
+        cache.clear(order);
+    return (cache.*lists)[folder] = idsOf(keys, order);
+}
+
 } // namespace
 
 std::vector<NodeID> ExplorerTree::pathFromRoot(NodeID node) const {
@@ -55,12 +68,8 @@ std::vector<ExplorerOrder::SortKey<NodeID>> ExplorerTree::childKeys(NodeID folde
 
 const std::vector<NodeID>& ExplorerTree::sortedChildren(NodeID folder, const ExplorerOrder& order,
                                                         SortCache& cache) const {
-    if (const auto found = cache.children.find(folder); found != cache.children.end())
-        return found->second;
-    auto keys = childKeys(folder, order.key);
-    if (!cacheTakes(order, cache))
-        cache.clear(order);
-    return cache.children[folder] = idsOf(keys, order);
+    return cachedOrSorted(&SortCache::children, folder, order, cache,
+                          [&] { return childKeys(folder, order.key); });
 }
 
 void ExplorerTree::storeSorted(NodeID folder, std::vector<ExplorerOrder::SortKey<NodeID>> keys,
@@ -111,12 +120,8 @@ ExplorerTree::mergedKeys(NodeID folder, const ExplorerListing& listing, Explorer
 const std::vector<ListedSource>& ExplorerTree::mergedOrder(NodeID folder, const ExplorerListing& listing,
                                                            const ExplorerOrder& order,
                                                            SortCache& cache) const {
-    if (const auto found = cache.merged.find(folder); found != cache.merged.end())
-        return found->second;
-    auto keys = mergedKeys(folder, listing, order.key);
-    if (!cacheTakes(order, cache))
-        cache.clear(order);
-    return cache.merged[folder] = idsOf(keys, order);
+    return cachedOrSorted(&SortCache::merged, folder, order, cache,
+                          [&] { return mergedKeys(folder, listing, order.key); });
 }
 
 void ExplorerTree::storeMerged(NodeID folder, std::vector<ExplorerOrder::SortKey<ListedSource>> keys,
