@@ -4,6 +4,8 @@
 #include "Cleanup/DeviceImages.h"
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/ProjectActivityReader.h"
+#include "FileSystemPrimitives/OpenFiles.h"
+#include "FileSystemPrimitives/RecentOpenFiles.h"
 #include "Rules/AndroidImages.h"
 #include "Rules/RuleMatch.h"
 #include "StorageEngine/ScanTree.h"
@@ -191,6 +193,23 @@ ReviewItemBuilder::Result ReviewItemBuilder::build(const std::vector<RuleMatch>&
             result.rejected.push_back(std::move(outcome.error()));
     }
     return result;
+}
+
+} // namespace kelvarin
+
+namespace kelvarin {
+
+ReviewItemBuilder ReviewItemBuilder::handPicked(ModuleID source, double scannedAt) {
+    // One open-files cache per builder: the process table is read at most every 2 s.
+    auto openFiles = std::make_shared<RecentOpenFiles>([] { return OpenFiles::read(); }, 2.0);
+    return ReviewItemBuilder{
+        std::move(source),
+        scannedAt,
+        IgnoredFolders{},
+        FileIdentityReader{},
+        UsageReader{ProjectActivityReader{},
+                    [openFiles] { return openFiles->current(RecentOpenFiles::Clock::now()); }},
+        [] { return ItemDate::fromTimePoint(std::chrono::system_clock::now()); }};
 }
 
 } // namespace kelvarin

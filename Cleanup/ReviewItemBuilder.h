@@ -46,6 +46,11 @@ struct ReviewItemBuilder {
     std::optional<KeptCopy> companionCopy(std::string_view itemPath, std::string_view suffix) const;
 
     static bool isRegularFile(std::string_view path);
+
+    // The builder for items a person picked by hand in a section (`source`): no ignored folders,
+    // since the section refuses those places itself; the disk reader; open files read at most
+    // every 2 s, only if the rule asks; the clock.
+    static ReviewItemBuilder handPicked(ModuleID source, double scannedAt);
 };
 
 } // namespace kelvarin

@@ -19,6 +19,7 @@ std::string describe(const Failure& failure) {
 Entry makeEntry(const DirectoryEntry& entry, std::string_view name) {
     Entry result;
     result.name = repairUtf8(name);
+    result.rawName = name;
     result.kind = static_cast<NodeKind>(static_cast<std::uint16_t>(entry.kind));
     result.flags = NodeFlags::ofKind(result.kind);
     if (entry.errorCode != 0) {

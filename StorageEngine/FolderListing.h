@@ -16,8 +16,10 @@
 namespace kelvarin::FolderListing {
 
 struct Entry {
-    // Decoded as UTF-8 with invalid sequences replaced.
+    // Decoded as UTF-8 with invalid sequences replaced: for showing only.
     std::string name;
+    // The exact bytes the folder holds: what paths are built from and names compared by.
+    std::string rawName;
     NodeKind kind = NodeKind::other;
     // 0 for folders and unreadable entries.
     std::int64_t allocatedSize = 0;

@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     LargeFilesReport report;
     for (int run = 0; run < repeat; ++run) {
         start = Clock::now();
-        report = LargeFilesReport::build(scan.tree, rules, context, threshold,
-                                         LargeFilesPlaces::current(home), types);
+        report =
+            LargeFilesReport::build(scan.tree, rules, context, threshold, HomePlaces::current(home), types);
         reportSeconds = std::min(reportSeconds, secondsSince(start));
     }
 

@@ -1,10 +1,6 @@
 #include "Features/LargeFiles/LargeFileMetadata.h"
 
-#include "FileSystemPrimitives/UniqueFd.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
+#include "FileSystemPrimitives/ItemAccess.h"
 
 #include <algorithm>
 
@@ -12,23 +8,13 @@ namespace kelvarin {
 
 LargeFileMetadata LargeFileMetadata::read(const std::string& path) {
     LargeFileMetadata facts;
-    // A path handle reads the item's own facts and its mount's flags without opening its content.
-    const UniqueFd fd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct statx status {};
-    if (!fd ||
-        ::statx(fd.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_ATIME | STATX_NLINK, &status) != 0) {
+    const auto access = ItemAccess::read(path);
+    if (!access) {
         facts.isCloud = true;
         return facts;
     }
-    facts.hasHardLinks = (status.stx_mask & STATX_NLINK) != 0 && status.stx_nlink > 1;
-    struct statvfs volume {};
-    const bool keepsAccessTimes = ::fstatvfs(fd.get(), &volume) == 0 && (volume.f_flag & ST_NOATIME) == 0;
-    if (keepsAccessTimes && (status.stx_mask & STATX_ATIME) != 0) {
-        facts.lastOpened = std::chrono::system_clock::time_point(
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                std::chrono::seconds(status.stx_atime.tv_sec) +
-                std::chrono::nanoseconds(status.stx_atime.tv_nsec)));
-    }
+    facts.hasHardLinks = access->hasHardLinks;
+    facts.lastOpened = access->lastAccess;
     return facts;
 }
 

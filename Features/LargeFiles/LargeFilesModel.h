@@ -72,8 +72,8 @@ public:
         // The filter a launch starts from; the shared units' standard filter in the program.
         std::function<LargeFilesFilter()> standard = [] { return LargeFilesFilter::standard(); };
         // Where the home keeps app data and downloads; called off the main thread.
-        std::function<LargeFilesPlaces(const RuleSet&)> places = [](const RuleSet& rules) {
-            return LargeFilesPlaces::current(rules.home);
+        std::function<HomePlaces(const RuleSet&)> places = [](const RuleSet& rules) {
+            return HomePlaces::current(rules.home);
         };
         std::shared_ptr<const FileTypeLookup> types;
         // Shows exact paths in the desktop's file manager; the root gives the Review reveal service.

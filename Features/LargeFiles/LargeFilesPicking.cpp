@@ -2,12 +2,9 @@
 
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/ReviewItemBuilder.h"
-#include "FileSystemPrimitives/OpenFiles.h"
-#include "FileSystemPrimitives/RecentOpenFiles.h"
 #include "Rules/RuleMatch.h"
 
 #include <cmath>
-#include <memory>
 #include <unordered_map>
 
 namespace kelvarin::LargeFilesPicking {
@@ -23,16 +20,8 @@ Result pick(const std::vector<LargeFile>& files, const CleanupRule& rule, const 
             matches.push_back(RuleMatch{.rule = shared, .node = *file.node, .allocatedSize = file.allocated});
     }
 
-    // One open-files cache per call: the builder reads the process table at most every 2 s.
-    auto openFiles = std::make_shared<RecentOpenFiles>([] { return OpenFiles::read(); }, 2.0);
-    const ReviewItemBuilder builder{
-        ModuleID::largeFiles,
-        ItemDate::fromTimePoint(scannedAt),
-        IgnoredFolders{},
-        FileIdentityReader{},
-        UsageReader{ProjectActivityReader{},
-                    [openFiles] { return openFiles->current(RecentOpenFiles::Clock::now()); }},
-        [] { return ItemDate::fromTimePoint(std::chrono::system_clock::now()); }};
+    const ReviewItemBuilder builder =
+        ReviewItemBuilder::handPicked(ModuleID::largeFiles, ItemDate::fromTimePoint(scannedAt));
 
     Result result;
     for (ReviewItem& item : builder.build(matches, tree).items) {

@@ -17,42 +17,15 @@ namespace kelvarin {
 
 namespace {
 
-constexpr std::string_view kUserLibraryID = "appdata.user-library";
-constexpr std::string_view kCacheID = "appdata.xdg-cache";
-
-// A rule-path text ("~/x" or absolute) as a folder relative to the home, or none outside it.
-std::optional<std::string> relativeToHome(std::string_view text, std::string_view liveHome) {
-    std::string_view rest;
-    if (text.starts_with("~/")) {
-        rest = text.substr(2);
-    } else if (!liveHome.empty() && liveHome != "/" && text.size() > liveHome.size() + 1 &&
-               text.starts_with(liveHome) && text[liveHome.size()] == '/') {
-        rest = text.substr(liveHome.size() + 1);
-    } else {
-        return std::nullopt;
-    }
-    while (rest.ends_with('/'))
-        rest.remove_suffix(1);
-    if (rest.empty())
-        return std::nullopt;
-    return std::string(rest);
-}
-
-void addOnce(std::vector<std::string>& list, std::string value) {
-    if (std::ranges::find(list, value) == list.end())
-        list.push_back(std::move(value));
-}
-
 // The location tests of one build, made once: every prefix is the scan's home followed by "/".
-struct HomePlaces {
+struct PlaceTests {
     std::string home; // H + "/"
     std::vector<std::string> cloud;
     std::vector<std::string> library;
     std::vector<std::string> downloads;
     bool dotFolders = true;
 
-    HomePlaces(std::string_view scanHome, const LargeFilesPlaces& places)
-        : home(std::string(scanHome) + "/") {
+    PlaceTests(std::string_view scanHome, const HomePlaces& places) : home(std::string(scanHome) + "/") {
         cloud = {home + "Library/Mobile Documents/", home + "Library/CloudStorage/"};
         for (const std::string& folder : places.library)
             library.push_back(home + folder + "/");
@@ -92,7 +65,7 @@ struct HomePlaces {
 // Only a folder whose name is a separate place's last component has its path built.
 class SeparateFolders {
 public:
-    SeparateFolders(const RuleSet& rules, const LargeFilesPlaces& places) {
+    SeparateFolders(const RuleSet& rules, const HomePlaces& places) {
         for (const std::string& place : rules.separatePlaces)
             add(rules.resolve(place));
         for (const std::string& folder : places.trashFolders)
@@ -148,42 +121,16 @@ std::string_view LargeFile::symbol() const {
     return package ? std::string_view(package->symbol) : symbol(kind);
 }
 
-LargeFilesPlaces LargeFilesPlaces::make(const XdgBases& bases, std::string_view liveHome,
-                                        const std::optional<std::string>& downloadFolder,
-                                        const std::vector<TrashFolder>& trash) {
-    LargeFilesPlaces places;
-    for (const LinuxPlace& place : linuxPlaces()) {
-        if (place.id != kUserLibraryID && place.id != kCacheID)
-            continue;
-        if (auto folder = relativeToHome(bases.text(place.base, place.rest), liveHome))
-            addOnce(places.library, std::move(*folder));
-    }
-    if (downloadFolder) {
-        if (auto folder = relativeToHome(*downloadFolder, liveHome))
-            addOnce(places.downloads, std::move(*folder));
-    }
-    // The whole Trash folder, its trash infos as well as its items; denied ones too, since the
-    // Trash page shows them.
-    for (const TrashFolder& folder : trash)
-        addOnce(places.trashFolders, std::filesystem::path(folder.path).parent_path().string());
-    return places;
-}
-
-LargeFilesPlaces LargeFilesPlaces::current(std::string_view liveHome) {
-    return make(XdgBases::fromEnvironment(), liveHome, FileSystemEnvironment::downloadFolder(),
-                TrashReader::mountedVolumes());
-}
-
 std::string LargeFilesReport::homeInScan(const RuleSet& rules) {
     return rules.root == "/" ? rules.home : rules.root + rules.home;
 }
 
 LargeFilesReport LargeFilesReport::build(const ScanTree& tree, const RuleSet& rules,
                                          const MatchContext& context, std::int64_t threshold,
-                                         const LargeFilesPlaces& places, const FileTypeLookup& types) {
+                                         const HomePlaces& places, const FileTypeLookup& types) {
     LargeFilesReport report;
     report.threshold = threshold;
-    const HomePlaces home(homeInScan(rules), places);
+    const PlaceTests home(homeInScan(rules), places);
 
     // Node to rule id; the first match of a node keeps its rule.
     std::unordered_map<NodeID, std::string> coverage;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Resources/HomePlaces.h"
 #include "FileSystemPrimitives/EnumText.h"
 #include "Rules/LargeFileKind.h"
 #include "Rules/LargePackage.h"
@@ -17,8 +18,6 @@ namespace kelvarin {
 class ScanTree;
 struct MatchContext;
 struct RuleSet;
-struct TrashFolder;
-struct XdgBases;
 
 // What may be done with a listed file. The report decides coverage, packages and places under the
 // home; the model's rows add the other disk, the facts still being read and the Review state.
@@ -83,32 +82,6 @@ struct LargeFile {
     friend bool operator==(const LargeFile&, const LargeFile&) = default;
 };
 
-// The folders of a home that this desktop counts as app data and as downloads, relative to the
-// home folder, so they apply to a home seen inside another disk's scan as well.
-struct LargeFilesPlaces {
-    // "Library" and the XDG configuration, data, state and cache folders, ~/.var/app and ~/snap.
-    std::vector<std::string> library{"Library"};
-    // Every top-level folder of the home whose name starts with "." holds app data as well.
-    bool dotFoldersAreLibrary = true;
-    // "Downloads", and the XDG download folder when it lies elsewhere inside the home.
-    std::vector<std::string> downloads{"Downloads"};
-    // The user's Trash folders on every disk, absolute (`<mount>/.Trash-$uid`, `<mount>/.Trash/$uid`):
-    // the Trash has its own page, so they are never entered, like the home Trash.
-    std::vector<std::string> trashFolders;
-
-    // The places for the given XDG bases and download folder (absolute, or none) of a home, and
-    // the Trash folders the Trash page reads (their files/ folders).
-    static LargeFilesPlaces make(const XdgBases& bases, std::string_view liveHome,
-                                 const std::optional<std::string>& downloadFolder,
-                                 const std::vector<TrashFolder>& trash = {});
-    // The places of the running user: the XDG base folders as the environment sets them, the
-    // download folder of user-dirs.dirs and the mounted disks' Trash folders. Reads files and the
-    // mount table: never on the main thread.
-    static LargeFilesPlaces current(std::string_view liveHome);
-
-    friend bool operator==(const LargeFilesPlaces&, const LargeFilesPlaces&) = default;
-};
-
 // Everything in one scanned tree whose size on disk is at least a threshold, largest first.
 struct LargeFilesReport {
     std::vector<LargeFile> files;
@@ -117,7 +90,7 @@ struct LargeFilesReport {
     // Pure; enters only folders at or above the threshold, never the rules' separate places (the
     // user's Trash) nor the places' Trash folders. Any thread.
     static LargeFilesReport build(const ScanTree& tree, const RuleSet& rules, const MatchContext& context,
-                                  std::int64_t threshold, const LargeFilesPlaces& places,
+                                  std::int64_t threshold, const HomePlaces& places,
                                   const FileTypeLookup& types);
 
     // The home folder as it appears in a scan under the rules' root ("/" keeps it as it is).

@@ -5,6 +5,7 @@
 #include "Features/Resources/SizeTexts.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "StorageEngine/NodeAtPath.h"
 #include "Visualization/CityOverlays.h"
 #include "Visualization/CityScene.h"
 
@@ -19,7 +20,7 @@ std::vector<LivePings::Placed> LivePings::place(const ScanTree* tree, const City
     if (!tree)
         return placed;
     for (const MapPing& ping : pings) {
-        const auto node = nodeAtPath(*tree, ping.path);
+        const auto node = folderAtPath(*tree, ping.path);
         if (!node)
             continue;
         const auto district = CityOverlays::enclosingDistrict(city, *tree, *node);

@@ -32,7 +32,4 @@ struct MapPing {
                                      std::chrono::system_clock::time_point at);
 };
 
-// The node at a full path of a tree, through folder children; none when it is not there.
-std::optional<NodeID> nodeAtPath(const ScanTree& tree, std::string_view path);
-
 } // namespace kelvarin

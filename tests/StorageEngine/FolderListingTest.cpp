@@ -48,7 +48,11 @@ TEST(FolderListing, ListsOneLevelInTheTreesVocabulary) {
     EXPECT_EQ(sub->logicalSize, 0);
     ASSERT_NE(named(*listed, "link"), nullptr);
     EXPECT_EQ(named(*listed, "link")->kind, NodeKind::symbolicLink);
-    EXPECT_NE(named(*listed, "caf\xEF\xBF\xBD"), nullptr);
+    // The shown name is repaired; the exact bytes stay beside it for building paths.
+    const auto* accented = named(*listed, "caf\xEF\xBF\xBD");
+    ASSERT_NE(accented, nullptr);
+    EXPECT_EQ(accented->rawName, "caf\xE9");
+    EXPECT_EQ(three->rawName, "three");
 }
 
 TEST(FolderListing, FailsWithTheCaseThatNamesTheProblem) {

@@ -100,7 +100,7 @@ TEST(LargeFileMetadata, LoadsInBatchesUntilStopped) {
     EXPECT_TRUE(sizes.empty());
 }
 
-TEST(LargeFilesPlaces, DownloadFolderOfUserDirs) {
+TEST(HomePlaces, DownloadFolderOfUserDirs) {
     struct Case {
         const char* name;
         const char* text;

@@ -159,7 +159,7 @@ struct LargeFilesModelTest : ::testing::Test {
         deps.standard = [] { return LargeFilesFilter::standard(ByteUnits::decimal); };
         deps.places = [gate = gate](const RuleSet&) {
             gate->pass();
-            return LargeFilesPlaces{};
+            return HomePlaces{};
         };
         deps.types =
             std::shared_ptr<const FileTypeLookup>(&test::fixtureTypes(), [](const FileTypeLookup*) {});

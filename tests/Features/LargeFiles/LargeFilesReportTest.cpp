@@ -25,7 +25,7 @@ using Case = LargeFileStatus::Case;
 constexpr std::int64_t reportMB = 1'000'000;
 
 LargeFilesReport reportOf(const RulesTreeFixture& fixture, const RuleSet& rules,
-                          std::int64_t threshold = 100 * reportMB, const LargeFilesPlaces& places = {}) {
+                          std::int64_t threshold = 100 * reportMB, const HomePlaces& places = {}) {
     const ScanTree tree = fixture.build();
     return LargeFilesReport::build(tree, rules, MatchContext::standard(), threshold, places,
                                    test::fixtureTypes());
@@ -164,7 +164,7 @@ TEST(LargeFilesReport, TheHomeOfAnotherRoot) {
 TEST(LargeFilesReport, LinuxPlacesOfTheHome) {
     XdgBases bases;
     bases.config = "/home/ann/settings"; // an absolute XDG folder inside the home
-    const LargeFilesPlaces places = LargeFilesPlaces::make(bases, "/home/ann", "/home/ann/Incoming");
+    const HomePlaces places = HomePlaces::make(bases, "/home/ann", "/home/ann/Incoming");
     RulesTreeFixture fixture("/");
     fixture.file("home/ann/.local/share/app/blob", 200 * reportMB)
         .file("home/ann/.mozilla/profile/cache.db", 200 * reportMB)
@@ -198,7 +198,7 @@ TEST(LargeFilesReport, LinuxPlacesOfTheHome) {
         EXPECT_EQ(file->inDownloads, e.inDownloads);
     }
     // A download folder outside the home adds nothing.
-    EXPECT_EQ(LargeFilesPlaces::make(XdgBases{}, "/home/ann", "/srv/downloads").downloads,
+    EXPECT_EQ(HomePlaces::make(XdgBases{}, "/home/ann", "/srv/downloads").downloads,
               (std::vector<std::string>{"Downloads"}));
 }
 
@@ -262,7 +262,7 @@ TEST(LargeFilesReport, LeavesOutEveryDisksTrashFolders) {
     environment.mountPoints = {disks.path("usb"), disks.path("backup")};
     const std::vector<TrashFolder> trash = TrashReader::foldersOf(environment);
     ASSERT_EQ(trash.size(), 4U);
-    const LargeFilesPlaces places = LargeFilesPlaces::make(XdgBases{}, "/home/ann", std::nullopt, trash);
+    const HomePlaces places = HomePlaces::make(XdgBases{}, "/home/ann", std::nullopt, trash);
 
     struct Case {
         std::string path; // below the disks' folder

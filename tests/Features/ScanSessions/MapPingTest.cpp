@@ -1,4 +1,5 @@
 #include "Features/ScanSessions/MapPing.h"
+#include "StorageEngine/NodeAtPath.h"
 #include "tests/Rules/RulesTreeFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ TEST(MapPing, APingOfAFolderWhoseNameIsNotUtf8FindsThatFolder) {
     ASSERT_EQ(pings.size(), 1u);
     EXPECT_EQ(pings[0].path, "/r/" + bad);
     EXPECT_EQ(pings[0].delta, 300'000'000);
-    EXPECT_EQ(nodeAtPath(update.result.tree, pings[0].path), update.relistedRoots[0]);
+    EXPECT_EQ(folderAtPath(update.result.tree, pings[0].path), update.relistedRoots[0]);
     EXPECT_EQ(pings[0].identity(), "/r/" + bad + "@" + std::to_string(1'800'000'000 - 978'307'200));
 }
 

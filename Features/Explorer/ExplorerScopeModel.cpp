@@ -1,0 +1,218 @@
+#include "Features/Explorer/ExplorerScopeModel.h"
+
+#include "Features/Resources/Texts.h"
+#include "Features/ScanSessions/ScanSessions.h"
+#include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
+
+#include <QPointer>
+
+namespace kelvarin {
+
+namespace {
+
+// Under a root by text alone: equal, the root is "/", or the root and "/" begin the path. Covers
+// the folders of a disk whose mount points are gone.
+bool liesUnderByText(std::string_view path, std::string_view root) {
+    if (path == root || root == "/")
+        return path.starts_with('/');
+    return path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/';
+}
+
+} // namespace
+
+ExplorerScope::Label ExplorerScope::label(const std::string& home, const QString& startupName) const {
+    if (kind == Case::own && volume && volume->path == path)
+        return {QString::fromStdString(volume->name),
+                volume->isInternal && !volume->isRemovable ? "internaldrive" : "externaldrive"};
+    if (path == "/")
+        return {startupName, "internaldrive"};
+    if (path == home)
+        return {Texts::text("Home"), "house"};
+    return {QString::fromStdString(std::string(lastComponent(path))), "folder"};
+}
+
+ExplorerScopeModel::ExplorerScopeModel(ScanSessions& sessions, const std::string& home, QObject* parent)
+    : QObject(parent), sessions_(sessions), home_(canonical(home)),
+      scope_(ExplorerScope::shared(canonical(sessions.startup()->rootPath()))) {
+    sessions_.releaseHandlers.push_back([model = QPointer<ExplorerScopeModel>(this)](const auto& session) {
+        if (model)
+            model->sessionDidRelease(session);
+    });
+}
+
+std::string ExplorerScopeModel::canonical(const std::string& path) const {
+    return sessions_.coverage().canonical(path);
+}
+
+std::optional<MountedVolume> ExplorerScopeModel::volumeHolding(const std::string& canonicalPath) const {
+    const auto& coverage = sessions_.coverage();
+    return VolumeList::volume(canonicalPath,
+                              coverage.mountPoints ? coverage.mountPoints() : std::vector<std::string>{},
+                              sessions_.monitor().volumes());
+}
+
+std::string ExplorerScopeModel::startupRoot() const {
+    return canonical(sessions_.startup()->rootPath());
+}
+
+ExplorerScope ExplorerScopeModel::resolve(const ExplorerScope& given) const {
+    const std::string path = canonical(given.path);
+    if (sessions_.coverage().covers(path, sessions_.startup()->rootPath()))
+        return ExplorerScope::shared(path);
+    if (given.kind == ExplorerScope::Case::own && given.volume)
+        return ExplorerScope::own(path, given.volume);
+    return ExplorerScope::own(path, volumeHolding(path));
+}
+
+std::vector<ExplorerScope> ExplorerScopeModel::choices() const {
+    std::vector<ExplorerScope> choices{ExplorerScope::shared(startupRoot()),
+                                       resolve(ExplorerScope::shared(home_))};
+    for (const MountedVolume& volume : sessions_.monitor().volumes()) {
+        if (volume.path != "/")
+            choices.push_back(ExplorerScope::own(volume.path, volume));
+    }
+    return choices;
+}
+
+bool ExplorerScopeModel::sessionCovers(const ScanSession& session, const std::string& path) const {
+    const std::string& root = session.rootPath();
+    return path == root || sessions_.coverage().covers(path, root) ||
+           (session.isDisconnected() && liesUnderByText(path, root));
+}
+
+std::shared_ptr<ScanSession> ExplorerScopeModel::coveringSession() const {
+    if (scope_.kind == ExplorerScope::Case::shared)
+        return nullptr;
+    const auto& other = sessions_.other();
+    if (other && sessionCovers(*other, scope_.path))
+        return other;
+    return nullptr;
+}
+
+std::shared_ptr<ScanSession> ExplorerScopeModel::session() const {
+    if (scope_.kind == ExplorerScope::Case::own) {
+        if (auto covering = coveringSession())
+            return covering;
+        if (unscanned_)
+            return unscanned_;
+    }
+    return sessions_.startup();
+}
+
+bool ExplorerScopeModel::isDisconnected() const {
+    if (scope_.kind == ExplorerScope::Case::shared)
+        return false;
+    if (auto covering = coveringSession())
+        return covering->isDisconnected();
+    return unscanned_ && unscanned_->isDisconnected();
+}
+
+std::string ExplorerScopeModel::rootPath() const {
+    if (scope_.kind == ExplorerScope::Case::shared)
+        return scope_.path;
+    const auto covering = coveringSession();
+    if (!covering)
+        return scope_.path;
+    const std::string& sessionRoot = covering->rootPath();
+    const std::string base = covering->result() ? covering->result()->tree.rootPath : sessionRoot;
+    if (scope_.path == sessionRoot)
+        return base;
+    // The scope lies under the session's root: its rest goes onto the result's root.
+    return base + scope_.path.substr(std::min(sessionRoot.size(), scope_.path.size()));
+}
+
+ExplorerScope::Label ExplorerScopeModel::label() const {
+    QString startupName;
+    const auto& volumes = sessions_.monitor().volumes();
+    const auto root = std::ranges::find_if(volumes, [](const MountedVolume& v) { return v.path == "/"; });
+    if (root != volumes.end())
+        startupName = QString::fromStdString(root->name);
+    else if (const auto& capacity = sessions_.startup()->volume())
+        startupName = QString::fromStdString(capacity->name);
+    return scope_.label(home_, startupName);
+}
+
+bool ExplorerScopeModel::isWholeDisk() const {
+    if (scope_.kind == ExplorerScope::Case::shared)
+        return scope_.path == startupRoot();
+    return scope_.volume && scope_.volume->path == scope_.path;
+}
+
+std::optional<std::int64_t> ExplorerScopeModel::deniedCount() const {
+    if (scope_.kind == ExplorerScope::Case::shared && scope_.path != startupRoot())
+        return std::nullopt;
+    if (const auto covering = coveringSession(); covering && covering->rootPath() != scope_.path)
+        return std::nullopt;
+    return session()->permissionDeniedCount();
+}
+
+void ExplorerScopeModel::setScope(ExplorerScope scope) {
+    if (scope == scope_)
+        return;
+    scope_ = std::move(scope);
+    Q_EMIT scopeChanged();
+}
+
+void ExplorerScopeModel::setUnscanned(std::shared_ptr<ScanSession> session) {
+    unscanned_ = std::move(session);
+    Q_EMIT unscannedChanged();
+}
+
+void ExplorerScopeModel::choose(const ExplorerScope& given, bool scan) {
+    const ExplorerScope resolved = resolve(given);
+    const bool own = resolved.kind == ExplorerScope::Case::own;
+    if (resolved == scope_ && !(own && (!coveringSession() || isDisconnected())))
+        return;
+    setScope(resolved);
+    setUnscanned(nullptr);
+    if (!own || (coveringSession() && !isDisconnected()))
+        return;
+    if (scan)
+        sessions_.open(resolved.path);
+    if (!coveringSession())
+        setUnscanned(sessions_.makeSession(resolved.path));
+}
+
+void ExplorerScopeModel::scanAgain() {
+    if (scope_.kind == ExplorerScope::Case::shared) {
+        sessions_.startup()->scan();
+        return;
+    }
+    if (isDisconnected())
+        return;
+    const auto covering = coveringSession();
+    sessions_.open(covering ? covering->rootPath() : scope_.path);
+    if (coveringSession())
+        setUnscanned(nullptr);
+}
+
+ExplorerScope ExplorerScopeModel::scopeForReveal(const std::string& path) const {
+    std::shared_ptr<ScanSession> session = sessions_.session(path);
+    if (!session) {
+        const auto& other = sessions_.other();
+        if (other && other->isDisconnected() && liesUnderByText(normalizedPath(path), other->rootPath()))
+            session = other;
+    }
+    if (session) {
+        if (session == sessions_.startup())
+            return ExplorerScope::shared(startupRoot());
+        if (scope_.path == session->rootPath())
+            return scope_;
+        return ExplorerScope::own(session->rootPath());
+    }
+    const auto volume = volumeHolding(canonical(path));
+    if (volume && volume->path != "/")
+        return ExplorerScope::own(volume->path, volume);
+    return ExplorerScope::shared(startupRoot());
+}
+
+void ExplorerScopeModel::sessionDidRelease(const std::shared_ptr<ScanSession>& session) {
+    if (scope_.kind != ExplorerScope::Case::own || !session)
+        return;
+    if (!liesUnderByText(scope_.path, session->rootPath()) || coveringSession())
+        return;
+    setUnscanned(sessions_.makeSession(scope_.path));
+}
+
+} // namespace kelvarin

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Features/ScanSessions/MountedVolume.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+
+class ScanSession;
+class ScanSessions;
+
+// The folder the Explorer shows: one the startup disk's scan covers, or one that needs a session
+// of its own (another disk, or a folder outside the startup scan).
+struct ExplorerScope {
+    enum class Case { shared, own };
+
+    Case kind = Case::shared;
+    std::string path;                    // shared: the root shown; own: the folder or disk
+    std::optional<MountedVolume> volume; // own: the mounted volume holding it, when known
+
+    static ExplorerScope shared(std::string root) { return {Case::shared, std::move(root), std::nullopt}; }
+    static ExplorerScope own(std::string path, std::optional<MountedVolume> volume = std::nullopt) {
+        return {Case::own, std::move(path), std::move(volume)};
+    }
+
+    struct Label {
+        QString title;
+        std::string symbol;
+        friend bool operator==(const Label&, const Label&) = default;
+    };
+    // The title and symbol of the scope menu's entry.
+    Label label(const std::string& home, const QString& startupName) const;
+
+    // Volumes take part by path and name only, as MountedVolume compares.
+    friend bool operator==(const ExplorerScope&, const ExplorerScope&) = default;
+};
+
+// Holds the Explorer's scope, turns paths and menu entries into scopes and says which scan session
+// the Explorer reads. Keeps a session for a chosen folder no scan covers yet. Main thread only.
+class ExplorerScopeModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the window")
+
+public:
+    // `home`: the user's home folder; stored in canonical form. Registers a release handler with
+    // the sessions that does nothing once this model is gone.
+    ExplorerScopeModel(ScanSessions& sessions, const std::string& home, QObject* parent = nullptr);
+
+    const ExplorerScope& scope() const { return scope_; }
+    const std::shared_ptr<ScanSession>& unscanned() const { return unscanned_; }
+    const std::string& home() const { return home_; }
+
+    // The scope menu: the startup disk, Home, then every other mounted volume.
+    std::vector<ExplorerScope> choices() const;
+    ExplorerScope resolve(const ExplorerScope& scope) const;
+    // Makes a scope current; `scan` asks for a scan of an uncovered folder at once.
+    void choose(const ExplorerScope& scope, bool scan);
+    void scanAgain();
+    // The scope in which a path can be shown.
+    ExplorerScope scopeForReveal(const std::string& path) const;
+
+    // The session the Explorer reads; never null.
+    std::shared_ptr<ScanSession> session() const;
+    std::shared_ptr<ScanSession> coveringSession() const;
+    bool isDisconnected() const;
+    // The shown folder in the namespace of the session's scan result.
+    std::string rootPath() const;
+    ExplorerScope::Label label() const;
+    std::string startupRoot() const;
+    bool isWholeDisk() const;
+    std::optional<std::int64_t> deniedCount() const;
+    bool sessionCovers(const ScanSession& session, const std::string& path) const;
+    void sessionDidRelease(const std::shared_ptr<ScanSession>& session);
+
+Q_SIGNALS:
+    void scopeChanged();
+    void unscannedChanged();
+
+private:
+    std::string canonical(const std::string& path) const;
+    std::optional<MountedVolume> volumeHolding(const std::string& canonicalPath) const;
+    void setScope(ExplorerScope scope);
+    void setUnscanned(std::shared_ptr<ScanSession> session);
+
+    ScanSessions& sessions_;
+    std::string home_;
+    ExplorerScope scope_;
+    std::shared_ptr<ScanSession> unscanned_;
+};
+
+} // namespace kelvarin
