@@ -534,6 +534,39 @@ bool InotifyHub::watchedLocked(dev_t device, const std::string& path) const {
     });
 }
 
+void InotifyHub::setFirstFolders(FirstFolders folders) {
+    std::lock_guard lock(mutex_);
+    firstFolders_ = std::move(folders);
+}
+
+std::vector<std::string> InotifyHub::firstFoldersIn(const std::vector<std::string>& folders,
+                                                    const std::string& mount, const std::string& path) {
+    std::vector<std::string> out;
+    for (const std::string& folder : folders) {
+        // The folder as a path of the device: its components below the mount point, plainly written.
+        if (folder.empty() || folder.front() != '/' || !pathLiesWithin(folder, mount))
+            continue;
+        std::string relative;
+        bool plain = true;
+        std::string_view rest = std::string_view(folder).substr(mount == "/" ? 1 : mount.size());
+        while (!rest.empty()) {
+            const auto slash = rest.find('/');
+            const std::string_view component = rest.substr(0, slash);
+            rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+            if (component.empty())
+                continue;
+            if (component == "." || component == "..") {
+                plain = false;
+                break;
+            }
+            relative = relative.empty() ? std::string(component) : relative + "/" + std::string(component);
+        }
+        if (plain && pathLiesWithin(relative, path) && std::ranges::find(out, relative) == out.end())
+            out.push_back(std::move(relative));
+    }
+    return out;
+}
+
 InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& mount, const std::string& path,
                                   bool collect) {
     struct Frame {
@@ -543,40 +576,48 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
         std::size_t next = 0;
     };
     Armed armed;
-    std::vector<Frame> stack;
     lock.lock();
     const std::uint64_t generation = generation_;
+    // A new folder's own walk keeps the plain order; a region arms the user's places first.
+    const FirstFolders places = collect ? FirstFolders() : firstFolders_;
     lock.unlock();
+    const std::vector<std::string> first =
+        places ? firstFoldersIn(places(), mount, path) : std::vector<std::string>();
 
-    // Watches the open folder and lists its subfolders; not entered when it is a mount point.
-    // False when the walk must end: the budget is spent or the watches are gone.
-    const auto visit = [&](UniqueFd fd, std::string folder, bool isRegionRoot) {
+    // Watches the open folder and gives its subfolders; none when it is not entered (a mount
+    // point). Clears `going` when the walk must end: the budget is spent or the watches are gone.
+    bool going = true;
+    const auto visit = [&](int fd, const std::string& folder,
+                           bool isRegionRoot) -> std::optional<std::vector<std::string>> {
         struct stat info {};
-        if (::fstat(fd.get(), &info) != 0 || info.st_dev != device)
-            return true; // another device: a mount point
-        if (!isRegionRoot && isMountRoot(fd.get()))
-            return true;
+        if (::fstat(fd, &info) != 0 || info.st_dev != device)
+            return std::nullopt; // another device: a mount point
+        if (!isRegionRoot && isMountRoot(fd))
+            return std::nullopt;
         // The watch is added through the open descriptor, so it is on the folder that was opened
         // without following links.
         char procPath[64];
-        std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd.get());
+        std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
         {
             std::lock_guard hold(*lock.mutex());
             if (generation != generation_ || !inotify_) {
                 armed.interrupted = true;
-                return false;
+                going = false;
+                return std::nullopt;
             }
             const auto previous = byPath_.find({device, folder});
             const bool known = previous != byPath_.end();
             if (!known && budget_ && watches_.size() >= *budget_) {
                 armed.complete = false;
-                return false;
+                going = false;
+                return std::nullopt;
             }
             const int wd = ::inotify_add_watch(inotify_.get(), procPath, watchMask);
             if (wd < 0) {
                 // A folder that cannot be watched leaves the region incomplete.
                 armed.complete = false;
-                return !isWatchExhaustion(errno);
+                going = !isWatchExhaustion(errno);
+                return std::nullopt;
             }
             const bool isNew = !known || previous->second != wd;
             if (known && previous->second != wd)
@@ -587,17 +628,55 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
             if (isNew && collect)
                 armed.added.push_back(folder);
         }
-        std::vector<std::string> children = subfolderNames(fd.get());
-        stack.push_back(Frame{std::move(fd), std::move(folder), std::move(children), 0});
-        return true;
+        return subfolderNames(fd);
     };
 
+    // The user's places first, each breadth-first (its nearest folders before its deep ones), so
+    // a budget spent on a large disk is spent where changes matter; the walk below skips them.
+    std::vector<std::string> done;
+    const auto isDone = [&](const std::string& folder) {
+        return std::ranges::any_of(done, [&](const std::string& d) { return pathLiesWithin(folder, d); });
+    };
+    for (const std::string& place : first) {
+        if (!going)
+            return armed;
+        if (isDone(place))
+            continue;
+        std::vector<std::string> level{place};
+        while (going && !level.empty()) {
+            std::vector<std::string> next;
+            for (const std::string& folder : level) {
+                const UniqueFd fd = openFolderBelow(mount, folder);
+                if (!fd) {
+                    if (isWatchExhaustion(errno))
+                        armed.complete = false;
+                    continue;
+                }
+                const auto children = visit(fd.get(), folder, folder == path);
+                if (!going)
+                    break;
+                if (!children)
+                    continue;
+                for (const std::string& name : *children)
+                    if (std::string child = joinPath(folder, name); !isDone(child))
+                        next.push_back(std::move(child));
+            }
+            level = std::move(next);
+        }
+        done.push_back(place);
+    }
+    if (!going || isDone(path))
+        return armed;
+
+    // The rest of the region, depth first with each folder opened from its parent.
+    std::vector<Frame> stack;
     UniqueFd root = openFolderBelow(mount, path);
     if (!root) {
         armed.complete = !isWatchExhaustion(errno);
         return armed;
     }
-    bool going = visit(std::move(root), path, true);
+    if (auto children = visit(root.get(), path, true))
+        stack.push_back(Frame{std::move(root), path, std::move(*children), 0});
     while (going && !stack.empty()) {
         Frame& top = stack.back();
         if (top.next == top.children.size()) {
@@ -605,6 +684,9 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
             continue;
         }
         const std::string& name = top.children[top.next++];
+        std::string childPath = joinPath(top.path, name);
+        if (!done.empty() && isDone(childPath))
+            continue;
         UniqueFd child(retryOnInterrupt([&] {
             return ::openat(top.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }));
@@ -613,8 +695,8 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
                 armed.complete = false;
             continue;
         }
-        std::string childPath = joinPath(top.path, name);
-        going = visit(std::move(child), std::move(childPath), false);
+        if (auto children = visit(child.get(), childPath, false))
+            stack.push_back(Frame{std::move(child), std::move(childPath), std::move(*children), 0});
     }
     return armed;
 }

@@ -90,6 +90,13 @@ public:
     // The subscription's region is wholly watched and has lost nothing since it was armed.
     bool intact(std::uint64_t key) const;
 
+    // Folders (absolute paths) armed before the rest of any region that holds them, in this order,
+    // each breadth-first: the places where a user's changes matter, the home last so its own user
+    // folders come before the rest of it. The budget is the same; what it does not reach of the
+    // region stays unwatched, as before. Asked on the thread that arms a region, with no lock held.
+    using FirstFolders = std::function<std::vector<std::string>()>;
+    void setFirstFolders(FirstFolders folders);
+
     std::size_t watchCount() const;
     // Half of the watches the user's other programs left free when the last region was armed;
     // none when that is unknown.
@@ -151,6 +158,9 @@ private:
     // Adds watches for the folder and everything below it on its device, taking `lock` for one
     // folder at a time (`lock` is released on entry and on return).
     Armed arm(Lock& lock, dev_t device, const std::string& mount, const std::string& path, bool collect);
+    // The first folders that lie in the region, as paths of the device.
+    static std::vector<std::string> firstFoldersIn(const std::vector<std::string>& folders,
+                                                   const std::string& mount, const std::string& path);
     // Removes the watches of the folder and below, a batch at a time; with `keepCovered`, those
     // another region still needs stay.
     void removeTree(Lock& lock, dev_t device, const std::string& path, bool keepCovered);
@@ -173,6 +183,7 @@ private:
     std::uint64_t nextKey_ = 1;
     std::uint64_t generation_ = 0; // grows with every overflow
     std::optional<std::size_t> budget_;
+    FirstFolders firstFolders_;
     std::optional<PendingMove> pendingMove_; // the first half of a rename of a watched folder
     std::vector<int> unwatch_;               // forgotten watches still to be taken off
     // Rounds of arming new folders with the lock released; drain waits for those under way.

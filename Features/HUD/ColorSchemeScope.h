@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
+
 class QQuickItem;
 
 namespace kelvarin {
@@ -35,19 +37,19 @@ public:
     void setForced(Forced forced);
     bool dark() const { return dark_; }
     HUDPalette* palette() const;
+    // How many times any scope has looked up its nearest override: what tests count.
+    static std::uint64_t resolves();
 
 signals:
     void forcedChanged();
     void resolvedChanged();
-    // Any override anywhere changed: every scope looks up its nearest override again.
-    void overridesChanged();
 
 private:
     void resolve();
-    void watchParent();
+    // The scopes of `top` and below it look up their nearest override again.
+    static void resolveSubtree(QQuickItem* top);
 
     QPointer<QQuickItem> item_;
-    QList<QMetaObject::Connection> parentWatch_;
     Forced forced_ = Inherit;
     bool dark_ = false;
 };

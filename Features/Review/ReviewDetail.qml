@@ -14,9 +14,10 @@ Item {
     required property ReviewStore store
     property string groupID: ""
     property bool showsClose: false
-    readonly property var group: detail.store.groups !== undefined ? detail.store.group(groupID) : undefined
-    readonly property var items: detail.store.items !== undefined ? detail.store.groupItems(groupID) : []
-    readonly property var info: detail.store.groups !== undefined ? detail.store.detailInfo(groupID) : undefined
+    // Read again with every change the tray shows; the revision stands for the whole list.
+    readonly property var group: detail.store.revision >= 0 ? detail.store.group(groupID) : undefined
+    readonly property var items: detail.store.revision >= 0 ? detail.store.groupItems(groupID) : []
+    readonly property var info: detail.store.revision >= 0 ? detail.store.detailInfo(groupID) : undefined
     readonly property bool busy: detail.store.isBusy
     readonly property string safety: group.safety || "safe"
     readonly property var ramp: safety === "safe" ? Scheme.palette.success : safety === "oneWay" ? Scheme.palette.danger : Scheme.palette.warning
@@ -67,7 +68,7 @@ Item {
     // too short for both (the narrow tray in a low window), the list keeps room for a few rows and
     // the part above scrolls on its own.
     readonly property real spaceAbove: remove.y - 12 - (top.y + top.height + 6)
-    readonly property real listRoom: Math.min(listBody.implicitHeight, 160)
+    readonly property real listRoom: Math.min(listFlick.contentHeight, 160)
 
     Flickable {
         id: flick
@@ -295,7 +296,8 @@ Item {
         }
     }
 
-    Flickable {
+    // A list view: a group of thousands of items makes only the rows in sight.
+    ListView {
         id: listFlick
         objectName: "detailList"
         anchors.top: flick.bottom
@@ -303,116 +305,115 @@ Item {
         anchors.bottom: remove.top
         anchors.bottomMargin: 12
         width: parent.width
-        contentHeight: listBody.implicitHeight
         clip: true
         boundsBehavior: contentHeight > height ? Flickable.DragOverBounds : Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {
         }
-
-        Column {
-            id: listBody
+        spacing: 6
+        model: detail.showsAll ? detail.items : detail.items.slice(0, detail.limit)
+        header: Text {
+            objectName: "itemCount"
+            bottomPadding: 6
+            text: ReviewStore.itemsText(detail.items.length).toUpperCase()
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+            font.letterSpacing: 0.6
+            color: Scheme.palette.neutral.step11
+        }
+        delegate: Column {
+            id: itemRow
+            required property var modelData
             width: listFlick.width
-            spacing: 6
-            Text {
-                objectName: "itemCount"
-                text: ReviewStore.itemsText(detail.items.length).toUpperCase()
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-                font.letterSpacing: 0.6
-                color: Scheme.palette.neutral.step11
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Scheme.palette.neutral.step5
             }
-            Repeater {
-                model: detail.showsAll ? detail.items : detail.items.slice(0, detail.limit)
+            Row {
+                objectName: "detailItem"
+                readonly property string name: itemRow.modelData.name
+                width: parent.width
+                topPadding: 9
+                bottomPadding: 9
+                spacing: 10
+                opacity: itemRow.modelData.isSelected ? 1 : 0.6
+                HoverHandler {
+                    id: rowHover
+                }
+                ToolTip.visible: rowHover.hovered
+                ToolTip.text: itemRow.modelData.parentPath
+                ReviewCheckBox {
+                    anchors.verticalCenter: parent.verticalCenter
+                    enabled: !detail.busy && itemRow.modelData.canBeSelected !== false
+                    label: qsTr("Select %1").arg(itemRow.modelData.name)
+                    checkState: itemRow.modelData.isSelected ? Qt.Checked : Qt.Unchecked
+                    onToggled: selected => detail.store.setSelected(selected, [itemRow.modelData.id])
+                }
                 Column {
-                    id: itemRow
-                    required property var modelData
-                    width: listBody.width
+                    width: parent.width - 16 - 16 - 20
+                    spacing: 5
+                    Item {
+                        width: parent.width
+                        height: name.implicitHeight
+                        Text {
+                            id: name
+                            width: parent.width - size.width - 8
+                            text: itemRow.modelData.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideMiddle
+                            font.pixelSize: 12
+                            color: Scheme.palette.neutral.step12
+                        }
+                        Text {
+                            id: size
+                            anchors.right: parent.right
+                            text: ByteUnitsStore.format(itemRow.modelData.bytes)
+                            font.pixelSize: 12
+                            color: Scheme.palette.neutral.step11
+                        }
+                    }
                     Rectangle {
                         width: parent.width
-                        height: 1
-                        color: Scheme.palette.neutral.step5
-                    }
-                    Row {
-                        objectName: "detailItem"
-                        readonly property string name: itemRow.modelData.name
-                        width: parent.width
-                        topPadding: 9
-                        bottomPadding: 9
-                        spacing: 10
-                        opacity: itemRow.modelData.isSelected ? 1 : 0.6
-                        HoverHandler {
-                            id: rowHover
-                        }
-                        ToolTip.visible: rowHover.hovered
-                        ToolTip.text: itemRow.modelData.parentPath
-                        ReviewCheckBox {
-                            anchors.verticalCenter: parent.verticalCenter
-                            enabled: !detail.busy && itemRow.modelData.canBeSelected !== false
-                            label: qsTr("Select %1").arg(itemRow.modelData.name)
-                            checkState: itemRow.modelData.isSelected ? Qt.Checked : Qt.Unchecked
-                            onToggled: selected => detail.store.setSelected(selected, [itemRow.modelData.id])
-                        }
-                        Column {
-                            width: parent.width - 16 - 16 - 20
-                            spacing: 5
-                            Item {
-                                width: parent.width
-                                height: name.implicitHeight
-                                Text {
-                                    id: name
-                                    width: parent.width - size.width - 8
-                                    text: itemRow.modelData.name
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideMiddle
-                                    font.pixelSize: 12
-                                    color: Scheme.palette.neutral.step12
-                                }
-                                Text {
-                                    id: size
-                                    anchors.right: parent.right
-                                    text: ByteUnitsStore.format(itemRow.modelData.bytes)
-                                    font.pixelSize: 12
-                                    color: Scheme.palette.neutral.step11
-                                }
-                            }
-                            Rectangle {
-                                width: parent.width
-                                height: 4
-                                radius: 2
-                                color: Scheme.palette.neutral.step4
-                                Accessible.ignored: true
-                                Rectangle {
-                                    height: 4
-                                    radius: 2
-                                    color: detail.ramp.step9
-                                    width: Math.max(3, parent.width * itemRow.modelData.bytes / detail.scale)
-                                }
-                            }
-                        }
-                        Symbol {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "xmark.circle.fill"
-                            size: 14
-                            color: Scheme.palette.neutral.step9
-                            opacity: detail.busy ? 0.45 : 1
-                            Accessible.role: Accessible.Button
-                            Accessible.name: qsTr("Remove %1 from Review").arg(itemRow.modelData.name)
-                            Accessible.onPressAction: if (!detail.busy)
-                                detail.store.remove([itemRow.modelData.id])
-                            HoverHandler {
-                                id: removeHover
-                            }
-                            ToolTip.visible: removeHover.hovered
-                            ToolTip.text: qsTr("Remove from Review")
-                            TapHandler {
-                                enabled: !detail.busy
-                                onTapped: detail.store.remove([itemRow.modelData.id])
-                            }
+                        height: 4
+                        radius: 2
+                        color: Scheme.palette.neutral.step4
+                        Accessible.ignored: true
+                        Rectangle {
+                            height: 4
+                            radius: 2
+                            color: detail.ramp.step9
+                            width: Math.max(3, parent.width * itemRow.modelData.bytes / detail.scale)
                         }
                     }
                 }
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "xmark.circle.fill"
+                    size: 14
+                    color: Scheme.palette.neutral.step9
+                    opacity: detail.busy ? 0.45 : 1
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("Remove %1 from Review").arg(itemRow.modelData.name)
+                    Accessible.onPressAction: if (!detail.busy)
+                        detail.store.remove([itemRow.modelData.id])
+                    HoverHandler {
+                        id: removeHover
+                    }
+                    ToolTip.visible: removeHover.hovered
+                    ToolTip.text: qsTr("Remove from Review")
+                    TapHandler {
+                        enabled: !detail.busy
+                        onTapped: detail.store.remove([itemRow.modelData.id])
+                    }
+                }
             }
+        }
+        footer: Item {
+            width: listFlick.width
+            height: more.visible ? more.height + 6 : 0
             ReviewTextButton {
+                id: more
+                y: 6
                 visible: !detail.showsAll && detail.items.length > detail.limit
                 kind: "link"
                 text: qsTr("Show %1 more").arg(detail.items.length - detail.limit)

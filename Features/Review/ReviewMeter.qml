@@ -6,32 +6,26 @@ import Kelvarin.HUD
 import Kelvarin.Resources
 import Kelvarin.Review
 
-// The tray's meter: one segment per group in proportion to its size, filled as far as it is
-// selected, and a legend of the three classes.
+// The tray's meter: one segment per group in proportion to its size (as many as the bar fits),
+// filled as far as it is selected, and a legend of the three classes.
 Column {
     id: meter
 
-    property var segments: []
-    property var widths: []      // from ReviewStore.meterWidths(width), taken again with every new segments
+    required property ReviewStore store
     property var freed: undefined // bytes freed by a tool right now, when any
-    readonly property var totals: {
-        var t = {
-            "safe": 0,
-            "oneWay": 0,
-            "checkFirst": 0,
-            "selected": 0
-        };
-        for (var i = 0; i < segments.length; ++i) {
-            t[segments[i].safety] += segments[i].bytes;
-            t.selected += segments[i].selectedBytes;
-        }
-        return t;
-    }
+    readonly property var totals: drawn.totals
 
     spacing: 8
     Accessible.role: Accessible.Indicator
     Accessible.name: qsTr("Review by size")
     Accessible.description: qsTr("%1 safe to clean, %2 one way, %3 check first, %4 selected").arg(ByteUnitsStore.format(totals.safe)).arg(ByteUnitsStore.format(totals.oneWay)).arg(ByteUnitsStore.format(totals.checkFirst)).arg(ByteUnitsStore.format(totals.selected))
+
+    // The segments that fit the bar, changed one by one as the list changes.
+    ReviewMeterBar {
+        id: drawn
+        store: meter.store
+        width: bar.width
+    }
 
     Row {
         id: bar
@@ -40,14 +34,19 @@ Column {
         height: 12
         spacing: 2
         Repeater {
-            model: meter.segments
+            model: drawn.segments
             Item {
                 id: segment
-                required property var modelData
-                required property int index
-                readonly property real fraction: modelData.bytes < 1 ? 0 : Math.min(modelData.selectedBytes / modelData.bytes, 1)
-                readonly property bool glows: modelData.safety === "safe" && modelData.bytes >= 1 && modelData.selectedBytes > 0 && !Theme.increasedContrast
-                width: meter.widths[index] !== undefined ? meter.widths[index] : 0
+                objectName: "meterSegment"
+                required property string safety
+                required property real bytes
+                required property real selectedBytes
+                required property bool isOpen
+                required property real burned
+                required property real span
+                readonly property real fraction: bytes < 1 ? 0 : Math.min(selectedBytes / bytes, 1)
+                readonly property bool glows: safety === "safe" && bytes >= 1 && selectedBytes > 0 && !Theme.increasedContrast
+                width: span
                 height: bar.height
                 RectangularGlow {
                     visible: segment.glows
@@ -59,27 +58,27 @@ Column {
                 }
                 EmberBar {
                     anchors.fill: parent
-                    visible: segment.modelData.safety === "oneWay"
-                    burned: segment.modelData.burned || 0
-                    isLit: segment.modelData.selectedBytes > 0
+                    visible: segment.safety === "oneWay"
+                    burned: segment.burned
+                    isLit: segment.selectedBytes > 0
                 }
                 Rectangle {
                     anchors.fill: parent
-                    visible: segment.modelData.safety !== "oneWay"
+                    visible: segment.safety !== "oneWay"
                     radius: height / 2
-                    color: segment.modelData.safety === "safe" ? Scheme.palette.success.step5 : "transparent"
-                    border.width: segment.modelData.safety === "checkFirst" ? 1.5 : 0
+                    color: segment.safety === "safe" ? Scheme.palette.success.step5 : "transparent"
+                    border.width: segment.safety === "checkFirst" ? 1.5 : 0
                     border.color: Scheme.palette.warning.step7
                     clip: true
                     Rectangle {
                         width: parent.width * segment.fraction
                         height: parent.height
                         radius: height / 2
-                        color: segment.modelData.safety === "safe" ? Scheme.palette.success.step9 : Scheme.palette.warning.step9
+                        color: segment.safety === "safe" ? Scheme.palette.success.step9 : Scheme.palette.warning.step9
                     }
                 }
                 Rectangle {
-                    visible: !!segment.modelData.isOpen
+                    visible: segment.isOpen
                     anchors.fill: parent
                     anchors.margins: -3
                     radius: height / 2

@@ -32,7 +32,22 @@ struct ReviewMeterModel {
     // Proportional widths; segments below `minimum` get it, taken from the long ones by their size.
     std::vector<double> widths(double width, double spacing, double minimum) const;
 
+    // What a bar of `width` draws: one segment per group while each can have `minimum` and the
+    // gaps; beyond that the largest groups, the open one and the burning one keep their segments
+    // and each run of the others of one class between them shares one (its id the run's first,
+    // its sizes the run's sums), so a long list never draws more segments than fit.
+    struct Drawn {
+        Segment segment;
+        double width = 0;
+        friend bool operator==(const Drawn&, const Drawn&) = default;
+    };
+    std::vector<Drawn> drawn(double width, double spacing, double minimum) const;
+
     friend bool operator==(const ReviewMeterModel&, const ReviewMeterModel&) = default;
+
+private:
+    // The segments merged down to at most `room` (see `drawn`).
+    std::vector<Segment> merged(std::size_t room) const;
 };
 
 } // namespace kelvarin

@@ -199,17 +199,6 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
     if (entryIndex)
         entryIndex_ = std::move(entryIndex);
     entryRows = std::move(rows);
-    segmentMaps.clear();
-    for (const ReviewMeterModel::Segment& segment : meter.segments) {
-        QVariantMap map;
-        map[u"id"_s] = ReviewMaps::text(segment.id);
-        map[u"safety"_s] = ReviewMaps::text(std::string(name(segment.safety)));
-        map[u"bytes"_s] = static_cast<double>(segment.bytes);
-        map[u"selectedBytes"_s] = static_cast<double>(segment.selectedBytes);
-        map[u"isOpen"_s] = segment.isOpen;
-        map[u"burned"_s] = segment.burned;
-        segmentMaps.push_back(map);
-    }
     resultMaps.clear();
     for (const ResultRow& row : resultRows) {
         QVariantMap map;

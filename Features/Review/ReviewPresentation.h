@@ -71,7 +71,7 @@ public:
     std::vector<ReviewTrayEntry> entries;
     ReviewMeterModel meter;
     std::vector<ResultRow> resultRows;
-    QVariantList groupMaps, entryMaps, segmentMaps, resultMaps;
+    QVariantList groupMaps, entryMaps, resultMaps;
     // What the group maps' notes were made from.
     std::vector<ItemCheck> checks;
     std::vector<RunningApplication> running;

@@ -4,18 +4,17 @@
 
 namespace kelvarin {
 
-QVariantMap ReviewSelectionFacts::of(const QVariantList& items) {
+QVariantMap ReviewSelectionFacts::of(const std::vector<ReviewItem>& items) {
     qint64 oneWayBytes = 0;
     qint64 backBytes = 0;
     int oneWayCount = 0;
     int selectedCount = 0;
-    for (const QVariant& value : items) {
-        const QVariantMap item = value.toMap();
-        if (!item.value(QStringLiteral("isSelected")).toBool())
+    for (const ReviewItem& item : items) {
+        if (!item.isSelected)
             continue;
         ++selectedCount;
-        const qint64 bytes = item.value(QStringLiteral("bytes")).toLongLong();
-        if (item.value(QStringLiteral("action")).toString() == u"toolCommand") {
+        const qint64 bytes = item.bytes();
+        if (item.runsToolCommand()) {
             ++oneWayCount;
             oneWayBytes += bytes;
         } else {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Cleanup/ReviewItem.h"
+
 #include <QObject>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -16,8 +17,8 @@ class ReviewSelectionFacts : public QObject {
 public:
     using QObject::QObject;
 
-    // From the store's item maps: oneWayCount, oneWayBytes, backBytes, selectedCount.
-    Q_INVOKABLE static QVariantMap of(const QVariantList& items);
+    // Of a Review list: oneWayCount, oneWayBytes, backBytes, selectedCount.
+    static QVariantMap of(const std::vector<ReviewItem>& items);
     // The freeing line's burned fraction: 0 when the total is below one byte, at most 1.
     Q_INVOKABLE static double freeingFraction(double bytes, double total);
 };

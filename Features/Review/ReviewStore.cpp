@@ -19,6 +19,7 @@
 #include "Features/Review/ReviewGroup.h"
 #include "Features/Review/ReviewMeterModel.h"
 #include "Features/Review/ReviewNote.h"
+#include "Features/Review/ReviewSelectionFacts.h"
 #include "Features/Review/ReviewTrayEntry.h"
 #include "Features/Review/RunningApplications.h"
 #include "Features/Review/ToolChecks.h"
@@ -730,6 +731,7 @@ void ReviewStore::flush() {
 
 void ReviewStore::presentationDidChange() {
     d_->dirty = true;
+    ++revision_;
     emit presentationChanged();
     // The rows follow whether or not anything reads the lists; one refresh for a burst of changes.
     if (d_->rowsPending)
@@ -824,6 +826,10 @@ QVariantMap ReviewStore::itemMap(const ReviewItem& item) const {
     return map;
 }
 
+QVariantMap ReviewStore::selectionFacts() const {
+    return ReviewSelectionFacts::of(list_.items);
+}
+
 QVariantList ReviewStore::items() const {
     QVariantList out;
     out.reserve(static_cast<qsizetype>(list_.items.size()));
@@ -844,11 +850,6 @@ QVariantList ReviewStore::entries() const {
 
 RowListModel* ReviewStore::entryRows() const {
     return d_->entryRows;
-}
-
-QVariantList ReviewStore::meterSegments() const {
-    refreshPresentation();
-    return d_->shown.segmentMaps;
 }
 
 QVariantList ReviewStore::resultRows() const {
@@ -1013,9 +1014,9 @@ QVariantList ReviewStore::groupItems(const QString& groupID) const {
     const ReviewGroup* group = shownGroup(groupID);
     if (!group)
         return out;
-    const auto& ids = group->itemIDs;
+    const std::unordered_set<Uuid> ids(group->itemIDs.begin(), group->itemIDs.end());
     for (const ReviewItem& item : list_.items)
-        if (std::ranges::find(ids, item.id) != ids.end())
+        if (ids.contains(item.id))
             out.push_back(itemMap(item));
     return out;
 }
@@ -1033,8 +1034,9 @@ QVariantMap ReviewStore::detailInfo(const QString& groupID) const {
         return map;
     const ReviewGroup& group = *shown;
     std::vector<const ReviewItem*> items;
+    const std::unordered_set<Uuid> ids(group.itemIDs.begin(), group.itemIDs.end());
     for (const ReviewItem& item : list_.items)
-        if (std::ranges::find(group.itemIDs, item.id) != group.itemIDs.end())
+        if (ids.contains(item.id))
             items.push_back(&item);
     const ReviewDetailInfo info =
         ReviewDetailInfo::make(group, items, d_->catalog.cleanup, d_->catalog.footprint);
@@ -1103,13 +1105,6 @@ void ReviewStore::refreshRunning() {
 QString ReviewStore::reasonTitle(const QString& code) const {
     const auto parsed = parse<CleanupReason::Code>(code.toStdString());
     return parsed ? Texts::text(std::string(kelvarin::reasonTitle(*parsed)).c_str()) : QString();
-}
-
-QVariantList ReviewStore::meterWidths(double width, double spacing, double minimum) const {
-    QVariantList out;
-    for (double w : meter().widths(width, spacing, minimum))
-        out.push_back(w);
-    return out;
 }
 
 } // namespace kelvarin

@@ -148,6 +148,8 @@ class ReviewStore : public QObject {
     Q_PROPERTY(bool mayFreeLess READ mayFreeLess NOTIFY listChanged)
     // Selected items removed by their tool's own command (the hold-to-clean count).
     Q_PROPERTY(int oneWaySelectedCount READ oneWaySelectedCount NOTIFY listChanged)
+    // What the footer tells of the selection (ReviewSelectionFacts::of).
+    Q_PROPERTY(QVariantMap selectionFacts READ selectionFacts NOTIFY listChanged)
     // One map per item: id, path, title, bytes, isSelected, canBeSelected, safety, groupID, action.
     Q_PROPERTY(QVariantList items READ items NOTIFY listChanged)
     // One map per group: id, title, ecosystem, symbol, category, ownerName, ownerPath, itemIDs,
@@ -158,11 +160,12 @@ class ReviewStore : public QObject {
     // One map per tray entry: kind ("owner"/"safety"/"row"), id; owner: ownerName, ownerPath, bytes,
     // selectedBytes, groupCount; safety: safety, safetyTitle, isInsideApp; row: group (a group map).
     Q_PROPERTY(QVariantList entries READ entries NOTIFY presentationChanged)
+    // Goes up with every change of the presentation: what a view reading one group by a call (the
+    // detail sheet) binds to, instead of reading every group.
+    Q_PROPERTY(int revision READ revision NOTIFY presentationChanged)
     // The same entries as rows of a list model whose roles are `TrayEntryRole`, changed row by row
     // once per turn of the event loop after a change.
     Q_PROPERTY(kelvarin::RowListModel* entryRows READ entryRows CONSTANT)
-    // One map per meter segment: id, safety, bytes, selectedBytes, isOpen, burned.
-    Q_PROPERTY(QVariantList meterSegments READ meterSegments NOTIFY presentationChanged)
 
     // The clean run.
     Q_PROPERTY(QString phase READ phaseName NOTIFY phaseChanged)
@@ -309,6 +312,7 @@ public:
     Q_INVOKABLE QVariantList groupItems(const QString& groupID) const;
     // The group map of one group; empty when none.
     Q_INVOKABLE QVariantMap group(const QString& groupID) const;
+    Q_INVOKABLE bool hasGroup(const QString& groupID) const { return shownGroup(groupID) != nullptr; }
     // What the detail sheet tells of a group (ReviewDetailInfo): safety, command, impact, evidence,
     // comesBack (absent when no rule is known), source, sourceName, confidenceText, isPicked, and
     // the tool line of its first item (toolLine: command, ruleID, folder, object) when it has one.
@@ -318,8 +322,6 @@ public:
     // Reads the running applications again off the main thread (the tray asks while it shows).
     Q_INVOKABLE void refreshRunning();
     Q_INVOKABLE QString reasonTitle(const QString& code) const;
-    // The meter's segment widths for a bar of `width` points.
-    Q_INVOKABLE QVariantList meterWidths(double width, double spacing = 2, double minimum = 4) const;
 
     // Loads the saved list once per launch and merges it in; `done` runs on the main thread after.
     Q_INVOKABLE void restore();
@@ -362,11 +364,12 @@ public:
     double estimatedReclaim() const;
     bool mayFreeLess() const;
     int oneWaySelectedCount() const;
+    QVariantMap selectionFacts() const;
     QVariantList items() const;
     QVariantList groups() const;
     QVariantList entries() const;
     RowListModel* entryRows() const;
-    QVariantList meterSegments() const;
+    int revision() const { return revision_; }
     QString phaseName() const;
     bool isBusy() const { return phase_.isBusy(); }
     int completedCount() const;
@@ -464,6 +467,7 @@ private:
     bool isRestored_ = false;
     bool restoreStarted_ = false;
     std::shared_ptr<QueuedTask> task_;
+    int revision_ = 0;
 };
 
 } // namespace kelvarin

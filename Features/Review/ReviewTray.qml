@@ -15,15 +15,8 @@ Item {
     signal openRecovery
 
     readonly property bool finished: tray.store.phase === "finished"
-    readonly property string openGroupID: {
-        if (finished || tray.store.detailGroupID === "")
-            return "";
-        var groups = tray.store.groups;
-        for (var i = 0; i < groups.length; ++i)
-            if (groups[i].id === tray.store.detailGroupID)
-                return groups[i].id;
-        return "";
-    }
+    // Asked of the store: the list may hold thousands of groups.
+    readonly property string openGroupID: !finished && tray.store.detailGroupID !== "" && tray.store.revision >= 0 && tray.store.hasGroup(tray.store.detailGroupID) ? tray.store.detailGroupID : ""
     readonly property bool inlineDetail: openGroupID !== "" && !isWide
     readonly property bool sideDetail: openGroupID !== "" && isWide
     readonly property real columnWidth: 420
@@ -179,12 +172,9 @@ Item {
                     required property var model
                     width: list.width
                     sourceComponent: model.kind === "owner" ? ownerLine : model.kind === "safety" ? safetyLine : rowLine
-                    // The lines are components of the file, outside the delegate: it hands them its row.
-                    Binding {
-                        target: line.item
-                        property: "source"
-                        value: line.model
-                    }
+                    // The lines are components of the file, outside the delegate: it hands them its row
+                    // as the line is made, so the list measures a full line and makes no more than fit.
+                    onLoaded: line.item.source = Qt.binding(() => line.model)
                 }
             }
 
@@ -338,7 +328,7 @@ Item {
     }
     Component {
         id: rowLine
-        Column {
+        Item {
             id: rowColumn
             // A row being removed loses its entry before its line goes: it keeps the last one.
             property var source: null
@@ -348,6 +338,10 @@ Item {
             Component.onCompleted: kept = source
             readonly property var shown: source || kept
             readonly property var group: shown ? shown.group : undefined
+            // A row's own columns are laid out a frame later: until then it counts as a usual row,
+            // so the list makes only the lines that fit instead of one per point of its height.
+            width: list.width
+            implicitHeight: 1 + (rowLoader.item && rowLoader.item.implicitHeight > 20 ? rowLoader.height : 56)
             Rectangle {
                 width: list.width
                 height: 1
@@ -355,9 +349,12 @@ Item {
             }
             // The row is made only once there is a group to show.
             Loader {
+                id: rowLoader
+                y: 1
                 width: list.width
                 active: !!rowColumn.group
                 sourceComponent: ReviewTrayRow {
+                    objectName: "trayRow"
                     width: list.width
                     group: rowColumn.group
                     isEnabled: tray.controlsEnabled

@@ -11,7 +11,7 @@ Column {
 
     required property ReviewStore store
 
-    readonly property var facts: ReviewSelectionFacts.of(footer.store.items)
+    readonly property var facts: footer.store.selectionFacts
     readonly property bool running: footer.store.phase === "running"
     readonly property bool checking: footer.store.phase === "checking"
     readonly property bool holds: facts.oneWayCount > 0 && !checking && !running

@@ -51,10 +51,7 @@ Column {
         ReviewMeter {
             objectName: "reviewMeter"
             width: header.width
-            segments: header.store.meterSegments
-            // New segments bring new widths, not only a new bar width.
-            // Uses the segments, so the compiled binding keeps them as a dependency.
-            widths: segments.length >= 0 ? header.store.meterWidths(width) : []
+            store: header.store
             freed: header.store.isFreeing ? header.store.freeing.bytes : undefined
         }
     }

@@ -18,6 +18,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace kelvarin {
@@ -42,6 +44,10 @@ bool rootUnreadable(const ScanResult& result) {
 }
 
 } // namespace
+
+// How long a scan waits for its history's watches before it starts anyway: a small region is
+// armed by then, and a large one no longer holds the first counts back.
+constexpr std::chrono::milliseconds armingHeadStart{100};
 
 // The newest unread progress report, classified off the main thread; older unread ones are replaced.
 struct ScanSession::ProgressBox {
@@ -183,13 +189,38 @@ void ScanSession::launchScan(const ScanConfiguration& configuration, QuickRescan
         QMetaObject::invokeMethod(
             this, [this, box, run] { applyProgress(box, run); }, Qt::QueuedConnection);
     };
-    // The history is armed (a walk of the watched disk) and its mark taken on the scan's own
-    // thread, before the scan: changes made while the scan runs are then replayed later.
+    // The history is armed (a walk of the watched disk, seconds on a large one) beside the scan,
+    // so the scan's first counts show at once. Its mark is trusted only when the arming was done
+    // before the scan began: changes made while the scan runs are then replayed later. Armed later,
+    // a folder the scan read before its watch came may have changed unseen, so the next scan is a
+    // full one that keeps these watches and takes the mark.
     scanTask_ = launch(
         "Sessions.scan",
         [scanFunction = deps_.scan, configuration, progress,
          arming = std::move(arming)](std::stop_token stop) {
-            QuickRescan::Armed armed = arming ? arming() : QuickRescan::Armed();
+            QuickRescan::Armed armed;
+            bool armedFirst = true;
+            if (arming) {
+                std::mutex lock;
+                std::condition_variable done;
+                bool isArmed = false;
+                std::jthread armer = startThread("Sessions.arm", [&] {
+                    QuickRescan::Armed made = arming();
+                    std::lock_guard hold(lock);
+                    armed = std::move(made);
+                    isArmed = true;
+                    done.notify_all();
+                });
+                {
+                    std::unique_lock hold(lock);
+                    armedFirst = done.wait_for(hold, armingHeadStart, [&] { return isArmed; });
+                }
+                ScanResult result = scanFunction(configuration, progress, stop);
+                armer.join();
+                if (!armedFirst)
+                    armed.mark.reset();
+                return std::make_pair(std::move(result), std::move(armed));
+            }
             ScanResult result = scanFunction(configuration, progress, stop);
             return std::make_pair(std::move(result), std::move(armed));
         },

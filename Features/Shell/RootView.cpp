@@ -10,9 +10,11 @@
 #include "Features/Review/ReviewStore.h"
 #include "Features/Review/ToolChecks.h"
 #include "Features/Shell/ReviewStoreLink.h"
+#include "Features/Shell/WatchOrder.h"
 #include "Features/Updates/AppUpdater.h"
 #include "Features/Updates/CrashReporter.h"
 #include "Features/Updates/UpdateConfiguration.h"
+#include "FileSystemPrimitives/InotifyHub.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>
@@ -49,6 +51,8 @@ RootView::Services RootView::Services::production() {
     services.history = HistoryProvider::shared();
     services.queue = &HistoryQueue::shared();
     services.reviewStore = &ReviewStore::shared();
+    // Change watching spends its budget on the home's places first.
+    InotifyHub::shared().setFirstFolders([] { return WatchOrder::firstFolders(); });
     return services;
 }
 

@@ -1,6 +1,7 @@
 #include "FileSystemPrimitives/InotifyHub.h"
 #include "FileSystemPrimitives/EventHistory.h"
 #include "FileSystemPrimitives/EventJournal.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "tests/Support/InotifyFlood.h"
 #include "tests/Support/TempTree.h"
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -264,6 +266,56 @@ TEST(InotifyHub, ArmsNoMoreThanHalfOfTheFreeWatches) {
     EXPECT_EQ(hub.statistics().regionWalks, 1u);
     hub.unsubscribe(subscription->key);
     EXPECT_EQ(hub.watchCount(), 0u);
+}
+
+// With a budget far below the disk's folders, the user's places and then the rest of the home are
+// watched first, whatever order the disk lists its folders in; a change anywhere there is heard.
+TEST(InotifyHub, ArmsTheHomeAndItsPlacesBeforeTheRestWithinTheBudget) {
+    test::TempTree tree;
+    // 4,500 folders beside the home, listed by the disk before or after it as it happens.
+    for (int a = 0; a < 45; ++a)
+        for (int b = 0; b < 100; ++b)
+            tree.folder("other" + std::to_string(a) + "/f" + std::to_string(b));
+    std::vector<std::string> homeFolders{"home", "home/Music", "home/.cache"};
+    for (int a = 0; a < 20; ++a) {
+        homeFolders.push_back("home/p" + std::to_string(a));
+        for (int b = 0; b < 10; ++b)
+            homeFolders.push_back("home/p" + std::to_string(a) + "/q" + std::to_string(b));
+    }
+    for (int a = 0; a < 30; ++a)
+        homeFolders.push_back("home/Music/album" + std::to_string(a));
+    for (const std::string& folder : homeFolders)
+        tree.folder(folder);
+    ASSERT_LT(homeFolders.size(), 500u);
+    const std::string root = tree.root().string();
+    const dev_t device = EventHistory::device(root).value();
+    const std::string region = devicePathOf(root, device);
+    EventJournal journal;
+    InotifyHub hub(journal,
+                   [] { return std::optional(InotifyHub::WatchUsage{.limit = 1000, .usedByOthers = 0}); });
+    hub.setFirstFolders([root] {
+        return std::vector<std::string>{root + "/home/Music", root + "//home/.cache/", root + "/home",
+                                        "/elsewhere"};
+    });
+    Collector collector;
+    auto subscription = hub.subscribe(device, region, collector, std::nullopt);
+    ASSERT_TRUE(subscription.has_value());
+    EXPECT_EQ(hub.watchBudget(), 500u);
+    EXPECT_EQ(hub.watchCount(), 500u);
+    EXPECT_FALSE(hub.intact(subscription->key));
+    collector.clear();
+    for (const std::string& folder : homeFolders)
+        tree.file(folder + "/added", 1);
+    hub.drain();
+    std::set<std::string> heard;
+    {
+        std::lock_guard lock(collector.mutex);
+        for (const RawEvent& event : collector.events)
+            heard.insert(event.path);
+    }
+    for (const std::string& folder : homeFolders)
+        EXPECT_TRUE(heard.contains(joinPath(region, folder))) << folder; // the folder that changed
+    hub.unsubscribe(subscription->key);
 }
 
 } // namespace kelvarin

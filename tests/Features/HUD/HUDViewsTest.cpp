@@ -1,3 +1,4 @@
+#include "Features/HUD/ColorSchemeScope.h"
 #include "Features/HUD/HUDLockModel.h"
 #include "Features/HUD/HUDTimers.h"
 #include "Features/HUD/RoundedPlate.h"
@@ -97,6 +98,70 @@ TEST(HUDViews, SchemeOverrideReachesEveryItemBelowIt) {
     Theme::instance().forceScheme(ColorScheme::dark);
     EXPECT_EQ(deep->property("color").value<QColor>(), hex(0x151E1D));
     EXPECT_EQ(child(root, "relit")->property("color").value<QColor>(), hex(0xF7FFFE));
+    Theme::instance().forceScheme(std::nullopt);
+}
+
+// Scoped items made or destroyed in bulk look up their override a few times each, not once per
+// other scope; one that moves, or whose override changes, takes its own subtree along.
+TEST(HUDViews, SchemeScopesResolveInLinearTime) {
+    Theme::instance().forceScheme(ColorScheme::light);
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.HUD
+        Item {
+            id: root
+            property int made: 0
+            property alias forcedMode: forced.mode
+            Item {
+                id: forced
+                objectName: "forced"
+                property int mode: Scheme.Dark
+                Scheme.forced: mode
+                Column {
+                    Repeater {
+                        model: root.made
+                        Rectangle {
+                            objectName: "row"
+                            width: 4; height: 1
+                            color: Scheme.palette.signal.step1
+                            Text { objectName: "label"; color: Scheme.palette.signal.step1 }
+                        }
+                    }
+                }
+            }
+            Item { objectName: "plain" }
+        })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* root = loaded.object.get();
+    const QColor light = hex(0xF7FFFE), dark = hex(0x151E1D);
+    for (int count : {500, 1000}) {
+        SCOPED_TRACE(count);
+        const std::uint64_t before = ColorSchemeScope::resolves();
+        root->setProperty("made", count);
+        const std::uint64_t made = ColorSchemeScope::resolves() - before;
+        // Two scopes a row; each looks up its override about once (twice at most).
+        EXPECT_LE(made, std::uint64_t(4 * count));
+        const auto rows = test::itemsNamed(root, "row");
+        ASSERT_EQ(rows.size(), std::size_t(count));
+        EXPECT_EQ(rows.back()->property("color").value<QColor>(), dark);
+        const std::uint64_t beforeGone = ColorSchemeScope::resolves();
+        root->setProperty("made", 0);
+        EXPECT_LE(ColorSchemeScope::resolves() - beforeGone, std::uint64_t(count));
+    }
+    root->setProperty("made", 3);
+    auto rows = test::itemsNamed(root, "row");
+    ASSERT_EQ(rows.size(), 3u);
+    // A row moved out from under the override draws light, down to its label.
+    QQuickItem* moved = rows.front();
+    moved->setParentItem(qobject_cast<QQuickItem*>(child(root, "plain")));
+    EXPECT_EQ(moved->property("color").value<QColor>(), light);
+    EXPECT_EQ(child(moved, "label")->property("color").value<QColor>(), light);
+    // Lifting the override recolours the rows still under it, and only they look again.
+    const std::uint64_t before = ColorSchemeScope::resolves();
+    root->setProperty("forcedMode", 0);
+    EXPECT_LE(ColorSchemeScope::resolves() - before, 1u + 2u * 2u);
+    EXPECT_EQ(rows.back()->property("color").value<QColor>(), light);
+    EXPECT_EQ(child(rows.back(), "label")->property("color").value<QColor>(), light);
     Theme::instance().forceScheme(std::nullopt);
 }
 

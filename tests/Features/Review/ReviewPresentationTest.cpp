@@ -451,7 +451,7 @@ TEST(ReviewPresentation, MadeFromTheShownOneReadsAsAFreshOne) {
             EXPECT_EQ(made.groupMaps, fresh.groupMaps);
             EXPECT_EQ(made.entryMaps, fresh.entryMaps);
             EXPECT_EQ(made.entryRows, fresh.entryRows);
-            EXPECT_EQ(made.segmentMaps, fresh.segmentMaps);
+            EXPECT_EQ(made.meter, fresh.meter);
             for (const ReviewGroup& group : fresh.groups())
                 EXPECT_EQ(made.groupAt(group.id), fresh.groupAt(group.id)) << group.id;
             for (std::size_t e = 0; e < fresh.entries.size(); ++e)

@@ -118,11 +118,18 @@ TEST(ReviewResultLine, PanelSumsAndBadge) {
 }
 
 TEST(ReviewSelectionFacts, SumsOnlySelectedItemsByWhereTheyGo) {
-    const QVariantList items = {
-        QVariantMap{{"isSelected", true}, {"bytes", 10}, {"action", "toolCommand"}},
-        QVariantMap{{"isSelected", true}, {"bytes", 0}, {"action", "toolCommand"}},
-        QVariantMap{{"isSelected", true}, {"bytes", 5}, {"action", "moveToTrash"}},
-        QVariantMap{{"isSelected", false}, {"bytes", 1000}, {"action", "toolCommand"}},
+    const auto item = [](bool selected, std::int64_t bytes, RuleAction action) {
+        ReviewItem fields;
+        fields.allocatedSize = bytes;
+        fields.action = action;
+        fields.isSelected = selected;
+        return fields;
+    };
+    const std::vector<ReviewItem> items = {
+        item(true, 10, RuleAction::toolCommand),
+        item(true, 0, RuleAction::toolCommand),
+        item(true, 5, RuleAction::moveToTrash),
+        item(false, 1000, RuleAction::toolCommand),
     };
     const QVariantMap facts = ReviewSelectionFacts::of(items);
     EXPECT_EQ(facts["oneWayCount"].toInt(), 2);

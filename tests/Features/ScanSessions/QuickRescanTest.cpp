@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace kelvarin {
 namespace {
 
@@ -21,9 +26,14 @@ struct ScriptedHistory final : RescanHistory {
     CatchUp catchUp(const HistoryMark&, std::stop_token) override { return answer; }
 };
 
-std::unique_ptr<QuickRescan> scripted(const std::shared_ptr<ScriptedHistory>& history) {
+std::unique_ptr<QuickRescan> scripted(const std::shared_ptr<ScriptedHistory>& history,
+                                      std::function<void()> arming = {}) {
     return std::make_unique<QuickRescan>(
-        [history] { return history; },
+        [history, arming] {
+            if (arming)
+                arming();
+            return history;
+        },
         [](const ScanResult& base, const ChangeSet& changes, std::stop_token stop) {
             return IncrementalScanner().update(base, changes, UpdateOptions{}, {}, stop);
         });
@@ -93,6 +103,35 @@ TEST(QuickRescan, AReplayWithNoChangedFolderStillAdvancesTheMark) {
     EXPECT_EQ(session->scanCount(), 2);
     ASSERT_TRUE(session->quick()->mark());
     EXPECT_GT(session->quick()->mark()->eventID, mark->eventID);
+}
+
+// A history slow to arm (a large disk's walk) holds no scan back: the scan counts at once. Its mark,
+// taken after the scan began, is not trusted: the next scan is a full one, which takes it.
+TEST(QuickRescan, ASlowArmingHoldsNoScanBackAndItsMarkIsNotTrusted) {
+    test::testApplication();
+    test::TempTree tree;
+    tree.file("docs/a", 4000);
+    auto history = std::make_shared<ScriptedHistory>();
+    history->answer = CatchUp::changes(FolderChanges{});
+    std::atomic<bool> release = false;
+    auto session = test::makeSession(tree.root().string(), [&](ScanSession::Dependencies& deps) {
+        deps.quick = scripted(history, [&release] {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+    });
+    session->scan();
+    runUntil([&] { return session->countedFiles() > 0; });
+    EXPECT_EQ(session->phase(), Phase::scanning);
+    release = true;
+    runUntil([&] { return settled(*session); });
+    ASSERT_EQ(session->phase(), Phase::done);
+    EXPECT_FALSE(session->quick()->canReplay());
+    session->scan();
+    EXPECT_EQ(session->phase(), Phase::scanning); // a full scan, not a replay
+    runUntil([&] { return settled(*session); });
+    EXPECT_EQ(session->scanCount(), 2);
+    EXPECT_TRUE(session->quick()->canReplay());
 }
 
 } // namespace
