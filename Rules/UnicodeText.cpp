@@ -4,6 +4,7 @@
 #include "StorageEngine/Utf8Repair.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/coll.h>
 #include <unicode/unistr.h>
 
 #include <memory>
@@ -123,6 +124,36 @@ std::size_t lastIndexOf(std::string_view nfcText, std::string_view nfcNeedle) {
         at = text.rfind(nfcNeedle, at - 1);
     }
     return std::string::npos;
+}
+
+int compareNames(std::string_view a, std::string_view b) {
+    // One collator per thread: a collator is not shared between threads that compare at once.
+    thread_local const std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        // The C locale reads as en_US_POSIX, whose collation is byte order: names take the root's.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (std::string_view(locale.getVariant()) == "POSIX")
+            locale = icu::Locale::getRoot();
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
+        if (U_FAILURE(status) || !made)
+            made.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        if (made) {
+            made->setStrength(icu::Collator::SECONDARY);
+            UErrorCode attributeStatus = U_ZERO_ERROR;
+            made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, attributeStatus);
+        }
+        return made;
+    }();
+    const auto textOf = [](std::string_view bytes) {
+        return icu::UnicodeString::fromUTF8(isValidUtf8(bytes) ? std::string(bytes) : repairUtf8(bytes));
+    };
+    if (!collator)
+        return a.compare(b);
+    UErrorCode status = U_ZERO_ERROR;
+    const auto result = collator->compare(textOf(a), textOf(b), status);
+    if (U_FAILURE(status))
+        return a.compare(b);
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
 } // namespace kelvarin::UnicodeText

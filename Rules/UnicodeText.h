@@ -25,6 +25,11 @@ std::string dropLast(std::string_view text, std::size_t count);
 // boundaries; npos when none.
 std::size_t lastIndexOf(std::string_view nfcText, std::string_view nfcNeedle);
 
+// The order names are shown in: the current locale's collation ignoring case, numbers compared by
+// value ("Gamma 9" before "Gamma 10"). Negative, zero or positive. Bytes that are not UTF-8 are
+// repaired for the comparison only.
+int compareNames(std::string_view a, std::string_view b);
+
 } // namespace UnicodeText
 
 } // namespace kelvarin

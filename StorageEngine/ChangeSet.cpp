@@ -1,5 +1,6 @@
 #include "StorageEngine/ChangeSet.h"
 
+#include "FileSystemPrimitives/PathComponents.h"
 #include "StorageEngine/CanonicalText.h"
 
 namespace kelvarin {
@@ -28,19 +29,24 @@ bool operator==(const ChangeSet& a, const ChangeSet& b) {
     return true;
 }
 
-std::optional<NodeID> childNamed(const ScanTree& tree, NodeID parent, std::string_view name) {
+std::optional<NodeID> childNamed(const ScanTree& tree, NodeID parent, std::string_view name,
+                                 ChildKinds kinds) {
     const NodeChildren children = tree.children(parent);
     if (children.empty())
         return std::nullopt;
+    const auto considered = [&](NodeID child) {
+        return kinds == ChildKinds::any ? !tree.flags(child).contains(NodeFlags::aggregate)
+                                        : tree.kind(child) == NodeKind::directory;
+    };
     for (const NodeID child : children) {
-        if (tree.kind(child) == NodeKind::directory && tree.nameBytes(child) == name)
+        if (considered(child) && tree.nameBytes(child) == name)
             return child;
     }
     if (CanonicalText::isAscii(name))
         return std::nullopt;
     const std::string wanted = CanonicalText::key(name);
     for (const NodeID child : children) {
-        if (tree.kind(child) != NodeKind::directory)
+        if (!considered(child))
             continue;
         // A stored ASCII name takes part too: some characters (the Kelvin sign) are
         // canonically equivalent to an ASCII letter.
@@ -48,6 +54,28 @@ std::optional<NodeID> childNamed(const ScanTree& tree, NodeID parent, std::strin
             return child;
     }
     return std::nullopt;
+}
+
+std::optional<NodeID> nodeAtPath(const ScanTree& tree, std::string_view path) {
+    if (path == tree.rootPath)
+        return tree.root;
+    if (!pathLiesWithin(path, tree.rootPath))
+        return std::nullopt;
+    std::string_view rest = path.substr(tree.rootPath == "/" ? 1 : tree.rootPath.size() + 1);
+    NodeID node = tree.root;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view piece = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (piece.empty())
+            continue;
+        const bool last = rest.find_first_not_of('/') == std::string_view::npos;
+        const auto child = childNamed(tree, node, piece, last ? ChildKinds::any : ChildKinds::folders);
+        if (!child)
+            return std::nullopt;
+        node = *child;
+    }
+    return node;
 }
 
 std::vector<NodeID> interruptedFolders(const ScanTree& tree) {

@@ -18,25 +18,6 @@ std::string MapPing::identity() const {
     return path + "@" + std::string(buffer, end);
 }
 
-std::optional<NodeID> nodeAtPath(const ScanTree& tree, std::string_view path) {
-    if (path == tree.rootPath)
-        return tree.root;
-    if (!pathLiesWithin(path, tree.rootPath))
-        return std::nullopt;
-    std::string_view rest = path.substr(tree.rootPath == "/" ? 1 : tree.rootPath.size() + 1);
-    NodeID node = tree.root;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view name = rest.substr(0, slash);
-        const auto child = childNamed(tree, node, name);
-        if (!child)
-            return std::nullopt;
-        node = *child;
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    }
-    return node;
-}
-
 std::vector<MapPing> MapPing::make(const ScanTree& oldTree, const ScanUpdate& update,
                                    std::chrono::system_clock::time_point at) {
     const ScanTree& tree = update.result.tree;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StorageEngine/ChangeSet.h"
 #include "StorageEngine/ScanTree.h"
 #include "StorageEngine/ScanUpdate.h"
 
@@ -31,8 +32,5 @@ struct MapPing {
     static std::vector<MapPing> make(const ScanTree& oldTree, const ScanUpdate& update,
                                      std::chrono::system_clock::time_point at);
 };
-
-// The node at a full path of a tree, through folder children; none when it is not there.
-std::optional<NodeID> nodeAtPath(const ScanTree& tree, std::string_view path);
 
 } // namespace kelvarin

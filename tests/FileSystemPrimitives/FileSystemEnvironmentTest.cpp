@@ -3,8 +3,10 @@
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
+
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 #include <cstdlib>
 #include <map>
@@ -55,6 +57,24 @@ TEST(FileSystemEnvironment, BaseFoldersTakeOnlyAbsoluteValuesAndElseLieUnderTheH
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         const ScopedVariable state("XDG_STATE_HOME", c.value);
         EXPECT_EQ(FileSystemEnvironment::baseFolder("XDG_STATE_HOME", ".local/state"), c.folder);
+    }
+}
+
+TEST(FileSystemEnvironment, DataDirectoriesKeepAbsoluteFoldersOnceInOrder) {
+    struct Case {
+        const char* value;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {nullptr, {"/usr/local/share", "/usr/share"}},
+        {"", {"/usr/local/share", "/usr/share"}},
+        {"relative:also/relative", {"/usr/local/share", "/usr/share"}},
+        {"/var/lib/flatpak/exports/share/:/usr/share::rel:/usr/share:/opt/x",
+         {"/var/lib/flatpak/exports/share", "/usr/share", "/opt/x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        EXPECT_EQ(FileSystemEnvironment::dataDirectoriesFrom(c.value), c.folders);
     }
 }
 
