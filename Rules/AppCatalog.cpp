@@ -120,7 +120,8 @@ void collectEntries(const std::string& root, const std::string& folder, const st
         if (byID.contains(id))
             continue; // an earlier folder's file of this ID wins, a hidden one included
         FoundEntry entry{id, path, kind, std::nullopt};
-        if (!isPortalMade(path)) {
+        // The desktop portal links the entries it makes into the user's own folder only.
+        if (kind != EntryFolder::user || !isPortalMade(path)) {
             if (const auto bytes = readSmallFile(path, kEntryLimit)) {
                 auto parsed = DesktopEntry::parse(*bytes);
                 if (parsed && !parsed->hidden)
@@ -255,9 +256,16 @@ std::string AppCatalog::integrationID(std::string_view path) {
 }
 
 void AppCatalog::sortByName(std::vector<InstalledApp>& apps) {
-    std::ranges::stable_sort(apps, [](const InstalledApp& a, const InstalledApp& b) {
-        return UnicodeText::compareNames(a.name, b.name) < 0;
-    });
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(apps.size());
+    for (std::size_t i = 0; i < apps.size(); ++i)
+        keys.emplace_back(UnicodeText::nameKey(apps[i].name), i);
+    std::ranges::stable_sort(keys, [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<InstalledApp> sorted;
+    sorted.reserve(apps.size());
+    for (const auto& [key, index] : keys)
+        sorted.push_back(std::move(apps[index]));
+    apps = std::move(sorted);
 }
 
 std::optional<InstalledApp> AppCatalog::readApp(const std::string& path, InstalledApp::Source source) const {

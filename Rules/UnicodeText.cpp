@@ -126,8 +126,10 @@ std::size_t lastIndexOf(std::string_view nfcText, std::string_view nfcNeedle) {
     return std::string::npos;
 }
 
-int compareNames(std::string_view a, std::string_view b) {
-    // One collator per thread: a collator is not shared between threads that compare at once.
+namespace {
+
+// One collator per thread: a collator is not shared between threads that compare at once.
+icu::Collator* nameCollator() {
     thread_local const std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
         // The C locale reads as en_US_POSIX, whose collation is byte order: names take the root's.
@@ -144,16 +146,41 @@ int compareNames(std::string_view a, std::string_view b) {
         }
         return made;
     }();
-    const auto textOf = [](std::string_view bytes) {
-        return icu::UnicodeString::fromUTF8(isValidUtf8(bytes) ? std::string(bytes) : repairUtf8(bytes));
-    };
+    return collator.get();
+}
+
+icu::UnicodeString nameText(std::string_view bytes) {
+    return icu::UnicodeString::fromUTF8(isValidUtf8(bytes) ? std::string(bytes) : repairUtf8(bytes));
+}
+
+} // namespace
+
+int compareNames(std::string_view a, std::string_view b) {
+    icu::Collator* collator = nameCollator();
     if (!collator)
         return a.compare(b);
     UErrorCode status = U_ZERO_ERROR;
-    const auto result = collator->compare(textOf(a), textOf(b), status);
+    const auto result = collator->compare(nameText(a), nameText(b), status);
     if (U_FAILURE(status))
         return a.compare(b);
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+std::string nameKey(std::string_view name) {
+    icu::Collator* collator = nameCollator();
+    if (!collator)
+        return std::string(name);
+    const icu::UnicodeString text = nameText(name);
+    std::string key(64, '\0');
+    int32_t length =
+        collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    if (length > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(length));
+        length = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), length);
+    }
+    // The key ends with a zero byte, which takes no part in the order.
+    key.resize(length > 0 ? static_cast<std::size_t>(length - 1) : 0);
+    return key;
 }
 
 } // namespace kelvarin::UnicodeText

@@ -29,6 +29,8 @@ std::size_t lastIndexOf(std::string_view nfcText, std::string_view nfcNeedle);
 // value ("Gamma 9" before "Gamma 10"). Negative, zero or positive. Bytes that are not UTF-8 are
 // repaired for the comparison only.
 int compareNames(std::string_view a, std::string_view b);
+// A key whose byte order is that order: for sorting many names, each converted once.
+std::string nameKey(std::string_view name);
 
 } // namespace UnicodeText
 

@@ -168,6 +168,8 @@ int main(int argc, char** argv) {
 
     std::vector<InstalledApp> found;
     const double discovery = medianSeconds(5, [&] { found = catalog.discover(); });
+    // The stub's two runs alone: process start-up, which a loaded machine stretches most.
+    const double stub = medianSeconds(5, [&] { (void)reader.read(); });
 
     // Footprints: A applications over rule folders holding 2,000 entries, a fifth of them theirs.
     const std::vector<std::string> folders = {".config", ".local/share", ".cache", ".local/state",
@@ -199,9 +201,13 @@ int main(int argc, char** argv) {
             items += print.items.size();
     });
 
-    nlohmann::json line{{"entries", entries},     {"packages", packages},
-                        {"apps", found.size()},   {"discovery_seconds", discovery},
-                        {"footprint_apps", apps}, {"footprint_seconds", footprint},
+    nlohmann::json line{{"entries", entries},
+                        {"packages", packages},
+                        {"apps", found.size()},
+                        {"discovery_seconds", discovery},
+                        {"flatpak_stub_seconds", stub},
+                        {"footprint_apps", apps},
+                        {"footprint_seconds", footprint},
                         {"items", items}};
     // This machine's own package database, read for its own desktop entries.
     struct stat info {};

@@ -266,6 +266,8 @@ TEST(AppCatalog, SortsNamesAsPeopleRead) {
         order.push_back(app.name + "@" + app.path);
     EXPECT_EQ(order, (std::vector<std::string>{"alpha@2", "Beta@1", "beta@4", "Gamma 9@3", "Gamma 10@0"}));
     EXPECT_LT(UnicodeText::compareNames("file2", "file10"), 0);
+    EXPECT_LT(UnicodeText::nameKey("file2"), UnicodeText::nameKey("File10"));
+    EXPECT_EQ(UnicodeText::nameKey("beta"), UnicodeText::nameKey("Beta"));
 }
 
 } // namespace
