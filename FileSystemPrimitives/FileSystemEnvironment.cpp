@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -87,6 +88,28 @@ std::string baseFolder(const char* variable, std::string_view underHome) {
     if (home.empty())
         return {};
     return normalizedPath(home + "/" + std::string(underHome));
+}
+
+std::vector<std::string> dataDirectoriesFrom(const char* value) {
+    std::vector<std::string> folders;
+    std::string_view rest = value == nullptr ? std::string_view() : std::string_view(value);
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        std::string_view folder = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.remove_suffix(1);
+        if (!folder.starts_with('/') || std::find(folders.begin(), folders.end(), folder) != folders.end())
+            continue;
+        folders.emplace_back(folder);
+    }
+    if (folders.empty())
+        return {"/usr/local/share", "/usr/share"};
+    return folders;
+}
+
+std::vector<std::string> dataDirectories() {
+    return dataDirectoriesFrom(std::getenv("XDG_DATA_DIRS"));
 }
 
 std::optional<std::string> downloadFolderIn(std::string_view userDirs, std::string_view home) {

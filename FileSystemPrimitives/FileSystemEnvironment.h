@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvarin::FileSystemEnvironment {
 
@@ -34,6 +35,11 @@ std::string homeFolderOrRoot();
 // ignored, as the base-directory convention says), else `underHome` inside the home folder;
 // empty when neither is known. Written plainly, as the home folder is.
 std::string baseFolder(const char* variable, std::string_view underHome);
+
+// The system data folders of $XDG_DATA_DIRS in order, relative entries dropped and each folder once;
+// "/usr/local/share" and "/usr/share" when the variable is unset or names none.
+std::vector<std::string> dataDirectories();
+std::vector<std::string> dataDirectoriesFrom(const char* value);
 
 // The download folder that `userDirs` (the text of user-dirs.dirs) names for `home`: an absolute
 // path inside the home and not the home itself ("$HOME/" is how a disabled folder is written);

@@ -56,6 +56,11 @@ std::expected<ToolWorkArea, std::string> ToolWorkArea::open(const std::filesyste
     return ToolWorkArea(root);
 }
 
+const std::expected<ToolWorkArea, std::string>& ToolWorkArea::shared(const std::string& home) {
+    static const std::expected<ToolWorkArea, std::string> area = open(defaultRoot(home));
+    return area;
+}
+
 std::expected<std::filesystem::path, std::string> ToolWorkArea::makeWorkFolder() const {
     std::string pattern = (root_ / "tool-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)

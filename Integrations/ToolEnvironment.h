@@ -20,6 +20,9 @@ public:
     // Makes the folder (0700) when missing and checks it is a real folder of ours that nobody else
     // may enter. Work folders left by earlier runs are removed: opening is done once, at start.
     static std::expected<ToolWorkArea, std::string> open(const std::filesystem::path& root);
+    // The process's one work area under defaultRoot(home), opened on first use: opening clears it,
+    // so every tool caller shares this one.
+    static const std::expected<ToolWorkArea, std::string>& shared(const std::string& home);
 
     const std::filesystem::path& root() const { return root_; }
     // A new, empty folder of our own (mkdtemp, 0700) inside the root; the error's text on failure.

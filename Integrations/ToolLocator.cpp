@@ -96,6 +96,10 @@ std::vector<ToolLocator::Place> ToolLocator::objectPlaces(ObjectTool tool) const
     return result;
 }
 
+std::vector<ToolLocator::Place> ToolLocator::flatpakPlaces() const {
+    return {{root + "/usr/bin"}, {root + "/usr/local/bin"}};
+}
+
 std::vector<ToolLaunch> ToolLocator::candidates(const std::vector<std::string>& names,
                                                 const std::vector<Place>& places, bool needsNode) const {
     std::vector<ToolLaunch> result;

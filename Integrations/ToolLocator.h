@@ -35,6 +35,8 @@ struct ToolLocator {
 
     std::vector<Place> places(const ToolSpec& spec) const;
     std::vector<Place> objectPlaces(ObjectTool tool) const;
+    // Where distributions install flatpak.
+    std::vector<Place> flatpakPlaces() const;
     // Existing executable regular files in search order, one per resolved file.
     std::vector<ToolLaunch> candidates(const std::vector<std::string>& names,
                                        const std::vector<Place>& places, bool needsNode) const;

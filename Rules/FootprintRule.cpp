@@ -5,6 +5,7 @@
 #include "Rules/UnicodeText.h"
 #include "StorageEngine/CanonicalText.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kelvarin {
@@ -37,6 +38,10 @@ FootprintRule::FootprintRule(std::string id_, FootprintGroup group_, std::string
 
 const std::vector<FootprintRule>& FootprintRule::builtIn() {
     return builtinFootprintRules();
+}
+
+bool FootprintRule::appliesTo(AppSourceKind kind) const {
+    return std::ranges::find(kinds, kind) != kinds.end();
 }
 
 std::string FootprintRule::placeholder() const {

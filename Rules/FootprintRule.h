@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/EnumText.h"
 #include "Rules/CleanupRule.h"
+#include "Rules/InstalledApp.h"
 
 #include <optional>
 #include <string>
@@ -39,14 +40,31 @@ inline constexpr auto enumNames<FootprintGroup> = nameTable<FootprintGroup>({
     {FootprintGroup::other, "other"},
 });
 
-// Which fact of an application fills a footprint rule's placeholder.
-enum class FootprintMatch { bundleID, appName, appGroup, bundlePath };
+// Which fact of an application fills a footprint rule's placeholder. The last five are the Linux
+// applications' own: the Flatpak ID, the snap name, the desktop-file ID, the file name of the
+// program the desktop entry starts, and an AppImage's desktop-integration ID.
+enum class FootprintMatch {
+    bundleID,
+    appName,
+    appGroup,
+    bundlePath,
+    flatpakID,
+    snapName,
+    desktopID,
+    execName,
+    md5
+};
 template <>
 inline constexpr auto enumNames<FootprintMatch> = nameTable<FootprintMatch>({
     {FootprintMatch::bundleID, "bundleID"},
     {FootprintMatch::appName, "appName"},
     {FootprintMatch::appGroup, "appGroup"},
     {FootprintMatch::bundlePath, "bundlePath"},
+    {FootprintMatch::flatpakID, "flatpakID"},
+    {FootprintMatch::snapName, "snapName"},
+    {FootprintMatch::desktopID, "desktopID"},
+    {FootprintMatch::execName, "execName"},
+    {FootprintMatch::md5, "md5"},
 });
 
 // A place where an application keeps data of its own: a path whose last component holds one
@@ -64,6 +82,12 @@ struct FootprintRule {
     std::string prefix;
     std::string beforeWildcard;
     std::optional<std::string> afterWildcard;
+    // The kinds of application the rule applies to; empty for the Mac rules, which apply to no
+    // Linux application.
+    std::vector<AppSourceKind> kinds = {};
+    // A desktop-file ID fills the placeholder only when it has at least this many dot-separated
+    // parts: a reverse-DNS ID names one application, a bare word may name anything.
+    int minimumIDParts = 0;
 
     FootprintRule(std::string id, FootprintGroup group, std::string path, FootprintMatch match, Risk risk,
                   bool regenerable, std::string evidence);
@@ -82,7 +106,9 @@ struct FootprintRule {
     bool isWholeName() const {
         return prefix.empty() && beforeWildcard.empty() && !afterWildcard.has_value();
     }
-    bool usesAppName() const { return match == FootprintMatch::appName; }
+    // Names found by a name rather than an identifier are matched with medium confidence.
+    bool usesAppName() const { return match == FootprintMatch::appName || match == FootprintMatch::execName; }
+    bool appliesTo(AppSourceKind kind) const;
 
     friend bool operator==(const FootprintRule&, const FootprintRule&) = default;
 };

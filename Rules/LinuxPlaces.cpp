@@ -1,5 +1,7 @@
 #include "Rules/LinuxPlaces.h"
 
+#include "Rules/LinuxFootprintRules.h"
+
 #include "Rules/PathPattern.h"
 #include "Rules/RuleSet.h"
 
@@ -238,6 +240,8 @@ RuleSet RuleSet::withLinuxPlaces(const XdgBases& bases) const {
     for (auto& rule : set.systemDataRules) {
         appendPlaces(set, bases, rule.id, rule.paths);
     }
+    for (auto& rule : linuxFootprintRules(bases))
+        set.footprintRules.push_back(std::move(rule));
     return set;
 }
 

@@ -127,30 +127,61 @@ std::size_t lastIndexOf(std::string_view nfcText, std::string_view nfcNeedle) {
     return std::string::npos;
 }
 
-int standardCompare(std::string_view a, std::string_view b) {
-    // A collator is not to be shared between threads while it compares: one per thread.
+namespace {
+
+// One collator per thread: a collator is not shared between threads that compare at once.
+icu::Collator* nameCollator() {
     thread_local const std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        // The C locale reads as POSIX, whose order is the bytes': the root order serves it instead.
+        // The C locale reads as en_US_POSIX, whose collation is byte order: names take the root's.
         icu::Locale locale = icu::Locale::getDefault();
-        if (locale.isBogus() || std::string_view(locale.getName()) == "en_US_POSIX")
+        if (std::string_view(locale.getVariant()) == "POSIX")
             locale = icu::Locale::getRoot();
         std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status) || !made)
-            return std::unique_ptr<icu::Collator>();
-        made->setStrength(icu::Collator::SECONDARY);
-        made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+            made.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        if (made) {
+            made->setStrength(icu::Collator::SECONDARY);
+            UErrorCode attributeStatus = U_ZERO_ERROR;
+            made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, attributeStatus);
+        }
         return made;
     }();
+    return collator.get();
+}
+
+icu::UnicodeString nameText(std::string_view bytes) {
+    return icu::UnicodeString::fromUTF8(isValidUtf8(bytes) ? std::string(bytes) : repairUtf8(bytes));
+}
+
+} // namespace
+
+int compareNames(std::string_view a, std::string_view b) {
+    icu::Collator* collator = nameCollator();
     if (!collator)
         return a.compare(b);
     UErrorCode status = U_ZERO_ERROR;
-    const auto order =
-        collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    const auto result = collator->compare(nameText(a), nameText(b), status);
     if (U_FAILURE(status))
         return a.compare(b);
-    return order == UCOL_LESS ? -1 : order == UCOL_GREATER ? 1 : 0;
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+std::string nameKey(std::string_view name) {
+    icu::Collator* collator = nameCollator();
+    if (!collator)
+        return std::string(name);
+    const icu::UnicodeString text = nameText(name);
+    std::string key(64, '\0');
+    int32_t length =
+        collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    if (length > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(length));
+        length = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), length);
+    }
+    // The key ends with a zero byte, which takes no part in the order.
+    key.resize(length > 0 ? static_cast<std::size_t>(length - 1) : 0);
+    return key;
 }
 
 } // namespace kelvarin::UnicodeText

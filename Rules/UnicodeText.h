@@ -25,11 +25,18 @@ std::string dropLast(std::string_view text, std::size_t count);
 // boundaries; npos when none.
 std::size_t lastIndexOf(std::string_view nfcText, std::string_view nfcNeedle);
 
-// The desktop's standard order of names a person reads: case-insensitive, digits compared by their
-// value ("File 9" before "File 10"), accents after the base letter. Negative, zero or positive.
-int standardCompare(std::string_view a, std::string_view b);
+// The order names are shown in: the current locale's collation ignoring case, numbers compared by
+// value ("Gamma 9" before "Gamma 10"). Negative, zero or positive. Bytes that are not UTF-8 are
+// repaired for the comparison only.
+int compareNames(std::string_view a, std::string_view b);
+// A key whose byte order is that order: for sorting many names, each converted once.
+std::string nameKey(std::string_view name);
+// The same order as a strict weak ordering for sorts.
 inline bool standardLess(std::string_view a, std::string_view b) {
-    return standardCompare(a, b) < 0;
+    return compareNames(a, b) < 0;
+}
+inline int standardCompare(std::string_view a, std::string_view b) {
+    return compareNames(a, b);
 }
 
 } // namespace UnicodeText

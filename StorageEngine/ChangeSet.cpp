@@ -28,19 +28,24 @@ bool operator==(const ChangeSet& a, const ChangeSet& b) {
     return true;
 }
 
-std::optional<NodeID> childNamed(const ScanTree& tree, NodeID parent, std::string_view name) {
+std::optional<NodeID> childNamed(const ScanTree& tree, NodeID parent, std::string_view name,
+                                 ChildKinds kinds) {
     const NodeChildren children = tree.children(parent);
     if (children.empty())
         return std::nullopt;
+    const auto considered = [&](NodeID child) {
+        return kinds == ChildKinds::any ? !tree.flags(child).contains(NodeFlags::aggregate)
+                                        : tree.kind(child) == NodeKind::directory;
+    };
     for (const NodeID child : children) {
-        if (tree.kind(child) == NodeKind::directory && tree.nameBytes(child) == name)
+        if (considered(child) && tree.nameBytes(child) == name)
             return child;
     }
     if (CanonicalText::isAscii(name))
         return std::nullopt;
     const std::string wanted = CanonicalText::key(name);
     for (const NodeID child : children) {
-        if (tree.kind(child) != NodeKind::directory)
+        if (!considered(child))
             continue;
         // A stored ASCII name takes part too: some characters (the Kelvin sign) are
         // canonically equivalent to an ASCII letter.

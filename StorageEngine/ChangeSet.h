@@ -58,10 +58,15 @@ private:
     std::unordered_map<std::string, std::string> spellings_;
 };
 
-// The folder child of `parent` named `name`: exact bytes first, then, for names with non-ASCII
-// bytes, the first folder child whose name is canonically equivalent. Names that are not valid
-// UTF-8 only ever match byte for byte: decoded, two different ones would read as the same text.
-std::optional<NodeID> childNamed(const ScanTree& tree, NodeID parent, std::string_view name);
+// Which children a name look-up considers.
+enum class ChildKinds { folders, any };
+
+// The folder child (or, with ChildKinds::any, any child) of `parent` named `name`: exact bytes
+// first, then, for names with non-ASCII bytes, the first such child whose name is canonically
+// equivalent. Names that are not valid UTF-8 only ever match byte for byte: decoded, two different
+// ones would read as the same text.
+std::optional<NodeID> childNamed(const ScanTree& tree, NodeID parent, std::string_view name,
+                                 ChildKinds kinds = ChildKinds::folders);
 
 // The folders whose listing was cut short or never run, found through subtreeIncomplete.
 std::vector<NodeID> interruptedFolders(const ScanTree& tree);

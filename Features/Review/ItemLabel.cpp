@@ -6,6 +6,7 @@
 #include "Rules/FootprintRule.h"
 #include "Rules/LargeFileKind.h"
 #include "Rules/LargePackage.h"
+#include "Rules/LinuxFootprintRules.h"
 #include "Rules/RuleSet.h"
 
 #include <sys/stat.h>
@@ -109,6 +110,10 @@ const std::unordered_map<std::string, FootprintRule>& ItemLabel::footprintRules(
         std::unordered_map<std::string, FootprintRule> out;
         for (const FootprintRule& rule : FootprintRule::builtIn())
             out.try_emplace(rule.id, rule);
+        // The Linux applications' rules: only their ids and groups are read here, so the default
+        // XDG folders serve.
+        for (FootprintRule& rule : linuxFootprintRules(XdgBases{}))
+            out.try_emplace(rule.id, std::move(rule));
         return out;
     }();
     return rules;

@@ -74,9 +74,7 @@ ToolCommandBridge::ToolCommandBridge(ToolProbe probe, ObjectProbe objects)
     : probe_(std::move(probe)), objects_(std::move(objects)) {}
 
 std::shared_ptr<ToolCommandBridge> ToolCommandBridge::standard(const std::string& home) {
-    // Opening removes work folders of earlier runs, so it happens once per process.
-    static const std::expected<ToolWorkArea, std::string> area =
-        ToolWorkArea::open(ToolWorkArea::defaultRoot(home));
+    const auto& area = ToolWorkArea::shared(home);
     if (!area)
         return nullptr;
     static const std::shared_ptr<CommandRunning> runner = std::make_shared<ProcessCommandRunner>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StorageEngine/ChangeSet.h"
 #include "StorageEngine/ScanTree.h"
 #include "StorageEngine/ScanUpdate.h"
 

@@ -4,8 +4,10 @@
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
+
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 #include <cstdlib>
 #include <map>
@@ -54,6 +56,24 @@ TEST(FileSystemEnvironment, HomeAndBaseFoldersAreWrittenPlainly) {
         const ScopedVariable data("XDG_DATA_HOME", c.data);
         EXPECT_EQ(FileSystemEnvironment::homeFolder(), "/home/ann");
         EXPECT_EQ(FileSystemEnvironment::baseFolder("XDG_DATA_HOME", ".local/share"), c.expected);
+    }
+}
+
+TEST(FileSystemEnvironment, DataDirectoriesKeepAbsoluteFoldersOnceInOrder) {
+    struct Case {
+        const char* value;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {nullptr, {"/usr/local/share", "/usr/share"}},
+        {"", {"/usr/local/share", "/usr/share"}},
+        {"relative:also/relative", {"/usr/local/share", "/usr/share"}},
+        {"/var/lib/flatpak/exports/share/:/usr/share::rel:/usr/share:/opt/x",
+         {"/var/lib/flatpak/exports/share", "/usr/share", "/opt/x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        EXPECT_EQ(FileSystemEnvironment::dataDirectoriesFrom(c.value), c.folders);
     }
 }
 

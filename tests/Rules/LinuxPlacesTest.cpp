@@ -1,6 +1,7 @@
 #include "Rules/LinuxPlaces.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
+#include "Rules/LinuxFootprintRules.h"
 #include "Rules/RuleMatcher.h"
 #include "Rules/RuleSet.h"
 
@@ -88,7 +89,10 @@ TEST(LinuxPlaces, KeepEveryRuleAndAppendAfterItsOwnPaths) {
         ASSERT_EQ(set.cleanupRules.size(), builtIn.cleanupRules.size());
         ASSERT_EQ(set.objectRules.size(), builtIn.objectRules.size());
         EXPECT_EQ(set.selectionRules, builtIn.selectionRules);
-        EXPECT_EQ(set.footprintRules, builtIn.footprintRules);
+        auto footprints = builtIn.footprintRules;
+        for (auto& rule : linuxFootprintRules(bases))
+            footprints.push_back(std::move(rule));
+        EXPECT_EQ(set.footprintRules, footprints);
         const auto before = allCleanupRules(builtIn);
         const auto after = allCleanupRules(set);
         for (std::size_t i = 0; i < before.size(); ++i) {

@@ -274,6 +274,23 @@ TEST(ItemLabel, FromCatalogRulesFootprintsAndFiles) {
          .ecosystem = std::nullopt,
          .symbol = "folder.fill",
          .keepsOwner = true},
+        // A Linux application's data is labelled by its group as well.
+        {.rule = "footprint.linux.flatpak-data",
+         .path = "/h/.var/app/org.x.Y",
+         .object = std::nullopt,
+         .directory = true,
+         .title = "Containers",
+         .ecosystem = std::nullopt,
+         .symbol = "folder.fill",
+         .keepsOwner = true},
+        {.rule = "footprint.linux.cache-name",
+         .path = "/h/.cache/vim",
+         .object = std::nullopt,
+         .directory = true,
+         .title = "Caches",
+         .ecosystem = std::nullopt,
+         .symbol = "folder.fill",
+         .keepsOwner = true},
     };
     for (const Case& c : cases) {
         const ItemLabel label = ItemLabel::make(c.rule, rules, c.path, owner, c.object, facts(c.directory));

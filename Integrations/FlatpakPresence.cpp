@@ -1,0 +1,144 @@
+#include "Integrations/FlatpakPresence.h"
+
+#include "Rules/FlatpakFacts.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+namespace kelvarin {
+
+namespace {
+
+constexpr auto kRunningInterval = std::chrono::seconds(2);
+
+std::optional<std::string> readText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+FlatpakPresence::FlatpakPresence(std::function<std::optional<AppCatalog::FlatpakAnswer>()> list,
+                                 std::string userInstallation, std::string procRoot, Clock clock)
+    : list_(std::move(list)), userInstallation_(std::move(userInstallation)), procRoot_(std::move(procRoot)),
+      clock_(std::move(clock)) {}
+
+std::vector<std::int64_t> FlatpakPresence::changeStamps(const std::vector<std::string>& installations) {
+    std::vector<std::int64_t> stamps;
+    for (const auto& installation : installations) {
+        struct statx info {};
+        const std::string file = installation + "/.changed";
+        if (::statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MTIME, &info) != 0) {
+            stamps.push_back(0);
+            continue;
+        }
+        stamps.push_back(info.stx_mtime.tv_sec * 1'000'000'000LL + info.stx_mtime.tv_nsec);
+    }
+    return stamps;
+}
+
+std::optional<FlatpakPresence::Snapshot> FlatpakPresence::snapshot() {
+    std::lock_guard lock(mutex_);
+    if (snapshot_ && changeStamps(snapshot_->installations) == stamps_)
+        return snapshot_;
+    snapshot_.reset();
+    const auto answer = list_ ? list_() : std::nullopt;
+    if (!answer)
+        return std::nullopt;
+    Snapshot made;
+    made.installations.push_back(userInstallation_);
+    for (const auto& folder : answer->systemInstallations) {
+        if (folder != userInstallation_)
+            made.installations.push_back(folder);
+    }
+    for (const auto& row : answer->rows)
+        made.listed.insert(row.id);
+    stamps_ = changeStamps(made.installations);
+    snapshot_ = made;
+    return made;
+}
+
+bool FlatpakPresence::isDeployed(const Snapshot& snapshot, std::string_view id) {
+    // An ID that is no Flatpak ID cannot be a deploy folder's name; asking the disk with it could
+    // climb out of the installation.
+    if (!FlatpakFacts::isApplicationID(id))
+        return false;
+    for (const auto& installation : snapshot.installations) {
+        struct stat info {};
+        const std::string folder = installation + "/app/" + std::string(id);
+        if (::lstat(folder.c_str(), &info) == 0 || errno != ENOENT)
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::string> FlatpakPresence::sandboxName(std::string_view info) {
+    bool inApplication = false;
+    while (!info.empty()) {
+        const std::size_t end = info.find('\n');
+        std::string_view line = info.substr(0, end);
+        info = end == std::string_view::npos ? std::string_view() : info.substr(end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.starts_with('[')) {
+            inApplication = line == "[Application]";
+            continue;
+        }
+        if (inApplication && line.starts_with("name=")) {
+            const std::string_view name = line.substr(5);
+            if (FlatpakFacts::isApplicationID(name))
+                return std::string(name);
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::set<std::string> FlatpakPresence::running() {
+    std::lock_guard lock(mutex_);
+    const auto now = clock_();
+    if (runningRead_ && now - *runningRead_ < kRunningInterval)
+        return running_;
+    std::set<std::string> found;
+    if (DIR* processes = ::opendir(procRoot_.c_str())) {
+        const uid_t user = ::getuid();
+        while (const dirent* entry = ::readdir(processes)) {
+            const std::string_view pid = entry->d_name;
+            if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos)
+                continue;
+            const std::string folder = procRoot_ + "/" + std::string(pid);
+            struct stat owner {};
+            if (::stat(folder.c_str(), &owner) != 0 || owner.st_uid != user)
+                continue;
+            if (const auto info = readText(folder + "/root/.flatpak-info")) {
+                if (auto name = sandboxName(*info))
+                    found.insert(std::move(*name));
+            }
+        }
+        ::closedir(processes);
+    }
+    running_ = std::move(found);
+    runningRead_ = now;
+    return running_;
+}
+
+std::optional<bool> FlatpakPresence::isPresent(std::string_view id) {
+    const auto current = snapshot();
+    if (!current)
+        return std::nullopt;
+    if (current->listed.contains(std::string(id)) || isDeployed(*current, id))
+        return true;
+    return running().contains(std::string(id));
+}
+
+} // namespace kelvarin

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Integrations/FlatpakReader.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvarin {
+
+// Whether Flatpak holds an application: listed by any installation, deployed in one, or running in
+// a sandbox. Flatpak's answer is kept while every installation's ".changed" file (touched by every
+// install and uninstall, never by listing) keeps its time; the sandboxes are read at most every 2 s.
+// May be asked from any thread.
+class FlatpakPresence final {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // `list` answers Flatpak's list (none: no answer); `procRoot` is normally "/proc".
+    FlatpakPresence(std::function<std::optional<AppCatalog::FlatpakAnswer>()> list,
+                    std::string userInstallation, std::string procRoot = "/proc",
+                    Clock clock = std::chrono::steady_clock::now);
+
+    struct Snapshot {
+        std::set<std::string> listed;
+        std::vector<std::string> installations; // the user's first
+        friend bool operator==(const Snapshot&, const Snapshot&) = default;
+    };
+    // Flatpak's answer, read again when an installation changed; none when Flatpak gave none.
+    std::optional<Snapshot> snapshot();
+    // Whether `<installation>/app/<id>` may exist in any installation of the snapshot: anything but
+    // a clear "no such file" counts as deployed.
+    static bool isDeployed(const Snapshot& snapshot, std::string_view id);
+    // The IDs of the Flatpak sandboxes this user runs.
+    std::set<std::string> running();
+    // Present when listed, deployed or running; none when Flatpak gave no answer.
+    std::optional<bool> isPresent(std::string_view id);
+
+    // The application name of a sandbox's ".flatpak-info" file ([Application] name=).
+    static std::optional<std::string> sandboxName(std::string_view info);
+    // The ".changed" times of the installations; a missing file reads as zero.
+    static std::vector<std::int64_t> changeStamps(const std::vector<std::string>& installations);
+
+private:
+    std::function<std::optional<AppCatalog::FlatpakAnswer>()> list_;
+    std::string userInstallation_;
+    std::string procRoot_;
+    Clock clock_;
+    std::mutex mutex_;
+    std::optional<Snapshot> snapshot_;
+    std::vector<std::int64_t> stamps_;
+    std::optional<std::chrono::steady_clock::time_point> runningRead_;
+    std::set<std::string> running_;
+};
+
+} // namespace kelvarin

@@ -1,0 +1,141 @@
+#include "Integrations/FlatpakReader.h"
+
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/Log.h"
+#include "FileSystemPrimitives/WholeFile.h"
+#include "Integrations/ProcessCommandRunner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace kelvarin {
+
+namespace {
+
+constexpr std::string_view kLog = "applications";
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool holdsConfigFile(const std::string& folder) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::string_view(entry->d_name).ends_with(".conf")) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
+const char* absoluteVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? value : nullptr;
+}
+
+} // namespace
+
+FlatpakPlaces FlatpakPlaces::fromEnvironment() {
+    FlatpakPlaces places;
+    const std::string dataHome = FileSystemEnvironment::baseFolder("XDG_DATA_HOME", ".local/share");
+    if (!dataHome.empty())
+        places.variables["XDG_DATA_HOME"] = dataHome;
+    if (const char* user = absoluteVariable("FLATPAK_USER_DIR")) {
+        places.userInstallation = user;
+        places.variables["FLATPAK_USER_DIR"] = user;
+    } else if (!dataHome.empty()) {
+        places.userInstallation = dataHome + "/flatpak";
+    }
+    if (const char* system = absoluteVariable("FLATPAK_SYSTEM_DIR")) {
+        places.systemInstallation = system;
+        places.variables["FLATPAK_SYSTEM_DIR"] = system;
+    }
+    if (const char* config = absoluteVariable("FLATPAK_CONFIG_DIR")) {
+        places.installationsConfig = std::string(config) + "/installations.d";
+        places.variables["FLATPAK_CONFIG_DIR"] = config;
+    }
+    return places;
+}
+
+bool FlatpakPlaces::anyInstallationExists() const {
+    return exists(userInstallation) || exists(systemInstallation) || holdsConfigFile(installationsConfig);
+}
+
+std::optional<AppCatalog::FlatpakAnswer> FlatpakReader::read() const {
+    if (!places.anyInstallationExists())
+        return std::nullopt;
+    const auto launches = locator.candidates({"flatpak"}, locator.flatpakPlaces(), false);
+    if (launches.empty()) {
+        logInfo(kLog,
+                "Flatpak installations exist but no flatpak tool was found; Flatpak apps are not listed");
+        return std::nullopt;
+    }
+    const ToolLaunch& launch = launches.front();
+    const auto run = [&](const std::vector<std::string>& arguments) -> std::optional<std::string> {
+        const auto context = ToolEnvironment::context(launch, home, workArea, places.variables);
+        if (!context) {
+            logError(kLog, "flatpak could not be run: " + context.error());
+            return std::nullopt;
+        }
+        const CommandRun result = runner->execute(launch.executable, arguments, *context, timeout);
+        std::error_code ignored;
+        if (context->currentDirectory)
+            std::filesystem::remove_all(*context->currentDirectory, ignored);
+        if (result.kind() != CommandRun::Kind::finished || !result.output()) {
+            logError(kLog, "flatpak did not finish");
+            return std::nullopt;
+        }
+        const CommandOutput& output = *result.output();
+        if (output.exitStatus != 0 || output.truncated) {
+            logError(kLog, "flatpak failed: " + withoutURLCredentials(output.standardError));
+            return std::nullopt;
+        }
+        return output.standardOutput;
+    };
+    const auto installations = run({"--installations"});
+    if (!installations)
+        return std::nullopt;
+    const auto listed = run({"list", "--app", "--columns=application,arch,branch,installation"});
+    if (!listed)
+        return std::nullopt;
+    auto rows = FlatpakFacts::parseList(*listed);
+    if (!rows) {
+        logError(kLog, "flatpak's list could not be read");
+        return std::nullopt;
+    }
+    return AppCatalog::FlatpakAnswer{std::move(*rows), FlatpakFacts::parseInstallations(*installations)};
+}
+
+std::optional<FlatpakReader> FlatpakReader::standard(std::shared_ptr<CommandRunning> runner) {
+    const std::string home = FileSystemEnvironment::homeFolderOrRoot();
+    const auto& area = ToolWorkArea::shared(home);
+    if (!area)
+        return std::nullopt;
+    return FlatpakReader{std::move(runner), ToolLocator{home}, home, *area, FlatpakPlaces::fromEnvironment()};
+}
+
+AppCatalog defaultAppCatalog(std::optional<FlatpakReader> reader) {
+    AppCatalog catalog;
+    catalog.places = AppCatalog::Places::fromEnvironment();
+    if (reader)
+        catalog.flatpak = [reader = std::move(*reader)] { return reader.read(); };
+    const std::string dataHome = catalog.places.dataHome;
+    catalog.usage = [dataHome]() -> AppUsage {
+        if (dataHome.empty())
+            return {};
+        const auto text = WholeFile::read(AT_FDCWD, (dataHome + "/gnome-shell/application_state").c_str());
+        return text ? AppUsageRecords::parseGnomeApplicationState(*text) : AppUsage{};
+    };
+    return catalog;
+}
+
+} // namespace kelvarin

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Integrations/CommandRunning.h"
+#include "Integrations/ToolEnvironment.h"
+#include "Integrations/ToolLocator.h"
+#include "Rules/AppCatalog.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kelvarin {
+
+// Where Flatpak keeps its installations.
+struct FlatpakPlaces {
+    std::string userInstallation;                        // $FLATPAK_USER_DIR, else <data home>/flatpak
+    std::string systemInstallation = "/var/lib/flatpak"; // $FLATPAK_SYSTEM_DIR
+    std::string installationsConfig = "/etc/flatpak/installations.d"; // in $FLATPAK_CONFIG_DIR
+    // The variables the tool must see to find the same installations we look at.
+    std::map<std::string, std::string> variables;
+
+    static FlatpakPlaces fromEnvironment();
+    // Whether any installation folder exists: the user's, the default system one, or an extra one
+    // configured in installations.d. Without one Flatpak is not asked at all: its list would create
+    // a repository in the home folder.
+    bool anyInstallationExists() const;
+    friend bool operator==(const FlatpakPlaces&, const FlatpakPlaces&) = default;
+};
+
+// Asks the flatpak tool which apps are installed. Any failure is no answer, never an empty list:
+// one unreadable installation makes the whole list fail.
+struct FlatpakReader {
+    std::shared_ptr<CommandRunning> runner;
+    ToolLocator locator;
+    std::string home;
+    ToolWorkArea workArea;
+    FlatpakPlaces places;
+    CommandRunning::Duration timeout = std::chrono::seconds(20);
+
+    // The installations other than the user's and the apps of all; none with the reason logged.
+    std::optional<AppCatalog::FlatpakAnswer> read() const;
+    // The reader of this process: its home, the shared work area, its environment's places.
+    static std::optional<FlatpakReader> standard(std::shared_ptr<CommandRunning> runner);
+};
+
+// The default catalog: this process's places, Flatpak through `reader` (none: no Flatpak rows), and
+// GNOME Shell's usage record for last-used dates.
+AppCatalog defaultAppCatalog(std::optional<FlatpakReader> reader);
+
+} // namespace kelvarin

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Rules/AppUsage.h"
+#include "Rules/FlatpakFacts.h"
+#include "Rules/InstalledApp.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvarin {
+
+// The installed applications of this system. The tools that install applications decide what is
+// installed (Flatpak's list, dpkg's database, the AppImage files themselves); desktop entries only
+// describe what those name, and name the programs installed by hand. Reads the disk afresh on every
+// discovery; callable from any thread.
+struct AppCatalog {
+    struct Places {
+        std::string home;
+        std::string dataHome;                     // $XDG_DATA_HOME
+        std::vector<std::string> dataDirectories; // $XDG_DATA_DIRS
+        std::string flatpakUserInstallation;      // $FLATPAK_USER_DIR, else <dataHome>/flatpak
+        std::string dpkgAdmin = "/var/lib/dpkg";
+        std::string snapDesktop = "/var/lib/snapd/desktop";
+        // Where AppImages are kept: ~/Applications, ~/AppImages, ~/.local/bin.
+        std::vector<std::string> appImageFolders;
+        // Folders a program name without "/" is looked for in, in order.
+        std::vector<std::string> searchPath;
+        // Where programs installed by hand live besides the home folder: /opt and /usr/local.
+        std::vector<std::string> handInstalledFolders;
+
+        // This process's places from its environment.
+        static Places fromEnvironment();
+        friend bool operator==(const Places&, const Places&) = default;
+    };
+
+    // What Flatpak answered: its apps and the installations other than the user's.
+    struct FlatpakAnswer {
+        std::vector<FlatpakRow> rows;
+        std::vector<std::string> systemInstallations;
+    };
+
+    Places places;
+    // None when Flatpak is missing, failed or has no installation: then no Flatpak app is listed,
+    // never "none installed".
+    std::function<std::optional<FlatpakAnswer>()> flatpak;
+    // When the desktop last saw each application; empty when nothing records it.
+    std::function<AppUsage()> usage;
+
+    // Every application, each path once, in name order.
+    std::vector<InstalledApp> discover() const;
+    // One AppImage file brought in by hand; none when the file is no AppImage.
+    std::optional<InstalledApp> readApp(const std::string& path, InstalledApp::Source source) const;
+
+    // Whether the file (links followed) is an ELF file carrying the AppImage type 1 or 2 mark.
+    static bool isAppImage(const std::string& path);
+    // An AppImage's desktop-integration ID: the MD5 of its file URI, lowercase hexadecimal.
+    static std::string integrationID(std::string_view path);
+    // The application order: name order, stable.
+    static void sortByName(std::vector<InstalledApp>& apps);
+};
+
+} // namespace kelvarin

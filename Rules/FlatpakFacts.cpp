@@ -1,0 +1,115 @@
+#include "Rules/FlatpakFacts.h"
+
+#include "Rules/XmlScan.h"
+
+namespace kelvarin {
+
+std::string FlatpakRow::ref() const {
+    return "app/" + id + "/" + arch + "/" + branch;
+}
+
+namespace FlatpakFacts {
+
+namespace {
+
+std::vector<std::string_view> splitTabs(std::string_view line) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::size_t tab = line.find('\t');
+        parts.push_back(line.substr(0, tab));
+        if (tab == std::string_view::npos)
+            return parts;
+        line.remove_prefix(tab + 1);
+    }
+}
+
+bool isPlainPart(std::string_view part) {
+    for (const char c : part) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '-';
+        if (!ok)
+            return false;
+    }
+    return !part.empty();
+}
+
+} // namespace
+
+std::optional<std::vector<FlatpakRow>> parseList(std::string_view output) {
+    std::vector<FlatpakRow> rows;
+    while (!output.empty()) {
+        const std::size_t end = output.find('\n');
+        std::string_view line = output.substr(0, end);
+        output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+        const auto parts = splitTabs(line);
+        if (parts.size() != 4 || !isApplicationID(parts[0]) || !isPlainPart(parts[1]) || parts[2].empty() ||
+            parts[2].find('/') != std::string_view::npos || parts[3].empty())
+            return std::nullopt;
+        rows.push_back(
+            {std::string(parts[0]), std::string(parts[1]), std::string(parts[2]), std::string(parts[3])});
+    }
+    return rows;
+}
+
+std::vector<std::string> parseInstallations(std::string_view output) {
+    std::vector<std::string> paths;
+    while (!output.empty()) {
+        const std::size_t end = output.find('\n');
+        std::string_view line = output.substr(0, end);
+        output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.remove_suffix(1);
+        if (line.starts_with('/') && line.find('\0') == std::string_view::npos)
+            paths.emplace_back(line);
+    }
+    return paths;
+}
+
+Metainfo parseMetainfo(std::string_view xml) {
+    Metainfo info;
+    bool inDeveloper = false;
+    XmlScan::forEachElement(xml, [&](const XmlScan::Element& element) {
+        // Translated names carry xml:lang; the untranslated one is the name.
+        const bool translated = element.attributes.contains("xml:lang");
+        if (element.name == "release" && !info.version) {
+            if (const auto found = element.attributes.find("version");
+                found != element.attributes.end() && !found->second.empty())
+                info.version = found->second;
+        } else if (element.name == "developer") {
+            inDeveloper = !element.selfClosing;
+        } else if (element.name == "name" && inDeveloper && !translated && !info.developer) {
+            if (auto text = XmlScan::textOf(xml, element); !text.empty())
+                info.developer = std::move(text);
+            inDeveloper = false;
+        } else if (element.name == "developer_name" && !translated && !info.developer) {
+            if (auto text = XmlScan::textOf(xml, element); !text.empty())
+                info.developer = std::move(text);
+        }
+        return true;
+    });
+    return info;
+}
+
+bool isApplicationID(std::string_view id) {
+    if (id.empty() || id.size() > 255)
+        return false;
+    std::size_t parts = 0;
+    while (true) {
+        const std::size_t dot = id.find('.');
+        const std::string_view part = id.substr(0, dot);
+        if (!isPlainPart(part) || (part.front() >= '0' && part.front() <= '9'))
+            return false;
+        ++parts;
+        if (dot == std::string_view::npos)
+            return parts >= 3 && part.find('-') == std::string_view::npos;
+        id.remove_prefix(dot + 1);
+    }
+}
+
+} // namespace FlatpakFacts
+
+} // namespace kelvarin

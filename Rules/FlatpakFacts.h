@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvarin {
+
+// One row of `flatpak list --app --columns=application,arch,branch,installation`.
+struct FlatpakRow {
+    std::string id;
+    std::string arch;
+    std::string branch;
+    // "user", "system", or "system (<name>)" for an installation named in installations.d.
+    std::string installation;
+
+    bool isUser() const { return installation == "user"; }
+    // "app/<id>/<arch>/<branch>".
+    std::string ref() const;
+    friend bool operator==(const FlatpakRow&, const FlatpakRow&) = default;
+};
+
+// What Flatpak's own files and output say. Pure functions over bytes.
+namespace FlatpakFacts {
+
+// The rows of a list; none when a line does not have the four columns, so a changed output format
+// reads as no answer rather than as no apps.
+std::optional<std::vector<FlatpakRow>> parseList(std::string_view output);
+// The absolute folder paths `flatpak --installations` prints, one a line.
+std::vector<std::string> parseInstallations(std::string_view output);
+
+// An app's AppStream metadata: the newest release's version and the developer's name.
+struct Metainfo {
+    std::optional<std::string> version;
+    std::optional<std::string> developer;
+    friend bool operator==(const Metainfo&, const Metainfo&) = default;
+};
+Metainfo parseMetainfo(std::string_view xml);
+
+// Whether an application ID has Flatpak's shape: at least three dot-separated parts of letters,
+// digits, "_" and "-" (the last part without "-"), none starting with a digit, at most 255 bytes.
+bool isApplicationID(std::string_view id);
+
+} // namespace FlatpakFacts
+
+} // namespace kelvarin

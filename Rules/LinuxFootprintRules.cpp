@@ -1,0 +1,92 @@
+#include "Rules/LinuxFootprintRules.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kelvarin {
+
+namespace {
+
+using K = AppSourceKind;
+
+const std::vector<AppSourceKind> allKinds{K::flatpakUser, K::flatpakSystem, K::snap,  K::appImage,
+                                          K::package,     K::basePackage,   K::manual};
+const std::vector<AppSourceKind> flatpakKinds{K::flatpakUser, K::flatpakSystem};
+const std::vector<AppSourceKind> namedProgramKinds{K::package, K::basePackage, K::manual, K::appImage};
+
+FootprintRule row(const char* id, FootprintGroup group, std::string path, FootprintMatch match, Risk risk,
+                  bool regenerable, const char* evidence, std::vector<AppSourceKind> kinds,
+                  int minimumIDParts = 0) {
+    FootprintRule rule(id, group, std::move(path), match, risk, regenerable, evidence);
+    rule.kinds = std::move(kinds);
+    rule.minimumIDParts = minimumIDParts;
+    return rule;
+}
+
+} // namespace
+
+std::vector<FootprintRule> linuxFootprintRules(const XdgBases& bases) {
+    const auto config = [&](std::string_view rest) { return bases.text(PlaceBase::config, rest); };
+    const auto data = [&](std::string_view rest) { return bases.text(PlaceBase::data, rest); };
+    const auto cache = [&](std::string_view rest) { return bases.text(PlaceBase::cache, rest); };
+    const auto state = [&](std::string_view rest) { return bases.text(PlaceBase::state, rest); };
+    std::vector<AppSourceKind> notAppImage = allKinds;
+    std::erase(notAppImage, K::appImage);
+    using G = FootprintGroup;
+    using M = FootprintMatch;
+    // clang-format off
+    return {
+        row("footprint.linux.bundle", G::bundle, "{bundlePath}", M::bundlePath, Risk::protected_, false,
+            "The app itself. Its installer removes it.", notAppImage),
+        row("footprint.linux.appimage", G::bundle, "{bundlePath}", M::bundlePath, Risk::low, false,
+            "The app itself, one file. It moves to the Trash and can be put back from Recovery.", {K::appImage}),
+        row("footprint.linux.flatpak-data", G::containers, "~/.var/app/{flatpakID}", M::flatpakID, Risk::review, false,
+            "A Flatpak app keeps its data in a folder named after its ID.", flatpakKinds),
+        row("footprint.linux.snap-data", G::containers, "~/snap/{snapName}", M::snapName, Risk::review, false,
+            "A snap keeps its data in a folder named after the snap.", {K::snap}),
+        row("footprint.linux.snap-system-data", G::containers, "/var/snap/{snapName}", M::snapName, Risk::protected_, false,
+            "Data the snap keeps for all users. Shown only: snapd removes it with the snap.", {K::snap}),
+        row("footprint.linux.config-id", G::preferences, config("{desktopID}"), M::desktopID, Risk::review, false,
+            "Settings named after the app's ID.", allKinds, 3),
+        row("footprint.linux.data-id", G::applicationSupport, data("{desktopID}"), M::desktopID, Risk::review, false,
+            "Data named after the app's ID.", allKinds, 3),
+        row("footprint.linux.cache-id", G::caches, cache("{desktopID}"), M::desktopID, Risk::low, true,
+            "A cache named after the app's ID.", allKinds, 3),
+        row("footprint.linux.state-id", G::savedState, state("{desktopID}"), M::desktopID, Risk::review, false,
+            "State the app keeps between runs, named after its ID.", allKinds, 3),
+        row("footprint.linux.config-name", G::preferences, config("{execName}"), M::execName, Risk::review, false,
+            "Settings that match the name of the app's program, not its ID.", namedProgramKinds),
+        row("footprint.linux.data-name", G::applicationSupport, data("{execName}"), M::execName, Risk::review, false,
+            "Data that matches the name of the app's program, not its ID.", namedProgramKinds),
+        row("footprint.linux.cache-name", G::caches, cache("{execName}"), M::execName, Risk::low, true,
+            "A cache that matches the name of the app's program, not its ID.", namedProgramKinds),
+        row("footprint.linux.autostart", G::launchAgents, config("autostart/{desktopID}.desktop"), M::desktopID,
+            Risk::protected_, false,
+            "Starts the app when you log in. Shown only: it is handled by hand in this version.", allKinds),
+        row("footprint.linux.appimage-entry", G::other, data("applications/appimagekit_{md5}*"), M::md5, Risk::low, true,
+            "The menu entry made for this AppImage when it was integrated into the desktop.", {K::appImage}),
+        row("footprint.linux.appimage-icons", G::other, data("icons/hicolor/*/apps/appimagekit_{md5}*"), M::md5,
+            Risk::low, true, "An icon made for this AppImage when it was integrated into the desktop.", {K::appImage}),
+        row("footprint.linux.appimage-mime", G::other, data("mime/packages/appimagekit_{md5}*"), M::md5, Risk::low,
+            true, "File types made for this AppImage when it was integrated into the desktop.", {K::appImage}),
+    };
+    // clang-format on
+}
+
+bool isSharedDataName(std::string_view name) {
+    static constexpr std::array<std::string_view, 41> names{
+        // the desktop's own
+        "applications", "icons", "mime", "fonts", "autostart", "systemd", "dconf", "mimeapps.list",
+        "user-dirs.dirs", "user-dirs.locale", "recently-used.xbel", "gvfs-metadata", "fontconfig",
+        "thumbnails", "mesa_shader_cache", "Trash", "keyrings", "gnome-shell", "xdg-desktop-portal",
+        // secrets and keys
+        "gnupg", "ssh", "pki",
+        // where other programs keep many things
+        "flatpak", "containers", "toolbox", "distrobox", "pnpm", "Steam", "evolution", "libreoffice",
+        // browser profiles
+        "mozilla", "google-chrome", "google-chrome-beta", "chromium", "BraveSoftware", "vivaldi",
+        "microsoft-edge", "opera", "epiphany", "falkon", "qutebrowser"};
+    return std::ranges::find(names, name) != names.end();
+}
+
+} // namespace kelvarin

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Rules/FootprintRule.h"
+#include "Rules/LinuxPlaces.h"
+
+#include <string_view>
+#include <vector>
+
+namespace kelvarin {
+
+// The footprint rules of Linux applications, in table order, their folders in the XDG base folders
+// `bases` gives. Each names the kinds of application it applies to. Rule set builders append them
+// to the Mac rules, which apply to no Linux application.
+std::vector<FootprintRule> linuxFootprintRules(const XdgBases& bases);
+
+// Entry names of the XDG base folders that belong to the desktop, to several programs or to no
+// program at all: never an application's data, whatever its name.
+bool isSharedDataName(std::string_view name);
+
+} // namespace kelvarin

@@ -1,0 +1,231 @@
+// The application catalog and the footprints over a fixture system, or the catalog of this machine.
+//   apps-bench [--entries N] [--packages P] [--apps A]   fixture: N desktop entries, P dpkg packages,
+//                                                        A applications' footprints over 2,000 entries
+//   apps-bench --list                                    this machine's applications, one a line
+// The fixture lives in a folder made under the working folder (a shared /tmp may be noexec, and a
+// stub flatpak runs from it) and is removed at the end. One JSON line: discovery_seconds and
+// footprint_seconds (medians of 5 warm runs), apps, items; on a machine with dpkg also
+// dpkg_read_seconds for its own database, and with flatpak flatpak_list_seconds.
+
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "Integrations/FlatpakReader.h"
+#include "Integrations/ProcessCommandRunner.h"
+#include "Rules/AppCatalog.h"
+#include "Rules/AppFootprint.h"
+#include "Rules/DpkgDatabase.h"
+#include "Rules/LinuxPlaces.h"
+#include "StorageEngine/ScanConfiguration.h"
+#include "StorageEngine/Scanner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kelvarin;
+using Clock = std::chrono::steady_clock;
+
+template <typename Body> double medianSeconds(int rounds, Body body) {
+    std::vector<double> seconds;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = Clock::now();
+        body();
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::ranges::sort(seconds);
+    return seconds[seconds.size() / 2];
+}
+
+void write(const std::filesystem::path& path, const std::string& text, bool executable = false) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+    if (executable)
+        std::filesystem::permissions(path, std::filesystem::perms(0755));
+}
+
+std::string appImage() {
+    std::string bytes = "\x7F"
+                        "ELF";
+    bytes.append(4, '\x02');
+    bytes += "AI";
+    bytes.push_back('\x02');
+    bytes.append(4096, '\0');
+    return bytes;
+}
+
+int list() {
+    auto catalog = defaultAppCatalog(FlatpakReader::standard(std::make_shared<ProcessCommandRunner>()));
+    for (const InstalledApp& app : catalog.discover()) {
+        std::cout << name(app.kind) << '\t' << name(app.source) << '\t' << app.name << '\t' << app.path;
+        if (app.version)
+            std::cout << '\t' << *app.version;
+        std::cout << '\n';
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int entries = 2000;
+    int packages = 3000;
+    int apps = 300;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--list")
+            return list();
+        if (i + 1 >= argc) {
+            std::cerr << "usage: apps-bench [--entries N] [--packages P] [--apps A] | --list\n";
+            return 2;
+        }
+        const int value = std::stoi(argv[++i]);
+        if (option == "--entries")
+            entries = value;
+        else if (option == "--packages")
+            packages = value;
+        else if (option == "--apps")
+            apps = value;
+    }
+
+    std::string pattern = (std::filesystem::current_path() / "apps-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path root = pattern;
+    const std::string home = (root / "home").string();
+
+    // Desktop entries: half owned by packages, a tenth hand-installed, the rest strays.
+    AppCatalog::Places places;
+    places.home = home;
+    places.dataHome = home + "/.local/share";
+    places.dataDirectories = {(root / "usr/share").string()};
+    places.flatpakUserInstallation = places.dataHome + "/flatpak";
+    places.dpkgAdmin = (root / "var/lib/dpkg").string();
+    places.snapDesktop = (root / "var/lib/snapd/desktop").string();
+    places.appImageFolders = {home + "/Applications"};
+    places.searchPath = {(root / "usr/bin").string()};
+    places.handInstalledFolders = {(root / "opt").string()};
+    std::string status;
+    for (int p = 0; p < packages; ++p) {
+        const std::string package = "pkg" + std::to_string(p);
+        status += "Package: " + package +
+                  "\nStatus: install ok installed\nPriority: " + (p % 7 == 0 ? "required" : "optional") +
+                  "\nInstalled-Size: " + std::to_string(100 + p) + "\nVersion: 1." + std::to_string(p) +
+                  "\n\n";
+        std::string files;
+        for (int f = 0; f < 30; ++f)
+            files += (root / "usr/share" / package / ("file" + std::to_string(f))).string() + "\n";
+        if (p < entries / 2)
+            files += (root / "usr/share/applications" / (package + ".desktop")).string() + "\n" +
+                     (root / "usr/bin" / package).string() + "\n";
+        write(root / "var/lib/dpkg/info" / (package + ".list"), files);
+    }
+    write(root / "var/lib/dpkg/status", status);
+    for (int e = 0; e < entries; ++e) {
+        const bool owned = e < entries / 2 && e < packages;
+        const std::string id = owned ? "pkg" + std::to_string(e) : "app" + std::to_string(e);
+        const std::string program =
+            e % 10 == 0 && !owned ? (root / "opt" / id / id).string() : (root / "usr/bin" / id).string();
+        write(program, "#!/bin/sh\n", true);
+        write(root / "usr/share/applications" / (id + ".desktop"),
+              "[Desktop Entry]\nType=Application\nName=App " + std::to_string(e) + "\nExec=" + program +
+                  " %U\n");
+    }
+    for (int a = 0; a < 20; ++a)
+        write(home + "/Applications/Tool" + std::to_string(a) + ".AppImage", appImage());
+
+    // A stub flatpak over a user installation.
+    std::filesystem::create_directories(places.flatpakUserInstallation);
+    std::string rows;
+    for (int f = 0; f < 50; ++f)
+        rows += "org.example.App" + std::to_string(f) + "\tx86_64\tstable\tuser\n";
+    write(root / "flatpak-list", rows);
+    write(root / "usr/bin/flatpak",
+          "#!/bin/sh\ncase \"$1\" in\n--installations) ;;\nlist) cat " + (root / "flatpak-list").string() +
+              ";;\nesac\n",
+          true);
+    const auto area = ToolWorkArea::open(root / "work");
+    FlatpakPlaces flatpakPlaces;
+    flatpakPlaces.userInstallation = places.flatpakUserInstallation;
+    flatpakPlaces.systemInstallation = (root / "var/lib/flatpak").string();
+    flatpakPlaces.installationsConfig = (root / "etc/flatpak/installations.d").string();
+    const FlatpakReader reader{std::make_shared<ProcessCommandRunner>(),
+                               ToolLocator{.home = home, .root = root.string()}, home, *area, flatpakPlaces};
+    AppCatalog catalog;
+    catalog.places = places;
+    catalog.flatpak = [&] { return reader.read(); };
+
+    std::vector<InstalledApp> found;
+    const double discovery = medianSeconds(5, [&] { found = catalog.discover(); });
+    // The stub's two runs alone: process start-up, which a loaded machine stretches most.
+    const double stub = medianSeconds(5, [&] { (void)reader.read(); });
+
+    // Footprints: A applications over rule folders holding 2,000 entries, a fifth of them theirs.
+    const std::vector<std::string> folders = {".config", ".local/share", ".cache", ".local/state",
+                                              ".var/app"};
+    for (int e = 0; e < 2000; ++e) {
+        const std::string folder = folders[static_cast<std::size_t>(e) % folders.size()];
+        const std::string name =
+            e % 5 == 0 ? "org.example.App" + std::to_string(e % apps) : "other" + std::to_string(e);
+        write(std::filesystem::path(home) / folder / name / "data", std::string(512, 'x'));
+    }
+    std::vector<InstalledApp> footprintApps;
+    for (int a = 0; a < apps; ++a) {
+        InstalledApp app;
+        app.kind = a % 3 == 0 ? AppSourceKind::package : AppSourceKind::flatpakUser;
+        app.path =
+            places.flatpakUserInstallation + "/app/org.example.App" + std::to_string(a) + "/x86_64/stable";
+        app.bundleID = "org.example.App" + std::to_string(a);
+        app.desktopID = app.bundleID;
+        app.execName = "app" + std::to_string(a);
+        footprintApps.push_back(std::move(app));
+    }
+    const auto scan = Scanner().scan(ScanConfiguration(home, 1'000'000, 2));
+    const auto rules = RuleSet::builtIn(home, std::nullopt).withLinuxPlaces(XdgBases{});
+    std::size_t items = 0;
+    const double footprint = medianSeconds(5, [&] {
+        const auto built = AppFootprint::build(footprintApps, scan.tree, rules, {});
+        items = 0;
+        for (const auto& [path, print] : built)
+            items += print.items.size();
+    });
+
+    nlohmann::json line{{"entries", entries},
+                        {"packages", packages},
+                        {"apps", found.size()},
+                        {"discovery_seconds", discovery},
+                        {"flatpak_stub_seconds", stub},
+                        {"footprint_apps", apps},
+                        {"footprint_seconds", footprint},
+                        {"items", items}};
+    // This machine's own package database, read for its own desktop entries.
+    struct stat info {};
+    if (::stat("/var/lib/dpkg/status", &info) == 0) {
+        std::unordered_set<std::string> wanted;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it("/usr/share/applications", error), end;
+             !error && it != end; it.increment(error))
+            wanted.insert(it->path().string());
+        line["dpkg_read_seconds"] =
+            medianSeconds(5, [&] { (void)DpkgDatabase::read("/var/lib/dpkg", wanted); });
+        line["dpkg_packages"] = DpkgDatabase::read("/var/lib/dpkg", {})->packages().size();
+    }
+    if (auto real = FlatpakReader::standard(std::make_shared<ProcessCommandRunner>());
+        real && real->places.anyInstallationExists())
+        line["flatpak_list_seconds"] = medianSeconds(5, [&] { (void)real->read(); });
+    std::cout << line.dump() << std::endl;
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return 0;
+}

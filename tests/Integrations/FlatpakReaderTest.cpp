@@ -1,0 +1,99 @@
+#include "Integrations/FlatpakReader.h"
+
+#include "Integrations/ProcessCommandRunner.h"
+#include "tests/Integrations/FakeTool.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace kelvarin {
+namespace {
+
+// A stub flatpak under <root>/usr/bin that logs every call and its XDG_DATA_HOME, answering
+// --installations and list from files the test writes.
+class FlatpakReaderTest : public ::testing::Test {
+protected:
+    FlatpakReaderTest() : area(*ToolWorkArea::open(tree.path("work"))) {
+        places.userInstallation = at("home/.local/share/flatpak");
+        places.systemInstallation = at("var/lib/flatpak");
+        places.installationsConfig = at("etc/flatpak/installations.d");
+        places.variables = {{"XDG_DATA_HOME", at("home/.local/share")}};
+    }
+
+    std::string at(const std::string& relative) const { return tree.path(relative).string(); }
+
+    void stub(int listStatus = 0) {
+        test::fakeTool(tree, "usr/bin/flatpak",
+                       "echo \"$* XDG_DATA_HOME=$XDG_DATA_HOME\" >> " + at("calls") +
+                           "\ncase \"$1\" in\n"
+                           "--installations) cat " +
+                           at("installations") +
+                           ";;\n"
+                           "list) cat " +
+                           at("list") + "; exit " + std::to_string(listStatus) +
+                           ";;\n"
+                           "esac");
+        tree.text("installations", at("var/lib/flatpak") + "\n");
+        tree.text("list", "org.gnome.TextEditor\tx86_64\tstable\tuser\norg.x.Y\tx86_64\tstable\tsystem\n");
+    }
+
+    std::optional<AppCatalog::FlatpakAnswer> read() const {
+        const FlatpakReader reader{std::make_shared<ProcessCommandRunner>(),
+                                   ToolLocator{.home = at("home"), .root = tree.root().string()}, at("home"),
+                                   area, places};
+        return reader.read();
+    }
+
+    std::string calls() const {
+        std::ifstream file(at("calls"));
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    test::TempTree tree{test::toolFolder()};
+    ToolWorkArea area;
+    FlatpakPlaces places;
+};
+
+TEST_F(FlatpakReaderTest, ListsAppsWithOurDataHome) {
+    stub();
+    tree.folder("home/.local/share/flatpak");
+    const auto answer = read();
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->rows.size(), 2u);
+    EXPECT_TRUE(answer->rows[0].isUser());
+    EXPECT_EQ(answer->systemInstallations, std::vector<std::string>{at("var/lib/flatpak")});
+    EXPECT_EQ(calls(), "--installations XDG_DATA_HOME=" + at("home/.local/share") +
+                           "\nlist --app --columns=application,arch,branch,installation XDG_DATA_HOME=" +
+                           at("home/.local/share") + "\n");
+}
+
+TEST_F(FlatpakReaderTest, AFailingListIsNoAnswer) {
+    stub(1);
+    tree.folder("var/lib/flatpak");
+    EXPECT_FALSE(read());
+    stub(0);
+    tree.text("list", "not\ta\tlist\n");
+    EXPECT_FALSE(read());
+}
+
+TEST_F(FlatpakReaderTest, WithoutAnInstallationFlatpakIsNeverRun) {
+    stub();
+    EXPECT_FALSE(read());
+    EXPECT_EQ(calls(), "");
+    // An extra installation configured counts as one.
+    tree.text("etc/flatpak/installations.d/extra.conf", "[Installation \"extra\"]\nPath=/mnt/extra\n");
+    EXPECT_TRUE(read());
+}
+
+TEST_F(FlatpakReaderTest, WithoutTheToolThereIsNoAnswer) {
+    tree.folder("home/.local/share/flatpak");
+    EXPECT_FALSE(read());
+}
+
+} // namespace
+} // namespace kelvarin

@@ -1,0 +1,274 @@
+#include "Rules/AppCatalog.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "Rules/UnicodeText.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+namespace kelvarin {
+namespace {
+
+using test::TempTree;
+
+std::string appImageBytes(char type) {
+    std::string bytes = "\x7F"
+                        "ELF";
+    bytes.append(4, '\x02');
+    bytes += "AI";
+    bytes.push_back(type);
+    bytes.append(64, '\0');
+    return bytes;
+}
+
+std::string entry(std::string_view name, std::string_view exec, std::string_view extra = {}) {
+    return "[Desktop Entry]\nType=Application\nName=" + std::string(name) + "\nExec=" + std::string(exec) +
+           "\n" + std::string(extra);
+}
+
+// A system in a temporary folder: XDG folders, a dpkg admin folder, a Flatpak system installation,
+// AppImages, and the catalog's places pointed at them.
+class CatalogFixture {
+public:
+    CatalogFixture() {
+        root = FileSystemEnvironment::realPath(tree.root().string()).value();
+        places.home = root + "/home";
+        places.dataHome = places.home + "/.local/share";
+        places.dataDirectories = {root + "/usr/local/share", root + "/usr/share"};
+        places.flatpakUserInstallation = places.dataHome + "/flatpak";
+        places.dpkgAdmin = root + "/var/lib/dpkg";
+        places.snapDesktop = root + "/var/lib/snapd/desktop";
+        places.appImageFolders = {places.home + "/Applications", places.home + "/AppImages"};
+        places.searchPath = {root + "/usr/bin"};
+        places.handInstalledFolders = {root + "/opt"};
+    }
+
+    void program(std::string_view relative, std::string_view bytes = "#!/bin/sh\n") {
+        const auto path = tree.text(relative, bytes);
+        std::filesystem::permissions(path, std::filesystem::perms(0755));
+    }
+
+    AppCatalog catalog() const {
+        AppCatalog made;
+        made.places = places;
+        made.flatpak = [this] { return flatpak; };
+        made.usage = [this] { return usage; };
+        return made;
+    }
+
+    const InstalledApp* find(const std::vector<InstalledApp>& apps, std::string_view name) const {
+        const auto found = std::ranges::find(apps, name, &InstalledApp::name);
+        return found == apps.end() ? nullptr : &*found;
+    }
+
+    TempTree tree;
+    std::string root;
+    AppCatalog::Places places;
+    std::optional<AppCatalog::FlatpakAnswer> flatpak;
+    AppUsage usage;
+};
+
+TEST(AppCatalog, ReadsDesktopEntryTablesAsTheSpecificationSays) {
+    CatalogFixture f;
+    f.program("home/bin/tool");
+    const std::string tool = f.places.home + "/bin/tool";
+    f.tree.text("home/.local/share/applications/sub/foo.desktop", entry("Foo", tool));
+    f.tree.text("usr/local/share/applications/dup.desktop", entry("Local Dup", tool));
+    f.tree.text("usr/share/applications/dup.desktop", entry("System Dup", tool));
+    f.tree.text("home/.local/share/applications/hidden.desktop", "[Desktop Entry]\nHidden=true\n");
+    f.tree.text("usr/share/applications/hidden.desktop", entry("Hidden One", tool));
+    f.tree.text("usr/share/applications/tryexec.desktop", entry("Try", tool, "TryExec=/nonexistent/prog\n"));
+    f.tree.text("usr/share/applications/nodisplay.desktop", entry("Not Shown", tool, "NoDisplay=true\n"));
+    f.tree.text("usr/share/applications/link.desktop", "[Desktop Entry]\nType=Link\nName=Link\nURL=x\n");
+    f.tree.text("usr/share/applications/fake.desktop",
+                entry("Fake Flatpak", tool, "X-Flatpak=org.example.Fake\n"));
+    f.tree.text("usr/share/applications/game.desktop", entry("Game", "steam steam://rungameid/570"));
+    f.tree.text("usr/share/applications/web.desktop", entry("Web", tool + " --app-id=abc"));
+    f.tree.text("usr/share/applications/other.desktop", entry("Other", "flatpak run org.other.App"));
+    f.tree.text("var/lib/snapd/desktop/applications/snapapp.desktop", entry("Snap App", "/snap/bin/snapapp"));
+    f.tree.text("var/lib/dpkg/status", "");
+
+    const auto apps = f.catalog().discover();
+    std::vector<std::string> names;
+    for (const auto& app : apps)
+        names.push_back(app.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Fake Flatpak", "Foo", "Local Dup"}));
+
+    const InstalledApp* foo = f.find(apps, "Foo");
+    ASSERT_TRUE(foo);
+    EXPECT_EQ(foo->desktopID, "sub-foo");
+    EXPECT_EQ(foo->kind, AppSourceKind::manual);
+    EXPECT_EQ(foo->source, InstalledApp::Source::user);
+    EXPECT_EQ(foo->path, f.places.dataHome + "/applications/sub/foo.desktop");
+    EXPECT_EQ(foo->execName, "tool");
+    EXPECT_EQ(f.find(apps, "Local Dup")->path, f.root + "/usr/local/share/applications/dup.desktop");
+    // A file may carry any hint: without Flatpak naming the ID it is a program like the others.
+    EXPECT_EQ(f.find(apps, "Fake Flatpak")->kind, AppSourceKind::manual);
+}
+
+TEST(AppCatalog, TellsEachKindByItsAuthority) {
+    CatalogFixture f;
+    f.program("usr/bin/vim");
+    f.program("usr/bin/basetool");
+    f.program("usr/bin/stray");
+    f.program("opt/thing/thing");
+    f.tree.text("usr/share/applications/vim.desktop", entry("Vim", "vim %F"));
+    f.tree.text("usr/share/applications/base.desktop", entry("Base Tool", "basetool"));
+    f.tree.text("usr/share/applications/stray.desktop", entry("Stray", "stray"));
+    f.tree.text("usr/share/applications/thing.desktop", entry("Thing", f.root + "/opt/thing/thing"));
+    f.tree.text("var/lib/dpkg/status",
+                "Package: vim-common\nStatus: install ok installed\nPriority: optional\n"
+                "Installed-Size: 100\nVersion: 2:9.0\n\n"
+                "Package: vim\nStatus: install ok installed\nPriority: optional\n"
+                "Installed-Size: 3000\nVersion: 2:9.0-vim\n\n"
+                "Package: base-files\nStatus: install ok installed\nPriority: required\n"
+                "Installed-Size: 10\nVersion: 12\n");
+    f.tree.text("var/lib/dpkg/info/vim-common.list",
+                "/.\n" + f.root + "/usr/share/applications/vim.desktop\n");
+    f.tree.text("var/lib/dpkg/info/vim:amd64.list", f.root + "/usr/bin/vim\n");
+    f.tree.text("var/lib/dpkg/info/base-files.list", f.root + "/usr/share/applications/base.desktop\n");
+
+    // AppImages: by their mark, never by their name.
+    f.tree.text("home/Applications/Good.AppImage", appImageBytes(2));
+    f.tree.text("home/Applications/Fake.AppImage", "#!/bin/sh\nnot an image\n");
+    f.tree.text("home/AppImages/old-style", appImageBytes(1));
+    f.tree.symlink(f.places.home + "/Applications/Good.AppImage", "home/AppImages/link.AppImage");
+    f.program("opt/Tool.AppImage", appImageBytes(2));
+    f.tree.text("home/.local/share/applications/appimagekit_abc-Tool.desktop",
+                entry("Tool", f.root + "/opt/Tool.AppImage", "X-AppImage-Version=3.1\n"));
+
+    const auto apps = f.catalog().discover();
+    const InstalledApp* vim = f.find(apps, "Vim");
+    ASSERT_TRUE(vim);
+    EXPECT_EQ(vim->kind, AppSourceKind::package);
+    EXPECT_EQ(vim->source, InstalledApp::Source::applications);
+    EXPECT_EQ(vim->version, "2:9.0");
+    EXPECT_EQ(vim->bundleID, "vim");
+    EXPECT_EQ(vim->bundleBytes, (100 + 3000) * 1024);
+    EXPECT_EQ(vim->execName, "vim");
+
+    const InstalledApp* base = f.find(apps, "Base Tool");
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->kind, AppSourceKind::basePackage);
+    EXPECT_EQ(base->source, InstalledApp::Source::system);
+
+    // Under a package authority a program in /usr/bin that no package owns is nobody's app.
+    EXPECT_FALSE(f.find(apps, "Stray"));
+    const InstalledApp* thing = f.find(apps, "Thing");
+    ASSERT_TRUE(thing);
+    EXPECT_EQ(thing->kind, AppSourceKind::manual);
+    EXPECT_EQ(thing->source, InstalledApp::Source::applications);
+
+    const InstalledApp* good = f.find(apps, "Good");
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->kind, AppSourceKind::appImage);
+    EXPECT_EQ(good->source, InstalledApp::Source::user);
+    EXPECT_EQ(good->integrationID, AppCatalog::integrationID(good->path));
+    EXPECT_FALSE(f.find(apps, "Fake"));
+    EXPECT_TRUE(f.find(apps, "old-style"));
+    EXPECT_FALSE(f.find(apps, "link"));
+
+    const InstalledApp* tool = f.find(apps, "Tool");
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->kind, AppSourceKind::appImage);
+    EXPECT_EQ(tool->source, InstalledApp::Source::dropped);
+    EXPECT_EQ(tool->version, "3.1");
+    EXPECT_EQ(tool->path, f.root + "/opt/Tool.AppImage");
+    EXPECT_EQ(tool->desktopID, "appimagekit_abc-Tool");
+}
+
+TEST(AppCatalog, WithoutPackageDatabaseEveryDescribedProgramIsManual) {
+    CatalogFixture f;
+    f.program("usr/bin/stray");
+    f.tree.text("usr/share/applications/stray.desktop", entry("Stray", "stray"));
+    const auto apps = f.catalog().discover();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].kind, AppSourceKind::manual);
+}
+
+TEST(AppCatalog, ListsFlatpakAppsOnlyFromFlatpaksAnswer) {
+    CatalogFixture f;
+    const std::string system = f.root + "/var/lib/flatpak";
+    f.tree.folder("var/lib/flatpak/app/org.x.Sys/x86_64/stable");
+    f.tree.text("var/lib/flatpak/exports/share/applications/org.x.Sys.desktop",
+                entry("Sys App", "/usr/bin/flatpak run org.x.Sys", "Icon=org.x.Sys\nNoDisplay=true\n"));
+    f.tree.text("var/lib/flatpak/exports/share/metainfo/org.x.Sys.metainfo.xml",
+                "<component><developer><name>X Team</name></developer><releases><release version=\"2.0\"/>"
+                "</releases></component>");
+    f.tree.text("var/lib/flatpak/exports/share/applications/org.x.Unlisted.desktop",
+                entry("Unlisted", "/usr/bin/flatpak run org.x.Unlisted"));
+    f.tree.folder("home/.local/share/flatpak/app/org.gnome.TextEditor/x86_64/stable");
+    f.tree.text("home/.local/share/flatpak/exports/share/applications/org.gnome.TextEditor.desktop",
+                entry("Text Editor", "/usr/bin/flatpak run org.gnome.TextEditor"));
+    f.places.dataDirectories.push_back(system + "/exports/share");
+    f.usage = {{"org.gnome.TextEditor.desktop", std::chrono::sys_seconds(std::chrono::seconds(1700000000))}};
+
+    f.flatpak = AppCatalog::FlatpakAnswer{{{"org.gnome.TextEditor", "x86_64", "stable", "user"},
+                                           {"org.x.Sys", "x86_64", "stable", "system"},
+                                           {"org.gnome.TextEditor", "x86_64", "stable", "system"}},
+                                          {system}};
+    auto apps = f.catalog().discover();
+    ASSERT_EQ(apps.size(), 3u);
+    const InstalledApp* sys = f.find(apps, "Sys App");
+    ASSERT_TRUE(sys);
+    EXPECT_EQ(sys->kind, AppSourceKind::flatpakSystem);
+    EXPECT_EQ(sys->source, InstalledApp::Source::applications);
+    EXPECT_EQ(sys->path, system + "/app/org.x.Sys/x86_64/stable");
+    EXPECT_EQ(sys->ref, "app/org.x.Sys/x86_64/stable");
+    EXPECT_EQ(sys->version, "2.0");
+    EXPECT_EQ(sys->signature.developer, "X Team");
+    EXPECT_EQ(sys->icon, "org.x.Sys");
+    const auto editors = std::ranges::count(apps, std::string("Text Editor"), &InstalledApp::name);
+    EXPECT_EQ(editors, 2);
+    const InstalledApp* user = f.find(apps, "Text Editor");
+    EXPECT_EQ(user->kind, AppSourceKind::flatpakUser);
+    EXPECT_EQ(user->source, InstalledApp::Source::user);
+    EXPECT_EQ(user->path, f.places.flatpakUserInstallation + "/app/org.gnome.TextEditor/x86_64/stable");
+    EXPECT_EQ(user->lastUsed, std::chrono::sys_seconds(std::chrono::seconds(1700000000)));
+    EXPECT_FALSE(f.find(apps, "Unlisted"));
+
+    // No answer: no Flatpak rows, and the exported entries are no hand-installed programs either.
+    f.flatpak.reset();
+    f.usage.clear();
+    apps = f.catalog().discover();
+    EXPECT_TRUE(apps.empty());
+}
+
+TEST(AppCatalog, ReadsOneDroppedAppImage) {
+    CatalogFixture f;
+    const auto image = f.tree.text("elsewhere/My App.AppImage", appImageBytes(2));
+    const auto app = f.catalog().readApp(image.string(), InstalledApp::Source::dropped);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->name, "My App");
+    EXPECT_EQ(app->source, InstalledApp::Source::dropped);
+    EXPECT_FALSE(
+        f.catalog().readApp(f.tree.text("x.AppImage", "text").string(), InstalledApp::Source::dropped));
+}
+
+TEST(AppCatalog, IntegrationIDIsTheMD5OfTheFileURI) {
+    // echo -n 'file:///home/u/My%20App.AppImage' | md5sum
+    EXPECT_EQ(AppCatalog::integrationID("/home/u/My App.AppImage"), "74ed2aa4876cd9ac7df8006ade4e0998");
+}
+
+TEST(AppCatalog, SortsNamesAsPeopleRead) {
+    std::vector<InstalledApp> apps(5);
+    const char* names[] = {"Gamma 10", "Beta", "alpha", "Gamma 9", "beta"};
+    for (std::size_t i = 0; i < apps.size(); ++i) {
+        apps[i].name = names[i];
+        apps[i].path = std::to_string(i);
+    }
+    AppCatalog::sortByName(apps);
+    std::vector<std::string> order;
+    for (const auto& app : apps)
+        order.push_back(app.name + "@" + app.path);
+    EXPECT_EQ(order, (std::vector<std::string>{"alpha@2", "Beta@1", "beta@4", "Gamma 9@3", "Gamma 10@0"}));
+    EXPECT_LT(UnicodeText::compareNames("file2", "file10"), 0);
+    EXPECT_LT(UnicodeText::nameKey("file2"), UnicodeText::nameKey("File10"));
+    EXPECT_EQ(UnicodeText::nameKey("beta"), UnicodeText::nameKey("Beta"));
+}
+
+} // namespace
+} // namespace kelvarin

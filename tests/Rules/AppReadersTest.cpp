@@ -1,0 +1,208 @@
+#include "Rules/AppUsage.h"
+#include "Rules/DesktopEntry.h"
+#include "Rules/DpkgDatabase.h"
+#include "Rules/FlatpakFacts.h"
+#include "Rules/XmlScan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+namespace {
+
+TEST(DesktopEntry, ReadsTheDesktopEntryGroupOnly) {
+    const auto entry = DesktopEntry::parse("# comment\n"
+                                           "[Desktop Entry]\n"
+                                           "Type=Application\n"
+                                           "Name=Text Editor\n"
+                                           "Name[de]=Texteditor\n"
+                                           "Exec=/usr/bin/gnome-text-editor %U\n"
+                                           "Icon=org.gnome.TextEditor\n"
+                                           "NoDisplay=true\n"
+                                           "X-Flatpak=org.gnome.TextEditor\n"
+                                           "X-AppImage-Version=1.2\\s3\n"
+                                           "[Desktop Action new-window]\n"
+                                           "Name=Other\n"
+                                           "Exec=other\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->type, "Application");
+    EXPECT_EQ(entry->name, "Text Editor");
+    EXPECT_EQ(entry->exec, "/usr/bin/gnome-text-editor %U");
+    EXPECT_EQ(entry->icon, "org.gnome.TextEditor");
+    EXPECT_TRUE(entry->noDisplay);
+    EXPECT_FALSE(entry->hidden);
+    EXPECT_EQ(entry->flatpakID, "org.gnome.TextEditor");
+    EXPECT_EQ(entry->appImageVersion, "1.2 3");
+    EXPECT_EQ(entry->programName(), "gnome-text-editor");
+
+    EXPECT_FALSE(DesktopEntry::parse("[Other]\nName=x\n"));
+    EXPECT_FALSE(DesktopEntry::parse(""));
+    EXPECT_TRUE(DesktopEntry::parse("[Desktop Entry]\nHidden=true\n")->hidden);
+}
+
+TEST(DesktopEntry, SplitsExecByItsQuotingRules) {
+    struct Case {
+        const char* exec;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"vim %F", {"vim"}},
+        {"\"/opt/My App/run\" --flag %u", {"/opt/My App/run", "--flag"}},
+        {"sh -c \"echo \\\"hi\\\" \\$HOME\"", {"sh", "-c", "echo \"hi\" $HOME"}},
+        {"tool 100%% %i", {"tool", "100%"}},
+        {"", {}},
+        {"\"\"", {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exec);
+        EXPECT_EQ(desktopExecArguments(c.exec), c.arguments);
+    }
+}
+
+TEST(DesktopEntry, TellsLaunchersAndInterpreters) {
+    struct Case {
+        const char* exec;
+        const char* ownID;
+        bool launcher;
+        bool interpreter;
+    };
+    const Case cases[] = {
+        {"/usr/bin/flatpak run --branch=stable org.a.B @@u %U @@", "org.a.B", false, true},
+        {"/usr/bin/flatpak run org.other.App", "org.a.B", true, true},
+        {"steam steam://rungameid/570", "game", true, true},
+        {"xdg-open https://example.org", "link", true, true},
+        {"gtk-launch org.a.B", "x", true, true},
+        {"wine64 C:\\\\game.exe", "x", true, true},
+        {"/opt/google/chrome/google-chrome --profile-directory=Default --app-id=abc", "chrome-abc-Default",
+         true, true},
+        {"env FOO=1 /usr/bin/app", "app", false, true},
+        {"python3 /usr/share/x/main.py", "x", false, true},
+        {"electron25 /usr/lib/app", "app", false, true},
+        {"/usr/bin/vim %F", "vim", false, false},
+        {"firefox-esr %u", "firefox-esr", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exec);
+        DesktopEntry entry;
+        entry.exec = c.exec;
+        EXPECT_EQ(entry.isLauncher(c.ownID), c.launcher);
+        EXPECT_EQ(entry.startsThroughInterpreter(), c.interpreter);
+    }
+}
+
+TEST(DpkgDatabase, KeepsInstalledPackagesWithTheirFacts) {
+    const auto packages = DpkgDatabase::parseStatus("Package: vim-common\n"
+                                                    "Status: install ok installed\n"
+                                                    "Priority: important\n"
+                                                    "Installed-Size: 382\n"
+                                                    "Version: 2:9.0.1378-2\n"
+                                                    "Description: Vi IMproved\n"
+                                                    " long text\n"
+                                                    "\n"
+                                                    "Package: gone\n"
+                                                    "Status: deinstall ok config-files\n"
+                                                    "\n"
+                                                    "Package: bash\n"
+                                                    "Essential: yes\n"
+                                                    "Status: install ok installed\n"
+                                                    "Priority: optional\n"
+                                                    "Installed-Size: nonsense\n"
+                                                    "\n"
+                                                    "Package: gimp\n"
+                                                    "Status: install ok installed\n"
+                                                    "Priority: optional\n"
+                                                    "Installed-Size: 20000");
+    ASSERT_EQ(packages.size(), 3u);
+    EXPECT_FALSE(packages.contains("gone"));
+    EXPECT_EQ(packages.at("vim-common").version, "2:9.0.1378-2");
+    EXPECT_EQ(packages.at("vim-common").installedKiB, 382);
+    EXPECT_TRUE(packages.at("vim-common").isBase());
+    EXPECT_TRUE(packages.at("bash").isBase());
+    EXPECT_FALSE(packages.at("bash").installedKiB);
+    EXPECT_FALSE(packages.at("gimp").isBase());
+    EXPECT_EQ(packages.at("gimp").installedKiB, 20000);
+}
+
+TEST(DpkgDatabase, ReadsListsAndDiversions) {
+    EXPECT_EQ(DpkgDatabase::parseList("/.\n/usr\n/usr/bin/vim\r\n\nrelative\n"),
+              (std::vector<std::string_view>{"/.", "/usr", "/usr/bin/vim"}));
+    EXPECT_EQ(DpkgDatabase::parseDiversions("/usr/bin/a\n/usr/bin/a.real\npkg\n/etc/b\n/etc/b.orig\n:\n/x\n"),
+              (std::vector<DpkgDiversion>{{"/usr/bin/a", "/usr/bin/a.real", "pkg"},
+                                          {"/etc/b", "/etc/b.orig", ""}}));
+}
+
+TEST(FlatpakFacts, ReadsTheListOrNothing) {
+    const auto rows = FlatpakFacts::parseList("org.gnome.TextEditor\tx86_64\tstable\tsystem\n"
+                                              "io.github.user.App\tx86_64\tbeta\tuser\n"
+                                              "org.x.Y\taarch64\tmaster\tsystem (extra)\n");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 3u);
+    EXPECT_EQ((*rows)[1].ref(), "app/io.github.user.App/x86_64/beta");
+    EXPECT_TRUE((*rows)[1].isUser());
+    EXPECT_EQ((*rows)[2].installation, "system (extra)");
+    EXPECT_EQ(FlatpakFacts::parseList(""), std::vector<FlatpakRow>{});
+    EXPECT_FALSE(FlatpakFacts::parseList("Application ID\tArch\n"));
+    EXPECT_FALSE(FlatpakFacts::parseList("org.x.Y\tx86_64\ta/b\tuser\n"));
+    EXPECT_FALSE(FlatpakFacts::parseList("../evil\tx86_64\tstable\tuser\n"));
+
+    EXPECT_EQ(FlatpakFacts::parseInstallations("/var/lib/flatpak\nrelative\n/mnt/extra \n"),
+              (std::vector<std::string>{"/var/lib/flatpak", "/mnt/extra"}));
+}
+
+TEST(FlatpakFacts, KnowsApplicationIDs) {
+    struct Case {
+        const char* id;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"org.gnome.TextEditor", true}, {"io.github.user.App", true}, {"org.a-b.c_d", true},
+        {"org.example", false},         {"org.example.9app", false},  {"org..x", false},
+        {"org.x.y-z", false},           {"org.x/y.z", false},         {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(FlatpakFacts::isApplicationID(c.id), c.valid);
+    }
+}
+
+TEST(FlatpakFacts, TakesTheNewestReleaseAndTheUntranslatedDeveloper) {
+    const auto info = FlatpakFacts::parseMetainfo(
+        "<?xml version=\"1.0\"?><!-- <release version=\"0\"/> -->\n"
+        "<component type=\"desktop-application\"><id>org.x.Y</id>\n"
+        "<developer id=\"org.x\"><name xml:lang=\"de\">Entwickler</name><name>Fish &amp; "
+        "Chips</name></developer>\n"
+        "<releases><release version=\"46.1\" date=\"2024-04-01\"/><release version=\"45\"/></releases>\n"
+        "</component>");
+    EXPECT_EQ(info.version, "46.1");
+    EXPECT_EQ(info.developer, "Fish & Chips");
+    EXPECT_EQ(FlatpakFacts::parseMetainfo("<component><developer_name>Old Style</developer_name></component>")
+                  .developer,
+              "Old Style");
+    EXPECT_EQ(FlatpakFacts::parseMetainfo("<component><releases><release"), FlatpakFacts::Metainfo{});
+}
+
+TEST(AppUsage, ReadsGnomeShellsLastSeenTimes) {
+    const auto usage = AppUsageRecords::parseGnomeApplicationState(
+        "<?xml version=\"1.0\"?>\n<application-state>\n"
+        "  <context id=\"\">\n"
+        "    <application id=\"org.gnome.TextEditor.desktop\" open-window-count=\"0\" score=\"3\" "
+        "last-seen=\"1700000000\"/>\n"
+        "    <application id=\"vim.desktop\" score=\"1\" last-seen=\"bad\"/>\n"
+        "  </context>\n"
+        "  <context id=\"other\">\n"
+        "    <application id=\"org.gnome.TextEditor.desktop\" last-seen=\"1700000500\"/>\n"
+        "  </context>\n</application-state>\n");
+    ASSERT_EQ(usage.size(), 1u);
+    EXPECT_EQ(usage.at("org.gnome.TextEditor.desktop").time_since_epoch().count(), 1700000500);
+    EXPECT_TRUE(AppUsageRecords::parseGnomeApplicationState("not xml <<<").empty());
+}
+
+TEST(XmlScan, DecodesEntities) {
+    EXPECT_EQ(XmlScan::decodeEntities("a &lt;b&gt; &#233;&#x41; &unknown; &"), "a <b> \xC3\xA9"
+                                                                               "A &unknown; &");
+}
+
+} // namespace
+} // namespace kelvarin
