@@ -1,5 +1,4 @@
 #include "Cleanup/ReviewItemCodec.h"
-#include "FileSystemPrimitives/PathComponents.h"
 
 #include "FileSystemPrimitives/HexDigit.h"
 #include "FileSystemPrimitives/Log.h"
@@ -11,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <span>
 
 namespace kelvarin {
 
@@ -98,9 +98,18 @@ int riskRank(Risk risk) {
 bool fitsPatterns(const CleanupRule& rule, const std::string& path, const RuleSet& rules) {
     if (rule.matchesWholePath(path, rules))
         return true;
-    for (std::string_view folder = parentOf(path); !folder.empty() && folder != "/";
-         folder = parentOf(folder)) {
-        if (rule.matchesWholePath(path, rules.rooted(std::string(folder))))
+    // Rooted at one of the path's own folders, a pattern fits exactly when it fits the rest of the
+    // path, as the folder's names are the path's own. The patterns are resolved once: a copy of the
+    // whole rule set rooted at each folder made a deep saved path take seconds to restore.
+    RuleSet places;
+    places.home = rules.home;
+    places.temporary = rules.temporary;
+    const auto patterns = places.patterns(rule.paths);
+    const auto parts = PathPattern::pathComponents(path);
+    for (std::size_t depth = parts.size() > 0 ? parts.size() - 1 : 0; depth >= 1; --depth) {
+        const auto rest = std::span<const std::string_view>(parts).subspan(depth);
+        if (std::any_of(patterns.begin(), patterns.end(),
+                        [&](const PathPattern& p) { return p.matches(rest); }))
             return true;
     }
     return false;

@@ -18,7 +18,7 @@ bool equalNames(std::string_view nfcName, std::string_view pathComponent) {
 
 // Recursive whole-path match; `descendants` tries every number of skipped components.
 bool matchFrom(const std::vector<PathPattern::Component>& pattern, std::size_t p,
-               const std::vector<std::string_view>& path, std::size_t i) {
+               std::span<const std::string_view> path, std::size_t i) {
     using Kind = PathPattern::Component::Kind;
     while (true) {
         if (p == pattern.size()) {
@@ -26,6 +26,9 @@ bool matchFrom(const std::vector<PathPattern::Component>& pattern, std::size_t p
         }
         const auto& component = pattern[p];
         if (component.kind == Kind::descendants) {
+            // A last "**" takes whatever is left.
+            if (p + 1 == pattern.size())
+                return true;
             for (std::size_t skip = i; skip <= path.size(); ++skip) {
                 if (matchFrom(pattern, p + 1, path, skip)) {
                     return true;
@@ -186,7 +189,11 @@ std::optional<PathPattern> PathPattern::parse(std::string_view pattern, std::str
 }
 
 bool PathPattern::matches(std::string_view path) const {
-    return matchFrom(components, 0, pathComponents(path), 0);
+    return matches(pathComponents(path));
+}
+
+bool PathPattern::matches(std::span<const std::string_view> parts) const {
+    return matchFrom(components, 0, parts, 0);
 }
 
 bool PathPattern::mayContainMatch(std::string_view path) const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,8 @@ struct PathPattern {
 
     // Whole-path match; a "**" reached makes it true at once.
     bool matches(std::string_view path) const;
+    // The same over a path already cut into its components.
+    bool matches(std::span<const std::string_view> components) const;
     // Whether the folder at `path` is a match or lies on the way to places that could match.
     bool mayContainMatch(std::string_view path) const;
     bool isRecursive() const;

@@ -167,6 +167,37 @@ TEST(ReviewItemCodec, SavedRowsAreCheckedLikeTheListThatWroteThem) {
     }
 }
 
+// A rule's patterns may fit a saved path below one of its own folders (a disk mounted under
+// another root). A deep path was once checked against a copy of the whole rule set for each of
+// its folders, which took seconds per row.
+TEST(ReviewItemCodec, PatternsFitBelowAnyFolderOfTheSavedPathHoweverDeep) {
+    CleanupRule wide = cacheRule();
+    wide.paths = {"~/Caches/**"};
+    Catalog rules;
+    rules.cleanup = {wide};
+    const auto catalog = rules.make();
+    std::string deep = "/media/disk";
+    for (int i = 0; i < 2000; ++i)
+        deep += "/d" + std::to_string(i);
+    struct Case {
+        const char* name;
+        std::string path;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"under the home folder", "/home/ann/Caches/app", true},
+        {"under another root", "/media/disk/home/ann/Caches/app", true},
+        {"deep under another root", deep + "/home/ann/Caches/app", true},
+        {"deep below the rule's folder", "/home/ann/Caches" + deep, true},
+        {"deep and outside the rule's folders", deep + "/home/ann/Documents/app", false},
+        {"the rule's folder's name alone", deep + "/Caches/app", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(roundTrip(cacheItem(c.path), catalog).has_value(), c.restored);
+    }
+}
+
 TEST(ReviewItemCodec, APayloadOverOneMegabyteIsRefused) {
     const auto catalog = Catalog{}.make();
     auto item = cacheItem();
