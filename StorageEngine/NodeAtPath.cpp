@@ -51,7 +51,9 @@ std::optional<NodeID> nodeAtPath(const ScanTree& tree, std::string_view path) {
 }
 
 std::optional<NodeID> folderAtPath(const ScanTree& tree, std::string_view path) {
-    return walk(tree, path, childNamed);
+    return walk(tree, path, [](const ScanTree& t, NodeID parent, std::string_view name) {
+        return childNamed(t, parent, name);
+    });
 }
 
 } // namespace kelvarin

@@ -24,7 +24,7 @@ std::vector<std::string> firstFolders(const std::string& home,
     for (const auto& [name, folder] : userFolders)
         add(folder);
     const DuplicateHome duplicates = DuplicateHome::make(home, userFolders, home);
-    for (const std::string& root : DuplicateScope::make(home, duplicates.extraRoots()).roots)
+    for (const std::string& root : DuplicateScope::make(duplicates).roots)
         add(root);
     for (const auto* group : {&rules.cleanupRules, &rules.objectRules})
         for (const CleanupRule& rule : *group)
