@@ -59,6 +59,8 @@ struct TrashDeletionReport {
     };
     std::vector<HistoryItem> deleted;
     std::vector<Kept> kept;
+    // Some deleted item lay on a file system where clones or snapshots may still hold its blocks.
+    bool mayShareBlocks = false;
 
     std::int64_t deletedBytes() const {
         std::int64_t total = 0;

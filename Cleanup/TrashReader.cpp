@@ -246,6 +246,7 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
         }
         if (!readable) {
             read.volume.access = TrashVolume::Access::denied;
+            read.volume.unsafe = found && !folder.passesChecks;
             read.listed.clear();
             read.ordered.clear();
             deniedFolders.insert(path);

@@ -61,6 +61,9 @@ struct TrashVolume {
     std::string trashPath;
     Access access = Access::readable;
     std::vector<TrashEntry> entries; // in name order; none when denied
+    // Denied because the folder failed the checks the mover makes (another owner, writable by
+    // others), not for lack of permission.
+    bool unsafe = false;
     friend bool operator==(const TrashVolume&, const TrashVolume&) = default;
 };
 

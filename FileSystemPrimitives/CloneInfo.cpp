@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <cstring>
 #include <string>
@@ -17,7 +18,35 @@ namespace {
 
 constexpr std::size_t extentsPerCall = 128;
 
+constexpr std::int64_t btrfsMagic = 0x9123683E;
+constexpr std::int64_t xfsMagic = 0x58465342;
+constexpr std::int64_t bcachefsMagic = 0xCA451A4E;
+constexpr std::int64_t zfsMagic = 0x2FC12FC1;
+
 } // namespace
+
+bool sharesBlocks(std::int64_t fileSystemType) {
+    switch (fileSystemType) {
+    case btrfsMagic:
+    case xfsMagic:
+    case bcachefsMagic:
+    case zfsMagic:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool folderMayShareBlocks(std::string_view folder) {
+    if (folder.find('\0') != std::string_view::npos)
+        return false;
+    const std::string terminated(folder);
+    const UniqueFd fd(::open(terminated.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct statfs status {};
+    if (!fd || ::fstatfs(fd.get(), &status) != 0)
+        return false;
+    return sharesBlocks(static_cast<std::int64_t>(static_cast<std::uint32_t>(status.f_type)));
+}
 
 std::optional<CloneInfo> CloneInfo::read(std::string_view path) {
     if (path.find('\0') != std::string_view::npos)

@@ -25,6 +25,13 @@ struct CloneInfo {
     static std::optional<CloneInfo> read(std::string_view path);
 };
 
+// Whether a file system of this type (statfs's f_type) can let files share blocks, by clones or
+// snapshots: Btrfs, bcachefs, ZFS and XFS (whose current format makes reflinks by default).
+bool sharesBlocks(std::int64_t fileSystemType);
+// The same for the file system holding a folder, read without following a link; false when the
+// folder cannot be examined.
+bool folderMayShareBlocks(std::string_view folder);
+
 } // namespace kelvarin
 
 template <> struct std::hash<kelvarin::CloneInfo> {

@@ -27,6 +27,17 @@ std::string lowerCased(std::string_view text) {
     return result;
 }
 
+// "libnccl.so.2", "libcudnn.so.9.1.0": a shared library with its version after ".so". The
+// version would otherwise read as an extension (".2" is a manual page to the type database).
+bool isVersionedSharedLibrary(std::string_view name) {
+    const auto at = name.rfind(".so.");
+    if (at == std::string_view::npos)
+        return false;
+    const std::string_view version = name.substr(at + 4);
+    return !version.empty() &&
+           std::ranges::all_of(version, [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
 } // namespace
 
 LargeFileKind largeFileKindForPath(std::string_view path, const FileTypeLookup& types) {
@@ -37,7 +48,8 @@ LargeFileKind largeFileKindForPath(std::string_view path, const FileTypeLookup& 
     // The word wins over the extension: "Backup of Report.pdf" is a backup.
     if (lower.find("backup") != std::string::npos || holds(kBackupExtensions, extension))
         return LargeFileKind::backup;
-    if (extension.empty() || holds(kOtherExtensions, extension))
+    if (extension.empty() || holds(kOtherExtensions, extension) ||
+        isVersionedSharedLibrary(lastComponent(lower)))
         return LargeFileKind::other;
     const auto type = types.typeClass(extension);
     if (!type)

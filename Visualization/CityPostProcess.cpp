@@ -98,6 +98,11 @@ std::optional<QString> CityPostProcess::prepare(int width, int height) {
     texture(scratchFramebuffer_, scratch_, GL_RGBA8, smallWidth_, smallHeight_, "scratch");
     gl_.glBindTexture(GL_TEXTURE_2D, 0);
     gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Nothing half made is kept: the next call makes every target again.
+    if (fault) {
+        releaseTargets();
+        width_ = height_ = 0;
+    }
     return fault;
 }
 

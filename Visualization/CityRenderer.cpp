@@ -218,13 +218,25 @@ void CityRenderer::render() {
         QQuickOpenGLUtils::resetOpenGLState();
         return;
     }
-    upload();
-    if (auto fault = post_->prepare(target->width(), target->height())) {
-        fail(*fault);
+    // A target the driver cannot make at one size (too large) leaves the city blank at that size
+    // only: the next size tries again.
+    const QSize size(target->width(), target->height());
+    if (size == refusedSize_) {
         clearToBackground();
         QQuickOpenGLUtils::resetOpenGLState();
         return;
     }
+    upload();
+    if (auto fault = post_->prepare(target->width(), target->height())) {
+        refusedSize_ = size;
+        if (stats_)
+            stats_->failed = true;
+        qCWarning(cityLog).noquote() << "The city view stays blank at this size:" << *fault;
+        clearToBackground();
+        QQuickOpenGLUtils::resetOpenGLState();
+        return;
+    }
+    refusedSize_ = QSize();
     if (stats_) {
         stats_->targetsMade = post_->targetsMade();
         ++stats_->frames;

@@ -66,6 +66,8 @@ private:
     std::unique_ptr<CityPostProcess> post_;
     bool initialized_ = false;
     bool failed_ = false;
+    // The target size the post-process could not make; empty when the last one was made.
+    QSize refusedSize_;
     // By the parts compiled in.
     static constexpr std::size_t sweepPart = 1, marksPart = 2;
     std::array<GLuint, 4> city_{};

@@ -25,6 +25,11 @@ void CityScene::setReduceMotion(bool reduce) {
     if (reduce == reduceMotion_)
         return;
     reduceMotion_ = reduce;
+    // A sheet on screen when motion stops would otherwise stay drawn for good.
+    if (reduce && sweep != CitySweep{}) {
+        sweep = {};
+        wake();
+    }
     Q_EMIT reduceMotionChanged();
 }
 

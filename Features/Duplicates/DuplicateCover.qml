@@ -21,11 +21,11 @@ Item {
     // The picture itself, asked at twice the longer side (whole points); an icon when there is none.
     readonly property string thumbnailSource: isCloud || pathKey === "" || kind !== "image" ? "" : "image://fileicon/thumb/" + pathKey + "/" + 2 * Math.floor(Math.max(width, height))
     readonly property string iconSource: pathKey === "" ? "" : "image://fileicon/file/" + pathKey
-    // What is loading: the picture first, then the icon when the picture fails.
-    property bool triesIcon: false
-    readonly property string wanted: thumbnailSource !== "" && !triesIcon ? thumbnailSource : iconSource
-    onThumbnailSourceChanged: triesIcon = false
-    onIconSourceChanged: triesIcon = false
+    // What is loading: the picture first, then the icon when that picture failed. The failed
+    // picture is remembered by its source, so a new one is tried without a handler writing back
+    // into what `wanted` reads (a binding loop).
+    property string failedSource: ""
+    readonly property string wanted: thumbnailSource !== "" && thumbnailSource !== failedSource ? thumbnailSource : iconSource
     // The answer shown, and whether it is the picture (placed) or an icon (56 × 56).
     property string shownSource: ""
     property bool shownIsThumbnail: false
@@ -80,7 +80,7 @@ Item {
                 root.shownSource = root.wanted;
                 root.shownIsThumbnail = thumbnail;
             } else if (thumbnail) {
-                root.triesIcon = true;
+                root.failedSource = root.thumbnailSource;
             } else {
                 root.shownSource = "";
             }

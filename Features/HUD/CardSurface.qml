@@ -4,7 +4,10 @@ import Kelvarin.HUD
 
 // The surface a floating card draws on: a rounded panel over a soft shadow that falls below it.
 Item {
+    property alias radius: background.radius
+
     RectangularGlow {
+        objectName: "cardShadow"
         anchors.fill: background
         anchors.topMargin: 8
         anchors.bottomMargin: -8

@@ -1,8 +1,8 @@
 import QtQuick
 import Kelvarin.HUD
 
-// "Grant Full Disk Access": Linux has no such permission pane, so the link only reports the
-// click to whoever shows it (the settings probe answers granted, so it is rarely shown).
+// "Grant Full Disk Access": Linux has no such permission pane, so the link explains in place why
+// some folders stay unread, and reports the click to whoever shows it.
 Item {
     id: root
 
@@ -12,7 +12,12 @@ Item {
     implicitHeight: row.implicitHeight
     Accessible.role: Accessible.Link
     Accessible.name: label.text
-    Accessible.onPressAction: root.activated()
+    Accessible.onPressAction: root.open()
+
+    function open() {
+        explanation.open();
+        root.activated();
+    }
 
     Row {
         id: row
@@ -38,6 +43,10 @@ Item {
     }
 
     TapHandler {
-        onTapped: root.activated()
+        onTapped: root.open()
+    }
+
+    AccessExplanation {
+        id: explanation
     }
 }

@@ -14,6 +14,8 @@ HUDFrame {
 
     property string detail
     property string retryTitle
+    // Why the disk was not read when access is not the reason; said in place of "Access granted".
+    property string refusal: ""
     readonly property alias lock: lock
     readonly property string phase: lock.phase
     readonly property RampColors tone: phase === "granted" ? Scheme.palette.signal : Scheme.palette.warning
@@ -63,7 +65,7 @@ HUDFrame {
         },
         Text {
             objectName: "phaseWord"
-            text: card.phase === "locked" ? qsTr("Locked") : card.phase === "waiting" ? qsTr("Waiting for access") : qsTr("Access granted")
+            text: card.phase === "locked" ? qsTr("Locked") : card.phase === "waiting" ? qsTr("Waiting for access") : card.refusal !== "" ? qsTr("Not read") : qsTr("Access granted")
             font: HUDType.label
             color: card.tone.step9
             Accessible.name: text + ", " + detailText.text
@@ -75,7 +77,7 @@ HUDFrame {
             id: detailText
 
             objectName: "detail"
-            text: card.phase === "locked" ? card.detail : card.phase === "waiting" ? qsTr("Turn on KELVARIN in Full Disk Access") : qsTr("Ready to read it again")
+            text: card.phase === "locked" ? card.detail : card.phase === "waiting" ? qsTr("Turn on KELVARIN in Full Disk Access") : card.refusal !== "" ? card.refusal : qsTr("Ready to read it again")
             font: HUDType.label
             color: card.tone.step11
             Accessible.ignored: true

@@ -53,7 +53,7 @@ void Symbol::setName(const QString& name) {
     if (name_ == name)
         return;
     name_ = name;
-    if (!known()) {
+    if (!name.isEmpty() && !known()) {
         static QSet<QString> logged;
         if (!logged.contains(name)) {
             logged.insert(name);
@@ -88,7 +88,8 @@ QRectF Symbol::imageRect() const {
 
 QImage Symbol::image(qreal devicePixelRatio) const {
     const qreal side = std::min(width(), height()) * devicePixelRatio;
-    if (side <= 0)
+    // No name is no symbol (a row without one), not a missing one: nothing is drawn.
+    if (side <= 0 || name_.isEmpty())
         return {};
     const int pixels = int(std::ceil(side));
     const QString resource = resourceFor(name_);

@@ -96,6 +96,7 @@ Rectangle {
             }
 
             Row {
+                width: parent.width
                 spacing: 6
 
                 Rectangle {
@@ -106,8 +107,11 @@ Rectangle {
                     color: root.tintColor
                 }
 
+                // A long place keeps to the pane, its middle cut, instead of running under the bar.
                 Text {
                     objectName: "inspectorPlace"
+                    width: parent.width - 14
+                    elide: Text.ElideMiddle
                     text: root.row.place ?? ""
                     font: HUDType.footnote
                     color: Scheme.palette.neutral.step9
@@ -290,8 +294,10 @@ Rectangle {
         }
     }
 
+    // One verdict: the note only for a file that can go to Review; the others say why not above.
     Row {
         objectName: "trashNote"
+        visible: ["available", "inReview"].includes(root.row.status ?? "available")
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: 16

@@ -2,7 +2,8 @@ import Kelvarin.HUD
 import Kelvarin.LargeFiles
 import QtQuick
 
-// The card for a shown disk whose scan failed: "This disk could not be read", and scan again.
+// The card for a shown disk whose scan failed: "This disk could not be read", and scan again. The
+// art shows the lock only while access is missing, not for every failure.
 HUDFailure {
     id: card
 
@@ -20,11 +21,11 @@ HUDFailure {
     art: SleepingBlocksView {
         anchors.fill: parent
         progress: 0
-        isLocked: true
+        isLocked: card.phase === "locked"
         isLive: false
     }
 
     trailing: LargeFilesKindReadouts {
-        isLocked: true
+        isLocked: card.phase === "locked"
     }
 }

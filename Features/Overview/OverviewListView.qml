@@ -12,20 +12,40 @@ Item {
 
     required property var place
     property Component extra: null
+    // The window's toolbar floats over the top of the list: the trail, the way up, starts below it.
+    property real topInset: 40
 
     signal go(int district)
     signal open(double node)
 
     readonly property bool isPresent: place.isPresent ?? false
+    property string wantedSection: ""
 
     objectName: "overviewList"
+
+    // Scrolls the section of `extra` with that name to the top, as far as the list goes, once it
+    // is laid out.
+    function showSection(name) {
+        root.wantedSection = name;
+        Qt.callLater(root.scrollToWanted);
+    }
+    function scrollToWanted() {
+        const sections = extraLoader.item ? extraLoader.item.children : [];
+        for (let i = 0; i < sections.length; ++i) {
+            if (sections[i].objectName !== root.wantedSection || !sections[i].visible)
+                continue;
+            const top = extraLoader.y + sections[i].y;
+            flick.contentY = Math.max(-flick.topMargin, Math.min(top - flick.topMargin, flick.contentHeight - flick.height));
+        }
+        root.wantedSection = "";
+    }
 
     Flickable {
         id: flick
 
         anchors.fill: parent
         visible: root.isPresent
-        topMargin: 52
+        topMargin: root.topInset + 12
         contentWidth: width
         contentHeight: body.implicitHeight + 24
         clip: true
@@ -105,6 +125,7 @@ Item {
             }
 
             Loader {
+                id: extraLoader
                 width: parent.width
                 active: root.extra !== null
                 sourceComponent: root.extra

@@ -416,8 +416,12 @@ QVariantMap OverviewModel::caption() const {
     if (lens_ == OverviewLens::reclaim)
         reclaimable = SizeTexts::formatBytes(shownReclaim().safeBytes());
     const SystemDataReport* systemData = lens_ == OverviewLens::systemData ? &shownSystemData() : nullptr;
+    // A file system without a label goes by the name the disk menu gives it.
+    std::optional<VolumeCapacity> volume = s.volume();
+    if (volume && volume->name.empty())
+        volume->name = sessions_.displayName(s);
     const auto line =
-        OverviewTexts::headline(s.phase() == Phase::scanning, s.countedBytes(), s.countedFiles(), s.volume(),
+        OverviewTexts::headline(s.phase() == Phase::scanning, s.countedBytes(), s.countedFiles(), volume,
                                 note.value("name").toString(), reclaimable, systemData);
     QString scanned;
     if (s.phase() != Phase::scanning && s.volume() && s.lastScan())

@@ -158,7 +158,9 @@ SectionScreen {
     }
 
     OverviewListView {
+        id: listView
         anchors.fill: parent
+        topInset: screen.topInset
         visible: screen.isList
         place: screen.place
         // At the whole disk the list ends with what can be reclaimed and what System Data holds.
@@ -285,7 +287,11 @@ SectionScreen {
                 visible: screen.model.systemDataView.hasParts === true
                 view: screen.model.systemDataView
                 onToggle: screen.model.toggleSystemDataLens()
-                onShowList: screen.model.mode = 2
+                // The list opens at the System Data parts, the lens left on for the way back.
+                onShowList: {
+                    screen.model.mode = 2;
+                    listView.showSection("systemDataSection");
+                }
             }
         }
     }

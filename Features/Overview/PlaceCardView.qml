@@ -143,15 +143,17 @@ Item {
             interactive: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {
+                id: listBar
                 policy: ScrollBar.AlwaysOn
                 visible: list.visibleArea.heightRatio < 0.999
             }
             model: root.place.items ?? []
 
+            // The rows stop short of the scroll bar, so it never covers their sizes.
             delegate: PlaceItemRow {
                 required property var modelData
 
-                width: ListView.view.width
+                width: ListView.view.width - (listBar.visible ? listBar.width + 4 : 0)
                 item: modelData
                 onOpenNode: node => root.open(node)
             }

@@ -22,12 +22,9 @@ Item {
     Accessible.role: Accessible.Grouping
     Accessible.name: card.summary ?? ""
 
-    Rectangle {
+    CardSurface {
         anchors.fill: parent
         radius: 18
-        color: Scheme.palette.neutral.step2
-        border.width: 1
-        border.color: Scheme.palette.neutral.step6
     }
 
     Column {
@@ -267,9 +264,16 @@ Item {
                     color: Scheme.palette.neutral.step11
                 }
                 CardLink {
+                    objectName: "grantAccessLink"
                     anchors.verticalCenter: parent.verticalCenter
                     title: qsTr("Grant access")
-                    onActivated: root.grantAccess()
+                    onActivated: {
+                        accessExplanation.open();
+                        root.grantAccess();
+                    }
+                    AccessExplanation {
+                        id: accessExplanation
+                    }
                 }
             }
         }

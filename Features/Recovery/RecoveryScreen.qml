@@ -2,12 +2,13 @@ import QtQuick
 import Kelvarin.HUD
 import Kelvarin.Recovery
 
-// The Recovery section as the shell shows it: the history below the toolbar, always dark. The
-// Trash button waits for the Trash page.
+// The Recovery section as the shell shows it: the history below the toolbar, always dark, with the
+// way to the Trash page.
 SectionScreen {
     id: screen
 
     required property RecoveryModel model
+    signal openTrash
 
     objectName: "recoveryScreen"
     Scheme.forced: Scheme.Dark
@@ -16,5 +17,7 @@ SectionScreen {
     RecoveryView {
         anchors.fill: parent
         model: screen.model
+        offersTrash: true
+        onOpenTrash: screen.openTrash()
     }
 }

@@ -31,6 +31,8 @@ Item {
 
     BusyIndicator {
         objectName: "recoveryLoading"
+        // The kit's progress colour: the Basic style's own dark grey vanishes on the dark ground.
+        palette.dark: Scheme.palette.accent.step9
         anchors.centerIn: parent
         visible: view.model.state === "loading" && view.model.entries.count === 0
         running: visible

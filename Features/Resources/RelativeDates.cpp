@@ -7,12 +7,17 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <string_view>
 
 namespace kelvarin::RelativeDates {
 
 std::string text(double then, double now, const char* locale) {
+    // The C and POSIX locales name no language, and ICU reads them as one without a singular
+    // ("1 minutes ago"); their texts are English.
+    const std::string_view name(locale ? locale : "");
+    const bool posix = name == "C" || name.starts_with("C.") || name == "POSIX";
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icu::Locale(locale), nullptr, UDAT_STYLE_LONG,
+    icu::RelativeDateTimeFormatter formatter(icu::Locale(posix ? "en" : locale), nullptr, UDAT_STYLE_LONG,
                                              UDISPCTX_CAPITALIZATION_NONE, status);
     if (U_FAILURE(status))
         return {};

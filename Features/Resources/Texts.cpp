@@ -36,11 +36,11 @@ constexpr LinuxWording wordings[] = {
     {"%@ (⌘%lld)", "%@ (Ctrl+%lld)"},
     {"macOS and its support files", "The system and its support files"},
     {"Grant Full Disk Access", "Check read permission"},
+    {"Grant access", "Why?"},
     {"Needs Full Disk Access", "Needs read permission"},
     {"Full Disk Access", "Folder access"},
     {"What the scan can read. Full Disk Access lets it see every folder.",
      "What the scan can read. Folder permissions decide what it sees."},
-    {"Open System Settings…", "Nothing to Turn On"},
     {"What macOS calls System Data, split into the parts we can name.",
      "What KELVARIN calls System Data, split into the parts we can name."},
     {"Used space that neither the scan nor the parts above account for. Apple does not say how it counts "
@@ -84,8 +84,23 @@ constexpr LinuxWording wordings[] = {
      "Crates and Git dependencies that Cargo downloaded and unpacked for every project on this computer. "
      "Installed tools in ~/.cargo/bin and Cargo's settings are kept elsewhere and are not touched."},
     {"Asking Launch Services and Spotlight", "Checking installed apps"},
-    {"Launch Services and Spotlight", "The app folders"},
+    {"Launch Services and Spotlight", "Installations"},
     {"iCloud files", "Cloud files"},
+    {"Swap and sleep image", "Swap"},
+    {"Memory macOS keeps on disk when apps need more than the Mac has, and the image it keeps for sleep. "
+     "Restarting the Mac frees swap.",
+     "Memory the system keeps on disk when programs need more than the computer has. A swap file keeps its "
+     "size until it is resized; only what is in use changes."},
+    {"iCloud", "Unavailable"},
+    {"Kept in sync with the cloud. Remove Download comes in a later version.",
+     "Could not be read: it may have moved or been deleted since the scan."},
+    {"Kept in sync with the cloud, or holds content that is only in the cloud",
+     "Could not be read: it may have moved or been deleted since the scan."},
+    {"In iCloud only: shown, never downloaded or offered", "Could not be read: shown, never offered"},
+    {"Checking whether the file is kept in sync with the cloud", "Reading the file's facts"},
+    {"In your Library: app data such as backups and attachments is managed by its app",
+     "In an app's data folder: data such as backups and attachments is managed by its app"},
+    {"In your Library: app data is managed by its app", "In an app's data folder: its app manages it"},
 };
 
 class LinuxWordingTranslator final : public QTranslator {
@@ -106,6 +121,14 @@ QString linuxWording(const char* key) {
     for (const LinuxWording& row : wordings)
         if (std::strcmp(row.key, key) == 0)
             return QString::fromUtf8(row.wording);
+    // Views write the one placeholder as Qt's "%1"; the row of "%@" answers them in that form.
+    const QString qtForm = QString::fromUtf8(key);
+    if (!qtForm.contains(QLatin1String("%1")) || qtForm.contains(QLatin1String("%2")))
+        return {};
+    const QString ownForm = QString(qtForm).replace(QLatin1String("%1"), QLatin1String("%@"));
+    for (const LinuxWording& row : wordings)
+        if (ownForm == QString::fromUtf8(row.key))
+            return QString::fromUtf8(row.wording).replace(QLatin1String("%@"), QLatin1String("%1"));
     return {};
 }
 

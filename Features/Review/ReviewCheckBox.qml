@@ -47,8 +47,11 @@ Rectangle {
         radius: 1
         color: Scheme.palette.accent.onSolid
     }
-    TapHandler {
-        onTapped: box.click()
+    // The box keeps its click: the area takes the press, so a row or header around it that reacts
+    // to taps of its own never sees it too.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: box.click()
     }
     Keys.onSpacePressed: box.click()
 }

@@ -1,4 +1,5 @@
 #include "Features/Review/ReviewReveal.h"
+#include "Features/Resources/Texts.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
@@ -44,7 +45,7 @@ public:
                              finished->deleteLater();
                          });
     }
-    void openFolder(const QString& uri) override { QDesktopServices::openUrl(QUrl(uri)); }
+    bool openFolder(const QString& uri) override { return QDesktopServices::openUrl(QUrl(uri)); }
 };
 
 } // namespace
@@ -94,22 +95,45 @@ QString ReviewReveal::folderURI(std::string_view path) {
 std::size_t ReviewReveal::reveal(const std::vector<std::string>& paths) {
     QStringList uris;
     std::optional<QString> folder;
-    for (const std::string& path : paths) {
+    std::size_t firstShown = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
         if (const auto refusal = check(path)) {
             qCInfo(revealLog) << "not revealing a path:" << static_cast<int>(*refusal);
             continue;
         }
         uris << fileURI(path);
-        if (!folder)
+        if (!folder) {
             folder = folderURI(path);
+            firstShown = i;
+        }
     }
     if (uris.isEmpty())
         return 0;
-    desktop_->showItems(uris, [self = QPointer<ReviewReveal>(this), folder = *folder](bool shown) {
-        if (!shown && self)
-            self->desktop_->openFolder(folder);
+    const std::string where(parentOf(withoutTrailingSlashes(paths[firstShown])));
+    desktop_->showItems(uris, [self = QPointer<ReviewReveal>(this), folder = *folder, where](bool shown) {
+        if (!self)
+            return;
+        if (shown || self->desktop_->openFolder(folder)) {
+            self->setFailure({});
+            return;
+        }
+        qCInfo(revealLog) << "no file manager took the items, nor their folder";
+        self->setFailure(Texts::filled("No file manager could show it. It is in %@",
+                                       QString::fromUtf8(where.data(), qsizetype(where.size()))));
     });
     return static_cast<std::size_t>(uris.size());
+}
+
+void ReviewReveal::clearFailure() {
+    setFailure({});
+}
+
+void ReviewReveal::setFailure(const QString& failure) {
+    if (failure_ == failure)
+        return;
+    failure_ = failure;
+    emit failureChanged();
 }
 
 void ReviewReveal::show(const QStringList& paths) {

@@ -32,18 +32,20 @@ public:
     virtual ~RevealDesktop() = default;
     // Asks the file manager to show these file URIs selected; `done(false)` when it did not take them.
     virtual void showItems(const QStringList& uris, std::function<void(bool shown)> done) = 0;
-    virtual void openFolder(const QString& uri) = 0;
+    // Opens the folder in whatever the desktop opens folders with; false when nothing took it.
+    virtual bool openFolder(const QString& uri) = 0;
 };
 
 // The one reveal service ("Show in Finder"): selects items in the desktop's file manager through
 // the freedesktop FileManager1 service, or opens the first item's folder when no file manager
-// answers. Paths are exact bytes; each is checked to exist, and a folder above it must not be a
-// symbolic link, so a reveal never lands somewhere the path did not say. Main thread; the call to
-// the file manager does not wait.
+// answers, and says so in `failure` when nothing opens that either. Paths are exact bytes; each is checked to
+// exist, and a folder above it must not be a symbolic link, so a reveal never lands somewhere the path did
+// not say. Main thread; the call to the file manager does not wait.
 class ReviewReveal : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
 public:
     explicit ReviewReveal(std::unique_ptr<RevealDesktop> desktop, QObject* parent = nullptr);
     ~ReviewReveal() override;
@@ -65,8 +67,18 @@ public:
     // is refused since the name it stands for may hold other bytes.
     Q_INVOKABLE void show(const QStringList& paths);
 
+    // What to tell the person when neither the file manager nor the folder opened; empty otherwise.
+    QString failure() const { return failure_; }
+    Q_INVOKABLE void clearFailure();
+
+signals:
+    void failureChanged();
+
 private:
+    void setFailure(const QString& failure);
+
     std::unique_ptr<RevealDesktop> desktop_;
+    QString failure_;
 };
 
 } // namespace kelvarin

@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 namespace kelvarin {
 namespace {
@@ -614,6 +615,8 @@ void ReviewStore::setTrayOpen(bool open) {
         emit trayOpenChanged();
     }
     if (!open) {
+        if (std::exchange(resultChanged_, false) && phaseValue().as<ReviewPhase::Finished>())
+            setPhase({ReviewPhase::Editing{}});
         setDetailGroupID(std::nullopt);
         setPolicyNote(std::nullopt);
         setLaunchNote(std::nullopt);
@@ -1003,7 +1006,26 @@ void ReviewStore::reviewAgainGroup(const QString& groupID) {
         reviewAgain(std::vector<Uuid>(group->itemIDs), {});
 }
 
+void ReviewStore::noteResultItems(const std::vector<HistoryItem>& items) {
+    const auto* finished = phaseValue().as<ReviewPhase::Finished>();
+    if (!finished)
+        return;
+    const bool changed = std::ranges::any_of(finished->report.results, [&](const ItemResult& result) {
+        if (result.status != ItemStatus::trashed || !result.historyItemID)
+            return false;
+        const auto item = std::ranges::find(items, *result.historyItemID, &HistoryItem::id);
+        return item != items.end() && item->status != ItemStatus::trashed;
+    });
+    if (!changed)
+        return;
+    if (isTrayOpen_)
+        resultChanged_ = true;
+    else
+        setPhase({ReviewPhase::Editing{}});
+}
+
 void ReviewStore::done() {
+    resultChanged_ = false;
     setPhase({ReviewPhase::Editing{}});
     if (list_.items.empty())
         setTrayOpen(false);
@@ -1042,10 +1064,12 @@ QVariantMap ReviewStore::detailInfo(const QString& groupID) const {
         ReviewDetailInfo::make(group, items, d_->catalog.cleanup, d_->catalog.footprint);
     map["safety"] = qs(std::string(name(info.safety)));
     map["command"] = info.command ? qs(*info.command) : QString();
-    map["impact"] = info.impact ? qs(*info.impact) : QString();
+    // Rule texts are looked up like every shown text, so those that name the other platform read
+    // as they should here.
+    map["impact"] = info.impact ? Texts::text(info.impact->c_str()) : QString();
     QStringList evidence;
     for (const std::string& text : info.evidence)
-        evidence.push_back(qs(text));
+        evidence.push_back(Texts::text(text.c_str()));
     map["evidence"] = evidence;
     map["comesBack"] = info.comesBack ? QVariant(*info.comesBack) : QVariant();
     map["source"] = qs(info.source.rawValue);

@@ -12,6 +12,7 @@
 #include "Features/Review/ReviewSaver.h"
 #include "FileSystemPrimitives/OpenFileSnapshot.h"
 #include "FileSystemPrimitives/TrashEnvironment.h"
+#include "Persistence/HistoryItem.h"
 #include "Rules/CleanupRule.h"
 #include "Rules/IgnoredFolders.h"
 #include "Rules/InactivityPolicy.h"
@@ -305,6 +306,10 @@ public:
     Q_INVOKABLE void reviewAgainGroup(const QString& groupID);
     // The result panel's "Done": back to editing; closes the tray when the list is empty.
     Q_INVOKABLE void done();
+    // The history's items of the shown result's session, as read again after a change: a result
+    // whose moved items are no longer all in the Trash (put back or deleted since) is not shown
+    // again. A tray that shows it now keeps it until it closes.
+    void noteResultItems(const std::vector<HistoryItem>& items);
     Q_INVOKABLE void toggleTray() { setTrayOpen(!isTrayOpen_); }
     Q_INVOKABLE void openDetail(const QString& groupID) { setDetailGroupIDText(groupID); }
     Q_INVOKABLE void closeDetail() { setDetailGroupID(std::nullopt); }
@@ -450,6 +455,7 @@ private:
     ReviewList list_;
     ReviewPhase phase_;
     bool isTrayOpen_ = false;
+    bool resultChanged_ = false;
     std::set<std::string> adding_;
     RulesByID rules_;
     std::vector<ReviewItem> lastRun_;

@@ -77,6 +77,16 @@ Item {
             }
         }
 
+        // The tray takes every pointer event over its area: what lies under it never reacts to a
+        // click, a hover or a wheel that was meant for the tray.
+        MouseArea {
+            objectName: "trayPointerGuard"
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
+
         Item {
             id: column
             width: tray.columnWidth

@@ -60,6 +60,7 @@ Item {
         spacing: 12
 
         ReviewCheckBox {
+            objectName: "trayRowCheck"
             anchors.verticalCenter: parent.verticalCenter
             enabled: row.isEnabled
             label: qsTr("Select %1").arg(row.group.title || "")

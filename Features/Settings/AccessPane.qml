@@ -69,8 +69,8 @@ SettingsForm {
                 Button {
                     objectName: "accessButton"
                     text: pane.probe.checked && pane.probe.granted ? qsTr("Open System Settings…") : qsTr("Turn On…")
-                    // There is no settings page to open on Linux.
-                    enabled: pane.probe.canOpenSettings
+                    // There is no settings page to open on Linux, so no button either.
+                    visible: pane.probe.canOpenSettings
                 }
             }
         }

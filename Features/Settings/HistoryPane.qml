@@ -12,6 +12,14 @@ SettingsForm {
     property bool confirmsClear: false
 
     Component.onCompleted: pane.model.refresh()
+    // The Settings window is made hidden at launch: the history is read again whenever it shows.
+    Connections {
+        target: pane.Window.window
+        function onVisibleChanged() {
+            if (pane.Window.window.visible)
+                pane.model.refresh();
+        }
+    }
 
     SettingsHero {
         model: pane.model

@@ -40,6 +40,13 @@ Rectangle {
     }
     onQueryChanged: view.model.followQuery(view.query)
 
+    // Escape and Ctrl+W close the window; an open confirmation takes Escape first.
+    Shortcut {
+        sequences: [StandardKey.Close, "Escape"]
+        context: Qt.WindowShortcut
+        onActivated: view.Window.window.close()
+    }
+
     RowLayout {
         anchors.fill: parent
         spacing: 0

@@ -12,11 +12,22 @@ IslandBackground {
     readonly property var palette: Theme.darkPalette
     signal back
 
-    // Widths come from the texts' natural widths only, so the origin elides without a layout loop.
-    readonly property real fixedWidth: 14 + chevron.width + 6 + overview.implicitWidth + 14
-    implicitWidth: Math.min(fixedWidth + (origin.length > 0 ? 6 + originText.implicitWidth : 0), 320)
+    // Widths come from the texts' natural widths, measured apart from the shown texts, so the
+    // origin elides without a layout loop.
+    readonly property real fixedWidth: 14 + chevron.width + 6 + Math.ceil(overviewMetrics.advanceWidth) + 14
+    implicitWidth: Math.min(fixedWidth + (origin.length > 0 ? 6 + Math.ceil(originMetrics.advanceWidth) : 0), 320)
     width: implicitWidth
 
+    TextMetrics {
+        id: overviewMetrics
+        text: overview.text
+        font: overview.font
+    }
+    TextMetrics {
+        id: originMetrics
+        text: chip.origin
+        font: originText.font
+    }
     Symbol {
         id: chevron
         x: 14
@@ -36,7 +47,7 @@ IslandBackground {
     }
     Text {
         id: originText
-        x: overview.x + overview.implicitWidth + 6
+        x: overview.x + Math.ceil(overviewMetrics.advanceWidth) + 6
         width: Math.max(0, chip.width - chip.fixedWidth - 6)
         anchors.verticalCenter: parent.verticalCenter
         visible: chip.origin.length > 0

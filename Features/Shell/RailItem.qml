@@ -127,7 +127,12 @@ Item {
         hoverEnabled: true
         onClicked: item.activated()
     }
+    // Beside the item, not above it: a tooltip over the item above took that item's pointer, so
+    // it stayed while the pointer moved on.
     ShellToolTip {
+        objectName: "railToolTip"
+        x: item.width + 8
+        y: (item.height - height) / 2
         visible: area.containsMouse
         text: item.tooltip
     }

@@ -125,6 +125,18 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
                                        }});
         fillSlot(SidebarSection::cleanup, cleanup_.get());
     }
+    // Recovery reads the history again after every change; the tray's result whose items were put
+    // back or deleted since is not shown again.
+    if (recovery_ && services_.reviewStore)
+        connect(recovery_.get(), &RecoveryModel::entriesChanged, services_.reviewStore,
+                [store = services_.reviewStore, recovery = recovery_.get()] {
+                    const auto* finished = store->phaseValue().as<ReviewPhase::Finished>();
+                    if (!finished)
+                        return;
+                    for (const RecoveryEntryView& view : recovery->entries())
+                        if (view.entry.session.id == finished->report.session.id)
+                            store->noteResultItems(view.entry.items);
+                });
 }
 
 RootView::~RootView() {

@@ -176,12 +176,15 @@ Item {
                         frame.rootView.openAccessSettings();
                 }
             }
-            // The Trash page's way to what the history can put back.
+            // The ways between the Trash page and Recovery, which lists what the history can put back.
             Connections {
                 target: section.item
                 ignoreUnknownSignals: true
                 function onOpenRecovery() {
                     frame.navigator.selection = "recovery";
+                }
+                function onOpenTrash() {
+                    frame.navigator.openTrash();
                 }
             }
             Component {
@@ -246,6 +249,15 @@ Item {
                     }
                 }
             }
+        }
+
+        RevealNotice {
+            anchors {
+                horizontalCenter: sectionArea.horizontalCenter
+                bottom: sectionArea.bottom
+                bottomMargin: 24
+            }
+            z: 4
         }
 
         NavigationRail {

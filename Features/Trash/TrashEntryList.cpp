@@ -1,9 +1,9 @@
 #include "Features/Trash/TrashEntryList.h"
 
 #include "Cleanup/ItemDate.h"
+#include "Features/Settings/SettingsDates.h"
 #include "Features/Trash/TrashPresentation.h"
 
-#include <QDateTime>
 #include <QLocale>
 
 namespace kelvarin {
@@ -14,9 +14,10 @@ QString text(std::string_view value) {
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
 }
 
+// The day and abbreviated month in the locale's own order ("Mar 4", "4 Mar").
 QString dayOf(double createdAt) {
-    const auto seconds = static_cast<qint64>(createdAt + ItemDate::referenceOffset);
-    return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).date(), QStringLiteral("d MMM"));
+    return QString::fromStdString(SettingsDates::dayAndMonth(createdAt + ItemDate::referenceOffset,
+                                                             QLocale().name().toUtf8().constData()));
 }
 
 } // namespace

@@ -15,6 +15,7 @@ HUDFailure {
     title: qsTr("Trash")
     detail: qsTr("macOS hides the Trash without Full Disk Access")
     retryTitle: qsTr("Open the Trash")
+    refusal: model.refusalText
     onRetryRequested: model.reload()
 
     // The vault follows the card's phase: the lid rises once access is being granted and the lock

@@ -41,9 +41,6 @@ Rectangle {
                 checkState: panel.model.selectableCount > 0 && panel.model.deletableCount === panel.model.selectableCount ? Qt.Checked : Qt.Unchecked
                 label: qsTr("Select everything moved by KELVARIN")
                 onToggled: panel.model.toggleAll()
-                TapHandler {
-                    onTapped: parent.click()
-                }
             }
             Text {
                 text: qsTr("Moved by KELVARIN")

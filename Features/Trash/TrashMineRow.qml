@@ -43,9 +43,6 @@ Item {
             checkState: row.checked ? Qt.Checked : Qt.Unchecked
             label: qsTr("Select %1").arg(row.name)
             onToggled: row.model.toggle(row.index)
-            TapHandler {
-                onTapped: parent.click()
-            }
         }
         Rectangle {
             implicitWidth: 30

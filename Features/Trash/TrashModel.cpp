@@ -9,10 +9,14 @@
 #include "Features/ScanSessions/DiskChange.h"
 #include "Features/Trash/TrashLoad.h"
 #include "Features/Trash/TrashPresentation.h"
+#include "FileSystemPrimitives/CloneInfo.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
+#include <set>
+#include <string_view>
 
 namespace kelvarin {
 
@@ -298,7 +302,13 @@ std::shared_ptr<QueuedTask> TrashModel::deleteChecked(Done done) {
                              CleanupReason{CleanupReason::Code::deleteFailed, historyNotOpened}});
                     return report;
                 }
-                return function(**store, ids, listed);
+                TrashDeletionReport report = function(**store, ids, listed);
+                std::set<std::string_view> folders;
+                for (const HistoryItem& item : report.deleted)
+                    if (item.trashPath)
+                        folders.insert(parentOf(*item.trashPath));
+                report.mayShareBlocks = std::ranges::any_of(folders, folderMayShareBlocks);
+                return report;
             },
             [this, operation, done = std::move(done)](MainThreadTasks::Task, TrashDeletionReport report) {
                 applyDeletion(std::move(report));
@@ -372,6 +382,13 @@ QVariantList TrashModel::volumes() const {
     return rows;
 }
 
+QString TrashModel::refusalText() const {
+    const bool unsafe = std::ranges::any_of(snapshot_->volumes, &TrashVolume::unsafe);
+    return unsafe ? Texts::text("A Trash folder belongs to another user or others can change it, so it is "
+                                "not read")
+                  : QString();
+}
+
 bool TrashModel::hasDeniedVolume() const {
     return std::ranges::any_of(snapshot_->volumes, [](const TrashVolume& volume) {
         return volume.access == TrashVolume::Access::denied;
@@ -429,7 +446,8 @@ QVariantMap TrashModel::outcomeMap() const {
     return {{"deletedCount", qint64(outcome_->deleted.size())},
             {"freedBytes", QVariant::fromValue<qint64>(figures.freedBytes)},
             {"fraction", figures.fraction},
-            {"kept", kept}};
+            {"kept", kept},
+            {"mayShareBlocks", outcome_->mayShareBlocks}};
 }
 
 } // namespace kelvarin

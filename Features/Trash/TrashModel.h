@@ -58,6 +58,9 @@ class TrashModel final : public QObject {
     Q_PROPERTY(QVariantList segments READ segments NOTIFY snapshotChanged)
     Q_PROPERTY(QVariantList legend READ legend NOTIFY snapshotChanged)
     Q_PROPERTY(QVariantList disks READ disks NOTIFY snapshotChanged)
+    // Why a Trash folder was not read, when it was refused for something access cannot change;
+    // empty otherwise.
+    Q_PROPERTY(QString refusalText READ refusalText NOTIFY snapshotChanged)
     Q_PROPERTY(int recordedCount READ recordedCount NOTIFY snapshotChanged)
     Q_PROPERTY(qint64 recordedBytes READ recordedBytes NOTIFY snapshotChanged)
     Q_PROPERTY(QVariantList recordedSources READ recordedSources NOTIFY snapshotChanged)
@@ -151,6 +154,7 @@ public:
     QVariantList segments() const;
     QVariantList legend() const;
     QVariantList disks() const;
+    QString refusalText() const;
     int recordedCount() const { return int(figures_->recorded.count); }
     qint64 recordedBytes() const { return figures_->recorded.bytes; }
     QVariantList recordedSources() const;

@@ -184,7 +184,9 @@ Dialog {
                 }
             }
             Line {
-                visible: (dialog.outcome.deletedCount ?? 0) > 0
+                objectName: "sharedBlocksLine"
+                // Only where the file system can share blocks between files (Btrfs, XFS, …).
+                visible: (dialog.outcome.deletedCount ?? 0) > 0 && (dialog.outcome.mayShareBlocks ?? false)
                 symbol: "link"
                 tint: Scheme.palette.accent.step11
                 title: qsTr("Clones and snapshots may hold some of it")

@@ -72,6 +72,8 @@ SectionScreen {
 
     BusyIndicator {
         objectName: "trashLoading"
+        // The kit's progress colour: the Basic style's own dark grey vanishes on the dark ground.
+        palette.dark: Scheme.palette.accent.step9
         visible: screen.model.display === "loading"
         running: visible
         anchors.centerIn: parent

@@ -148,6 +148,8 @@ TEST(TrashReader, EveryFolderOnceDeniedOnesWithWhatTheHistoryRecordedThere) {
                               .read({inRefused, waiting, restored, throughDot});
     ASSERT_EQ(snapshot.volumes.size(), 3u); // the folder given twice once; the missing one not at all
     EXPECT_EQ(snapshot.volumes[0].access, TrashVolume::Access::denied);
+    EXPECT_TRUE(snapshot.volumes[0].unsafe); // refused by the checks, not for a permission
+    EXPECT_FALSE(snapshot.volumes[1].unsafe);
     EXPECT_TRUE(snapshot.volumes[0].entries.empty());
     EXPECT_EQ(names(snapshot.volumes[1]), std::vector<std::string>{"newer"});
     EXPECT_EQ(names(snapshot.volumes[2]), std::vector<std::string>{"older"});

@@ -76,5 +76,28 @@ TEST(CloneInfo, ClonesShareTheirIdentifier) {
     EXPECT_EQ(b->privateSize, 0);
 }
 
+// Clones and snapshots can hold a deleted file's blocks only on file systems that share blocks.
+TEST(CloneInfo, OnlyFileSystemsThatShareBlocksMayHoldThemAfterADeletion) {
+    struct Case {
+        std::int64_t type;
+        bool shares;
+    };
+    const Case cases[] = {
+        {0x9123683E, true},  // Btrfs
+        {0x58465342, true},  // XFS
+        {0xCA451A4E, true},  // bcachefs
+        {0x2FC12FC1, true},  // ZFS
+        {0xEF53, false},     // ext2, ext3, ext4
+        {0x01021994, false}, // tmpfs
+        {0x9FA0, false},     // proc
+        {0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sharesBlocks(c.type), c.shares) << std::hex << c.type;
+    EXPECT_FALSE(folderMayShareBlocks("/proc"));
+    EXPECT_FALSE(folderMayShareBlocks("/no/such/folder"));
+    EXPECT_FALSE(folderMayShareBlocks(std::string("/tmp\0/x", 7)));
+}
+
 } // namespace
 } // namespace kelvarin

@@ -105,6 +105,12 @@ TEST(CitySweep, TheSceneIgnoresTheSweepWithReducedMotion) {
     scene.setSweep(0.5, false);
     EXPECT_EQ(scene.sweep.target, std::optional<float>(0.5f));
     EXPECT_EQ(wakes, 1);
+
+    // Turned on while a sheet crosses the city: the sheet goes at once instead of staying drawn.
+    scene.sweep.presence = 0.8f;
+    scene.setReduceMotion(true);
+    EXPECT_EQ(scene.sweep, CitySweep{});
+    EXPECT_EQ(wakes, 2);
 }
 
 TEST(CityInput, MapsClicksAndWheelsAsTheSceneTakesThem) {

@@ -357,6 +357,37 @@ TEST(HUDViews, CardRechecksAccessWhenShownAgain) {
     EXPECT_EQ(lock->phase(), "locked");
 }
 
+// No settings page grants folder access here: a click on the access link explains in place why
+// some folders stay unread, and still tells whoever shows the link.
+TEST(HUDViews, AccessLinkExplainsInPlace) {
+    test::testApplication();
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.HUD
+Item {
+    width: 400; height: 300
+    property alias link: link
+    property int activations: 0
+    FullDiskAccessLink { id: link; x: 20; y: 20; onActivated: parent.activations += 1 }
+})");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* link = loaded.object->property("link").value<QQuickItem*>();
+    ASSERT_TRUE(link);
+    QObject* explanation = child(link, "accessExplanation");
+    ASSERT_TRUE(explanation);
+    EXPECT_FALSE(explanation->property("visible").toBool());
+    const QPointF centre = link->mapToScene(QPointF(link->width() / 2, link->height() / 2));
+    QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
+    loaded.settle();
+    EXPECT_TRUE(explanation->property("visible").toBool());
+    EXPECT_EQ(loaded.object->property("activations").toInt(), 1);
+    auto* text = qobject_cast<QQuickItem*>(child(explanation, "accessExplanationText"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->property("text").toString().startsWith("Some system folders can only be read"));
+    EXPECT_GT(text->height(), 0);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // An island menu opens on a click only while enabled, closes after a choice, and closes when it is
 // disabled while open, so nothing in it can be chosen then. Its value is its tooltip and
 // accessibility text.

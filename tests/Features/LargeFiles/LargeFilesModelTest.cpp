@@ -551,7 +551,7 @@ struct RecordingDesktop final : RevealDesktop {
         *shown += uris;
         done(true);
     }
-    void openFolder(const QString&) override {}
+    bool openFolder(const QString&) override { return true; }
 };
 
 // "Show in Finder" hands the file manager the row's exact bytes, a name that is not UTF-8

@@ -1,3 +1,4 @@
+#include "Features/HUD/HUDLockModel.h"
 #include "Features/LargeFiles/LargeFilesLook.h"
 #include "Features/LargeFiles/LargeFilesTexts.h"
 
@@ -123,6 +124,59 @@ TEST(LargeFileInspector, LongNamesLoseTheirMiddle) {
         EXPECT_FALSE(shown.mid(mark + 1).startsWith(QChar(0x0301))) << "a character cut in two";
     }
     EXPECT_EQ(look.middleElided(longName, font, 0, 2), longName);
+}
+
+// A failed scan is not a missing permission: the card's art and readouts show the lock only while
+// access is missing.
+TEST(LargeFilesLockedGate, ShowsTheLockOnlyWhileAccessIsMissing) {
+    test::testApplication();
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.LargeFiles
+LargeFilesLockedGate { width: 1280; height: 760; section: null })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* card = qobject_cast<QQuickItem*>(loaded.object.get());
+    const auto locked = [&](const char* type) {
+        const auto found = test::itemsWhere(card, [type](QQuickItem* item) {
+            return QByteArray(item->metaObject()->className()).startsWith(type);
+        });
+        return !found.empty() && found.front()->property("isLocked").toBool();
+    };
+    EXPECT_EQ(card->property("phase").toString(), "granted");
+    EXPECT_FALSE(locked("SleepingBlocksView"));
+    EXPECT_FALSE(locked("LargeFilesKindReadouts"));
+    auto* lock = card->property("lock").value<HUDLockModel*>();
+    ASSERT_TRUE(lock);
+    lock->setProbe([] { return false; });
+    lock->recheck();
+    EXPECT_EQ(card->property("phase").toString(), "locked");
+    EXPECT_TRUE(locked("SleepingBlocksView"));
+    EXPECT_TRUE(locked("LargeFilesKindReadouts"));
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The inspector gives one verdict: "Goes to the Trash" only for a file that can go to Review.
+TEST(LargeFileInspector, TheTrashNoteOnlyForAFileThatCanGoToReview) {
+    test::testApplication();
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.LargeFiles
+LargeFileInspector { height: 700; row: ({ name: "disk.iso", path: "/opt/disk.iso", status: "available" }) })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* note = test::findNamed(loaded.object.get(), "trashNote");
+    ASSERT_NE(note, nullptr);
+    struct Case {
+        const char* status;
+        bool noted;
+    };
+    for (const Case c : {Case{"available", true}, Case{"inReview", true}, Case{"outsideHome", false},
+                         Case{"otherDisk", false}, Case{"managed", false}, Case{"cloud", false}}) {
+        SCOPED_TRACE(c.status);
+        loaded.object->setProperty(
+            "row", QVariantMap{{"name", "disk.iso"}, {"path", "/opt/disk.iso"}, {"status", c.status}});
+        loaded.settle();
+        EXPECT_EQ(note->property("visible").toBool(), c.noted);
+    }
 }
 
 } // namespace

@@ -213,6 +213,7 @@ struct Overview : ::testing::Test {
     std::shared_ptr<GatedCityBuilder> builder = std::make_shared<GatedCityBuilder>();
     std::shared_ptr<RecordingReports> reports = std::make_shared<RecordingReports>();
     std::vector<InaccessibleItem> refused;
+    std::string volumeName = "Fixture HD";
 
     void SetUp() override {
         test::testApplication();
@@ -228,9 +229,9 @@ struct Overview : ::testing::Test {
         coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
         std::shared_ptr<ScanSession> startup =
             test::makeSession(startupRoot, [this](ScanSession::Dependencies& deps) {
-                deps.readCapacity = [](const std::string&) {
+                deps.readCapacity = [this](const std::string&) {
                     VolumeCapacity capacity;
-                    capacity.name = "Fixture HD";
+                    capacity.name = volumeName;
                     capacity.total = 1'000'000;
                     capacity.free = 400'000;
                     return std::optional(capacity);
@@ -903,6 +904,19 @@ TEST_F(Overview, OnlyNamedPartsGiveNoChipsAndTheCaptionNamesSystemData) {
     EXPECT_EQ(model->caption().value("extra").toString(), "+" + SizeTexts::formatBytes(1000));
     model->toggleReclaimLens();
     EXPECT_EQ(model->caption().value("extra").toString(), "");
+}
+
+// A file system without a label is named as the disk menu names it, never left blank.
+TEST_F(Overview, AVolumeWithoutANameIsCalledAsTheDiskMenuCallsIt) {
+    volumeName.clear();
+    reports->systemData = fixtureSystemData();
+    auto model = makeModel();
+    scanStartup(*model);
+    const QString name = sessions->displayNameOf(sessions->startupSession());
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(model->caption().value("title").toString(), name);
+    model->toggleSystemDataLens();
+    EXPECT_EQ(model->caption().value("title").toString(), "System Data on " + name);
 }
 
 // One safe group of a system rule on the startup fixture's Documents folder.

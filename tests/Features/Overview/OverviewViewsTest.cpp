@@ -187,5 +187,32 @@ TEST_F(OverviewViews, TheListShowsNothingWithoutAPlaceAndNoTrailAtTheRoot) {
     EXPECT_EQ(visibleNamed(root.object.get(), "placeItem").size(), 3u);
 }
 
+// The System Data card floats over the city on its shadow, and its "Grant access" explains in
+// place why some folders stay unread, since no settings page grants access here.
+TEST_F(OverviewViews, TheSystemDataCardCastsItsShadowAndExplainsAccess) {
+    const QVariantMap card{{"kind", "logs"},
+                           {"title", "Logs"},
+                           {"hasBytes", true},
+                           {"bytesText", "2 GB"},
+                           {"explanation", "Logs."},
+                           {"needsPermission", true},
+                           {"notice", "Some folders could not be read"},
+                           {"places", QVariantList{}}};
+    auto loaded = load("SystemDataCard { x: 40; y: 40; card: top.value }", card);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    const auto shadows = visibleNamed(loaded.object.get(), "cardShadow");
+    ASSERT_EQ(shadows.size(), 1u);
+    EXPECT_EQ(shadows.front()->property("glowRadius").toDouble(), 24);
+    EXPECT_EQ(shadows.front()->y(), 8);
+    const auto links = visibleNamed(loaded.object.get(), "grantAccessLink");
+    ASSERT_EQ(links.size(), 1u);
+    QObject* explanation = test::findNamed(links.front(), "accessExplanation");
+    ASSERT_NE(explanation, nullptr);
+    QMetaObject::invokeMethod(links.front(), "activated");
+    loaded.settle();
+    EXPECT_TRUE(explanation->property("visible").toBool());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 } // namespace
 } // namespace kelvarin

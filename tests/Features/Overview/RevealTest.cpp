@@ -2,6 +2,9 @@
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kelvarin {
@@ -12,11 +15,15 @@ struct RecordingDesktop final : RevealDesktop {
     std::vector<QStringList> shown;
     std::vector<QString> opened;
     std::function<void(bool)> answer;
+    bool folderOpens = true;
     void showItems(const QStringList& uris, std::function<void(bool)> done) override {
         shown.push_back(uris);
         answer = std::move(done);
     }
-    void openFolder(const QString& uri) override { opened.push_back(uri); }
+    bool openFolder(const QString& uri) override {
+        opened.push_back(uri);
+        return folderOpens;
+    }
 };
 
 TEST(Reveal, ChecksEachPathAndNeverPassesThroughALink) {
@@ -70,12 +77,63 @@ TEST(Reveal, HandsExactURIsToTheFileManagerAndOpensTheFolderWhenItDoesNotAnswer)
     ASSERT_EQ(seen.opened.size(), 1u);
     EXPECT_EQ(seen.opened.front(), ReviewReveal::fileURI(tree.path("docs").string()));
 
+    // Nothing opens the folder either: the person is told where the item is, until a reveal works.
+    QSignalSpy told(&reveal, &ReviewReveal::failureChanged);
+    seen.folderOpens = false;
+    reveal.reveal({plain});
+    seen.answer(false);
+    EXPECT_EQ(reveal.failure(),
+              QStringLiteral("No file manager could show it. It is in %1").arg(tree.path("docs").c_str()));
+    EXPECT_EQ(told.count(), 1);
+    seen.folderOpens = true;
+    reveal.reveal({plain});
+    seen.answer(false);
+    EXPECT_TRUE(reveal.failure().isEmpty());
+
     // Display text with a replacement character may stand for other bytes: refused.
     seen.shown.clear();
     reveal.show({QString::fromUtf8(odd.data(), static_cast<qsizetype>(odd.size()))});
     EXPECT_TRUE(seen.shown.empty());
     EXPECT_EQ(reveal.reveal({}), 0u);
     EXPECT_TRUE(seen.shown.empty());
+}
+
+// The window's notice says where the item is while the reveal failed, and goes on a click.
+TEST(Reveal, TheNoticeShowsWhereTheItemIsUntilClicked) {
+    test::testApplication();
+    test::TempTree tree;
+    const std::string plain = tree.file("docs/plain.txt", 10).string();
+    auto desktop = std::make_unique<RecordingDesktop>();
+    RecordingDesktop& seen = *desktop;
+    seen.folderOpens = false;
+    ReviewReveal reveal(std::move(desktop));
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.Review
+Item {
+    id: host
+    width: 800; height: 400
+    required property ReviewReveal service
+    RevealNotice { objectName: "notice"; reveal: host.service; anchors.centerIn: parent }
+})",
+                                    {{"service", QVariant::fromValue(&reveal)}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* notice = qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), "notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+    reveal.reveal({plain});
+    seen.answer(false);
+    loaded.settle();
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_TRUE(test::findNamed(notice, "revealNoticeText")
+                    ->property("text")
+                    .toString()
+                    .endsWith(QString::fromStdString(tree.path("docs").string())));
+    const QPointF centre = notice->mapToScene(QPointF(notice->width() / 2, notice->height() / 2));
+    QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
+    loaded.settle();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 } // namespace

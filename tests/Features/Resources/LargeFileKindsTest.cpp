@@ -16,7 +16,8 @@ public:
     std::map<std::string, TypeClass> types{{"mov", TypeClass::video},     {"heic", TypeClass::image},
                                            {"pdf", TypeClass::document},  {"zip", TypeClass::archive},
                                            {"img", TypeClass::diskImage}, {"docx", TypeClass::document},
-                                           {"json", TypeClass::data}};
+                                           {"json", TypeClass::data},     {"txt", TypeClass::document},
+                                           {"2", TypeClass::document},    {"0", TypeClass::document}};
     mutable int questions = 0;
 
     std::optional<TypeClass> typeClass(std::string_view extension) const override {
@@ -47,6 +48,11 @@ TEST(LargeFileKind, KindsFromNames) {
         {"Photo.raw", LargeFileKind::other},
         {"Makefile", LargeFileKind::other},
         {"thing.unknownext", LargeFileKind::other},
+        // A shared library's version is not an extension: ".2" and ".9" are manual pages to the
+        // type database, and a library is never a document.
+        {"/usr/lib/x86_64-linux-gnu/libnccl.so.2", LargeFileKind::other},
+        {"libcudnn_engines_precompiled.so.9.1.0", LargeFileKind::other},
+        {"notes.so.txt", LargeFileKind::document},
         {"Notes.docx", LargeFileKind::document},
         {"logs.zip", LargeFileKind::archive},
         {"data.json", LargeFileKind::other},
@@ -83,7 +89,8 @@ TEST(LargeFileKind, TheDesktopTypeDatabase) {
         {"notes.txt", LargeFileKind::document},     {"Notes.docx", LargeFileKind::document},
         {"sheet.ods", LargeFileKind::document},     {"book.epub", LargeFileKind::document},
         {"logs.zip", LargeFileKind::archive},       {"src.tar", LargeFileKind::archive},
-        {"thing.unknownext", LargeFileKind::other},
+        {"thing.unknownext", LargeFileKind::other}, {"libnccl.so.2", LargeFileKind::other},
+        {"libcudnn.so.9", LargeFileKind::other},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

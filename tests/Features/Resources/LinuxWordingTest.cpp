@@ -16,15 +16,13 @@ namespace {
 // Texts of screens not built yet. A key here that the program comes to look up fails the test,
 // so the list only shrinks.
 const QSet<QString> notShownYet = {
-    QStringLiteral("Show %@ in Finder"),
     QStringLiteral("Sizes can differ from Finder's: they count space on disk, a hard-linked file once, and "
                    "purgeable space apart."),
-    QStringLiteral(
-        "Used space that neither the scan nor the parts above account for. Apple does not say how it "
-        "counts System Data, so we do not guess."),
     QStringLiteral("Asking Launch Services and Spotlight"),
     QStringLiteral("Launch Services and Spotlight"),
     QStringLiteral("iCloud files"),
+    QStringLiteral("Kept in sync with the cloud, or holds content that is only in the cloud"),
+    QStringLiteral("In your Library: app data is managed by its app"),
 };
 
 // Every view, model and rule table of the program, as one text; the wording table itself left out.
@@ -44,7 +42,9 @@ QString programSources() {
                 all += QString::fromUtf8(file.readAll());
         }
     }
-    return all;
+    // A long text is written as adjacent literals over several lines: read it as the one text it is.
+    static const QRegularExpression adjacent(QStringLiteral("\"\\s*\n\\s*\""));
+    return all.replace(adjacent, QString());
 }
 
 QStringList placeholders(const QString& text) {
@@ -64,7 +64,9 @@ TEST(LinuxWording, EveryKeyIsAProgramTextAndKeepsItsPlaceholders) {
         SCOPED_TRACE(key.toStdString());
         EXPECT_FALSE(keys.contains(key)) << "twice in the table";
         keys.insert(key);
-        const bool looked = sources.contains(u'"' + key + u'"');
+        // Views write the "%@" of a key as Qt's "%1".
+        const QString qtForm = QString(key).replace(QStringLiteral("%@"), QStringLiteral("%1"));
+        const bool looked = sources.contains(u'"' + key + u'"') || sources.contains(u'"' + qtForm + u'"');
         EXPECT_EQ(looked, !notShownYet.contains(key))
             << (looked ? "now shown: leave the list" : "no such text");
         EXPECT_EQ(placeholders(QString::fromUtf8(row.wording)), placeholders(key));
@@ -91,6 +93,9 @@ TEST(LinuxWording, EveryContextReadsTheLinuxWording) {
     EXPECT_EQ(QCoreApplication::translate("OnboardingView", "Nothing moves without Review"),
               "Nothing moves without Review");
     EXPECT_TRUE(Texts::linuxWording("Show in the city").isNull());
+    // The "%@" rows answer the views' "%1" form in that form.
+    EXPECT_EQ(QCoreApplication::translate("TrashOtherRow", "Show %1 in Finder"), "Show %1 in its folder");
+    EXPECT_TRUE(Texts::linuxWording("Show %1 in %2 Finder").isNull());
 }
 
 } // namespace

@@ -39,6 +39,11 @@ TEST(RelativeDates, NamedStyleWithTheLargestWholeUnit) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(RelativeDates::text(now + c.offset, now, "en_US"), c.text) << c.offset;
+    // A session without a language (LANG=C) reads English, with its singular.
+    for (const char* locale : {"C", "C.UTF-8", "POSIX"}) {
+        EXPECT_EQ(RelativeDates::text(now - 90, now, locale), "1 minute ago") << locale;
+        EXPECT_EQ(RelativeDates::text(now - 3 * hour, now, locale), "3 hours ago") << locale;
+    }
 }
 
 TEST(RelativeDates, EveryFormSaysTheSame) {

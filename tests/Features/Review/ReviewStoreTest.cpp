@@ -2,6 +2,7 @@
 #include "Cleanup/FileIdentityReader.h"
 #include "Cleanup/ReviewItemCodec.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "Features/Resources/Texts.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ItemLabel.h"
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <QTranslator>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -851,6 +853,81 @@ TEST_F(ReviewStoreTest, ReviewAgainMeasuresOffTheMainThreadAndPutsBack) {
     EXPECT_EQ(store.phaseName(), "editing");
     EXPECT_EQ(store.policyNoteText().toStdString(),
               "1 copy changed, so it left Review. Find duplicates again to compare it.");
+}
+
+// A result counts items in the Trash; once the history says some were put back or deleted, the
+// tray no longer shows it. An open tray keeps it until it closes; an unchanged history keeps it.
+TEST_F(ReviewStoreTest, AResultWhoseItemsLeftTheTrashIsNotShownAgain) {
+    const Uuid moved = Uuid::random();
+    const Uuid other = Uuid::random();
+    CleanupReport report;
+    report.session.id = Uuid::random();
+    report.results = {{Uuid::random(), moved, "/home/u/a", ItemStatus::trashed, "/t/a", {}, 10},
+                      {Uuid::random(), other, "/home/u/b", ItemStatus::trashed, "/t/b", {}, 20}};
+    const auto history = [&](ItemStatus first) {
+        HistoryItem a, b;
+        a.id = moved;
+        a.status = first;
+        b.id = other;
+        b.status = ItemStatus::trashed;
+        return std::vector<HistoryItem>{a, b};
+    };
+    struct Case {
+        const char* name;
+        ItemStatus status;
+        bool trayOpen;
+        const char* phase;             // right after the history is read again
+        const char* phaseAfterClosing; // after the tray closes
+    };
+    const Case cases[] = {
+        {"nothing changed", ItemStatus::trashed, false, "finished", "finished"},
+        {"put back, tray closed", ItemStatus::restored, false, "editing", "editing"},
+        {"deleted, tray closed", ItemStatus::deleted, false, "editing", "editing"},
+        {"put back, tray open", ItemStatus::restored, true, "finished", "editing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto collaborators = this->collaborators();
+        ReviewStore store(collaborators);
+        store.setPhase({ReviewPhase::Finished{report}});
+        store.setTrayOpen(c.trayOpen);
+        store.noteResultItems(history(c.status));
+        EXPECT_EQ(store.phaseName(), c.phase);
+        store.setTrayOpen(false);
+        EXPECT_EQ(store.phaseName(), c.phaseAfterClosing);
+    }
+}
+
+// Rule texts reach the detail through the texts' lookup, as every shown text does: a translator
+// that words them for this system is heard.
+TEST_F(ReviewStoreTest, TheDetailLooksUpItsRuleTexts) {
+    struct Wording final : QTranslator {
+        QString translate(const char*, const char* key, const char*, int) const override {
+            return key ? Texts::linuxWording(key) : QString();
+        }
+        bool isEmpty() const override { return false; }
+    } wording;
+    QCoreApplication::installTranslator(&wording);
+    const std::string cargo =
+        "Crates and Git dependencies that Cargo downloaded and unpacked for every project on this Mac. "
+        "Installed tools in ~/.cargo/bin and Cargo's settings are kept elsewhere and are not touched.";
+    const std::string docker =
+        "Docker pulls or builds the image again the next time it is needed, which takes time and a "
+        "connection; an image built only on this Mac must be built again. The space comes back inside "
+        "Docker's disk image, which shrinks only when Docker releases it.";
+    ReviewItem item = test::itemAt("/home/u/.cargo/registry", 7);
+    item.evidence = {cargo, "Not in the table"};
+    item.impact = docker;
+    auto c = collaborators();
+    ReviewStore store(c);
+    store.add({item}, {});
+    const QString group = store.groups().first().toMap().value("id").toString();
+    const QVariantMap info = store.detailInfo(group);
+    QCoreApplication::removeTranslator(&wording);
+    EXPECT_EQ(info.value("evidence").toStringList(),
+              (QStringList{Texts::linuxWording(cargo.c_str()), "Not in the table"}));
+    EXPECT_TRUE(info.value("evidence").toStringList().first().contains("on this computer"));
+    EXPECT_EQ(info.value("impact").toString(), Texts::linuxWording(docker.c_str()));
 }
 
 } // namespace

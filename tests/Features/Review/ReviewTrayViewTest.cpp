@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <numeric>
 
@@ -284,6 +285,99 @@ TEST(ReviewTrayView, ReturnOnTheHoldControlDoesNotReachAGateBehindTheTray) {
     QTest::keyRelease(window, Qt::Key_Return);
     EXPECT_FALSE(model->property("holding").toBool());
     EXPECT_EQ(window->property("scans").toInt(), 1);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+void clickAt(QQuickWindow* window, QQuickItem* item, QPointF at) {
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(at).toPoint());
+}
+
+// A row's box only ticks: the detail stays shut, so the tray keeps its width and the list stays
+// where the next click expects it. A click on the row itself opens the detail.
+TEST(ReviewTrayView, ARowsBoxTicksWithoutOpeningTheDetail) {
+    auto loaded = loadTray(true);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    window->show();
+    ReviewStore& store = ReviewStore::shared();
+    loaded.settle();
+    const auto boxes = test::itemsWhere(window->contentItem(), [](QQuickItem* item) {
+        return item->objectName() == QLatin1String("trayRowCheck") && item->isVisible();
+    });
+    ASSERT_FALSE(boxes.empty());
+    QQuickItem* box = boxes.front();
+    auto* glass = find(window, "trayGlass");
+    ASSERT_TRUE(glass);
+    const double width = glass->width();
+    const int selected = store.selectedCount();
+    clickAt(window, box, {box->width() / 2, box->height() / 2});
+    loaded.settle();
+    EXPECT_NE(store.selectedCount(), selected);
+    EXPECT_EQ(store.detailGroupIDText(), "");
+    EXPECT_EQ(glass->width(), width);
+    clickAt(window, box, {box->width() / 2, box->height() / 2});
+    loaded.settle();
+    EXPECT_EQ(store.selectedCount(), selected);
+
+    // Beside the box, on the row's title: the detail opens.
+    clickAt(window, box, {box->width() + 80, box->height() / 2});
+    loaded.settle();
+    EXPECT_NE(store.detailGroupIDText(), "");
+    EXPECT_EQ(store.selectedCount(), selected);
+    store.closeDetail();
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// Whatever lies under the tray never sees the pointer over it: no click, no hover, no wheel.
+TEST(ReviewTrayView, TheTrayTakesEveryPointerEventOverItsArea) {
+    test::testApplication();
+    test::fixtureReviewStore();
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.HUD
+        import Kelvarin.Review
+        Window {
+            id: root
+            width: 900; height: 700
+            property int clicks: 0
+            property int wheels: 0
+            property alias hovered: under.containsMouse
+            MouseArea {
+                id: under
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: root.clicks++
+                onWheel: root.wheels++
+            }
+            ReviewTray { objectName: "tray"; store: ReviewStore; anchors.fill: parent; isWide: true }
+        })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    window->show();
+    loaded.settle();
+    auto* glass = find(window, "trayGlass");
+    ASSERT_TRUE(glass);
+    // Empty spots of the glass: its top corner, beside the title, and its bottom edge.
+    const QPointF spots[] = {{6, 6}, {glass->width() / 2, 12}, {glass->width() / 2, glass->height() - 4}};
+    for (const QPointF spot : spots) {
+        SCOPED_TRACE(spot.x());
+        const QPoint at = glass->mapToScene(spot).toPoint();
+        QTest::mouseMove(window, at);
+        clickAt(window, glass, spot);
+        QWheelEvent wheel(at, window->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(window, &wheel);
+        loaded.settle();
+        EXPECT_EQ(window->property("clicks").toInt(), 0);
+        EXPECT_EQ(window->property("wheels").toInt(), 0);
+        EXPECT_FALSE(window->property("hovered").toBool());
+    }
+    // Beside the tray the section still takes the pointer.
+    const QPoint outside = glass->mapToScene(QPointF(-40, 100)).toPoint();
+    QTest::mouseMove(window, outside);
+    QTest::mouseClick(window, Qt::LeftButton, {}, outside);
+    loaded.settle();
+    EXPECT_EQ(window->property("clicks").toInt(), 1);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 

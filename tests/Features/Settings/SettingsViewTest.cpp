@@ -13,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -176,6 +177,44 @@ TEST_F(SettingsWindowView, HistoryPaneFromPlaceholdersToAZeroSummary) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// The window is made hidden at launch, long before it shows: what the history holds by then is
+// what the pane shows.
+TEST_F(SettingsWindowView, HistoryPaneReadsTheHistoryAgainWhenTheWindowShows) {
+    test::TempTree databases;
+    auto opened = HistoryStore::open(databases.path("history.sqlite"));
+    ASSERT_TRUE(opened.has_value());
+    history = std::shared_ptr<HistoryStore>(std::move(*opened));
+    auto model = makeModel();
+    auto loaded = open(*model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(window->isVisible());
+    settle([&] { return model->hasSummary() || model->hasFailure(); });
+    ASSERT_EQ(text(window, "cleanupsValue"), "0");
+
+    const double now = 800'000'000; // seconds since 2001
+    model->setClock([now] { return now; });
+    const auto session = history->beginSession("review", now - 60);
+    ASSERT_TRUE(session.has_value());
+    NewHistoryItem item;
+    item.id = Uuid::random();
+    item.originalPath = "/home/u/big.iso";
+    item.identity = FileIdentity{"VOLUME", 1, 10, 0};
+    item.action = "moveToTrash";
+    item.allocatedSize = 4'000;
+    const auto added = history->addItem(item, session->id, now - 60);
+    ASSERT_TRUE(added.has_value());
+    ASSERT_TRUE(history->recordOutcome(ItemOutcome::trashed("/t/big.iso"), added->id, now - 60).has_value());
+    ASSERT_TRUE(history->finishSession(session->id, now - 30, false).has_value());
+
+    window->show();
+    settle([&] { return text(window, "cleanupsValue") != "0"; });
+    EXPECT_EQ(text(window, "cleanupsValue"), "1");
+    EXPECT_NE(text(window, "oldestValue"), "None yet");
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 TEST_F(SettingsWindowView, HistoryPaneShowsAFailureUnderTheClearButton) {
     auto model = makeModel();
     auto loaded = open(*model);
@@ -244,8 +283,7 @@ TEST_F(SettingsWindowView, AccessPaneAnswersAndRechecksOnActivation) {
     QObject* root = loaded.object.get();
     // On Linux the probe answers granted and there is no page to open.
     EXPECT_EQ(text(root, "accessWord"), "On");
-    EXPECT_EQ(text(root, "accessButton"), QString::fromUtf8("Open System Settings…"));
-    EXPECT_FALSE(child(root, "accessButton")->property("enabled").toBool());
+    EXPECT_FALSE(child(root, "accessButton")->property("visible").toBool());
     EXPECT_FALSE(child(root, "protectedPlaces")->property("visible").toBool());
 
     auto* probe = qobject_cast<AccessProbe*>(child(root, "accessPane")->property("probe").value<QObject*>());
@@ -253,7 +291,7 @@ TEST_F(SettingsWindowView, AccessPaneAnswersAndRechecksOnActivation) {
     probe->setAccess(FullDiskAccess{.canRead = [] { return false; }});
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(text(root, "accessWord"), "Off");
-    EXPECT_EQ(text(root, "accessButton"), QString::fromUtf8("Turn On…"));
+    EXPECT_FALSE(child(root, "accessButton")->property("visible").toBool());
     EXPECT_EQ(text(root, "accessLabel", "detail"),
               "Lets the scan read Mail, Messages and other protected folders.");
     EXPECT_TRUE(child(root, "protectedPlaces")->property("visible").toBool());
@@ -295,6 +333,39 @@ TEST_F(SettingsWindowView, AConfirmationOpensAgainAfterItWasClosed) {
         QMetaObject::invokeMethod(alert, "close");
         settle([&] { return !alert->property("visible").toBool(); });
     }
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// Escape and Ctrl+W close the window, as other windows of the desktop close; an open confirmation
+// takes Escape first and leaves the window standing.
+TEST_F(SettingsWindowView, EscapeAndCtrlWCloseTheWindowAfterAnOpenConfirmation) {
+    auto model = makeModel();
+    model->setPane(SettingsPane::general);
+    auto loaded = open(*model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_NE(window, nullptr);
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers = {}) {
+        window->requestActivate();
+        QTest::keyClick(window, Qt::Key(key), modifiers);
+        loaded.settle();
+    };
+    window->show();
+    loaded.settle();
+    QObject* alert = child(window, "resetAlert");
+    ASSERT_NE(alert, nullptr);
+    QMetaObject::invokeMethod(child(window, "resetButton"), "clicked");
+    loaded.settle();
+    ASSERT_TRUE(alert->property("visible").toBool());
+    press(Qt::Key_Escape);
+    settle([&] { return !alert->property("visible").toBool(); });
+    EXPECT_TRUE(window->isVisible());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    window->show();
+    loaded.settle();
+    press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 

@@ -59,6 +59,7 @@ TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecoveryPutsThe
     RootView::Services services = test::emptyRootServices(*file.defaults, settings);
     ReviewStoreLink review(store);
     services.review = &review;
+    services.reviewStore = &store;
     services.history = own.history;
     services.queue = &own.queue;
     RootView root(std::move(services));
@@ -128,6 +129,8 @@ TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecoveryPutsThe
     EXPECT_EQ(contents(image), std::string(4096, 'i'));
     EXPECT_FALSE(fs::exists(trash / "info/blob.bin.trashinfo"));
     EXPECT_FALSE(fs::exists(trash / "info/disk.iso.trashinfo"));
+    // The tray's result counted them in the Trash: it is not shown again.
+    EXPECT_EQ(store.phaseName(), "editing");
     EXPECT_TRUE(fs::exists(trash / "files/notes.txt"));
     const auto after = (*history)->items(finished->report.session.id);
     ASSERT_TRUE(after.has_value());
@@ -146,6 +149,15 @@ TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecoveryPutsThe
     EXPECT_EQ(recovery->conflictCount(), 0);
     EXPECT_TRUE(fs::exists(trash / "files/notes.txt"));
     EXPECT_EQ(contents(notes), "written since");
+
+    // Recovery's Trash button leads to the Trash page, where that item waits.
+    QQuickItem* toTrash = shown(loaded.object.get(), "recoveryTrashButton");
+    ASSERT_NE(toTrash, nullptr);
+    click(loaded, toTrash);
+    loaded.settle();
+    EXPECT_EQ(root.navigator().selection(), SidebarSection::cleanup);
+    EXPECT_EQ(root.navigator().cleanupPage(), CleanupPage::trash);
+    EXPECT_NE(shown(loaded.object.get(), "trashScreen"), nullptr);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,23 @@ TEST_F(TrashModelTest, LoadsIntoListsInSizeOrderAndShowsThePage) {
     EXPECT_FALSE(model.mineList()->data(unknownRow, Qt::UserRole + int(TrashEntryRole::selectable)).toBool());
     EXPECT_EQ(model.mineList()->data(unknownRow, Qt::UserRole + int(TrashEntryRole::sourceTitle)).toString(),
               "Review");
+}
+
+// A row of ours tells the day it was moved in the locale's own order of day and month.
+TEST_F(TrashModelTest, TheDayOfARowFollowsTheLocalesOrder) {
+    HistoryItem moved = owner("moved");
+    moved.createdAt = 794'318'400; // 2026-03-04 12:00 UTC, in seconds since 2001
+    load(snapshotOf({entry("moved", 10, moved)}));
+    const QModelIndex row = model.mineList()->index(0);
+    const auto day = [&] {
+        return model.mineList()->data(row, Qt::UserRole + int(TrashEntryRole::day)).toString();
+    };
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(day(), "Mar 4");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    EXPECT_EQ(day(), "4 Mar");
+    QLocale::setDefault(before);
 }
 
 TEST_F(TrashModelTest, ChecksOnlyWhatWeMovedAndNarrowsTheCheckedSetAfterARead) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace kelvarin {
@@ -180,6 +181,94 @@ TEST_F(TrashViewTest, ThePageIsDisabledWhileDeletingAndReturnNeverDeletes) {
     EXPECT_FALSE(dialogShows("trashOutcome"));
     EXPECT_EQ(outcomeChanges.count(), 1);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// A click on the header's box checks every row of ours that can go, and a second clears them.
+TEST_F(TrashViewTest, TheHeadersBoxChecksEveryRowOfOurs) {
+    const auto ours = [](int count) {
+        std::vector<TrashEntry> entries;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "ours-" + std::to_string(i);
+            HistoryItem owner = viewOwner(name);
+            // The last of five is put back already: it can no longer be checked.
+            if (count == 5 && i == 4)
+                owner.status = ItemStatus::restored;
+            entries.push_back(viewEntry(name, 1'000 + i, owner));
+        }
+        entries.push_back(viewEntry("theirs", 5));
+        return TrashSnapshot{{readable(std::move(entries))}, {}, {}};
+    };
+    const auto click = [&](QQuickItem* target) {
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
+        loaded.settle();
+    };
+    struct Case {
+        int ours;
+        int selectable;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{5, 4}}) {
+        SCOPED_TRACE(c.ours);
+        show(ours(c.ours));
+        QQuickItem* all = item("mineAll");
+        ASSERT_NE(all, nullptr);
+        if (c.ours == 0) {
+            EXPECT_FALSE(all->isVisible());
+            continue;
+        }
+        ASSERT_TRUE(all->isVisible());
+        click(all);
+        EXPECT_EQ(model.deletableCount(), c.selectable);
+        click(all);
+        EXPECT_EQ(model.deletableCount(), 0);
+
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
+// A Trash folder refused as unsafe is not a matter of access: the gate says why it was not read
+// instead of "Access granted".
+TEST_F(TrashViewTest, TheGateSaysWhyAnUnsafeFolderIsNotRead) {
+    struct Case {
+        const char* name;
+        bool unsafe;
+        const char* phaseWord;
+    };
+    for (const Case c : {Case{"no permission", false, "Access granted"}, Case{"unsafe", true, "Not read"}}) {
+        SCOPED_TRACE(c.name);
+        TrashVolume volume = denied();
+        volume.unsafe = c.unsafe;
+        show({{volume}, {}, {}});
+        QQuickItem* gate = item("trashGate");
+        ASSERT_NE(gate, nullptr);
+        ASSERT_TRUE(gate->isVisible());
+        EXPECT_EQ(test::findNamed(gate, "phaseWord")->property("text").toString(), c.phaseWord);
+        const QString detail = test::findNamed(gate, "detail")->property("text").toString();
+        if (c.unsafe)
+            EXPECT_EQ(detail,
+                      "A Trash folder belongs to another user or others can change it, so it is not read");
+        else
+            EXPECT_EQ(detail, "Ready to read it again");
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
+// The loading indicator stands out from the page's ground (the Basic style's dark grey did not).
+TEST_F(TrashViewTest, TheLoadingIndicatorStandsOutFromTheGround) {
+    show({{readable({viewEntry("a", 10, viewOwner("a"))})}, {}, {}});
+    QQuickItem* indicator = item("trashLoading");
+    ASSERT_NE(indicator, nullptr);
+    const auto* palette = indicator->property("palette").value<QObject*>();
+    ASSERT_NE(palette, nullptr);
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double a = luminance(palette->property("dark").value<QColor>());
+    const double b = luminance(loaded.object->property("color").value<QColor>());
+    EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0);
 }
 
 // A new read changes the rows in place: the list stays where it was scrolled to and shows the

@@ -1,0 +1,123 @@
+#include "Features/HUD/Theme.h"
+#include "Features/Review/ReviewStore.h"
+#include "Features/Shell/ReviewStoreLink.h"
+#include "Features/Shell/RootView.h"
+#include "tests/Cleanup/ReviewItemFixture.h"
+#include "tests/Features/Shell/RoadTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/TempTree.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <utility>
+
+namespace kelvarin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every warning the process writes while the walk runs, QML's and the program's own categories
+// alike ("hud: no symbol named …" is not a QML engine warning).
+struct WarningLog {
+    static inline std::mutex mutex;
+    static inline QStringList lines;
+    QtMessageHandler previous = qInstallMessageHandler(record);
+    ~WarningLog() { qInstallMessageHandler(previous); }
+
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtDebugMsg || type == QtInfoMsg)
+            return;
+        // The offscreen platform's own notes are not the program's, nor is the city's note that
+        // this platform's software scene graph has no OpenGL to draw it with.
+        if (context.category && QLatin1String(context.category).startsWith(QLatin1String("qt.qpa")))
+            return;
+        if (message.contains(QLatin1String("does not draw with OpenGL")))
+            return;
+        std::lock_guard lock(mutex);
+        lines << QString::fromLatin1(context.category ? context.category : "") + QStringLiteral(": ") +
+                     message;
+    }
+    static QStringList taken() {
+        std::lock_guard lock(mutex);
+        return std::exchange(lines, {});
+    }
+};
+
+// A walk through the whole window: every section's screen, the Cleanup section's two pages and
+// the tray, in both schemes and at both window sizes people use, writes no warning at all.
+TEST(SectionWalk, EverySectionsScreenLoadsWithoutAWarning) {
+    test::TempTree tree;
+    const fs::path home = tree.folder("home");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    test::testApplication();
+    test::OwnReviewStore own(tree.path("history/history.sqlite"), home.string());
+    ReviewStore& store = own.store;
+    store.add({test::measuredItem(tree.file("home/.cache/app/blob.bin", 8192))}, {});
+
+    test::DefaultsFile file(R"({"onboarding.completed": true})");
+    SettingsStore settings(*file.defaults);
+    RootView::Services services = test::emptyRootServices(*file.defaults, settings);
+    ReviewStoreLink review(store);
+    services.review = &review;
+    services.reviewStore = &store;
+    services.history = own.history;
+    services.queue = &own.queue;
+    RootView root(std::move(services));
+
+    WarningLog log;
+    auto loaded = test::loadWindow(&root, &store);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    const auto settle = [&] {
+        for (int round = 0; round < 5; ++round)
+            loaded.settle();
+        test::waitFor([&] { return own.queue.isIdle(); });
+        loaded.settle();
+    };
+    settle();
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{1280, 800}, Size{1920, 1080}}) {
+        loaded.window->resize(size.width, size.height);
+        loaded.object->setProperty("width", size.width);
+        loaded.object->setProperty("height", size.height);
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            Theme::instance().forceScheme(scheme);
+            for (const auto& [section, name] : enumNames<SidebarSection>) {
+                SCOPED_TRACE(std::string(name) + " at " + std::to_string(size.width) +
+                             (scheme == ColorScheme::dark ? ", dark" : ", light"));
+                root.navigator().setSelection(section);
+                settle();
+                if (section == SidebarSection::cleanup)
+                    for (const CleanupPage page : {CleanupPage::trash, CleanupPage::system}) {
+                        root.navigator().setCleanupPage(page);
+                        settle();
+                    }
+                const QStringList warnings = loaded.warnings().isEmpty()
+                                                 ? WarningLog::taken()
+                                                 : WarningLog::taken() << loaded.warningText();
+                loaded.errors->clear();
+                EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+            }
+            store.setTrayOpen(true);
+            settle();
+            store.setTrayOpen(false);
+            settle();
+            EXPECT_TRUE(WarningLog::taken().isEmpty() && loaded.warnings().isEmpty())
+                << "the tray: " << loaded.warningText().toStdString();
+        }
+    }
+    Theme::instance().forceScheme(std::nullopt);
+}
+
+} // namespace
+} // namespace kelvarin
