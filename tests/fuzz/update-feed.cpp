@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto release = UpdateFeed::read(feed, signature, key, "x86_64", 1);
     if (!release && release.error() == UpdateFeedError::badSignature)
         __builtin_trap(); // the key's own signature always holds
-    if (*release && (**release).build <= 1)
+    if (release && *release && (**release).build <= 1)
         __builtin_trap(); // never a downgrade
     return 0;
 }

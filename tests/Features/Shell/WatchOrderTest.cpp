@@ -18,18 +18,22 @@ TEST(WatchOrder, UserFoldersThenDuplicateFoldersThenRulePlacesThenTheHome) {
     EXPECT_EQ(first[0], "/home/u/Musik");
     EXPECT_EQ(first[1], "/home/u/Videos");
     EXPECT_EQ(std::ranges::count(first, "/srv/public"), 0);
-    // The six search folders next, each once.
-    const auto at = [&](const std::string& folder) {
-        return std::ranges::find(first, folder) - first.begin();
+    // The duplicate search covers the folders the desktop names, so no default name comes first.
+    EXPECT_EQ(std::ranges::count(first, "/home/u/Music"), 0);
+    const auto at = [](const std::vector<std::string>& folders, const std::string& folder) {
+        return std::ranges::find(folders, folder) - folders.begin();
     };
-    for (const char* name : {"Documents", "Desktop", "Downloads", "Pictures", "Music"}) {
-        EXPECT_LT(at(home + "/" + name), std::ptrdiff_t(first.size())) << name;
-        EXPECT_EQ(std::ranges::count(first, home + "/" + name), 1) << name;
+    // Without the desktop's names, the six search folders come first, each once.
+    const std::vector<std::string> plain = WatchOrder::firstFolders(home, {}, rules);
+    for (const char* name : {"Documents", "Desktop", "Downloads", "Pictures", "Videos", "Music"}) {
+        EXPECT_LT(at(plain, home + "/" + name), 6) << name;
+        EXPECT_EQ(std::ranges::count(plain, home + "/" + name), 1) << name;
     }
     // A rule's place, up to its first wildcard, after the search folders.
     for (const char* place : {"/home/u/.ollama/models", "/home/u/.lmstudio/models"}) {
-        EXPECT_LT(at(place), std::ptrdiff_t(first.size())) << place;
-        EXPECT_GT(at(place), at(home + "/Music")) << place;
+        EXPECT_LT(at(plain, place), std::ptrdiff_t(plain.size())) << place;
+        EXPECT_GT(at(plain, place), at(plain, home + "/Music")) << place;
+        EXPECT_LT(at(first, place), std::ptrdiff_t(first.size())) << place;
     }
     // The home last, and nothing outside it.
     EXPECT_EQ(first.back(), home);
