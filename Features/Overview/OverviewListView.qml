@@ -30,7 +30,7 @@ Item {
         Qt.callLater(root.scrollToWanted);
     }
     function scrollToWanted() {
-        const sections = extraLoader.item ? extraLoader.item.children : [];
+        const sections = extraLoader.item ? (extraLoader.item as Item).children : [];
         for (let i = 0; i < sections.length; ++i) {
             if (sections[i].objectName !== root.wantedSection || !sections[i].visible)
                 continue;

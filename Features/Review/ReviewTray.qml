@@ -351,7 +351,7 @@ Item {
             // A row's own columns are laid out a frame later: until then it counts as a usual row,
             // so the list makes only the lines that fit instead of one per point of its height.
             width: list.width
-            implicitHeight: 1 + (rowLoader.item && rowLoader.item.implicitHeight > 20 ? rowLoader.height : 56)
+            implicitHeight: 1 + (rowLoader.item && (rowLoader.item as Item).implicitHeight > 20 ? rowLoader.height : 56)
             Rectangle {
                 width: list.width
                 height: 1

@@ -103,6 +103,11 @@ TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecoveryPutsThe
     QQuickItem* openRecovery = shown(loaded.object.get(), "openRecovery");
     ASSERT_NE(openRecovery, nullptr);
     click(loaded, openRecovery);
+    // The tray slides away before the page beneath takes clicks again.
+    test::runUntil([&] {
+        loaded.settle();
+        return shown(loaded.object.get(), "trayGlass") == nullptr;
+    });
     RecoveryModel* recovery = root.recoveryObject();
     ASSERT_NE(recovery, nullptr);
     test::runUntil([&] { return recovery->state() == RecoveryModel::State::loaded; });
