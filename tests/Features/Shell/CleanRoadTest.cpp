@@ -58,10 +58,7 @@ TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecoveryPutsThe
     SettingsStore settings(*file.defaults);
     RootView::Services services = test::emptyRootServices(*file.defaults, settings);
     ReviewStoreLink review(store);
-    services.review = &review;
-    services.reviewStore = &store;
-    services.history = own.history;
-    services.queue = &own.queue;
+    own.serve(services, review);
     RootView root(std::move(services));
 
     auto loaded = test::loadWindow(&root, &store);

@@ -4,6 +4,7 @@
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/ScanSessions/ScanSession.h"
+#include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Shell/RootView.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -109,6 +110,14 @@ struct OwnReviewStore {
               c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
               return c;
           }()) {}
+
+    // The root's Review services over this store, its history and queue, through `link`.
+    void serve(RootView::Services& services, ReviewStoreLink& link) {
+        services.review = &link;
+        services.reviewStore = &store;
+        services.history = history;
+        services.queue = &queue;
+    }
 };
 
 // The whole window, 1280 × 800, over a root view and the Review store its tray shows.

@@ -67,10 +67,7 @@ TEST(SectionWalk, EverySectionsScreenLoadsWithoutAWarning) {
     SettingsStore settings(*file.defaults);
     RootView::Services services = test::emptyRootServices(*file.defaults, settings);
     ReviewStoreLink review(store);
-    services.review = &review;
-    services.reviewStore = &store;
-    services.history = own.history;
-    services.queue = &own.queue;
+    own.serve(services, review);
     RootView root(std::move(services));
 
     WarningLog log;
