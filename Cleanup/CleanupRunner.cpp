@@ -157,8 +157,17 @@ HistoryResult<ItemResult> CleanupRunner::recordWithoutActing(const ReviewItem& i
 
 std::pair<ItemOutcome, std::optional<CleanupReason>>
 CleanupRunner::trash(const std::string& path, const FileIdentity& identity,
-                     const std::optional<CheckedStamp>& stamp) {
-    auto moved = mover.move(path, identity, stamp);
+                     const std::optional<CheckedStamp>& stamp, const Uuid& itemID,
+                     std::optional<std::string> place) {
+    const auto reserve = [&](const std::string& taken) {
+        if (taken == place)
+            return true;
+        if (!store.recordPlace(itemID, taken, now()))
+            return false;
+        place = taken;
+        return true;
+    };
+    auto moved = mover.move(path, identity, stamp, reserve);
     if (!moved) {
         const CleanupReason reason{Code::trashFailed, moved.error().message};
         return {ItemOutcome::failed(reason.description()), reason};
@@ -192,7 +201,8 @@ HistoryResult<void> CleanupRunner::moveCompanions(const std::vector<CompanionMov
     for (std::size_t i = 0; i < owners.size(); ++i) {
         const KeptCopy& companion = *owners[i].item->companion;
         outcomes.push_back(
-            {(*added)[i].id, trash(companion.path, companion.identity, owners[i].stamp).first});
+            {(*added)[i].id,
+             trash(companion.path, companion.identity, owners[i].stamp, (*added)[i].id, std::nullopt).first});
     }
     if (auto recorded = store.recordOutcomes(outcomes, now()); !recorded)
         return std::unexpected(recorded.error());
@@ -223,6 +233,7 @@ struct CleanupRunner::MovedGroup {
         // Read right before the re-check, so the move refuses anything that changed after it.
         std::optional<CheckedStamp> stamp;
         std::optional<CheckedStamp> companionStamp;
+        std::optional<std::string> place; // in the Trash, as recorded with the intent
     };
     std::vector<Turn> turns;
     std::vector<HistoryItem> stored; // as added, in the order of `turns`
@@ -334,14 +345,21 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
 
     // The intents, and the items recorded without acting, are committed before anything moves; the
     // outcomes of the group moved before, checked against nothing of this one, share that commit.
+    // Each item's place in the Trash goes with its intent, so whatever a stop leaves there is ours
+    // to find; the group's items take different places.
+    std::set<std::string> places;
     std::vector<NewHistoryRow> rows;
     rows.reserve(turns.size());
-    for (const auto& turn : turns) {
-        if (turn.refused)
+    for (auto& turn : turns) {
+        if (turn.refused) {
             rows.push_back(
                 {newHistoryItem(*turn.item), UnprocessedStatus::needsReview, turn.refused->description()});
-        else
-            rows.push_back({newHistoryItem(*turn.item), std::nullopt, {}});
+            continue;
+        }
+        turn.place = mover.freePlace(turn.item->url.path, places);
+        if (turn.place)
+            places.insert(*turn.place);
+        rows.push_back({newHistoryItem(*turn.item), std::nullopt, {}, turn.place});
     }
     if (moved) {
         MovedGroup previous = std::move(*moved);
@@ -376,7 +394,8 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
                 {group.stored[i].id, ItemOutcome::skipped(group.reasons[i]->description())});
             continue;
         }
-        auto [outcome, reason] = trash(item.url.path, item.fileIdentity, turns[i].stamp);
+        auto [outcome, reason] =
+            trash(item.url.path, item.fileIdentity, turns[i].stamp, group.stored[i].id, turns[i].place);
         ++acted;
         group.reasons[i] = std::move(reason);
         group.outcomes.push_back({group.stored[i].id, std::move(outcome)});

@@ -90,9 +90,12 @@ private:
     // Moves the companions of the group's trashed items, each after its item, with its own intent
     // and outcome.
     HistoryResult<void> moveCompanions(const std::vector<CompanionMove>& owners);
-    // The outcome of asking the mover, with the reason the result carries.
+    // The outcome of asking the mover, with the reason the result carries. A place in the Trash
+    // other than the one `itemID`'s intent recorded is written to the history before the mover
+    // writes anything there.
     std::pair<ItemOutcome, std::optional<CleanupReason>>
-    trash(const std::string& path, const FileIdentity& identity, const std::optional<CheckedStamp>& stamp);
+    trash(const std::string& path, const FileIdentity& identity, const std::optional<CheckedStamp>& stamp,
+          const Uuid& itemID, std::optional<std::string> place);
 };
 
 } // namespace kelvarin

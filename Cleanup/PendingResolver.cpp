@@ -40,6 +40,9 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
         next = pace.decideGroup(next, pending->size(), [&](std::size_t i) {
             const HistoryItem& item = (*pending)[i];
             if (auto outcome = this->outcome(item)) {
+                // A stop between writing the info and the rename leaves an info without its item.
+                if (item.trashPath)
+                    SystemTrash::removeOrphanInfo(*item.trashPath, locator.environment);
                 outcomes.push_back({item.id, std::move(*outcome)});
             } else {
                 waiting.insert(item.sessionID);

@@ -45,11 +45,22 @@ bool CheckedStamp::matches(const struct stat& found) const {
 
 std::expected<std::optional<std::string>, FileManagerError>
 SystemTrashMover::move(const std::string& path, const std::optional<FileIdentity>& expected,
-                       const std::optional<CheckedStamp>& stamp) {
-    auto moved = SystemTrash::moveToTrash(path, environment_, recognises(expected, stamp));
+                       const std::optional<CheckedStamp>& stamp, const Reserve& reserve) {
+    SystemTrash::Reserve toRecord;
+    if (reserve)
+        toRecord = [&](const std::filesystem::path& place) { return reserve(place.string()); };
+    auto moved = SystemTrash::moveToTrash(path, environment_, recognises(expected, stamp), toRecord);
     if (!moved)
         return std::unexpected(moved.error());
     return std::optional<std::string>(moved->string());
+}
+
+std::optional<std::string> SystemTrashMover::freePlace(const std::string& path,
+                                                       const std::set<std::string>& taken) {
+    auto place = SystemTrash::freePlace(path, environment_, taken);
+    if (!place)
+        return std::nullopt;
+    return place->string();
 }
 
 std::expected<void, PutBackError> SystemTrashMover::putBack(const std::string& from, const std::string& to,

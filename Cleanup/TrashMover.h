@@ -8,7 +8,9 @@
 
 #include <ctime>
 #include <expected>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace kelvarin {
@@ -45,9 +47,20 @@ public:
     // item that is no longer the `expected` one (file number, and for anything but a folder its
     // size and date) is refused, not moved, and so is one whose device, file number or change
     // time differ from the `stamp` read before its re-check.
+    // `reserve` is told each place in the Trash before the item's info is written there, and
+    // stops the move with nothing written when it answers false.
+    using Reserve = std::function<bool(const std::string&)>;
     virtual std::expected<std::optional<std::string>, FileManagerError>
     move(const std::string& path, const std::optional<FileIdentity>& expected,
-         const std::optional<CheckedStamp>& stamp) = 0;
+         const std::optional<CheckedStamp>& stamp, const Reserve& reserve) = 0;
+    // The place the item would take in the Trash as things stand, none among `taken`; none when
+    // that is not known before the move.
+    virtual std::optional<std::string> freePlace(const std::string& path,
+                                                 const std::set<std::string>& taken) {
+        (void)path;
+        (void)taken;
+        return std::nullopt;
+    }
     // Renames the copy back from the Trash without ever replacing what is at `to`. A copy that is
     // not directly in a Trash folder of the user, or not the `expected` one, is not moved.
     virtual std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
@@ -62,7 +75,9 @@ public:
 
     std::expected<std::optional<std::string>, FileManagerError>
     move(const std::string& path, const std::optional<FileIdentity>& expected,
-         const std::optional<CheckedStamp>& stamp) override;
+         const std::optional<CheckedStamp>& stamp, const Reserve& reserve) override;
+    std::optional<std::string> freePlace(const std::string& path,
+                                         const std::set<std::string>& taken) override;
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
                                               const std::optional<FileIdentity>& expected) override;
 

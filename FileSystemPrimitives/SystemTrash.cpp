@@ -357,6 +357,9 @@ std::string cutName(std::string_view name, std::size_t limit) {
     return std::string(name.substr(0, end));
 }
 
+// How many numbered names a move tries before it draws numbers at random.
+constexpr std::uint64_t countedTries = 16;
+
 // "photo.jpg", "photo.2.jpg", "photo.3.jpg", ...; names without an extension get ".N" at the end.
 // A name too long for its info file loses bytes from its stem, never from its extension.
 std::string candidateName(std::string_view name, std::uint64_t number) {
@@ -454,7 +457,8 @@ std::string infoPath(const Item& item, const OpenedTrash& trash) {
     return relative.empty() ? full.string() : relative.string();
 }
 
-std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash& trash, uid_t uid) {
+std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash& trash, uid_t uid,
+                                                   const Reserve& reserve) {
     if (!trash.files)
         trash.files = openOrMakeFolderAt(trash.folder.get(), "files", true);
     if (!trash.info)
@@ -474,7 +478,6 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
     const std::string text = trashInfoText(infoPath(item, trash), std::time(nullptr));
     // Names like "cache" recur: after a few numbered tries the numbers are drawn at random, so a
     // free name costs a few tries on average however many of that name the Trash holds.
-    constexpr std::uint64_t countedTries = 16;
     constexpr std::uint64_t attempts = std::uint64_t{1} << 20;
     std::optional<std::mt19937_64> random; // seeded only when the counted names are taken
     std::uniform_int_distribution<std::uint64_t> drawn(countedTries + 1, std::uint64_t{1} << 40);
@@ -488,6 +491,11 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
     for (std::uint64_t attempt = 1; attempt <= attempts; ++attempt) {
         const std::string name = candidateName(item.name, number(attempt));
         const std::string infoName = name + std::string(infoSuffix);
+        // The place is known to the caller's record before its info exists, so an info left by a
+        // stop before the rename is found again.
+        if (reserve && !reserve(trash.path / "files" / name))
+            return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
+                                                          "its place in the Trash could not be recorded"));
         UniqueFd infoFile(retryOnInterrupt([&] {
             return ::openat(info.get(), infoName.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -631,6 +639,53 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
 
 std::expected<fs::path, FileManagerError>
 moveToTrash(const fs::path& given, const TrashEnvironment& environment, const ItemCheck& isChecked) {
+    return moveToTrash(given, environment, isChecked, Reserve());
+}
+
+std::optional<fs::path> freePlace(const fs::path& given, const TrashEnvironment& environment,
+                                  const std::set<std::string>& taken) {
+    // Only a guess, which the move checks name by name: the item's folder is not held here, so
+    // the move still opens it afresh after its re-check.
+    if (given.empty() || holdsNul(given.native()))
+        return std::nullopt;
+    const fs::path absolute = absoluteForm(given);
+    const std::string name = absolute.filename().string();
+    struct stat facts {};
+    if (name.empty() || name == "." || name == ".." || ::lstat(absolute.c_str(), &facts) != 0)
+        return std::nullopt;
+    VolumeTrashes unheld;
+    VolumeTrashes& trashes = volumeTrashes(facts.st_dev, absolute.parent_path(), environment, unheld);
+    // The Trash the move takes first; one it would have to make first is not guessed.
+    OpenedTrash* trash = nullptr;
+    if (!trashes.existing.empty() && trashes.existing.front().topdir.empty())
+        trash = &trashes.existing.front();
+    else if (trashes.volume)
+        trash = &*trashes.volume;
+    if (trash == nullptr)
+        return std::nullopt;
+    if (!trash->files)
+        trash->files = openFolderAt(trash->folder.get(), "files");
+    if (!trash->info)
+        trash->info = openFolderAt(trash->folder.get(), "info");
+    if (!trash->files || !trash->info)
+        return std::nullopt;
+    for (std::uint64_t number = 1; number <= countedTries; ++number) {
+        const std::string candidate = candidateName(name, number);
+        const std::string infoName = candidate + std::string(infoSuffix);
+        fs::path place = trash->path / "files" / candidate;
+        struct stat st {};
+        if (taken.contains(place.native()) ||
+            ::fstatat(trash->files.get(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+            ::fstatat(trash->info.get(), infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        return place;
+    }
+    return std::nullopt;
+}
+
+std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
+                                                      const TrashEnvironment& environment,
+                                                      const ItemCheck& isChecked, const Reserve& reserve) {
     auto item = openItem(given);
     if (!item)
         return std::unexpected(item.error());
@@ -652,7 +707,7 @@ moveToTrash(const fs::path& given, const TrashEnvironment& environment, const It
     // The home Trash found and checked is the one to use; only a missing one is made now, and the
     // next item reads the Trash folders again.
     if (!trashes.existing.empty() && trashes.existing.front().topdir.empty()) {
-        if (auto moved = moveInto(*item, trashes.existing.front(), environment.uid); done(moved))
+        if (auto moved = moveInto(*item, trashes.existing.front(), environment.uid, reserve); done(moved))
             return moved;
     } else if (!trashes.noHomeTrash) {
         auto home = homeTrash(device, environment, true);
@@ -661,7 +716,7 @@ moveToTrash(const fs::path& given, const TrashEnvironment& environment, const It
             return std::unexpected(home->error());
         if (home) {
             trashes.stale = true;
-            if (auto moved = moveInto(*item, **home, environment.uid); done(moved))
+            if (auto moved = moveInto(*item, **home, environment.uid, reserve); done(moved))
                 return moved;
         }
     }
@@ -672,7 +727,7 @@ moveToTrash(const fs::path& given, const TrashEnvironment& environment, const It
         trashes.stale = trashes.stale || !isAmong(*trash, trashes.existing);
         trashes.volume = std::move(*trash);
     }
-    return moveInto(*item, *trashes.volume, environment.uid);
+    return moveInto(*item, *trashes.volume, environment.uid, reserve);
 }
 
 std::vector<CheckedTrashFolder> checkedTrashFolders(const fs::path& onVolume,

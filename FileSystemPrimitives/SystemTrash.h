@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,20 @@ std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::fi
 std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item,
                                                                    const TrashEnvironment& environment,
                                                                    const ItemCheck& isChecked);
+
+// Called with an item's place in the Trash (files/NAME) before its info is written there; false
+// stops the move with nothing written.
+using Reserve = std::function<bool(const std::filesystem::path&)>;
+std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item,
+                                                                   const TrashEnvironment& environment,
+                                                                   const ItemCheck& isChecked,
+                                                                   const Reserve& reserve);
+// The place the item would take in the Trash it goes to first, as things stand: the first numbered
+// name free in files/ and info/ and not among `taken`. None when that Trash does not exist yet, or
+// the first names are all taken; the move then finds its own.
+std::optional<std::filesystem::path> freePlace(const std::filesystem::path& item,
+                                               const TrashEnvironment& environment,
+                                               const std::set<std::string>& taken);
 
 // Renames without ever replacing what is at the destination and without crossing volumes. When
 // the source lay in a Trash, its trash info is removed after the move. Both folders are opened

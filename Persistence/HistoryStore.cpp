@@ -449,6 +449,7 @@ HistoryResult<std::vector<HistoryItem>> insertRows(DatabaseConnection& connectio
             item.id.text(),
             sessionID.text(),
             item.originalPath,
+            row.place ? DatabaseValue(*row.place) : DatabaseValue(),
             item.identity.volumeUUID,
             storedInode(item.identity.inode),
             item.identity.size,
@@ -468,7 +469,7 @@ HistoryResult<std::vector<HistoryItem>> insertRows(DatabaseConnection& connectio
         };
         static const std::string insert =
             sql({"INSERT INTO items (", itemColumns,
-                 ") VALUES (?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?)"});
+                 ") VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?)"});
         connection.execute(insert, arguments);
         auto added = findItem(connection, item.id);
         if (!added)
@@ -603,6 +604,15 @@ HistoryResult<void> HistoryStore::recordPutBackDestinations(std::span<const Rest
                 "UPDATE items SET restored_path = ?, updated_at = ? WHERE id = ? AND status IN "
                 "('trashed', 'unknown')",
                 {u.restoredPath, date, u.itemID.text()});
+        return {};
+    });
+}
+
+HistoryResult<void> HistoryStore::recordPlace(const Uuid& itemID, const std::string& place, double date) {
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
+        connection.execute(
+            "UPDATE items SET trash_path = ?, updated_at = ? WHERE id = ? AND status = 'pending'",
+            {place, date, itemID.text()});
         return {};
     });
 }

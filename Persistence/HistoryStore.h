@@ -33,6 +33,8 @@ struct NewHistoryRow {
     NewHistoryItem item;
     std::optional<UnprocessedStatus> unprocessed;
     std::string reason; // with `unprocessed` only
+    // Where an intent's item is to land in the Trash, as far as it is known before the move.
+    std::optional<std::string> place;
 };
 
 // One item's change in a batch of status changes.
@@ -143,6 +145,9 @@ public:
     // where it went. Items no longer in the Trash are left alone.
     [[nodiscard]] HistoryResult<void> recordPutBackDestinations(std::span<const RestoredUpdate> items,
                                                                 double date);
+    // A pending item's place in the Trash, written before anything is written there, so that what
+    // a stop leaves there is found again. Items no longer pending are left alone.
+    [[nodiscard]] HistoryResult<void> recordPlace(const Uuid& itemID, const std::string& place, double date);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markDeleting(std::span<const Uuid> itemIDs,
                                                                        double date);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markDeleted(std::span<const Uuid> itemIDs,

@@ -57,8 +57,12 @@ struct TimedMover final : TrashMover {
     }
     std::expected<std::optional<std::string>, FileManagerError>
     move(const std::string& path, const std::optional<FileIdentity>& expected,
-         const std::optional<CheckedStamp>& stamp) override {
-        return timed([&] { return inner.move(path, expected, stamp); });
+         const std::optional<CheckedStamp>& stamp, const Reserve& reserve) override {
+        return timed([&] { return inner.move(path, expected, stamp, reserve); });
+    }
+    std::optional<std::string> freePlace(const std::string& path,
+                                         const std::set<std::string>& taken) override {
+        return inner.freePlace(path, taken);
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
                                               const std::optional<FileIdentity>& expected) override {

@@ -30,9 +30,13 @@ public:
     ReportingMover(TrashEnvironment environment, int pipe) : real_(std::move(environment)), pipe_(pipe) {}
     std::expected<std::optional<std::string>, FileManagerError>
     move(const std::string& path, const std::optional<FileIdentity>& expected,
-         const std::optional<CheckedStamp>& stamp) override {
+         const std::optional<CheckedStamp>& stamp, const Reserve& reserve) override {
         report();
-        return real_.move(path, expected, stamp);
+        return real_.move(path, expected, stamp, reserve);
+    }
+    std::optional<std::string> freePlace(const std::string& path,
+                                         const std::set<std::string>& taken) override {
+        return real_.freePlace(path, taken);
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
                                               const std::optional<FileIdentity>& expected) override {

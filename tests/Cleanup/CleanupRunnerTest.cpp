@@ -29,9 +29,13 @@ public:
         : real_(std::move(environment)), interfere_(std::move(interfere)) {}
     std::expected<std::optional<std::string>, FileManagerError>
     move(const std::string& path, const std::optional<FileIdentity>& expected,
-         const std::optional<CheckedStamp>& stamp) override {
+         const std::optional<CheckedStamp>& stamp, const Reserve& reserve) override {
         interfere_();
-        return real_.move(path, expected, stamp);
+        return real_.move(path, expected, stamp, reserve);
+    }
+    std::optional<std::string> freePlace(const std::string& path,
+                                         const std::set<std::string>& taken) override {
+        return real_.freePlace(path, taken);
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
                                               const std::optional<FileIdentity>& expected) override {
@@ -303,12 +307,12 @@ TEST_F(CleanupRunnerTest, TheMoverRefusesAnItemUnlikeItsStamp) {
         auto stamp = CheckedStamp::read(item);
         ASSERT_TRUE(stamp);
         c.alter(*stamp);
-        const auto moved = mover.move(item, itemAt(item).fileIdentity, stamp);
+        const auto moved = mover.move(item, itemAt(item).fileIdentity, stamp, {});
         EXPECT_FALSE(moved);
         EXPECT_TRUE(isPresent(item));
     }
     const auto item = tree.text("work/a.txt", "mine");
-    EXPECT_TRUE(mover.move(item, itemAt(item).fileIdentity, CheckedStamp::read(item)));
+    EXPECT_TRUE(mover.move(item, itemAt(item).fileIdentity, CheckedStamp::read(item), {}));
     EXPECT_FALSE(isPresent(item));
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <fstream>
 #include <map>
 
@@ -18,7 +19,23 @@ using Code = CleanupReason::Code;
 
 namespace {
 
-enum class KillPoint { afterSessionBegan, afterIntentBeforeMove, afterMoveBeforeOutcome, afterOutcome };
+enum class KillPoint {
+    afterSessionBegan,
+    afterIntentBeforeMove,
+    afterInfoBeforeRename,
+    afterInfoInAnUnplannedPlace,
+    afterMoveBeforeOutcome,
+    afterOutcome
+};
+
+// Writes the info the mover writes for `place` (files/NAME) and dies before the rename that follows.
+[[noreturn]] void dieAfterInfo(const fs::path& place, const std::string& path) {
+    const fs::path info =
+        place.parent_path().parent_path() / "info" / (place.filename().string() + ".trashinfo");
+    std::ofstream(info) << SystemTrash::trashInfoText(path, std::time(nullptr));
+    ::raise(SIGKILL);
+    ::_exit(4);
+}
 
 // Kills the process at one point of the third item's turn.
 class KillingMover final : public TrashMover {
@@ -27,14 +44,36 @@ public:
         : real_(std::move(environment)), point_(point) {}
     std::expected<std::optional<std::string>, FileManagerError>
     move(const std::string& path, const std::optional<FileIdentity>& expected,
-         const std::optional<CheckedStamp>& stamp) override {
+         const std::optional<CheckedStamp>& stamp, const Reserve& reserve) override {
         const bool third = ++moves_ == 3;
         if (third && point_ == KillPoint::afterIntentBeforeMove)
             ::raise(SIGKILL);
-        auto moved = real_.move(path, expected, stamp);
+        // The first free name of the item is where the mover puts its info.
+        if (third && point_ == KillPoint::afterInfoBeforeRename) {
+            const auto place = real_.freePlace(path, {});
+            if (!place)
+                return std::unexpected(FileManagerError::fromErrno(ENOENT));
+            dieAfterInfo(*place, path);
+        }
+        // The place no intent named is recorded before the info is written.
+        if (third && point_ == KillPoint::afterInfoInAnUnplannedPlace) {
+            const auto dying = [&](const std::string& place) {
+                if (reserve && !reserve(place))
+                    return false;
+                dieAfterInfo(place, path);
+            };
+            return real_.move(path, expected, stamp, dying);
+        }
+        auto moved = real_.move(path, expected, stamp, reserve);
         if (third && point_ == KillPoint::afterMoveBeforeOutcome)
             ::raise(SIGKILL);
         return moved;
+    }
+    std::optional<std::string> freePlace(const std::string& path,
+                                         const std::set<std::string>& taken) override {
+        if (point_ == KillPoint::afterInfoInAnUnplannedPlace)
+            return std::nullopt;
+        return real_.freePlace(path, taken);
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
                                               const std::optional<FileIdentity>& expected) override {
@@ -62,6 +101,8 @@ TEST_F(PendingResolverTest, ARunKilledAnywhereLosesAndDuplicatesNothing) {
     const Case cases[] = {
         {"right after the session began", KillPoint::afterSessionBegan},
         {"after an item's intent was committed, before its move", KillPoint::afterIntentBeforeMove},
+        {"after an item's info was written, before its rename", KillPoint::afterInfoBeforeRename},
+        {"after the info of an item whose intent named no place", KillPoint::afterInfoInAnUnplannedPlace},
         {"after an item's move, before its outcome", KillPoint::afterMoveBeforeOutcome},
         {"after an item's outcome", KillPoint::afterOutcome},
     };
@@ -142,9 +183,9 @@ TEST_F(PendingResolverTest, ARunKilledAnywhereLosesAndDuplicatesNothing) {
         }
         // The run's one group committed every intent before its first move: the kill left them all
         // pending, and each is settled by where its item is.
-        if (c.point == KillPoint::afterIntentBeforeMove || c.point == KillPoint::afterMoveBeforeOutcome) {
+        if (c.point != KillPoint::afterSessionBegan && c.point != KillPoint::afterOutcome) {
             ASSERT_EQ(resolution->resolved.size(), items.size());
-            const std::size_t moved = c.point == KillPoint::afterIntentBeforeMove ? 2 : 3;
+            const std::size_t moved = c.point == KillPoint::afterMoveBeforeOutcome ? 3 : 2;
             for (std::size_t i = 0; i < items.size(); ++i) {
                 SCOPED_TRACE(items[i].url.path);
                 const auto reason = CleanupReason::parse(resolution->resolved[i].reason.value_or(""));
@@ -152,6 +193,14 @@ TEST_F(PendingResolverTest, ARunKilledAnywhereLosesAndDuplicatesNothing) {
                 EXPECT_EQ(reason->code,
                           i < moved ? Code::interruptedFoundInTrash : Code::interruptedNotMoved);
             }
+        }
+        // Every info left in the Trash has its item: the desktop's Trash lists nothing that is gone.
+        std::error_code noInfoYet;
+        for (const auto& entry : fs::directory_iterator(trashInfo(), noInfoYet)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(
+                isPresent(trashFiles() / name.substr(0, name.size() - std::string(".trashinfo").size())))
+                << name << " has no item";
         }
         // A second settling finds nothing more to do.
         const auto again = resolver().resolve(tick());
