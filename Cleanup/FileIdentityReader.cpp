@@ -1,9 +1,8 @@
 #include "Cleanup/FileIdentityReader.h"
 
+#include "Cleanup/FolderWalk.h"
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/VolumeIdentity.h"
-#include "FileSystemPrimitives/BulkDirectoryReader.h"
-#include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/SystemErrorText.h"
 
 #include <fcntl.h>
@@ -11,7 +10,6 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,71 +43,40 @@ std::expected<std::optional<Own>, MeasurementError> readOwn(const std::string& p
     return std::optional<Own>(own);
 }
 
-std::string joined(const std::string& folder, std::string_view name) {
-    std::string path = folder;
-    if (!path.ends_with('/'))
-        path.push_back('/');
-    path.append(name);
-    return path;
-}
-
-// A folder still to list, opened through its parent's descriptor: a path of any depth then costs
-// one open per folder, where reopening it by path would walk every folder above it again.
-struct PendingFolder {
-    std::shared_ptr<const UniqueFd> parent; // none for the measured folder itself
-    std::string path;
-};
-
 // Adds everything below `folder` to the totals; the first failure ends the walk.
 std::optional<MeasurementError> addFolder(const std::string& root, Totals& totals,
                                           const FileIdentityReader::Seen& seen) {
-    BulkDirectoryReader reader(BulkDirectoryReader::listingCapacity);
-    std::vector<PendingFolder> pending{{nullptr, root}};
-    while (!pending.empty()) {
-        const PendingFolder next = std::move(pending.back());
-        pending.pop_back();
-        const std::string& folder = next.path;
-        auto opened = std::make_shared<UniqueFd>();
-        std::optional<MeasurementError> failure;
-        const auto listed = reader.readAt(
-            next.parent ? next.parent->get() : -1, nameOf(folder), folder, opened.get(),
-            [&failure] { return !failure; },
-            [&](const DirectoryEntry& entry, std::string_view name) {
-                if (failure)
-                    return;
-                const std::string path = joined(folder, name);
-                if (entry.errorCode != 0) {
-                    failure = MeasurementError{path + ": " + systemErrorText(entry.errorCode)};
-                    return;
-                }
-                if (seen)
-                    seen(entry);
-                totals.newest = std::max(totals.newest, ItemDate::fromTimespec(entry.modificationTime, 0));
-                if (entry.kind == DirectoryEntry::Kind::file) {
-                    totals.size += entry.logicalSize;
-                    if (entry.linkCount >= 2)
-                        totals.hardLinked = true;
-                } else if (entry.kind == DirectoryEntry::Kind::directory && !entry.isMountPoint &&
-                           !entry.isDataless()) {
-                    pending.push_back({opened, path});
-                }
-            });
-        if (failure)
-            return failure;
-        if (!listed && next.parent && listed.error().kind == DirectoryReadError::Kind::system &&
-            listed.error().error == EMFILE) {
-            // Too many folders held open along a wide, deep walk: this one is opened by its path.
-            pending.push_back({nullptr, folder});
-            continue;
-        }
-        if (!listed) {
-            const auto& error = listed.error();
-            const int code = error.kind == DirectoryReadError::Kind::permissionDenied ? EACCES
-                             : error.kind == DirectoryReadError::Kind::notFound       ? ENOENT
-                             : error.kind == DirectoryReadError::Kind::notADirectory  ? ENOTDIR
-                                                                                      : error.error;
-            return MeasurementError{folder + ": " + systemErrorText(code)};
-        }
+    std::optional<MeasurementError> failure;
+    const auto walked = walkFolders(
+        root, [&failure] { return !failure; },
+        [&](const DirectoryEntry& entry, std::string_view, const std::string& path) {
+            if (failure)
+                return false;
+            if (entry.errorCode != 0) {
+                failure = MeasurementError{path + ": " + systemErrorText(entry.errorCode)};
+                return false;
+            }
+            if (seen)
+                seen(entry);
+            totals.newest = std::max(totals.newest, ItemDate::fromTimespec(entry.modificationTime, 0));
+            if (entry.kind == DirectoryEntry::Kind::file) {
+                totals.size += entry.logicalSize;
+                if (entry.linkCount >= 2)
+                    totals.hardLinked = true;
+                return false;
+            }
+            return entry.kind == DirectoryEntry::Kind::directory && !entry.isMountPoint &&
+                   !entry.isDataless();
+        });
+    if (failure)
+        return failure;
+    if (walked) {
+        const auto& error = walked->error;
+        const int code = error.kind == DirectoryReadError::Kind::permissionDenied ? EACCES
+                         : error.kind == DirectoryReadError::Kind::notFound       ? ENOENT
+                         : error.kind == DirectoryReadError::Kind::notADirectory  ? ENOTDIR
+                                                                                  : error.error;
+        return MeasurementError{walked->folder + ": " + systemErrorText(code)};
     }
     return std::nullopt;
 }

@@ -1,7 +1,7 @@
 #include "Cleanup/ProjectActivityReader.h"
 
+#include "Cleanup/FolderWalk.h"
 #include "Cleanup/ItemDate.h"
-#include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "StorageEngine/InaccessibleItem.h"
 
 #include <fcntl.h>
@@ -22,41 +22,28 @@ ProjectActivityReader::newestChange(std::string_view path, const std::vector<std
         return std::unexpected(Failure{Failure::Kind::notAFolder, {}});
     double newest = ItemDate::fromTimespec(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec);
     const std::set<std::string, std::less<>> excluded(excludedNames.begin(), excludedNames.end());
-    BulkDirectoryReader reader(BulkDirectoryReader::listingCapacity);
-    std::vector<std::string> stack{start};
-    while (!stack.empty()) {
-        const std::string folder = std::move(stack.back());
-        stack.pop_back();
-        if (!(newest < stopDate))
-            return newest;
-        std::optional<Failure> failure;
-        const auto listed = reader.read(
-            folder, [&failure] { return !failure; },
-            [&](const DirectoryEntry& entry, std::string_view name) {
-                if (failure)
-                    return;
-                const bool isFolder = entry.kind == DirectoryEntry::Kind::directory;
-                if (isFolder && excluded.contains(name))
-                    return;
-                std::string child = folder;
-                if (!child.ends_with('/'))
-                    child.push_back('/');
-                child.append(name);
-                if (entry.errorCode != 0) {
-                    failure = Failure{Failure::Kind::unreadable, child};
-                    return;
-                }
-                newest = std::max(newest, ItemDate::fromTimespec(entry.modificationTime, 0));
-                if (isFolder && !entry.isMountPoint && !entry.isDataless())
-                    stack.push_back(std::move(child));
-            });
-        if (failure)
-            return std::unexpected(std::move(*failure));
-        if (!listed)
-            return std::unexpected(
-                Failure{Failure::Kind::unreadable,
-                        folder + ": " + describe(InaccessibleItem::Reason::fromReadError(listed.error()))});
-    }
+    std::optional<Failure> failure;
+    const auto walked = walkFolders(
+        start, [&] { return !failure && newest < stopDate; },
+        [&](const DirectoryEntry& entry, std::string_view name, const std::string& child) {
+            if (failure)
+                return false;
+            const bool isFolder = entry.kind == DirectoryEntry::Kind::directory;
+            if (isFolder && excluded.contains(name))
+                return false;
+            if (entry.errorCode != 0) {
+                failure = Failure{Failure::Kind::unreadable, child};
+                return false;
+            }
+            newest = std::max(newest, ItemDate::fromTimespec(entry.modificationTime, 0));
+            return isFolder && !entry.isMountPoint && !entry.isDataless();
+        });
+    if (failure)
+        return std::unexpected(std::move(*failure));
+    if (walked)
+        return std::unexpected(Failure{Failure::Kind::unreadable,
+                                       walked->folder + ": " +
+                                           describe(InaccessibleItem::Reason::fromReadError(walked->error))});
     return newest;
 }
 

@@ -1,6 +1,8 @@
 #include "Cleanup/FileIdentityReader.h"
 
 #include "Cleanup/ItemDate.h"
+#include "Cleanup/ProjectActivityReader.h"
+#include "Cleanup/UsageGuard.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "tests/Support/TempTree.h"
 
@@ -14,6 +16,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <functional>
 
 // Every openat of this test program is counted on its way to the kernel, so a test can tell how a
 // walk opens its folders.
@@ -41,13 +44,28 @@ TEST(FileIdentityReader, AFolderOfAnyDepthIsWalkedWithOneOpenPerFolder) {
     constexpr int levels = 4000;
     test::TempTree tree;
     test::DeepChain chain(tree.folder("deep"), levels, std::string(200, 'd'));
-    const std::int64_t before = openatCalls.load();
-    const auto measured = FileIdentityReader{}.measure(tree.path("deep").string());
-    const std::int64_t opens = openatCalls.load() - before;
-    ASSERT_TRUE(measured) << measured.error().unreadable;
-    ASSERT_TRUE(*measured);
-    EXPECT_TRUE((*measured)->isDirectory);
-    EXPECT_LE(opens, 2 * levels);
+    const std::string deep = tree.path("deep").string();
+    struct Walker {
+        const char* name;
+        std::function<bool()> walk; // whether it read the whole chain
+    };
+    const Walker walkers[] = {
+        {"the identity of a folder",
+         [&] {
+             const auto measured = FileIdentityReader{}.measure(deep);
+             return measured && *measured && (*measured)->isDirectory;
+         }},
+        {"a project's newest change",
+         [&] { return ProjectActivityReader{}.newestChange(deep, {}, ItemDate::distantFuture).has_value(); }},
+        {"the recent-change guard",
+         [&] { return UsageReader{}.check(deep, ItemDate::distantFuture).has_value(); }},
+    };
+    for (const auto& walker : walkers) {
+        SCOPED_TRACE(walker.name);
+        const std::int64_t before = openatCalls.load();
+        EXPECT_TRUE(walker.walk());
+        EXPECT_LE(openatCalls.load() - before, 2 * levels);
+    }
 }
 
 // Inside a scope the volume comes from the device the measurement read, with no second look at
