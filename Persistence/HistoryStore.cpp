@@ -842,17 +842,34 @@ HistoryResult<void> HistoryStore::saveReviewItems(std::span<const SavedReviewIte
 HistoryResult<std::vector<SavedReviewItem>> HistoryStore::loadReviewItems() {
     return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<SavedReviewItem>> {
         std::vector<SavedReviewItem> items;
-        for (const auto& row : connection.fetchAll("SELECT id, format, payload, added_at, path, volume_uuid "
-                                                   "FROM review_items ORDER BY position, rowid")) {
-            // A row whose id is not a UUID drops only itself.
-            const auto id = Uuid::parse(row.text("id"));
-            if (!id)
-                continue;
-            items.push_back(SavedReviewItem{*id, row.integer("format"), row.blob("payload"),
-                                            row.real("added_at"), row.text("path"), row.text("volume_uuid")});
+        for (const auto& row : connection.fetchAll(
+                 "SELECT rowid AS row_number, id, format, payload, added_at, path, volume_uuid "
+                 "FROM review_items ORDER BY position, rowid")) {
+            // A row that cannot be read (an id that is no UUID, a column of another type) costs only
+            // itself, and is counted.
+            std::string problem;
+            try {
+                if (const auto id = Uuid::parse(row.text("id"))) {
+                    items.push_back(SavedReviewItem{*id, row.integer("format"), row.blob("payload"),
+                                                    row.real("added_at"), row.text("path"),
+                                                    row.text("volume_uuid")});
+                    continue;
+                }
+                problem = "invalid UUID in column id";
+            } catch (const DatabaseException& exception) {
+                problem = exception.error().message;
+            }
+            const std::lock_guard lock(unreadableReviewRows_.mutex);
+            if (unreadableReviewRows_.rows.insert(row.integer("row_number")).second)
+                logError(logCategory, "an unreadable saved Review row was left out: " + problem);
         }
         return items;
     });
+}
+
+std::size_t HistoryStore::unreadableReviewRowCount() const {
+    const std::lock_guard lock(unreadableReviewRows_.mutex);
+    return unreadableReviewRows_.rows.size();
 }
 
 } // namespace kelvarin

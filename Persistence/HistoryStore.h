@@ -108,6 +108,8 @@ public:
     // this version does not know), since the store was opened. Each is logged once; a single
     // item's read and a write that reads its rows back still fail on such a row.
     std::size_t unreadableItemCount() const;
+    // Saved Review rows loadReviewItems left out because they could not be read, likewise.
+    std::size_t unreadableReviewRowCount() const;
 
     // Writes. A failed write is rolled back and returned, never dropped here: callers must look.
     [[nodiscard]] HistoryResult<HistorySession> beginSession(std::string_view source, double date);
@@ -218,6 +220,7 @@ private:
     UniqueFd lock_; // released after the connection closes
     std::unique_ptr<DatabaseQueue> queue_;
     UnreadableRows unreadable_;
+    UnreadableRows unreadableReviewRows_;
 };
 
 } // namespace kelvarin

@@ -16,32 +16,38 @@ bool equalNames(std::string_view nfcName, std::string_view pathComponent) {
     return nfcName == CanonicalText::key(pathComponent);
 }
 
-// Recursive whole-path match; `descendants` tries every number of skipped components.
-bool matchFrom(const std::vector<PathPattern::Component>& pattern, std::size_t p,
-               std::span<const std::string_view> path, std::size_t i) {
+// Whole-path match in at most pattern × path steps, however many "**" the pattern holds: every other
+// component takes exactly one path component, so when a match after a "**" fails, only the last
+// "**" reached needs to take one more component (an earlier one could only hand the same
+// components on to it). Trying every split of every "**" instead is polynomial in the path's depth
+// with the number of "**" as the power, and a crafted deep path stalls it.
+bool matchFrom(const std::vector<PathPattern::Component>& pattern, std::span<const std::string_view> path) {
     using Kind = PathPattern::Component::Kind;
-    while (true) {
-        if (p == pattern.size()) {
-            return i == path.size();
-        }
-        const auto& component = pattern[p];
-        if (component.kind == Kind::descendants) {
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t p = 0;
+    std::size_t i = 0;
+    std::size_t lastStar = none; // the last "**" reached
+    std::size_t starTakesTo = 0; // the path components it takes end here
+    while (i < path.size()) {
+        if (p < pattern.size() && pattern[p].kind == Kind::descendants) {
             // A last "**" takes whatever is left.
             if (p + 1 == pattern.size())
                 return true;
-            for (std::size_t skip = i; skip <= path.size(); ++skip) {
-                if (matchFrom(pattern, p + 1, path, skip)) {
-                    return true;
-                }
-            }
+            lastStar = p++;
+            starTakesTo = i;
+        } else if (p < pattern.size() && pattern[p].accepts(path[i])) {
+            ++p;
+            ++i;
+        } else if (lastStar != none) {
+            p = lastStar + 1;
+            i = ++starTakesTo;
+        } else {
             return false;
         }
-        if (i == path.size() || !component.accepts(path[i])) {
-            return false;
-        }
-        ++p;
-        ++i;
     }
+    while (p < pattern.size() && pattern[p].kind == Kind::descendants)
+        ++p;
+    return p == pattern.size();
 }
 
 } // namespace
@@ -193,7 +199,7 @@ bool PathPattern::matches(std::string_view path) const {
 }
 
 bool PathPattern::matches(std::span<const std::string_view> parts) const {
-    return matchFrom(components, 0, parts, 0);
+    return matchFrom(components, parts);
 }
 
 bool PathPattern::mayContainMatch(std::string_view path) const {

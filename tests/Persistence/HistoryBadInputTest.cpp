@@ -222,6 +222,41 @@ TEST_F(HistoryBadRows, TheTrashListSkipsARowItCannotReadAndKeepsTheRest) {
     EXPECT_EQ(RawDatabase(path()).integer("SELECT count(*) FROM items"), 4);
 }
 
+TEST_F(HistoryBadRows, ASavedReviewRowItCannotReadCostsOnlyItselfAndIsCounted) {
+    const auto first = Uuid::random();
+    const auto last = Uuid::random();
+    RawDatabase raw(path());
+    const auto insert = [&](const std::string& id, int position, const std::string& rest) {
+        raw.exec("INSERT INTO review_items VALUES ('" + id + "', " + std::to_string(position) + ", " + rest +
+                 ")");
+    };
+    insert(first.text(), 0, "1, x'01', 1.5, '/first', 'V'");
+    // Each column of another type than the program writes, and an id that is no UUID.
+    const char* bad[] = {
+        "'one', x'02', 1.5, '/format', 'V'", "1, 7, 1.5, '/payload', 'V'",
+        "1, x'02', 'soon', '/added', 'V'",   "1, x'02', 1.5, x'2f70', 'V'",
+        "1, x'02', 1.5, '/volume', x'56'",
+    };
+    int position = 1;
+    for (const char* rest : bad)
+        insert(Uuid::random().text(), position++, rest);
+    insert("not-a-uuid", position++, "1, x'02', 1.5, '/id', 'V'");
+    insert(last.text(), position, "1, x'03', 2.5, '/last', 'V'");
+
+    for (int read = 0; read < 2; ++read) {
+        const auto loaded = store->loadReviewItems();
+        ASSERT_TRUE(loaded.has_value());
+        ASSERT_EQ(loaded->size(), 2u);
+        EXPECT_EQ((*loaded)[0].id, first);
+        EXPECT_EQ((*loaded)[1].id, last);
+        EXPECT_EQ((*loaded)[1].path, "/last");
+    }
+    EXPECT_EQ(store->unreadableReviewRowCount(), std::size(bad) + 1);
+    // The rows stay in the file, and the item lists count none of them.
+    EXPECT_EQ(raw.integer("SELECT count(*) FROM review_items"), 8);
+    EXPECT_EQ(store->unreadableItemCount(), 0u);
+}
+
 TEST_F(HistoryBadRows, ABadCompanionLinkOrHalfAnObjectOnlyLosesThatField) {
     const auto session = begin();
     struct Case {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvarin {
@@ -116,6 +119,74 @@ TEST(PathPattern, MatchesWholePaths) {
         ASSERT_TRUE(pattern);
         EXPECT_EQ(pattern->matches(c.path), c.matches);
     }
+}
+
+// The plain reading of "**": try every number of components it could take.
+bool matchesTryingEverySplit(const std::vector<PathPattern::Component>& pattern, std::size_t p,
+                             const std::vector<std::string_view>& path, std::size_t i) {
+    if (p == pattern.size())
+        return i == path.size();
+    if (pattern[p].kind == Kind::descendants) {
+        for (std::size_t skip = i; skip <= path.size(); ++skip)
+            if (matchesTryingEverySplit(pattern, p + 1, path, skip))
+                return true;
+        return false;
+    }
+    return i < path.size() && pattern[p].accepts(path[i]) &&
+           matchesTryingEverySplit(pattern, p + 1, path, i + 1);
+}
+
+TEST(PathPattern, MatchesAsTryingEverySplitOfEveryDoubleStarWould) {
+    // Every pattern of up to four components and every path of up to five over a few names that
+    // overlap in every way ("e\u0301" is "\u00e9" decomposed).
+    const std::vector<std::string> patternParts{"a", "*", "**", "a*", "*b", "\u00e9"};
+    const std::vector<std::string> pathParts{"a", "ab", "e\u0301"};
+    std::vector<std::string> patterns{""};
+    for (int length = 1; length <= 4; ++length) {
+        std::vector<std::string> longer;
+        for (const auto& head : patterns)
+            if (std::ranges::count(head, '/') == length - 1)
+                for (const auto& part : patternParts)
+                    longer.push_back(head + "/" + part);
+        patterns.insert(patterns.end(), longer.begin(), longer.end());
+    }
+    std::vector<std::string> paths{""};
+    for (int length = 1; length <= 5; ++length) {
+        std::vector<std::string> longer;
+        for (const auto& head : paths)
+            if (std::ranges::count(head, '/') == length - 1)
+                for (const auto& part : pathParts)
+                    longer.push_back(head + "/" + part);
+        paths.insert(paths.end(), longer.begin(), longer.end());
+    }
+    std::size_t matched = 0;
+    for (const auto& text : patterns) {
+        const auto pattern = PathPattern::parse("/x" + text, "/home/u", std::nullopt);
+        ASSERT_TRUE(pattern) << text;
+        for (const auto& path : paths) {
+            const std::string full = "/x" + path;
+            const auto parts = PathPattern::pathComponents(full);
+            const bool expected = matchesTryingEverySplit(pattern->components, 0, parts, 0);
+            ASSERT_EQ(pattern->matches(full), expected) << "/x" << text << " vs " << full;
+            matched += expected ? 1 : 0;
+        }
+    }
+    // The table holds both answers in plenty.
+    EXPECT_GT(matched, 10000u);
+    EXPECT_LT(matched, patterns.size() * paths.size() / 2);
+}
+
+TEST(PathPattern, ManyDoubleStarsOverADeepPathAnswerAtOnce) {
+    // Tried split by split, this pair takes about 4000^4 steps.
+    const auto pattern = PathPattern::parse("/**/a/**/a/**/a/**/a/**/b", "/home/u", std::nullopt);
+    ASSERT_TRUE(pattern);
+    std::string deep;
+    for (int i = 0; i < 4000; ++i)
+        deep += "/a";
+    EXPECT_FALSE(pattern->matches(deep));
+    EXPECT_TRUE(pattern->matches(deep + "/b"));
+    EXPECT_FALSE(pattern->matches("/a/a/a/b"));
+    EXPECT_TRUE(pattern->matches("/a/x/a/a/y/z/a/b"));
 }
 
 TEST(PathPattern, NamesCompareUnderCanonicalEquivalenceAndGlobsCountCharacters) {

@@ -102,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)history.pendingItems();
     (void)history.itemsInTrash();
     (void)history.deletingItems();
-    (void)history.loadReviewItems();
+    // A saved Review row the program cannot read costs only itself: the list always loads.
+    if (!history.loadReviewItems())
+        std::abort();
     if (const auto id = uuidIn(fuzz::part(parts, sessionCount))) {
         (void)history.item(*id);
         (void)history.companions(*id);
