@@ -1,8 +1,10 @@
 #include "Features/HUD/FileIconProvider.h"
 
+#include "Features/HUD/AppIconRegistry.h"
 #include "Features/HUD/IconCache.h"
 #include "FileSystemPrimitives/BundleInfo.h"
 #include "FileSystemPrimitives/UniqueFd.h"
+#include "Rules/AppCatalog.h"
 #include "Rules/DeveloperCatalog.h"
 
 #include <QFile>
@@ -155,6 +157,65 @@ QImage pictureOf(const std::string& path, int side) {
     return themeIcon(FileIconProvider::iconNames(path));
 }
 
+// Puts the icon folders of Flatpak installations and snapd on the theme's search path, once each.
+// Called on the image loading thread under the icon cache's lock, which keeps the theme to one thread.
+void addAppThemeFolders() {
+    QStringList paths = QIcon::themeSearchPaths();
+    bool changed = false;
+    for (const std::string& folder : AppIconRegistry::shared().themeFolders()) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(folder));
+        if (!paths.contains(name)) {
+            paths.append(name);
+            changed = true;
+        }
+    }
+    if (changed)
+        QIcon::setThemeSearchPaths(paths);
+}
+
+QImage themeIconAt(const QString& name, int side) {
+    const QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull())
+        return {};
+    return icon.pixmap(QSize(side, side)).toImage();
+}
+
+// An application's icon: the AppImage's integration icon, else its entry's Icon (an absolute file,
+// read without following a link and at most 16 MiB, or a theme name), else the theme's generic
+// program icon. Null when none of them is there, so the view keeps its placeholder.
+QImage appIcon(const std::string& path, int side) {
+    constexpr std::int64_t maximumIconBytes = 16 * 1024 * 1024;
+    AppIconRegistry::noteDiskRead();
+    std::optional<AppIconFacts> facts = AppIconRegistry::shared().facts(path);
+    if (!facts)
+        facts = AppIconRegistry::factsOfPath(path);
+    if (facts && facts->integrationID) {
+        const std::string file = AppIconRegistry::integrationIcon(
+            AppCatalog::Places::fromEnvironment().dataHome, *facts->integrationID, side);
+        if (!file.empty()) {
+            if (QImage image =
+                    pictureIn(openUntouched(AT_FDCWD, file.c_str()), side, false, maximumIconBytes);
+                !image.isNull())
+                return image;
+        }
+    }
+    if (facts && !facts->icon.empty()) {
+        if (facts->icon.front() == '/') {
+            QImage image =
+                pictureIn(openUntouched(AT_FDCWD, facts->icon.c_str()), side, false, maximumIconBytes);
+            if (!image.isNull())
+                return image;
+        } else {
+            addAppThemeFolders();
+            if (QImage image = themeIconAt(QFile::decodeName(QByteArray::fromStdString(facts->icon)), side);
+                !image.isNull())
+                return image;
+        }
+    }
+    addAppThemeFolders();
+    return themeIconAt(QStringLiteral("application-x-executable"), side);
+}
+
 } // namespace
 
 FileIconProvider::FileIconProvider()
@@ -171,6 +232,14 @@ QString FileIconProvider::thumbnailSource(std::string_view path, int side) {
     return QStringLiteral("image://%1/thumb/%2/%3")
         .arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()))
         .arg(side);
+}
+
+QString FileIconProvider::appSource(std::string_view path) {
+    if (!path.starts_with('/'))
+        return {};
+    const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+    return QStringLiteral("image://%1/app/%2")
+        .arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()));
 }
 
 QString FileIconProvider::toolSource(std::string_view ecosystem) {
@@ -263,6 +332,9 @@ QImage FileIconProvider::requestImage(const QString& id, QSize* size, const QSiz
             image = IconCache::shared().fileIcon("thumb:" + std::to_string(side) + ":" + path,
                                                  [&] { return pictureOf(path, side); });
         }
+    } else if (kind == QLatin1String("app")) {
+        const std::string path = key.toStdString();
+        image = IconCache::shared().fileIcon("app:" + path, [&] { return appIcon(path, appSide); });
     } else if (kind == QLatin1String("tool")) {
         const std::string ecosystem = key.toStdString();
         image =
@@ -273,6 +345,10 @@ QImage FileIconProvider::requestImage(const QString& id, QSize* size, const QSiz
     if (size)
         *size = image.size();
     return image;
+}
+
+QString FileIcons::appSource(const QString& path) const {
+    return FileIconProvider::appSource(QFile::encodeName(path).toStdString());
 }
 
 FileIcons* FileIcons::create(QQmlEngine* engine, QJSEngine*) {

@@ -21,17 +21,22 @@ namespace kelvarin {
 // the desktop entry of the first of its applications that is installed. Ids are "file/" or
 // "tool/" and the hex of the path's exact bytes or the ecosystem id; "thumb/<hex>/<side>" is the
 // picture of an image file itself, or a bundle folder's own icon (else the theme's folder icon).
+// "app/<hex of the path>" is an application's icon (see `AppIconRegistry`).
 // When there is no icon the image is one transparent pixel, so a view shows its own fallback.
 class FileIconProvider final : public QQuickImageProvider {
 public:
     static constexpr const char* providerName = "fileicon";
     static constexpr int side = 64;
+    static constexpr int appSide = 128;
 
     FileIconProvider();
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
     static QString fileSource(std::string_view path);
     static QString toolSource(std::string_view ecosystem);
+    // An application's icon by its path (an application folder, AppImage or desktop file); empty for
+    // a path that is not absolute, so the view shows its placeholder.
+    static QString appSource(std::string_view path);
     // A picture of an image file, or a bundle's icon, decoded at most `side` pixels each way.
     static QString thumbnailSource(std::string_view path, int side);
     // Installs the provider on an engine that has none yet.
@@ -54,6 +59,8 @@ class FileIcons : public QObject {
 public:
     static FileIcons* create(QQmlEngine* engine, QJSEngine*);
     bool ready() const { return true; }
+    // The icon source of an application path given as text.
+    Q_INVOKABLE QString appSource(const QString& path) const;
 
 private:
     // Not default-constructible, so the engine makes it through `create`, which installs the provider.

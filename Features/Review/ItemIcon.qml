@@ -2,8 +2,8 @@ import Kelvarin.Review
 import QtQuick
 import Kelvarin.HUD
 
-// The square icon of a Review label on a neutral circle: the owner application's initial (the
-// desktop offers no icon by an application's name); else, for a developer tool, the tool's symbol
+// The square icon of a Review label: the owner application's icon when its path resolves to one,
+// else its initial on a neutral circle; else, for a developer tool, the tool's symbol
 // in the tool's colour; else the label's symbol.
 Item {
     id: icon
@@ -25,8 +25,16 @@ Item {
     implicitHeight: side
     Accessible.ignored: true
 
+    AppIcon {
+        id: ownerIcon
+        anchors.fill: parent
+        side: icon.side
+        source: icon.ownerName !== "" && icon.ownerPath !== "" ? FileIcons.appSource(icon.ownerPath) : ""
+        visible: hasIcon
+    }
     Rectangle {
         anchors.fill: parent
+        visible: !ownerIcon.visible
         radius: width / 2
         color: Scheme.palette.neutral.step4
         Symbol {

@@ -115,6 +115,7 @@ Item {
                         side: 56
                         symbol: detail.group.symbol || ""
                         ownerName: detail.group.ownerName || ""
+                        ownerPath: detail.group.ownerPath || ""
                         ecosystem: detail.group.ecosystem || ""
                         toolSymbol: detail.group.toolSymbol || ""
                         toolTint: detail.group.toolTint || ""

@@ -28,6 +28,7 @@ Item {
         ItemIcon {
             side: 34
             ownerName: header.ownerName
+            ownerPath: header.ownerPath
             symbol: "folder"
             anchors.verticalCenter: parent.verticalCenter
         }

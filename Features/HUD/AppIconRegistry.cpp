@@ -1,0 +1,207 @@
+#include "Features/HUD/AppIconRegistry.h"
+
+#include "FileSystemPrimitives/UniqueFd.h"
+#include "Rules/AppCatalog.h"
+#include "Rules/DesktopEntry.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace kelvarin {
+
+std::atomic<int> AppIconRegistry::mainThreadReads{0};
+
+namespace {
+
+// A desktop file's bytes, never through a link, at most 1 MiB.
+std::optional<std::string> smallFile(const std::string& path) {
+    constexpr std::int64_t limit = 1024 * 1024;
+    const UniqueFd fd(
+        retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > limit)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t read =
+            retryOnInterrupt([&] { return ::read(fd.get(), bytes.data() + done, bytes.size() - done); });
+        if (read <= 0)
+            break;
+        done += static_cast<std::size_t>(read);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::vector<std::string> pieces(const std::string& path) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = path.find('/', start);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        if (end > start)
+            out.push_back(path.substr(start, end - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return out;
+}
+
+// The installation of a Flatpak deploy folder "<installation>/app/<id>/<arch>/<branch>".
+std::optional<std::pair<std::string, std::string>> flatpakDeploy(const std::string& path) {
+    const std::vector<std::string> parts = pieces(path);
+    if (parts.size() < 5 || parts[parts.size() - 4] != "app")
+        return std::nullopt;
+    std::string installation;
+    for (std::size_t i = 0; i + 4 < parts.size(); ++i)
+        installation += "/" + parts[i];
+    return std::pair{installation, parts[parts.size() - 3]};
+}
+
+// The pixel size a hicolor folder name stands for: "48x48" and "48x48@2" are 48.
+int folderSide(std::string_view name) {
+    int side = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), side);
+    return error == std::errc() && end != name.data() ? side : 0;
+}
+
+std::vector<std::string> folderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    const UniqueFd fd(retryOnInterrupt(
+        [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!fd)
+        return names;
+    DIR* dir = ::fdopendir(::dup(fd.get()));
+    if (dir == nullptr)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::ranges::sort(names);
+    return names;
+}
+
+} // namespace
+
+void AppIconRegistry::noteDiskRead() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application != nullptr && QThread::currentThread() == application->thread())
+        ++mainThreadReads;
+}
+
+AppIconRegistry& AppIconRegistry::shared() {
+    // Never destroyed: the image loading thread may still ask it while the process exits.
+    static AppIconRegistry* const registry = new AppIconRegistry;
+    return *registry;
+}
+
+void AppIconRegistry::remember(const std::vector<InstalledApp>& apps) {
+    std::lock_guard lock(mutex_);
+    for (const InstalledApp& app : apps) {
+        facts_[app.path] = AppIconFacts{.icon = app.icon, .integrationID = app.integrationID};
+        if (app.kind == AppSourceKind::flatpakUser || app.kind == AppSourceKind::flatpakSystem) {
+            if (const auto deploy = flatpakDeploy(app.path);
+                deploy && std::ranges::find(installations_, deploy->first) == installations_.end())
+                installations_.push_back(deploy->first);
+        }
+    }
+}
+
+std::optional<AppIconFacts> AppIconRegistry::facts(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    if (const auto found = facts_.find(path); found != facts_.end())
+        return found->second;
+    return std::nullopt;
+}
+
+std::vector<std::string> AppIconRegistry::themeFolders() const {
+    const AppCatalog::Places places = AppCatalog::Places::fromEnvironment();
+    std::vector<std::string> installations;
+    if (!places.flatpakUserInstallation.empty())
+        installations.push_back(places.flatpakUserInstallation);
+    installations.emplace_back("/var/lib/flatpak");
+    {
+        std::lock_guard lock(mutex_);
+        for (const std::string& installation : installations_) {
+            if (std::ranges::find(installations, installation) == installations.end())
+                installations.push_back(installation);
+        }
+    }
+    std::vector<std::string> folders;
+    for (const std::string& installation : installations)
+        folders.push_back(installation + "/exports/share/icons");
+    folders.push_back(places.snapDesktop + "/icons");
+    return folders;
+}
+
+std::optional<AppIconFacts> AppIconRegistry::factsOfPath(const std::string& path) {
+    if (path.empty() || path.front() != '/')
+        return std::nullopt;
+    noteDiskRead();
+    if (path.ends_with(".desktop")) {
+        const auto bytes = smallFile(path);
+        const auto entry = bytes ? DesktopEntry::parse(*bytes) : std::nullopt;
+        if (!entry)
+            return std::nullopt;
+        return AppIconFacts{.icon = entry->icon, .integrationID = std::nullopt};
+    }
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    if (S_ISREG(status.st_mode) && AppCatalog::isAppImage(path))
+        return AppIconFacts{.icon = {}, .integrationID = AppCatalog::integrationID(path)};
+    if (S_ISDIR(status.st_mode)) {
+        if (const auto deploy = flatpakDeploy(path))
+            return AppIconFacts{.icon = deploy->second, .integrationID = std::nullopt};
+    }
+    return std::nullopt;
+}
+
+std::string AppIconRegistry::integrationIcon(const std::string& dataHome, const std::string& integrationID,
+                                             int side) {
+    if (dataHome.empty() || integrationID.empty())
+        return {};
+    noteDiskRead();
+    const std::string hicolor = dataHome + "/icons/hicolor";
+    const std::string prefix = "appimagekit_" + integrationID;
+    std::string best;
+    int bestSide = 0;
+    const auto better = [&](int candidate) {
+        if (best.empty())
+            return true;
+        const bool fits = candidate <= side, bestFits = bestSide <= side;
+        if (fits != bestFits)
+            return fits;
+        return fits ? candidate > bestSide : candidate < bestSide;
+    };
+    for (const std::string& size : folderNames(hicolor)) {
+        // A scalable icon draws at any size: the one asked for.
+        const int candidateSide = size == "scalable" ? side : folderSide(size);
+        if (candidateSide <= 0 || !better(candidateSide))
+            continue;
+        const std::string apps = hicolor + "/" + size + "/apps";
+        for (const std::string& name : folderNames(apps)) {
+            if (name.starts_with(prefix)) {
+                best = apps + "/" + name;
+                bestSide = candidateSide;
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace kelvarin
