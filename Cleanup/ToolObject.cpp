@@ -15,6 +15,8 @@ nlohmann::json ToolObject::toJson() const {
     for (const auto& [key, value] : facts)
         factObject[key] = value;
     result["facts"] = std::move(factObject);
+    if (context)
+        result["context"] = *context;
     return result;
 }
 
@@ -41,6 +43,10 @@ std::expected<ToolObject, JsonDecodeError> ToolObject::fromJson(const nlohmann::
     read.take(json::text(json, "name"), object.name);
     read.take(json::optionalInteger(json, "bytes"), object.bytes);
     read.take(json::requiredObject(json, "facts", factsFromJson), object.facts);
+    read.take(json::optionalText(json, "context"), object.context);
+    // Before engines were told apart, Docker's objects came from Docker Desktop only.
+    if (!object.context && isDocker(object.kind))
+        object.context = "desktop-linux";
     return read.result(std::move(object));
 }
 
@@ -56,5 +62,6 @@ std::size_t std::hash<kelvarin::ToolObject>::operator()(const kelvarin::ToolObje
         kelvarin::hashCombine(seed, key);
         kelvarin::hashCombine(seed, value);
     }
+    kelvarin::hashCombine(seed, object.context);
     return seed;
 }

@@ -23,8 +23,12 @@ struct ToolObject {
     std::string name;
     std::optional<std::int64_t> bytes;
     std::map<std::string, std::string> facts;
+    // Docker's objects: the CLI context of the engine that listed it ("desktop-linux", "rootless",
+    // "default"); its delete runs against that engine only.
+    std::optional<std::string> context;
 
-    // Keys "kind" (case name), "id", "name", "bytes" (left out when absent), "facts".
+    // Keys "kind" (case name), "id", "name", "bytes" (left out when absent), "facts", "context" (left
+    // out when absent; a Docker object saved without one was listed from Docker Desktop).
     nlohmann::json toJson() const;
     static std::expected<ToolObject, JsonDecodeError> fromJson(const nlohmann::json& json);
 

@@ -63,18 +63,28 @@ readObjects(ObjectKind kind, const std::vector<std::string>& outputs, const std:
 }
 
 InventoryCheck ObjectProbe::inventory(const ObjectSpec& spec, const std::string& objectsFolder) const {
+    std::optional<DockerEngine> engine;
+    if (spec.tool == ObjectTool::docker) {
+        // A folder no engine owns has no engine to ask.
+        engine = docker.at(objectsFolder);
+        if (!engine)
+            return InventoryCheck::notFound();
+    }
     const auto launches = locator.candidates({std::string(ObjectTools::executable(spec.tool))},
                                              locator.objectPlaces(spec.tool), false);
     return firstSuccessfulCandidate(
         launches, InventoryCheck::notFound(),
-        [&](const ToolLaunch& launch) { return list(spec, launch, objectsFolder); },
+        [&](const ToolLaunch& launch) { return list(spec, launch, objectsFolder, engine); },
         [](const InventoryCheck& result) { return result.kind == InventoryCheck::Kind::listed; });
 }
 
 InventoryCheck ObjectProbe::list(const ObjectSpec& spec, const ToolLaunch& launch,
-                                 const std::string& objectsFolder) const {
-    const auto context =
-        ToolEnvironment::context(launch, home, workArea, ObjectTools::environment(spec.tool));
+                                 const std::string& objectsFolder, std::optional<DockerEngine> engine) const {
+    auto variables = ObjectTools::environment(spec.tool);
+    if (engine)
+        for (auto& [key, value] : docker.environment(*engine))
+            variables[key] = std::move(value);
+    const auto context = ToolEnvironment::context(launch, home, workArea, variables);
     if (!context)
         return InventoryCheck::failed(context.error());
 
@@ -124,7 +134,8 @@ InventoryCheck ObjectProbe::list(const ObjectSpec& spec, const ToolLaunch& launc
                                             .executable = launch.executable,
                                             .version = *version,
                                             .objects = std::move(*objects),
-                                            .context = *context});
+                                            .context = *context,
+                                            .engine = engine});
 }
 
 ObjectCheck ObjectProbe::check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,

@@ -2,6 +2,7 @@
 
 #include "Integrations/CommandRunning.h"
 #include "Integrations/ObjectCatalog.h"
+#include "Integrations/ObjectTool.h"
 #include "Integrations/ToolEnvironment.h"
 #include "Integrations/ToolLocator.h"
 #include "Integrations/ToolProbe.h"
@@ -22,6 +23,7 @@ struct Inventory {
     ToolVersion version;
     std::vector<InventoryObject> objects;
     CommandContext context;
+    std::optional<DockerEngine> engine; // the Docker engine that answered, for Docker's objects
 
     friend bool operator==(const Inventory&, const Inventory&) = default;
 };
@@ -83,6 +85,8 @@ struct ObjectProbe {
     ToolWorkArea workArea;
     CommandRunning::Duration queryTimeout = std::chrono::seconds(10);
     CommandRunning::Duration cleanTimeout = std::chrono::seconds(300);
+    // Docker's objects are listed from the engine that owns the objects folder, and from no other.
+    DockerEngines docker = {};
 
     InventoryCheck inventory(const ObjectSpec& spec, const std::string& objectsFolder) const;
     // Right before a delete: the id is valid, still listed (in `objectFolder` when given), still the
@@ -94,8 +98,8 @@ struct ObjectProbe {
                               const Inventory& inventory) const;
 
 private:
-    InventoryCheck list(const ObjectSpec& spec, const ToolLaunch& launch,
-                        const std::string& objectsFolder) const;
+    InventoryCheck list(const ObjectSpec& spec, const ToolLaunch& launch, const std::string& objectsFolder,
+                        std::optional<DockerEngine> engine) const;
 };
 
 } // namespace kelvarin

@@ -1,11 +1,70 @@
 #include "Integrations/ObjectTool.h"
 
 #include "FileSystemPrimitives/PropertyList.h"
+#include "Integrations/ToolCatalog.h"
 #include "Rules/ToolText.h"
 
 #include <algorithm>
 
 namespace kelvarin {
+
+namespace {
+
+std::string underHome(const std::string& home, const std::string& text) {
+    if (text == "~")
+        return home;
+    if (text.starts_with("~/"))
+        return home + text.substr(1);
+    return text;
+}
+
+} // namespace
+
+DockerEngines DockerEngines::of(const std::string& home, const XdgBases::Lookup& lookup) {
+    const XdgBases bases = XdgBases::resolve(lookup);
+    DockerEngines engines;
+    engines.desktopFolder = home + "/.docker/desktop/vms";
+    engines.rootlessFolder = underHome(home, bases.data) + "/docker";
+    // A socket path is only built from an absolute folder without a comma or a quote in it.
+    if (const char* runtime = lookup("XDG_RUNTIME_DIR");
+        runtime != nullptr && runtime[0] == '/' &&
+        std::string_view(runtime).find_first_of(",\"'") == std::string_view::npos)
+        engines.runtimeFolder = runtime;
+    return engines;
+}
+
+std::optional<DockerEngine> DockerEngines::at(std::string_view folder) const {
+    if (!folder.starts_with('/'))
+        return std::nullopt;
+    const std::string wanted = canonicalToolPath(folder);
+    const std::pair<const std::string*, DockerEngine> places[] = {
+        {&desktopFolder, DockerEngine::desktop},
+        {&rootlessFolder, DockerEngine::rootless},
+        {&engineFolder, DockerEngine::engine},
+    };
+    for (const auto& [place, engine] : places)
+        if (place->starts_with('/') && canonicalToolPath(*place) == wanted)
+            return engine;
+    return std::nullopt;
+}
+
+std::map<std::string, std::string> DockerEngines::environment(DockerEngine engine) const {
+    switch (engine) {
+    case DockerEngine::desktop:
+        return {{"DOCKER_CONTEXT", "desktop-linux"}};
+    case DockerEngine::rootless:
+        // The socket the rootless daemon listens on, which the setup tool's "rootless" context also
+        // names; without a runtime folder only that context knows where it is.
+        if (runtimeFolder.empty())
+            return {{"DOCKER_CONTEXT", "rootless"}};
+        return {{"DOCKER_HOST", "unix://" + runtimeFolder + "/docker.sock"}};
+    case DockerEngine::engine:
+        // The default context with DOCKER_HOST unset: /var/run/docker.sock. Named, so a current
+        // context in the user's CLI settings does not steer it elsewhere.
+        return {{"DOCKER_CONTEXT", "default"}};
+    }
+    return {};
+}
 
 namespace ObjectTools {
 
@@ -38,11 +97,8 @@ std::vector<std::string> versionArguments(ObjectTool tool) {
 std::map<std::string, std::string> environment(ObjectTool tool) {
     switch (tool) {
     case ObjectTool::docker:
-        // The rules anchor at Docker Desktop's disk image (~/.docker/desktop/vms), so the objects
-        // listed and deleted are those of the engine in that image: the CLI's "desktop-linux"
-        // context. The fixed environment leaves DOCKER_HOST unset; without that context the
-        // command fails, and no other engine's objects are ever listed or deleted.
-        return {{"DOCKER_CLI_HINTS", "false"}, {"DOCKER_CONTEXT", "desktop-linux"}};
+        // Which engine is asked comes from the anchor (DockerEngines::environment).
+        return {{"DOCKER_CLI_HINTS", "false"}};
     case ObjectTool::homebrew:
         return {{"HOMEBREW_NO_AUTO_UPDATE", "1"},      {"HOMEBREW_NO_ANALYTICS", "1"},
                 {"HOMEBREW_NO_INSTALL_FROM_API", "1"}, {"HOMEBREW_NO_AUTOREMOVE", "1"},
@@ -111,9 +167,9 @@ bool isNotRunning(ObjectTool tool, const CommandOutput& output) {
     };
     switch (tool) {
     case ObjectTool::docker:
-        // Without Docker Desktop's context its engine is not there to ask.
+        // Without Docker Desktop's or the rootless daemon's context its engine is not there to ask.
         return holds({"cannot connect to the docker daemon", "is the docker daemon running",
-                      "failed to connect to the docker api", "context \"desktop-linux\": context not found"});
+                      "failed to connect to the docker api", ": context not found"});
     case ObjectTool::ollama:
         return holds({"could not connect to ollama", "could not connect to a running"});
     case ObjectTool::simctl:

@@ -44,13 +44,22 @@ constexpr std::array kPlaces{
 
     LinuxPlace{"android.unused-system-image", home, "Android/Sdk/system-images/*/*/*"},
 
-    // Docker Desktop's one virtual disk only: the Engine's /var/lib/docker has no disk image, so the
-    // rules' texts would be false there.
+    // The disk image is Docker Desktop's alone. Its objects, and those of rootless Docker and the
+    // system's Docker Engine, are listed from the engine that owns each folder; /var/lib/docker is
+    // root-only, which is enough for an anchor: the sizes come from the engine.
     LinuxPlace{"docker.desktop-disk", home, ".docker/desktop/vms"},
     LinuxPlace{"docker.stopped-container", home, ".docker/desktop/vms"},
+    LinuxPlace{"docker.stopped-container", data, "docker"},
+    LinuxPlace{"docker.stopped-container", absolute, "/var/lib/docker"},
     LinuxPlace{"docker.unused-volume", home, ".docker/desktop/vms"},
+    LinuxPlace{"docker.unused-volume", data, "docker"},
+    LinuxPlace{"docker.unused-volume", absolute, "/var/lib/docker"},
     LinuxPlace{"docker.unused-image", home, ".docker/desktop/vms"},
+    LinuxPlace{"docker.unused-image", data, "docker"},
+    LinuxPlace{"docker.unused-image", absolute, "/var/lib/docker"},
     LinuxPlace{"docker.build-cache", home, ".docker/desktop/vms"},
+    LinuxPlace{"docker.build-cache", data, "docker"},
+    LinuxPlace{"docker.build-cache", absolute, "/var/lib/docker"},
 
     LinuxPlace{"node.yarn-cache", cache, "yarn"},
     LinuxPlace{"node.yarn-berry-cache", data, "yarn/berry/cache"},

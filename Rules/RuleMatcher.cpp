@@ -215,11 +215,16 @@ std::vector<ObjectAnchor> RuleMatcher::objectAnchors(const RuleSet& rules, const
     }
     std::vector<ObjectAnchor> anchors;
     // The first of a rule's paths that is present: a tool may keep its objects in one of two stores.
+    // Each Docker engine (Desktop, rootless, the system's) is a daemon of its own: every one found
+    // anchors its own objects.
     for (const auto& rule : rules.objectRules) {
+        const bool everyPlace = rule.objects && isDocker(*rule.objects);
         for (const auto& path : rule.paths) {
             if (const auto at = found.find(path); at != found.end()) {
                 anchors.push_back(ObjectAnchor{rule, at->second.first, at->second.second});
-                break;
+                if (!everyPlace) {
+                    break;
+                }
             }
         }
     }

@@ -2,11 +2,14 @@
 // System Cleanup page's report from it with the built-in rules and the Linux places (best of N),
 // and, with --strips, lays out strips of 200 to 2,000 projects with the pruned layout and with every
 // circle tried. Prints one JSON line: nodes, scan and report seconds, the reports' share of the
-// scan, entries, bytes per rule, and the strip layouts' milliseconds.
+// scan, entries, bytes per rule, the strip layouts' milliseconds, and per Docker engine that answers
+// the inventory's seconds beside `docker system df` run alone.
 //   developer-bench HOME [--repeat N] [--strips]
 
 #include "Features/Developer/DeveloperReport.h"
 #include "Features/Developer/DeveloperStrip.h"
+#include "Features/Review/ToolCommandBridge.h"
+#include "Integrations/ProcessCommandRunner.h"
 #include "Rules/LinuxPlaces.h"
 #include "Rules/RuleMatcher.h"
 #include "StorageEngine/ScanConfiguration.h"
@@ -135,6 +138,39 @@ int main(int argc, char** argv) {
                            {"equal", pruned == every}});
     }
 
+    // Each Docker engine whose folder is there and whose daemon answers: the inventory of one rule
+    // (version query and listing) beside the listing command run alone.
+    nlohmann::json docker = nlohmann::json::array();
+    const std::string userHome = std::getenv("HOME") ? std::getenv("HOME") : "/";
+    const auto lookup = [](const char* variable) { return static_cast<const char*>(std::getenv(variable)); };
+    const DockerEngines engines = DockerEngines::of(userHome, lookup);
+    if (const auto bridge = ToolCommandBridge::standard(userHome))
+        for (const std::string& folder :
+             {engines.desktopFolder, engines.rootlessFolder, engines.engineFolder}) {
+            struct stat info {};
+            if (::stat(folder.c_str(), &info) != 0)
+                continue;
+            start = Clock::now();
+            const ToolInventoryState state = bridge->inventory("docker.unused-image", folder);
+            const double inventorySeconds = secondsSince(start);
+            const auto* listing = state.listing();
+            if (!listing)
+                continue;
+            const DockerEngine engine = *engines.at(folder);
+            auto variables = ToolEnvironment::fixed();
+            variables["HOME"] = userHome;
+            for (auto& [key, value] : engines.environment(engine))
+                variables[key] = value;
+            start = Clock::now();
+            ProcessCommandRunner().execute(
+                listing->tool.executable, {"system", "df", "-v", "--format", "{{json .}}"},
+                CommandContext{.environment = variables}, std::chrono::seconds(60));
+            docker.push_back({{"engine", std::string(name(engine))},
+                              {"objects", listing->objects.size()},
+                              {"inventory_seconds", inventorySeconds},
+                              {"system_df_seconds", secondsSince(start)}});
+        }
+
     const nlohmann::json line{
         {"home", home},
         {"nodes", scan.tree.nodeCount()},
@@ -145,6 +181,7 @@ int main(int argc, char** argv) {
         {"tools", developer.tools.size()},
         {"bytes_per_rule", bytesPerRule},
         {"strip_layout", layouts},
+        {"docker", docker},
     };
     std::cout << line.dump() << std::endl;
     return 0;

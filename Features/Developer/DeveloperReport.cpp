@@ -248,12 +248,18 @@ std::vector<std::string> DeveloperTool::folders() const {
     return folders;
 }
 
+std::string inventoryKey(const std::string& ruleID, const std::string& folder) {
+    if (ruleID.starts_with("docker."))
+        return ruleID + "|" + folder;
+    return ruleID;
+}
+
 DeveloperTool DeveloperTool::attachingInventories(const InventoryStates& states) const {
     DeveloperTool tool{ecosystem, {}, needsPermission};
     tool.items.reserve(items.size());
     for (const DeveloperItem& original : items) {
         DeveloperItem item = original;
-        const auto state = states.find(item.rule->id);
+        const auto state = states.find(inventoryKey(item.rule->id, item.anchor ? item.anchor->path : ""));
         if (state != states.end()) {
             item.inventory = state->second;
             static const std::vector<DeveloperObject> none;

@@ -83,6 +83,10 @@ struct DeveloperAnchor {
     friend bool operator==(const DeveloperAnchor&, const DeveloperAnchor&) = default;
 };
 
+// The key a rule's inventory is kept under: the rule id, and for Docker, whose engines each list
+// their own objects, the rule id, "|" and the engine's folder.
+std::string inventoryKey(const std::string& ruleID, const std::string& folder);
+
 // The entries of one rule in one project or age state, or the objects a tool holds at one anchor.
 struct DeveloperItem {
     using Date = std::chrono::system_clock::time_point;
@@ -146,7 +150,7 @@ struct DeveloperTool {
     std::optional<DataCategory> category() const;
     // Where its data lives: anchors, project roots, entries (or their folders), each once.
     std::vector<std::string> folders() const;
-    // A copy with the loaded inventories (keyed by rule id) attached to its items.
+    // A copy with the loaded inventories (keyed by inventoryKey) attached to its items.
     DeveloperTool attachingInventories(const InventoryStates& states) const;
     // Under its card when its objects share one file or folder (Docker's disk image, Ollama's store).
     std::optional<DeveloperPhrase> sharedSpaceNote() const;

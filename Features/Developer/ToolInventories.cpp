@@ -54,9 +54,10 @@ void ToolInventories::reset() {
 }
 
 bool ToolInventories::load(const std::string& ruleID, const std::string& folder) {
-    if (states_.contains(ruleID))
+    const std::string key = inventoryKey(ruleID, folder);
+    if (states_.contains(key))
         return false;
-    states_.emplace(ruleID, ToolInventoryState::loading());
+    states_.emplace(key, ToolInventoryState::loading());
     changed();
     std::erase_if(workers_, [](const Worker& worker) { return worker.done->load(); });
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -64,14 +65,14 @@ bool ToolInventories::load(const std::string& ruleID, const std::string& folder)
     QPointer<ToolInventories> guard(this);
     // Without a bridge no tool can be asked: every rule has no command.
     std::jthread thread = startThread(
-        "Developer.inventory", [guard, tools = tools_, ruleID, folder, generation = generation_, done] {
+        "Developer.inventory", [guard, tools = tools_, ruleID, key, folder, generation = generation_, done] {
             ToolInventoryState state = tools ? tools->inventory(ruleID, folder)
                                              : ToolInventoryState::unavailable(ToolProblem::noCommand());
             QMetaObject::invokeMethod(
                 guard.data(),
-                [guard, ruleID, generation, state = std::move(state)]() mutable {
+                [guard, key, generation, state = std::move(state)]() mutable {
                     if (guard)
-                        guard->answer(ruleID, generation, std::move(state));
+                        guard->answer(key, generation, std::move(state));
                 },
                 Qt::QueuedConnection);
             done->store(true);
@@ -80,9 +81,9 @@ bool ToolInventories::load(const std::string& ruleID, const std::string& folder)
     return true;
 }
 
-void ToolInventories::answer(const std::string& ruleID, std::int64_t generation, ToolInventoryState state) {
+void ToolInventories::answer(const std::string& key, std::int64_t generation, ToolInventoryState state) {
     --underWay_;
-    const auto found = states_.find(ruleID);
+    const auto found = states_.find(key);
     // After a reset, or once another answer is in, this one is late.
     if (generation != generation_ || found == states_.end() || !found->second.isLoading())
         return;

@@ -18,8 +18,9 @@ class QQmlEngine;
 
 namespace kelvarin {
 
-// What outside tools hold right now, one state per rule id: asked once, kept until the next reset,
-// answers that come after a reset dropped. Main thread only; the tools are asked on worker threads.
+// What outside tools hold right now, one state per rule id (per engine folder for Docker, inventoryKey):
+// asked once, kept until the next reset, answers that come after a reset dropped. Main thread only; the tools
+// are asked on worker threads.
 class ToolInventories : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -67,7 +68,7 @@ signals:
     void statesChanged();
 
 private:
-    void answer(const std::string& ruleID, std::int64_t generation, ToolInventoryState state);
+    void answer(const std::string& key, std::int64_t generation, ToolInventoryState state);
     void changed();
 
     std::shared_ptr<ToolInventorying> tools_;

@@ -21,6 +21,8 @@ ReviewDetailInfo ReviewDetailInfo::make(const ReviewGroup& group, const std::vec
         info.command = rule->second.command;
     if (first) {
         info.impact = first->impact;
+        if (first->toolObject)
+            info.toolContext = first->toolObject->context;
         for (const std::string& text : first->evidence)
             if (!text.empty())
                 info.evidence.push_back(text);

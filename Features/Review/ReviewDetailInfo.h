@@ -23,8 +23,9 @@ struct ReviewDetailInfo {
     Safety safety = Safety::safe;
     std::optional<std::string> command; // one-way groups only
     std::optional<std::string> impact;
-    std::vector<std::string> evidence; // empty texts left out
-    std::optional<bool> comesBack;     // absent when no rule is known for the first item
+    std::optional<std::string> toolContext; // the Docker engine the first item's object came from
+    std::vector<std::string> evidence;      // empty texts left out
+    std::optional<bool> comesBack;          // absent when no rule is known for the first item
     ModuleID source;
     Confidence confidence = Confidence::unknown;
     bool isPicked = false;

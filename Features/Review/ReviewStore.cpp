@@ -24,6 +24,7 @@
 #include "Features/Review/RunningApplications.h"
 #include "Features/Review/ToolChecks.h"
 #include "Features/Review/ToolCommandBridge.h"
+#include "Features/Review/ToolStatusText.h"
 #include "Features/ScanSessions/DiskChange.h"
 #include "FileSystemPrimitives/AppRegistry.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
@@ -1066,7 +1067,7 @@ QVariantMap ReviewStore::detailInfo(const QString& groupID) const {
     map["command"] = info.command ? qs(*info.command) : QString();
     // Rule texts are looked up like every shown text, so those that name the other platform read
     // as they should here.
-    map["impact"] = info.impact ? Texts::text(info.impact->c_str()) : QString();
+    map["impact"] = info.impact ? impactText(*info.impact, info.toolContext) : QString();
     QStringList evidence;
     for (const std::string& text : info.evidence)
         evidence.push_back(Texts::text(text.c_str()));

@@ -2,8 +2,11 @@
 #include "FileSystemPrimitives/PathComponents.h"
 
 #include "Integrations/ObjectCatalog.h"
+#include "Integrations/ObjectTool.h"
 #include "Integrations/ProcessCommandRunner.h"
 #include "Integrations/ToolCatalog.h"
+
+#include <cstdlib>
 
 namespace kelvarin {
 namespace {
@@ -12,8 +15,10 @@ ToolProblem problem(ToolProblem::Kind kind, std::string tool, std::string text =
     return {kind, std::move(tool), std::move(text)};
 }
 
-// Why a listing that did not list leaves the tool unable to act.
-ToolProblem listingProblem(const InventoryCheck& listing, const std::string& name) {
+// Why a listing that did not list leaves the tool unable to act. A Docker engine that is not
+// running carries its context, so the user is told which one to start.
+ToolProblem listingProblem(const InventoryCheck& listing, const std::string& name,
+                           std::optional<DockerEngine> engine = std::nullopt) {
     switch (listing.kind) {
     case InventoryCheck::Kind::unsupported:
         return problem(ToolProblem::Kind::unsupported, name,
@@ -21,7 +26,8 @@ ToolProblem listingProblem(const InventoryCheck& listing, const std::string& nam
     case InventoryCheck::Kind::failed:
         return problem(ToolProblem::Kind::failed, name, listing.text);
     case InventoryCheck::Kind::notRunning:
-        return problem(ToolProblem::Kind::notRunning, name);
+        return problem(ToolProblem::Kind::notRunning, name,
+                       engine ? std::string(kelvarin::name(*engine)) : "");
     case InventoryCheck::Kind::notFound:
         return problem(ToolProblem::Kind::notFound, name);
     case InventoryCheck::Kind::listed:
@@ -31,8 +37,10 @@ ToolProblem listingProblem(const InventoryCheck& listing, const std::string& nam
 }
 
 // The Developer section's form of a listed object: its facts by name, the blocking one apart.
-DeveloperObject developerObject(const InventoryObject& listed) {
+DeveloperObject developerObject(const InventoryObject& listed, std::optional<DockerEngine> engine) {
     DeveloperObject object;
+    if (engine)
+        object.object.context = std::string(name(*engine));
     object.object.kind = toolObjectKind(listed.kind);
     object.object.id = listed.id;
     object.object.name = listed.name;
@@ -80,7 +88,13 @@ std::shared_ptr<ToolCommandBridge> ToolCommandBridge::standard(const std::string
     static const std::shared_ptr<CommandRunning> runner = std::make_shared<ProcessCommandRunner>();
     ToolLocator locator{home};
     ToolProbe probe{runner, locator, home, *area, {}, std::chrono::seconds(10), std::chrono::seconds(300)};
-    ObjectProbe objects{runner, locator, home, *area, std::chrono::seconds(10), std::chrono::seconds(300)};
+    ObjectProbe objects{runner,
+                        locator,
+                        home,
+                        *area,
+                        std::chrono::seconds(10),
+                        std::chrono::seconds(300),
+                        DockerEngines::of(home, [](const char* variable) { return std::getenv(variable); })};
     return std::make_shared<ToolCommandBridge>(std::move(probe), std::move(objects));
 }
 
@@ -138,6 +152,12 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
     } else {
         if (!object || name(object->kind) != name(spec.kind))
             return ToolReadiness::unavailable(ToolProblem::noCommand());
+        // An object listed from one Docker engine is never deleted through another.
+        if (spec.tool == ObjectTool::docker) {
+            const auto engine = objects_.docker.at(folder);
+            if (!engine || object->context != name(*engine))
+                return ToolReadiness::unavailable(ToolProblem::noCommand());
+        }
         id = object->id;
         if (const auto found = object->facts.find("digest"); found != object->facts.end())
             digest = found->second;
@@ -158,7 +178,7 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
     }
     case ObjectCheck::Kind::unavailable:
         return ToolReadiness::unavailable(
-            listingProblem(check.listing.value_or(InventoryCheck::notFound()), name));
+            listingProblem(check.listing.value_or(InventoryCheck::notFound()), name, engineOf(spec, folder)));
     case ObjectCheck::Kind::blocked:
         return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectBlocked, name, check.reason));
     case ObjectCheck::Kind::invalidID:
@@ -177,15 +197,23 @@ ToolInventoryState ToolCommandBridge::inventory(const std::string& ruleID, const
         return ToolInventoryState::unavailable(ToolProblem::noCommand());
     const InventoryCheck check = objects_.inventory(*spec, folder);
     if (check.kind != InventoryCheck::Kind::listed || !check.inventory)
-        return ToolInventoryState::unavailable(listingProblem(check, std::string(spec->toolName())));
+        return ToolInventoryState::unavailable(
+            listingProblem(check, std::string(spec->toolName()), engineOf(*spec, folder)));
     const Inventory& listed = *check.inventory;
     std::vector<DeveloperObject> objects;
     objects.reserve(listed.objects.size());
     for (const InventoryObject& object : listed.objects)
-        objects.push_back(developerObject(object));
+        objects.push_back(developerObject(object, listed.engine));
     return ToolInventoryState::listed(
         ToolDescription{listed.toolName, listed.version.description(), listed.executable},
         std::move(objects));
+}
+
+std::optional<DockerEngine> ToolCommandBridge::engineOf(const ObjectSpec& spec,
+                                                        const std::string& folder) const {
+    if (spec.tool != ObjectTool::docker)
+        return std::nullopt;
+    return objects_.docker.at(folder);
 }
 
 std::optional<std::string> ToolCommandBridge::toolName(const std::string& ruleID) {

@@ -35,6 +35,7 @@ public:
     const ObjectProbe& objects() const { return objects_; }
 
 private:
+    std::optional<DockerEngine> engineOf(const ObjectSpec& spec, const std::string& folder) const;
     ToolReadiness prepareObject(const ObjectSpec& spec, const std::string& folder,
                                 const std::optional<ToolObject>& object);
 

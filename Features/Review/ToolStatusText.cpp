@@ -26,8 +26,11 @@ QString toolProblemText(const ToolProblem& problem) {
         return withTool("%@ didn't answer", problem);
     case Kind::notRunning:
         // The comparison is exact: these two have a way to start that the user knows by name.
+        // Docker Engine and rootless Docker are started as a service, not as an app.
         if (problem.tool == "Docker")
-            return Texts::text("Start Docker Desktop");
+            return Texts::text(problem.text == "default" || problem.text == "rootless"
+                                   ? "Start Docker"
+                                   : "Start Docker Desktop");
         if (problem.tool == "Ollama")
             return Texts::text("Open Ollama");
         return withTool("%@ isn't running", problem);
@@ -41,6 +44,16 @@ QString toolProblemText(const ToolProblem& problem) {
         break;
     }
     return Texts::text("No command for this");
+}
+
+QString impactText(const std::string& impact, const std::optional<std::string>& context) {
+    QString text = Texts::text(impact.c_str());
+    if (context && (*context == "default" || *context == "rootless"))
+        text.replace(
+            QStringLiteral("The space comes back inside Docker's disk image, which shrinks only when Docker "
+                           "releases it."),
+            Texts::text("The space comes back to the disk."));
+    return text;
 }
 
 QString toolStatusText(const std::optional<ToolCheckState>& state, const std::string& home) {

@@ -85,7 +85,8 @@ TEST(ReviewItem, JsonLeavesAbsentOptionalsOutAndRoundTripsEveryField) {
     full.requiresContained = "CACHEDIR.TAG";
     full.requiresUnusedByAVDs = "/home/ann/.android/avd";
     full.companion = KeptCopy{"/c.idx", FileIdentity{"V", 3, 1, 2}};
-    full.toolObject = ToolObject{ToolObjectKind::dockerImage, "sha256:ab", "ubuntu", 77, {{"tag", "latest"}}};
+    full.toolObject =
+        ToolObject{ToolObjectKind::dockerImage, "sha256:ab", "ubuntu", 77, {{"tag", "latest"}}, "default"};
 
     const auto text = full.toJson().dump();
     const auto back = ReviewItem::fromJson(nlohmann::json::parse(text));
@@ -93,6 +94,31 @@ TEST(ReviewItem, JsonLeavesAbsentOptionalsOutAndRoundTripsEveryField) {
     EXPECT_EQ(*back, full);
     EXPECT_EQ(back->url.path, full.url.path); // raw bytes, not a repaired spelling
     EXPECT_EQ(nlohmann::json::parse(text)["fileIdentity"]["inode"].get<std::uint64_t>(), (1ULL << 63) | 7);
+}
+
+TEST(ReviewItem, ToolObjectsSavedBeforeEnginesWereToldApartCameFromDockerDesktop) {
+    struct Case {
+        ToolObjectKind kind;
+        std::optional<std::string> saved;
+        std::optional<std::string> read;
+    };
+    const Case cases[] = {
+        {ToolObjectKind::dockerImage, std::nullopt, "desktop-linux"},
+        {ToolObjectKind::dockerBuildCache, std::nullopt, "desktop-linux"},
+        {ToolObjectKind::dockerContainer, "default", "default"},
+        {ToolObjectKind::dockerVolume, "rootless", "rootless"},
+        {ToolObjectKind::homebrewFormula, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(name(c.kind)));
+        auto item = itemAt("/a", 1);
+        item.toolObject = ToolObject{c.kind, "abcdefabcdef", "x", std::nullopt, {}, c.saved};
+        auto json = item.toJson();
+        EXPECT_EQ(json["toolObject"].contains("context"), c.saved.has_value());
+        const auto back = ReviewItem::fromJson(json);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->toolObject->context, c.read);
+    }
 }
 
 TEST(ReviewItem, ReadingFollowsTheRulesForKeysTypesAndCases) {

@@ -146,6 +146,45 @@ TEST(DockerInventory, BuildCacheCountsOnlyRecordsPlainlyNotInUse) {
     EXPECT_EQ(DockerInventory::buildCache(*allInUse)->bytes, 0);
 }
 
+TEST(DockerInventory, ReadsWhatDockerEngineTwentyPrints) {
+    // "docker system df -v --format '{{json .}}'" of Debian's docker.io 20.10.24 with an imported
+    // image one created container uses, an unused image, an unused volume and one build's cache.
+    const std::string output =
+        R"({"Images":[{"Containers":"0","CreatedAt":"2026-12-15 05:37:13 +0000 UTC","CreatedSince":"1 second ago",)"
+        R"("Digest":"","ID":"sha256:95af9f734fe88db203099dc78b3029e7dfb2414cdda767a1d42952ed3db3d65b",)"
+        R"("Repository":"kelvarin-built","SharedSize":"35.66kB","Size":"35.7kB","Tag":"1","UniqueSize":"3B",)"
+        R"("VirtualSize":"35.67kB"},{"Containers":"1","CreatedAt":"2026-12-15 05:37:02 +0000 UTC",)"
+        R"("CreatedSince":"12 seconds ago","Digest":"","ID":"sha256:d1625a3f561cce4fc0c87a0e3d7bd4ed0a1a1541929658646235f5cbe8e5b923",)"
+        R"("Repository":"kelvarin-fixture","SharedSize":"35.66kB","Size":"35.7kB","Tag":"1","UniqueSize":"0B",)"
+        R"("VirtualSize":"35.66kB"}],"Containers":[{"Command":"\"/bin/true\"","CreatedAt":"2026-12-15 05:37:03 +0000 UTC",)"
+        R"("ID":"0161e4e3f20a1704cd6d358044834b7022037dc2d58824b1a8340b6b367a8d9b","Image":"kelvarin-fixture:1",)"
+        R"("Labels":"","LocalVolumes":"0","Mounts":"","Names":"stopped1","Networks":"bridge","Platform":null,)"
+        R"("Ports":"","RunningFor":"11 seconds ago","Size":"0B","State":"created","Status":"Created"}],)"
+        R"("Volumes":[{"Availability":"N/A","Driver":"local","Group":"N/A","Labels":"","Links":"0",)"
+        R"("Mountpoint":"/var/lib/docker/volumes/unusedvol/_data","Name":"unusedvol","Scope":"local","Size":"0B",)"
+        R"("Status":"N/A"}],"BuildCache":[{"CacheType":"source.local","ID":"k4jwdj7c18zg8ve6un7wo6pju",)"
+        R"("InUse":"false","Shared":"false","Size":"3B","UsageCount":"1"},{"CacheType":"regular",)"
+        R"("ID":"uys4ew7sn679axxyi3vp7ztlm","InUse":"false","Shared":"true","Size":"3B","UsageCount":"1"}]})";
+    const auto report = DockerInventory::report(output);
+    ASSERT_TRUE(report);
+    const auto images = DockerInventory::images(*report);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].id, "95af9f734fe88db203099dc78b3029e7dfb2414cdda767a1d42952ed3db3d65b");
+    EXPECT_EQ(images[0].name, "kelvarin-built:1");
+    EXPECT_EQ(images[0].bytes, 3);
+    EXPECT_FALSE(images[0].facts.contains(ObjectFact::blocked));
+    EXPECT_EQ(images[1].facts.at(ObjectFact::blocked), "inUse");
+    const auto containers = DockerInventory::containers(*report);
+    ASSERT_EQ(containers.size(), 1u);
+    EXPECT_EQ(containers[0].name, "stopped1");
+    EXPECT_FALSE(containers[0].facts.contains(ObjectFact::blocked));
+    const auto volumes = DockerInventory::volumes(*report);
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_EQ(volumes[0].id, "unusedvol");
+    EXPECT_FALSE(volumes[0].facts.contains(ObjectFact::blocked));
+    EXPECT_EQ(DockerInventory::buildCache(*report)->bytes, 6);
+}
+
 TEST(HomebrewInventory, ReadsOldVersionsInsideTheCellar) {
     test::TempTree tree;
     const auto cellar = tree.folder("brew/Cellar").string();

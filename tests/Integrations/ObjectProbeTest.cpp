@@ -29,8 +29,16 @@ protected:
                            .locator = {.home = tree.path("home").string(),
                                        .root = root.empty() ? tree.root().string() : root},
                            .home = tree.path("home").string(),
-                           .workArea = area};
+                           .workArea = area,
+                           .docker = engines()};
     }
+    DockerEngines engines() const {
+        const std::string runtime = tree.path("run").string();
+        return DockerEngines::of(tree.path("home").string(), [runtime](const char* name) -> const char* {
+            return std::string_view(name) == "XDG_RUNTIME_DIR" ? runtime.c_str() : nullptr;
+        });
+    }
+    std::string desktop() const { return engines().desktopFolder; }
     std::shared_ptr<test::FakeRunner> docker(CommandRun listing) {
         test::fakeTool(tree, "usr/local/bin/docker", "exit 0");
         return std::make_shared<test::FakeRunner>([listing](auto&, const Args& args) {
@@ -78,10 +86,96 @@ TEST_F(ObjectProbeTest, ListingOutcomes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto result = probe(docker(c.listing)).inventory(containers(), "");
+        const auto result = probe(docker(c.listing)).inventory(containers(), desktop());
         EXPECT_EQ(result.kind, c.kind);
         EXPECT_EQ(result.text, c.text);
     }
+}
+
+TEST_F(ObjectProbeTest, EachEngineIsListedAndDeletedThroughItsOwnContext) {
+    auto runner = docker(finished(0, kReport));
+    const auto p = probe(runner);
+    const auto engineOf = [&](const std::string& folder) {
+        const auto before = runner->calls().size();
+        const auto result = p.inventory(containers(), folder);
+        std::map<std::string, std::string> seen;
+        if (runner->calls().size() > before) {
+            const auto environment = *runner->calls().back().context.environment;
+            for (const char* key : {"DOCKER_CONTEXT", "DOCKER_HOST"})
+                if (environment.contains(key))
+                    seen[key] = environment.at(key);
+        }
+        return std::pair{result, seen};
+    };
+    using Variables = std::map<std::string, std::string>;
+    struct Case {
+        std::string folder;
+        std::optional<DockerEngine> engine;
+        Variables variables;
+    };
+    const Case cases[] = {
+        {desktop(), DockerEngine::desktop, {{"DOCKER_CONTEXT", "desktop-linux"}}},
+        {tree.path("home/.local/share/docker").string(),
+         DockerEngine::rootless,
+         {{"DOCKER_HOST", "unix://" + tree.path("run").string() + "/docker.sock"}}},
+        {"/var/lib/docker", DockerEngine::engine, {{"DOCKER_CONTEXT", "default"}}},
+        {"/var/lib/containers", std::nullopt, {}}, // Podman's store: nothing is asked
+        {"", std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const auto [result, variables] = engineOf(c.folder);
+        EXPECT_EQ(variables, c.variables);
+        if (!c.engine) {
+            EXPECT_EQ(result, InventoryCheck::notFound());
+            continue;
+        }
+        ASSERT_EQ(result.kind, InventoryCheck::Kind::listed);
+        EXPECT_EQ(result.inventory->engine, c.engine);
+        // The delete runs in the listing's context: the same engine.
+        const auto ready = p.check(containers(), c.folder, kStopped, std::nullopt, std::nullopt);
+        ASSERT_EQ(ready.kind, ObjectCheck::Kind::ready);
+        EXPECT_EQ(p.deleteObject(containers(), *ready.object, *ready.inventory), ToolCleanRun::succeeded());
+        EXPECT_EQ(runner->calls().back().arguments, (Args{"container", "rm", kStopped}));
+        const auto environment = *runner->calls().back().context.environment;
+        for (const auto& [key, value] : c.variables)
+            EXPECT_EQ(environment.at(key), value);
+    }
+}
+
+TEST_F(ObjectProbeTest, AnEngineThatCannotBeReachedIsAnAnswer) {
+    struct Case {
+        const char* what;
+        CommandRun listing;
+        InventoryCheck expected;
+    };
+    const Case cases[] = {
+        {"daemon not running",
+         finished(1, "",
+                  "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon "
+                  "running?"),
+         InventoryCheck::notRunning()},
+        {"rootless context missing",
+         finished(1, "",
+                  "unable to resolve docker endpoint: context \"rootless\": context not found: open x"),
+         InventoryCheck::notRunning()},
+        {"socket refused",
+         finished(1, "",
+                  "permission denied while trying to connect to the Docker daemon socket at "
+                  "unix:///var/run/docker.sock: connect: permission denied"),
+         InventoryCheck::failed("permission denied while trying to connect to the Docker daemon socket at "
+                                "unix:///var/run/docker.sock: connect: permission denied")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(probe(docker(c.listing)).inventory(containers(), "/var/lib/docker"), c.expected);
+    }
+    // No CLI anywhere the locator looks.
+    test::TempTree empty{test::toolFolder()};
+    auto none = std::make_shared<test::FakeRunner>([](auto&, auto&) { return finished(0, ""); });
+    EXPECT_EQ(probe(none, empty.root().string()).inventory(containers(), "/var/lib/docker"),
+              InventoryCheck::notFound());
+    EXPECT_TRUE(none->calls().empty());
 }
 
 TEST_F(ObjectProbeTest, VersionProblems) {
@@ -100,7 +194,7 @@ TEST_F(ObjectProbeTest, VersionProblems) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto runner = std::make_shared<test::FakeRunner>([&](auto&, auto&) { return c.version; });
-        EXPECT_EQ(probe(runner).inventory(containers(), ""), c.expected);
+        EXPECT_EQ(probe(runner).inventory(containers(), desktop()), c.expected);
         EXPECT_EQ(runner->calls().size(), 1u);
     }
     auto none = std::make_shared<test::FakeRunner>([](auto&, auto&) { return CommandRun::couldNotStart(); });
@@ -115,15 +209,16 @@ TEST_F(ObjectProbeTest, VersionProblems) {
 TEST_F(ObjectProbeTest, CheckBeforeDeleting) {
     auto runner = docker(finished(0, kReport));
     const auto p = probe(runner);
-    EXPECT_EQ(p.check(containers(), "", std::string(11, 'a'), std::nullopt, std::nullopt),
+    EXPECT_EQ(p.check(containers(), desktop(), std::string(11, 'a'), std::nullopt, std::nullopt),
               ObjectCheck::invalidID());
     EXPECT_TRUE(runner->calls().empty());
-    EXPECT_EQ(p.check(containers(), "", kRunning, std::nullopt, std::nullopt),
+    EXPECT_EQ(p.check(containers(), desktop(), kRunning, std::nullopt, std::nullopt),
               ObjectCheck::blocked("running"));
-    EXPECT_EQ(p.check(containers(), "", std::string(12, 'c'), std::nullopt, std::nullopt),
+    EXPECT_EQ(p.check(containers(), desktop(), std::string(12, 'c'), std::nullopt, std::nullopt),
               ObjectCheck::gone());
-    EXPECT_EQ(p.check(containers(), "", kStopped, std::string("abc"), std::nullopt), ObjectCheck::changed());
-    const auto ready = p.check(containers(), "", kStopped, std::nullopt, std::nullopt);
+    EXPECT_EQ(p.check(containers(), desktop(), kStopped, std::string("abc"), std::nullopt),
+              ObjectCheck::changed());
+    const auto ready = p.check(containers(), desktop(), kStopped, std::nullopt, std::nullopt);
     ASSERT_EQ(ready.kind, ObjectCheck::Kind::ready);
     EXPECT_EQ(ready.object->id, kStopped);
 
@@ -215,7 +310,8 @@ TEST_F(ObjectProbeTest, ContainerClientWithoutItsServiceIsNotRunning) {
     } else {
         root = "/";
     }
-    const auto result = probe(std::make_shared<ProcessCommandRunner>(), root).inventory(containers(), "");
+    const auto result =
+        probe(std::make_shared<ProcessCommandRunner>(), root).inventory(containers(), desktop());
     if (result.kind == InventoryCheck::Kind::unsupported)
         GTEST_SKIP() << "this machine's client is outside the supported range";
     EXPECT_EQ(result, InventoryCheck::notRunning());

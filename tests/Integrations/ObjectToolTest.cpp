@@ -15,12 +15,46 @@ TEST(ObjectTool, BuildsOnlyFromItsOwnNames) {
         EXPECT_EQ(parse<ObjectTool>(name(tool)), tool);
 }
 
-TEST(ObjectTool, DockerTalksOnlyToTheEngineOfTheAnchoredDiskImage) {
-    // The rules' anchor is Docker Desktop's ~/.docker/desktop/vms: its engine is the CLI's
-    // "desktop-linux" context, never the system engine behind "default".
-    const auto variables = ObjectTools::environment(ObjectTool::docker);
-    EXPECT_EQ(variables.at("DOCKER_CONTEXT"), "desktop-linux");
-    EXPECT_FALSE(variables.contains("DOCKER_HOST"));
+TEST(ObjectTool, EachDockerEngineIsReachedOnlyThroughItsOwnFolder) {
+    const std::map<std::string, std::string> variables{{"XDG_DATA_HOME", "/srv/data"},
+                                                       {"XDG_RUNTIME_DIR", "/run/user/1000"}};
+    const auto lookup = [&](const char* name) -> const char* {
+        const auto found = variables.find(name);
+        return found == variables.end() ? nullptr : found->second.c_str();
+    };
+    const auto engines = DockerEngines::of("/home/ann", lookup);
+    struct Case {
+        const char* folder;
+        std::optional<DockerEngine> engine;
+        std::map<std::string, std::string> environment;
+    };
+    const Case cases[] = {
+        {"/home/ann/.docker/desktop/vms", DockerEngine::desktop, {{"DOCKER_CONTEXT", "desktop-linux"}}},
+        {"/home/ann/.docker/desktop/vms/", DockerEngine::desktop, {{"DOCKER_CONTEXT", "desktop-linux"}}},
+        {"/srv/data/docker", DockerEngine::rootless, {{"DOCKER_HOST", "unix:///run/user/1000/docker.sock"}}},
+        {"/var/lib/docker", DockerEngine::engine, {{"DOCKER_CONTEXT", "default"}}},
+        {"/var/lib/../lib/docker", DockerEngine::engine, {{"DOCKER_CONTEXT", "default"}}},
+        {"/home/ann/.local/share/docker", std::nullopt, {}}, // XDG_DATA_HOME moved it
+        {"/var/lib", std::nullopt, {}},
+        {"", std::nullopt, {}},
+        {"var/lib/docker", std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(engines.at(c.folder), c.engine);
+        if (c.engine) {
+            EXPECT_EQ(engines.environment(*c.engine), c.environment);
+        }
+    }
+    // Without a runtime folder the rootless daemon is reached through the context its setup made.
+    const auto plain = DockerEngines::of("/home/ann", [](const char*) -> const char* { return nullptr; });
+    EXPECT_EQ(plain.at("/home/ann/.local/share/docker"), DockerEngine::rootless);
+    EXPECT_EQ(plain.environment(DockerEngine::rootless),
+              (std::map<std::string, std::string>{{"DOCKER_CONTEXT", "rootless"}}));
+    // The tool's own variables name no engine: the user's DOCKER_HOST is never passed on either.
+    const auto own = ObjectTools::environment(ObjectTool::docker);
+    EXPECT_FALSE(own.contains("DOCKER_CONTEXT"));
+    EXPECT_FALSE(own.contains("DOCKER_HOST"));
 }
 
 TEST(ObjectTool, ReadsVersionsFromTheProbe) {

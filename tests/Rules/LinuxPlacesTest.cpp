@@ -198,6 +198,10 @@ TEST(LinuxPlaces, NoCleanupRuleReachesUserDataBesideTheCaches) {
             for (std::string path = place; !path.empty(); path = std::string(splitAtLastSlash(path).folder))
                 paths.push_back(path);
             for (const auto* rule : allCleanupRules(set)) {
+                // Object rules anchor a tool's listing (rootless Docker's data folder); the folder
+                // itself is never an item.
+                if (rule->isObjectRule())
+                    continue;
                 for (const auto& path : paths) {
                     EXPECT_FALSE(set.ruleMatches(*rule, path)) << rule->id << " matches " << path;
                 }
@@ -364,6 +368,28 @@ TEST(LinuxPlaces, ObjectRulesAnchorAtTheFirstStoreThatIsThere) {
                                     {"llm.ollama-model", "/home/ann/.ollama/models"},
                                     {"homebrew.old-versions", "/home/ann/.linuxbrew/Cellar"},
                                 }));
+}
+
+TEST(LinuxPlaces, EveryDockerEngineFoundAnchorsItsOwnObjects) {
+    const auto set = withPlaces();
+    const auto tree = RulesTreeFixture("/")
+                          .file("home/ann/.docker/desktop/vms/0/data/Docker.raw", 80)
+                          .file("home/ann/.local/share/docker/overlay2/l/a", 30)
+                          .folder("var/lib/docker") // root-only: seen, not read
+                          .build();
+    std::map<std::string, std::vector<std::string>> anchored;
+    for (const auto& anchor : RuleMatcher::objectAnchors(set, tree))
+        anchored[anchor.rule.id].push_back(tree.path(anchor.node));
+    const std::vector<std::string> engines{"/home/ann/.docker/desktop/vms", "/home/ann/.local/share/docker",
+                                           "/var/lib/docker"};
+    for (const char* id :
+         {"docker.stopped-container", "docker.unused-volume", "docker.unused-image", "docker.build-cache"})
+        EXPECT_EQ(anchored[id], engines) << id;
+    // The disk image is Docker Desktop's alone.
+    const auto& disk = byID(set.cleanupRules, "docker.desktop-disk");
+    EXPECT_TRUE(set.ruleMatches(disk, "/home/ann/.docker/desktop/vms"));
+    EXPECT_FALSE(set.ruleMatches(disk, "/var/lib/docker"));
+    EXPECT_FALSE(set.ruleMatches(disk, "/home/ann/.local/share/docker"));
 }
 
 } // namespace

@@ -341,9 +341,10 @@ TEST(DeveloperToolObjects, AttachingFillsObjectsByKindAndEntriesByFolder) {
 
     const DeveloperTool::InventoryStates states{
         {"xcode.simulators", listedState({first, second, third})},
-        {"docker.unused-image", listedState({object(ToolObjectKind::dockerImage, "i1", 5),
-                                             object(ToolObjectKind::dockerVolume, "v1", 7),
-                                             object(ToolObjectKind::dockerImage, "i2", 9, {}, "inUse")})},
+        {inventoryKey("docker.unused-image", images.anchor->path),
+         listedState({object(ToolObjectKind::dockerImage, "i1", 5),
+                      object(ToolObjectKind::dockerVolume, "v1", 7),
+                      object(ToolObjectKind::dockerImage, "i2", 9, {}, "inUse")})},
     };
     const DeveloperTool attached = tool.attachingInventories(states);
     EXPECT_TRUE(attached.needsPermission);
@@ -358,7 +359,7 @@ TEST(DeveloperToolObjects, AttachingFillsObjectsByKindAndEntriesByFolder) {
     EXPECT_EQ(attached.items[2], untouched); // no state: left as it was, inventory included
 
     const DeveloperTool unavailable = tool.attachingInventories(
-        {{"docker.unused-image",
+        {{inventoryKey("docker.unused-image", images.anchor->path),
           ToolInventoryState::unavailable(ToolProblem{ToolProblem::Kind::notRunning, "Docker", {}})}});
     EXPECT_TRUE(unavailable.items[1].objects.empty());
     EXPECT_EQ(unavailable.items[1].offerableBytes(), 0);

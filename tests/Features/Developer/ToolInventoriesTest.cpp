@@ -28,7 +28,8 @@ public:
         --released;
         if (ruleID == "docker.unused-volume")
             return ToolInventoryState::unavailable(ToolProblem{ToolProblem::Kind::notRunning, "Docker", {}});
-        return listedState({object(ToolObjectKind::dockerImage, "answer" + std::to_string(asked.size()))});
+        return listedState(
+            {object(ToolObjectKind::dockerImage, "answer" + std::to_string(asked.size()) + folder)});
     }
     void release(int count = 1) {
         std::lock_guard guard(lock);
@@ -81,43 +82,62 @@ TEST(ToolInventories, TargetsAreAnchorsAndTheSimulatorsFolder) {
     EXPECT_TRUE(inventories.states().empty());
 }
 
-TEST(ToolInventories, EachRuleIsAskedOnceUntilAReset) {
+TEST(ToolInventories, EachRuleIsAskedOnceUntilAResetAndEachDockerEngineApart) {
     testApplication();
     auto tools = std::make_shared<GatedInventories>();
     ToolInventories inventories(tools);
     int notified = 0;
     QObject::connect(&inventories, &ToolInventories::statesChanged, [&] { ++notified; });
 
+    // Two Docker engines list apart; another tool's rule found twice is asked once, at its first place.
+    const std::string desktop = "/Users/ann/.docker/desktop/vms";
     DeveloperTool twice = dockerTool();
     twice.items.push_back(twice.items.front());
-    twice.items.back().anchor->path = "/elsewhere";
-    EXPECT_EQ(inventories.loadMissing({twice}), 2);
-    EXPECT_EQ(inventories.loadMissing({twice}), 0); // still loading: nothing more
-    EXPECT_TRUE(inventories.states().at("docker.unused-image").isLoading());
-    tools->waitUntilAsked(2);
-    tools->release(2);
+    twice.items.back().anchor->path = "/var/lib/docker";
+    DeveloperTool models{"llm",
+                         {anchored(objectRule("llm.ollama-model", ToolObjectKind::ollamaModel), {}),
+                          anchored(objectRule("llm.ollama-model", ToolObjectKind::ollamaModel), {})},
+                         false};
+    models.items[0].anchor->path = "/first";
+    models.items[1].anchor->path = "/second";
+    EXPECT_EQ(inventories.loadMissing({twice, models}), 4);
+    EXPECT_EQ(inventories.loadMissing({twice, models}), 0); // still loading: nothing more
+    EXPECT_TRUE(inventories.states().at(inventoryKey("docker.unused-image", desktop)).isLoading());
+    tools->waitUntilAsked(4);
+    tools->release(4);
     runUntil([&] { return inventories.loadsUnderWay() == 0; });
-    EXPECT_TRUE(inventories.states().at("docker.unused-image").listing());
-    EXPECT_TRUE(inventories.states().at("docker.unused-volume").problem());
-    EXPECT_EQ(notified, 4); // two loading, two answers
+    EXPECT_TRUE(inventories.states().at("docker.unused-image|" + desktop).listing());
+    EXPECT_TRUE(inventories.states().at("docker.unused-image|/var/lib/docker").listing());
+    EXPECT_TRUE(inventories.states().at("docker.unused-volume|" + desktop).problem());
+    EXPECT_TRUE(inventories.states().at("llm.ollama-model").listing());
+    EXPECT_EQ(notified, 8); // four loading, four answers
 
     // Neither a listed nor an unavailable rule is asked again before a reset.
-    EXPECT_EQ(inventories.loadMissing({twice}), 0);
+    EXPECT_EQ(inventories.loadMissing({twice, models}), 0);
     std::vector<std::string> asked = tools->timesAsked();
     std::ranges::sort(asked);
     EXPECT_EQ(asked, (std::vector<std::string>{"docker.unused-image@/Users/ann/.docker/desktop/vms",
-                                               "docker.unused-volume@/Users/ann/.docker/desktop/vms"}));
+                                               "docker.unused-image@/var/lib/docker",
+                                               "docker.unused-volume@/Users/ann/.docker/desktop/vms",
+                                               "llm.ollama-model@/first"}));
+
+    // Each engine's item gets its own engine's objects.
+    const DeveloperTool attached = twice.attachingInventories(inventories.states());
+    ASSERT_EQ(attached.items[0].objects.size(), 1u);
+    ASSERT_EQ(attached.items[2].objects.size(), 1u);
+    EXPECT_TRUE(attached.items[0].objects[0].object.id.ends_with(desktop));
+    EXPECT_TRUE(attached.items[2].objects[0].object.id.ends_with("/var/lib/docker"));
 
     const auto before = inventories.states();
     inventories.setStates(before); // equal: silent
-    EXPECT_EQ(notified, 4);
+    EXPECT_EQ(notified, 8);
     inventories.reset();
     EXPECT_EQ(inventories.generation(), 1);
     EXPECT_TRUE(inventories.states().empty());
-    EXPECT_EQ(notified, 5);
+    EXPECT_EQ(notified, 9);
     inventories.reset(); // already empty: the generation moves, nothing is told
     EXPECT_EQ(inventories.generation(), 2);
-    EXPECT_EQ(notified, 5);
+    EXPECT_EQ(notified, 9);
 }
 
 TEST(ToolInventories, AnAnswerAfterAResetIsDroppedAndTheNewLoadsKept) {
@@ -132,7 +152,7 @@ TEST(ToolInventories, AnAnswerAfterAResetIsDroppedAndTheNewLoadsKept) {
     tools->release(); // one of the two answers: whichever it is, only the second load's may stay
     tools->release();
     runUntil([&] { return inventories.loadsUnderWay() == 0; });
-    const auto* listing = inventories.states().at("docker.unused-image").listing();
+    const auto* listing = inventories.states().at(inventoryKey("docker.unused-image", "/vms")).listing();
     ASSERT_TRUE(listing);
     ASSERT_EQ(listing->objects.size(), 1u);
     // The worker answers in the order it was let go; the first load's answer came for an old
@@ -145,7 +165,7 @@ TEST(ToolInventories, WithoutToolsEveryRuleHasNoCommand) {
     ToolInventories inventories(nullptr);
     inventories.load("docker.unused-image", "/vms");
     runUntil([&] { return inventories.loadsUnderWay() == 0; });
-    EXPECT_EQ(inventories.states().at("docker.unused-image"),
+    EXPECT_EQ(inventories.states().at(inventoryKey("docker.unused-image", "/vms")),
               ToolInventoryState::unavailable(ToolProblem::noCommand()));
 }
 
@@ -158,8 +178,11 @@ protected:
         const ToolLocator locator{.home = tree.path("home").string(), .root = tree.root().string()};
         return ToolCommandBridge(
             ToolProbe{runner, locator, tree.path("home").string(), area, {}},
-            ObjectProbe{
-                .runner = runner, .locator = locator, .home = tree.path("home").string(), .workArea = area});
+            ObjectProbe{.runner = runner,
+                        .locator = locator,
+                        .home = tree.path("home").string(),
+                        .workArea = area,
+                        .docker = DockerEngines{.desktopFolder = "/vms", .rootlessFolder = "/r/docker"}});
     }
     std::shared_ptr<FakeRunner> docker(CommandRun listing) {
         fakeTool(tree, "usr/local/bin/docker", "exit 0");
@@ -197,10 +220,44 @@ TEST_F(ToolInventoryBridge, ListingsBecomeStates) {
                                "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the "
                                "docker daemon running?")))
             .inventory("docker.stopped-container", "/vms");
-    EXPECT_EQ(stoppedEngine,
-              ToolInventoryState::unavailable(ToolProblem{ToolProblem::Kind::notRunning, "Docker", {}}));
+    EXPECT_EQ(stoppedEngine, ToolInventoryState::unavailable(
+                                 ToolProblem{ToolProblem::Kind::notRunning, "Docker", "desktop-linux"}));
     EXPECT_EQ(bridge(docker(finished(0, report))).inventory("node.npm-cache", "/h/.npm"),
               ToolInventoryState::unavailable(ToolProblem::noCommand()));
+}
+
+TEST_F(ToolInventoryBridge, ObjectsKeepTheEngineTheyWereListedFrom) {
+    const std::string image(12, 'c');
+    const std::string report = R"({"Images": [{"ID": "sha256:)" + image + R"(", "Containers": "0"}]})";
+    auto runner = docker(finished(0, report));
+    auto tools = bridge(runner);
+    struct Case {
+        const char* folder;
+        const char* context;
+    };
+    for (const Case& c :
+         {Case{"/vms", "desktop-linux"}, Case{"/r/docker", "rootless"}, Case{"/var/lib/docker", "default"}}) {
+        SCOPED_TRACE(c.folder);
+        const ToolInventoryState listed = tools.inventory("docker.unused-image", c.folder);
+        ASSERT_TRUE(listed.listing());
+        ASSERT_EQ(listed.listing()->objects.size(), 1u);
+        const ToolObject& object = listed.listing()->objects[0].object;
+        EXPECT_EQ(object.context, c.context);
+        EXPECT_FALSE(tools.prepare("docker.unused-image", c.folder, object).problem());
+        // Never against another engine, whatever that engine lists.
+        const auto before = runner->calls().size();
+        const std::string other = std::string(c.folder) == "/vms" ? "/var/lib/docker" : "/vms";
+        EXPECT_EQ(tools.prepare("docker.unused-image", other, object).problem(), ToolProblem::noCommand());
+        EXPECT_EQ(runner->calls().size(), before);
+    }
+    // A daemon that is not running names its engine, so the right start is asked for.
+    auto stopped = bridge(docker(finished(1, "", "Is the docker daemon running?")));
+    EXPECT_EQ(
+        stopped.inventory("docker.unused-image", "/var/lib/docker"),
+        ToolInventoryState::unavailable(ToolProblem{ToolProblem::Kind::notRunning, "Docker", "default"}));
+    EXPECT_EQ(stopped.inventory("docker.unused-image", "/vms"),
+              ToolInventoryState::unavailable(
+                  ToolProblem{ToolProblem::Kind::notRunning, "Docker", "desktop-linux"}));
 }
 
 TEST_F(ToolInventoryBridge, NoExecutableIsNotFound) {

@@ -5,6 +5,7 @@
 #include "Features/Review/ReviewResultLine.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Review/ToolStatusText.h"
+#include "Rules/BuiltinCleanupRules.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
 #include "tests/QtSupport/QtTestApp.h"
 
@@ -144,6 +145,9 @@ TEST(ToolStatusText, ReadsTheCheckAndTheProblem) {
         {ToolCheckState::unavailable({Kind::otherFolder, "npm", "/elsewhere"}), "npm uses another folder"},
         {ToolCheckState::unavailable({Kind::failed, "npm", "boom"}), "npm didn't answer"},
         {ToolCheckState::unavailable({Kind::notRunning, "Docker", ""}), "Start Docker Desktop"},
+        {ToolCheckState::unavailable({Kind::notRunning, "Docker", "desktop-linux"}), "Start Docker Desktop"},
+        {ToolCheckState::unavailable({Kind::notRunning, "Docker", "default"}), "Start Docker"},
+        {ToolCheckState::unavailable({Kind::notRunning, "Docker", "rootless"}), "Start Docker"},
         {ToolCheckState::unavailable({Kind::notRunning, "Ollama", ""}), "Open Ollama"},
         {ToolCheckState::unavailable({Kind::notRunning, "docker", ""}), "docker isn't running"},
         {ToolCheckState::unavailable({Kind::objectGone, "Docker", ""}), "Docker no longer has it"},
@@ -154,6 +158,38 @@ TEST(ToolStatusText, ReadsTheCheckAndTheProblem) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(toolStatusText(c.state, "/home/u"), c.text) << c.text.toStdString();
+}
+
+TEST(ReviewTexts, DockerImpactsFollowTheEngineTheObjectCameFrom) {
+    test::testApplication();
+    Texts::installLinuxWording();
+    const auto impactOf = [](std::string_view id) {
+        return std::ranges::find(builtinCleanupRules(), id, &CleanupRule::id)->impact;
+    };
+    const std::string container = impactOf("docker.stopped-container");
+    const std::string image = impactOf("docker.unused-image");
+    const QString diskImage =
+        "The space comes back inside Docker's disk image, which shrinks only when Docker "
+        "releases it.";
+    const QString disk = "The space comes back to the disk.";
+    struct Case {
+        const std::string* impact;
+        std::optional<std::string> context;
+        bool toDisk;
+    };
+    const Case cases[] = {
+        {&container, std::nullopt, false}, {&container, "desktop-linux", false},
+        {&container, "default", true},     {&container, "rootless", true},
+        {&image, "desktop-linux", false},  {&image, "default", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.context.value_or("none"));
+        const QString text = impactText(*c.impact, c.context);
+        EXPECT_TRUE(text.endsWith(c.toDisk ? disk : diskImage)) << text.toStdString();
+        EXPECT_FALSE(text.contains(c.toDisk ? diskImage : disk));
+    }
+    // The Linux wording of the image's impact still holds, with the engine's sentence.
+    EXPECT_TRUE(impactText(image, "default").contains("built only on this computer"));
 }
 
 TEST(ReviewTexts, OneThingAgreesWithItsVerbAndPronouns) {
