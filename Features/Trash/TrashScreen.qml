@@ -50,8 +50,10 @@ SectionScreen {
 
     BusyIndicator {
         objectName: "trashLoading"
-        // The kit's progress colour: the Basic style's own dark grey vanishes on the dark ground.
+        // The kit's progress colour, whichever style draws it (Basic spins in the palette's dark
+        // colour, Fusion in its text colour): their own greys vanish on the dark ground.
         palette.dark: Scheme.palette.accent.step9
+        palette.text: Scheme.palette.accent.step9
         visible: screen.model.display === "loading"
         running: visible
         anchors.centerIn: parent

@@ -304,20 +304,23 @@ TEST_F(TrashViewTest, TheGateSaysWhyAnUnsafeFolderIsNotRead) {
     }
 }
 
-// The loading indicator stands out from the page's ground (the Basic style's dark grey did not).
+// The loading indicator stands out from the page's ground (the style's own grey did not).
 TEST_F(TrashViewTest, TheLoadingIndicatorStandsOutFromTheGround) {
     show({{readable({viewEntry("a", 10, viewOwner("a"))})}, {}, {}});
     QQuickItem* indicator = item("trashLoading");
     ASSERT_NE(indicator, nullptr);
-    const auto* palette = indicator->property("palette").value<QObject*>();
-    ASSERT_NE(palette, nullptr);
+    // The colour the style draws the spinner in, not a palette entry it may not read.
+    auto* spinner = indicator->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(spinner, nullptr);
+    const QColor drawn = spinner->property("color").value<QColor>();
+    ASSERT_TRUE(drawn.isValid());
     const auto luminance = [](QColor c) {
         const auto channel = [](double v) {
             return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
         };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
-    const double a = luminance(palette->property("dark").value<QColor>());
+    const double a = luminance(drawn);
     const double b = luminance(loaded.object->property("color").value<QColor>());
     EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0);
 }
