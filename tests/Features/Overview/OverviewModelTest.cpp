@@ -280,6 +280,15 @@ struct Overview : ::testing::Test {
         sessions->startup()->startFullScan();
         settle(model, *sessions->startup());
     }
+    // A window of the given QML (a `Window` with a `model` property) over the model, shown.
+    static test::LoadedQml showWindow(OverviewModel& model, const char* qml) {
+        auto loaded = test::loadQmlText(qml, {{"model", QVariant::fromValue(&model)}});
+        if (auto* window = qobject_cast<QQuickWindow*>(loaded.object.get())) {
+            window->show();
+            loaded.settle();
+        }
+        return loaded;
+    }
 };
 
 TEST_F(Overview, ANeverScannedStartupDiskBuildsNothing) {
@@ -1031,7 +1040,7 @@ TEST_F(Overview, StackedReclaimPinsTakeThePointerOnlyOnTheirOwnChips) {
     ASSERT_EQ(model->scene()->markLabels().size(), 2u);
 
     // A layer of one point: every label stands on the same spot, whatever the camera shows.
-    auto loaded = test::loadQmlText(R"(
+    auto loaded = showWindow(*model, R"(
         import QtQuick
         import Kelvarin.Overview
         Window {
@@ -1039,13 +1048,9 @@ TEST_F(Overview, StackedReclaimPinsTakeThePointerOnlyOnTheirOwnChips) {
             property OverviewModel model
             width: 600; height: 400
             ReclaimPins { x: 300; y: 300; width: 1; height: 1; model: root.model }
-        })",
-                                    {{"model", QVariant::fromValue(model.get())}});
-    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        })");
     auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
-    ASSERT_TRUE(window);
-    window->show();
-    loaded.settle();
+    ASSERT_TRUE(window) << loaded.warningText().toStdString();
     std::vector<QQuickItem*> pins;
     for (QQuickItem* pin : test::itemsNamed(window, "reclaimPin"))
         if (pin->isVisible())
@@ -1117,7 +1122,7 @@ TEST_F(Overview, TheReportViewsShowTheirPinsAndCardAndEscapeClosesTheCardBeforeT
     model->refreshSystemData(tree, {}, 1000);
     runUntil([&] { return !model->isBuilding(); });
 
-    auto loaded = test::loadQmlText(R"(
+    auto loaded = showWindow(*model, R"(
         import QtQuick
         import Kelvarin.HUD
         import Kelvarin.Overview
@@ -1127,13 +1132,9 @@ TEST_F(Overview, TheReportViewsShowTheirPinsAndCardAndEscapeClosesTheCardBeforeT
             width: 1280; height: 800
             KeyDispatcher { window: root }
             OverviewScreen { anchors.fill: parent; model: root.model }
-        })",
-                                    {{"model", QVariant::fromValue(model.get())}});
-    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        })");
     auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
-    ASSERT_TRUE(window);
-    window->show();
-    loaded.settle();
+    ASSERT_TRUE(window) << loaded.warningText().toStdString();
     KeyDispatcher* dispatcher = KeyDispatcher::of(window);
     ASSERT_TRUE(dispatcher);
     const auto item = [&](const char* name) {
