@@ -5,11 +5,11 @@
 // and the comparison with the last one are worked out beforehand, as the read does on its thread.
 // One JSON line of milliseconds, the rows the lists made, and whether every step after the first
 // frame fits a 16 ms frame and the first frame 100 ms (exit 1 when not).
-#include "Features/HUD/KeyDispatcher.h"
 #include "Features/Recovery/RecoveryModel.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Trash/TrashModel.h"
+#include "bench/BenchWindow.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -17,14 +17,11 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <cstdio>
-#include <functional>
 #include <iostream>
 #include <string>
 
@@ -54,37 +51,14 @@ TrashSnapshot snapshotOf(long count, std::int64_t offset) {
     return {{std::move(volume)}, {}, {}};
 }
 
-QObject* findNamed(QObject* root, const QString& name) {
-    if (root->objectName() == name)
-        return root;
-    if (auto* item = qobject_cast<QQuickItem*>(root)) {
-        for (QQuickItem* child : item->childItems())
-            if (QObject* found = findNamed(child, name))
-                return found;
-    }
-    for (QObject* child : root->children())
-        if (QObject* found = findNamed(child, name))
-            return found;
-    return nullptr;
-}
-
-int countShown(QQuickItem* root, const QString& name) {
-    int count = root->objectName() == name && root->isVisible() ? 1 : 0;
-    for (QQuickItem* child : root->childItems())
-        count += countShown(child, name);
-    return count;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::atol(argv[1]) < 1) {
-        std::cerr << "usage: trash-page-bench N\n";
+    const auto counted = bench::countArgument(argc, argv, "trash-page-bench");
+    if (!counted)
         return 2;
-    }
-    const long count = std::atol(argv[1]);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const long count = *counted;
+    bench::preferOffscreen();
     QGuiApplication app(argc, argv);
     QTemporaryDir folder;
     auto history = std::make_shared<HistoryProvider>(
@@ -113,12 +87,9 @@ int main(int argc, char** argv) {
     // The process's font database is set up long before the application shows this page.
     (void)QFontMetricsF(QGuiApplication::font()).height();
 
-    QQuickWindow window;
-    window.resize(1280, 800);
-    window.show();
-    KeyDispatcher::install(&window);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    bench::BenchWindow screen;
+    QQuickWindow& window = screen.window;
+    QQmlEngine& engine = screen.engine;
     QQmlComponent component(&engine);
     component.setData("import Kelvarin.Trash\nTrashScreen {}\n", QUrl());
     if (!component.isReady()) {
@@ -126,19 +97,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const auto frame = [&] {
-        QCoreApplication::processEvents();
-        (void)window.grabWindow(); // polishes, synchronises and draws one frame
-    };
-    const auto timed = [&](const std::function<void()>& step) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        frame();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    };
-
     QQuickItem* page = nullptr;
-    const double firstFrame = timed([&] {
+    const double firstFrame = screen.timed([&] {
         QObject* object = component.beginCreate(engine.rootContext());
         component.setInitialProperties(object,
                                        {{"model", QVariant::fromValue(static_cast<QObject*>(&model))}});
@@ -150,23 +110,23 @@ int main(int argc, char** argv) {
     // The page reads on appearing; that read is the fake's and changes nothing.
     while (!queue.isIdle())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    frame();
+    screen.frame();
 
-    const double idle = timed([] {}); // a frame with nothing changed: the cost of drawing alone
-    const double apply = timed([&] { model.applyRead(second, secondFigures, first, changed); });
+    const double idle = screen.timed([] {}); // a frame with nothing changed: the cost of drawing alone
+    const double apply = screen.timed([&] { model.applyRead(second, secondFigures, first, changed); });
     first.reset(); // its memory goes when the next step's measure starts, off the clock
-    const double toggleAll = timed([&] { model.toggleAll(); });
-    const double toggleOne = timed([&] { model.toggle(0); });
-    auto* list = qobject_cast<QQuickItem*>(findNamed(page, QStringLiteral("trashList")));
-    const double scroll = timed(
+    const double toggleAll = screen.timed([&] { model.toggleAll(); });
+    const double toggleOne = screen.timed([&] { model.toggle(0); });
+    QQuickItem* list = bench::findNamed(page, QStringLiteral("trashList"));
+    const double scroll = screen.timed(
         [&] { list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height()); });
-    const int rowsShown = countShown(page, QStringLiteral("trashMineRow"));
+    const int rowsShown = bench::countShown(page, QStringLiteral("trashMineRow"));
     const double cacheRows = 2 * list->property("cacheBuffer").toDouble() / 46;
     const int rowsVisible = int(list->height() / 46) + 1;
     model.toggleAll(); // some were checked: now all are
-    frame();
-    const double confirm = timed([&] { model.setConfirming(true); });
-    const int confirmationRows = countShown(window.contentItem(), QStringLiteral("confirmationRow"));
+    screen.frame();
+    const double confirm = screen.timed([&] { model.setConfirming(true); });
+    const int confirmationRows = bench::countShown(window.contentItem(), QStringLiteral("confirmationRow"));
 
     const double slowest = std::max({apply, toggleAll, toggleOne, scroll, confirm});
     const bool withinTargets =

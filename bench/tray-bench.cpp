@@ -8,10 +8,10 @@
 // a 16 ms frame.
 #include "Cleanup/ReviewItemCodec.h"
 #include "Features/HUD/ColorSchemeScope.h"
-#include "Features/HUD/KeyDispatcher.h"
 #include "Features/Review/ReviewStore.h"
 #include "Persistence/HistoryStore.h"
 #include "Rules/RuleSet.h"
+#include "bench/BenchWindow.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -24,7 +24,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -51,39 +50,18 @@ ReviewItem picked(long i) {
     return ReviewItem::make(std::move(fields), true);
 }
 
-int countShown(QQuickItem* root, const QString& name) {
-    int count = root->objectName() == name && root->isVisible() ? 1 : 0;
-    for (QQuickItem* child : root->childItems())
-        count += countShown(child, name);
-    return count;
-}
-
-int countMade(QQuickItem* root, const QString& name) {
-    int count = root->objectName() == name ? 1 : 0;
-    for (QQuickItem* child : root->childItems())
-        count += countMade(child, name);
-    return count;
-}
-
-QQuickItem* findNamed(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findNamed(child, name))
-            return found;
-    return nullptr;
-}
+using bench::countMade;
+using bench::countShown;
+using bench::findNamed;
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::atol(argv[1]) < 1) {
-        std::cerr << "usage: tray-bench N\n";
+    const auto counted = bench::countArgument(argc, argv, "tray-bench");
+    if (!counted)
         return 2;
-    }
-    const long count = std::atol(argv[1]);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const long count = *counted;
+    bench::preferOffscreen();
     // A private home before anything reads one: the history, the saved list, the Trash.
     QTemporaryDir home;
     for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
@@ -122,12 +100,9 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     (void)QFontMetricsF(QGuiApplication::font()).height();
 
-    QQuickWindow window;
-    window.resize(1280, 800);
-    window.show();
-    KeyDispatcher::install(&window);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    bench::BenchWindow screen;
+    QQuickWindow& window = screen.window;
+    QQmlEngine& engine = screen.engine;
     // The slot the window keeps the tray in: made while the tray is open, wide at 1280 points.
     QQmlComponent component(&engine);
     component.setData(R"(
@@ -150,18 +125,8 @@ int main(int argc, char** argv) {
     root->setParentItem(window.contentItem());
     root->setSize(window.size());
 
-    const auto frame = [&] {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        (void)window.grabWindow(); // polishes, synchronises and draws one frame
-    };
-    const auto timed = [&](const std::function<void()>& step) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        frame();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    };
-    frame();
+    const auto timed = [&](const std::function<void()>& step) { return screen.timed(step); };
+    screen.frame();
 
     const std::uint64_t resolvesBefore = ColorSchemeScope::resolves();
     const double firstFrame = timed([&] { store.setTrayOpen(true); });

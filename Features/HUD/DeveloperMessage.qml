@@ -42,6 +42,8 @@ Item {
             visible: root.detail !== ""
             width: Math.min(implicitWidth, 420)
             text: root.detail
+            // Details carry outside text (an error's description): never read as markup.
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
             font: HUDType.callout

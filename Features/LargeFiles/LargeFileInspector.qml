@@ -14,7 +14,6 @@ Rectangle {
     // The row's values by role name (LargeFilesRowList).
     property var row: ({})
     property string sizeTooltip
-    readonly property bool hasLastOpened: row.lastOpened !== undefined && row.lastOpened !== null
     readonly property var display: LargeFilesLook.statusDisplay(row.status ?? "available", row.statusDetail ?? "")
     readonly property color tintColor: (row.tint ?? "") !== "" ? Scheme.palette[row.tint] : Scheme.palette.neutral.step9
 
@@ -137,7 +136,7 @@ Rectangle {
                         "label": qsTr("Modified")
                     }, {
                         "symbol": "eye",
-                        "value": root.hasLastOpened ? LargeFilesLook.monthYear(root.row.lastOpened) : qsTr("Unknown"),
+                        "value": root.row.lastOpened ? LargeFilesLook.monthYear(root.row.lastOpened) : qsTr("Unknown"),
                         "label": qsTr("Opened")
                     }]
 

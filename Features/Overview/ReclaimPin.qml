@@ -17,6 +17,8 @@ Item {
 
     implicitWidth: chip.width
     implicitHeight: chip.height + lift
+    // Only the chip takes the pointer: a lifted pin's stem stands over the chips stacked beneath it.
+    containmentMask: chip
 
     // A plate, not a Rectangle: a fraction of the vertices, and all chips are drawn in one batch.
     RoundedPlate {

@@ -64,8 +64,10 @@ Item {
                     onTapped: root.model?.openReclaimPin(pin.node)
                 }
                 ToolTipArea {
+                    objectName: "reclaimPinTip"
                     text: pin.help
-                    hovered: hover.hovered
+                    // A slot hidden under the pointer keeps its hover: its tip goes with it.
+                    hovered: hover.hovered && pin.shown
                 }
             }
         }

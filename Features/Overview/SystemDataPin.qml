@@ -12,6 +12,8 @@ Item {
 
     implicitWidth: chip.width
     implicitHeight: chip.height + lift
+    // Only the chip takes the pointer: a lifted pin's stem stands over the chips stacked beneath it.
+    containmentMask: chip
 
     Rectangle {
         id: chip

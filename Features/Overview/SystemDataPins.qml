@@ -55,8 +55,10 @@ Item {
                 onTapped: root.model.selectSystemDataPart(pin.kind)
             }
             ToolTipArea {
+                objectName: "systemDataPinTip"
                 text: pin.help
-                hovered: hover.hovered
+                // A slot hidden under the pointer keeps its hover: its tip goes with it.
+                hovered: hover.hovered && pin.shown
             }
         }
     }

@@ -31,8 +31,10 @@ Item {
 
     BusyIndicator {
         objectName: "recoveryLoading"
-        // The kit's progress colour: the Basic style's own dark grey vanishes on the dark ground.
+        // The kit's progress colour, whichever style draws it (Basic spins in the palette's dark
+        // colour, Fusion in its text colour): their own greys vanish on the dark ground.
         palette.dark: Scheme.palette.accent.step9
+        palette.text: Scheme.palette.accent.step9
         anchors.centerIn: parent
         visible: view.model.state === "loading" && view.model.entries.count === 0
         running: visible

@@ -33,38 +33,16 @@ SectionScreen {
     }
 
     // The history could not be opened: its text, and another try.
-    Column {
+    DeveloperMessage {
         objectName: "trashFailed"
+        anchors.fill: parent
         visible: screen.model.display === "failed"
-        anchors.centerIn: parent
-        spacing: 12
-        width: 420
-        Symbol {
-            anchors.horizontalCenter: parent.horizontalCenter
-            name: "exclamationmark.triangle"
-            size: 32
-            color: Scheme.palette.warning.step11
-        }
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: qsTr("The history could not be opened")
-            font.pixelSize: 17
-            font.bold: true
-            color: Scheme.palette.neutral.step12
-        }
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            textFormat: Text.PlainText
-            text: screen.model.failedMessage
-            font.pixelSize: 13
-            color: Scheme.palette.neutral.step11
-        }
-        Button {
+        symbol: "exclamationmark.triangle"
+        title: qsTr("The history could not be opened")
+        detail: screen.model.failedMessage
+
+        ReviewTextButton {
             objectName: "tryAgain"
-            anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Try again")
             onClicked: screen.model.reload()
         }
@@ -72,8 +50,10 @@ SectionScreen {
 
     BusyIndicator {
         objectName: "trashLoading"
-        // The kit's progress colour: the Basic style's own dark grey vanishes on the dark ground.
+        // The kit's progress colour, whichever style draws it (Basic spins in the palette's dark
+        // colour, Fusion in its text colour): their own greys vanish on the dark ground.
         palette.dark: Scheme.palette.accent.step9
+        palette.text: Scheme.palette.accent.step9
         visible: screen.model.display === "loading"
         running: visible
         anchors.centerIn: parent

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -278,6 +279,15 @@ struct Overview : ::testing::Test {
     void scanStartup(OverviewModel& model) {
         sessions->startup()->startFullScan();
         settle(model, *sessions->startup());
+    }
+    // A window of the given QML (a `Window` with a `model` property) over the model, shown.
+    static test::LoadedQml showWindow(OverviewModel& model, const char* qml) {
+        auto loaded = test::loadQmlText(qml, {{"model", QVariant::fromValue(&model)}});
+        if (auto* window = qobject_cast<QQuickWindow*>(loaded.object.get())) {
+            window->show();
+            loaded.settle();
+        }
+        return loaded;
     }
 };
 
@@ -1010,6 +1020,83 @@ TEST_F(Overview, AReclaimPinLeadsToItsRuleOrFocusesItsDistrict) {
               static_cast<std::int64_t>(*model->scene()->city().districtIndex(music)));
 }
 
+// Two pins of equal size at one spot stand one above the other, and each takes the pointer only
+// on its own chip: the upper pin's stem, which runs down over the lower chip, takes neither the
+// click nor the hover, so the tip follows the chip under the pointer and goes when it leaves.
+TEST_F(Overview, StackedReclaimPinsTakeThePointerOnlyOnTheirOwnChips) {
+    auto model = makeModel(std::make_shared<CityBuilder>());
+    scanStartup(*model);
+    const ScanTree& tree = sessions->startup()->result()->tree;
+    const NodeID documents = test::RulesTreeFixture::find(tree, "Documents");
+    const NodeID music = test::RulesTreeFixture::find(tree, "Music");
+    const ReclaimReport report = documentsReport(tree);
+    model->refreshReclaim([report] { return report; });
+    runUntil([&] { return !model->isBuilding(); });
+    model->toggleReclaimLens();
+    ASSERT_EQ(model->lens(), OverviewLens::reclaim);
+    model->scene()->setMarks({{documents, CityMark::solid}, {music, CityMark::solid}},
+                             {{documents, {.size = 40000, .mark = CityMark::solid}},
+                              {music, {.size = 40000, .mark = CityMark::solid}}});
+    ASSERT_EQ(model->scene()->markLabels().size(), 2u);
+
+    // A layer of one point: every label stands on the same spot, whatever the camera shows.
+    auto loaded = showWindow(*model, R"(
+        import QtQuick
+        import Kelvarin.Overview
+        Window {
+            id: root
+            property OverviewModel model
+            width: 600; height: 400
+            ReclaimPins { x: 300; y: 300; width: 1; height: 1; model: root.model }
+        })");
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_TRUE(window) << loaded.warningText().toStdString();
+    std::vector<QQuickItem*> pins;
+    for (QQuickItem* pin : test::itemsNamed(window, "reclaimPin"))
+        if (pin->isVisible())
+            pins.push_back(pin);
+    ASSERT_EQ(pins.size(), 2u);
+    std::ranges::sort(pins, {}, [](QQuickItem* pin) { return pin->property("lift").toDouble(); });
+    QQuickItem *lower = pins[0], *upper = pins[1];
+    ASSERT_EQ(lower->property("lift").toDouble(), 0);
+    ASSERT_GE(upper->property("lift").toDouble(), 26);
+    const auto chipCentre = [](QQuickItem* pin) { return pin->mapToScene({pin->width() / 2, 11}).toPoint(); };
+    ASSERT_TRUE(upper->mapRectToScene({0, 0, upper->width(), upper->height()}).contains(chipCentre(lower)))
+        << "the upper pin's stem runs over the lower chip";
+    const auto tip = [](QQuickItem* pin) {
+        return test::findNamed(pin, "reclaimPinTip")->property("hovered").toBool();
+    };
+
+    QTest::mouseMove(window, chipCentre(upper));
+    loaded.settle();
+    EXPECT_TRUE(tip(upper));
+    EXPECT_FALSE(tip(lower));
+    QTest::mouseMove(window, chipCentre(lower));
+    loaded.settle();
+    EXPECT_FALSE(tip(upper)) << "the tip left with the pointer";
+    EXPECT_TRUE(tip(lower));
+    QTest::mouseMove(window, {20, 20});
+    loaded.settle();
+    EXPECT_FALSE(tip(upper) || tip(lower));
+
+    // The click on the lower chip opens the lower pin's place: Documents leads to its rule, Music
+    // (no group holds it) focuses its district.
+    const auto lowerNode = static_cast<std::uint64_t>(lower->property("node").toDouble());
+    links.clear();
+    QTest::mouseClick(window, Qt::LeftButton, {}, chipCentre(lower));
+    loaded.settle();
+    if (lowerNode == documents.raw) {
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(links[0], (OverviewLink{CleanupDestination{"fixture"}, "Reclaimable"}));
+    } else {
+        ASSERT_EQ(lowerNode, music.raw);
+        EXPECT_TRUE(links.empty());
+        EXPECT_EQ(model->scene()->focus(),
+                  static_cast<std::int64_t>(*model->scene()->city().districtIndex(music)));
+    }
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // The screen with both reports: the facts, the lens pins over the marked places, the card, and
 // Escape through the window's dispatcher: the open card first, then the lens, then nothing.
 TEST_F(Overview, TheReportViewsShowTheirPinsAndCardAndEscapeClosesTheCardBeforeTheLens) {
@@ -1035,7 +1122,7 @@ TEST_F(Overview, TheReportViewsShowTheirPinsAndCardAndEscapeClosesTheCardBeforeT
     model->refreshSystemData(tree, {}, 1000);
     runUntil([&] { return !model->isBuilding(); });
 
-    auto loaded = test::loadQmlText(R"(
+    auto loaded = showWindow(*model, R"(
         import QtQuick
         import Kelvarin.HUD
         import Kelvarin.Overview
@@ -1045,13 +1132,9 @@ TEST_F(Overview, TheReportViewsShowTheirPinsAndCardAndEscapeClosesTheCardBeforeT
             width: 1280; height: 800
             KeyDispatcher { window: root }
             OverviewScreen { anchors.fill: parent; model: root.model }
-        })",
-                                    {{"model", QVariant::fromValue(model.get())}});
-    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        })");
     auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
-    ASSERT_TRUE(window);
-    window->show();
-    loaded.settle();
+    ASSERT_TRUE(window) << loaded.warningText().toStdString();
     KeyDispatcher* dispatcher = KeyDispatcher::of(window);
     ASSERT_TRUE(dispatcher);
     const auto item = [&](const char* name) {

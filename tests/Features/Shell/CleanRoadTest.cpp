@@ -39,12 +39,7 @@ std::string contents(const fs::path& path) {
 // list; then Recovery, reached from the tray, puts them back without replacing anything.
 TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecoveryPutsThemBack) {
     test::TempTree tree;
-    const fs::path home = tree.folder("home");
-    // The store's Trash and the settings follow these.
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    test::testApplication();
+    const fs::path home = test::useOwnHome(tree);
 
     const fs::path cache = tree.file("home/.cache/app/blob.bin", 8192);
     const fs::path image = tree.file("home/Downloads/disk.iso", 4096, 'i');
@@ -54,12 +49,8 @@ TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecoveryPutsThe
     store.add({measuredItem(cache), measuredItem(image), measuredItem(notes)}, {});
     ASSERT_EQ(store.selectedCount(), 3);
 
-    test::DefaultsFile file(R"({"onboarding.completed": true})");
-    SettingsStore settings(*file.defaults);
-    RootView::Services services = test::emptyRootServices(*file.defaults, settings);
-    ReviewStoreLink review(store);
-    own.serve(services, review);
-    RootView root(std::move(services));
+    test::EmptyRoadRoot road(own);
+    RootView& root = road.root;
 
     auto loaded = test::loadWindow(&root, &store);
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();

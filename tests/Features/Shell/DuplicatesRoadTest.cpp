@@ -33,11 +33,7 @@ using test::waitFor;
 // that stays is still there.
 TEST(DuplicatesRoad, TheCheckedExtraCopyGoesToTheTrashAndTheKeptCopyStays) {
     test::TempTree tree;
-    const fs::path home = tree.folder("home");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    test::testApplication();
+    const fs::path home = test::useOwnHome(tree);
 
     const std::string bytes = test::patternedBytes(1'200'000, 7);
     const fs::path kept = home / "Documents/talk.mkv";

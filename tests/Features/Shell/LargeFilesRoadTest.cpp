@@ -31,6 +31,7 @@ TEST(LargeFilesRoad, AListedFileIsCheckedAndSentToTheTray) {
     const fs::path home = tree.folder("home");
     const std::string clip = tree.file("home/Videos/clip.mkv", 1'500'000).string();
     tree.file("home/notes.txt", 10);
+    tree.file("home/Documents/notes.txt", 10);
     const std::string root = tree.root().string();
 
     test::OwnReviewStore own(tree.path("history/history.sqlite"), home.string());
@@ -83,6 +84,30 @@ TEST(LargeFilesRoad, AListedFileIsCheckedAndSentToTheTray) {
     });
     QQuickItem* row = test::shown(loaded.object.get(), "largeFileRow");
     EXPECT_EQ(row->property("path").toString().toStdString(), clip);
+
+    // The inspector follows the selection through the toolbar's changes of place without a
+    // script error: the whole disk, a folder without the file (no rows), home again, and the
+    // selection cleared and made again.
+    model.selectRow(0);
+    loaded.settle();
+    ASSERT_NE(test::shown(loaded.object.get(), "largeFileInspector"), nullptr);
+    for (const auto& scope :
+         {LargeFilesFilter::Scope::disk(), LargeFilesFilter::Scope::at((home / "Documents").string()),
+          LargeFilesFilter::Scope::home()}) {
+        filter.scope = scope;
+        model.setFilter(filter);
+        runUntil([&] { return model.isCurrent(); });
+        loaded.settle();
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+    for (int selected : {-1, 0}) {
+        model.selectRow(selected);
+        loaded.settle();
+    }
+    ASSERT_EQ(model.rows().size(), 1u);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    row = test::shown(loaded.object.get(), "largeFileRow");
+    ASSERT_NE(row, nullptr);
 
     QQuickItem* check = test::shown(row, "rowCheck");
     ASSERT_NE(check, nullptr);

@@ -6,8 +6,10 @@
 #include "Features/ScanSessions/ScanSession.h"
 #include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Shell/RootView.h"
+#include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/TempTree.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -118,6 +121,33 @@ struct OwnReviewStore {
         services.history = history;
         services.queue = &queue;
     }
+};
+
+// A home of the test's own in `tree`, set before the test application is made: the Review store's
+// Trash and the settings follow it.
+inline std::filesystem::path useOwnHome(TempTree& tree) {
+    const std::filesystem::path home = tree.folder("home");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    testApplication();
+    return home;
+}
+
+// The application's root over empty folders with onboarding done, its Review services those of
+// `own`.
+struct EmptyRoadRoot {
+    DefaultsFile file{R"({"onboarding.completed": true})"};
+    SettingsStore settings{*file.defaults};
+    ReviewStoreLink review;
+    RootView root;
+
+    explicit EmptyRoadRoot(OwnReviewStore& own)
+        : review(own.store), root([&] {
+              RootView::Services services = emptyRootServices(*file.defaults, settings);
+              own.serve(services, review);
+              return services;
+          }()) {}
 };
 
 // The whole window, 1280 × 800, over a root view and the Review store its tray shows.

@@ -54,21 +54,13 @@ struct WarningLog {
 // the tray, in both schemes and at both window sizes people use, writes no warning at all.
 TEST(SectionWalk, EverySectionsScreenLoadsWithoutAWarning) {
     test::TempTree tree;
-    const fs::path home = tree.folder("home");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    test::testApplication();
+    const fs::path home = test::useOwnHome(tree);
     test::OwnReviewStore own(tree.path("history/history.sqlite"), home.string());
     ReviewStore& store = own.store;
     store.add({test::measuredItem(tree.file("home/.cache/app/blob.bin", 8192))}, {});
 
-    test::DefaultsFile file(R"({"onboarding.completed": true})");
-    SettingsStore settings(*file.defaults);
-    RootView::Services services = test::emptyRootServices(*file.defaults, settings);
-    ReviewStoreLink review(store);
-    own.serve(services, review);
-    RootView root(std::move(services));
+    test::EmptyRoadRoot road(own);
+    RootView& root = road.root;
 
     WarningLog log;
     auto loaded = test::loadWindow(&root, &store);

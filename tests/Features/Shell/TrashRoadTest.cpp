@@ -45,11 +45,7 @@ std::string contentsOf(const fs::path& path) {
 // apart from another client's file, refuse with Return, delete one, put the other back.
 TEST(TrashRoad, OursAreDeletedOrPutBackFromTheTrashPageAndAnotherClientsItemIsLeftAlone) {
     test::TempTree tree;
-    const fs::path home = tree.folder("home");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    test::testApplication();
+    const fs::path home = test::useOwnHome(tree);
 
     const fs::path big = tree.file("home/Downloads/big.iso", 64 * 1024);
     const fs::path small = tree.file("home/Documents/small.txt", 4096);
@@ -65,14 +61,8 @@ TEST(TrashRoad, OursAreDeletedOrPutBackFromTheTrashPageAndAnotherClientsItemIsLe
     const std::string theirInfo = "[Trash Info]\nPath=theirs.txt\nDeletionDate=2026-05-09T06:13:20\n";
     std::ofstream(trash / "info/theirs.txt.trashinfo") << theirInfo;
 
-    test::DefaultsFile file(R"({"onboarding.completed": true})");
-    SettingsStore settings(*file.defaults);
-    RootView::Services services = test::emptyRootServices(*file.defaults, settings);
-    ReviewStoreLink review(store);
-    services.review = &review;
-    services.history = own.history;
-    services.queue = &own.queue;
-    RootView root(std::move(services));
+    test::EmptyRoadRoot road(own);
+    RootView& root = road.root;
     // Only the private home's Trash is read.
     root.trashObject()->setReader([](const std::vector<HistoryItem>& items, std::stop_token stop) {
         TrashReader reader;

@@ -226,6 +226,57 @@ TEST_F(TrashViewTest, TheHeadersBoxChecksEveryRowOfOurs) {
     }
 }
 
+// A history that cannot be opened shows the centred message with the error's own text, read as
+// plain text, and "Try again" reads once more: here the history opens the second time.
+TEST(TrashViewFailure, AFailedReadShowsTheMessageAndTryAgainReadsOnceMore) {
+    test::testApplication();
+    test::TempTree tree;
+    std::atomic<int> opens = 0;
+    auto provider = std::make_shared<HistoryProvider>(
+        [&opens,
+         path = tree.path("history/history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
+            if (opens++ == 0)
+                return std::unexpected(std::string("The disk <b>went</b> away."));
+            return path;
+        });
+    HistoryQueue queue;
+    std::vector<std::string> events;
+    test::FakePutBacks recovery{queue, events};
+    TrashModel model(provider, queue, recovery);
+    model.setReader([](const std::vector<HistoryItem>&, std::stop_token) { return TrashSnapshot{}; });
+    auto loaded = test::loadQml(QUrl(QStringLiteral("qrc:/Kelvarin/Trash/TrashScreen.qml")),
+                                {{"model", QVariant::fromValue(static_cast<QObject*>(&model))}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    qobject_cast<QQuickItem*>(loaded.object.get())->setSize({1280, 800});
+    const auto settle = [&] {
+        test::Watchdog watchdog("the Trash page", std::chrono::seconds(30));
+        while (!queue.isIdle())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        loaded.settle();
+    };
+    settle();
+    ASSERT_EQ(model.display(), "failed");
+    auto* message = qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), "trashFailed"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->property("title").toString(), "The history could not be opened");
+    QObject* detail = test::findNamed(message, "messageDetail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->property("text").toString(), "The disk <b>went</b> away.");
+    EXPECT_EQ(detail->property("textFormat").toInt(), Qt::PlainText);
+
+    auto* tryAgain = qobject_cast<QQuickItem*>(test::findNamed(message, "tryAgain"));
+    ASSERT_NE(tryAgain, nullptr);
+    ASSERT_TRUE(tryAgain->isVisible());
+    const QPointF centre = tryAgain->mapToScene({tryAgain->width() / 2, tryAgain->height() / 2});
+    QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
+    settle();
+    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(model.display(), "empty");
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // A Trash folder refused as unsafe is not a matter of access: the gate says why it was not read
 // instead of "Access granted".
 TEST_F(TrashViewTest, TheGateSaysWhyAnUnsafeFolderIsNotRead) {
@@ -253,20 +304,23 @@ TEST_F(TrashViewTest, TheGateSaysWhyAnUnsafeFolderIsNotRead) {
     }
 }
 
-// The loading indicator stands out from the page's ground (the Basic style's dark grey did not).
+// The loading indicator stands out from the page's ground (the style's own grey did not).
 TEST_F(TrashViewTest, TheLoadingIndicatorStandsOutFromTheGround) {
     show({{readable({viewEntry("a", 10, viewOwner("a"))})}, {}, {}});
     QQuickItem* indicator = item("trashLoading");
     ASSERT_NE(indicator, nullptr);
-    const auto* palette = indicator->property("palette").value<QObject*>();
-    ASSERT_NE(palette, nullptr);
+    // The colour the style draws the spinner in, not a palette entry it may not read.
+    auto* spinner = indicator->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(spinner, nullptr);
+    const QColor drawn = spinner->property("color").value<QColor>();
+    ASSERT_TRUE(drawn.isValid());
     const auto luminance = [](QColor c) {
         const auto channel = [](double v) {
             return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
         };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
-    const double a = luminance(palette->property("dark").value<QColor>());
+    const double a = luminance(drawn);
     const double b = luminance(loaded.object->property("color").value<QColor>());
     EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0);
 }

@@ -1,0 +1,89 @@
+#pragma once
+
+// What the benchmarks of screens share: their one count argument, the offscreen window at the
+// application's first size with its key dispatcher and a QML engine over the compiled modules, and
+// the timing of one step as the call, the events it posts and one drawn frame.
+#include "Features/HUD/KeyDispatcher.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+namespace kelvarin::bench {
+
+// `name N` with N at least 1; none, with the usage on standard error, otherwise.
+inline std::optional<long> countArgument(int argc, char** argv, const char* name) {
+    const long count = argc == 2 ? std::atol(argv[1]) : 0;
+    if (count < 1) {
+        std::fprintf(stderr, "usage: %s N\n", name);
+        return std::nullopt;
+    }
+    return count;
+}
+
+// Offscreen unless the caller chose a platform; before the application is made.
+inline void preferOffscreen() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+class BenchWindow {
+public:
+    BenchWindow() {
+        window.resize(1280, 800);
+        window.show();
+        KeyDispatcher::install(&window);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+    }
+
+    // The events posted so far, the objects they let go, and one frame: grabbing polishes,
+    // synchronises and draws.
+    void frame() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        (void)window.grabWindow();
+    }
+    // Milliseconds of the step and the frame after it.
+    double timed(const std::function<void()>& step) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        frame();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    QQuickWindow window;
+    QQmlEngine engine;
+};
+
+inline int countShown(QQuickItem* root, const QString& name) {
+    int count = root->objectName() == name && root->isVisible() ? 1 : 0;
+    for (QQuickItem* child : root->childItems())
+        count += countShown(child, name);
+    return count;
+}
+
+inline int countMade(QQuickItem* root, const QString& name) {
+    int count = root->objectName() == name ? 1 : 0;
+    for (QQuickItem* child : root->childItems())
+        count += countMade(child, name);
+    return count;
+}
+
+inline QQuickItem* findNamed(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+} // namespace kelvarin::bench
