@@ -101,6 +101,19 @@ constexpr LinuxWording wordings[] = {
     {"In your Library: app data such as backups and attachments is managed by its app",
      "In an app's data folder: data such as backups and attachments is managed by its app"},
     {"In your Library: app data is managed by its app", "In an app's data folder: its app manages it"},
+    // Applications
+    {"Part of macOS: system apps cannot be uninstalled.",
+     "Part of the system: it cannot be uninstalled here."},
+    {"Needs your password: drag it to the Trash in Finder", "Not in your home folder: remove it by hand"},
+    {"Moving the app needs your password: drag it to the Trash in Finder. Its data can still go to Review.",
+     "This app is removed with the tool that installed it. Its data can still go to Review."},
+    {"Bundle ID", "App ID"},
+    {"Named after the app's bundle identifier or an app group in its signature.",
+     "Named after the app's ID."},
+    {"Application Bundle", "The App"},
+    {"Application Support", "App Data"},
+    {"Saved State", "State"},
+    {"Launch Agents", "Autostart"},
 };
 
 class LinuxWordingTranslator final : public QTranslator {

@@ -52,6 +52,14 @@ void ReviewStoreLink::add(const std::vector<ReviewItem>& items, const std::vecto
     (void)store_.add(items, rules);
 }
 
+void ReviewStoreLink::addItems(const std::vector<ReviewItem>& items) {
+    (void)store_.add(items, {});
+}
+
+void ReviewStoreLink::openTray() {
+    store_.setTrayOpen(true);
+}
+
 void ReviewStoreLink::watch(QObject* receiver, std::function<void()> changed) {
     QObject::connect(&store_, &ReviewStore::listChanged, receiver, changed);
     QObject::connect(&store_, &ReviewStore::movedPathsChanged, receiver, changed);

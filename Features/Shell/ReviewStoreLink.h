@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Applications/ApplicationsReview.h"
 #include "Features/LargeFiles/LargeFilesReview.h"
 #include "Features/Shell/RootReview.h"
 
@@ -7,8 +8,8 @@ namespace kelvarin {
 
 class ReviewStore;
 
-// The root view's hold on the process's Review store, and the Large Files section's.
-class ReviewStoreLink final : public RootReview, public LargeFilesReview {
+// The root view's hold on the process's Review store, and the Large Files and Applications sections'.
+class ReviewStoreLink final : public RootReview, public LargeFilesReview, public ApplicationsReview {
 public:
     explicit ReviewStoreLink(ReviewStore& store) : store_(store) {}
 
@@ -25,6 +26,8 @@ public:
     std::unordered_set<std::string> itemPaths() const override;
     void add(const std::vector<ReviewItem>& items, const std::vector<CleanupRule>& rules) override;
     void watch(QObject* receiver, std::function<void()> changed) override;
+    void addItems(const std::vector<ReviewItem>& items) override;
+    void openTray() override;
 
 private:
     ReviewStore& store_;

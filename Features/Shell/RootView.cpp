@@ -96,6 +96,12 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
 
     // Large files, Explorer scope and Explorer, Applications, Developer, Overview, System Cleanup,
     // Leftovers and Duplicates: each section's slot, in this order, filled when its model lands.
+    if (services_.reviewStore)
+        applicationsReview_ = std::make_unique<ReviewStoreLink>(*services_.reviewStore);
+    applications_ = std::make_unique<ApplicationsModel>(
+        *sessions_->startupSession(), applicationsReview_.get(),
+        services_.applications ? services_.applications() : ApplicationsModel::productionDependencies());
+    fillSlot(SidebarSection::applications, applications_.get());
     largeFiles_ = std::make_unique<LargeFilesModel>(*sessions_, services_.largeFilesReview, defaults,
                                                     services_.largeFiles);
     fillSlot(SidebarSection::largeFiles, largeFiles_.get());
@@ -110,7 +116,9 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
         fillSlot(SidebarSection::duplicates, duplicates_.get());
     }
 
-    navigator_ = std::make_unique<SectionNavigator>(nullptr, nullptr, nullptr, defaults);
+    navigator_ = std::make_unique<SectionNavigator>(nullptr, applications_.get(), nullptr, defaults);
+    connect(applications_.get(), &ApplicationsModel::tripStateChanged, navigator_.get(),
+            &SectionNavigator::refreshFingerprint);
     // The Overview's cards and places lead into other sections; the navigator makes the trip.
     connect(overview_.get(), &OverviewModel::linkFollowed, navigator_.get(), &SectionNavigator::follow);
     // The Cleanup section shows its pages by the navigator's Cleanup page; the System Cleanup model

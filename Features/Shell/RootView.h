@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Applications/ApplicationsModel.h"
 #include "Features/CleanupSection/CleanupSectionModel.h"
 #include "Features/Duplicates/DuplicatesModel.h"
 #include "Features/LargeFiles/LargeFilesModel.h"
@@ -12,6 +13,7 @@
 #include "Features/Settings/FullDiskAccess.h"
 #include "Features/Settings/SettingsStore.h"
 #include "Features/Shell/OnboardingModel.h"
+#include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Shell/RootReview.h"
 #include "Features/Shell/SectionNavigator.h"
 #include "Features/Trash/TrashModel.h"
@@ -39,6 +41,7 @@ class RootView : public QObject {
     Q_PROPERTY(kelvarin::LargeFilesModel* largeFiles READ largeFilesObject CONSTANT)
     Q_PROPERTY(kelvarin::OverviewModel* overview READ overviewObject CONSTANT)
     Q_PROPERTY(kelvarin::DuplicatesModel* duplicates READ duplicatesObject CONSTANT)
+    Q_PROPERTY(kelvarin::ApplicationsModel* applications READ applicationsObject CONSTANT)
     Q_PROPERTY(kelvarin::RecoveryModel* recovery READ recoveryObject CONSTANT)
     Q_PROPERTY(kelvarin::TrashModel* trash READ trashObject CONSTANT)
     Q_PROPERTY(bool isWide READ isWide WRITE setWide NOTIFY isWideChanged)
@@ -72,6 +75,8 @@ public:
         // The Large Files section's hold on the Review store, and its reader and clock.
         LargeFilesReview* largeFilesReview = nullptr;
         LargeFilesModel::Dependencies largeFiles;
+        // How the Applications section finds applications and what runs; empty: the system's own.
+        std::function<ApplicationsModel::Dependencies()> applications;
 
         static Services production();
     };
@@ -99,6 +104,7 @@ public:
     LargeFilesModel* largeFilesObject() const { return largeFiles_.get(); }
     OverviewModel* overviewObject() const { return overview_.get(); }
     DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
+    ApplicationsModel* applicationsObject() const { return applications_.get(); }
     RecoveryModel* recoveryObject() const { return recovery_.get(); }
     TrashModel* trashObject() const { return trash_.get(); }
     CleanupSectionModel* cleanupObject() const { return cleanup_.get(); }
@@ -136,6 +142,8 @@ private:
     // The Cleanup section's pages, made once the Trash model is.
     std::unique_ptr<CleanupSectionModel> cleanup_;
     std::unique_ptr<DuplicatesModel> duplicates_;
+    std::unique_ptr<ReviewStoreLink> applicationsReview_;
+    std::unique_ptr<ApplicationsModel> applications_;
     std::unique_ptr<SectionNavigator> navigator_;
     std::unique_ptr<OnboardingModel> onboarding_;
     // One slot per section, in the section order; each filled when its model is built.

@@ -87,7 +87,7 @@ inline constexpr std::array<SectionRow, 10> sectionTable{{
      .title = "Explorer",
      .disk = SectionDisk::none,
      .showsSelectedSession = true},
-    {.section = SidebarSection::applications, .title = "Applications"},
+    {.section = SidebarSection::applications, .title = "Applications", .area = "Applications"},
     {.section = SidebarSection::leftovers, .title = "Leftovers"},
     {.section = SidebarSection::largeFiles,
      .title = "Large Files",

@@ -1,0 +1,230 @@
+import QtQuick
+import QtQuick.Controls
+import Kelvarin.HUD
+
+// The selected app: icon, name, developer and total, its facts, then its data group by group with
+// tags, sizes and evidence, with the uninstall control, preview or outcome. Groups open and close
+// here only; a new card starts with all of them closed.
+Rectangle {
+    id: card
+
+    property var values: ({})
+    property var model: null
+    property bool deniedFolders: false
+    // The groups whose rows are open, by case name.
+    property var open: ({})
+
+    signal openRecovery
+
+    function toggle(group, hasItems) {
+        if (!hasItems)
+            return;
+        const next = Object.assign({}, open);
+        if (next[group])
+            delete next[group];
+        else
+            next[group] = true;
+        open = next;
+    }
+
+    radius: 16
+    color: Scheme.palette.neutral.step2
+    clip: true
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        Column {
+            id: content
+            x: 24
+            y: 22
+            width: card.width - 48
+            spacing: 18
+            bottomPadding: 22
+
+            Row {
+                width: parent.width
+                spacing: 16
+                AppIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    side: 64
+                    source: card.values.iconSource ?? ""
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 64 - 16 - control.width - total.width - 48
+                    spacing: 4
+                    Row {
+                        spacing: 8
+                        Text {
+                            objectName: "cardName"
+                            text: card.values.name ?? ""
+                            elide: Text.ElideRight
+                            font.pixelSize: 22
+                            font.bold: true
+                            color: Scheme.palette.neutral.step12
+                        }
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: card.values.isRunning === true
+                            width: running.implicitWidth + 16
+                            height: 20
+                            radius: 10
+                            color: Scheme.palette.success.step3
+                            Text {
+                                id: running
+                                anchors.centerIn: parent
+                                text: qsTr("Running")
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                                color: Scheme.palette.success.step11
+                            }
+                        }
+                    }
+                    Text {
+                        text: card.values.developer ?? ""
+                        font.pixelSize: 14
+                        color: Scheme.palette.neutral.step11
+                    }
+                }
+                UninstallControl {
+                    id: control
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: card.model !== null
+                    values: card.values.control ?? ({})
+                    model: card.model
+                }
+                Column {
+                    id: total
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Text {
+                        objectName: "cardTotal"
+                        anchors.right: parent.right
+                        text: card.values.totalText ?? "—"
+                        font.pixelSize: 26
+                        font.bold: true
+                        color: Scheme.palette.neutral.step12
+                    }
+                    Text {
+                        anchors.right: parent.right
+                        text: qsTr("App and its data")
+                        font.pixelSize: 11
+                        color: Scheme.palette.neutral.step9
+                    }
+                }
+            }
+
+            Row {
+                id: facts
+                objectName: "cardFacts"
+                readonly property var list: card.values.facts ?? []
+                width: parent.width
+                spacing: 8
+                Repeater {
+                    model: facts.list
+                    Rectangle {
+                        required property var modelData
+                        objectName: "factBox"
+                        width: (facts.width - facts.spacing * (facts.list.length - 1)) / Math.max(facts.list.length, 1)
+                        height: factColumn.implicitHeight + 20
+                        radius: 10
+                        color: Scheme.palette.neutral.step3
+                        Column {
+                            id: factColumn
+                            x: 12
+                            y: 10
+                            width: parent.width - 24
+                            spacing: 3
+                            Text {
+                                text: modelData.title
+                                font.pixelSize: 11
+                                color: Scheme.palette.neutral.step9
+                            }
+                            Text {
+                                width: parent.width
+                                text: modelData.value
+                                elide: Text.ElideMiddle
+                                font.pixelSize: 14
+                                font.weight: Font.DemiBold
+                                color: Scheme.palette.neutral.step12
+                            }
+                        }
+                    }
+                }
+            }
+
+            Text {
+                objectName: "sizesAfterScan"
+                visible: card.values.hasFootprint !== true
+                text: qsTr("Sizes appear after a scan.")
+                font.pixelSize: 14
+                color: Scheme.palette.neutral.step11
+            }
+
+            Column {
+                visible: card.values.hasFootprint === true
+                width: parent.width
+                spacing: 18
+
+                UninstallOutcomeView {
+                    visible: card.values.mode === "outcome"
+                    width: parent.width
+                    values: card.values.outcome ?? ({})
+                    onOpenRecovery: card.openRecovery()
+                }
+                UninstallPreview {
+                    visible: card.values.mode === "preview"
+                    width: parent.width
+                    segments: card.values.mode === "preview" ? card.values.segments : []
+                    goesText: card.values.goesText ?? ""
+                    staysText: card.values.staysText ?? ""
+                    model: card.model
+                }
+                FootprintBar {
+                    visible: card.values.mode === "bar"
+                    width: parent.width
+                    segments: card.values.mode === "bar" ? card.values.segments : []
+                    model: card.model
+                }
+                Column {
+                    width: parent.width
+                    spacing: 2
+                    Repeater {
+                        model: card.values.groups ?? []
+                        FootprintGroupRow {
+                            required property var modelData
+                            width: parent.width
+                            group: modelData
+                            model: card.model
+                            isOpen: card.open[modelData.group] === true
+                            onToggle: card.toggle(modelData.group, modelData.hasItems)
+                        }
+                    }
+                }
+                FootprintLegend {
+                    topPadding: 6
+                    kinds: card.values.legend ?? []
+                }
+                Row {
+                    visible: card.values.uncheckedNote === true
+                    spacing: 10
+                    Text {
+                        text: qsTr("The total may be higher than shown.")
+                        font.pixelSize: 12
+                        color: Scheme.palette.neutral.step11
+                    }
+                }
+                Text {
+                    visible: card.values.bundleOnly === true
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: qsTr("Nothing in the usual places matches this app. That does not mean it keeps no data elsewhere.")
+                    font.pixelSize: 14
+                    color: Scheme.palette.neutral.step11
+                }
+            }
+        }
+    }
+}

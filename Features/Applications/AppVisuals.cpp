@@ -1,0 +1,174 @@
+#include "Features/Applications/AppVisuals.h"
+
+#include "Features/Resources/Texts.h"
+#include "Features/Review/ItemLabel.h"
+
+#include <algorithm>
+
+namespace kelvarin::AppVisuals {
+
+std::optional<TagKind> tagKind(AppDataGroup group, const std::vector<FootprintItem>& items, bool unchecked,
+                               bool inTrash) {
+    if (inTrash)
+        return TagKind::inTrash;
+    if (unchecked && items.empty())
+        return TagKind::unchecked;
+    if (group == AppDataGroup::launchAgents)
+        return TagKind::shownOnly;
+    if (std::ranges::any_of(items, &FootprintItem::isShared))
+        return TagKind::shared;
+    if (std::ranges::any_of(items,
+                            [](const FootprintItem& item) { return item.confidence != Confidence::high; }))
+        return TagKind::medium;
+    if (!items.empty())
+        return TagKind::high;
+    return std::nullopt;
+}
+
+TagAppearance appearance(TagKind kind) {
+    switch (kind) {
+    case TagKind::high:
+        return {"checkmark", Texts::text("High"), "neutral:11",
+                Texts::text("Named after the app's bundle identifier or an app group in its signature.")};
+    case TagKind::medium:
+        return {"exclamationmark", Texts::text("Medium"), "warning:11",
+                Texts::text("Matches the app's name only; another app may have made it.")};
+    case TagKind::shared:
+        return {"link", Texts::text("Shared"), "accent:11", Texts::text("More than one app uses it.")};
+    case TagKind::unchecked:
+        return {"lock.fill", Texts::text("Could not be checked"), "neutral:11",
+                Texts::text("The folder could not be read, so the total may be higher.")};
+    case TagKind::shownOnly:
+        return {"lock.fill", Texts::text("Shown only"), "neutral:11",
+                Texts::text("Background jobs: listed so you know, removed by hand.")};
+    case TagKind::inTrash:
+        return {"trash", Texts::text("In the Trash"), "neutral:11",
+                Texts::text("Moved to the Trash; it can be put back from Recovery.")};
+    }
+    return {};
+}
+
+ColorSpec groupColor(AppDataGroup group) {
+    switch (group) {
+    case AppDataGroup::bundle:
+        return "category:applications";
+    case AppDataGroup::containers:
+    case AppDataGroup::applicationSupport:
+        return "category:appData";
+    case AppDataGroup::groupContainers:
+        return "category:appData@0.6";
+    case AppDataGroup::caches:
+        return "category:system";
+    case AppDataGroup::logs:
+        return "category:system@0.6";
+    default:
+        return "neutral:9";
+    }
+}
+
+QString groupTitle(AppDataGroup group) {
+    return Texts::text(std::string(appDataGroupTitle(group)).c_str());
+}
+
+std::vector<double> barWidths(const std::vector<std::int64_t>& bytes, double width) {
+    std::int64_t total = 0;
+    for (const std::int64_t b : bytes)
+        total += b;
+    const double divisor = total < 2 ? 1.0 : double(total);
+    const double available = bytes.empty() ? width : std::max(0.0, width - 3.0 * double(bytes.size() - 1));
+    std::vector<double> widths;
+    widths.reserve(bytes.size());
+    for (const std::int64_t b : bytes)
+        widths.push_back(std::max(available * double(b) / divisor, 4.0));
+    return widths;
+}
+
+QString keptReason(AppSourceKind kind, bool mayMove) {
+    switch (kind) {
+    case AppSourceKind::appImage:
+        return mayMove ? QString() : Texts::text("Needs your password: drag it to the Trash in Finder");
+    case AppSourceKind::flatpakUser:
+        return Texts::text("Installed by Flatpak: remove it in the software manager");
+    case AppSourceKind::flatpakSystem:
+        return Texts::text(
+            "Installed for all users: remove it in the software manager (needs an administrator)");
+    case AppSourceKind::snap:
+        return Texts::text("Installed by snapd: remove it with `snap remove` (needs an administrator); snapd "
+                           "keeps a snapshot of its data for 31 days");
+    case AppSourceKind::package:
+        return Texts::text("Installed by the system's package manager: remove it there");
+    case AppSourceKind::basePackage:
+        return Texts::text("Part of the system: it cannot be uninstalled here");
+    case AppSourceKind::manual:
+        return Texts::text("Installed by hand: KELVARIN cannot tell which files are its own");
+    }
+    return {};
+}
+
+std::pair<QString, QString> remainDisplay(RemainReason reason, AppDataGroup group, AppSourceKind kind) {
+    switch (reason) {
+    case RemainReason::notSelected:
+        return {"chevron.right", Texts::text("Not selected")};
+    case RemainReason::shared:
+        return {"link", Texts::text("Shared with another app")};
+    case RemainReason::shownOnly:
+        if (group == AppDataGroup::bundle)
+            return {"lock.fill", keptReason(kind, false)};
+        return {"lock.fill", Texts::text("Shown only: remove it by hand")};
+    case RemainReason::notChecked:
+        return {"exclamationmark", Texts::text("Could not be checked")};
+    case RemainReason::needsPassword:
+        return {"lock.fill", Texts::text("Needs your password: drag it to the Trash in Finder")};
+    case RemainReason::ignored:
+        return {"eye.slash", Texts::text("In a folder you ignore")};
+    }
+    return {};
+}
+
+UninstallStep step(const InstalledApp& app, bool hasFootprint) {
+    if (app.source == InstalledApp::Source::system)
+        return UninstallStep::system;
+    if (!hasFootprint)
+        return UninstallStep::scanFirst;
+    return UninstallStep::uninstall;
+}
+
+QString uninstallHelp() {
+    return Texts::text(
+        "Send the app and its data to Review. Everything moves to the Trash and can be put back.");
+}
+
+std::vector<Segment> previewSegments(const AppFootprint& footprint,
+                                     const std::function<bool(const std::string&)>& mayMove) {
+    std::vector<Segment> segments;
+    for (const AppFootprint::GroupRow& row : footprint.groups()) {
+        if (row.items.empty())
+            continue;
+        const auto [goes, stays] = UninstallPlan::split(row.items, mayMove);
+        const ColorSpec color = groupColor(row.group);
+        if (goes > 0)
+            segments.push_back({color, goes});
+        if (stays > 0)
+            segments.push_back(
+                {color.contains(u'@') ? color.section(u'@', 0, 0) + "@0.25" : color + "@0.25", stays});
+    }
+    return segments;
+}
+
+double ringFraction(const UninstallOutcome& outcome) {
+    const std::int64_t whole = std::max<std::int64_t>(outcome.movedBytes + outcome.remainingBytes(), 1);
+    return double(outcome.movedBytes) / double(whole);
+}
+
+QString detail(AppDataGroup group, const std::vector<FootprintItem>& items) {
+    if (group == AppDataGroup::bundle) {
+        if (items.empty())
+            return {};
+        const std::string& path = items.front().path;
+        const std::size_t slash = path.rfind('/');
+        return QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
+    }
+    return Texts::counted("%lld items", qint64(items.size()));
+}
+
+} // namespace kelvarin::AppVisuals

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Features/Applications/UninstallPlan.h"
+#include "FileSystemPrimitives/EnumText.h"
+#include "Rules/AppFootprint.h"
+#include "Rules/InstalledApp.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+
+// How sure the program is about a group of an application's data.
+enum class TagKind { high, medium, shared, unchecked, shownOnly, inTrash };
+template <>
+inline constexpr auto enumNames<TagKind> = nameTable<TagKind>({
+    {TagKind::high, "high"},
+    {TagKind::medium, "medium"},
+    {TagKind::shared, "shared"},
+    {TagKind::unchecked, "unchecked"},
+    {TagKind::shownOnly, "shownOnly"},
+    {TagKind::inTrash, "inTrash"},
+});
+
+// A colour the views resolve in their scheme: "<ramp>:<step>" ("neutral:11") or
+// "category:<name>" ("category:appData"), with "@<opacity>" when faded.
+using ColorSpec = QString;
+
+struct TagAppearance {
+    QString symbol;
+    QString label;
+    ColorSpec color;
+    QString help;
+};
+
+// What the uninstall control shows.
+enum class UninstallStep { system, scanFirst, uninstall };
+
+namespace AppVisuals {
+
+std::optional<TagKind> tagKind(AppDataGroup group, const std::vector<FootprintItem>& items, bool unchecked,
+                               bool inTrash);
+TagAppearance appearance(TagKind kind);
+ColorSpec groupColor(AppDataGroup group);
+QString groupTitle(AppDataGroup group);
+// The widths of a bar's segments: 3 pt apart, each at least 4 pt, in proportion to their bytes.
+std::vector<double> barWidths(const std::vector<std::int64_t>& bytes, double width);
+// The symbol and text of a reason; an application's own file that stays says why for its kind.
+std::pair<QString, QString> remainDisplay(RemainReason reason, AppDataGroup group, AppSourceKind kind);
+// Why an application's own file stays on this system, by how it was installed; empty when it goes.
+QString keptReason(AppSourceKind kind, bool mayMove);
+UninstallStep step(const InstalledApp& app, bool hasFootprint);
+// The Uninstall button's help.
+QString uninstallHelp();
+// The preview's bar: per group with items, what goes in its colour, then what stays faded.
+struct Segment {
+    ColorSpec color;
+    std::int64_t bytes = 0;
+};
+std::vector<Segment> previewSegments(const AppFootprint& footprint,
+                                     const std::function<bool(const std::string&)>& mayMove);
+// The outcome ring's share: moved ÷ max(moved + remaining, 1).
+double ringFraction(const UninstallOutcome& outcome);
+// A group row's second text: the one item's place, or how many items it holds.
+QString detail(AppDataGroup group, const std::vector<FootprintItem>& items);
+
+} // namespace AppVisuals
+
+} // namespace kelvarin

@@ -1,0 +1,599 @@
+#include "Features/Applications/ApplicationsModel.h"
+
+#include "Features/Applications/RunningAppMarkers.h"
+#include "Features/HUD/AppIconRegistry.h"
+#include "Features/HUD/FileIconProvider.h"
+#include "Features/Resources/AppFormat.h"
+#include "Features/Resources/RelativeDates.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
+#include "Features/Review/ReviewReveal.h"
+#include "Features/ScanSessions/ScanSession.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "Integrations/FlatpakReader.h"
+#include "Integrations/ProcessCommandRunner.h"
+#include "Rules/AppCatalog.h"
+
+#include <QLocale>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace kelvarin {
+
+namespace {
+
+QString keyOf(const std::string& path) {
+    return QString::fromLatin1(QByteArray(path.data(), qsizetype(path.size())).toHex());
+}
+
+std::string pathOfKey(const QString& key) {
+    return QByteArray::fromHex(key.toLatin1()).toStdString();
+}
+
+QString shown(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString homeAbbreviated(const std::string& path) {
+    static const std::string home = FileSystemEnvironment::homeFolder();
+    if (!home.empty() && (path == home || path.starts_with(home + "/")))
+        return u'~' + shown(path.substr(home.size()));
+    return shown(path);
+}
+
+QVariantMap tagMap(TagKind kind) {
+    const TagAppearance look = AppVisuals::appearance(kind);
+    return {{"symbol", look.symbol}, {"label", look.label}, {"color", look.color}, {"help", look.help}};
+}
+
+} // namespace
+
+ApplicationsModel::Dependencies ApplicationsModel::productionDependencies() {
+    auto catalog = std::make_shared<const AppCatalog>(
+        defaultAppCatalog(FlatpakReader::standard(std::make_shared<ProcessCommandRunner>())));
+    Dependencies deps;
+    deps.discover = [catalog] { return catalog->discover(); };
+    deps.readDropped = [catalog](const std::string& path) {
+        const std::string& home = catalog->places.home;
+        const bool inHome = !home.empty() && path.starts_with(home + "/");
+        return catalog->readApp(path, inHome ? InstalledApp::Source::user : InstalledApp::Source::dropped);
+    };
+    deps.runningMarkers = [] { return runningAppMarkers(); };
+    deps.removal = AppRemoval::current();
+    deps.reveal = [](const std::vector<std::string>& paths) { ReviewReveal::shared().reveal(paths); };
+    return deps;
+}
+
+ApplicationsModel::ApplicationsModel(ScanSession& session, ApplicationsReview* review,
+                                     Dependencies dependencies, QObject* parent)
+    : QObject(parent), session_(session), review_(review), deps_(std::move(dependencies)),
+      rowList_(RowListModel::of<ApplicationRowRole>(this)) {
+    connect(&session_, &ScanSession::revisionChanged, this, [this] {
+        if (running_)
+            loadFootprints(session_.revision());
+        publish();
+    });
+    connect(&session_, &ScanSession::resultChanged, this, &ApplicationsModel::publish);
+    for (const auto changed :
+         {&ScanSession::countersChanged, &ScanSession::phaseChanged, &ScanSession::volumeChanged})
+        connect(&session_, changed, this, &ApplicationsModel::summaryChanged);
+    connect(this, &ApplicationsModel::rowsChanged, this, &ApplicationsModel::summaryChanged);
+    if (review_)
+        review_->watch(this, [this] { publish(); });
+}
+
+ApplicationsModel::~ApplicationsModel() {
+    tasks_.stopAll();
+}
+
+void ApplicationsModel::setRunning(bool running) {
+    if (running_ == running)
+        return;
+    running_ = running;
+    Q_EMIT runningChanged();
+    if (!running_)
+        return;
+    refreshRunning();
+    if (apps_.empty() && !isLoadingApps_)
+        loadApps();
+    else
+        loadFootprints(session_.revision());
+}
+
+void ApplicationsModel::setSelection(std::optional<std::string> path) {
+    if (selection_ == path)
+        return;
+    selection_ = std::move(path);
+    Q_EMIT selectionChanged();
+    Q_EMIT tripStateChanged();
+    publish();
+}
+
+void ApplicationsModel::setFilter(ApplicationsFilter filter) {
+    if (query_.filter == filter)
+        return;
+    query_.filter = filter;
+    Q_EMIT filterChanged();
+    Q_EMIT tripStateChanged();
+    publish();
+}
+
+void ApplicationsModel::setSort(ApplicationsSort sort) {
+    if (query_.sort == sort)
+        return;
+    query_.sort = sort;
+    Q_EMIT sortChanged();
+    publish();
+}
+
+void ApplicationsModel::setSearch(const QString& search) {
+    if (query_.search == search)
+        return;
+    query_.search = search;
+    Q_EMIT searchChanged();
+    Q_EMIT tripStateChanged();
+    publish();
+}
+
+void ApplicationsModel::setFilterIndex(int index) {
+    if (index >= 0 && index < int(enumNames<ApplicationsFilter>.size()))
+        setFilter(ApplicationsFilter(index));
+}
+
+void ApplicationsModel::setSortIndex(int index) {
+    if (index >= 0 && index < int(enumNames<ApplicationsSort>.size()))
+        setSort(ApplicationsSort(index));
+}
+
+bool ApplicationsModel::hasCurrentFootprints() const {
+    return session_.hasResult() && shownRevision_ == session_.revision();
+}
+
+const std::set<std::string>* ApplicationsModel::moved() const {
+    return review_ ? &review_->movedPaths() : nullptr;
+}
+
+std::vector<ApplicationRow> ApplicationsModel::rows() const {
+    ApplicationsQuery query = query_;
+    query.selection = selection_;
+    std::vector<ApplicationRow> out = ApplicationsRows::rows(
+        apps_, hasCurrentFootprints() ? &footprints_ : nullptr, runningIDs_, moved(), query);
+    // Apps without an ID are seen running by their own file (an AppImage).
+    for (ApplicationRow& row : out)
+        row.isRunning = row.isRunning || (!row.app->bundleID && runningIDs_.contains(row.app->path));
+    return out;
+}
+
+int ApplicationsModel::count(ApplicationsFilter filter) const {
+    return ApplicationsRows::count(apps_, runningIDs_, moved(), filter);
+}
+
+bool ApplicationsModel::isInReview(const ApplicationRow& row) const {
+    if (!review_ || !row.footprint)
+        return false;
+    const std::unordered_set<std::string> listed = review_->itemPaths();
+    return std::ranges::any_of(row.footprint->items,
+                               [&](const FootprintItem& item) { return listed.contains(item.path); });
+}
+
+std::optional<UninstallOutcome> ApplicationsModel::outcome(const ApplicationRow& row) const {
+    if (!review_ || !row.footprint)
+        return std::nullopt;
+    const auto plan = plans_.find(row.app->path);
+    return UninstallOutcome::compute(row.footprint->items, row.footprint->unchecked,
+                                     plan == plans_.end() ? nullptr : &plan->second, review_->movedPaths());
+}
+
+void ApplicationsModel::refreshRunning() {
+    if (!deps_.runningMarkers)
+        return;
+    std::set<std::string> markers = deps_.runningMarkers();
+    if (markers == runningIDs_)
+        return;
+    runningIDs_ = std::move(markers);
+    publish();
+}
+
+void ApplicationsModel::loadApps() {
+    isLoadingApps_ = true;
+    Q_EMIT appsChanged();
+    tasks_.launch(
+        "kelvarin.apps.discover",
+        [discover = deps_.discover](std::stop_token) {
+            return discover ? discover() : std::vector<InstalledApp>{};
+        },
+        [this](MainThreadTasks::Task, std::vector<InstalledApp> apps) {
+            apps_ = std::move(apps);
+            AppIconRegistry::shared().remember(apps_);
+            isLoadingApps_ = false;
+            Q_EMIT appsChanged();
+            shownRevision_ = -1;
+            loadFootprints(session_.revision());
+            publish();
+        });
+}
+
+void ApplicationsModel::loadFootprints(int revision) {
+    if (revision == shownRevision_ && !footprints_.empty())
+        return;
+    const std::uint64_t generation = ++generation_;
+    if (!session_.result()) {
+        footprints_.clear();
+        shownRevision_ = revision;
+        publish();
+        return;
+    }
+    std::vector<std::string> unreadable;
+    for (const InaccessibleItem& item : session_.result()->inaccessible)
+        unreadable.push_back(item.path);
+    struct Measured {
+        std::unordered_map<std::string, AppFootprint> footprints;
+        std::set<std::string> movable;
+    };
+    tasks_.launch(
+        "kelvarin.apps.footprints",
+        [apps = apps_, tree = session_.result()->tree, rules = session_.rules(),
+         unreadable = std::move(unreadable), removal = deps_.removal](std::stop_token) {
+            Measured measured{AppFootprint::build(apps, tree, rules, unreadable), {}};
+            for (const InstalledApp& app : apps) {
+                if (app.kind == AppSourceKind::appImage && removal.mayMove(app.path))
+                    measured.movable.insert(app.path);
+            }
+            return measured;
+        },
+        [this, generation, revision](MainThreadTasks::Task, Measured measured) {
+            if (generation != generation_ || revision != session_.revision())
+                return;
+            footprints_ = std::move(measured.footprints);
+            movable_ = std::move(measured.movable);
+            shownRevision_ = revision;
+            publish();
+        });
+}
+
+void ApplicationsModel::uninstall(const std::string& path) {
+    if (!review_ || uninstalling_.contains(path))
+        return;
+    const std::vector<ApplicationRow> shownRows = rows();
+    const auto row =
+        std::ranges::find_if(shownRows, [&](const ApplicationRow& r) { return r.app->path == path; });
+    if (row == shownRows.end() || !row->footprint || row->app->source == InstalledApp::Source::system ||
+        row->app->vendorUninstaller)
+        return;
+    setSelection(path);
+    uninstalling_.insert(path);
+    publish();
+    tasks_.launch(
+        "kelvarin.apps.plan",
+        [app = *row->app, items = row->footprint->items,
+         scannedAt = session_.lastScan().value_or(std::chrono::system_clock::now()),
+         ignored = session_.ignoredFolders(), removal = deps_.removal](std::stop_token) {
+            return UninstallPlan::build(app, items, scannedAt, ignored, removal);
+        },
+        [this, path](MainThreadTasks::Task, UninstallPlan plan) {
+            plans_[path] = plan;
+            if (review_) {
+                review_->addItems(plan.items);
+                review_->openTray();
+            }
+            uninstalling_.erase(path);
+            publish();
+        });
+}
+
+std::optional<QString> ApplicationsModel::addDropped(const std::string& path) {
+    if (path.ends_with(".app") || path.ends_with(".app/"))
+        return Texts::filled("“%@” is an app for another system. You can add AppImage files here.",
+                             shown(path.substr(path.rfind('/', path.size() - 2) + 1)));
+    if (std::ranges::any_of(apps_, [&](const InstalledApp& app) { return app.path == path; })) {
+        setSelection(path);
+        return std::nullopt;
+    }
+    tasks_.launch(
+        "kelvarin.apps.dropped",
+        [read = deps_.readDropped, path](std::stop_token) {
+            return read ? read(path) : std::optional<InstalledApp>();
+        },
+        [this, path](MainThreadTasks::Task, std::optional<InstalledApp> app) {
+            if (!app || std::ranges::any_of(apps_, [&](const InstalledApp& a) { return a.path == path; }))
+                return;
+            apps_.push_back(std::move(*app));
+            AppIconRegistry::shared().remember({apps_.back()});
+            Q_EMIT appsChanged();
+            shownRevision_ = -1;
+            loadFootprints(session_.revision());
+            setSelection(path);
+            publish();
+        });
+    return std::nullopt;
+}
+
+std::string ApplicationsModel::droppedPath(const QUrl& url) {
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+bool ApplicationsModel::acceptsDrop(const QList<QUrl>& urls) const {
+    return std::ranges::any_of(urls, [](const QUrl& url) {
+        if (!url.isLocalFile())
+            return false;
+        const std::string path = droppedPath(url);
+        return path.ends_with(".app") || path.ends_with(".app/") || AppCatalog::isAppImage(path);
+    });
+}
+
+QString ApplicationsModel::drop(const QList<QUrl>& urls) {
+    QString message;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        if (auto refused = addDropped(droppedPath(url)); refused && message.isEmpty())
+            message = *refused;
+    }
+    return message;
+}
+
+QVariantList ApplicationsModel::barWidths(const QVariantList& bytes, double width) const {
+    std::vector<std::int64_t> values;
+    for (const QVariant& value : bytes)
+        values.push_back(value.toLongLong());
+    QVariantList out;
+    for (const double w : AppVisuals::barWidths(values, width))
+        out.push_back(w);
+    return out;
+}
+
+void ApplicationsModel::select(const QString& key) {
+    if (!key.isEmpty())
+        setSelection(pathOfKey(key));
+}
+
+QString ApplicationsModel::selectedKey() const {
+    return selection_ ? keyOf(*selection_) : QString();
+}
+
+void ApplicationsModel::uninstallSelected() {
+    if (selection_)
+        uninstall(*selection_);
+}
+
+void ApplicationsModel::revealSelected() {
+    if (selection_ && deps_.reveal)
+        deps_.reveal({*selection_});
+}
+
+void ApplicationsModel::reveal(const QString& key) {
+    if (deps_.reveal && !key.isEmpty())
+        deps_.reveal({pathOfKey(key)});
+}
+
+void ApplicationsModel::scanNow() {
+    session_.scan();
+}
+
+QVariantList ApplicationsModel::counts() const {
+    QVariantList out;
+    for (const auto& entry : enumNames<ApplicationsFilter>)
+        out.push_back(count(entry.value));
+    return out;
+}
+
+void ApplicationsModel::publish() {
+    const std::vector<ApplicationRow> current = rows();
+    std::int64_t largest = 1;
+    qint64 total = 0;
+    for (const ApplicationRow& row : current) {
+        largest = std::max(largest, row.total());
+        total += row.total();
+    }
+    std::vector<RowListModel::Row> out;
+    out.reserve(current.size());
+    for (const ApplicationRow& row : current) {
+        const InstalledApp& app = *row.app;
+        const bool hasFootprint = row.footprint != nullptr;
+        std::optional<std::int64_t> remaining;
+        if (hasFootprint && moved() && moved()->contains(app.path)) {
+            if (const auto result = outcome(row))
+                remaining = result->remainingBytes();
+        }
+        QString caption;
+        if (app.source == InstalledApp::Source::system)
+            caption = Texts::text("System");
+        else if (!hasFootprint)
+            caption = app.version ? shown(*app.version) : QString();
+        else
+            caption = Texts::filled("%@ app", AppFormat::bytes(row.footprint->bundleBytes()));
+        const std::int64_t rowTotal = row.total();
+        const double filled = hasFootprint ? double(rowTotal) / double(largest) : 0.0;
+        const double bundleShare = hasFootprint && rowTotal >= 1
+                                       ? filled * double(row.footprint->bundleBytes()) / double(rowTotal)
+                                       : 0.0;
+        const QString key = keyOf(app.path);
+        out.push_back(
+            {key,
+             {key, shown(app.name), caption,
+              AppFormat::bytes(remaining ? remaining
+                                         : (hasFootprint ? std::optional(rowTotal) : std::nullopt)),
+              !hasFootprint || remaining.has_value(), hasFootprint, filled, bundleShare, row.isRunning,
+              remaining.has_value(), selection_ == app.path, FileIconProvider::appSource(app.path)}});
+    }
+    rowList_->setRows(std::move(out));
+    rowsTotal_ = total;
+    Q_EMIT rowsChanged();
+}
+
+bool ApplicationsModel::isScanning() const {
+    return session_.phase() == ScanSession::Phase::scanning;
+}
+
+double ApplicationsModel::scanProgress() const {
+    const auto& volume = session_.volume();
+    if (!volume)
+        return 0;
+    const std::int64_t used = volume->total - volume->free;
+    return std::min(double(session_.countedBytes()) / double(used < 2 ? 1 : used), 0.98);
+}
+
+QVariantMap ApplicationsModel::summary() const {
+    const auto big = [](const QString& text) {
+        const QStringList parts = text.split(u' ', Qt::SkipEmptyParts);
+        return std::pair{parts.value(0, text), parts.size() > 1 ? parts.mid(1).join(u' ') : QString()};
+    };
+    if (isScanning()) {
+        const auto [number, unit] = big(AppFormat::bytes(session_.countedBytes()));
+        return {{"state", "scanning"},
+                {"number", number},
+                {"unit", unit},
+                {"line", Texts::filled("Scanning: %@", SizeTexts::fileCountText(session_.countedFiles()))}};
+    }
+    if (!hasCurrentFootprints())
+        return {{"state", "notMeasured"},
+                {"number", QLocale().toString(rowCount())},
+                {"unit", Texts::text("apps")},
+                {"line", QString()}};
+    const auto [number, unit] = big(AppFormat::bytes(rowsTotal_));
+    return {{"state", "measured"},
+            {"number", number},
+            {"unit", unit},
+            {"line", Texts::counted("%lld apps and their data", rowCount())}};
+}
+
+QVariantMap ApplicationsModel::card() const {
+    if (!selection_)
+        return {};
+    for (const ApplicationRow& row : rows()) {
+        if (row.app->path == *selection_)
+            return cardOf(row);
+    }
+    return {};
+}
+
+QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
+    const InstalledApp& app = *row.app;
+    QVariantMap card;
+    card["key"] = keyOf(app.path);
+    card["name"] = shown(app.name);
+    card["iconSource"] = FileIconProvider::appSource(app.path);
+    card["developer"] =
+        app.signature.developer ? shown(*app.signature.developer) : Texts::text("Unknown developer");
+    card["isRunning"] = row.isRunning;
+    card["totalText"] = AppFormat::bytes(row.footprint ? std::optional(row.total()) : std::nullopt);
+    const std::string folder = app.path.substr(0, app.path.rfind('/'));
+    QVariantList facts{
+        QVariantMap{{"title", Texts::text("Version")}, {"value", app.version ? shown(*app.version) : "—"}},
+        QVariantMap{{"title", Texts::text("Bundle ID")},
+                    {"value", app.bundleID ? shown(*app.bundleID) : "—"}},
+        QVariantMap{{"title", Texts::text("Where")},
+                    {"value", homeAbbreviated(folder.empty() ? "/" : folder)}},
+    };
+    if (app.lastUsed)
+        facts.push_back(
+            QVariantMap{{"title", Texts::text("Last opened")},
+                        {"value", RelativeDates::text(*app.lastUsed, std::chrono::system_clock::now())}});
+    card["facts"] = facts;
+    card["hasFootprint"] = row.footprint != nullptr;
+
+    // The uninstall control.
+    const UninstallStep step = AppVisuals::step(app, row.footprint != nullptr);
+    const bool uninstalling = uninstalling_.contains(app.path);
+    const bool inReview = isInReview(row);
+    const bool bundleGoes = app.kind == AppSourceKind::appImage && mayMove(app.path);
+    card["control"] = QVariantMap{
+        {"step", QString::fromUtf8(step == UninstallStep::system      ? "system"
+                                   : step == UninstallStep::scanFirst ? "scanFirst"
+                                                                      : "uninstall")},
+        {"systemHelp", Texts::text("Part of macOS: system apps cannot be uninstalled.")},
+        {"scanHelp", Texts::text("Scan first: the uninstall needs the app's sizes.")},
+        {"buttonHelp", AppVisuals::uninstallHelp()},
+        {"chip", step == UninstallStep::uninstall && !bundleGoes},
+        {"chipHelp",
+         AppVisuals::keptReason(app.kind, bundleGoes) + u'\n' +
+             Texts::text("Moving the app needs your password: drag it to the Trash in Finder. Its data can "
+                         "still go to Review.")},
+        {"uninstalling", uninstalling},
+        {"inReview", inReview},
+    };
+    if (!row.footprint)
+        return card;
+
+    const AppFootprint& footprint = *row.footprint;
+    const std::set<std::string> noMoves;
+    const std::set<std::string>& movedPaths = review_ ? review_->movedPaths() : noMoves;
+    const auto mayMoveHere = [this](const std::string& path) { return mayMove(path); };
+    QVariantList groups;
+    std::set<TagKind> kinds;
+    for (const AppFootprint::GroupRow& group : footprint.groups()) {
+        const bool inTrash = !group.items.empty() && !movedPaths.empty() &&
+                             std::ranges::all_of(group.items, [&](const FootprintItem& item) {
+                                 return movedPaths.contains(item.path);
+                             });
+        const auto kind =
+            AppVisuals::tagKind(group.group, group.items, footprint.unchecked.contains(group.group), inTrash);
+        if (kind)
+            kinds.insert(*kind);
+        QVariantList items;
+        for (const FootprintItem& item : group.items)
+            items.push_back(QVariantMap{{"key", keyOf(item.path)},
+                                        {"path", homeAbbreviated(item.path)},
+                                        {"sizeText", AppFormat::bytes(item.bytes)},
+                                        {"evidence", Texts::text(item.evidence.c_str())}});
+        groups.push_back(QVariantMap{
+            {"group", QString::fromUtf8(std::string(name(group.group)).c_str())},
+            {"title", AppVisuals::groupTitle(group.group)},
+            {"color", AppVisuals::groupColor(group.group)},
+            {"detail", AppVisuals::detail(group.group, group.items)},
+            {"sizeText", group.items.empty() ? QStringLiteral("—") : AppFormat::bytes(group.bytes)},
+            {"bytes", qint64(group.bytes)},
+            {"hasItems", !group.items.empty()},
+            {"tag", kind ? QVariant(tagMap(*kind)) : QVariant()},
+            {"items", items},
+        });
+    }
+    card["groups"] = groups;
+    QVariantList legend;
+    for (const TagKind kind : kinds)
+        legend.push_back(tagMap(kind));
+    card["legend"] = legend;
+    card["uncheckedNote"] = !footprint.unchecked.empty();
+    card["bundleOnly"] = footprint.isBundleOnly();
+
+    if (const auto result = outcome(row)) {
+        QVariantList remaining;
+        for (const UninstallOutcome::Remaining& r : result->remaining) {
+            const auto [symbol, text] = AppVisuals::remainDisplay(r.reason, r.item.group, app.kind);
+            remaining.push_back(QVariantMap{{"color", AppVisuals::groupColor(r.item.group)},
+                                            {"title", AppVisuals::groupTitle(r.item.group)},
+                                            {"symbol", symbol},
+                                            {"reason", text},
+                                            {"sizeText", AppFormat::bytes(r.item.bytes)}});
+        }
+        card["mode"] = "outcome";
+        card["outcome"] = QVariantMap{{"movedText", AppFormat::bytes(result->movedBytes)},
+                                      {"fraction", AppVisuals::ringFraction(*result)},
+                                      {"staysText", AppFormat::bytes(result->remainingBytes())},
+                                      {"rows", remaining}};
+    } else if (review_ && app.source != InstalledApp::Source::system && !app.vendorUninstaller) {
+        const auto [goes, stays] = UninstallPlan::split(footprint.items, mayMoveHere);
+        QVariantList segments;
+        for (const AppVisuals::Segment& segment : AppVisuals::previewSegments(footprint, mayMoveHere))
+            segments.push_back(QVariantMap{{"color", segment.color}, {"bytes", qint64(segment.bytes)}});
+        card["mode"] = "preview";
+        card["segments"] = segments;
+        card["goesText"] = AppFormat::bytes(goes);
+        card["staysText"] = AppFormat::bytes(stays);
+    } else {
+        QVariantList segments;
+        for (const AppFootprint::GroupRow& group : footprint.groups()) {
+            if (!group.items.empty())
+                segments.push_back(QVariantMap{{"color", AppVisuals::groupColor(group.group)},
+                                               {"bytes", qint64(group.bytes)}});
+        }
+        card["mode"] = "bar";
+        card["segments"] = segments;
+    }
+    return card;
+}
+
+} // namespace kelvarin

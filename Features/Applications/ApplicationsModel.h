@@ -1,0 +1,218 @@
+#pragma once
+
+#include "Features/Applications/AppVisuals.h"
+#include "Features/Applications/ApplicationsReview.h"
+#include "Features/Applications/ApplicationsRows.h"
+#include "Features/Applications/UninstallPlan.h"
+#include "Features/Resources/MainThreadTasks.h"
+#include "Features/Resources/RowListModel.h"
+#include "Features/ScanSessions/ScanSession.h"
+#include "Features/Trips/TripModels.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kelvarin {
+
+enum class ApplicationRowRole {
+    key,
+    name,
+    caption,
+    sizeText,
+    dimmed,
+    hasFootprint,
+    filled,
+    bundleShare,
+    isRunning,
+    inTrash,
+    isSelected,
+    iconSource
+};
+template <>
+inline constexpr auto enumNames<ApplicationRowRole> = nameTable<ApplicationRowRole>({
+    {ApplicationRowRole::key, "key"},
+    {ApplicationRowRole::name, "name"},
+    {ApplicationRowRole::caption, "caption"},
+    {ApplicationRowRole::sizeText, "sizeText"},
+    {ApplicationRowRole::dimmed, "dimmed"},
+    {ApplicationRowRole::hasFootprint, "hasFootprint"},
+    {ApplicationRowRole::filled, "filled"},
+    {ApplicationRowRole::bundleShare, "bundleShare"},
+    {ApplicationRowRole::isRunning, "isRunning"},
+    {ApplicationRowRole::inTrash, "inTrash"},
+    {ApplicationRowRole::isSelected, "isSelected"},
+    {ApplicationRowRole::iconSource, "iconSource"},
+});
+
+// The Applications section's state: the installed applications (discovered once), their
+// footprints in the startup disk's latest scan (measured again for each revision, late results
+// dropped), the running set, the list as filtered, sorted and searched, the selection, and the
+// uninstalls being prepared. Main thread only; discovery, footprints, plans and dropped files are
+// read on threads of their own.
+class ApplicationsModel final : public QObject, public ApplicationsTripModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the window")
+    Q_PROPERTY(bool running READ isRunning WRITE setRunning NOTIFY runningChanged)
+    Q_PROPERTY(kelvarin::ScanSession* session READ sessionObject CONSTANT)
+    Q_PROPERTY(int filter READ filterIndex WRITE setFilterIndex NOTIFY filterChanged)
+    Q_PROPERTY(int sort READ sortIndex WRITE setSortIndex NOTIFY sortChanged)
+    Q_PROPERTY(QString search READ searchText WRITE setSearchText NOTIFY searchChanged)
+    Q_PROPERTY(bool isLoadingApps READ isLoadingApps NOTIFY appsChanged)
+    Q_PROPERTY(int appCount READ appCount NOTIFY appsChanged)
+    Q_PROPERTY(bool hasCurrentFootprints READ hasCurrentFootprints NOTIFY rowsChanged)
+    Q_PROPERTY(kelvarin::RowListModel* rows READ rowList CONSTANT)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
+    Q_PROPERTY(qint64 rowsTotal READ rowsTotal NOTIFY rowsChanged)
+    Q_PROPERTY(QVariantList counts READ counts NOTIFY rowsChanged)
+    Q_PROPERTY(QVariantMap card READ card NOTIFY rowsChanged)
+    Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY selectionChanged)
+    // The header's summary: {state: "scanning"/"notMeasured"/"measured", number, unit, line}.
+    Q_PROPERTY(QVariantMap summary READ summary NOTIFY summaryChanged)
+    Q_PROPERTY(bool scanning READ isScanning NOTIFY summaryChanged)
+    Q_PROPERTY(double scanProgress READ scanProgress NOTIFY summaryChanged)
+
+public:
+    struct Dependencies {
+        std::function<std::vector<InstalledApp>()> discover;
+        std::function<std::optional<InstalledApp>(const std::string&)> readDropped;
+        std::function<std::set<std::string>()> runningMarkers;
+        AppRemoval removal;
+        // Shows exact paths in the desktop's file manager.
+        std::function<void(const std::vector<std::string>&)> reveal;
+    };
+    // The system's catalog (Flatpak, dpkg, AppImages, desktop entries), its processes and the
+    // file manager.
+    static Dependencies productionDependencies();
+
+    // `review` may be null: then nothing is uninstalled, moved or in Review.
+    ApplicationsModel(ScanSession& session, ApplicationsReview* review, Dependencies dependencies,
+                      QObject* parent = nullptr);
+    ~ApplicationsModel() override;
+
+    bool isRunning() const { return running_; }
+    // Showing the section: reads the running set, discovers the apps once and follows the session.
+    void setRunning(bool running);
+    ScanSession* sessionObject() const { return &session_; }
+
+    // ApplicationsTripModel
+    std::optional<std::string> selection() const override { return selection_; }
+    void setSelection(std::optional<std::string> path) override;
+    ApplicationsFilter filter() const override { return query_.filter; }
+    std::string search() const override { return query_.search.toStdString(); }
+
+    void setFilter(ApplicationsFilter filter);
+    void setSort(ApplicationsSort sort);
+    ApplicationsSort sort() const { return query_.sort; }
+    void setSearch(const QString& search);
+
+    const std::vector<InstalledApp>& apps() const { return apps_; }
+    const std::unordered_map<std::string, AppFootprint>& footprints() const { return footprints_; }
+    const std::set<std::string>& runningIDs() const { return runningIDs_; }
+    const std::set<std::string>& uninstalling() const { return uninstalling_; }
+    const std::map<std::string, UninstallPlan>& plans() const { return plans_; }
+    int shownRevision() const { return shownRevision_; }
+    bool isLoadingApps() const { return isLoadingApps_; }
+    bool hasCurrentFootprints() const;
+    // The rows for the current state, computed on each call.
+    std::vector<ApplicationRow> rows() const;
+    int count(ApplicationsFilter filter) const;
+    bool isInReview(const ApplicationRow& row) const;
+    std::optional<UninstallOutcome> outcome(const ApplicationRow& row) const;
+    // The last answer of the removal test for a path, asked off the main thread with the footprints.
+    bool mayMove(const std::string& path) const { return movable_.contains(path); }
+
+    void refreshRunning();
+    void loadApps();
+    void loadFootprints(int revision);
+    void uninstall(const std::string& path);
+    // A dropped file's exact path: an AppImage is listed (selected when it already is); a ".app"
+    // folder is refused with a message, anything else ignored. Returns the message, if any.
+    std::optional<QString> addDropped(const std::string& path);
+    // For tests: whether background work is under way.
+    bool isBusy() const { return !tasks_.empty(); }
+
+    int filterIndex() const { return int(query_.filter); }
+    void setFilterIndex(int index);
+    int sortIndex() const { return int(query_.sort); }
+    void setSortIndex(int index);
+    QString searchText() const { return query_.search; }
+    void setSearchText(const QString& search) { setSearch(search); }
+    int appCount() const { return int(apps_.size()); }
+    RowListModel* rowList() const { return rowList_; }
+    int rowCount() const { return rowList_->count(); }
+    qint64 rowsTotal() const { return rowsTotal_; }
+    QVariantList counts() const;
+    QVariantMap card() const;
+    QString selectedKey() const;
+    QVariantMap summary() const;
+    bool isScanning() const;
+    // The counted share of the volume's used space, capped at 0.98; 0 while the volume is unknown.
+    double scanProgress() const;
+
+    Q_INVOKABLE void select(const QString& key);
+    Q_INVOKABLE void uninstallSelected();
+    Q_INVOKABLE void revealSelected();
+    Q_INVOKABLE void reveal(const QString& key);
+    Q_INVOKABLE void scanNow();
+    Q_INVOKABLE void refreshRunningNow() { refreshRunning(); }
+    // Whether a drag carries something the section takes: an AppImage or a ".app" folder.
+    Q_INVOKABLE bool acceptsDrop(const QList<QUrl>& urls) const;
+    // Adds the dropped files in order; the message of a refused ".app", else "".
+    Q_INVOKABLE QString drop(const QList<QUrl>& urls);
+    Q_INVOKABLE QVariantList barWidths(const QVariantList& bytes, double width) const;
+
+    // The exact bytes of a dropped URL's path (Qt's local-file form loses bytes that are not UTF-8).
+    static std::string droppedPath(const QUrl& url);
+
+Q_SIGNALS:
+    void runningChanged();
+    void filterChanged();
+    void sortChanged();
+    void searchChanged();
+    void selectionChanged();
+    void appsChanged();
+    void rowsChanged();
+    void summaryChanged();
+    // Any change a trip from a link watches.
+    void tripStateChanged();
+
+private:
+    void publish();
+    QVariantMap cardOf(const ApplicationRow& row) const;
+    const std::set<std::string>* moved() const;
+
+    ScanSession& session_;
+    ApplicationsReview* review_;
+    Dependencies deps_;
+    MainThreadTasks tasks_{*this};
+    RowListModel* rowList_;
+
+    bool running_ = false;
+    ApplicationsQuery query_;
+    std::optional<std::string> selection_;
+    std::vector<InstalledApp> apps_;
+    bool isLoadingApps_ = false;
+    std::unordered_map<std::string, AppFootprint> footprints_;
+    std::set<std::string> movable_;
+    std::set<std::string> runningIDs_;
+    std::set<std::string> uninstalling_;
+    std::map<std::string, UninstallPlan> plans_;
+    int shownRevision_ = -1;
+    std::uint64_t generation_ = 0;
+    qint64 rowsTotal_ = 0;
+};
+
+} // namespace kelvarin

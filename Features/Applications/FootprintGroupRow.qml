@@ -1,0 +1,158 @@
+import QtQuick
+import Kelvarin.HUD
+import "AppColors.js" as AppColors
+
+// One group of an app's data: colour, title, detail, tag, size and chevron; open, its items with
+// their places and evidence.
+Rectangle {
+    id: row
+
+    // {group, title, color, detail, sizeText, hasItems, tag, items}
+    property var group: ({})
+    property bool isOpen: false
+    property var model: null
+
+    signal toggle
+
+    implicitHeight: column.implicitHeight
+    radius: 10
+    color: isOpen ? Scheme.palette.neutral.step3 : "transparent"
+
+    Column {
+        id: column
+        width: parent.width
+
+        Item {
+            id: header
+            objectName: "groupHeader_" + (row.group.group ?? "")
+            width: parent.width
+            height: 46
+            Accessible.role: row.group.hasItems ? Accessible.Button : Accessible.StaticText
+            Accessible.name: (row.group.title ?? "") + ", " + (row.group.sizeText ?? "")
+            Accessible.onPressAction: row.toggle()
+
+            Row {
+                anchors.left: parent.left
+                anchors.leftMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 12
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 10
+                    height: 10
+                    radius: 3
+                    color: AppColors.of(Scheme.palette, row.group.color ?? "")
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.group.title ?? ""
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: Scheme.palette.neutral.step12
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.group.detail ?? ""
+                    font.pixelSize: 12
+                    color: Scheme.palette.neutral.step9
+                }
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 12
+                AppTag {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !!row.group.tag
+                    symbol: row.group.tag ? row.group.tag.symbol : ""
+                    label: row.group.tag ? row.group.tag.label : ""
+                    colorSpec: row.group.tag ? row.group.tag.color : ""
+                    help: row.group.tag ? row.group.tag.help : ""
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 80
+                    horizontalAlignment: Text.AlignRight
+                    text: row.group.sizeText ?? "—"
+                    font.pixelSize: 14
+                    font.bold: true
+                    color: Scheme.palette.neutral.step12
+                }
+                Item {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 12
+                    height: 12
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: row.isOpen ? "chevron.down" : "chevron.right"
+                        size: 11
+                        color: row.group.hasItems ? Scheme.palette.neutral.step9 : "transparent"
+                    }
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: row.toggle()
+            }
+        }
+
+        Column {
+            visible: row.isOpen
+            x: 34
+            width: parent.width - 34 - 12
+            spacing: 10
+            bottomPadding: 12
+            Repeater {
+                model: row.isOpen ? (row.group.items ?? []) : []
+                Column {
+                    required property var modelData
+                    width: parent.width
+                    spacing: 3
+                    Row {
+                        width: parent.width
+                        spacing: 10
+                        Symbol {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "folder.fill"
+                            size: 11
+                            color: Scheme.palette.neutral.step9
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 11 - itemSize.implicitWidth - reveal.width - 40
+                            text: modelData.path
+                            elide: Text.ElideMiddle
+                            font.pixelSize: 13
+                            color: Scheme.palette.neutral.step11
+                        }
+                        Text {
+                            id: itemSize
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.sizeText
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            color: Scheme.palette.neutral.step12
+                        }
+                        RoundSymbolButton {
+                            id: reveal
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: "folder"
+                            help: qsTr("Show in Finder")
+                            symbolSize: 12
+                            onActivated: if (row.model)
+                                row.model.reveal(modelData.key)
+                        }
+                    }
+                    Text {
+                        width: parent.width
+                        text: modelData.evidence
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 12
+                        color: Scheme.palette.neutral.step9
+                    }
+                }
+            }
+        }
+    }
+}

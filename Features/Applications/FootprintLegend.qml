@@ -1,0 +1,42 @@
+import QtQuick
+import Kelvarin.HUD
+import "AppColors.js" as AppColors
+
+// What each tag a card uses means, one row per kind.
+Column {
+    id: legend
+
+    property var kinds: []
+
+    spacing: 6
+    Accessible.role: Accessible.StaticText
+
+    Repeater {
+        model: legend.kinds
+        Row {
+            required property var modelData
+            spacing: 8
+            Item {
+                width: 14
+                height: 14
+                Symbol {
+                    anchors.centerIn: parent
+                    name: modelData.symbol
+                    size: 10
+                    color: AppColors.of(Scheme.palette, modelData.color)
+                }
+            }
+            Text {
+                text: modelData.label
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: Scheme.palette.neutral.step11
+            }
+            Text {
+                text: modelData.help
+                font.pixelSize: 12
+                color: Scheme.palette.neutral.step9
+            }
+        }
+    }
+}

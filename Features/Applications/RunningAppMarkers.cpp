@@ -1,0 +1,81 @@
+#include "Features/Applications/RunningAppMarkers.h"
+
+#include "FileSystemPrimitives/UniqueFd.h"
+#include "Integrations/FlatpakPresence.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+
+namespace kelvarin {
+
+namespace {
+
+// A small file of /proc, at most 64 KiB.
+std::string procFile(const std::string& path) {
+    const UniqueFd fd(retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+    if (!fd)
+        return {};
+    std::string bytes;
+    std::array<char, 4096> buffer{};
+    while (bytes.size() < 64 * 1024) {
+        const ssize_t read = retryOnInterrupt([&] { return ::read(fd.get(), buffer.data(), buffer.size()); });
+        if (read <= 0)
+            break;
+        bytes.append(buffer.data(), std::size_t(read));
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::set<std::string> runningAppMarkers(const std::string& procRoot) {
+    std::set<std::string> markers;
+    DIR* dir = ::opendir(procRoot.c_str());
+    if (dir == nullptr)
+        return markers;
+    const uid_t user = ::geteuid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view pid = entry->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        const std::string base = procRoot + "/" + std::string(pid);
+        struct stat status {};
+        if (::stat(base.c_str(), &status) != 0 || status.st_uid != user)
+            continue;
+        if (const auto name = FlatpakPresence::sandboxName(procFile(base + "/root/.flatpak-info")))
+            markers.insert(*name);
+        std::array<char, PATH_MAX> exe{};
+        const ssize_t length = ::readlink((base + "/exe").c_str(), exe.data(), exe.size() - 1);
+        if (length > 0) {
+            const std::string program(exe.data(), std::size_t(length));
+            markers.insert(program);
+            if (program.starts_with("/snap/")) {
+                const std::size_t end = program.find('/', 6);
+                markers.insert(program.substr(6, end == std::string::npos ? std::string::npos : end - 6));
+            }
+        }
+        const std::string environment = procFile(base + "/environ");
+        for (std::size_t start = 0; start < environment.size();) {
+            const std::size_t end = environment.find('\0', start);
+            const std::string_view line =
+                std::string_view(environment)
+                    .substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (line.starts_with("APPIMAGE=") && line.size() > 9)
+                markers.emplace(line.substr(9));
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    ::closedir(dir);
+    return markers;
+}
+
+} // namespace kelvarin

@@ -1,0 +1,187 @@
+import QtQuick
+import QtQuick.Shapes
+import Kelvarin.HUD
+import "AppColors.js" as AppColors
+
+// After a clean: a ring of how much went to the Trash, what stayed and why, and the way to Recovery.
+Row {
+    id: outcome
+
+    // {movedText, fraction, staysText, rows: [{color, title, symbol, reason, sizeText}]}
+    property var values: ({})
+
+    signal openRecovery
+
+    spacing: 24
+
+    Item {
+        objectName: "outcomeRing"
+        width: 150
+        height: 150
+        anchors.verticalCenter: parent.verticalCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: (outcome.values.movedText ?? "") + " " + qsTr("in the Trash")
+        Accessible.description: qsTr("The space returns when the Trash is emptied.")
+
+        Shape {
+            anchors.fill: parent
+            layer.enabled: true
+            layer.samples: 4
+            ShapePath {
+                strokeColor: Scheme.palette.neutral.step3
+                strokeWidth: 12
+                fillColor: "transparent"
+                capStyle: ShapePath.FlatCap
+                PathAngleArc {
+                    centerX: 75
+                    centerY: 75
+                    radiusX: 69
+                    radiusY: 69
+                    startAngle: 0
+                    sweepAngle: 360
+                }
+            }
+            ShapePath {
+                strokeColor: (outcome.values.fraction ?? 0) > 0 ? Scheme.palette.success.step9 : "transparent"
+                strokeWidth: 12
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                PathAngleArc {
+                    centerX: 75
+                    centerY: 75
+                    radiusX: 69
+                    radiusY: 69
+                    startAngle: -90
+                    sweepAngle: 360 * (outcome.values.fraction ?? 0)
+                }
+            }
+        }
+        Column {
+            anchors.centerIn: parent
+            spacing: 2
+            Symbol {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "checkmark"
+                size: 14
+                color: Scheme.palette.success.step11
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: outcome.values.movedText ?? ""
+                font.pixelSize: 22
+                font.bold: true
+                color: Scheme.palette.neutral.step12
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("in the Trash")
+                font.pixelSize: 11
+                color: Scheme.palette.neutral.step9
+            }
+        }
+    }
+
+    Column {
+        anchors.verticalCenter: parent.verticalCenter
+        width: outcome.width - 150 - 24
+        spacing: 4
+
+        Row {
+            spacing: 6
+            bottomPadding: 4
+            Text {
+                text: outcome.values.staysText ?? ""
+                font.pixelSize: 20
+                font.bold: true
+                color: Scheme.palette.neutral.step11
+            }
+            Text {
+                anchors.baseline: parent.children[0].baseline
+                text: qsTr("stays")
+                font.pixelSize: 12
+                color: Scheme.palette.neutral.step9
+            }
+        }
+        Repeater {
+            model: outcome.values.rows ?? []
+            Item {
+                required property var modelData
+                objectName: "remainingRow"
+                width: parent.width
+                height: 28
+                Accessible.role: Accessible.StaticText
+                Accessible.name: modelData.title + ", " + modelData.reason
+                Row {
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 9
+                        height: 9
+                        radius: 3
+                        color: AppColors.of(Scheme.palette, modelData.color)
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: modelData.title
+                        font.pixelSize: 13
+                        color: Scheme.palette.neutral.step12
+                    }
+                }
+                Row {
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    Symbol {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: modelData.symbol
+                        size: 10
+                        color: Scheme.palette.neutral.step9
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: modelData.reason
+                        font.pixelSize: 12
+                        color: Scheme.palette.neutral.step9
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 72
+                        horizontalAlignment: Text.AlignRight
+                        text: modelData.sizeText
+                        font.pixelSize: 13
+                        font.bold: true
+                        color: Scheme.palette.neutral.step11
+                    }
+                }
+            }
+        }
+        Item {
+            width: recovery.implicitWidth
+            height: recovery.implicitHeight + 6
+            Row {
+                id: recovery
+                y: 6
+                spacing: 6
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "arrow.uturn.backward"
+                    size: 12
+                    color: Scheme.palette.accent.step11
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Recovery")
+                    font.pixelSize: 12
+                    color: Scheme.palette.accent.step11
+                }
+            }
+            MouseArea {
+                objectName: "recoveryButton"
+                anchors.fill: parent
+                onClicked: outcome.openRecovery()
+            }
+        }
+    }
+}

@@ -1,0 +1,199 @@
+#include "Features/Applications/UninstallPlan.h"
+
+#include "Cleanup/FileURL.h"
+#include "Cleanup/ItemDate.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/Uuid.h"
+#include "Rules/DpkgDatabase.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kelvarin {
+
+namespace {
+
+bool isInside(const std::string& path, const std::string& folder) {
+    if (folder.empty())
+        return false;
+    const std::string base = folder.ends_with('/') ? folder : folder + "/";
+    return path.starts_with(base);
+}
+
+// Rules that name a program rather than an app ID: their matches may be another program's, so a
+// hand-installed app does not propose them.
+bool namesProgramOnly(const FootprintItem& item) {
+    return item.ruleID && item.ruleID->ends_with("-name");
+}
+
+} // namespace
+
+AppRemoval AppRemoval::current() {
+    AppRemoval removal;
+    removal.home = FileSystemEnvironment::homeFolder();
+    removal.user = ::geteuid();
+    // dpkg's lists, read for the one path asked: a home file is rarely a package's.
+    removal.packageOwns = [](const std::string& path) {
+        const auto database = DpkgDatabase::read("/var/lib/dpkg", {path});
+        return database && database->owner(path) != nullptr;
+    };
+    const std::string dataHome = FileSystemEnvironment::baseFolder("XDG_DATA_HOME", ".local/share");
+    if (const char* user = std::getenv("FLATPAK_USER_DIR"); user != nullptr && user[0] == '/')
+        removal.installations.emplace_back(user);
+    else if (!dataHome.empty())
+        removal.installations.push_back(dataHome + "/flatpak");
+    removal.installations.insert(removal.installations.end(),
+                                 {"/var/lib/flatpak", "/snap", "/var/lib/snapd"});
+    return removal;
+}
+
+bool AppRemoval::mayMove(const std::string& path) const {
+    if (home.empty() || !isInside(path, home))
+        return false;
+    for (const std::string& installation : installations) {
+        if (path == installation || isInside(path, installation))
+            return false;
+    }
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || status.st_uid != user)
+        return false;
+    return !(packageOwns && packageOwns(path));
+}
+
+bool UninstallPlan::goes(const FootprintItem& item, const std::function<bool(const std::string&)>& mayMove) {
+    if (item.group == AppDataGroup::launchAgents || !item.bytes || item.risk != Risk::low || item.isShared ||
+        item.confidence != Confidence::high)
+        return false;
+    return item.group != AppDataGroup::bundle || (mayMove && mayMove(item.path));
+}
+
+std::pair<std::int64_t, std::int64_t>
+UninstallPlan::split(const std::vector<FootprintItem>& items,
+                     const std::function<bool(const std::string&)>& mayMove) {
+    std::int64_t moves = 0, stays = 0;
+    for (const FootprintItem& item : items) {
+        if (goes(item, mayMove))
+            moves += *item.bytes;
+        else
+            stays += item.bytes.value_or(0);
+    }
+    return {moves, stays};
+}
+
+UninstallPlan UninstallPlan::build(const InstalledApp& app, const std::vector<FootprintItem>& items,
+                                   std::chrono::system_clock::time_point scannedAt,
+                                   const IgnoredFolders& ignored, const AppRemoval& removal,
+                                   const FileIdentityReader& reader) {
+    std::vector<std::string> guards;
+    if (app.bundleID)
+        guards.push_back(*app.bundleID);
+    guards.insert(guards.end(), app.embeddedBundleIDs.begin(), app.embeddedBundleIDs.end());
+    const double scanned = ItemDate::fromTimePoint(scannedAt);
+
+    UninstallPlan plan;
+    for (const FootprintItem& item : items) {
+        if (ignored.overlaps(item.path)) {
+            plan.left[item.path] = RemainReason::ignored;
+            continue;
+        }
+        if (item.group == AppDataGroup::launchAgents || item.risk == Risk::protected_ ||
+            (app.kind == AppSourceKind::manual && namesProgramOnly(item))) {
+            plan.left[item.path] = RemainReason::shownOnly;
+            continue;
+        }
+        if (!item.bytes) {
+            plan.left[item.path] = RemainReason::notChecked;
+            continue;
+        }
+        if (item.group == AppDataGroup::bundle && !removal.mayMove(item.path)) {
+            plan.left[item.path] = RemainReason::needsPassword;
+            continue;
+        }
+        const auto measured = reader.measure(item.path);
+        if (!measured || !*measured || (*measured)->cloudState.hasDatalessContent) {
+            plan.left[item.path] = RemainReason::notChecked;
+            continue;
+        }
+        const ItemMeasurement& measurement = **measured;
+        bool selected = false;
+        Risk risk = item.risk;
+        if (item.isShared) {
+            plan.left[item.path] = RemainReason::shared;
+            risk = Risk::review;
+        } else if (item.risk != Risk::low || item.confidence != Confidence::high) {
+            plan.left[item.path] = RemainReason::notSelected;
+        } else {
+            selected = true;
+        }
+        ReviewItem review{
+            .id = Uuid::random(),
+            .url = FileURL::fromPath(item.path),
+            .fileIdentity = measurement.identity,
+            .source = ModuleID::applications,
+            .ruleID = item.ruleID,
+            .allocatedSize = item.bytes,
+            .estimatedReclaim = measurement.hasHardLinks ? std::nullopt : item.bytes,
+            .mayFreeLess = measurement.hasHardLinks,
+            .risk = risk,
+            .confidence = item.confidence,
+            .cloudState = CloudState{.hasDatalessContent = false,
+                                     .downloadingStatus = measurement.cloudState.downloadingStatus},
+            .evidence = {item.evidence},
+            .action = RuleAction::moveToTrash,
+            .requiresNotRunning = guards,
+            .scannedAt = scanned,
+            .owner = ItemOwner{.name = app.name, .path = app.path},
+        };
+        plan.items.push_back(ReviewItem::make(std::move(review), selected));
+    }
+    return plan;
+}
+
+std::optional<UninstallOutcome> UninstallOutcome::compute(const std::vector<FootprintItem>& items,
+                                                          const std::set<AppDataGroup>& unchecked,
+                                                          const UninstallPlan* plan,
+                                                          const std::set<std::string>& movedPaths) {
+    if (std::ranges::none_of(items,
+                             [&](const FootprintItem& item) { return movedPaths.contains(item.path); }))
+        return std::nullopt;
+    UninstallOutcome outcome;
+    for (const FootprintItem& item : items) {
+        if (movedPaths.contains(item.path)) {
+            outcome.movedBytes += item.bytes.value_or(0);
+            ++outcome.movedCount;
+            continue;
+        }
+        RemainReason reason = item.isShared ? RemainReason::shared : RemainReason::notSelected;
+        if (plan) {
+            if (const auto found = plan->left.find(item.path); found != plan->left.end())
+                reason = found->second;
+        }
+        outcome.remaining.push_back({item, reason});
+    }
+    for (const AppDataGroup group : unchecked) {
+        if (std::ranges::any_of(outcome.remaining, [&](const Remaining& r) { return r.item.group == group; }))
+            continue;
+        outcome.remaining.push_back({FootprintItem{.path = {},
+                                                   .group = group,
+                                                   .bytes = std::nullopt,
+                                                   .ruleID = std::nullopt,
+                                                   .confidence = Confidence::unknown,
+                                                   .risk = Risk::review},
+                                     RemainReason::notChecked});
+    }
+    std::ranges::stable_sort(outcome.remaining, std::greater<>(),
+                             [](const Remaining& r) { return r.item.bytes.value_or(-1); });
+    return outcome;
+}
+
+std::int64_t UninstallOutcome::remainingBytes() const {
+    std::int64_t total = 0;
+    for (const Remaining& r : remaining)
+        total += r.item.bytes.value_or(0);
+    return total;
+}
+
+} // namespace kelvarin

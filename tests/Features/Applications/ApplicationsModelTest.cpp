@@ -1,0 +1,228 @@
+#include "Features/Applications/ApplicationsModel.h"
+#include "Rules/AppCatalog.h"
+#include "Rules/LinuxPlaces.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/TempTree.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+using test::TempTree;
+
+std::string appImageBytes() {
+    std::string bytes = "\x7F"
+                        "ELF";
+    bytes.append(4, '\x02');
+    bytes += "AI\x02";
+    bytes.append(64, '\0');
+    return bytes;
+}
+
+// Stands in for the Review store: records what it is given.
+class FakeReview final : public ApplicationsReview {
+public:
+    std::set<std::string> moved;
+    std::vector<ReviewItem> items;
+    int opened = 0;
+    std::vector<std::function<void()>> watchers;
+
+    const std::set<std::string>& movedPaths() const override { return moved; }
+    std::unordered_set<std::string> itemPaths() const override {
+        std::unordered_set<std::string> paths;
+        for (const ReviewItem& item : items)
+            paths.insert(item.path());
+        return paths;
+    }
+    void addItems(const std::vector<ReviewItem>& added) override {
+        items.insert(items.end(), added.begin(), added.end());
+        changed();
+    }
+    void openTray() override { ++opened; }
+    void watch(QObject*, std::function<void()> changed) override { watchers.push_back(std::move(changed)); }
+    void changed() {
+        for (const auto& watcher : watchers)
+            watcher();
+    }
+};
+
+// A home with one AppImage and its cache, scanned for real, and a catalog that lists it.
+struct Fixture {
+    TempTree tree;
+    std::string home = tree.folder("home").string();
+    std::string appImage = tree.text("home/Applications/Tool.AppImage", appImageBytes()).string();
+    std::string cache = tree.file("home/.cache/tool/blob", 4096).string();
+    FakeReview review;
+    std::unique_ptr<ScanSession> session;
+    int discoveries = 0;
+    std::set<std::string> running;
+
+    InstalledApp app(const std::string& path, std::string name) const {
+        InstalledApp a{.path = path, .name = std::move(name), .source = InstalledApp::Source::user};
+        a.kind = AppSourceKind::appImage;
+        a.execName = "tool";
+        return a;
+    }
+
+    ApplicationsModel::Dependencies deps() {
+        ApplicationsModel::Dependencies d;
+        d.discover = [this] {
+            ++discoveries;
+            return std::vector<InstalledApp>{app(appImage, "Tool")};
+        };
+        d.readDropped = [this](const std::string& path) -> std::optional<InstalledApp> {
+            if (!AppCatalog::isAppImage(path))
+                return std::nullopt;
+            return app(path, path.substr(path.rfind('/') + 1));
+        };
+        d.runningMarkers = [this] { return running; };
+        d.removal = AppRemoval{.home = home, .user = ::geteuid(), .packageOwns = {}, .installations = {}};
+        return d;
+    }
+
+    Fixture() {
+        test::testApplication();
+        const RuleSet rules = RuleSet::builtIn(home, std::nullopt).withLinuxPlaces(XdgBases{});
+        session = std::make_unique<ScanSession>(home, rules, InactivityPolicy{}, IgnoredFolders{}, [&] {
+            ScanSession::Dependencies d = ScanSession::Dependencies::production(home, rules);
+            d.quick.reset();
+            return d;
+        }());
+    }
+    void scan() {
+        session->scan();
+        test::runUntil([&] { return session->hasResult() && test::settled(*session); });
+    }
+};
+
+TEST(ApplicationsModel, DiscoversOnceMeasuresEachRevisionAndUninstallsIntoReview) {
+    Fixture f;
+    ApplicationsModel model(*f.session, &f.review, f.deps());
+    model.setRunning(true);
+    test::runUntil([&] { return !model.isLoadingApps() && !model.isBusy(); });
+    ASSERT_EQ(model.apps().size(), 1u);
+    // No scan: no footprint, and an uninstall changes nothing, not even the selection.
+    EXPECT_FALSE(model.hasCurrentFootprints());
+    model.uninstall(f.appImage);
+    EXPECT_FALSE(model.selection());
+
+    f.scan();
+    test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
+    const auto rows = model.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_TRUE(rows[0].footprint);
+    EXPECT_TRUE(model.mayMove(f.appImage));
+    EXPECT_TRUE(model.card().isEmpty());
+    model.setSelection(f.appImage);
+    EXPECT_EQ(model.card().value("mode").toString(), "preview");
+
+    model.uninstall(f.appImage);
+    // A second request while the plan is built is ignored.
+    model.uninstall(f.appImage);
+    EXPECT_EQ(model.selection(), f.appImage);
+    test::runUntil([&] { return model.uninstalling().empty() && !model.isBusy(); });
+    EXPECT_EQ(f.review.opened, 1);
+    std::set<std::string> proposed;
+    for (const ReviewItem& item : f.review.items)
+        proposed.insert(item.path());
+    EXPECT_TRUE(proposed.contains(f.appImage));
+    EXPECT_EQ(model.card().value("control").toMap().value("inReview").toBool(), true);
+
+    // After the clean: the app stays listed while selected, with its outcome, and the count drops it.
+    f.review.moved = {f.appImage};
+    f.review.changed();
+    EXPECT_EQ(model.count(ApplicationsFilter::all), 0);
+    EXPECT_EQ(model.rows().size(), 1u);
+    EXPECT_EQ(model.card().value("mode").toString(), "outcome");
+    EXPECT_TRUE(model.rowList()->rows()[0].values[int(ApplicationRowRole::inTrash)].toBool());
+    model.setSelection(std::nullopt);
+    EXPECT_TRUE(model.rows().empty());
+
+    // Showing the section again never discovers again.
+    model.setRunning(false);
+    model.setRunning(true);
+    test::runUntil([&] { return !model.isBusy(); });
+    EXPECT_EQ(f.discoveries, 1);
+}
+
+TEST(ApplicationsModel, DroppedFilesRunningSetAndTheExactBytesOfADrop) {
+    Fixture f;
+    ApplicationsModel model(*f.session, &f.review, f.deps());
+    model.setRunning(true);
+    test::runUntil([&] { return !model.isLoadingApps() && !model.isBusy(); });
+
+    const std::string odd = f.tree.text("home/Downloads/caf\xFF.AppImage", appImageBytes()).string();
+    const std::string named = f.tree.text("home/Downloads/x.AppImage", "not an AppImage").string();
+    const std::string app = f.tree.folder("home/Downloads/Other.app").string();
+    const std::string document = f.tree.text("home/notes.txt", "words").string();
+    QList<QUrl> urls;
+    for (const std::string& path : {document, named, odd})
+        urls.push_back(QUrl::fromEncoded(
+            "file://" + QByteArray(path.data(), qsizetype(path.size())).toPercentEncoding("/")));
+    EXPECT_EQ(ApplicationsModel::droppedPath(urls.back()), odd);
+    EXPECT_FALSE(model.acceptsDrop({urls[0], urls[1]}));
+    EXPECT_TRUE(model.acceptsDrop(urls));
+    EXPECT_EQ(model.drop(urls), QString());
+    test::runUntil([&] { return !model.isBusy(); });
+    ASSERT_EQ(model.apps().size(), 2u);
+    EXPECT_EQ(model.apps().back().path, odd);
+    EXPECT_EQ(model.selection(), odd);
+
+    // A listed one is selected, not read again; a ".app" folder is refused with the message.
+    EXPECT_FALSE(model.addDropped(f.appImage));
+    EXPECT_EQ(model.selection(), f.appImage);
+    const auto refused = model.addDropped(app);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, "“Other.app” is an app for another system. You can add AppImage files here.");
+    EXPECT_EQ(model.apps().size(), 2u);
+
+    // Running by the AppImage's own file; an unchanged set publishes nothing.
+    int published = 0;
+    QObject::connect(&model, &ApplicationsModel::rowsChanged, [&] { ++published; });
+    f.running = {odd};
+    model.refreshRunning();
+    EXPECT_EQ(published, 1);
+    model.refreshRunning();
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(model.count(ApplicationsFilter::running), 0); // no ID: the chip counts by ID
+    EXPECT_TRUE(std::ranges::any_of(model.rows(), [](const ApplicationRow& r) { return r.isRunning; }));
+}
+
+TEST(ApplicationsScreen, ListThenCardAndAnEmptyState) {
+    Fixture f;
+    ApplicationsModel model(*f.session, &f.review, f.deps());
+    auto loaded = test::loadQml(QUrl("qrc:/Kelvarin/Applications/ApplicationsScreen.qml"),
+                                {{"model", QVariant::fromValue(&model)}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    test::runUntil([&] { return !model.isLoadingApps() && !model.isBusy(); });
+    loaded.settle();
+    EXPECT_EQ(test::itemsNamed(loaded.object.get(), "applicationRow").size(), 1u);
+    EXPECT_FALSE(test::findNamed(loaded.object.get(), "footprintCard"));
+    model.select(model.rowList()->rows()[0].key);
+    loaded.settle();
+    QObject* card = test::findNamed(loaded.object.get(), "footprintCard");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(test::itemsNamed(card, "factBox").size(), 3u);
+    EXPECT_TRUE(qobject_cast<QQuickItem*>(test::findNamed(card, "sizesAfterScan"))->isVisible());
+
+    // A search that matches nothing: the headline carries it; the selection hidden: no card.
+    model.setSearch(" zzz");
+    loaded.settle();
+    EXPECT_EQ(test::findNamed(loaded.object.get(), "emptyHeadline")->property("text").toString(),
+              "No apps match “ zzz”");
+    EXPECT_FALSE(test::findNamed(loaded.object.get(), "cardSlot")->property("item").value<QObject*>());
+    model.setSearch("");
+    loaded.settle();
+    EXPECT_TRUE(test::findNamed(loaded.object.get(), "footprintCard"));
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+} // namespace
+} // namespace kelvarin

@@ -1,0 +1,278 @@
+#include "Features/Applications/UninstallPlan.h"
+#include "Features/Applications/AppVisuals.h"
+#include "Features/Applications/ApplicationsRows.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/TempTree.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+using test::TempTree;
+
+FootprintItem item(std::string path, AppDataGroup group, std::optional<std::int64_t> bytes, Risk risk,
+                   Confidence confidence = Confidence::high, bool shared = false, std::string rule = "r") {
+    return FootprintItem{.path = std::move(path),
+                         .group = group,
+                         .bytes = bytes,
+                         .ruleID = std::move(rule),
+                         .confidence = confidence,
+                         .risk = risk,
+                         .evidence = "why",
+                         .isShared = shared};
+}
+
+struct Home {
+    TempTree tree;
+    std::string home = tree.folder("home").string();
+    AppRemoval removal{.home = home,
+                       .user = ::geteuid(),
+                       .packageOwns = {},
+                       .installations = {home + "/.local/share/flatpak"}};
+};
+
+TEST(UninstallPlan, EachItemGetsTheFirstReasonThatHolds) {
+    Home h;
+    const std::string appImage = h.tree.file("home/Applications/Tool.AppImage", 100).string();
+    const std::string outside = h.tree.file("opt/Tool.AppImage", 100).string();
+    const std::string integration =
+        h.tree.file("home/.local/share/applications/appimagekit_1_tool.desktop", 10).string();
+    const std::string config = h.tree.folder("home/.config/tool").string();
+    const std::string shared = h.tree.folder("home/.cache/shared").string();
+    const std::string ignored = h.tree.folder("home/.local/share/ignored").string();
+    const std::string gone = h.home + "/.cache/gone";
+    const std::string autostart = h.tree.file("home/.config/autostart/tool.desktop", 5).string();
+    const std::string flatpak =
+        h.tree.folder("home/.local/share/flatpak/app/org.x.Tool/x86_64/stable").string();
+
+    InstalledApp app{.path = appImage, .name = "Tool"};
+    app.kind = AppSourceKind::appImage;
+    const IgnoredFolders ignoredFolders({ignored});
+    const std::vector<FootprintItem> items{
+        item(appImage, AppDataGroup::bundle, 100, Risk::low),
+        item(integration, AppDataGroup::other, 10, Risk::low),
+        item(config, AppDataGroup::preferences, 0, Risk::review, Confidence::medium),
+        item(shared, AppDataGroup::caches, 0, Risk::low, Confidence::high, true),
+        item(ignored, AppDataGroup::applicationSupport, 0, Risk::low),
+        item(h.home + "/.config/unsized", AppDataGroup::preferences, std::nullopt, Risk::low),
+        item(gone, AppDataGroup::caches, 4, Risk::low),
+        item(autostart, AppDataGroup::launchAgents, 5, Risk::low),
+        item(flatpak, AppDataGroup::bundle, std::nullopt, Risk::protected_),
+        item(outside, AppDataGroup::bundle, 100, Risk::low),
+    };
+    const UninstallPlan plan = UninstallPlan::build(app, items, {}, ignoredFolders, h.removal);
+
+    const std::map<std::string, RemainReason> left{
+        {config, RemainReason::notSelected}, {shared, RemainReason::shared},
+        {ignored, RemainReason::ignored},    {h.home + "/.config/unsized", RemainReason::notChecked},
+        {gone, RemainReason::notChecked},    {autostart, RemainReason::shownOnly},
+        {flatpak, RemainReason::shownOnly},  {outside, RemainReason::needsPassword},
+    };
+    EXPECT_EQ(plan.left, left);
+    ASSERT_EQ(plan.items.size(), 4u);
+    // In footprint order: the AppImage and its integration file selected, the rest proposed unselected.
+    EXPECT_EQ(plan.items[0].path(), appImage);
+    EXPECT_TRUE(plan.items[0].isSelected);
+    EXPECT_EQ(plan.items[1].path(), integration);
+    EXPECT_TRUE(plan.items[1].isSelected);
+    EXPECT_FALSE(plan.items[2].isSelected);
+    EXPECT_EQ(plan.items[3].path(), shared);
+    EXPECT_FALSE(plan.items[3].isSelected);
+    EXPECT_EQ(plan.items[3].risk, Risk::review);
+    for (const ReviewItem& r : plan.items) {
+        EXPECT_EQ(r.source, ModuleID::applications);
+        EXPECT_EQ(r.action, RuleAction::moveToTrash);
+        // No identifier: nothing to wait for.
+        EXPECT_TRUE(r.requiresNotRunning.empty());
+        EXPECT_EQ(r.owner, (ItemOwner{"Tool", appImage}));
+    }
+}
+
+TEST(UninstallPlan, GuardsByTheAppsIdsAndKeepsAHandInstalledAppsNameMatches) {
+    Home h;
+    const std::string byID = h.tree.folder("home/.config/org.x.Tool").string();
+    const std::string byName = h.tree.folder("home/.config/tool").string();
+    InstalledApp app{.path = h.tree.file("home/.local/share/applications/org.x.Tool.desktop", 5).string(),
+                     .name = "Tool",
+                     .bundleID = "org.x.Tool"};
+    app.kind = AppSourceKind::manual;
+    const std::vector<FootprintItem> items{item(byID, AppDataGroup::preferences, 0, Risk::review,
+                                                Confidence::high, false, "footprint.linux.config-id"),
+                                           item(byName, AppDataGroup::preferences, 0, Risk::review,
+                                                Confidence::medium, false, "footprint.linux.config-name")};
+    const UninstallPlan plan = UninstallPlan::build(app, items, {}, {}, h.removal);
+    ASSERT_EQ(plan.items.size(), 1u);
+    EXPECT_EQ(plan.items[0].requiresNotRunning, std::vector<std::string>{"org.x.Tool"});
+    EXPECT_EQ(plan.left.at(byName), RemainReason::shownOnly);
+}
+
+TEST(AppRemoval, OnlyTheUsersOwnFilesInTheHomeOutsideInstallationsAndPackages) {
+    Home h;
+    const std::string mine = h.tree.file("home/Applications/Tool.AppImage", 1).string();
+    const std::string packaged = h.tree.file("home/.local/bin/packaged", 1).string();
+    const std::string inside = h.tree.file("home/.local/share/flatpak/app/x/file", 1).string();
+    const std::string outside = h.tree.file("usr/share/applications/x.desktop", 1).string();
+    h.removal.packageOwns = [&](const std::string& path) { return path == packaged; };
+    EXPECT_TRUE(h.removal.mayMove(mine));
+    EXPECT_FALSE(h.removal.mayMove(packaged));
+    EXPECT_FALSE(h.removal.mayMove(inside));
+    EXPECT_FALSE(h.removal.mayMove(outside));
+    EXPECT_FALSE(h.removal.mayMove(h.home + "/missing"));
+    // Another user's file in the home.
+    AppRemoval other = h.removal;
+    other.user = ::geteuid() + 1;
+    EXPECT_FALSE(other.mayMove(mine));
+}
+
+TEST(UninstallOutcome, CountsWhatMovedAndSaysWhyTheRestStayed) {
+    const std::vector<FootprintItem> items{
+        item("/h/a", AppDataGroup::bundle, 100, Risk::low),
+        item("/h/b", AppDataGroup::caches, std::nullopt, Risk::low),
+        item("/h/c", AppDataGroup::preferences, 0, Risk::review, Confidence::high, true),
+        item("/h/d", AppDataGroup::applicationSupport, 30, Risk::review),
+        item("/h/e", AppDataGroup::other, 50, Risk::low),
+    };
+    EXPECT_FALSE(UninstallOutcome::compute(items, {}, nullptr, {}));
+    EXPECT_FALSE(UninstallOutcome::compute(items, {}, nullptr, {"/elsewhere"}));
+
+    UninstallPlan plan;
+    plan.left["/h/d"] = RemainReason::ignored;
+    const auto outcome =
+        UninstallOutcome::compute(items, {AppDataGroup::logs, AppDataGroup::caches}, &plan, {"/h/a", "/h/e"});
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->movedBytes, 150);
+    EXPECT_EQ(outcome->movedCount, 2);
+    std::vector<std::pair<std::string, RemainReason>> remaining;
+    for (const auto& r : outcome->remaining)
+        remaining.emplace_back(r.item.path, r.reason);
+    // Largest first; 0 before unknown; the unread logs group as an empty placeholder.
+    const std::vector<std::pair<std::string, RemainReason>> expected{{"/h/d", RemainReason::ignored},
+                                                                     {"/h/c", RemainReason::shared},
+                                                                     {"/h/b", RemainReason::notSelected},
+                                                                     {"", RemainReason::notChecked}};
+    EXPECT_EQ(remaining, expected);
+    EXPECT_EQ(outcome->remaining.back().item.group, AppDataGroup::logs);
+    EXPECT_EQ(outcome->remainingBytes(), 30);
+
+    const auto [moves, stays] = UninstallPlan::split(items, [](const std::string& p) { return p == "/h/a"; });
+    EXPECT_EQ(moves, 150);
+    EXPECT_EQ(stays, 30);
+    const auto [none, all] = UninstallPlan::split(items, {});
+    EXPECT_EQ(none, 50);
+    EXPECT_EQ(all, 130);
+}
+
+TEST(AppVisuals, TagsBarsRingsAndReasons) {
+    test::testApplication();
+    using G = AppDataGroup;
+    const auto high = item("/a", G::caches, 1, Risk::low);
+    const auto medium = item("/b", G::caches, 1, Risk::low, Confidence::medium);
+    const auto shared = item("/c", G::caches, 1, Risk::low, Confidence::high, true);
+    struct Case {
+        G group;
+        std::vector<FootprintItem> items;
+        bool unchecked, inTrash;
+        std::optional<TagKind> kind;
+    };
+    const Case cases[] = {
+        {G::caches, {shared, medium}, false, true, TagKind::inTrash},
+        {G::launchAgents, {}, true, false, TagKind::unchecked},
+        {G::launchAgents, {}, false, false, TagKind::shownOnly},
+        {G::launchAgents, {shared}, false, false, TagKind::shownOnly},
+        {G::caches, {medium, shared}, false, false, TagKind::shared},
+        {G::caches, {high, medium}, true, false, TagKind::medium},
+        {G::caches, {high}, false, false, TagKind::high},
+        {G::caches, {}, false, false, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppVisuals::tagKind(c.group, c.items, c.unchecked, c.inTrash), c.kind);
+
+    const std::vector<double> widths = AppVisuals::barWidths({10, 0, 90}, 103);
+    ASSERT_EQ(widths.size(), 3u);
+    EXPECT_NEAR(widths[0], 9.7, 1e-9);
+    EXPECT_NEAR(widths[1], 4, 1e-9);
+    EXPECT_NEAR(widths[2], 87.3, 1e-9);
+    EXPECT_TRUE(AppVisuals::barWidths({}, 100).empty());
+    EXPECT_EQ(AppVisuals::barWidths({0, 0}, 100), (std::vector<double>{4, 4}));
+
+    EXPECT_EQ(AppVisuals::ringFraction(UninstallOutcome{}), 0.0);
+    EXPECT_EQ(AppVisuals::ringFraction(UninstallOutcome{
+                  .movedBytes = 30,
+                  .movedCount = 1,
+                  .remaining = {{item("/x", G::caches, 10, Risk::low), RemainReason::notSelected}}}),
+              0.75);
+
+    // The app's own file says why it stays by how it was installed; the same symbol, other texts.
+    EXPECT_EQ(AppVisuals::remainDisplay(RemainReason::shownOnly, G::bundle, AppSourceKind::snap).second,
+              "Installed by snapd: remove it with `snap remove` (needs an administrator); snapd keeps a "
+              "snapshot of its data for 31 days");
+    EXPECT_EQ(AppVisuals::remainDisplay(RemainReason::shownOnly, G::caches, AppSourceKind::snap).second,
+              "Shown only: remove it by hand");
+    EXPECT_EQ(
+        AppVisuals::remainDisplay(RemainReason::needsPassword, G::bundle, AppSourceKind::appImage).first,
+        AppVisuals::remainDisplay(RemainReason::shownOnly, G::caches, AppSourceKind::snap).first);
+    EXPECT_TRUE(AppVisuals::keptReason(AppSourceKind::appImage, true).isEmpty());
+
+    // The preview: per group what goes, then what stays faded; a caption from zero when nothing goes.
+    AppFootprint footprint{.items = {item("/app", G::bundle, 10, Risk::protected_), high, medium},
+                           .unchecked = {}};
+    const auto segments = AppVisuals::previewSegments(footprint, {});
+    ASSERT_EQ(segments.size(), 3u);
+    // Largest group first: the app's own file, which stays, then the caches, half going.
+    const QStringList colors{segments[0].color, segments[1].color, segments[2].color};
+    EXPECT_EQ(colors, (QStringList{"category:applications@0.25", "category:system", "category:system@0.25"}));
+    EXPECT_EQ(segments[1].bytes, 1);
+}
+
+TEST(ApplicationsRows, FilterSearchAndOrder) {
+    test::testApplication();
+    using Source = InstalledApp::Source;
+    auto app = [](std::string name, Source source, std::optional<std::string> id = {},
+                  std::optional<std::string> developer = {}) {
+        InstalledApp a{.path = "/apps/" + name, .name = name, .bundleID = std::move(id), .source = source};
+        a.signature.developer = std::move(developer);
+        return a;
+    };
+    std::vector<InstalledApp> apps{app("Tool 10", Source::applications, "org.x.Ten"),
+                                   app("tool 9", Source::user, std::nullopt, "Example Labs"),
+                                   app("Base", Source::system, "base"), app("Dropped", Source::dropped)};
+    apps[0].lastUsed = std::chrono::sys_seconds(std::chrono::seconds(100));
+    const std::set<std::string> running{"org.x.Ten", "base"};
+    std::unordered_map<std::string, AppFootprint> footprints;
+    footprints["/apps/Base"] = AppFootprint{
+        .items = {item("/apps/Base", AppDataGroup::bundle, 500, Risk::protected_)}, .unchecked = {}};
+    footprints["/apps/Dropped"] =
+        AppFootprint{.items = {item("/apps/Dropped", AppDataGroup::bundle, 500, Risk::low)}, .unchecked = {}};
+
+    const auto names = [&](const ApplicationsQuery& q, const std::set<std::string>* moved = nullptr) {
+        std::vector<std::string> out;
+        for (const ApplicationRow& row : ApplicationsRows::rows(apps, &footprints, running, moved, q))
+            out.push_back(row.app->name);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    // Size order: equal totals by name, no footprint after positive totals, numbers by value.
+    EXPECT_EQ(names({}), (V{"Base", "Dropped", "tool 9", "Tool 10"}));
+    EXPECT_EQ(names({.sort = ApplicationsSort::lastUsed}), (V{"Tool 10", "Base", "Dropped", "tool 9"}));
+    EXPECT_EQ(names({.filter = ApplicationsFilter::applications}), (V{"Dropped", "Tool 10"}));
+    EXPECT_EQ(names({.filter = ApplicationsFilter::user}), (V{"tool 9"}));
+    EXPECT_EQ(names({.filter = ApplicationsFilter::system}), (V{"Base"}));
+    EXPECT_EQ(names({.filter = ApplicationsFilter::running}), (V{"Base", "Tool 10"}));
+    // Spaces and tabs trimmed, not line breaks; developer and ID match, case ignored.
+    EXPECT_EQ(names({.search = " \t "}).size(), 4u);
+    EXPECT_EQ(names({.search = "\u3000labs\t"}), (V{"tool 9"}));
+    EXPECT_EQ(names({.search = "ORG.X"}), (V{"Tool 10"}));
+    EXPECT_TRUE(names({.search = "labs\n"}).empty());
+    // A moved app stays only while selected; counts leave it out at once.
+    const std::set<std::string> moved{"/apps/Base"};
+    EXPECT_EQ(names({}, &moved), (V{"Dropped", "tool 9", "Tool 10"}));
+    EXPECT_EQ(names({.selection = "/apps/Base"}, &moved).front(), "Base");
+    EXPECT_EQ(ApplicationsRows::count(apps, running, &moved, ApplicationsFilter::running), 1);
+    EXPECT_EQ(ApplicationsRows::count(apps, running, nullptr, ApplicationsFilter::all), 4);
+}
+
+} // namespace
+} // namespace kelvarin
