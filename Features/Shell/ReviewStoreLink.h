@@ -1,14 +1,15 @@
 #pragma once
 
 #include "Features/LargeFiles/LargeFilesReview.h"
+#include "Features/Leftovers/LeftoversReview.h"
 #include "Features/Shell/RootReview.h"
 
 namespace kelvarin {
 
 class ReviewStore;
 
-// The root view's hold on the process's Review store, and the Large Files section's.
-class ReviewStoreLink final : public RootReview, public LargeFilesReview {
+// The root view's hold on the process's Review store, and the Large Files and Leftovers sections'.
+class ReviewStoreLink final : public RootReview, public LargeFilesReview, public LeftoversReview {
 public:
     explicit ReviewStoreLink(ReviewStore& store) : store_(store) {}
 
