@@ -161,6 +161,10 @@ Rectangle {
                     Accessible.name: modelData.title
                     onClicked: modelData.name === "revealApp" ? root.section.revealApp() : root.section.keepApp()
 
+                    background: Rectangle {
+                        radius: 8
+                        color: action.hovered ? Scheme.palette.neutral.step5 : Scheme.palette.neutral.step4
+                    }
                     contentItem: Row {
                         spacing: 6
 

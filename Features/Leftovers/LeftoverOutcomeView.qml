@@ -69,11 +69,12 @@ Rectangle {
                     text: qsTr("Recovery")
                     color: Scheme.palette.accent.step11
                     font.pixelSize: 12
-                }
 
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: root.openRecovery()
+                    MouseArea {
+                        objectName: "openRecovery"
+                        anchors.fill: parent
+                        onClicked: root.openRecovery()
+                    }
                 }
             }
         }

@@ -20,7 +20,7 @@ SectionScreen {
     Component.onDestruction: model.running = false
 
     LeftoversSection {
-        id: section
+        id: values
 
         model: screen.model
         isFinishing: finishing.active
@@ -29,14 +29,14 @@ SectionScreen {
     ScanFinishing {
         id: finishing
 
-        phase: section.gatePhase
+        phase: values.gatePhase
     }
 
     Loader {
         objectName: "leftoversFace"
         anchors.fill: parent
         sourceComponent: {
-            switch (section.face) {
+            switch (values.face) {
             case "locked":
                 return lockedGate;
             case "empty":
@@ -53,7 +53,7 @@ SectionScreen {
         id: gate
 
         LeftoversGate {
-            section: section
+            section: values
         }
     }
 
@@ -61,7 +61,7 @@ SectionScreen {
         id: lockedGate
 
         LeftoversLockedGate {
-            section: section
+            section: values
         }
     }
 
@@ -69,7 +69,7 @@ SectionScreen {
         id: empty
 
         LeftoversEmpty {
-            section: section
+            section: values
         }
     }
 
@@ -90,7 +90,7 @@ SectionScreen {
                     rightMargin: 26
                     topMargin: 20
                 }
-                section: section
+                section: values
             }
 
             LeftoverOutcomeView {
@@ -104,7 +104,7 @@ SectionScreen {
                     rightMargin: 22
                     topMargin: 18
                 }
-                section: section
+                section: values
                 onOpenRecovery: screen.openRecovery()
             }
 
@@ -119,21 +119,21 @@ SectionScreen {
                     topMargin: outcome.visible ? 14 : 0
                     bottomMargin: detail.visible ? 12 : 0
                 }
-                section: section
+                section: values
             }
 
             LeftoverSelectionBar {
                 anchors.horizontalCenter: shelf.horizontalCenter
                 anchors.bottom: shelf.bottom
                 anchors.bottomMargin: 16
-                section: section
+                section: values
             }
 
             // A fresh detail for each app, so nothing of the last one stays.
             Loader {
                 id: detail
 
-                readonly property string appID: section.detail.id ?? ""
+                readonly property string appID: values.detail.id ?? ""
 
                 anchors {
                     left: parent.left
@@ -151,7 +151,7 @@ SectionScreen {
                     active = visible;
                 }
                 sourceComponent: LeftoverDetail {
-                    section: section
+                    section: values
                 }
             }
         }

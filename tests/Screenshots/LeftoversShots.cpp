@@ -8,13 +8,13 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace {
+namespace leftoversShots {
 
 using namespace kelvarin;
 using K = LeftoverDoubt::Kind;
 using Filter = LeftoversModel::Filter;
 
-enum class State { idle, scanning, done };
+enum class Stage { idle, scanning, done };
 
 // The tray as the section sees it: a fixed list of items and moved paths.
 class ShotReview final : public LeftoversReview {
@@ -78,14 +78,14 @@ LeftoverReport fullReport() {
         {});
 }
 
-LeftoversModel& modelIn(State state, std::optional<LeftoverReport> report = std::nullopt) {
+LeftoversModel& modelIn(Stage state, std::optional<LeftoverReport> report = std::nullopt) {
     static std::vector<std::unique_ptr<LeftoversFixture>> kept;
     auto fixture = std::make_unique<LeftoversFixture>();
     const std::string root = fixture->tree.root().string();
     const RuleSet rules = RuleSet::builtIn(root, std::nullopt);
     auto deps = ScanSession::Dependencies::production(root, rules);
     deps.quick.reset();
-    if (state == State::scanning) {
+    if (state == Stage::scanning) {
         deps.scan = [](const ScanConfiguration& c, const auto& progress, std::stop_token stop) {
             ScanProgress counted;
             counted.files = 48'213;
@@ -103,9 +103,9 @@ LeftoversModel& modelIn(State state, std::optional<LeftoverReport> report = std:
     fixture->model =
         std::make_unique<LeftoversModel>(*fixture->session, &fixture->review, LeftoversModel::Dependencies{});
     ScanSession& session = *fixture->session;
-    if (state != State::idle) {
+    if (state != Stage::idle) {
         session.startFullScan();
-        if (state == State::scanning)
+        if (state == Stage::scanning)
             test::runUntil([&] { return session.phase() == ScanSession::Phase::scanning; });
         else
             test::runUntil([&] { return test::settled(session); });
@@ -117,19 +117,21 @@ LeftoversModel& modelIn(State state, std::optional<LeftoverReport> report = std:
     return model;
 }
 
-#define HOSTED(view)                                                                                         \
+#define LEFTOVERS_HOSTED(view)                                                                               \
     "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Leftovers\n"                                       \
     "Rectangle { id: host; property var value: null\n"                                                       \
     "  Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n"                                    \
     "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
     "    sourceComponent: Item { " view " } } }\n"
 
-constexpr const char* screen = HOSTED("LeftoversScreen { anchors.fill: parent; model: host.value }");
+constexpr const char* screen =
+    LEFTOVERS_HOSTED("LeftoversScreen { anchors.fill: parent; model: host.value }");
 // The gates alone: the screen would follow the scan and put a report in their place.
-constexpr const char* gate = HOSTED("LeftoversSection { id: s; model: host.value }\n"
-                                    "LeftoversGate { anchors.fill: parent; section: s }");
-constexpr const char* lockedGate = HOSTED("LeftoversSection { id: s; model: host.value }\n"
-                                          "LeftoversLockedGate { anchors.fill: parent; section: s }");
+constexpr const char* gate = LEFTOVERS_HOSTED("LeftoversSection { id: s; model: host.value }\n"
+                                              "LeftoversGate { anchors.fill: parent; section: s }");
+constexpr const char* lockedGate =
+    LEFTOVERS_HOSTED("LeftoversSection { id: s; model: host.value }\n"
+                     "LeftoversLockedGate { anchors.fill: parent; section: s }");
 
 void hand(QObject* root, LeftoversModel& model) {
     root->setProperty("value", QVariant::fromValue(&model));
@@ -143,7 +145,7 @@ void shot(const char* name, std::function<LeftoversModel&()> make, const char* q
 }
 
 LeftoversModel& ready(Filter filter, std::optional<std::string> selection = std::nullopt) {
-    LeftoversModel& model = modelIn(State::done, fullReport());
+    LeftoversModel& model = modelIn(Stage::done, fullReport());
     model.setFilter(filter);
     model.setSelection(std::move(selection));
     return model;
@@ -151,16 +153,16 @@ LeftoversModel& ready(Filter filter, std::optional<std::string> selection = std:
 
 [[maybe_unused]] const bool registered = [] {
     shot(
-        "gate-idle", [] -> LeftoversModel& { return modelIn(State::idle); }, gate);
+        "gate-idle", [] -> LeftoversModel& { return modelIn(Stage::idle); }, gate);
     shot(
-        "gate-scanning", [] -> LeftoversModel& { return modelIn(State::scanning); }, gate);
+        "gate-scanning", [] -> LeftoversModel& { return modelIn(Stage::scanning); }, gate);
     shot(
-        "gate-checking", [] -> LeftoversModel& { return modelIn(State::done); }, gate);
+        "gate-checking", [] -> LeftoversModel& { return modelIn(Stage::done); }, gate);
     shot(
-        "locked", [] -> LeftoversModel& { return modelIn(State::idle); }, lockedGate);
-    shot("empty", [] -> LeftoversModel& { return modelIn(State::done, LeftoverReport{}); });
+        "locked", [] -> LeftoversModel& { return modelIn(Stage::idle); }, lockedGate);
+    shot("empty", [] -> LeftoversModel& { return modelIn(Stage::done, LeftoverReport{}); });
     shot("empty-unreadable", [] -> LeftoversModel& {
-        return modelIn(State::done, LeftoverReport({}, {}, {"/home/ada/.var/app"}));
+        return modelIn(Stage::done, LeftoverReport({}, {}, {"/home/ada/.var/app"}));
     });
     shot("shelf-gone", [] -> LeftoversModel& {
         LeftoversModel& model = ready(Filter::gone, "org.gnome.builder");
@@ -173,7 +175,7 @@ LeftoversModel& ready(Filter filter, std::optional<std::string> selection = std:
     shot("shelf-kept", [] -> LeftoversModel& { return ready(Filter::kept, "io.github.alice.sketch"); });
     shot("shelf-unidentified", [] -> LeftoversModel& { return ready(Filter::unidentified); });
     shot("kept-nothing", [] -> LeftoversModel& {
-        LeftoversModel& model = modelIn(State::done, LeftoverReport({app("org.a.B", {}, 1'000)}, {}, {}));
+        LeftoversModel& model = modelIn(Stage::done, LeftoverReport({app("org.a.B", {}, 1'000)}, {}, {}));
         model.setFilter(Filter::kept);
         return model;
     });
@@ -199,4 +201,4 @@ LeftoversModel& ready(Filter filter, std::optional<std::string> selection = std:
     return true;
 }();
 
-} // namespace
+} // namespace leftoversShots
