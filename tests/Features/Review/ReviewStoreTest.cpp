@@ -134,7 +134,10 @@ TEST_F(ReviewStoreTest, TheGivenAppCheckGuardsItemsOfAbsentApplications) {
         store.add({item}, {});
         ASSERT_TRUE(store.clean());
         test::runUntil([&] { return !store.isBusy(); });
-        EXPECT_EQ(asked, std::vector<std::string>{"org.example.Gone"});
+        // Asked at the check before the run and, for an item that passed, again right before it moves.
+        ASSERT_FALSE(asked.empty());
+        EXPECT_TRUE(
+            std::ranges::all_of(asked, [](const std::string& id) { return id == "org.example.Gone"; }));
         EXPECT_EQ(store.phaseName(), present ? "changed" : "finished");
         EXPECT_EQ(std::filesystem::exists(folder), present);
     }
