@@ -63,9 +63,18 @@ std::optional<FlatpakPresence::Snapshot> FlatpakPresence::snapshot() {
     }
     for (const auto& row : answer->rows)
         made.listed.insert(row.id);
+    made.rows = answer->rows;
+    made.systemInstallations = answer->systemInstallations;
     stamps_ = changeStamps(made.installations);
     snapshot_ = made;
     return made;
+}
+
+std::optional<AppCatalog::FlatpakAnswer> FlatpakPresence::answer() {
+    auto current = snapshot();
+    if (!current)
+        return std::nullopt;
+    return AppCatalog::FlatpakAnswer{std::move(current->rows), std::move(current->systemInstallations)};
 }
 
 bool FlatpakPresence::isDeployed(const Snapshot& snapshot, std::string_view id) {

@@ -30,10 +30,15 @@ public:
     struct Snapshot {
         std::set<std::string> listed;
         std::vector<std::string> installations; // the user's first
+        // Flatpak's answer as it gave it.
+        std::vector<FlatpakRow> rows;
+        std::vector<std::string> systemInstallations;
         friend bool operator==(const Snapshot&, const Snapshot&) = default;
     };
     // Flatpak's answer, read again when an installation changed; none when Flatpak gave none.
     std::optional<Snapshot> snapshot();
+    // Flatpak's answer as the snapshot holds it: one list for every reader while nothing changed.
+    std::optional<AppCatalog::FlatpakAnswer> answer();
     // Whether `<installation>/app/<id>` may exist in any installation of the snapshot: anything but
     // a clear "no such file" counts as deployed.
     static bool isDeployed(const Snapshot& snapshot, std::string_view id);

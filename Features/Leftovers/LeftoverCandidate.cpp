@@ -1,4 +1,5 @@
 #include "Features/Leftovers/LeftoverCandidate.h"
+#include "Rules/ToolText.h"
 
 #include <algorithm>
 #include <array>
@@ -6,14 +7,10 @@
 
 namespace kelvarin {
 
-namespace {
+using ToolText::lowercasedAscii;
+using ToolText::split;
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+namespace {
 
 std::vector<std::string_view> pieces(std::string_view text, bool keepEmpty) {
     std::vector<std::string_view> parts;
@@ -80,7 +77,7 @@ bool LeftoverCandidate::isBundleIdentifier(std::string_view text) {
         return false;
     if (first.size() != 2 && std::ranges::find(firstWords, first) == firstWords.end())
         return false;
-    if (std::ranges::find(dataExtensions, lowered(parts.back())) != dataExtensions.end())
+    if (std::ranges::find(dataExtensions, lowercasedAscii(parts.back())) != dataExtensions.end())
         return false;
     return std::ranges::none_of(parts, looksLikeUUID);
 }
@@ -91,13 +88,13 @@ LeftoverCandidate::parseGroup(std::string_view name) {
     if (!split)
         return {std::nullopt, std::nullopt};
     const auto [first, second] = *split;
-    if (lowered(first) == "group") {
+    if (lowercasedAscii(first) == "group") {
         if (const auto inner = splitOnce(second); inner && isTeamID(inner->first))
             return {std::string(inner->second), std::string(inner->first)};
         return {std::string(second), std::nullopt};
     }
     if (isTeamID(first)) {
-        const std::string lower = lowered(second);
+        const std::string lower = lowercasedAscii(second);
         std::string_view identifier = second;
         if (lower.starts_with("group."))
             identifier.remove_prefix(6);
@@ -109,7 +106,7 @@ LeftoverCandidate::parseGroup(std::string_view name) {
 }
 
 std::optional<LeftoverCandidate> LeftoverCandidate::parse(std::string_view name, FootprintMatch match) {
-    if (match == FootprintMatch::bundleID && lowered(name).starts_with("group."))
+    if (match == FootprintMatch::bundleID && lowercasedAscii(name).starts_with("group."))
         match = FootprintMatch::appGroup;
     if (match == FootprintMatch::bundleID) {
         if (!isBundleIdentifier(name))
@@ -127,7 +124,7 @@ std::optional<LeftoverCandidate> LeftoverCandidate::parse(std::string_view name,
 
 bool LeftoverCandidate::isApple(std::string_view identifier, const std::optional<std::string>& appGroup) {
     const auto apple = [](std::string_view text) {
-        return ("." + lowered(text) + ".").find(".com.apple.") != std::string::npos;
+        return ("." + lowercasedAscii(text) + ".").find(".com.apple.") != std::string::npos;
     };
     return apple(identifier) || (appGroup && apple(*appGroup));
 }
@@ -184,7 +181,7 @@ std::string forIdentifier(std::string_view identifier) {
     std::string_view name = parts[1];
     for (std::size_t i = 2; i < parts.size(); ++i) {
         const auto digits = std::ranges::count_if(parts[i], [](char c) { return c >= '0' && c <= '9'; });
-        if (std::ranges::find(generic, lowered(parts[i])) == generic.end() && digits < 4)
+        if (std::ranges::find(generic, lowercasedAscii(parts[i])) == generic.end() && digits < 4)
             name = parts[i];
     }
     return spaced(name);

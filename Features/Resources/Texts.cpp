@@ -85,6 +85,19 @@ constexpr LinuxWording wordings[] = {
      "Installed tools in ~/.cargo/bin and Cargo's settings are kept elsewhere and are not touched."},
     {"Asking Launch Services and Spotlight", "Checking installed apps"},
     {"Launch Services and Spotlight", "Installations"},
+    {"Not on this Mac", "Not on this computer"},
+    {"Data from apps that are no longer on this Mac. Nothing here uses it, so it can go to Review.",
+     "Data from apps that are no longer on this computer. Nothing here uses it, so it can go to Review."},
+    {"Spotlight off", "No answer"},
+    {"Spotlight did not answer", "Flatpak did not answer"},
+    {"Launch Services: not registered", "Installations: not there"},
+    {"Spotlight: no app found", "Flatpak: not installed"},
+    {"App folders: not there", "App menu: not there"},
+    {"KELVARIN looked in Application Support, Caches, Containers, Preferences and the other places apps keep "
+     "data.",
+     "KELVARIN looked in the data folders of Flatpak apps, the one place where a removed app can be told "
+     "apart."},
+    {"The app may be on this Mac again", "The app may be on this computer again"},
     {"iCloud files", "Cloud files"},
     {"Swap and sleep image", "Swap"},
     {"Memory macOS keeps on disk when apps need more than the Mac has, and the image it keeps for sleep. "

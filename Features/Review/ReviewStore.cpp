@@ -184,10 +184,17 @@ ReviewStore::ReviewStore(Collaborators collaborators, QObject* parent)
         c.mountedVolumes = ReviewPruner::mountedVolumeUUIDs;
     if (!c.openFiles)
         c.openFiles = [] { return OpenFiles::read(); };
+    d_->appCheck->isInstalled = c.isInstalled ? c.isInstalled : applicationIsInstalled;
     if (!c.cleanup)
-        c.cleanup =
-            runnerCleanup(c.history, ToolCommandBridge::standard(c.home), c.now, TrashEnvironment::current(),
-                          c.isInstalled ? c.isInstalled : applicationIsInstalled);
+        c.cleanup = runnerCleanup(c.history, ToolCommandBridge::standard(c.home), c.now,
+                                  TrashEnvironment::current(), [check = d_->appCheck](const AbsentApp& app) {
+                                      std::function<bool(const AbsentApp&)> isInstalled;
+                                      {
+                                          std::lock_guard lock(check->lock);
+                                          isInstalled = check->isInstalled;
+                                      }
+                                      return isInstalled(app);
+                                  });
     d_->catalog = ReviewRuleCatalog::fromRuleSet(RuleSet::builtInWithPlaces(c.home, std::nullopt));
     if (c.keeper)
         d_->saver = std::make_unique<ReviewSaver>(

@@ -243,6 +243,9 @@ public:
                                          std::function<bool(const AbsentApp&)> isInstalled);
     // Whether an application that must be absent is there: any candidate installed, any doubt yes.
     static bool applicationIsInstalled(const AbsentApp& app);
+    // The check of applications that must be absent and the reader of running applications the
+    // runs use from now on; given once at start-up, before the first run. Main thread.
+    void setAppChecks(std::function<bool(const AbsentApp&)> isInstalled, RunningApps runningApps);
     ~ReviewStore() override;
 
     // The one store of the process, made on first use over HistoryProvider::shared() and

@@ -30,6 +30,12 @@ namespace kelvarin {
 // What the store keeps out of its header, shared by its list, run and presentation sources.
 struct ReviewStore::Private {
     Collaborators c;
+    // The absent-application check the runs ask, replaceable until the first run.
+    struct AppCheck {
+        std::mutex lock;
+        std::function<bool(const AbsentApp&)> isInstalled;
+    };
+    std::shared_ptr<AppCheck> appCheck = std::make_shared<AppCheck>();
     ReviewRuleCatalog catalog;
     // Presentation, rebuilt after every change that shows.
     bool dirty = true;

@@ -38,6 +38,15 @@ bool ReviewStore::applicationIsInstalled(const AbsentApp& app) {
                                [](const std::string& id) { return AppRegistry::isInstalled(id); });
 }
 
+void ReviewStore::setAppChecks(std::function<bool(const AbsentApp&)> isInstalled, RunningApps runningApps) {
+    if (isInstalled) {
+        std::lock_guard lock(d_->appCheck->lock);
+        d_->appCheck->isInstalled = std::move(isInstalled);
+    }
+    if (runningApps)
+        d_->c.runningApps = std::move(runningApps);
+}
+
 namespace {
 
 std::optional<std::int64_t> freeSpace(const std::string& path) {

@@ -2,14 +2,19 @@
 
 #include "Features/Applications/ApplicationsReview.h"
 #include "Features/LargeFiles/LargeFilesReview.h"
+#include "Features/Leftovers/LeftoversReview.h"
 #include "Features/Shell/RootReview.h"
 
 namespace kelvarin {
 
 class ReviewStore;
 
-// The root view's hold on the process's Review store, and the Large Files and Applications sections'.
-class ReviewStoreLink final : public RootReview, public LargeFilesReview, public ApplicationsReview {
+// The root view's hold on the process's Review store, and the Large Files, Applications and
+// Leftovers sections'.
+class ReviewStoreLink final : public RootReview,
+                              public LargeFilesReview,
+                              public ApplicationsReview,
+                              public LeftoversReview {
 public:
     explicit ReviewStoreLink(ReviewStore& store) : store_(store) {}
 

@@ -3,17 +3,20 @@
 
 #include "Cleanup/ItemDate.h"
 #include "Features/Developer/ToolInventories.h"
+#include "Features/Leftovers/LeftoverRecheck.h"
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/InterruptedRunSettler.h"
 #include "Features/Review/ReviewReveal.h"
 #include "Features/Review/ReviewStore.h"
+#include "Features/Review/RunningApplications.h"
 #include "Features/Review/ToolChecks.h"
 #include "Features/Shell/ReviewStoreLink.h"
 #include "Features/Shell/WatchOrder.h"
 #include "Features/Updates/AppUpdater.h"
 #include "Features/Updates/CrashReporter.h"
 #include "Features/Updates/UpdateConfiguration.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/InotifyHub.h"
 
 #include <QCoreApplication>
@@ -51,6 +54,22 @@ RootView::Services RootView::Services::production() {
     services.history = HistoryProvider::shared();
     services.queue = &HistoryQueue::shared();
     services.reviewStore = &ReviewStore::shared();
+    // Leftovers move only while their Flatpak app is still gone: one re-check for the process, and
+    // the running sandboxes among the running applications.
+    static const LeftoverSources leftovers = LeftoverSources::live(FileSystemEnvironment::homeFolderOrRoot());
+    services.leftoversReview = &review;
+    services.leftoverSources = [](const std::string& home) {
+        return home == FileSystemEnvironment::homeFolderOrRoot() ? leftovers : LeftoverSources::live(home);
+    };
+    static LeftoverRecheck recheck(leftovers,
+                                   [] { return ItemDate::fromTimePoint(std::chrono::system_clock::now()); });
+    ReviewStore::shared().setAppChecks([](const AbsentApp& app) { return recheck.isInstalled(app); },
+                                       [] {
+                                           auto apps = runningApplications();
+                                           for (const auto& id : leftovers.running())
+                                               apps.push_back({id, AppTitle::forIdentifier(id)});
+                                           return apps;
+                                       });
     // Change watching spends its budget on the home's places first.
     InotifyHub::shared().setFirstFolders([] { return WatchOrder::firstFolders(); });
     return services;
@@ -107,6 +126,20 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     fillSlot(SidebarSection::largeFiles, largeFiles_.get());
     overview_ = std::make_unique<OverviewModel>(*sessions_);
     fillSlot(SidebarSection::overview, overview_.get());
+    if (services_.leftoversReview) {
+        const RuleSet& rules = sessions_->startupSession()->rules();
+        LeftoversModel::Dependencies deps;
+        if (services_.leftoverSources)
+            deps.sources =
+                services_.leftoverSources(rules.root == "/" ? rules.home : rules.root + rules.home);
+        deps.running = [sources = deps.sources] {
+            return sources.running ? sources.running() : std::vector<std::string>{};
+        };
+        deps.ignored = [&settings] { return settings.ignoredFolders(); };
+        leftovers_ = std::make_unique<LeftoversModel>(*sessions_->startupSession(), services_.leftoversReview,
+                                                      std::move(deps));
+        fillSlot(SidebarSection::leftovers, leftovers_.get());
+    }
     if (services_.reviewStore) {
         auto deps = DuplicatesModel::Dependencies::production();
         deps.reader = services_.duplicateReader;

@@ -4,6 +4,7 @@
 #include "Features/CleanupSection/CleanupSectionModel.h"
 #include "Features/Duplicates/DuplicatesModel.h"
 #include "Features/LargeFiles/LargeFilesModel.h"
+#include "Features/Leftovers/LeftoversModel.h"
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Recovery/RecoveryModel.h"
 #include "Features/Review/HistoryProvider.h"
@@ -42,6 +43,7 @@ class RootView : public QObject {
     Q_PROPERTY(kelvarin::OverviewModel* overview READ overviewObject CONSTANT)
     Q_PROPERTY(kelvarin::DuplicatesModel* duplicates READ duplicatesObject CONSTANT)
     Q_PROPERTY(kelvarin::ApplicationsModel* applications READ applicationsObject CONSTANT)
+    Q_PROPERTY(kelvarin::LeftoversModel* leftovers READ leftoversObject CONSTANT)
     Q_PROPERTY(kelvarin::RecoveryModel* recovery READ recoveryObject CONSTANT)
     Q_PROPERTY(kelvarin::TrashModel* trash READ trashObject CONSTANT)
     Q_PROPERTY(bool isWide READ isWide WRITE setWide NOTIFY isWideChanged)
@@ -77,6 +79,10 @@ public:
         LargeFilesModel::Dependencies largeFiles;
         // How the Applications section finds applications and what runs; empty: the system's own.
         std::function<ApplicationsModel::Dependencies()> applications;
+        // The Leftovers section's hold on the Review store and its live sources for a home folder;
+        // without the hold the section is not built.
+        LeftoversReview* leftoversReview = nullptr;
+        std::function<LeftoverSources(const std::string& home)> leftoverSources;
 
         static Services production();
     };
@@ -105,6 +111,7 @@ public:
     OverviewModel* overviewObject() const { return overview_.get(); }
     DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
     ApplicationsModel* applicationsObject() const { return applications_.get(); }
+    LeftoversModel* leftoversObject() const { return leftovers_.get(); }
     RecoveryModel* recoveryObject() const { return recovery_.get(); }
     TrashModel* trashObject() const { return trash_.get(); }
     CleanupSectionModel* cleanupObject() const { return cleanup_.get(); }
@@ -141,6 +148,7 @@ private:
     std::unique_ptr<TrashModel> trash_;
     // The Cleanup section's pages, made once the Trash model is.
     std::unique_ptr<CleanupSectionModel> cleanup_;
+    std::unique_ptr<LeftoversModel> leftovers_;
     std::unique_ptr<DuplicatesModel> duplicates_;
     std::unique_ptr<ReviewStoreLink> applicationsReview_;
     std::unique_ptr<ApplicationsModel> applications_;

@@ -88,7 +88,7 @@ inline constexpr std::array<SectionRow, 10> sectionTable{{
      .disk = SectionDisk::none,
      .showsSelectedSession = true},
     {.section = SidebarSection::applications, .title = "Applications", .area = "Applications"},
-    {.section = SidebarSection::leftovers, .title = "Leftovers"},
+    {.section = SidebarSection::leftovers, .title = "Leftovers", .area = "Leftovers"},
     {.section = SidebarSection::largeFiles,
      .title = "Large Files",
      .area = "LargeFiles",

@@ -18,8 +18,6 @@ namespace {
 const QSet<QString> notShownYet = {
     QStringLiteral("Sizes can differ from Finder's: they count space on disk, a hard-linked file once, and "
                    "purgeable space apart."),
-    QStringLiteral("Asking Launch Services and Spotlight"),
-    QStringLiteral("Launch Services and Spotlight"),
     QStringLiteral("iCloud files"),
     QStringLiteral("Kept in sync with the cloud, or holds content that is only in the cloud"),
     QStringLiteral("In your Library: app data is managed by its app"),

@@ -16,6 +16,7 @@
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Support/PostedWork.h"
+#include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 
 #include <QCoreApplication>
@@ -109,6 +110,37 @@ TEST_F(ReviewStoreTest, CleanRunWithTheRealRunnerTrashesRecordsAndReports) {
     EXPECT_EQ(store.resultRowValues().size(), 2u); // two hand-picked files: one group each
     EXPECT_TRUE(store.runSummary()["succeeded"].toBool());
     EXPECT_TRUE(queue.isIdle());
+}
+
+// The store's own run asks the check it was given at start-up: an application that must be absent
+// and is present refuses the item; once the check answers gone the item moves.
+TEST_F(ReviewStoreTest, TheGivenAppCheckGuardsItemsOfAbsentApplications) {
+    ScopedVariable data("XDG_DATA_HOME", tree.path("data").c_str());
+    const auto folder = tree.file("work/org.example.Gone/config", 10).parent_path();
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present);
+        ReviewStore store(collaborators());
+        std::vector<std::string> asked;
+        std::mutex askedLock;
+        store.setAppChecks(
+            [&](const AbsentApp& app) {
+                std::lock_guard lock(askedLock);
+                asked.push_back(app.identifier);
+                return present;
+            },
+            [] { return std::vector<RunningApplication>{}; });
+        ReviewItem item = measuredItem(folder);
+        item.requiresAbsentApp = AbsentApp{.identifier = "org.example.Gone", .appGroups = {}};
+        store.add({item}, {});
+        ASSERT_TRUE(store.clean());
+        test::runUntil([&] { return !store.isBusy(); });
+        // Asked at the check before the run and, for an item that passed, again right before it moves.
+        ASSERT_FALSE(asked.empty());
+        EXPECT_TRUE(
+            std::ranges::all_of(asked, [](const std::string& id) { return id == "org.example.Gone"; }));
+        EXPECT_EQ(store.phaseName(), present ? "changed" : "finished");
+        EXPECT_EQ(std::filesystem::exists(folder), present);
+    }
 }
 
 // Quitting mid-run (the window closed, SIGTERM): the run stops after the item in hand, the rest

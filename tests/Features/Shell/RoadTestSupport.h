@@ -118,6 +118,7 @@ struct OwnReviewStore {
     void serve(RootView::Services& services, ReviewStoreLink& link) {
         services.review = &link;
         services.reviewStore = &store;
+        services.leftoversReview = &link;
         services.history = history;
         services.queue = &queue;
     }

@@ -4,6 +4,7 @@
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Shell/OrderlyQuit.h"
+#include "Features/Shell/ReviewStoreLink.h"
 #include "tests/Features/Shell/ShellTestSupport.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -63,6 +64,8 @@ struct Root {
         return c;
     }()};
     ReviewStore* reviewStore = &ownStore;
+    ReviewStoreLink leftoversLink{ownStore};
+    LeftoversReview* leftoversReview = &leftoversLink;
     std::unique_ptr<RootView> root;
 
     void make(const std::string& json = {}) {
@@ -95,6 +98,7 @@ struct Root {
         services.startCrashReports = [this] { ++crashReportsStarted; };
         services.review = &review;
         services.reviewStore = reviewStore;
+        services.leftoversReview = leftoversReview;
         services.clearToolChecks = [this] { ++toolChecksCleared; };
         services.resetToolInventories = [this] { ++inventoriesReset; };
         services.history = history;
@@ -143,6 +147,22 @@ TEST(RootStartUp, TheDuplicatesModelFollowsTheStartupSession) {
     withoutStore.reviewStore = nullptr;
     withoutStore.make();
     EXPECT_EQ(withoutStore.root->duplicatesObject(), nullptr); // nothing to add picks to
+}
+
+TEST(RootStartUp, TheLeftoversModelFollowsTheStartupSession) {
+    Root r;
+    r.make();
+    LeftoversModel* leftovers = r.root->leftoversObject();
+    ASSERT_NE(leftovers, nullptr);
+    EXPECT_EQ(&leftovers->session(), r.root->sessions().startupSession());
+    EXPECT_EQ(leftovers->review(), &r.leftoversLink);
+    EXPECT_EQ(r.root->property("leftovers").value<LeftoversModel*>(), leftovers);
+    EXPECT_EQ(r.root->sectionModel(SidebarSection::leftovers), leftovers);
+
+    Root withoutStore;
+    withoutStore.leftoversReview = nullptr;
+    withoutStore.make();
+    EXPECT_EQ(withoutStore.root->leftoversObject(), nullptr);
 }
 
 TEST(RootStartUp, StoredDefaultsChooseSectionPageDiskAndDelay) {

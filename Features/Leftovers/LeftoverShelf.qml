@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import Kelvarin.HUD
+import Kelvarin.Leftovers
+
+// The shelf: gone, kept and unidentified cards, headed by their group's name under "All". Each row
+// of the list is one line of cards, so only the lines in view are made.
+ListView {
+    id: root
+
+    required property LeftoversSection section
+    readonly property real cardWidth: (width - 44 - (section.columns - 1) * 14) / section.columns
+
+    objectName: "leftoverShelf"
+    clip: true
+    spacing: 14
+    bottomMargin: 80
+    boundsBehavior: Flickable.StopAtBounds
+    model: section.shelfRows
+    ScrollBar.vertical: ScrollBar {
+        policy: ScrollBar.AlwaysOn
+    }
+    // Columns at least 180 wide, 14 apart.
+    onWidthChanged: section.columns = Math.max(1, Math.floor((width - 44 + 14) / (180 + 14)))
+    Component.onCompleted: section.columns = Math.max(1, Math.floor((width - 44 + 14) / (180 + 14)))
+
+    delegate: Item {
+        id: line
+
+        required property string kind
+        required property string title
+        required property string explanation
+        required property var cards
+
+        width: root.width
+        height: kind === "header" ? headerText.implicitHeight + 4 : kind === "nothing" ? 60 + nothing.implicitHeight : cardRow.height
+
+        Text {
+            id: headerText
+
+            objectName: "shelfHeader"
+            x: 22
+            anchors.bottom: parent.bottom
+            visible: line.kind === "header"
+            text: line.title
+            color: Scheme.palette.neutral.step9
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.NoButton
+                ToolTip.visible: containsMouse
+                ToolTip.text: line.explanation
+            }
+        }
+
+        Text {
+            id: nothing
+
+            objectName: "nothingHere"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            visible: line.kind === "nothing"
+            text: line.title
+            color: Scheme.palette.neutral.step11
+            font.pixelSize: 14
+        }
+
+        Row {
+            id: cardRow
+
+            x: 22
+            spacing: 14
+            visible: line.kind === "cards"
+
+            Repeater {
+                model: line.kind === "cards" ? line.cards : []
+
+                Loader {
+                    id: cell
+
+                    required property var modelData
+
+                    width: root.cardWidth
+                    sourceComponent: modelData.kind === "gone" ? goneCard : modelData.kind === "kept" ? keptCard : unknownCard
+
+                    Component {
+                        id: goneCard
+
+                        LeftoverGoneCard {
+                            card: cell.modelData
+                            section: root.section
+                        }
+                    }
+
+                    Component {
+                        id: keptCard
+
+                        LeftoverKeptCard {
+                            card: cell.modelData
+                            section: root.section
+                        }
+                    }
+
+                    Component {
+                        id: unknownCard
+
+                        LeftoverUnidentifiedCard {
+                            card: cell.modelData
+                            section: root.section
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,186 @@
+#include "Features/Leftovers/LeftoverSources.h"
+#include "Cleanup/ItemDate.h"
+#include "Features/Leftovers/LeftoverRecheck.h"
+#include "Features/Leftovers/SeenApps.h"
+#include "Integrations/FlatpakPresence.h"
+
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace kelvarin {
+namespace {
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(SeenApps, ANewRecordIsCompactAndStartsAtFormatOne) {
+    test::TempTree tree;
+    const auto file = tree.path("data/seen-apps.json");
+    const DiskApps apps = SeenApps::update(file, {}, {});
+    EXPECT_EQ(apps, (DiskApps{.connected = {}, .disconnected = {}, .isKnown = true}));
+    EXPECT_EQ(readAll(file), R"({"disks":{},"format":1})");
+}
+
+TEST(SeenApps, TheRunningSystemIsReplacedAndAnotherSystemKeepsItsApps) {
+    test::TempTree tree;
+    const auto file = tree.path("seen-apps.json");
+    tree.text(
+        "seen-apps.json",
+        R"j({"format":1,"disks":{"OTHER":{"name":"Fedora Linux 40 (tower)","identifiers":["org.x.there"]},)j"
+        R"j("ROOT":{"name":"old","identifiers":["org.x.removed"]}}})j");
+    const SeenApps::Mounted own{
+        .uuid = "ROOT", .name = "Debian (laptop)", .identifiers = {"Org.X.Here"}, .replaces = true};
+    const DiskApps apps = SeenApps::update(file, {own}, {"ROOT"});
+    EXPECT_TRUE(apps.isKnown);
+    EXPECT_EQ(apps.connected, std::set<std::string>{"org.x.here"});
+    EXPECT_EQ(apps.disconnected,
+              (std::map<std::string, std::string>{{"org.x.there", "Fedora Linux 40 (tower)"}}));
+    const auto record = SeenApps::decode(readAll(file));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->disks.at("ROOT").identifiers, std::set<std::string>{"org.x.here"});
+    EXPECT_EQ(record->disks.at("ROOT").name, "Debian (laptop)");
+}
+
+TEST(SeenApps, RecordsItCannotUseStayUntouched) {
+    const char* texts[] = {R"({"format":2,"disks":{}})", "", R"({"format":"1","disks":{}})",
+                           R"({"disks":{"U":{"name":"x"}}})"};
+    for (const char* text : texts) {
+        test::TempTree tree;
+        const auto file = tree.text("seen-apps.json", text);
+        const SeenApps::Mounted own{
+            .uuid = "ROOT", .name = "n", .identifiers = {"org.x.A"}, .replaces = true};
+        const DiskApps apps = SeenApps::update(file, {own}, {"ROOT"});
+        EXPECT_FALSE(apps.isKnown) << text;
+        EXPECT_EQ(apps.connected, std::set<std::string>{"org.x.a"});
+        EXPECT_EQ(readAll(file), text);
+    }
+}
+
+TEST(SeenApps, ConcurrentUpdatesKeepEveryEntry) {
+    test::TempTree tree;
+    const auto file = tree.path("seen-apps.json");
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            const SeenApps::Mounted disk{
+                .uuid = "U" + std::to_string(i), .name = "d", .identifiers = {"org.x.A"}};
+            SeenApps::update(file, {disk}, {});
+        });
+    threads.clear();
+    const auto record = SeenApps::decode(readAll(file));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->disks.size(), 8u);
+}
+
+TEST(SeenApps, SystemName) {
+    EXPECT_EQ(SeenApps::systemName("NAME=Fedora\nPRETTY_NAME=\"Fedora Linux 40\"\n", "tower\n"),
+              "Fedora Linux 40 (tower)");
+    EXPECT_EQ(SeenApps::systemName("", ""), "Linux");
+}
+
+// Sources over a fixture: a stub list, installations in a temporary tree, an injected clock.
+class LeftoverSourcesTest : public ::testing::Test {
+protected:
+    LeftoverSources sources() {
+        auto flatpak = std::make_shared<FlatpakPresence>(
+            [this]() -> std::optional<AppCatalog::FlatpakAnswer> {
+                ++lists;
+                return answer;
+            },
+            tree.path("user").string(), tree.path("proc").string());
+        return LeftoverSources::over({.home = tree.root().string(),
+                                      .flatpak = flatpak,
+                                      .discover = [] { return std::vector<InstalledApp>{}; },
+                                      .now = [this] { return now; },
+                                      .seenFile = tree.path("seen.json").string(),
+                                      .procRoot = tree.path("proc").string(),
+                                      .osRelease = tree.path("os-release").string()});
+    }
+
+    test::TempTree tree;
+    std::optional<AppCatalog::FlatpakAnswer> answer = AppCatalog::FlatpakAnswer{};
+    int lists = 0;
+    double now = ItemDate::fromTimePoint(std::chrono::system_clock::now());
+};
+
+TEST_F(LeftoverSourcesTest, RecentChangeByTheInjectedClock) {
+    const auto folder = tree.folder("data/org.x.A").string();
+    tree.file("data/org.x.A/config", 10);
+    auto subject = sources();
+    const double today = now;
+    now = today + 29 * 86'400.0;
+    EXPECT_EQ(subject.recentChange(folder), LeftoverDoubt::of(LeftoverDoubt::Kind::recentlyChanged));
+    now = today + 31 * 86'400.0;
+    EXPECT_EQ(subject.recentChange(folder), std::nullopt);
+    EXPECT_EQ(subject.recentChange(tree.path("data/missing").string()),
+              LeftoverDoubt::of(LeftoverDoubt::Kind::unreadable));
+}
+
+TEST_F(LeftoverSourcesTest, AnOpenFileIsARecentChange) {
+    tree.folder("data/org.x.Open");
+    const auto file = tree.file("data/org.x.Open/db", 10);
+    auto subject = sources();
+    now = now + 60 * 86'400.0;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(subject.recentChange(tree.path("data/org.x.Open").string()),
+              LeftoverDoubt::of(LeftoverDoubt::Kind::recentlyChanged));
+    ::close(fd);
+}
+
+TEST_F(LeftoverSourcesTest, FlatpakStandsForTheIndexAndTheRegistry) {
+    tree.folder("user/app/org.x.Deployed");
+    tree.text("proc/42/root/.flatpak-info", "[Application]\nname=org.x.Running\n");
+    ::chown(tree.path("proc/42").c_str(), ::getuid(), ::getgid());
+    answer->rows = {{"org.x.Listed", "x86_64", "stable", "user"}};
+    auto subject = sources();
+    EXPECT_EQ(subject.spotlight(), std::set<std::string>{"org.x.Listed"});
+    EXPECT_TRUE(subject.launchServices("org.x.Deployed"));
+    EXPECT_TRUE(subject.launchServices("org.x.Running"));
+    EXPECT_FALSE(subject.launchServices("org.x.Gone"));
+    answer.reset();
+    auto failing = sources();
+    EXPECT_EQ(failing.spotlight(), std::nullopt);
+    EXPECT_TRUE(failing.launchServices("org.x.Gone"));
+}
+
+TEST_F(LeftoverSourcesTest, RecheckKeepsItsPresenceForThirtySecondsUnlessFlatpakChanged) {
+    tree.text("user/.changed", "");
+    tree.setModificationTime("user/.changed", 1'000);
+    const AbsentApp gone{.identifier = "org.example.Gone", .appGroups = {}};
+    LeftoverRecheck recheck(sources(), [this] { return now; });
+    EXPECT_FALSE(recheck.isInstalled(gone));
+    EXPECT_EQ(recheck.builds(), 1);
+    now += 10;
+    answer->rows = {{"org.example.Gone", "x86_64", "stable", "user"}};
+    EXPECT_FALSE(recheck.isInstalled(gone)); // inside the window, nothing changed on disk
+    EXPECT_EQ(recheck.builds(), 1);
+    tree.setModificationTime("user/.changed", 2'000); // an install, inside the window
+    EXPECT_TRUE(recheck.isInstalled(gone));
+    EXPECT_EQ(recheck.builds(), 2);
+    now -= 20; // the clock went back
+    recheck.presence();
+    EXPECT_EQ(recheck.builds(), 3);
+    now += 29;
+    recheck.presence();
+    EXPECT_EQ(recheck.builds(), 3);
+    now += 1;
+    recheck.presence();
+    EXPECT_EQ(recheck.builds(), 4);
+    EXPECT_TRUE(recheck.isInstalled(AbsentApp{.identifier = "not an id", .appGroups = {}}));
+}
+
+} // namespace
+} // namespace kelvarin

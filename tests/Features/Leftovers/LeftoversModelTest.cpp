@@ -1,0 +1,307 @@
+#include "Features/Leftovers/LeftoversModel.h"
+#include "Cleanup/ItemDate.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "Rules/LinuxPlaces.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace kelvarin {
+namespace {
+
+using Stage = LeftoversModel::Stage;
+using test::runUntil;
+
+// The Review store as the model holds it: a list of items and the moved paths.
+class FakeReview final : public LeftoversReview {
+public:
+    const std::set<std::string>& movedPaths() const override { return moved; }
+    std::unordered_set<std::string> itemPaths() const override {
+        std::unordered_set<std::string> paths;
+        for (const auto& item : items)
+            paths.insert(item.path());
+        return paths;
+    }
+    void add(const std::vector<ReviewItem>& added, const std::vector<CleanupRule>& rules) override {
+        EXPECT_TRUE(rules.empty());
+        items.insert(items.end(), added.begin(), added.end());
+        ++adds;
+    }
+    void watch(QObject*, std::function<void()>) override {}
+
+    std::set<std::string> moved;
+    std::vector<ReviewItem> items;
+    int adds = 0;
+};
+
+InstalledApp installed(std::string id) {
+    InstalledApp app;
+    app.path = "/var/lib/flatpak/app/" + id;
+    app.name = id;
+    app.bundleID = std::move(id);
+    app.kind = AppSourceKind::flatpakSystem;
+    return app;
+}
+
+// A home on disk scanned by a session with the program's rules, fake live sources and a fake tray.
+class LeftoversModelTest : public ::testing::Test {
+protected:
+    LeftoversModelTest() {
+        test::testApplication();
+        home = FileSystemEnvironment::realPath(tree.root().string()).value();
+    }
+    ~LeftoversModelTest() override {
+        model.reset();
+        session.reset();
+    }
+
+    void make() {
+        const RuleSet rules = RuleSet::builtIn(home, std::nullopt).withLinuxPlaces(XdgBases{});
+        auto sessionDeps = ScanSession::Dependencies::production(home, rules);
+        sessionDeps.quick.reset();
+        session = std::make_unique<ScanSession>(home, rules, InactivityPolicy{}, IgnoredFolders{},
+                                                std::move(sessionDeps));
+        LeftoversModel::Dependencies deps;
+        deps.sources.installedApps = [this] {
+            ++builds;
+            while (holdFirst && builds == 1 && !release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return apps;
+        };
+        deps.sources.spotlight = [this] { return listed; };
+        deps.sources.launchServices = [](std::string_view) { return false; };
+        deps.sources.otherDisks = [] {
+            return DiskApps{.connected = {}, .disconnected = {}, .isKnown = true};
+        };
+        deps.sources.recentChange = [this](const std::string& path) -> std::optional<LeftoverDoubt> {
+            if (recent.contains(path))
+                return LeftoverDoubt::of(LeftoverDoubt::Kind::recentlyChanged);
+            return std::nullopt;
+        };
+        deps.ignored = [this] { return ignored; };
+        deps.now = [] { return 800'000'000.0; };
+        model = std::make_unique<LeftoversModel>(*session, &review, std::move(deps));
+    }
+    void scan() {
+        session->scan();
+        runUntil([&] { return test::settled(*session); });
+    }
+    void follow() {
+        model->setRunning(true);
+        runUntil([&] { return model->shownRevision() == session->revision(); });
+    }
+    std::string app(const std::string& id) const { return home + "/.var/app/" + id; }
+    std::vector<std::string> ids(const std::vector<LeftoverApp>& list) const {
+        std::vector<std::string> found;
+        for (const auto& one : list)
+            found.push_back(one.identifier);
+        return found;
+    }
+
+    test::TempTree tree;
+    std::string home;
+    std::vector<InstalledApp> apps;
+    std::optional<std::set<std::string>> listed = std::set<std::string>{};
+    std::set<std::string> recent;
+    IgnoredFolders ignored;
+    std::atomic<int> builds = 0;
+    bool holdFirst = false;
+    std::atomic<bool> release = false;
+    FakeReview review;
+    std::unique_ptr<ScanSession> session;
+    std::unique_ptr<LeftoversModel> model;
+};
+
+TEST_F(LeftoversModelTest, FindsTheDataFlatpakAppsLeftAndNothingElse) {
+    tree.file(".var/app/org.example.Gone/config/settings", 40'000);
+    tree.file(".var/app/org.example.Gone/data/db", 40'000);
+    tree.file(".var/app/org.other.Kept/config/x", 4'000);
+    tree.file(".var/app/org.example.Recent/config/x", 8'000);
+    tree.file(".var/app/io.github.alice.B/config/x", 4'000);
+    tree.file(".var/app/io.github.bob.C/config/x", 4'000);
+    tree.file(".var/app/org.example.File", 4'000);
+    tree.symlink(home + "/.var/app/org.example.Gone", ".var/app/org.example.Link");
+    tree.file(".var/app/notanid/x", 4'000);
+    tree.file(".var/app/engineer.weird.Installed/x", 4'000);
+    tree.file(".var/app/com.vostrel.Bralvik/x", 4'000);
+    for (const char* place : {".config/", ".cache/", ".local/share/", ".local/state/"})
+        tree.file(std::string(place) + "org.example.Elsewhere/x", 4'000);
+    apps = {installed("org.other.Kept"), installed("io.github.alice.A"),
+            installed("engineer.weird.Installed")};
+    listed = std::set<std::string>{"org.other.Kept", "io.github.alice.A", "engineer.weird.Installed"};
+    recent = {app("org.example.Recent")};
+    make();
+    EXPECT_EQ(model->stage(), Stage::idle);
+    scan();
+    EXPECT_EQ(model->stage(), Stage::waiting);
+    follow();
+    ASSERT_EQ(model->stage(), Stage::ready);
+    const LeftoverReport report = model->shownReport();
+    EXPECT_EQ(ids(report.gone()), (std::vector<std::string>{"org.example.Gone", "io.github.bob.C"}));
+    const auto kept = report.kept();
+    ASSERT_EQ(ids(kept), (std::vector<std::string>{"org.example.Recent", "io.github.alice.B"}));
+    EXPECT_EQ(kept[0].doubt, LeftoverDoubt::of(LeftoverDoubt::Kind::recentlyChanged));
+    EXPECT_EQ(kept[0].relatedApp, std::nullopt);
+    EXPECT_EQ(kept[1].doubt, LeftoverDoubt::of(LeftoverDoubt::Kind::sameDeveloper, "io.github.alice"));
+    EXPECT_EQ(kept[1].relatedApp, "/var/lib/flatpak/app/io.github.alice.A");
+    ASSERT_EQ(report.unidentified.size(), 1u);
+    EXPECT_EQ(report.unidentified[0].path, app("notanid"));
+    EXPECT_EQ(report.unidentified[0].confidence, Confidence::medium);
+    const auto goneApps = report.gone();
+    ASSERT_FALSE(goneApps.empty());
+    const FootprintItem& gone = goneApps[0].items.at(0);
+    EXPECT_EQ(gone.path, app("org.example.Gone"));
+    EXPECT_EQ(gone.group, AppDataGroup::containers);
+    EXPECT_EQ(gone.risk, Risk::review);
+    EXPECT_GE(gone.bytes.value_or(0), 80'000);
+    EXPECT_TRUE(isOfferable(gone));
+    EXPECT_FALSE(isPreselected(gone));
+}
+
+TEST_F(LeftoversModelTest, NoFlatpakAnswerOffersNothingAndNoDataFolderIsEmpty) {
+    tree.file(".var/app/org.example.Gone/x", 4'000);
+    listed.reset();
+    make();
+    scan();
+    follow();
+    EXPECT_TRUE(model->shownReport().gone().empty());
+    ASSERT_EQ(model->shownReport().kept().size(), 1u);
+    EXPECT_EQ(model->shownReport().kept()[0].doubt,
+              LeftoverDoubt::of(LeftoverDoubt::Kind::spotlightUnavailable));
+
+    tree.file(".config/org.example.Gone/x", 4'000);
+    std::filesystem::remove_all(home + "/.var");
+    scan();
+    runUntil([&] { return model->shownRevision() == session->revision(); });
+    EXPECT_EQ(model->stage(), Stage::empty);
+}
+
+TEST_F(LeftoversModelTest, FollowWaitsForANewRevisionAndALaterRefreshWins) {
+    tree.file(".var/app/org.example.Gone/x", 4'000);
+    make();
+    scan();
+    follow();
+    const int generation = model->generation();
+    model->setRunning(false);
+    model->setRunning(true); // the same revision: nothing runs again
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->generation(), generation);
+
+    holdFirst = true;
+    builds = 0;
+    int ended = 0;
+    model->refresh(session->revision(), [&] { ++ended; });
+    runUntil([&] { return builds.load() == 1; });
+    tree.file(".var/app/org.example.Second/x", 4'000);
+    std::filesystem::remove_all(app("org.example.Gone"));
+    model->refresh(session->revision(), [&] { ++ended; });
+    runUntil([&] { return builds.load() == 2; });
+    release = true;
+    runUntil([&] { return ended == 2; });
+    EXPECT_EQ(ids(model->shownReport().gone()), std::vector<std::string>{"org.example.Second"});
+}
+
+TEST_F(LeftoversModelTest, MovesLeaveTheReportAndTellTheOutcome) {
+    // The three items of one app cannot share a folder here, so one app with one folder and
+    // its siblings stand in: what is counted is by app.
+    tree.file(".var/app/org.example.A/x", 40'000);
+    tree.file(".var/app/org.example.B/x", 4'000);
+    make();
+    scan();
+    follow();
+    bool done = false;
+    model->didMove({home + "/elsewhere"}, [&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(model->outcome(), std::nullopt);
+    EXPECT_TRUE(model->movedPaths().empty());
+
+    done = false;
+    const auto generation = model->generation();
+    model->didMove({app("org.example.A")}, [&] { done = true; });
+    runUntil([&] { return done; });
+    EXPECT_EQ(model->generation(), generation + 1);
+    ASSERT_TRUE(model->outcome());
+    EXPECT_EQ(model->outcome()->identifier, "org.example.A");
+    EXPECT_GE(model->outcome()->movedBytes, 40'000);
+    EXPECT_TRUE(model->outcome()->remaining.empty());
+    EXPECT_EQ(ids(model->shownReport().gone()), std::vector<std::string>{"org.example.B"});
+    EXPECT_EQ(model->stage(), Stage::ready);
+
+    // A new revision clears the moved paths and the outcome.
+    scan();
+    runUntil([&] { return model->shownRevision() == session->revision(); });
+    EXPECT_EQ(model->outcome(), std::nullopt);
+    EXPECT_TRUE(model->movedPaths().empty());
+}
+
+TEST_F(LeftoversModelTest, AnIgnoredFolderIsClaimed) {
+    tree.file(".var/app/org.example.A/x", 4'000);
+    tree.file(".var/app/org.example.B/x", 4'000);
+    ignored = IgnoredFolders({app("org.example.A")});
+    make();
+    scan();
+    follow();
+    EXPECT_EQ(ids(model->shownReport().gone()), std::vector<std::string>{"org.example.B"});
+}
+
+TEST_F(LeftoversModelTest, AddingSendsCheckedGoneAppsOnce) {
+    tree.file(".var/app/org.example.A/x", 40'000);
+    tree.file(".var/app/org.example.B/x", 4'000);
+    tree.file(".var/app/org.example.Kept/x", 4'000);
+    recent = {app("org.example.Kept")};
+    make();
+    scan();
+    follow();
+    model->setChecked({"org.example.a", "org.example.kept"});
+    ASSERT_EQ(ids(model->appsToAdd()), std::vector<std::string>{"org.example.A"});
+    bool done = false;
+    model->addChecked([&] { done = true; });
+    EXPECT_TRUE(model->isAdding());
+    runUntil([&] { return done; });
+    EXPECT_FALSE(model->isAdding());
+    ASSERT_EQ(review.items.size(), 1u);
+    const ReviewItem& item = review.items[0];
+    EXPECT_EQ(item.path(), app("org.example.A"));
+    EXPECT_EQ(item.source, ModuleID::leftovers);
+    EXPECT_EQ(item.ruleID, "footprint.linux.flatpak-data");
+    EXPECT_FALSE(item.isSelected);
+    EXPECT_EQ(item.requiresNotRunning, std::vector<std::string>{"org.example.A"});
+    ASSERT_TRUE(item.requiresAbsentApp);
+    EXPECT_EQ(item.requiresAbsentApp->identifier, "org.example.A");
+    EXPECT_EQ(item.owner, (ItemOwner{.name = "org.example.A", .path = "org.example.A"}));
+    ASSERT_TRUE(item.usage);
+    EXPECT_EQ(item.usage->keptForDays, 30);
+    EXPECT_TRUE(item.usage->checksOpenFiles);
+    EXPECT_EQ(item.evidence.size(), 1u);
+    EXPECT_FALSE(item.impact);
+    EXPECT_EQ(item.estimatedReclaim, item.allocatedSize);
+    EXPECT_FALSE(item.mayFreeLess);
+    ASSERT_TRUE(session->lastScan());
+    EXPECT_DOUBLE_EQ(item.scannedAt, ItemDate::fromTimePoint(*session->lastScan()));
+    EXPECT_EQ(model->checked(), std::set<std::string>{"org.example.kept"});
+
+    // Twice: it is in Review already, so nothing is listed or added.
+    model->setChecked({"org.example.a"});
+    EXPECT_TRUE(model->appsToAdd().empty());
+    model->addChecked();
+    EXPECT_EQ(review.adds, 1);
+}
+
+TEST_F(LeftoversModelTest, AHardLinkedItemMayFreeLess) {
+    tree.file(".var/app/org.example.A/x", 40'000);
+    tree.hardLink(".var/app/org.example.A/x", "elsewhere");
+    make();
+    scan();
+    follow();
+    const auto items = model->shownReport().gone().at(0).reviewItems(1.0);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].mayFreeLess);
+    EXPECT_FALSE(items[0].estimatedReclaim);
+}
+
+} // namespace
+} // namespace kelvarin
