@@ -45,11 +45,14 @@ std::string decodeEntities(std::string_view text) {
             out.push_back(text[i]);
             continue;
         }
-        const std::size_t semicolon = text.find(';', i);
-        if (semicolon == std::string_view::npos || semicolon - i > 10) {
+        // A reference is at most ten bytes long: looking further for its ";" would make a text of
+        // many "&" quadratic.
+        const std::size_t inReach = text.substr(i + 1, 10).find(';');
+        if (inReach == std::string_view::npos) {
             out.push_back('&');
             continue;
         }
+        const std::size_t semicolon = i + 1 + inReach;
         const std::string_view name = text.substr(i + 1, semicolon - i - 1);
         if (name == "amp") {
             out.push_back('&');

@@ -202,6 +202,12 @@ TEST(AppUsage, ReadsGnomeShellsLastSeenTimes) {
 TEST(XmlScan, DecodesEntities) {
     EXPECT_EQ(XmlScan::decodeEntities("a &lt;b&gt; &#233;&#x41; &unknown; &"), "a <b> \xC3\xA9"
                                                                                "A &unknown; &");
+    // A reference reaches at most ten bytes to its ";"; a "&" without one in reach stays as written.
+    EXPECT_EQ(XmlScan::decodeEntities("&#x0000041; &#x00000041; &&lt; &amp"), "A &#x00000041; &&lt; &amp");
+    std::string unended;
+    for (int i = 0; i < 500; ++i)
+        unended += "&xxxxxxxxxx";
+    EXPECT_EQ(XmlScan::decodeEntities(unended + " &gt;"), unended + " >");
 }
 
 } // namespace

@@ -141,33 +141,29 @@ TEST(PathPattern, MatchesAsTryingEverySplitOfEveryDoubleStarWould) {
     // overlap in every way ("e\u0301" is "\u00e9" decomposed).
     const std::vector<std::string> patternParts{"a", "*", "**", "a*", "*b", "\u00e9"};
     const std::vector<std::string> pathParts{"a", "ab", "e\u0301"};
-    std::vector<std::string> patterns{""};
-    for (int length = 1; length <= 4; ++length) {
-        std::vector<std::string> longer;
-        for (const auto& head : patterns)
-            if (std::ranges::count(head, '/') == length - 1)
-                for (const auto& part : patternParts)
-                    longer.push_back(head + "/" + part);
-        patterns.insert(patterns.end(), longer.begin(), longer.end());
-    }
-    std::vector<std::string> paths{""};
-    for (int length = 1; length <= 5; ++length) {
-        std::vector<std::string> longer;
-        for (const auto& head : paths)
-            if (std::ranges::count(head, '/') == length - 1)
-                for (const auto& part : pathParts)
-                    longer.push_back(head + "/" + part);
-        paths.insert(paths.end(), longer.begin(), longer.end());
-    }
+    // "/x" and every joining of up to `most` parts after it.
+    const auto joinings = [](const std::vector<std::string>& parts, int most) {
+        std::vector<std::string> all{"/x"};
+        std::size_t from = 0;
+        for (int length = 1; length <= most; ++length) {
+            const std::size_t to = all.size();
+            for (std::size_t i = from; i < to; ++i)
+                for (const auto& part : parts)
+                    all.push_back(all[i] + "/" + part);
+            from = to;
+        }
+        return all;
+    };
+    const auto patterns = joinings(patternParts, 4);
+    const auto paths = joinings(pathParts, 5);
     std::size_t matched = 0;
     for (const auto& text : patterns) {
-        const auto pattern = PathPattern::parse("/x" + text, "/home/u", std::nullopt);
+        const auto pattern = PathPattern::parse(text, "/home/u", std::nullopt);
         ASSERT_TRUE(pattern) << text;
         for (const auto& path : paths) {
-            const std::string full = "/x" + path;
-            const auto parts = PathPattern::pathComponents(full);
+            const auto parts = PathPattern::pathComponents(path);
             const bool expected = matchesTryingEverySplit(pattern->components, 0, parts, 0);
-            ASSERT_EQ(pattern->matches(full), expected) << "/x" << text << " vs " << full;
+            ASSERT_EQ(pattern->matches(path), expected) << text << " vs " << path;
             matched += expected ? 1 : 0;
         }
     }
