@@ -1,4 +1,4 @@
-#include "Features/Overview/ClockDelay.h"
+#include "Features/HUD/ClockDelay.h"
 
 namespace kelvarin {
 
