@@ -57,11 +57,11 @@ Item {
         }
     }
 
-    ClockDelay {
+    Timer {
         id: hold
 
-        seconds: 1.2
-        onElapsed: list.finishArrival()
+        interval: 1200
+        onTriggered: list.finishArrival()
     }
 
     NumberAnimation {

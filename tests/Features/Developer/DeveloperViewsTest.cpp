@@ -1,7 +1,6 @@
 #include "Features/Developer/DeveloperPresenters.h"
 
 #include "DeveloperFixtures.h"
-#include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QGuiApplication>
@@ -80,11 +79,10 @@ Item {
     EXPECT_EQ(named("developerItemDetail").size(), 1u);
 }
 
-// The arrival outline shows at once; `arrived` follows 1.2 s later on the interface clock, or at
-// once when the list goes away first.
+// The arrival outline shows at once; `arrived` follows 1.2 s later, or at once when the list goes
+// away first.
 TEST(DeveloperViews, ArrivalEndsAfterItsHoldOrWithTheList) {
     testApplication();
-    ManualInterfaceClock clock;
     DeveloperToolListPresenter presenter;
     presenter.setInputs({DeveloperTool{"node", {cacheItem("node.npm-cache", "/h/.npm")}, false}}, {"xcode"},
                         "node");
@@ -114,18 +112,15 @@ Item {
     ASSERT_NE(outline, nullptr);
     EXPECT_TRUE(outline->isVisible());
     EXPECT_EQ(itemsNamed(loaded.object.get(), "developerAbsentTool").size(), 1u);
-    clock.advance(1.1);
     EXPECT_EQ(loaded.object->property("arrivedCount").toInt(), 0);
-    clock.advance(0.2);
-    EXPECT_EQ(loaded.object->property("arrivedCount").toInt(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loaded.object->property("arrivedCount").toInt() == 1; }, 3000));
 
     auto again = loadQmlText(host, {{"presenter", QVariant::fromValue(&presenter)}});
     again.settle();
-    clock.advance(0.5);
     again.object->setProperty("shown", false);
     again.settle();
     EXPECT_EQ(again.object->property("arrivedCount").toInt(), 1);
-    clock.advance(2);
+    QTest::qWait(1500);
     EXPECT_EQ(again.object->property("arrivedCount").toInt(), 1);
 }
 

@@ -1,4 +1,4 @@
-#include "Features/HUD/ClockDelay.h"
+#include "Features/Overview/ClockDelay.h"
 
 namespace kelvarin {
 
