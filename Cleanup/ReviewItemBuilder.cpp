@@ -177,6 +177,46 @@ ReviewItemBuilder::makeItem(const RuleMatch& match, const ScanTree& tree,
     return item;
 }
 
+std::expected<ReviewItem, RejectedMatch> ReviewItemBuilder::toolItem(const ToolObject& object,
+                                                                     const CleanupRule& rule,
+                                                                     const std::string& path) const {
+    const auto reject = [&](RejectedMatch::Reason reason) {
+        return std::unexpected(RejectedMatch{rule.id, path, std::move(reason)});
+    };
+    if (!rule.objects || *rule.objects != object.kind || rule.action != RuleAction::toolCommand)
+        return reject(RejectedMatch::Reason::of(RejectKind::notThisRulesObject));
+    if (rule.risk == Risk::protected_)
+        return reject(RejectedMatch::Reason::of(RejectKind::protected_));
+    if (ignored.overlaps(path) || ignored.overlaps(repairUtf8(path)))
+        return reject(RejectedMatch::Reason::of(RejectKind::ignoredFolder));
+    const FileURL url = FileURL::fromPath(path);
+    const auto measured = reader.measure(url.path);
+    if (!measured)
+        return reject(RejectedMatch::Reason::unreadable(measured.error().unreadable));
+    if (!*measured)
+        return reject(RejectedMatch::Reason::of(RejectKind::missing));
+
+    ReviewItem item;
+    item.id = Uuid::random();
+    item.url = url;
+    item.fileIdentity = (*measured)->identity;
+    item.fileIdentity.size = object.bytes.value_or(0);
+    item.source = source;
+    item.ruleID = rule.id;
+    item.allocatedSize = object.bytes;
+    item.estimatedReclaim = object.bytes;
+    item.mayFreeLess = !object.bytes.has_value();
+    item.takeJudgement(rule);
+    item.scannedAt = scannedAt;
+    item.toolObject = object;
+    item = ReviewItem::make(std::move(item));
+    if (!storable(item))
+        return reject(RejectedMatch::Reason::unreadable(
+            "The name is not valid UTF-8, so the item could not be kept in the Review list: " +
+            repairUtf8(path)));
+    return item;
+}
+
 ReviewItemBuilder::Result ReviewItemBuilder::build(const std::vector<RuleMatch>& matches,
                                                    const ScanTree& tree) const {
     std::optional<OpenFilesAnswer> openFiles;

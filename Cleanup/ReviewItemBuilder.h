@@ -47,6 +47,12 @@ struct ReviewItemBuilder {
 
     static bool isRegularFile(std::string_view path);
 
+    // The item for one object of an outside tool, standing for the place that holds it; its tool's
+    // own command removes it. Refused when the rule is not a tool-command rule of the object's kind,
+    // is protected, or the place lies in or holds an ignored folder, is gone or cannot be read.
+    std::expected<ReviewItem, RejectedMatch> toolItem(const ToolObject& object, const CleanupRule& rule,
+                                                      const std::string& path) const;
+
     // The builder for items a person picked by hand in a section (`source`): no ignored folders,
     // since the section refuses those places itself; the disk reader; open files read at most
     // every 2 s, only if the rule asks; the clock.

@@ -91,6 +91,16 @@ std::vector<DeveloperEntry> entriesToSend(const DeveloperItem& item, const ToolC
     return entries;
 }
 
+DeveloperMatchesToSend matchesToSend(const DeveloperItem& item, const ToolChecks::States& checks) {
+    DeveloperMatchesToSend send;
+    for (const DeveloperEntry& entry : entriesToSend(item, checks)) {
+        send.matches.push_back(*entry.match);
+        if (entry.object)
+            send.objects.emplace(entry.path, entry.object->object);
+    }
+    return send;
+}
+
 DeveloperReviewState reviewState(const DeveloperItem& item, const DeveloperReviewFacts& review,
                                  const ToolChecks::States& checks) {
     if (item.isAnchored())

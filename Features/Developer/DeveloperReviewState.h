@@ -4,6 +4,7 @@
 #include "Features/Review/ToolChecks.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -47,6 +48,13 @@ std::vector<std::pair<std::string, std::optional<ToolCheckState>>>
 entryToolStates(const DeveloperItem& item, const ToolChecks::States& checks);
 // The entries with a match; for a tool-command rule only those whose tool is ready.
 std::vector<DeveloperEntry> entriesToSend(const DeveloperItem& item, const ToolChecks::States& checks);
+// What sending a folder item hands the Review store: the matches of the entries to send, in order,
+// and the tool object of each path that carries one, the first entry of a path winning.
+struct DeveloperMatchesToSend {
+    std::vector<RuleMatch> matches;
+    std::map<std::string, ToolObject> objects;
+};
+DeveloperMatchesToSend matchesToSend(const DeveloperItem& item, const ToolChecks::States& checks);
 // The control of any item: anchored items by their listed objects, tool-command folders by their
 // tools' checks, the rest by their entries.
 DeveloperReviewState reviewState(const DeveloperItem& item, const DeveloperReviewFacts& review,

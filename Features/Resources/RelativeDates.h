@@ -15,6 +15,11 @@ namespace kelvarin::RelativeDates {
 // "2 hours ago". Empty when ICU cannot format.
 std::string text(double then, double now, const char* locale);
 
+// `then` as seen from `now` in the locale's numeric style: "1 day ago", "2 weeks ago", "0 seconds
+// ago"; a later `then` reads as `now`. Empty when ICU cannot format.
+std::string numericText(double then, double now, const char* locale);
+QString numericText(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now);
+
 // The same in the program's locale.
 QString text(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now);
 QString text(const QDateTime& then, const QDateTime& now);

@@ -48,9 +48,13 @@ std::string leftNote(const std::vector<std::pair<const ReviewItem*, Reason>>& le
 
 std::vector<ReviewItem> ReviewStore::applyProjectPolicy(const InactivityPolicy& policy,
                                                         std::chrono::system_clock::time_point asOf) {
-    // A run or its check owns the list; the run checks every project guard again itself.
-    if (isBusy())
+    // A run or its check owns the list; the run checks every project guard again itself, and the
+    // pass follows once it is over, so the items left do not keep the old day count.
+    if (isBusy()) {
+        refusedPolicyPass_ = std::pair(policy, asOf);
         return {};
+    }
+    refusedPolicyPass_.reset();
     const double cutoff = ItemDate::minusDays(ItemDate::fromTimePoint(asOf), policy.days);
     std::vector<std::pair<const ReviewItem*, Reason>> left;
     std::vector<ReviewItem> replacements;

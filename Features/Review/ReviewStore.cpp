@@ -610,6 +610,10 @@ void ReviewStore::setPhase(ReviewPhase phase) {
         return;
     emit phaseChanged();
     presentationDidChange();
+    if (!isBusy() && refusedPolicyPass_) {
+        const auto [policy, asOf] = *std::exchange(refusedPolicyPass_, std::nullopt);
+        applyProjectPolicy(policy, asOf);
+    }
 }
 
 void ReviewStore::setAdding(std::set<std::string> ruleIDs) {

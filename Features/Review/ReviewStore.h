@@ -276,7 +276,8 @@ public:
     void setPolicyNote(std::optional<std::string> note);
     // Takes out of Review the project items the policy no longer counts as left alone as of `asOf`
     // (ignored, kept active or used since the cutoff), gives the rest the policy's days and notes
-    // what left; nothing while a run or its check is under way. Gives back the items that left.
+    // what left. While a run or its check is under way nothing changes: the last such pass runs once
+    // the run is over. Gives back the items that left.
     std::vector<ReviewItem> applyProjectPolicy(const InactivityPolicy& policy,
                                                std::chrono::system_clock::time_point asOf);
     void setLaunchNote(std::optional<std::string> note);
@@ -477,6 +478,8 @@ private:
     bool restoreStarted_ = false;
     std::shared_ptr<QueuedTask> task_;
     int revision_ = 0;
+    // The policy pass a run kept from the list, with its reference date.
+    std::optional<std::pair<InactivityPolicy, std::chrono::system_clock::time_point>> refusedPolicyPass_;
 };
 
 } // namespace kelvarin

@@ -3,7 +3,36 @@
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/StoredValues.h"
 
+#include <QDate>
+#include <QTime>
+
 namespace kelvarin::InactivityPolicyDefaults {
+
+namespace {
+
+using Date = InactivityPolicy::Date;
+
+// "For ever" as the defaults hold it, as the rules' JSON writes it.
+const QDateTime distantFuture(QDate(4001, 1, 1), QTime(0, 0), Qt::UTC);
+
+// The clock's nanosecond ticks end in 2262: a later stored date ("for ever") reads as the last one.
+Date fromMilliseconds(qint64 ms) {
+    using Duration = Date::duration;
+    constexpr auto perMs = std::chrono::duration_cast<Duration>(std::chrono::milliseconds(1)).count();
+    Duration::rep ticks = 0;
+    if (__builtin_mul_overflow(static_cast<Duration::rep>(ms), perMs, &ticks))
+        return ms > 0 ? Date::max() : Date::min();
+    return Date(Duration(ticks));
+}
+
+QDateTime storedDate(Date date) {
+    if (date == Date::max())
+        return distantFuture;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+} // namespace
 
 InactivityPolicy load(const QSettings& defaults) {
     InactivityPolicy policy;
@@ -12,9 +41,7 @@ InactivityPolicy load(const QSettings& defaults) {
     if (const auto keep = UserDefaults::dictionary(defaults, SettingsKeys::keepActiveUntil)) {
         for (auto it = keep->begin(); it != keep->end(); ++it) {
             if (const auto date = UserDefaults::date(it.value())) {
-                policy.keepActive.emplace(
-                    storedBytes(it.key()),
-                    InactivityPolicy::Date(std::chrono::milliseconds(date->toMSecsSinceEpoch())));
+                policy.keepActive.emplace(storedBytes(it.key()), fromMilliseconds(date->toMSecsSinceEpoch()));
             }
         }
     }
@@ -29,11 +56,8 @@ void save(const InactivityPolicy& policy, QSettings& defaults) {
     defaults.setValue(SettingsKeys::inactiveDays, static_cast<qint64>(policy.days));
     QVariantMap keep;
     for (const auto& [path, date] : policy.keepActive) {
-        if (const auto text = storableText(path)) {
-            const auto ms =
-                std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-            keep.insert(*text, UserDefaults::dateValue(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)));
-        }
+        if (const auto text = storableText(path))
+            keep.insert(*text, UserDefaults::dateValue(storedDate(date)));
     }
     defaults.setValue(SettingsKeys::keepActiveUntil, keep);
     QStringList ignored;

@@ -64,6 +64,8 @@ public:
     void addIgnoredProjects(const std::vector<std::string>& paths,
                             const std::function<std::optional<std::string>(std::string_view)>& resolve);
     void removeIgnoredProject(const std::string& path);
+    // Sets the policy and, when it changed, saves it: the Developer section's one road to it.
+    void changePolicy(InactivityPolicy policy);
 
     QStringList ignoredFolderTexts() const;
     bool launchesLastUsedDisk() const { return launchDisk_ == LaunchDisk::lastUsed; }
@@ -76,7 +78,6 @@ signals:
 
 private:
     static IgnoredFolders readIgnoredFolders(const QSettings& defaults);
-    void changePolicy(InactivityPolicy policy);
 
     QSettings& defaults_;
     IgnoredFolders ignoredFolders_;

@@ -124,6 +124,14 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     largeFiles_ = std::make_unique<LargeFilesModel>(*sessions_, services_.largeFilesReview, defaults,
                                                     services_.largeFiles);
     fillSlot(SidebarSection::largeFiles, largeFiles_.get());
+    if (services_.reviewStore) {
+        developer_ = std::make_unique<DeveloperModel>(
+            *sessions_->startupSession(), *services_.reviewStore, settings,
+            services_.toolChecks ? *services_.toolChecks : ToolChecks::shared(),
+            services_.toolInventories ? *services_.toolInventories : ToolInventories::shared(),
+            services_.developer);
+        fillSlot(SidebarSection::developer, developer_.get());
+    }
     overview_ = std::make_unique<OverviewModel>(*sessions_);
     fillSlot(SidebarSection::overview, overview_.get());
     if (services_.leftoversReview) {
@@ -149,9 +157,14 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
         fillSlot(SidebarSection::duplicates, duplicates_.get());
     }
 
-    navigator_ = std::make_unique<SectionNavigator>(nullptr, applications_.get(), nullptr, defaults);
+    navigator_ = std::make_unique<SectionNavigator>(nullptr, applications_.get(), developer_.get(), defaults);
     connect(applications_.get(), &ApplicationsModel::tripStateChanged, navigator_.get(),
             &SectionNavigator::refreshFingerprint);
+    if (developer_)
+        for (const auto signal :
+             {&DeveloperModel::filterChanged, &DeveloperModel::ageChanged, &DeveloperModel::usageChanged,
+              &DeveloperModel::projectChanged, &DeveloperModel::selectionChanged})
+            connect(developer_.get(), signal, navigator_.get(), &SectionNavigator::refreshFingerprint);
     // The Overview's cards and places lead into other sections; the navigator makes the trip.
     connect(overview_.get(), &OverviewModel::linkFollowed, navigator_.get(), &SectionNavigator::follow);
     // The Cleanup section shows its pages by the navigator's Cleanup page; the System Cleanup model

@@ -2,6 +2,7 @@
 
 #include "Features/Applications/ApplicationsModel.h"
 #include "Features/CleanupSection/CleanupSectionModel.h"
+#include "Features/Developer/DeveloperModel.h"
 #include "Features/Duplicates/DuplicatesModel.h"
 #include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/Leftovers/LeftoversModel.h"
@@ -44,6 +45,7 @@ class RootView : public QObject {
     Q_PROPERTY(kelvarin::DuplicatesModel* duplicates READ duplicatesObject CONSTANT)
     Q_PROPERTY(kelvarin::ApplicationsModel* applications READ applicationsObject CONSTANT)
     Q_PROPERTY(kelvarin::LeftoversModel* leftovers READ leftoversObject CONSTANT)
+    Q_PROPERTY(kelvarin::DeveloperModel* developer READ developerObject CONSTANT)
     Q_PROPERTY(kelvarin::RecoveryModel* recovery READ recoveryObject CONSTANT)
     Q_PROPERTY(kelvarin::TrashModel* trash READ trashObject CONSTANT)
     Q_PROPERTY(bool isWide READ isWide WRITE setWide NOTIFY isWideChanged)
@@ -74,6 +76,10 @@ public:
         HistoryQueue* queue = nullptr;
         std::function<void()> clearToolChecks;
         std::function<void()> resetToolInventories;
+        // The tool checks and inventories the Developer section reads; the shared ones when none.
+        ToolChecks* toolChecks = nullptr;
+        ToolInventories* toolInventories = nullptr;
+        DeveloperModel::Dependencies developer;
         // The Large Files section's hold on the Review store, and its reader and clock.
         LargeFilesReview* largeFilesReview = nullptr;
         LargeFilesModel::Dependencies largeFiles;
@@ -112,6 +118,7 @@ public:
     DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
     ApplicationsModel* applicationsObject() const { return applications_.get(); }
     LeftoversModel* leftoversObject() const { return leftovers_.get(); }
+    DeveloperModel* developerObject() const { return developer_.get(); }
     RecoveryModel* recoveryObject() const { return recovery_.get(); }
     TrashModel* trashObject() const { return trash_.get(); }
     CleanupSectionModel* cleanupObject() const { return cleanup_.get(); }
@@ -144,6 +151,7 @@ private:
     // applications, explorer, developer, systemCleanup, leftovers: each section's
     // slot, filled when its model lands.
     std::unique_ptr<LargeFilesModel> largeFiles_;
+    std::unique_ptr<DeveloperModel> developer_;
     std::unique_ptr<OverviewModel> overview_;
     std::unique_ptr<TrashModel> trash_;
     // The Cleanup section's pages, made once the Trash model is.

@@ -97,6 +97,26 @@ TEST(DeveloperReviewState, ToolCommandFoldersWaitForTheirTools) {
               DeveloperReviewState::of(Control::checkingTool));
 }
 
+// Simulator devices are their own folders: a path listed twice hands the store its first object.
+TEST(DeveloperReviewState, SendingAFolderItemKeepsTheFirstObjectOfAPath) {
+    DeveloperItem devices =
+        folderItem(rule("xcode.simulators", Risk::review, Confidence::high, RuleAction::toolCommand),
+                   {"/d/A", "/d/A", "/d/B", "/d/C"});
+    devices.entries[0].object = object(ToolObjectKind::simulatorDevice, "first");
+    devices.entries[1].object = object(ToolObjectKind::simulatorDevice, "second");
+    devices.entries[2].object = object(ToolObjectKind::simulatorDevice, "b");
+    const ToolDescription tool{"simctl", "1", "/usr/bin/xcrun"};
+    const ToolChecks::States checks{{"xcode.simulators|/d/A", ToolCheckState::ready(tool)},
+                                    {"xcode.simulators|/d/B", ToolCheckState::ready(tool)},
+                                    {"xcode.simulators|/d/C", ToolCheckState::checking()}};
+    const DeveloperReview::DeveloperMatchesToSend send = DeveloperReview::matchesToSend(devices, checks);
+    EXPECT_EQ(send.matches.size(), 3u); // the entry still checking is not sent
+    ASSERT_EQ(send.objects.size(), 2u);
+    EXPECT_EQ(send.objects.at("/d/A").id, "first");
+    EXPECT_EQ(send.objects.at("/d/B").id, "b");
+    EXPECT_TRUE(DeveloperReview::matchesToSend(devices, {}).matches.empty());
+}
+
 TEST(DeveloperReviewState, AnchoredItemsByTheirListedObjects) {
     const CleanupRule images = objectRule("docker.unused-image", ToolObjectKind::dockerImage);
     const std::vector<DeveloperObject> objects{object(ToolObjectKind::dockerImage, "a"),

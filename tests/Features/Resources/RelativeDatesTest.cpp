@@ -46,6 +46,26 @@ TEST(RelativeDates, NamedStyleWithTheLargestWholeUnit) {
     }
 }
 
+// The numeric style counts every unit, and a moment still to come reads as the present.
+TEST(RelativeDates, NumericStyleInTwoLocales) {
+    const double now = 1'772'582'400.0;
+    struct Case {
+        double offset;
+        const char* english;
+        const char* german;
+    };
+    const Case cases[] = {
+        {-10, "0 seconds ago", "vor 0 Sekunden"},      {-day - hour, "1 day ago", "vor 1 Tag"},
+        {-30 * hour, "1 day ago", "vor 1 Tag"},        {-15 * day, "2 weeks ago", "vor 2 Wochen"},
+        {-400 * day, "1 year ago", "vor 1 Jahr"},      {5 * minute, "0 seconds ago", "vor 0 Sekunden"},
+        {40 * day, "0 seconds ago", "vor 0 Sekunden"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RelativeDates::numericText(now + c.offset, now, "en_US"), c.english) << c.offset;
+        EXPECT_EQ(RelativeDates::numericText(now + c.offset, now, "de_DE"), c.german) << c.offset;
+    }
+}
+
 TEST(RelativeDates, EveryFormSaysTheSame) {
     test::testApplication();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -147,12 +147,30 @@ TEST(ReviewProjectPolicy, ARenewedItemKeepsItsIdAndSelection) {
     EXPECT_FALSE(renewed->isSelected);
 }
 
-TEST(ReviewProjectPolicy, NothingHappensWhileARunIsUnderWay) {
-    ReviewStore& store = storeWith({{"/src/app", 120}});
+// The run's list stays as it is; the last pass asked for meanwhile runs once the run is over, with
+// the policy as it then stands.
+TEST(ReviewProjectPolicy, APassRefusedDuringARunRunsOnceAfterIt) {
+    ReviewStore& store = storeWith({{"/src/app", 120}, {"/src/old", 300}});
     store.setPhase(ReviewPhase{ReviewPhase::Checking{}});
     EXPECT_TRUE(store.applyProjectPolicy(policy(180), lastScan).empty());
-    EXPECT_EQ(projectsInReview(store), std::vector<std::string>{"/src/app:90"});
+    store.setPhase(ReviewPhase{ReviewPhase::Running{0, 2}});
+    EXPECT_TRUE(store.applyProjectPolicy(policy(60), lastScan).empty());
+    EXPECT_EQ(projectsInReview(store), (std::vector<std::string>{"/src/app:90", "/src/old:90"}));
+    EXPECT_EQ(store.policyNote(), std::nullopt);
+
     store.setPhase(ReviewPhase{ReviewPhase::Editing{}});
+    auto after = projectsInReview(store);
+    std::ranges::sort(after);
+    EXPECT_EQ(after, (std::vector<std::string>{"/src/app:60", "/src/old:60"}));
+
+    // Once: another run and its end change nothing.
+    (void)store.applyProjectPolicy(policy(180), lastScan);
+    EXPECT_EQ(projectsInReview(store), std::vector<std::string>{"/src/old:180"});
+    store.setPolicyNote(std::nullopt);
+    store.setPhase(ReviewPhase{ReviewPhase::Checking{}});
+    store.setPhase(ReviewPhase{ReviewPhase::Editing{}});
+    EXPECT_EQ(projectsInReview(store), std::vector<std::string>{"/src/old:180"});
+    EXPECT_EQ(store.policyNote(), std::nullopt);
 }
 
 } // namespace

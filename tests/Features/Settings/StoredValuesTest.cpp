@@ -176,6 +176,32 @@ TEST(InactivityPolicyDefaults, RoundTripsAndDropsWhatIsNotADate) {
     EXPECT_EQ(InactivityPolicyDefaults::load(*UserDefaults::open(file.path)), changed);
 }
 
+// "For ever" is the clock's last date in memory and 4001-01-01 in the file; neither may overflow.
+TEST(InactivityPolicyDefaults, ForEverSurvivesSaveLoadAndNormalising) {
+    test::testApplication();
+    DefaultsFile file(R"({"developer.keepActiveUntil": {"/p/old": {"$date": "4001-01-01T00:00:00.000Z"},
+        "/p/far": {"$date": "9999-12-31T00:00:00.000Z"}}})");
+    const InactivityPolicy loaded = InactivityPolicyDefaults::load(*file.defaults);
+    ASSERT_EQ(loaded.keepActive.size(), 2u);
+    EXPECT_EQ(loaded.keepActive.at("/p/old"), InactivityPolicy::Date::max());
+    EXPECT_EQ(loaded.keepActive.at("/p/far"), InactivityPolicy::Date::max());
+
+    InactivityPolicy always;
+    always.keepActive = {{"/p/app", InactivityPolicy::Date::max()}};
+    InactivityPolicyDefaults::save(always, *file.defaults);
+    file.defaults->sync();
+    const auto stored = UserDefaults::dictionary(*file.defaults, SettingsKeys::keepActiveUntil);
+    ASSERT_TRUE(stored);
+    const auto date = UserDefaults::date(stored->value("/p/app"));
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->toUTC().date(), QDate(4001, 1, 1));
+    const InactivityPolicy reread = InactivityPolicyDefaults::load(*UserDefaults::open(file.path));
+    EXPECT_EQ(reread, always);
+    const auto now = std::chrono::system_clock::now();
+    EXPECT_EQ(InactivityPolicy::make(now, reread.days, reread.keepActive, reread.ignored).keepActive,
+              always.keepActive);
+}
+
 TEST(UserDefaults, AnArrayDropsOnlyItsElementsThatAreNotText) {
     test::testApplication();
     struct Case {

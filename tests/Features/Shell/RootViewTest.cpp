@@ -269,6 +269,30 @@ TEST(RootReactions, AnOverviewLinkTakesTheTripIntoItsSection) {
     EXPECT_EQ(r.root->navigator().selection(), SidebarSection::overview);
 }
 
+// The Developer model follows the startup disk; a link into the section resets its narrowing and
+// brings the named tool forward.
+TEST(RootReactions, ADeveloperLinkSetsTheFilterSelectionAndArrival) {
+    Root r;
+    r.make();
+    r.root->appear();
+    DeveloperModel* model = r.root->developerObject();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(r.root->sectionModel(SidebarSection::developer), model);
+    EXPECT_EQ(&model->session(), r.root->sessions().startupSession());
+    model->setAge(DeveloperAge::quarter);
+    model->setUsage(DeveloperUsage::inUse);
+    model->setProject("/w/app");
+    Q_EMIT r.root->overviewObject()->linkFollowed(OverviewLink{
+        .destination = DeveloperDestination{"docker", DeveloperFilter::check}, .origin = "Main Disk"});
+    EXPECT_EQ(r.root->navigator().selection(), SidebarSection::developer);
+    EXPECT_EQ(model->filter(), DeveloperFilter::check);
+    EXPECT_EQ(model->age(), DeveloperAge::any);
+    EXPECT_EQ(model->usage(), DeveloperUsage::all);
+    EXPECT_EQ(model->project(), std::nullopt);
+    EXPECT_EQ(model->selection(), "docker");
+    EXPECT_EQ(model->arrival(), "docker");
+}
+
 TEST(RootReactions, NothingFiresForInitialValuesAndAppearRunsOnce) {
     Root r;
     r.make();

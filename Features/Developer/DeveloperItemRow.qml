@@ -1,0 +1,225 @@
+import QtQuick
+import Kelvarin.HUD
+
+// One item of a tool card: icon, title and second line, status, size with its bar, the Review
+// control and a chevron; open, the item's detail below. A click on the summary or the chevron
+// toggles it; the Review control only sends.
+Column {
+    id: row
+
+    required property string itemID
+    required property string title
+    required property string subtitle
+    required property string symbol
+    required property var status
+    required property string sizeText
+    required property string sizeToolTip
+    required property bool showsSize
+    required property bool isLocked
+    required property double bytes
+    required property double barWidth
+    required property var review
+    required property bool isExpanded
+    // What the detail shows; read only while open.
+    property var detail: ({})
+
+    signal toggled
+    signal added
+
+    objectName: "developerItemRow"
+
+    Item {
+        id: line
+
+        width: row.width
+        height: Math.max(summary.height, 58)
+
+        Item {
+            id: summary
+
+            objectName: "itemSummary"
+            anchors.left: parent.left
+            anchors.right: reviewControl.left
+            anchors.rightMargin: 12
+            height: Math.max(texts.implicitHeight, 34) + 24
+            Accessible.role: Accessible.Button
+            Accessible.name: row.title + ", " + row.subtitle
+            Accessible.description: qsTr("Shows what cleaning this would cost")
+            Accessible.onPressAction: row.toggled()
+
+            DeveloperItemIcon {
+                id: icon
+
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: row.symbol
+            }
+
+            Column {
+                id: texts
+
+                anchors.left: icon.right
+                anchors.leftMargin: 12
+                anchors.right: pillColumn.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 3
+
+                Text {
+                    width: parent.width
+                    text: row.title
+                    wrapMode: Text.Wrap
+                    color: Scheme.palette.neutral.step12
+                    font: HUDType.system(13, Font.DemiBold)
+                }
+
+                Text {
+                    width: parent.width
+                    text: row.subtitle
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                    color: Scheme.palette.neutral.step11
+                    font: HUDType.system(10)
+                }
+            }
+
+            Item {
+                id: pillColumn
+
+                anchors.right: sizeColumn.left
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                width: 104
+                height: pill.height
+
+                DeveloperStatusPill {
+                    id: pill
+
+                    status: row.status
+                }
+            }
+
+            Item {
+                id: sizeColumn
+
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: 104
+                height: 30
+
+                Symbol {
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: row.isLocked
+                    name: "lock.fill"
+                    size: 11
+                    width: 12
+                    height: 12
+                    color: Scheme.palette.neutral.step11
+                    Accessible.name: qsTr("Could not be read")
+                }
+
+                Column {
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: row.showsSize
+                    spacing: 6
+
+                    Text {
+                        id: sizeLabel
+
+                        anchors.right: parent.right
+                        text: row.sizeText
+                        color: Scheme.palette.neutral.step12
+                        font: HUDType.system(13, Font.DemiBold)
+
+                        HoverHandler {
+                            id: sizeHover
+                        }
+
+                        ToolTipArea {
+                            hovered: sizeHover.hovered
+                            text: row.sizeToolTip
+                        }
+                    }
+
+                    Rectangle {
+                        objectName: "itemSizeBar"
+                        width: 104
+                        height: 3
+                        radius: 1.5
+                        color: Scheme.palette.neutral.step5
+                        Accessible.ignored: true
+
+                        Rectangle {
+                            width: row.barWidth
+                            height: parent.height
+                            radius: 1.5
+                            color: Scheme.palette.neutral.step11
+                        }
+                    }
+                }
+            }
+
+            TapHandler {
+                onTapped: row.toggled()
+            }
+        }
+
+        DeveloperReviewControl {
+            id: reviewControl
+
+            anchors.right: chevron.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: 96
+            review: row.review
+            onActivated: row.added()
+        }
+
+        Item {
+            id: chevron
+
+            objectName: "itemChevron"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 14
+            height: 34
+            Accessible.ignored: true
+
+            Symbol {
+                anchors.centerIn: parent
+                name: "chevron.right"
+                size: 10
+                width: 12
+                height: 12
+                color: Scheme.palette.neutral.step11
+                rotation: row.isExpanded ? 90 : 0
+
+                Behavior on rotation  {
+                    enabled: !Theme.reduceMotion
+
+                    NumberAnimation {
+                        duration: 200
+                        easing.type: Easing.OutCubic
+                    }
+                }
+            }
+
+            TapHandler {
+                onTapped: row.toggled()
+            }
+        }
+    }
+
+    Loader {
+        x: 46
+        width: row.width - 46
+        active: row.isExpanded && row.detail.chips !== undefined
+        visible: active
+        height: active && item ? item.implicitHeight + 14 : 0
+        sourceComponent: DeveloperItemDetail {
+            detail: row.detail
+        }
+    }
+}

@@ -1,0 +1,169 @@
+#include "Features/Developer/DeveloperPresenters.h"
+
+#include "Features/Developer/DeveloperTexts.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
+#include "Rules/DeveloperCatalog.h"
+
+#include <algorithm>
+
+namespace kelvarin {
+
+namespace {
+
+QString qtext(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace
+
+DeveloperToolListPresenter::DeveloperToolListPresenter(QObject* parent)
+    : QObject(parent), rows_(RowListModel::of<DeveloperToolRole>(this)),
+      absentRows_(RowListModel::of<DeveloperAbsentRole>(this)) {}
+
+void DeveloperToolListPresenter::setInputs(const std::vector<DeveloperTool>& tools,
+                                           const std::vector<std::string>& absent,
+                                           const std::optional<std::string>& selected) {
+    tools_ = tools;
+    absent_ = absent;
+    selected_ = selected;
+    refresh();
+}
+
+void DeveloperToolListPresenter::setIsInstalled(IsInstalled isInstalled) {
+    isInstalled_ = std::move(isInstalled);
+    refresh();
+}
+
+void DeveloperToolListPresenter::refresh() {
+    std::int64_t largest = 0;
+    for (const DeveloperTool& tool : tools_)
+        largest = std::max(largest, tool.bytes());
+    std::vector<RowListModel::Row> rows;
+    rows.reserve(tools_.size());
+    for (const DeveloperTool& tool : tools_) {
+        const std::int64_t bytes = tool.bytes();
+        const bool locked = bytes == 0 && std::ranges::any_of(tool.items, [](const DeveloperItem& item) {
+                                return item.isUnreadable;
+                            });
+        rows.push_back({qtext(tool.ecosystem),
+                        {qtext(tool.ecosystem), DeveloperLook::toolName(tool.ecosystem),
+                         qtext(DeveloperCatalog::tool(tool.ecosystem).symbol),
+                         DeveloperLook::toolTint(tool.ecosystem, tool.category()),
+                         locked ? QString() : SizeTexts::formatBytes(bytes), locked, double(bytes),
+                         double(largest), selected_ == tool.ecosystem}});
+    }
+    rows_->setRows(std::move(rows));
+    std::vector<RowListModel::Row> absentRows;
+    for (const std::string& ecosystem : absent_) {
+        const DeveloperCatalog::Tool tool = DeveloperCatalog::tool(ecosystem);
+        // A tool without applications is installed by definition: it left nothing here.
+        const bool installed = tool.bundleIDs.empty() || (isInstalled_ && isInstalled_(ecosystem));
+        absentRows.push_back({qtext(ecosystem),
+                              {qtext(ecosystem), DeveloperLook::toolName(ecosystem), qtext(tool.symbol),
+                               Texts::text(installed ? "Not found" : "Not installed")}});
+    }
+    absentRows_->setRows(std::move(absentRows));
+}
+
+DeveloperCardPresenter::DeveloperCardPresenter(Inputs inputs, QObject* parent)
+    : QObject(parent), inputs_(std::move(inputs)), items_(RowListModel::of<DeveloperItemRole>(this)) {}
+
+void DeveloperCardPresenter::setTool(std::optional<DeveloperTool> tool) {
+    if (tool == tool_)
+        return;
+    tool_ = std::move(tool);
+    Q_EMIT toolChanged();
+    refresh();
+}
+
+void DeveloperCardPresenter::refresh() {
+    std::vector<RowListModel::Row> rows;
+    if (tool_) {
+        std::int64_t largest = 0;
+        for (const DeveloperItem& item : tool_->items)
+            largest = std::max(largest, item.offerableBytes());
+        const auto now = inputs_.now();
+        for (const DeveloperItem& item : tool_->items) {
+            const DeveloperReviewState state =
+                inputs_.reviewState ? inputs_.reviewState(item)
+                                    : DeveloperReviewState::of(DeveloperReviewState::Kind::none);
+            const QString label = DeveloperLook::reviewLabel(item);
+            rows.push_back(
+                {qtext(item.id()),
+                 {qtext(item.id()), DeveloperLook::itemTitle(item), DeveloperLook::subtitle(item, now),
+                  qtext(DeveloperCatalog::item(item.rule->id).symbol),
+                  DeveloperLook::statusMap(DeveloperLook::rowStatus(item)), DeveloperLook::sizeText(item),
+                  DeveloperLook::sizeToolTip(item), DeveloperLook::showsSize(item),
+                  !item.anchor && item.entries.empty(), double(item.offerableBytes()),
+                  DeveloperLook::barWidth(item.offerableBytes(), largest, developerItemBarTrack),
+                  DeveloperLook::reviewControl(state, label), label}});
+        }
+    }
+    items_->setRows(std::move(rows));
+}
+
+QString DeveloperCardPresenter::ecosystem() const {
+    return tool_ ? qtext(tool_->ecosystem) : QString();
+}
+
+QString DeveloperCardPresenter::name() const {
+    return tool_ ? DeveloperLook::toolName(tool_->ecosystem) : QString();
+}
+
+QString DeveloperCardPresenter::summary() const {
+    return tool_ ? DeveloperLook::toolSummary(tool_->ecosystem) : QString();
+}
+
+QString DeveloperCardPresenter::symbol() const {
+    return tool_ ? qtext(DeveloperCatalog::tool(tool_->ecosystem).symbol) : QString();
+}
+
+QString DeveloperCardPresenter::tint() const {
+    return tool_ ? DeveloperLook::toolTint(tool_->ecosystem, tool_->category()) : QString();
+}
+
+bool DeveloperCardPresenter::canReveal() const {
+    return tool_ && !tool_->folders().empty();
+}
+
+QString DeveloperCardPresenter::sharedSpaceNote() const {
+    if (!tool_)
+        return {};
+    const auto note = tool_->sharedSpaceNote();
+    return note ? developerText(*note) : QString();
+}
+
+bool DeveloperCardPresenter::hasUnreadable() const {
+    return tool_ &&
+           std::ranges::any_of(tool_->items, [](const DeveloperItem& item) { return item.isUnreadable; });
+}
+
+bool DeveloperCardPresenter::needsPermission() const {
+    return tool_ && tool_->needsPermission;
+}
+
+QVariantMap DeveloperCardPresenter::detail(int row) const {
+    if (!tool_ || row < 0 || row >= int(tool_->items.size()))
+        return {};
+    const DeveloperItem& item = tool_->items[std::size_t(row)];
+    return {{"objectLines", DeveloperLook::objectLines(item)},
+            {"impact", DeveloperLook::impactText(item)},
+            {"usageReason", DeveloperLook::usageReason(item)},
+            {"evidence", qtext(item.rule->evidence)},
+            {"chips", DeveloperLook::chips(item)},
+            {"projects", DeveloperLook::projectLines(item, inputs_.now())}};
+}
+
+void DeveloperCardPresenter::add(int row) {
+    if (!tool_ || row < 0 || row >= int(tool_->items.size()) || !inputs_.addToReview)
+        return;
+    inputs_.addToReview(tool_->items[std::size_t(row)]);
+}
+
+void DeveloperCardPresenter::reveal() const {
+    if (tool_ && inputs_.reveal && !tool_->folders().empty())
+        inputs_.reveal(tool_->folders());
+}
+
+} // namespace kelvarin

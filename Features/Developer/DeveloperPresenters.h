@@ -1,0 +1,187 @@
+#pragma once
+
+#include "Features/Developer/DeveloperLook.h"
+#include "Features/Developer/DeveloperReport.h"
+#include "Features/Developer/DeveloperReviewState.h"
+#include "Features/Resources/RowListModel.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+
+// The roles of the tool list's rows.
+enum class DeveloperToolRole { ecosystem, name, symbol, tint, sizeText, isLocked, bytes, largest, selected };
+template <>
+inline constexpr auto enumNames<DeveloperToolRole> = nameTable<DeveloperToolRole>({
+    {DeveloperToolRole::ecosystem, "ecosystem"},
+    {DeveloperToolRole::name, "name"},
+    {DeveloperToolRole::symbol, "symbol"},
+    {DeveloperToolRole::tint, "tint"},
+    {DeveloperToolRole::sizeText, "sizeText"},
+    {DeveloperToolRole::isLocked, "isLocked"},
+    {DeveloperToolRole::bytes, "bytes"},
+    {DeveloperToolRole::largest, "largest"},
+    {DeveloperToolRole::selected, "selected"},
+});
+
+// The roles of the absent tools' lines.
+enum class DeveloperAbsentRole { ecosystem, name, symbol, status };
+template <>
+inline constexpr auto enumNames<DeveloperAbsentRole> = nameTable<DeveloperAbsentRole>({
+    {DeveloperAbsentRole::ecosystem, "ecosystem"},
+    {DeveloperAbsentRole::name, "name"},
+    {DeveloperAbsentRole::symbol, "symbol"},
+    {DeveloperAbsentRole::status, "status"},
+});
+
+// The roles of a tool card's item rows.
+enum class DeveloperItemRole {
+    itemID,
+    title,
+    subtitle,
+    symbol,
+    status,
+    sizeText,
+    sizeToolTip,
+    showsSize,
+    isLocked,
+    bytes,
+    barWidth,
+    review,
+    reviewLabel,
+};
+template <>
+inline constexpr auto enumNames<DeveloperItemRole> = nameTable<DeveloperItemRole>({
+    {DeveloperItemRole::itemID, "itemID"},
+    {DeveloperItemRole::title, "title"},
+    {DeveloperItemRole::subtitle, "subtitle"},
+    {DeveloperItemRole::symbol, "symbol"},
+    {DeveloperItemRole::status, "status"},
+    {DeveloperItemRole::sizeText, "sizeText"},
+    {DeveloperItemRole::sizeToolTip, "sizeToolTip"},
+    {DeveloperItemRole::showsSize, "showsSize"},
+    {DeveloperItemRole::isLocked, "isLocked"},
+    {DeveloperItemRole::bytes, "bytes"},
+    {DeveloperItemRole::barWidth, "barWidth"},
+    {DeveloperItemRole::review, "review"},
+    {DeveloperItemRole::reviewLabel, "reviewLabel"},
+});
+
+// The width of an item row's size column and bar track.
+inline constexpr double developerItemBarTrack = 104;
+
+// The tool list over plain inputs: the tools as given, the absent ids, the selection, and whether
+// an absent tool counts as installed. The Developer section and the System Cleanup page each feed
+// their own. Main thread only.
+class DeveloperToolListPresenter : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the section that lists its tools")
+    Q_PROPERTY(kelvarin::RowListModel* rows READ rows CONSTANT)
+    Q_PROPERTY(kelvarin::RowListModel* absentRows READ absentRows CONSTANT)
+
+public:
+    using IsInstalled = std::function<bool(const std::string& ecosystem)>;
+
+    explicit DeveloperToolListPresenter(QObject* parent = nullptr);
+
+    void setInputs(const std::vector<DeveloperTool>& tools, const std::vector<std::string>& absent,
+                   const std::optional<std::string>& selected);
+    // Asked once per change of the inputs; without one every absent tool reads "Not installed".
+    void setIsInstalled(IsInstalled isInstalled);
+
+    RowListModel* rows() const { return rows_; }
+    RowListModel* absentRows() const { return absentRows_; }
+
+    // The one size-bar rule of the list and the item rows.
+    Q_INVOKABLE static double barWidth(double bytes, double largest, double track) {
+        return DeveloperLook::barWidth(static_cast<std::int64_t>(bytes), static_cast<std::int64_t>(largest),
+                                       track);
+    }
+
+private:
+    void refresh();
+
+    RowListModel* rows_;
+    RowListModel* absentRows_;
+    std::vector<DeveloperTool> tools_;
+    std::vector<std::string> absent_;
+    std::optional<std::string> selected_;
+    IsInstalled isInstalled_;
+};
+
+// The card of one tool with its inventories attached: header, notes, item rows and what a row's
+// detail shows; the Review states and the add action come from the host. Main thread only.
+class DeveloperCardPresenter : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the section that shows the card")
+    Q_PROPERTY(QString ecosystem READ ecosystem NOTIFY toolChanged)
+    Q_PROPERTY(QString name READ name NOTIFY toolChanged)
+    Q_PROPERTY(QString summary READ summary NOTIFY toolChanged)
+    Q_PROPERTY(QString symbol READ symbol NOTIFY toolChanged)
+    Q_PROPERTY(QString tint READ tint NOTIFY toolChanged)
+    Q_PROPERTY(bool canReveal READ canReveal NOTIFY toolChanged)
+    Q_PROPERTY(QString sharedSpaceNote READ sharedSpaceNote NOTIFY toolChanged)
+    Q_PROPERTY(bool hasUnreadable READ hasUnreadable NOTIFY toolChanged)
+    Q_PROPERTY(bool needsPermission READ needsPermission NOTIFY toolChanged)
+    Q_PROPERTY(kelvarin::RowListModel* items READ items CONSTANT)
+
+public:
+    using Date = std::chrono::system_clock::time_point;
+    struct Inputs {
+        std::function<DeveloperReviewState(const DeveloperItem&)> reviewState;
+        std::function<void(const DeveloperItem&)> addToReview;
+        std::function<void(const std::vector<std::string>&)> reveal;
+        std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
+    };
+
+    explicit DeveloperCardPresenter(Inputs inputs, QObject* parent = nullptr);
+
+    // The tool shown, or none; the rows follow at once.
+    void setTool(std::optional<DeveloperTool> tool);
+    // The Review states or the clock moved: the rows are read again.
+    void refresh();
+    const std::optional<DeveloperTool>& tool() const { return tool_; }
+
+    QString ecosystem() const;
+    QString name() const;
+    QString summary() const;
+    QString symbol() const;
+    QString tint() const;
+    bool canReveal() const;
+    QString sharedSpaceNote() const;
+    bool hasUnreadable() const;
+    bool needsPermission() const;
+    RowListModel* items() const { return items_; }
+
+    // What the row's detail shows: "objectLines", "impact", "usageReason", "evidence", "chips",
+    // "projects".
+    Q_INVOKABLE QVariantMap detail(int row) const;
+    Q_INVOKABLE void add(int row);
+    Q_INVOKABLE void reveal() const;
+    // The Review control's values of a state row ("look", "problem", "toolTip", "label", "hint").
+    static QVariantMap reviewMap(const DeveloperReviewState& state, const QString& label) {
+        return DeveloperLook::reviewControl(state, label);
+    }
+
+signals:
+    void toolChanged();
+
+private:
+    Inputs inputs_;
+    RowListModel* items_;
+    std::optional<DeveloperTool> tool_;
+};
+
+} // namespace kelvarin

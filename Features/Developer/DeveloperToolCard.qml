@@ -1,0 +1,208 @@
+import QtQuick
+import QtQuick.Controls
+import Kelvarin.HUD
+import Kelvarin.Developer
+
+// One tool in full: header with its icon, name, summary and the reveal button, the shared-space
+// note, the notice of folders closed to the scan, the host's projects panel, and its items as
+// rows made only as they scroll into view. The card keeps which rows are open; a new tool gets a
+// new card, so its rows start closed.
+Rectangle {
+    id: card
+
+    required property DeveloperCardPresenter presenter
+    // The projects panel the host places between the notes and the items; none hides it.
+    property Component projectsPanel: null
+    // The ids of the open rows.
+    property var expanded: ({})
+
+    function toggle(itemID) {
+        const next = Object.assign({}, card.expanded);
+        if (next[itemID])
+            delete next[itemID];
+        else
+            next[itemID] = true;
+        card.expanded = next;
+    }
+
+    objectName: "developerToolCard"
+    radius: 14
+    color: Scheme.palette.neutral.step2
+
+    Column {
+        id: top
+
+        anchors {
+            left: parent.left
+            right: parent.right
+            top: parent.top
+            leftMargin: 20
+            rightMargin: 20
+            topMargin: 18
+        }
+        spacing: 14
+
+        Item {
+            width: parent.width
+            height: 52
+
+            DeveloperToolIcon {
+                id: toolIcon
+
+                anchors.verticalCenter: parent.verticalCenter
+                side: 52
+                symbol: card.presenter.symbol
+                tint: card.presenter.tint !== "" ? Scheme.palette[card.presenter.tint] : Scheme.palette.neutral.step9
+            }
+
+            Column {
+                anchors.left: toolIcon.right
+                anchors.leftMargin: 14
+                anchors.right: reveal.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+
+                Text {
+                    objectName: "toolName"
+                    width: parent.width
+                    text: card.presenter.name
+                    elide: Text.ElideRight
+                    color: Scheme.palette.neutral.step12
+                    font: HUDType.system(22, Font.Bold)
+                }
+
+                Text {
+                    width: parent.width
+                    text: card.presenter.summary
+                    elide: Text.ElideRight
+                    color: Scheme.palette.neutral.step11
+                    font: HUDType.system(12)
+                }
+            }
+
+            ShowInFinderButton {
+                id: reveal
+
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                enabled: card.presenter.canReveal
+                onActivated: card.presenter.reveal()
+            }
+        }
+
+        DeveloperToolNote {
+            width: parent.width
+            visible: card.presenter.sharedSpaceNote !== ""
+            text: card.presenter.sharedSpaceNote
+        }
+
+        Row {
+            objectName: "unreadableNotice"
+            width: parent.width
+            visible: card.presenter.hasUnreadable
+            spacing: 8
+
+            Symbol {
+                name: "lock.fill"
+                size: 11
+                width: 12
+                height: 12
+                color: Scheme.palette.neutral.step11
+            }
+
+            Text {
+                width: parent.width - 20 - (link.visible ? link.width + 8 : 0)
+                text: qsTr("Could not be read: some of this tool's folders are closed to the scan, so sizes may be missing.")
+                wrapMode: Text.Wrap
+                color: Scheme.palette.neutral.step11
+                font: HUDType.system(12)
+            }
+
+            FullDiskAccessLink {
+                id: link
+
+                objectName: "accessLink"
+                visible: card.presenter.needsPermission
+            }
+        }
+
+        Loader {
+            width: parent.width
+            active: card.projectsPanel !== null
+            visible: active
+            sourceComponent: card.projectsPanel
+        }
+    }
+
+    ListView {
+        id: list
+
+        objectName: "developerItemList"
+        anchors {
+            left: parent.left
+            right: parent.right
+            top: top.bottom
+            bottom: parent.bottom
+            leftMargin: 20
+            rightMargin: 20
+            topMargin: 14
+            bottomMargin: 18
+        }
+        clip: true
+        model: card.presenter.items
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+        }
+
+        delegate: Column {
+            id: entry
+
+            required property int index
+            required property string itemID
+            required property string title
+            required property string subtitle
+            required property string symbol
+            required property var status
+            required property string sizeText
+            required property string sizeToolTip
+            required property bool showsSize
+            required property bool isLocked
+            required property double bytes
+            required property double barWidth
+            required property var review
+            readonly property bool isOpen: card.expanded[itemID] === true
+
+            // The scroll bar keeps its own lane beside the chevrons.
+            width: ListView.view.width - 12
+
+            Rectangle {
+                objectName: "itemDivider"
+                width: parent.width
+                height: 1
+                color: Scheme.palette.neutral.step4
+            }
+
+            DeveloperItemRow {
+                width: parent.width
+                itemID: entry.itemID
+                title: entry.title
+                subtitle: entry.subtitle
+                symbol: entry.symbol
+                status: entry.status
+                sizeText: entry.sizeText
+                sizeToolTip: entry.sizeToolTip
+                showsSize: entry.showsSize
+                isLocked: entry.isLocked
+                bytes: entry.bytes
+                barWidth: entry.barWidth
+                review: entry.review
+                isExpanded: entry.isOpen
+                detail: entry.isOpen ? card.presenter.detail(entry.index) : ({})
+                onToggled: card.toggle(entry.itemID)
+                onAdded: card.presenter.add(entry.index)
+            }
+        }
+    }
+}

@@ -1,0 +1,267 @@
+import QtQuick
+import QtQuick.Controls
+import Kelvarin.HUD
+import Kelvarin.Developer
+
+// The tools found, each a row with its icon, name, size and a bar against the largest, then the
+// tools found absent and a note box. A click asks for the tool through `selected`; the row the
+// host marks selected is drawn so. A tool arrived at from a link is outlined at once, and `arrived`
+// follows 1.2 s later inside a 0.6 s fade, or at once when the list goes away.
+Item {
+    id: list
+
+    required property DeveloperToolListPresenter presenter
+    property string arrival: ""
+    property string note: ""
+    // The outlined tool and the outline's opacity: it fades out as `arrived` is called, while the
+    // host clears `arrival`.
+    property string shownArrival: arrival
+    property real arrivalOpacity: arrival !== "" ? 1 : 0
+
+    signal selected(string ecosystem)
+    signal arrived
+
+    function finishArrival() {
+        if (list.arrival === "")
+            return;
+        if (Theme.reduceMotion) {
+            list.arrivalOpacity = 0;
+            list.arrived();
+            return;
+        }
+        fade.restart();
+        list.arrived();
+    }
+
+    objectName: "developerToolList"
+    onArrivalChanged: {
+        if (arrival !== "") {
+            fade.stop();
+            list.shownArrival = arrival;
+            list.arrivalOpacity = 1;
+            hold.start();
+        } else {
+            hold.stop();
+            if (!fade.running)
+                list.arrivalOpacity = 0;
+        }
+    }
+    Component.onCompleted: {
+        if (arrival !== "")
+            hold.start();
+    }
+    Component.onDestruction: {
+        if (hold.running) {
+            hold.stop();
+            list.arrived();
+        }
+    }
+
+    Timer {
+        id: hold
+
+        interval: 1200
+        onTriggered: list.finishArrival()
+    }
+
+    NumberAnimation {
+        id: fade
+
+        target: list
+        property: "arrivalOpacity"
+        to: 0
+        duration: 600
+        easing.type: Easing.OutCubic
+    }
+
+    ListView {
+        id: rows
+
+        objectName: "developerToolRows"
+        anchors {
+            left: parent.left
+            right: parent.right
+            top: parent.top
+            bottom: noteBox.top
+            bottomMargin: 12
+        }
+        clip: true
+        spacing: 2
+        model: list.presenter.rows
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+        }
+        footer: DeveloperAbsentTools {
+            width: rows.width
+            rows: list.presenter.absentRows
+        }
+
+        delegate: Rectangle {
+            id: row
+
+            required property string ecosystem
+            required property string name
+            required property string symbol
+            required property string tint
+            required property string sizeText
+            required property bool isLocked
+            required property double bytes
+            required property double largest
+            required property bool selected
+            readonly property color tintColor: tint !== "" ? Scheme.palette[tint] : Scheme.palette.neutral.step9
+
+            objectName: "developerToolRow"
+            width: ListView.view.width
+            height: content.implicitHeight + 20
+            radius: 10
+            color: selected ? Scheme.palette.neutral.step3 : "transparent"
+            Accessible.role: Accessible.Button
+            Accessible.name: row.name + ", " + (row.isLocked ? qsTr("Could not be read") : row.sizeText)
+            Accessible.selected: row.selected
+            Accessible.onPressAction: list.selected(row.ecosystem)
+
+            Column {
+                id: content
+
+                anchors {
+                    left: parent.left
+                    right: parent.right
+                    verticalCenter: parent.verticalCenter
+                    leftMargin: 12
+                    rightMargin: 12
+                }
+                spacing: 8
+
+                Item {
+                    width: parent.width
+                    height: 30
+
+                    DeveloperToolIcon {
+                        id: rowIcon
+
+                        anchors.verticalCenter: parent.verticalCenter
+                        side: 30
+                        symbol: row.symbol
+                        tint: row.tintColor
+                    }
+
+                    Text {
+                        anchors.left: rowIcon.right
+                        anchors.leftMargin: 10
+                        anchors.right: size.left
+                        anchors.rightMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.name
+                        elide: Text.ElideRight
+                        color: Scheme.palette.neutral.step12
+                        font: HUDType.system(13, Font.DemiBold)
+                    }
+
+                    Item {
+                        id: size
+
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: row.isLocked ? 12 : sizeLabel.implicitWidth
+                        height: 16
+
+                        Symbol {
+                            anchors.centerIn: parent
+                            visible: row.isLocked
+                            name: "lock.fill"
+                            size: 11
+                            width: 12
+                            height: 12
+                            color: Scheme.palette.neutral.step11
+                        }
+
+                        Text {
+                            id: sizeLabel
+
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: !row.isLocked
+                            text: row.sizeText
+                            color: Scheme.palette.neutral.step11
+                            font: HUDType.system(13)
+                        }
+                    }
+                }
+
+                Rectangle {
+                    objectName: "toolSizeBar"
+                    width: parent.width
+                    height: 4
+                    radius: 2
+                    color: Scheme.palette.neutral.step5
+
+                    Rectangle {
+                        width: list.presenter.barWidth(row.bytes, row.largest, parent.width)
+                        height: parent.height
+                        radius: 2
+                        color: row.tintColor
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "arrivalOutline"
+                anchors.fill: parent
+                visible: list.shownArrival === row.ecosystem && opacity > 0
+                opacity: list.arrivalOpacity
+                radius: 10
+                color: "transparent"
+                border.width: 2
+                border.color: Scheme.palette.accent.step9
+            }
+
+            TapHandler {
+                onTapped: list.selected(row.ecosystem)
+            }
+        }
+    }
+
+    Rectangle {
+        id: noteBox
+
+        objectName: "developerNoteBox"
+        anchors {
+            left: parent.left
+            right: parent.right
+            bottom: parent.bottom
+        }
+        visible: list.note !== ""
+        height: visible ? noteRow.implicitHeight + 24 : 0
+        radius: 10
+        color: Scheme.palette.neutral.step2
+
+        Row {
+            id: noteRow
+
+            anchors {
+                left: parent.left
+                right: parent.right
+                top: parent.top
+                margins: 12
+            }
+            spacing: 10
+
+            Symbol {
+                name: "info.circle"
+                size: 12
+                width: 14
+                height: 14
+                color: Scheme.palette.neutral.step11
+            }
+
+            Text {
+                width: parent.width - 24
+                text: list.note
+                wrapMode: Text.Wrap
+                color: Scheme.palette.neutral.step11
+                font: HUDType.system(12)
+            }
+        }
+    }
+}

@@ -1,0 +1,374 @@
+#include "Features/Developer/DeveloperModel.h"
+
+#include "Cleanup/ToolCommand.h"
+#include "DeveloperFixtures.h"
+#include "Features/Developer/ToolInventories.h"
+#include "Features/Review/ReviewStore.h"
+#include "Features/Review/ToolChecks.h"
+#include "Features/Settings/InactivityPolicyDefaults.h"
+#include "Features/Settings/SettingsStore.h"
+#include "FileSystemPrimitives/PathComponents.h"
+#include "tests/Features/Review/ReviewTrayFixture.h"
+#include "tests/QtSupport/DefaultsFile.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/TempTree.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kelvarin {
+namespace {
+
+using namespace test;
+using Screen = DeveloperModel::Screen;
+
+// A session over "/" whose scans end at once with an empty folder, or with an unreadable root.
+std::unique_ptr<ScanSession> session(std::shared_ptr<std::atomic<bool>> unreadable = {},
+                                     const HeldScan* held = nullptr) {
+    return makeSession("/", [unreadable, held](ScanSession::Dependencies& deps) {
+        if (held)
+            held->install(deps);
+        else
+            deps.scan = [unreadable](const ScanConfiguration& c, const auto&, std::stop_token) {
+                ScanResult result = emptyFolderScan(c.rootPath);
+                if (unreadable && *unreadable)
+                    result.inaccessible.push_back(
+                        InaccessibleItem{c.rootPath, InaccessibleItem::Reason::permissionDenied()});
+                return result;
+            };
+    });
+}
+
+// The model over a session of the test's own, the shared Review store, settings over a defaults
+// file, tool checks without tools and inventories that are never asked; its clock is `now`.
+struct ModelFixture {
+    bool started = (testApplication(), true);
+    DefaultsFile file{};
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<ScanSession> scans;
+    ReviewStore& review;
+    ToolChecks checks{nullptr};
+    ToolInventories inventories{nullptr};
+    std::shared_ptr<Date> now = std::make_shared<Date>(at(kNow));
+    std::unique_ptr<DeveloperModel> model;
+
+    explicit ModelFixture(std::unique_ptr<ScanSession> followed = session()) : review(fixtureReviewStore()) {
+        settings = std::make_unique<SettingsStore>(*file.defaults);
+        scans = std::move(followed);
+        DeveloperModel::Dependencies deps;
+        deps.now = [now = now] { return *now; };
+        deps.openFiles = [] { return std::optional(OpenFileSnapshot(std::vector<std::string>{})); };
+        model = std::make_unique<DeveloperModel>(*scans, review, *settings, checks, inventories, deps);
+    }
+
+    void scanAndFollow() {
+        scans->scan();
+        runUntil([&] { return settled(*scans); });
+        model->setRunning(true);
+        runUntil([&] { return !model->isBusy(); });
+    }
+};
+
+DeveloperEntry projectEntry(std::string path, std::string project, Date activity, std::int64_t size = 10) {
+    DeveloperEntry made = entry(std::move(path), size, activity);
+    made.projectName = std::string(lastComponent(project));
+    RuleMatch match;
+    match.project =
+        ProjectMatch::make(NodeID::none(), std::move(project), activity, 90, ProjectUsage::inactive);
+    made.match = std::move(match);
+    return made;
+}
+
+DeveloperItem itemOf(CleanupRule made, std::vector<DeveloperEntry> entries,
+                     std::optional<ProjectUsage> usage = std::nullopt) {
+    DeveloperItem item;
+    item.rule = SharedRule(std::move(made));
+    item.entries = std::move(entries);
+    item.usage = usage;
+    return item;
+}
+
+std::shared_ptr<const DeveloperReport> reportOf(std::vector<DeveloperTool> tools) {
+    auto report = std::make_shared<DeveloperReport>();
+    report->tools = std::move(tools);
+    return report;
+}
+
+std::vector<std::string> entryPaths(const DeveloperReport& report) {
+    std::vector<std::string> paths;
+    for (const DeveloperTool& tool : report.tools)
+        for (const DeveloperItem& item : tool.items)
+            for (const DeveloperEntry& entry : item.entries)
+                paths.push_back(entry.path);
+    return paths;
+}
+
+TEST(DeveloperModel, TheScreenFollowsThePhaseBeforeTheReport) {
+    auto unreadable = std::make_shared<std::atomic<bool>>(false);
+    HeldScan held;
+    ModelFixture f(session(unreadable));
+    EXPECT_EQ(f.model->screenState(), Screen::idle);
+    f.scans->scan();
+    runUntil([&] { return settled(*f.scans); });
+    EXPECT_EQ(f.model->screenState(), Screen::building); // ended, not built yet
+    f.model->setRunning(true);
+    runUntil([&] { return !f.model->isBusy(); });
+    EXPECT_EQ(f.model->screenState(), Screen::empty);
+    f.model->setReport(reportOf({DeveloperTool{"node", {itemOf(rule("node.npm-cache"), {entry("/a", 1)})}}}));
+    EXPECT_EQ(f.model->screenState(), Screen::tools);
+    *unreadable = true;
+    f.scans->startFullScan();
+    runUntil([&] { return settled(*f.scans); });
+    EXPECT_EQ(f.model->screenState(), Screen::failed);
+
+    // Scanning wins over an older report.
+    ModelFixture g(session({}, &held));
+    g.model->setReport(reportOf({DeveloperTool{"node", {itemOf(rule("node.npm-cache"), {entry("/a", 1)})}}}));
+    g.scans->scan();
+    EXPECT_EQ(g.model->screenState(), Screen::scanning);
+    *held.release = true;
+    runUntil([&] { return settled(*g.scans); });
+    EXPECT_EQ(g.model->screenState(), Screen::tools);
+}
+
+TEST(DeveloperModel, ABuildOvertakenByARevisionIsDroppedAndTheNextOneShown) {
+    ModelFixture f;
+    f.scans->scan();
+    runUntil([&] { return settled(*f.scans); });
+    f.model->setRunning(true); // the first build starts
+    InactivityPolicy other;
+    other.days = 12;
+    f.scans->setProjectPolicy(other); // a second revision before it returns
+    const int latest = f.scans->revision();
+    runUntil([&] { return !f.model->isBusy(); });
+    EXPECT_EQ(f.model->buildCount(), 1);
+    EXPECT_EQ(f.model->shownRevision(), latest);
+    ASSERT_TRUE(f.model->report());
+    // Nothing new: no build.
+    f.model->refresh();
+    runUntil([&] { return !f.model->isBusy(); });
+    EXPECT_EQ(f.model->buildCount(), 1);
+}
+
+TEST(DeveloperModel, TheAgeCutMovesWithTheClock) {
+    ModelFixture f;
+    const Date noon = at(kNow) + std::chrono::hours(12);
+    *f.now = noon;
+    const Date cut = noon - std::chrono::hours(24 * 90);
+    f.model->setReport(reportOf(
+        {DeveloperTool{"node",
+                       {itemOf(rule("node.npm-cache"),
+                               {entry("/at-cut", 1, cut), entry("/before", 1, cut - std::chrono::seconds(1)),
+                                entry("/new", 1, noon)})}}}));
+    f.model->setAge(DeveloperAge::quarter);
+    EXPECT_EQ(entryPaths(f.model->ageFilteredReport()), std::vector<std::string>{"/before"});
+    *f.now = noon + std::chrono::seconds(1); // read again a second later, without a new scan
+    EXPECT_EQ(entryPaths(f.model->ageFilteredReport()), (std::vector<std::string>{"/at-cut", "/before"}));
+
+    // Any age with moved entries: they are gone and noticed.
+    f.model->setAge(DeveloperAge::any);
+    EXPECT_FALSE(f.model->hasMovedEntries());
+    f.model->setMovedPaths({"/before"});
+    EXPECT_EQ(entryPaths(f.model->ageFilteredReport()), (std::vector<std::string>{"/at-cut", "/new"}));
+    EXPECT_TRUE(f.model->hasMovedEntries());
+}
+
+TEST(DeveloperModel, NarrowingChoicesAndSelection) {
+    ModelFixture f;
+    const Date old = at(kNow - 200 * kDay);
+    const CleanupRule modules = rule("node.project-modules");
+    const CleanupRule cargo = rule("rust.target", Risk::low);
+    const auto report =
+        reportOf({DeveloperTool{"node",
+                                {itemOf(modules,
+                                        {projectEntry("/w/Work/App/node_modules", "/w/Work/App", old),
+                                         projectEntry("/w/Old/App/node_modules", "/w/Old/App", old),
+                                         projectEntry("/w/site/node_modules", "/w/site", old)},
+                                        ProjectUsage::inactive)}},
+                  DeveloperTool{"rust",
+                                {itemOf(cargo, {projectEntry("/w/crab/target", "/w/crab", old)},
+                                        ProjectUsage::active)}}});
+    f.model->setReport(report);
+    std::vector<std::string> titles;
+    for (const DeveloperProjectChoice& choice : f.model->projectChoices())
+        titles.push_back(choice.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"App (Old)", "App (Work)", "crab", "site"}));
+
+    struct Case {
+        const char* name;
+        DeveloperFilter filter;
+        DeveloperUsage usage;
+        std::optional<std::string> project;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"everything",
+         DeveloperFilter::all,
+         DeveloperUsage::all,
+         std::nullopt,
+         {"/w/Work/App/node_modules", "/w/Old/App/node_modules", "/w/site/node_modules", "/w/crab/target"}},
+        {"in use", DeveloperFilter::all, DeveloperUsage::inUse, std::nullopt, {"/w/crab/target"}},
+        {"one project", DeveloperFilter::all, DeveloperUsage::all, "/w/Old/App", {"/w/Old/App/node_modules"}},
+        {"a project another usage hides", DeveloperFilter::all, DeveloperUsage::inUse, "/w/site", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.model->setFilter(c.filter);
+        f.model->setUsage(c.usage);
+        f.model->setProject(c.project);
+        EXPECT_EQ(entryPaths(f.model->visibleReport()), c.paths);
+    }
+
+    // A selection the filters hide falls back to the first visible tool and stays stored.
+    f.model->setProject(std::nullopt);
+    f.model->setUsage(DeveloperUsage::inactive);
+    f.model->setSelection("rust");
+    ASSERT_TRUE(f.model->selectedTool());
+    EXPECT_EQ(f.model->selectedTool()->ecosystem, "node");
+    EXPECT_EQ(f.model->selection(), "rust");
+
+    // A chosen project that a new report no longer has is dropped; one it still has stays.
+    f.model->setProject("/w/crab");
+    auto without = std::make_shared<DeveloperReport>(*report);
+    without->tools.pop_back();
+    f.model->setReport(without);
+    EXPECT_EQ(f.model->project(), std::nullopt);
+    f.model->setProject("/w/site");
+    f.model->setReport(report);
+    EXPECT_EQ(f.model->project(), "/w/site");
+}
+
+TEST(DeveloperModel, SettersNotifyOnlyOnAChange) {
+    ModelFixture f;
+    QSignalSpy filter(f.model.get(), &DeveloperModel::filterChanged);
+    QSignalSpy derived(f.model.get(), &DeveloperModel::derivedChanged);
+    f.model->setFilter(DeveloperFilter::safe);
+    f.model->setFilter(DeveloperFilter::safe);
+    f.model->setMovedPaths({});
+    f.model->setArrival("node");
+    f.model->setArrival("node");
+    EXPECT_EQ(filter.count(), 1);
+    EXPECT_EQ(derived.count(), 1);
+    const auto report = reportOf({});
+    QSignalSpy reports(f.model.get(), &DeveloperModel::reportChanged);
+    f.model->setReport(report);
+    f.model->setReport(reportOf({}));
+    EXPECT_EQ(reports.count(), 1);
+}
+
+// The policy goes through the settings, which save it; the root passes it on from there.
+TEST(DeveloperModel, PolicyOperationsStoreNormalisedPolicies) {
+    ModelFixture f;
+    QObject::connect(f.settings.get(), &SettingsStore::developerPolicyChanged, f.scans.get(),
+                     [&] { f.scans->setProjectPolicy(f.settings->developerPolicy()); });
+    InactivityPolicy zero;
+    zero.days = 0;
+    f.model->applyPolicy(zero);
+    EXPECT_EQ(f.settings->developerPolicy().days, 1);
+    EXPECT_EQ(InactivityPolicyDefaults::load(*f.file.defaults).days, 1);
+
+    f.model->keepActive("/w/app", 0, false); // not later than now: normalised away
+    EXPECT_TRUE(f.settings->developerPolicy().keepActive.empty());
+    f.model->keepActive("/w/app", 3, false);
+    EXPECT_EQ(f.settings->developerPolicy().keepActive.at("/w/app"), at(kNow + 3 * kDay));
+    f.model->ignore("/w/app");
+    f.model->ignore("/w/app");
+    EXPECT_EQ(f.settings->developerPolicy().ignored, std::vector<std::string>{"/w/app"});
+    EXPECT_TRUE(f.settings->developerPolicy().keepActive.empty());
+
+    InactivityPolicy twice = f.settings->developerPolicy();
+    twice.ignored = {"/w/app", "/w/other", "/w/app"};
+    f.model->applyPolicy(twice);
+    f.model->unignore("/w/app");
+    EXPECT_EQ(f.settings->developerPolicy().ignored, std::vector<std::string>{"/w/other"});
+
+    // "Always" lives through a save and a new store over the same file.
+    f.model->keepActive("/w/app", 0, true);
+    f.file.defaults->sync();
+    const auto reopened = UserDefaults::open(f.file.path);
+    SettingsStore again(*reopened);
+    EXPECT_EQ(again.developerPolicy().keepActive.at("/w/app"), Date::max());
+
+    // A path the defaults cannot hold changes nothing.
+    const InactivityPolicy before = f.settings->developerPolicy();
+    f.model->ignore(std::string("/w/caf\xe9"));
+    f.model->keepActive(std::string("/w/caf\xe9"), 5, false);
+    EXPECT_EQ(f.settings->developerPolicy(), before);
+}
+
+// Three images behind the container engine's disk image make three Review items, and an item with
+// nothing to offer starts nothing.
+TEST(DeveloperModel, SendingObjectsMakesOneItemPerObject) {
+    ModelFixture f;
+    TempTree home;
+    home.file("vms/Docker.raw", 4096);
+    const std::string anchor = (home.root() / "vms").string();
+    const CleanupRule images = objectRule("docker.unused-image", ToolObjectKind::dockerImage);
+    std::vector<DeveloperObject> three = {object(ToolObjectKind::dockerImage, "a", 100),
+                                          object(ToolObjectKind::dockerImage, "b", 200),
+                                          object(ToolObjectKind::dockerImage, "c")};
+    DeveloperItem item = anchored(images, three, listedState(three));
+    item.anchor->path = anchor;
+    const auto before = f.review.list().items.size();
+    ASSERT_TRUE(f.model->sendToReview(item));
+    runUntil([&] { return !f.model->isBusy(); });
+    std::vector<std::string> sent;
+    for (const ReviewItem& added : f.review.list().items)
+        if (added.toolObject && added.ruleID == images.id) {
+            EXPECT_EQ(added.path(), anchor);
+            EXPECT_EQ(added.action, RuleAction::toolCommand);
+            EXPECT_EQ(added.source, ModuleID::developer);
+            sent.push_back(added.toolObject->id + ":" + std::to_string(added.allocatedSize.value_or(-1)));
+        }
+    std::ranges::sort(sent);
+    EXPECT_EQ(sent, (std::vector<std::string>{"a:100", "b:200", "c:-1"}));
+    EXPECT_EQ(f.review.list().items.size(), before + 3);
+    EXPECT_EQ(f.model->reviewState(item), DeveloperReviewState::of(DeveloperReviewState::Kind::inReview));
+
+    // All in Review, all blocked, not listed yet; a folder item without a report's tree.
+    EXPECT_FALSE(f.model->sendToReview(item));
+    DeveloperItem blocked = anchored(images, {object(ToolObjectKind::dockerImage, "d", 1, {}, "inUse")});
+    blocked.inventory = listedState(blocked.objects);
+    EXPECT_FALSE(f.model->sendToReview(blocked));
+    EXPECT_FALSE(f.model->sendToReview(anchored(images, {}, ToolInventoryState::loading())));
+    DeveloperItem folders = itemOf(rule("node.npm-cache"), {entry("/h/.npm", 1)});
+    folders.entries[0].match = RuleMatch{SharedRule(rule("node.npm-cache")), NodeID::none(), 1, {}, {}, {}};
+    EXPECT_FALSE(f.model->sendToReview(folders));
+    runUntil([&] { return !f.model->isBusy(); });
+    EXPECT_EQ(f.review.list().items.size(), before + 3);
+}
+
+TEST(DeveloperModel, ReviewStatesFollowTheListAddingChecksAndInventories) {
+    ModelFixture f;
+    const CleanupRule images = objectRule("docker.unused-image", ToolObjectKind::dockerImage);
+    const CleanupRule cache = rule("node.npm-cache", Risk::low, Confidence::high, RuleAction::toolCommand);
+    DeveloperItem npm = itemOf(cache, {entry("/h/.npm", 1)});
+    npm.entries[0].match = RuleMatch{SharedRule(cache), NodeID::none(), 1, {}, {}, {}};
+    f.model->setReport(
+        reportOf({DeveloperTool{"docker", {anchored(images, {})}}, DeveloperTool{"node", {npm}}}));
+    using Kind = DeveloperReviewState::Kind;
+    const auto kinds = [&] {
+        std::vector<Kind> found;
+        for (const auto& tool : f.model->shownReviewStates())
+            for (const DeveloperReviewState& state : tool)
+                found.push_back(state.kind);
+        return found;
+    };
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::checkingTool, Kind::checkingTool}));
+    QSignalSpy states(f.model.get(), &DeveloperModel::reviewStatesChanged);
+    f.inventories.setStates({{images.id, listedState({object(ToolObjectKind::dockerImage, "x", 5)})}});
+    f.checks.setStates({{"node.npm-cache|/h/.npm", ToolCheckState::ready({"npm", "10", "/usr/bin/npm"})}});
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::addOneWay, Kind::addOneWay}));
+    f.review.setAdding({cache.id});
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::addOneWay, Kind::adding}));
+    f.review.setAdding({});
+    EXPECT_EQ(states.count(), 4);
+    ASSERT_EQ(f.model->shownTools().front().items.front().objects.size(), 1u);
+}
+
+} // namespace
+} // namespace kelvarin
