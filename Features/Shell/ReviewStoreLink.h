@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Explorer/ExplorerReview.h"
 #include "Features/LargeFiles/LargeFilesReview.h"
 #include "Features/Shell/RootReview.h"
 
@@ -7,8 +8,9 @@ namespace kelvarin {
 
 class ReviewStore;
 
-// The root view's hold on the process's Review store, and the Large Files section's.
-class ReviewStoreLink final : public RootReview, public LargeFilesReview {
+// The root view's hold on the process's Review store, and the Large Files section's and the
+// Explorer's.
+class ReviewStoreLink final : public RootReview, public LargeFilesReview, public ExplorerReview {
 public:
     explicit ReviewStoreLink(ReviewStore& store) : store_(store) {}
 

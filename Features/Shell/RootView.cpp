@@ -14,6 +14,7 @@
 #include "Features/Updates/AppUpdater.h"
 #include "Features/Updates/CrashReporter.h"
 #include "Features/Updates/UpdateConfiguration.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/InotifyHub.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,10 @@ RootView::Services RootView::Services::production() {
     static ReviewStoreLink review(ReviewStore::shared());
     services.review = &review;
     services.largeFilesReview = &review;
+    services.explorerReview = &review;
+    services.explorer.reveal = [](const std::vector<std::string>& paths) {
+        ReviewReveal::shared().reveal(paths);
+    };
     services.largeFiles.reveal = [](const std::vector<std::string>& paths) {
         ReviewReveal::shared().reveal(paths);
     };
@@ -99,6 +104,10 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     largeFiles_ = std::make_unique<LargeFilesModel>(*sessions_, services_.largeFilesReview, defaults,
                                                     services_.largeFiles);
     fillSlot(SidebarSection::largeFiles, largeFiles_.get());
+    explorerScope_ = std::make_unique<ExplorerScopeModel>(*sessions_, FileSystemEnvironment::homeFolder());
+    explorer_ = std::make_unique<ExplorerModel>(*explorerScope_, *sessions_, services_.explorerReview,
+                                                services_.explorer);
+    fillSlot(SidebarSection::explorer, explorer_.get());
     overview_ = std::make_unique<OverviewModel>(*sessions_);
     fillSlot(SidebarSection::overview, overview_.get());
     if (services_.reviewStore) {
@@ -110,7 +119,9 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
         fillSlot(SidebarSection::duplicates, duplicates_.get());
     }
 
-    navigator_ = std::make_unique<SectionNavigator>(nullptr, nullptr, nullptr, defaults);
+    navigator_ = std::make_unique<SectionNavigator>(explorer_.get(), nullptr, nullptr, defaults);
+    connect(explorer_.get(), &ExplorerModel::tripFingerprintChanged, navigator_.get(),
+            &SectionNavigator::refreshFingerprint);
     // The Overview's cards and places lead into other sections; the navigator makes the trip.
     connect(overview_.get(), &OverviewModel::linkFollowed, navigator_.get(), &SectionNavigator::follow);
     // The Cleanup section shows its pages by the navigator's Cleanup page; the System Cleanup model

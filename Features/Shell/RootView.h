@@ -2,6 +2,7 @@
 
 #include "Features/CleanupSection/CleanupSectionModel.h"
 #include "Features/Duplicates/DuplicatesModel.h"
+#include "Features/Explorer/ExplorerModel.h"
 #include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/Overview/OverviewModel.h"
 #include "Features/Recovery/RecoveryModel.h"
@@ -37,6 +38,7 @@ class RootView : public QObject {
     Q_PROPERTY(kelvarin::SectionNavigator* navigator READ navigatorObject CONSTANT)
     Q_PROPERTY(kelvarin::OnboardingModel* onboarding READ onboardingObject CONSTANT)
     Q_PROPERTY(kelvarin::LargeFilesModel* largeFiles READ largeFilesObject CONSTANT)
+    Q_PROPERTY(kelvarin::ExplorerModel* explorer READ explorerObject CONSTANT)
     Q_PROPERTY(kelvarin::OverviewModel* overview READ overviewObject CONSTANT)
     Q_PROPERTY(kelvarin::DuplicatesModel* duplicates READ duplicatesObject CONSTANT)
     Q_PROPERTY(kelvarin::RecoveryModel* recovery READ recoveryObject CONSTANT)
@@ -72,6 +74,9 @@ public:
         // The Large Files section's hold on the Review store, and its reader and clock.
         LargeFilesReview* largeFilesReview = nullptr;
         LargeFilesModel::Dependencies largeFiles;
+        // The Explorer's hold on the Review store, and its facts reader, listing and clock.
+        ExplorerReview* explorerReview = nullptr;
+        ExplorerModel::Dependencies explorer;
 
         static Services production();
     };
@@ -97,6 +102,8 @@ public:
     SectionNavigator* navigatorObject() const { return navigator_.get(); }
     OnboardingModel* onboardingObject() const { return onboarding_.get(); }
     LargeFilesModel* largeFilesObject() const { return largeFiles_.get(); }
+    ExplorerScopeModel* explorerScopeObject() const { return explorerScope_.get(); }
+    ExplorerModel* explorerObject() const { return explorer_.get(); }
     OverviewModel* overviewObject() const { return overview_.get(); }
     DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
     RecoveryModel* recoveryObject() const { return recovery_.get(); }
@@ -131,6 +138,8 @@ private:
     // applications, explorer, developer, systemCleanup, leftovers: each section's
     // slot, filled when its model lands.
     std::unique_ptr<LargeFilesModel> largeFiles_;
+    std::unique_ptr<ExplorerScopeModel> explorerScope_;
+    std::unique_ptr<ExplorerModel> explorer_;
     std::unique_ptr<OverviewModel> overview_;
     std::unique_ptr<TrashModel> trash_;
     // The Cleanup section's pages, made once the Trash model is.
