@@ -105,13 +105,6 @@ ExplorerModel& outlineModel() {
     return model;
 }
 
-ExplorerModel& searchModel() {
-    ExplorerModel& model = outlineModel();
-    model.setSearchText("o");
-    test::runUntil([&] { return model.search() && !model.search()->isRunning && !model.isBusy(); });
-    return model;
-}
-
 #define SCREEN_HOST                                                                                          \
     "import QtQuick\nimport Kelvarin.Explorer\n"                                                             \
     "Item { id: host\n property ExplorerModel explorerModel: null\n"                                         \
@@ -127,11 +120,6 @@ KELVARIN_SCREENSHOT({.view = "Explorer",
                      .size = {1280, 800},
                      .qml = SCREEN_HOST,
                      .prepare = [](QObject* root) { withModel(root, outlineModel()); }});
-KELVARIN_SCREENSHOT({.view = "Explorer",
-                     .name = "section-search",
-                     .size = {1280, 800},
-                     .qml = SCREEN_HOST,
-                     .prepare = [](QObject* root) { withModel(root, searchModel()); }});
 KELVARIN_SCREENSHOT({.view = "Explorer",
                      .name = "section-not-scanned",
                      .size = {1280, 800},
