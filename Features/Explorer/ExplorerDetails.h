@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Features/Explorer/ExplorerPickPolicy.h"
-#include "Features/Explorer/ExplorerRow.h"
+#include "Features/Explorer/ExplorerLine.h"
 #include "FileSystemPrimitives/EnumText.h"
 #include "Rules/CategoryRule.h"
 #include "StorageEngine/ScanTree.h"
@@ -34,6 +33,18 @@ struct ExplorerDetails {
     };
 
     static constexpr std::size_t largestCount = 6;
+
+    // The focused line and what the card tells of it.
+    ExplorerLine line;
+    std::string path; // exact bytes
+    std::optional<ExplorerCrumb> parent;
+    std::vector<Item> largest;
+    std::optional<std::chrono::system_clock::time_point> lastOpened;
+    Cloud cloud = Cloud::local;
+    // The facts have been read (what could not be read stays absent).
+    bool hasFacts = false;
+
+    friend bool operator==(const ExplorerDetails&, const ExplorerDetails&) = default;
 
     // The largest children in one pass, largest first; equal sizes keep tree order, and a child as
     // large as the smallest of six kept does not enter.

@@ -42,6 +42,8 @@ ExplorerRow ExplorerOutline::nodeRow(const ExplorerTree& explorer, NodeID node, 
 void ExplorerOutline::appendRows(const ExplorerTree& explorer, NodeID folder, std::uint16_t depth,
                                  const ExplorerOrder& order, LargePackage::Cache& packages,
                                  std::vector<ExplorerRow>& out) {
+    if (waiting.contains(folder))
+        return;
     const auto appendNode = [&](NodeID child) {
         const ExplorerRow row = nodeRow(explorer, child, depth, packages);
         out.push_back(row);

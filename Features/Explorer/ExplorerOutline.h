@@ -37,6 +37,8 @@ struct ExplorerOutline {
     std::unordered_map<NodeID, ExplorerListing> listings;
     std::vector<ExplorerRow> rows;
     ExplorerTree::SortCache cache;
+    // Open folders whose children are being sorted elsewhere: they show open, without rows yet.
+    std::unordered_set<NodeID> waiting;
 
     // Every visible row again: only folders never sorted under the order are sorted. No tree: no
     // rows, the cache left as it is.

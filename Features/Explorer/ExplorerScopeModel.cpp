@@ -5,7 +5,9 @@
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QVariantMap>
 
 namespace kelvarin {
 
@@ -123,6 +125,10 @@ std::string ExplorerScopeModel::rootPath() const {
 }
 
 ExplorerScope::Label ExplorerScopeModel::label() const {
+    return scope_.label(home_, startupName());
+}
+
+QString ExplorerScopeModel::startupName() const {
     QString startupName;
     const auto& volumes = sessions_.monitor().volumes();
     const auto root = std::ranges::find_if(volumes, [](const MountedVolume& v) { return v.path == "/"; });
@@ -130,7 +136,7 @@ ExplorerScope::Label ExplorerScopeModel::label() const {
         startupName = QString::fromStdString(root->name);
     else if (const auto& capacity = sessions_.startup()->volume())
         startupName = QString::fromStdString(capacity->name);
-    return scope_.label(home_, startupName);
+    return startupName;
 }
 
 bool ExplorerScopeModel::isWholeDisk() const {
@@ -213,6 +219,36 @@ void ExplorerScopeModel::sessionDidRelease(const std::shared_ptr<ScanSession>& s
     if (!liesUnderByText(scope_.path, session->rootPath()) || coveringSession())
         return;
     setUnscanned(sessions_.makeSession(scope_.path));
+}
+
+QVariantList ExplorerScopeModel::choiceEntries() const {
+    QVariantList entries;
+    const QString startup = startupName();
+    for (const ExplorerScope& choice : choices()) {
+        const ExplorerScope::Label shown = choice.label(home_, startup);
+        entries.push_back(QVariantMap{{QStringLiteral("title"), shown.title},
+                                      {QStringLiteral("symbol"), QString::fromStdString(shown.symbol)},
+                                      {QStringLiteral("isCurrent"), choice == scope_}});
+    }
+    return entries;
+}
+
+void ExplorerScopeModel::chooseEntry(int index) {
+    const std::vector<ExplorerScope> all = choices();
+    if (index >= 0 && std::size_t(index) < all.size())
+        choose(all[std::size_t(index)], true);
+}
+
+QUrl ExplorerScopeModel::homeURL() const {
+    return QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(home_)));
+}
+
+void ExplorerScopeModel::chooseFolderURL(const QUrl& url) {
+    if (!url.isLocalFile())
+        return;
+    // Local bytes, never the display text: the folder's name may not be UTF-8.
+    const QByteArray path = QFile::encodeName(url.toLocalFile());
+    choose(resolve(ExplorerScope::own(path.toStdString())), true);
 }
 
 } // namespace kelvarin

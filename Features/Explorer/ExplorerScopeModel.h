@@ -3,6 +3,8 @@
 #include "Features/ScanSessions/MountedVolume.h"
 
 #include <QObject>
+#include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -48,6 +50,9 @@ class ExplorerScopeModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the window")
+    Q_PROPERTY(QString title READ titleText NOTIFY scopeChanged)
+    Q_PROPERTY(QString symbol READ symbolText NOTIFY scopeChanged)
+    Q_PROPERTY(QUrl homeURL READ homeURL CONSTANT)
 
 public:
     // `home`: the user's home folder; stored in canonical form. Registers a release handler with
@@ -63,7 +68,7 @@ public:
     ExplorerScope resolve(const ExplorerScope& scope) const;
     // Makes a scope current; `scan` asks for a scan of an uncovered folder at once.
     void choose(const ExplorerScope& scope, bool scan);
-    void scanAgain();
+    Q_INVOKABLE void scanAgain();
     // The scope in which a path can be shown.
     ExplorerScope scopeForReveal(const std::string& path) const;
 
@@ -80,11 +85,23 @@ public:
     bool sessionCovers(const ScanSession& session, const std::string& path) const;
     void sessionDidRelease(const std::shared_ptr<ScanSession>& session);
 
+    // The scope menu for the views: {title, symbol, isCurrent} per choice, in order.
+    Q_INVOKABLE QVariantList choiceEntries() const;
+    Q_INVOKABLE void chooseEntry(int index);
+    // A folder the user chose in a folder dialog, as its local file URL; scanned at once when no
+    // scan covers it.
+    Q_INVOKABLE void chooseFolderURL(const QUrl& url);
+    QString titleText() const { return label().title; }
+    QString symbolText() const { return QString::fromStdString(label().symbol); }
+    QUrl homeURL() const;
+
 Q_SIGNALS:
     void scopeChanged();
     void unscannedChanged();
 
 private:
+    // The startup disk's name: the monitor's "/" volume, else the capacity's.
+    QString startupName() const;
     std::string canonical(const std::string& path) const;
     std::optional<MountedVolume> volumeHolding(const std::string& canonicalPath) const;
     void setScope(ExplorerScope scope);

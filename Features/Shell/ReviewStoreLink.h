@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Applications/ApplicationsReview.h"
+#include "Features/Explorer/ExplorerReview.h"
 #include "Features/LargeFiles/LargeFilesReview.h"
 #include "Features/Leftovers/LeftoversReview.h"
 #include "Features/Shell/RootReview.h"
@@ -9,12 +10,13 @@ namespace kelvarin {
 
 class ReviewStore;
 
-// The root view's hold on the process's Review store, and the Large Files, Applications and
-// Leftovers sections'.
+// The root view's hold on the process's Review store, and the Large Files, Applications,
+// Leftovers and Explorer sections'.
 class ReviewStoreLink final : public RootReview,
                               public LargeFilesReview,
                               public ApplicationsReview,
-                              public LeftoversReview {
+                              public LeftoversReview,
+                              public ExplorerReview {
 public:
     explicit ReviewStoreLink(ReviewStore& store) : store_(store) {}
 

@@ -48,6 +48,10 @@ RootView::Services RootView::Services::production() {
     static ReviewStoreLink review(ReviewStore::shared());
     services.review = &review;
     services.largeFilesReview = &review;
+    services.explorerReview = &review;
+    services.explorer.reveal = [](const std::vector<std::string>& paths) {
+        ReviewReveal::shared().reveal(paths);
+    };
     services.largeFiles.reveal = [](const std::vector<std::string>& paths) {
         ReviewReveal::shared().reveal(paths);
     };
@@ -124,6 +128,10 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     largeFiles_ = std::make_unique<LargeFilesModel>(*sessions_, services_.largeFilesReview, defaults,
                                                     services_.largeFiles);
     fillSlot(SidebarSection::largeFiles, largeFiles_.get());
+    explorerScope_ = std::make_unique<ExplorerScopeModel>(*sessions_, FileSystemEnvironment::homeFolder());
+    explorer_ = std::make_unique<ExplorerModel>(*explorerScope_, *sessions_, services_.explorerReview,
+                                                services_.explorer);
+    fillSlot(SidebarSection::explorer, explorer_.get());
     if (services_.reviewStore) {
         developer_ = std::make_unique<DeveloperModel>(
             *sessions_->startupSession(), *services_.reviewStore, settings,
@@ -157,7 +165,9 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
         fillSlot(SidebarSection::duplicates, duplicates_.get());
     }
 
-    navigator_ = std::make_unique<SectionNavigator>(nullptr, applications_.get(), developer_.get(), defaults);
+    navigator_ = std::make_unique<SectionNavigator>(explorer_.get(), applications_.get(), developer_.get(), defaults);
+    connect(explorer_.get(), &ExplorerModel::tripFingerprintChanged, navigator_.get(),
+            &SectionNavigator::refreshFingerprint);
     connect(applications_.get(), &ApplicationsModel::tripStateChanged, navigator_.get(),
             &SectionNavigator::refreshFingerprint);
     if (developer_)

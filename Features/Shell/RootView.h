@@ -4,6 +4,7 @@
 #include "Features/CleanupSection/CleanupSectionModel.h"
 #include "Features/Developer/DeveloperModel.h"
 #include "Features/Duplicates/DuplicatesModel.h"
+#include "Features/Explorer/ExplorerModel.h"
 #include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/Leftovers/LeftoversModel.h"
 #include "Features/Overview/OverviewModel.h"
@@ -41,6 +42,7 @@ class RootView : public QObject {
     Q_PROPERTY(kelvarin::SectionNavigator* navigator READ navigatorObject CONSTANT)
     Q_PROPERTY(kelvarin::OnboardingModel* onboarding READ onboardingObject CONSTANT)
     Q_PROPERTY(kelvarin::LargeFilesModel* largeFiles READ largeFilesObject CONSTANT)
+    Q_PROPERTY(kelvarin::ExplorerModel* explorer READ explorerObject CONSTANT)
     Q_PROPERTY(kelvarin::OverviewModel* overview READ overviewObject CONSTANT)
     Q_PROPERTY(kelvarin::DuplicatesModel* duplicates READ duplicatesObject CONSTANT)
     Q_PROPERTY(kelvarin::ApplicationsModel* applications READ applicationsObject CONSTANT)
@@ -89,6 +91,9 @@ public:
         // without the hold the section is not built.
         LeftoversReview* leftoversReview = nullptr;
         std::function<LeftoverSources(const std::string& home)> leftoverSources;
+        // The Explorer's hold on the Review store, and its facts reader, listing and clock.
+        ExplorerReview* explorerReview = nullptr;
+        ExplorerModel::Dependencies explorer;
 
         static Services production();
     };
@@ -114,6 +119,8 @@ public:
     SectionNavigator* navigatorObject() const { return navigator_.get(); }
     OnboardingModel* onboardingObject() const { return onboarding_.get(); }
     LargeFilesModel* largeFilesObject() const { return largeFiles_.get(); }
+    ExplorerScopeModel* explorerScopeObject() const { return explorerScope_.get(); }
+    ExplorerModel* explorerObject() const { return explorer_.get(); }
     OverviewModel* overviewObject() const { return overview_.get(); }
     DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
     ApplicationsModel* applicationsObject() const { return applications_.get(); }
@@ -152,6 +159,8 @@ private:
     // slot, filled when its model lands.
     std::unique_ptr<LargeFilesModel> largeFiles_;
     std::unique_ptr<DeveloperModel> developer_;
+    std::unique_ptr<ExplorerScopeModel> explorerScope_;
+    std::unique_ptr<ExplorerModel> explorer_;
     std::unique_ptr<OverviewModel> overview_;
     std::unique_ptr<TrashModel> trash_;
     // The Cleanup section's pages, made once the Trash model is.

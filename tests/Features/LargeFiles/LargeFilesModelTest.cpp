@@ -6,6 +6,7 @@
 #include "Features/Review/ReviewReveal.h"
 #include "Features/Settings/StoredValues.h"
 #include "tests/Features/LargeFiles/LargeFilesFixtures.h"
+#include "tests/QtSupport/FakeSectionReview.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
@@ -33,28 +34,7 @@ using Scope = LargeFilesFilter::Scope;
 constexpr std::int64_t MB = 1'000'000;
 const auto kModelNow = std::chrono::system_clock::time_point(1'800'000'000s);
 
-// The Review store as the section sees it.
-struct FakeReview final : LargeFilesReview {
-    std::set<std::string> moved;
-    std::unordered_set<std::string> listed;
-    std::vector<ReviewItem> added;
-    std::vector<std::function<void()>> watchers;
-
-    const std::set<std::string>& movedPaths() const override { return moved; }
-    std::unordered_set<std::string> itemPaths() const override { return listed; }
-    void add(const std::vector<ReviewItem>& items, const std::vector<CleanupRule>&) override {
-        for (const ReviewItem& item : items) {
-            added.push_back(item);
-            listed.insert(item.path());
-        }
-        changed();
-    }
-    void watch(QObject*, std::function<void()> handler) override { watchers.push_back(std::move(handler)); }
-    void changed() {
-        for (const auto& watcher : watchers)
-            watcher();
-    }
-};
+using FakeReview = test::FakeSectionReview<LargeFilesReview>;
 
 // A gate the build threads wait at while a test holds it.
 struct Gate {

@@ -119,6 +119,7 @@ struct OwnReviewStore {
         services.review = &link;
         services.reviewStore = &store;
         services.leftoversReview = &link;
+        services.explorerReview = &link;
         services.history = history;
         services.queue = &queue;
     }

@@ -134,6 +134,22 @@ TEST(RootStartUp, FirstLaunchOpensOnTheOverviewAndWritesNothing) {
     EXPECT_EQ(root.sessions().startup()->phase(), ScanSession::Phase::idle);
 }
 
+TEST(RootStartUp, TheExplorerModelsFollowTheStartupDiskAndLetGoOfAReleasedSession) {
+    Root r;
+    r.make();
+    ExplorerModel* explorer = r.root->explorerObject();
+    ASSERT_NE(explorer, nullptr);
+    EXPECT_EQ(r.root->property("explorer").value<ExplorerModel*>(), explorer);
+    EXPECT_EQ(r.root->sectionModel(SidebarSection::explorer), explorer);
+    EXPECT_EQ(&explorer->scopeModel(), r.root->explorerScopeObject());
+    EXPECT_EQ(explorer->scopeModel().session(), r.root->sessions().startup());
+    // The release handlers reach both models and hold them weakly.
+    const auto handlers = r.root->sessions().releaseHandlers;
+    r.root.reset();
+    for (const auto& handler : handlers)
+        handler(nullptr);
+}
+
 TEST(RootStartUp, TheDuplicatesModelFollowsTheStartupSession) {
     Root r;
     r.make();

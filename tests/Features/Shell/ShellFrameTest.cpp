@@ -209,7 +209,7 @@ TEST_F(ShellFrameView, TheSectionsGroundRunsUnderTheRail) {
 TEST_F(ShellFrameView, ASectionWithoutAGroundOfItsOwnStandsOnTheDarkOne) {
     Theme::instance().forceScheme(ColorScheme::light);
     prop("onboarding")->setProperty("step", "done");
-    prop("nav")->setProperty("selection", "explorer");
+    prop("nav")->setProperty("selection", "developer");
     loaded.settle();
     QObject* ground = child("sectionGround");
     ASSERT_TRUE(ground);

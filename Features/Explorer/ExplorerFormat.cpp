@@ -1,0 +1,170 @@
+#include "Features/Explorer/ExplorerFormat.h"
+
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
+#include "Rules/RuleSet.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace kelvarin::ExplorerFormat {
+
+namespace {
+
+QString bytesText(const std::string& value) {
+    return QString::fromUtf8(value.data(), qsizetype(value.size()));
+}
+
+Badge make(const char* symbol, const char* title, const char* detail) {
+    return {QString::fromLatin1(symbol), Texts::text(title), Texts::text(detail)};
+}
+
+} // namespace
+
+QString coveredDetail(const std::string& ruleID, const RuleSet& rules) {
+    const auto rule =
+        std::ranges::find_if(rules.cleanupRules, [&](const CleanupRule& r) { return r.id == ruleID; });
+    const bool developer = rule != rules.cleanupRules.end() && rule->category == DataCategory::developer;
+    const QString section = Texts::text(developer ? "Developer" : "Cleanup");
+    return Texts::text("Identified by the rule %1: see %2, which handles it").arg(bytesText(ruleID), section);
+}
+
+std::optional<Badge> badge(const ExplorerItemStatus& status, const RuleSet& rules) {
+    using Case = ExplorerItemStatus::Case;
+    const QString detail = status.detail ? bytesText(*status.detail) : QString();
+    switch (status.kind) {
+    case Case::available:
+    case Case::insideChecked:
+    case Case::listedFile:
+        return std::nullopt;
+    case Case::package:
+        if (!status.detail)
+            return make("lock.fill", "Package",
+                        "A package, or a folder holding one: manage it in the app it belongs to");
+        return Badge{QStringLiteral("lock.fill"), Texts::filled("Manage in %@", detail),
+                     Texts::filled("A library or package, or a folder holding one: manage it in %@", detail)};
+    case Case::otherDisk:
+        return Badge{
+            QStringLiteral("eye"), Texts::filled("On %@", detail),
+            Texts::filled("On %@, not the startup disk: it can be looked at but not sent to Review", detail)};
+    case Case::covered:
+        return Badge{QStringLiteral("checkmark.shield"), Texts::text("Cleanup rule"),
+                     coveredDetail(status.detail.value_or(""), rules)};
+    case Case::inReview:
+        return make("tray.full", "In Review", "Already waiting in Review");
+    case Case::moved:
+        return make("trash", "In Trash", "Moved to the Trash by a cleanup; put it back from Recovery");
+    case Case::holdsMoved:
+        return make("trash", "Changed",
+                    "Something inside was moved to the Trash by a cleanup: scan again to pick it");
+    case Case::appData:
+        return make("lock.fill", "App data", "In your Library: app data is managed by its app");
+    case Case::outsideHome:
+        return make("lock.fill", "Outside Home",
+                    "Outside your home folder: system files, other volumes and the Trash are not cleaned "
+                    "from here");
+    case Case::cloud:
+        return make("icloud", "iCloud",
+                    "Kept in sync with the cloud, or holds content that is only in the cloud");
+    case Case::unreadable:
+        return make("lock.fill", "Can't read",
+                    "It, or something inside, could not be read, so its size is not known");
+    case Case::disconnected:
+        return make("externaldrive.badge.xmark", "Disconnected",
+                    "The disk is not connected: this is the last result");
+    case Case::ignored:
+        return make("eye.slash", "Ignored",
+                    "In a folder you ignore, or holding one: change it in Settings, Scanning");
+    case Case::tooBroad:
+        return make("lock.fill", "Too broad",
+                    "Too broad to move as one item: open it and pick what is inside");
+    }
+    return std::nullopt;
+}
+
+QString displayName(ExplorerRow::Kind kind, const std::string& name, std::int64_t itemCount) {
+    if (kind == ExplorerRow::Kind::smallFiles)
+        return Texts::counted("%lld small files", itemCount);
+    return bytesText(name);
+}
+
+QString kindTitle(ExplorerRow::Kind kind) {
+    using Kind = ExplorerRow::Kind;
+    switch (kind) {
+    case Kind::folder:
+        return Texts::text("Folder");
+    case Kind::file:
+    case Kind::listedFile:
+        return Texts::text("File");
+    case Kind::package:
+        return Texts::text("Package");
+    case Kind::smallFiles:
+        return Texts::text("Small files");
+    case Kind::unreadable:
+        return Texts::text("Could not be read");
+    case Kind::other:
+        return Texts::text("Alias or special file");
+    }
+    return {};
+}
+
+QString sizeText(std::int64_t bytes, bool isUnknown, bool isLowerBound) {
+    if (isUnknown)
+        return Texts::text("Unknown");
+    const QString size = SizeTexts::formatBytes(bytes);
+    return isLowerBound ? Texts::filled("%@+", size) : size;
+}
+
+QString shareText(double share) {
+    return QLocale().toString(std::lround(share * 100)) + QLocale().percent();
+}
+
+QString categoryColorName(const std::optional<DataCategory>& category) {
+    return category ? QString::fromLatin1(name(*category).data(), qsizetype(name(*category).size()))
+                    : QString();
+}
+
+std::int64_t leftOutTotal(const ExplorerPicking::LeftOut& leftOut) {
+    std::int64_t total = 0;
+    for (const std::int64_t count :
+         {leftOut.changed, leftOut.synced, leftOut.unreadable, leftOut.notAllowed, leftOut.notChecked}) {
+        if (__builtin_add_overflow(total, count, &total))
+            return std::numeric_limits<std::int64_t>::max();
+    }
+    return total;
+}
+
+QString leftOutSummary(const ExplorerPicking::LeftOut& leftOut) {
+    QStringList lines;
+    const std::pair<const char*, std::int64_t> counts[] = {
+        {"Changed or gone since the scan: %1", leftOut.changed},
+        {"Kept in sync with the cloud: %1", leftOut.synced},
+        {"Could not be read: %1", leftOut.unreadable},
+        {"Can no longer go to Review: %1", leftOut.notAllowed},
+        {"Not checked, the add stopped: %1", leftOut.notChecked},
+    };
+    for (const auto& [key, count] : counts) {
+        if (count >= 1)
+            lines.push_back(Texts::text(key).arg(count));
+    }
+    lines.push_back(Texts::text("Scan again to see them as they are now"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString orderTitle(ExplorerOrder::Key key) {
+    switch (key) {
+    case ExplorerOrder::Key::size:
+        return Texts::text("Size");
+    case ExplorerOrder::Key::name:
+        return Texts::text("Name");
+    case ExplorerOrder::Key::modified:
+        return Texts::text("Modified");
+    case ExplorerOrder::Key::files:
+        return Texts::text("Files");
+    }
+    return {};
+}
+
+} // namespace kelvarin::ExplorerFormat

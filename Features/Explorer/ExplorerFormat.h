@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Features/Explorer/ExplorerLine.h"
+#include "Features/Explorer/ExplorerOrder.h"
+#include "Features/Explorer/ExplorerPicking.h"
+#include "Features/Explorer/ExplorerRow.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace kelvarin {
+
+struct RuleSet;
+
+// The Explorer's words, symbols and colour names, one place for every view that shows them.
+namespace ExplorerFormat {
+
+struct Badge {
+    QString symbol;
+    QString title;
+    QString detail;
+    friend bool operator==(const Badge&, const Badge&) = default;
+};
+
+// None for the statuses that need no word: available, inside a checked folder, a listed file.
+std::optional<Badge> badge(const ExplorerItemStatus& status, const RuleSet& rules);
+QString coveredDetail(const std::string& ruleID, const RuleSet& rules);
+// A small-files row is named by its count.
+QString displayName(ExplorerRow::Kind kind, const std::string& name, std::int64_t itemCount);
+QString kindTitle(ExplorerRow::Kind kind);
+QString sizeText(std::int64_t bytes, bool isUnknown, bool isLowerBound);
+// A whole percentage in the current locale.
+QString shareText(double share);
+// The palette's category name, or "" for the neutral colour.
+QString categoryColorName(const std::optional<DataCategory>& category);
+// One line per count of at least 1, then the line that asks for a new scan; the counts are
+// summed without overflow by the caller's saturating sum.
+QString leftOutSummary(const ExplorerPicking::LeftOut& leftOut);
+// Every count, stopping at the largest value instead of wrapping.
+std::int64_t leftOutTotal(const ExplorerPicking::LeftOut& leftOut);
+QString orderTitle(ExplorerOrder::Key key);
+
+} // namespace ExplorerFormat
+
+} // namespace kelvarin

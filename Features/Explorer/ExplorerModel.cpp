@@ -1,0 +1,1125 @@
+#include "Features/Explorer/ExplorerModel.h"
+
+#include "Features/Explorer/ExplorerFormat.h"
+#include "Features/Explorer/ExplorerLineList.h"
+#include "Features/HUD/InterfaceClock.h"
+#include "Features/Resources/HomePlaces.h"
+#include "Features/Resources/MimeFileTypes.h"
+#include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
+#include "Features/ScanSessions/ScanSessions.h"
+#include "Rules/LargePackage.h"
+#include "Rules/NameCollation.h"
+#include "StorageEngine/NodeAtPath.h"
+
+#include <QLocale>
+#include <QPointer>
+
+#include <algorithm>
+#include <charconv>
+
+namespace kelvarin {
+
+namespace {
+
+QString modelText(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+bool sameScanAndRoot(const std::optional<ScanKey>& a, const std::optional<ScanKey>& b) {
+    return a == b;
+}
+
+std::optional<ScanKey::Scan> scanOf(const std::optional<ScanKey>& key) {
+    return key ? std::optional(key->scan) : std::nullopt;
+}
+
+ExplorerRow searchRow(const ScanTree& tree, NodeID node, LargePackage::Cache& packages) {
+    const NodeFlags flags = tree.flags(node);
+    ExplorerRow row{.id = ExplorerRow::ID::ofNode(node), .depth = 0, .flags = flags};
+    const std::string_view name = tree.nameBytes(node);
+    if (flags.contains(NodeFlags::unreadable))
+        row.kind = ExplorerRow::Kind::unreadable;
+    else if (flags.kind() == NodeKind::symbolicLink || flags.kind() == NodeKind::other)
+        row.kind = ExplorerRow::Kind::other;
+    else if (flags.kind() == NodeKind::file)
+        row.kind =
+            flags.contains(NodeFlags::aggregate) ? ExplorerRow::Kind::smallFiles : ExplorerRow::Kind::file;
+    else if (name.find('.') != std::string_view::npos && LargePackage::forPath(name, packages))
+        row.kind = ExplorerRow::Kind::package;
+    else
+        row.kind = ExplorerRow::Kind::folder;
+    return row;
+}
+
+} // namespace
+
+ExplorerModel::Listing ExplorerModel::listFolderOrNone(const std::string& path) {
+    auto listed = FolderListing::list(path);
+    if (!listed)
+        return std::nullopt;
+    return std::move(*listed);
+}
+
+ExplorerPickPolicy ExplorerModel::defaultBuildPolicy(const ScanTree& tree, const RuleSet& rules,
+                                                     const MatchContext& context, const ReviewState& state) {
+    return ExplorerPickPolicy::build(tree, rules, context, HomePlaces::current(rules.home), state);
+}
+
+ExplorerModel::ExplorerModel(ExplorerScopeModel& scope, ScanSessions& sessions, ExplorerReview* review,
+                             Dependencies dependencies, QObject* parent)
+    : QObject(parent), scope_(scope), sessions_(sessions), review_(review), deps_(std::move(dependencies)),
+      lineList_(new ExplorerLineList(*this)), tasks_(*this) {
+    lineList_->setParent(this);
+    if (!deps_.types)
+        deps_.types = std::make_shared<MimeFileTypes>();
+    sessions_.releaseHandlers.push_back([model = QPointer<ExplorerModel>(this)](const auto& session) {
+        if (model)
+            model->sessionReleased(session);
+    });
+    connect(&scope_, &ExplorerScopeModel::scopeChanged, this, [this] {
+        watchSession();
+        postFollow(true, true);
+        Q_EMIT tripFingerprintChanged();
+    });
+    connect(&scope_, &ExplorerScopeModel::unscannedChanged, this, [this] {
+        watchSession();
+        postFollow(true, true);
+    });
+    connect(&sessions_, &ScanSessions::otherChanged, this, [this] {
+        watchSession();
+        postFollow(true, true);
+    });
+    connect(&sessions_.monitor(), &VolumeMonitor::volumesChanged, this, [this] { postFollow(true, true); });
+    if (review_)
+        review_->watch(this, [this] { postFollow(false, true); });
+    for (const auto signal : {&ExplorerModel::focusChanged, &ExplorerModel::searchTextChanged,
+                              &ExplorerModel::filterChanged, &ExplorerModel::orderChanged,
+                              &ExplorerModel::selectionChanged, &ExplorerModel::pendingRevealChanged})
+        connect(this, signal, this, &ExplorerModel::tripFingerprintChanged);
+    for (const auto signal : {&ExplorerModel::focusChanged, &ExplorerModel::linesChanged})
+        connect(this, signal, this, &ExplorerModel::focusIndexChanged);
+    for (const auto signal : {&ExplorerModel::shownChanged, &ExplorerModel::treeChanged})
+        connect(this, signal, this, &ExplorerModel::treeStateChanged);
+    watchSession();
+}
+
+ExplorerModel::~ExplorerModel() {
+    tasks_.stopAll();
+}
+
+// ---- Observed values ----
+
+void ExplorerModel::setOrder(ExplorerOrder order) {
+    if (order == order_)
+        return;
+    order_ = order;
+    Q_EMIT orderChanged();
+    // Wide open folders are sorted again on workers; the rest as the outline is rebuilt.
+    outline_.cache.clear(order_);
+    for (const NodeID folder : outline_.expanded)
+        sortElsewhere(folder);
+    rebuildOutline();
+    runSearch();
+}
+
+void ExplorerModel::applyFilter(ExplorerFilter filter) {
+    if (filter == filter_)
+        return;
+    filter_ = std::move(filter);
+    Q_EMIT filterChanged();
+    runSearch();
+}
+
+void ExplorerModel::setSearchText(std::string text) {
+    if (text != searchText_) {
+        searchText_ = std::move(text);
+        Q_EMIT searchTextChanged();
+    }
+    ExplorerFilter changed = filter_;
+    changed.query = ExplorerFilter::trimmed(searchText_);
+    applyFilter(std::move(changed));
+}
+
+void ExplorerModel::setFocus(std::optional<ExplorerRow::ID> focus) {
+    if (focus == focus_)
+        return;
+    focus_ = focus;
+    Q_EMIT focusChanged();
+    refreshDetails();
+}
+
+void ExplorerModel::setTree(std::optional<ExplorerTree> tree) {
+    tree_ = std::move(tree);
+    Q_EMIT treeChanged();
+}
+
+void ExplorerModel::setPolicy(std::shared_ptr<const ExplorerPickPolicy> policy) {
+    policy_ = std::move(policy);
+    ++policyGeneration_;
+    statuses_.clear();
+    Q_EMIT policyChanged();
+}
+
+void ExplorerModel::setShown(std::optional<ScanKey> shown) {
+    if (shown == shown_)
+        return;
+    shown_ = std::move(shown);
+    Q_EMIT shownChanged();
+}
+
+void ExplorerModel::setSearch(std::optional<SearchState> search) {
+    if (search == search_)
+        return;
+    search_ = std::move(search);
+    Q_EMIT searchChanged();
+}
+
+void ExplorerModel::setSelection(ExplorerSelection selection) {
+    selection_ = std::move(selection);
+    Q_EMIT selectionChanged();
+}
+
+void ExplorerModel::setLastLeftOut(ExplorerPicking::LeftOut leftOut) {
+    if (leftOut == lastLeftOut_)
+        return;
+    lastLeftOut_ = leftOut;
+    Q_EMIT lastLeftOutChanged();
+}
+
+void ExplorerModel::setAdding(bool adding) {
+    if (adding == isAdding_)
+        return;
+    isAdding_ = adding;
+    Q_EMIT isAddingChanged();
+}
+
+void ExplorerModel::setHeaderFacts(std::optional<ExplorerHeaderFacts> facts) {
+    if (facts == headerFacts_)
+        return;
+    headerFacts_ = std::move(facts);
+    Q_EMIT headerFactsChanged();
+}
+
+void ExplorerModel::setPendingReveal(std::optional<std::string> path) {
+    if (path == pendingReveal_)
+        return;
+    pendingReveal_ = std::move(path);
+    Q_EMIT pendingRevealChanged();
+}
+
+// ---- Derived state ----
+
+const std::vector<ExplorerLine>& ExplorerModel::lines() const {
+    return lineList_->lines();
+}
+
+ExplorerTreeState ExplorerModel::treeState() const {
+    const auto session = scope_.session();
+    if (session->phase() == ScanSession::Phase::scanning)
+        return ExplorerTreeState::scanning;
+    if (session->phase() == ScanSession::Phase::failed)
+        return ExplorerTreeState::failed;
+    if (!session->result())
+        return ExplorerTreeState::noResult;
+    const ScanKey::Scan now{session.get(), session->scanCount(), session->revision()};
+    if (!shown_ || shown_->scan != now || shown_->root != scope_.rootPath())
+        return ExplorerTreeState::building;
+    return tree_ ? ExplorerTreeState::ready : ExplorerTreeState::notInScan;
+}
+
+std::optional<ExplorerBanner> ExplorerModel::banner() const {
+    if (scope_.isDisconnected())
+        return ExplorerBanner::disconnected;
+    const auto session = scope_.session();
+    if (!session->result() || session->phase() == ScanSession::Phase::scanning)
+        return std::nullopt;
+    if (session->phase() == ScanSession::Phase::stopped)
+        return ExplorerBanner::stopped;
+    return session->result()->isPartial ? std::optional(ExplorerBanner::partial) : std::nullopt;
+}
+
+ExplorerItemStatus ExplorerModel::statusOf(NodeID node) const {
+    if (const auto found = statuses_.find(node); found != statuses_.end())
+        return found->second;
+    return statuses_.emplace(node, policy_->status(node)).first->second;
+}
+
+ExplorerLine ExplorerModel::nodeLine(const ExplorerRow& row, const std::unordered_set<NodeID>& checked,
+                                     const ScanSession* session) const {
+    ExplorerLine line{.row = row};
+    const NodeID node = row.id.node;
+    const ScanTree& tree = tree_->tree;
+    if (policy_->isDisconnected) {
+        line.status = ExplorerItemStatus::of(ExplorerItemStatus::Case::disconnected);
+    } else if (policy_->otherDisk) {
+        line.status = ExplorerItemStatus::otherDisk(*policy_->otherDisk);
+    } else {
+        bool inside = false;
+        if (!checked.empty()) {
+            for (auto parent = tree.parent(node); parent && !inside; parent = tree.parent(*parent))
+                inside = checked.contains(*parent);
+        }
+        line.status =
+            inside ? ExplorerItemStatus::of(ExplorerItemStatus::Case::insideChecked) : statusOf(node);
+    }
+    line.isChecked = line.status.kind == ExplorerItemStatus::Case::insideChecked || checked.contains(node);
+    if (session)
+        line.category = session->classification().category(node, tree);
+    return line;
+}
+
+void ExplorerModel::rebuildLines() {
+    std::vector<ExplorerLine> lines;
+    if (tree_ && policy_) {
+        const std::unordered_set<NodeID>& checked = selection_.checked;
+        const auto session = scope_.session();
+        const ScanSession* shownSession = shown_ ? session.get() : nullptr;
+        const ScanTree& tree = tree_->tree;
+        if (search_) {
+            LargePackage::Cache packages;
+            lines.reserve(search_->result.nodes.size());
+            for (const NodeID node : search_->result.nodes) {
+                ExplorerLine line = nodeLine(searchRow(tree, node, packages), checked, shownSession);
+                const std::vector<NodeID> path = tree_->pathFromRoot(node);
+                std::string location;
+                for (std::size_t i = 1; i + 1 < path.size(); ++i) {
+                    if (!location.empty())
+                        location += " / ";
+                    location += tree.nameBytes(path[i]);
+                }
+                line.location = std::move(location);
+                lines.push_back(std::move(line));
+            }
+        } else {
+            lines.reserve(outline_.rows.size());
+            for (const ExplorerRow& row : outline_.rows) {
+                if (row.id.isListed()) {
+                    lines.push_back(
+                        {.row = row,
+                         .status = ExplorerItemStatus::of(ExplorerItemStatus::Case::listedFile),
+                         .category = shownSession ? shownSession->classification().category(row.id.node, tree)
+                                                  : std::nullopt});
+                    continue;
+                }
+                lines.push_back(nodeLine(row, checked, shownSession));
+            }
+        }
+    }
+    lineList_->setLines(std::move(lines), std::exchange(factsChanged_, false));
+    Q_EMIT linesChanged();
+    refreshDetails();
+}
+
+void ExplorerModel::refreshDetails() {
+    std::optional<ExplorerDetails> details;
+    std::vector<ExplorerCrumb> trail;
+    if (tree_) {
+        const ScanTree& tree = tree_->tree;
+        const ExplorerCrumb rootCrumb{tree_->root, scope_.label().title.toStdString()};
+        trail.push_back(rootCrumb);
+        const ExplorerLine* line = nullptr;
+        if (focus_) {
+            const auto found =
+                std::ranges::find_if(lines(), [&](const ExplorerLine& l) { return l.row.id == *focus_; });
+            line = found == lines().end() ? nullptr : &*found;
+        }
+        const auto path = line ? rowPath(line->row.id) : std::nullopt;
+        if (line && path) {
+            const NodeID node = line->row.id.node;
+            std::optional<NodeID> anchor;
+            if (line->row.id.isListed())
+                anchor = node;
+            else if (node != tree_->root && !tree_->pathFromRoot(node).empty())
+                anchor = tree.parent(node);
+            const auto crumbOf = [&](NodeID id) {
+                return ExplorerCrumb{id, id == tree.root ? tree.rootPath : std::string(tree.nameBytes(id))};
+            };
+            if (anchor) {
+                const std::vector<NodeID> chain = tree_->pathFromRoot(*anchor);
+                for (std::size_t i = 1; i < chain.size(); ++i)
+                    trail.push_back(crumbOf(chain[i]));
+            }
+            ExplorerDetails shown;
+            shown.line = *line;
+            shown.path = *path;
+            if (anchor)
+                shown.parent = crumbOf(*anchor);
+            if (!line->row.id.isListed() && line->row.kind == ExplorerRow::Kind::folder)
+                shown.largest = ExplorerDetails::largestItems(node, tree, scope_.session()->classification());
+            const auto facts = facts_.find(*path);
+            const bool hasFacts = facts != facts_.end();
+            shown.cloud = ExplorerDetails::shownCloud(
+                line->row.flags, hasFacts ? facts->second.cloud : std::nullopt, line->status);
+            shown.lastOpened = hasFacts ? facts->second.lastOpened : std::nullopt;
+            shown.hasFacts = hasFacts;
+            details = std::move(shown);
+        }
+    }
+    if (details != details_) {
+        details_ = std::move(details);
+        Q_EMIT detailsChanged();
+    }
+    if (trail != trail_) {
+        trail_ = std::move(trail);
+        Q_EMIT trailChanged();
+    }
+}
+
+void ExplorerModel::loadFacts() {
+    if (!details_ || details_->hasFacts)
+        return;
+    const std::string path = details_->path;
+    factsTask_ = tasks_.launch(
+        "Explorer.facts", [path, reader = deps_.factsReader](std::stop_token) { return reader(path); },
+        [this, path](MainThreadTasks::Task task, ExplorerFacts facts) {
+            if (factsTask_ == task)
+                factsTask_.reset();
+            facts_.insert_or_assign(path, std::move(facts));
+            if (details_ && details_->path == path)
+                refreshDetails();
+        });
+}
+
+// ---- Installing, dropping and resetting ----
+
+void ExplorerModel::install(std::optional<ExplorerTree> tree, const ScanKey& key) {
+    setTree(std::move(tree));
+    setShown(key);
+    if (!tree_) {
+        setHeaderFacts(std::nullopt);
+    } else {
+        const ScanTree& scan = tree_->tree;
+        const NodeID root = tree_->root;
+        const NodeFlags flags = scan.flags(root);
+        const auto session = scope_.session();
+        setHeaderFacts(
+            ExplorerHeaderFacts{.size = scan.allocatedSize(root),
+                                .files = scan.itemCount(root),
+                                .isLowerBound = flags.contains(NodeFlags::unreadable) ||
+                                                flags.contains(NodeFlags::subtreeIncomplete),
+                                .notScanned = scope_.isWholeDisk() ? session->uncountedBytes() : std::nullopt,
+                                .deniedCount = scope_.deniedCount().value_or(0)});
+    }
+    if (tree_) {
+        if (!outline_.cache.order || *outline_.cache.order != order_)
+            outline_.cache.clear(order_);
+        sortElsewhere(tree_->root);
+    }
+    outline_.rebuild(tree_ ? &*tree_ : nullptr, order_);
+    Q_EMIT outlineChanged();
+    // Every kept row may show other sizes now: the values are asked again.
+    factsChanged_ = true;
+    rebuildLines();
+    runSearch();
+    if (tree_ && outline_.expanded.insert(tree_->root).second)
+        listIfNeeded(tree_->root);
+    applyPendingReveal();
+}
+
+void ExplorerModel::dropTree() {
+    setPolicy(nullptr);
+    setTree(std::nullopt);
+    setShown(std::nullopt);
+    setHeaderFacts(std::nullopt);
+    ++searchGeneration_;
+    runSearch();
+    outline_.rows.clear();
+    Q_EMIT outlineChanged();
+    rebuildLines();
+}
+
+void ExplorerModel::cancelListings() {
+    for (const auto& [folder, task] : listingTasks_)
+        tasks_.stop(task);
+    listingTasks_.clear();
+}
+
+void ExplorerModel::cancelSearch() {
+    searchTimer_.reset();
+    if (searchTask_)
+        tasks_.stop(*searchTask_);
+    searchTask_.reset();
+}
+
+void ExplorerModel::reset(bool dropCaches) {
+    cancelListings();
+    outline_.expanded.clear();
+    outline_.listings.clear();
+    outline_.waiting.clear();
+    outline_.rows.clear();
+    if (dropCaches)
+        outline_.cache.clear();
+    Q_EMIT outlineChanged();
+    setSelection({});
+    setFocus(std::nullopt);
+    setLastLeftOut({});
+    cancelSearch();
+    setSearch(std::nullopt);
+    if (dropCaches)
+        facts_.clear();
+}
+
+void ExplorerModel::sessionReleased(const std::shared_ptr<ScanSession>& session) {
+    if (!shown_ || shown_->scan.session != session.get())
+        return;
+    reset(true);
+    dropTree();
+}
+
+// ---- Following the scan and Review ----
+
+void ExplorerModel::setRunning(bool running) {
+    if (running == running_)
+        return;
+    running_ = running;
+    Q_EMIT runningChanged();
+    if (running_)
+        postFollow(true, true);
+}
+
+void ExplorerModel::watchSession() {
+    for (const auto& connection : sessionConnections_)
+        disconnect(connection);
+    sessionConnections_.clear();
+    ScanSession* session = scope_.session().get();
+    sessionConnections_.push_back(connect(session, &ScanSession::phaseChanged, this, [this] {
+        Q_EMIT treeStateChanged();
+        postFollow(true, false);
+    }));
+    sessionConnections_.push_back(
+        connect(session, &ScanSession::scanCountChanged, this, [this] { postFollow(true, false); }));
+    sessionConnections_.push_back(
+        connect(session, &ScanSession::revisionChanged, this, [this] { postFollow(true, false); }));
+    sessionConnections_.push_back(
+        connect(session, &ScanSession::resultChanged, this, &ExplorerModel::treeStateChanged));
+    sessionConnections_.push_back(connect(session, &ScanSession::disconnectedChanged, this, [this] {
+        Q_EMIT treeStateChanged();
+        postFollow(false, true);
+    }));
+    Q_EMIT treeStateChanged();
+}
+
+// One queued call takes every change made meanwhile.
+void ExplorerModel::postFollow(bool scan, bool review) {
+    scanWanted_ = scanWanted_ || scan;
+    reviewWanted_ = reviewWanted_ || review;
+    if (!running_ || postedFollow_)
+        return;
+    postedFollow_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            postedFollow_ = false;
+            followStep();
+        },
+        Qt::QueuedConnection);
+}
+
+void ExplorerModel::followStep() {
+    if (!running_)
+        return;
+    if (std::exchange(scanWanted_, false) && scans_.begin()) {
+        scanDidChange(scanKey(), [this] {
+            if (scans_.end())
+                postFollow(true, false);
+        });
+    }
+    if (std::exchange(reviewWanted_, false))
+        reviewDidChange(reviewState());
+}
+
+ScanKey ExplorerModel::scanKey() const {
+    const auto session = scope_.session();
+    return {{session.get(), session->scanCount(), session->revision()}, scope_.rootPath()};
+}
+
+ReviewState ExplorerModel::reviewState() const {
+    ReviewState state;
+    if (review_) {
+        for (const std::string& path : review_->itemPaths())
+            state.inReview.insert(path);
+        state.moved = review_->movedPaths();
+    }
+    state.isDisconnected = scope_.isDisconnected();
+    if (scope_.scope().kind == ExplorerScope::Case::own)
+        state.otherDisk = sessions_.displayName(*scope_.session());
+    return state;
+}
+
+std::optional<ExplorerTree> ExplorerModel::treeFor(const ScanTree& tree, const std::string& root) const {
+    const auto node = nodeAtPath(tree, root);
+    if (!node)
+        return std::nullopt;
+    return ExplorerTree{tree, *node};
+}
+
+void ExplorerModel::scanDidChange(const ScanKey& key, std::function<void()> done) {
+    const auto finish = [done = std::move(done)] {
+        if (done)
+            done();
+    };
+    const std::optional<ScanKey> old = shown_;
+    const bool sameScan = old && old->scan == key.scan;
+    std::vector<std::string> paths;
+    if (!sameScan) {
+        if (old && old->root == key.root && old->scan.session == key.scan.session &&
+            old->scan.count == key.scan.count && tree_) {
+            for (const NodeID folder : outline_.expanded)
+                paths.push_back(tree_->tree.rawPath(folder));
+            std::ranges::sort(paths);
+        }
+        reset(true);
+    } else if (old->root != key.root) {
+        reset(false);
+    }
+    const std::shared_ptr<ScanSession> session = scope_.session();
+    const std::optional<ScanResult>& result = session->result();
+    if (!result) {
+        setPolicy(nullptr);
+        install(std::nullopt, key);
+        finish();
+        return;
+    }
+    if (sameScan && policy_) {
+        install(treeFor(result->tree, key.root), key);
+        expandFolders(paths);
+        finish();
+        return;
+    }
+    dropTree();
+    ReviewState state = reviewState();
+    ++buildsRunning_;
+    tasks_.launch(
+        "Explorer.policy",
+        [tree = result->tree, rules = session->rules(), context = session->matchContext(), state,
+         build = deps_.buildPolicy](std::stop_token) {
+            return std::make_shared<const ExplorerPickPolicy>(build(tree, rules, context, state));
+        },
+        [this, key, paths = std::move(paths), state, finish, weak = std::weak_ptr<ScanSession>(session)](
+            MainThreadTasks::Task, std::shared_ptr<const ExplorerPickPolicy> built) {
+            --buildsRunning_;
+            const auto session = weak.lock();
+            if (!session || scanKey().scan != key.scan || !session->result()) {
+                finish();
+                return;
+            }
+            setPolicy(std::move(built));
+            if (ReviewState fresh = reviewState(); fresh != state)
+                reviewDidChange(fresh);
+            install(treeFor(session->result()->tree, key.root), key);
+            expandFolders(paths);
+            finish();
+        });
+}
+
+void ExplorerModel::reviewDidChange(const ReviewState& state) {
+    if (!policy_)
+        return;
+    // Finding the paths walks the tree by name: on a worker, for the policy it was asked of.
+    tasks_.launch(
+        "Explorer.review",
+        [policy = policy_, state](std::stop_token) {
+            return std::make_shared<const ExplorerPickPolicy>(policy->withReview(state));
+        },
+        [this, generation = policyGeneration_](MainThreadTasks::Task,
+                                               std::shared_ptr<const ExplorerPickPolicy> policy) {
+            if (generation != policyGeneration_ || !policy_)
+                return;
+            setPolicy(std::move(policy));
+            ExplorerSelection kept;
+            for (const NodeID node : selection_.checked) {
+                if (statusOf(node).kind == ExplorerItemStatus::Case::available)
+                    kept.checked.insert(node);
+            }
+            setSelection(std::move(kept));
+            rebuildLines();
+        });
+}
+
+// ---- Actions ----
+
+void ExplorerModel::reveal(NodeID node) {
+    if (!tree_ || tree_->pathFromRoot(node).empty())
+        return;
+    if (filter_.isActive()) {
+        if (!searchText_.empty()) {
+            searchText_.clear();
+            Q_EMIT searchTextChanged();
+        }
+        applyFilter(ExplorerFilter::defaults());
+    }
+    const std::vector<NodeID> opened = outline_.expandAncestors(node, *tree_);
+    rebuildOutline();
+    for (const NodeID folder : opened)
+        listIfNeeded(folder);
+    setFocus(node == tree_->root ? std::nullopt : std::optional(ExplorerRow::ID::ofNode(node)));
+}
+
+std::optional<NodeID> ExplorerModel::nodeUnderRoot(const std::string& path) const {
+    if (!tree_)
+        return std::nullopt;
+    const auto node = nodeAtPath(tree_->tree, path);
+    if (!node || tree_->pathFromRoot(*node).empty())
+        return std::nullopt;
+    return node;
+}
+
+void ExplorerModel::applyPendingReveal() {
+    if (!pendingReveal_)
+        return;
+    const auto node = nodeUnderRoot(*pendingReveal_);
+    if (!node)
+        return;
+    setPendingReveal(std::nullopt);
+    reveal(*node);
+}
+
+void ExplorerModel::setExpanded(bool expanded, NodeID node) {
+    if (!tree_)
+        return;
+    if (expanded) {
+        if (!outline_.expanded.insert(node).second)
+            return;
+        sortElsewhere(node);
+        rebuildOutline();
+        listIfNeeded(node);
+    } else {
+        if (outline_.expanded.erase(node) == 0)
+            return;
+        outline_.dropListing(node);
+        outline_.waiting.erase(node);
+        if (const auto task = listingTasks_.find(node); task != listingTasks_.end()) {
+            tasks_.stop(task->second);
+            listingTasks_.erase(task);
+        }
+        rebuildOutline();
+    }
+    if (focus_ && std::ranges::none_of(lines(), [&](const ExplorerLine& l) { return l.row.id == *focus_; }))
+        setFocus(ExplorerRow::ID::ofNode(node));
+}
+
+void ExplorerModel::moveFocus(ExplorerOutline::Direction direction) {
+    std::vector<ExplorerRow> rows;
+    rows.reserve(lines().size());
+    for (const ExplorerLine& line : lines())
+        rows.push_back(line.row);
+    const auto move = outline_.move(direction, focus_, rows, tree_ ? &*tree_ : nullptr);
+    if (!move)
+        return;
+    switch (move->kind) {
+    case ExplorerOutline::Move::Kind::focus:
+        setFocus(move->focus);
+        break;
+    case ExplorerOutline::Move::Kind::expand:
+        setExpanded(true, move->node);
+        break;
+    case ExplorerOutline::Move::Kind::collapse:
+        setExpanded(false, move->node);
+        break;
+    }
+}
+
+void ExplorerModel::rebuildOutline() {
+    outline_.rebuild(tree_ ? &*tree_ : nullptr, order_);
+    Q_EMIT outlineChanged();
+    rebuildLines();
+}
+
+void ExplorerModel::listIfNeeded(NodeID folder) {
+    if (!tree_ || !outline_.needsListing(folder, *tree_) || listingTasks_.contains(folder))
+        return;
+    const std::string path = tree_->tree.rawPath(folder);
+    const std::optional<ScanKey::Scan> scan = scanOf(shown_);
+    const MainThreadTasks::Task task = tasks_.launch(
+        "Explorer.listing",
+        [path, list = deps_.listFolder](std::stop_token) -> std::optional<ExplorerListing> {
+            Listing entries = list(path);
+            if (!entries)
+                return std::nullopt;
+            ExplorerListing listing{.entries = std::move(*entries)};
+            listing.nameKeys.reserve(listing.entries.size());
+            for (const FolderListing::Entry& entry : listing.entries)
+                listing.nameKeys.push_back(NameCollation::key(entry.name));
+            return listing;
+        },
+        [this, folder, scan](MainThreadTasks::Task task, std::optional<ExplorerListing> listing) {
+            const auto running = listingTasks_.find(folder);
+            // Cancelled: whoever cancelled it already took it out.
+            if (running == listingTasks_.end() || running->second != task)
+                return;
+            listingTasks_.erase(running);
+            if (scanOf(shown_) != scan || !listing || !outline_.expanded.contains(folder))
+                return;
+            outline_.setListing(folder, std::move(*listing));
+            rebuildOutline();
+        });
+    listingTasks_.emplace(folder, task);
+}
+
+bool ExplorerModel::sortElsewhere(NodeID folder) {
+    // Up to this many children sort within a frame on the main thread.
+    constexpr std::int64_t mainThreadSort = 2'000;
+    if (!tree_ || outline_.cache.children.contains(folder) || outline_.waiting.contains(folder) ||
+        tree_->tree.children(folder).size() <= mainThreadSort)
+        return false;
+    outline_.waiting.insert(folder);
+    tasks_.launch(
+        "Explorer.sort",
+        [tree = *tree_, folder, order = order_](std::stop_token) {
+            auto keys = tree.childKeys(folder, order.key);
+            order.sort(keys);
+            return keys;
+        },
+        [this, folder, order = order_,
+         scan = scanOf(shown_)](MainThreadTasks::Task, std::vector<ExplorerOrder::SortKey<NodeID>> keys) {
+            if (order != order_ || scan != scanOf(shown_) || !outline_.waiting.contains(folder))
+                return;
+            outline_.waiting.erase(folder);
+            ExplorerTree::storeSorted(folder, std::move(keys), order_, outline_.cache);
+            rebuildOutline();
+        });
+    return true;
+}
+
+void ExplorerModel::expandFolders(const std::vector<std::string>& paths) {
+    if (!tree_)
+        return;
+    std::vector<NodeID> resolved;
+    bool added = false;
+    for (const std::string& path : paths) {
+        const auto node = folderAtPath(tree_->tree, path);
+        if (!node)
+            continue;
+        resolved.push_back(*node);
+        added = outline_.expanded.insert(*node).second || added;
+    }
+    if (!added)
+        return;
+    rebuildOutline();
+    for (const NodeID folder : resolved)
+        listIfNeeded(folder);
+}
+
+std::optional<std::string> ExplorerModel::rowPath(const ExplorerRow::ID& id) const {
+    if (!tree_)
+        return std::nullopt;
+    if (id.isListed() && !outline_.entry(id))
+        return std::nullopt;
+    return outline_.rowPath(id, *tree_);
+}
+
+void ExplorerModel::runSearch() {
+    cancelSearch();
+    if (filter_.isActive() && tree_) {
+        const std::uint64_t generation = ++searchGeneration_;
+        const bool wasShown = search_.has_value();
+        setSearch(SearchState{search_ ? search_->result : ExplorerSearch::Result{}, true});
+        if (!wasShown)
+            rebuildLines();
+        InterfaceClock& clock = deps_.clock ? *deps_.clock : InterfaceClock::current();
+        searchTimer_ = clock.after(deps_.searchDelay, [this, generation] { startSearch(generation); });
+        return;
+    }
+    if (search_) {
+        setSearch(std::nullopt);
+        rebuildLines();
+    }
+}
+
+void ExplorerModel::startSearch(std::uint64_t generation) {
+    searchTimer_.reset();
+    if (!tree_ || generation != searchGeneration_)
+        return;
+    searchTask_ = tasks_.launch(
+        "Explorer.search",
+        [tree = tree_->tree, root = tree_->root, filter = filter_, order = order_, now = deps_.now(),
+         types = deps_.types](std::stop_token stop) {
+            return ExplorerSearch::run(
+                tree, root, filter, order, now, [&stop] { return stop.stop_requested(); }, *types);
+        },
+        [this, generation, kept = shown_](MainThreadTasks::Task task, ExplorerSearch::Result result) {
+            if (searchTask_ == task)
+                searchTask_.reset();
+            if (generation != searchGeneration_ || !sameScanAndRoot(kept, shown_) || !search_)
+                return;
+            setSearch(SearchState{std::move(result), false});
+            rebuildLines();
+        });
+}
+
+void ExplorerModel::setChecked(bool checked, const ExplorerRow::ID& id) {
+    if (id.isListed() || !policy_ || !tree_)
+        return;
+    ExplorerSelection selection = selection_;
+    if (!selection.setChecked(checked, id.node, *policy_))
+        return;
+    setSelection(std::move(selection));
+    setLastLeftOut({});
+    rebuildLines();
+}
+
+void ExplorerModel::toggleFocusedCheck() {
+    if (!focus_)
+        return;
+    const auto line =
+        std::ranges::find_if(lines(), [&](const ExplorerLine& l) { return l.row.id == *focus_; });
+    if (line == lines().end() || line->status.kind != ExplorerItemStatus::Case::available)
+        return;
+    setChecked(!line->isChecked, *focus_);
+}
+
+std::int64_t ExplorerModel::checkedBytes() const {
+    if (tree_)
+        return selection_.bytes(tree_->tree);
+    // Without a tree there are no lines, so nothing checked is shown.
+    return 0;
+}
+
+bool ExplorerModel::checkedSizeIsEstimate() const {
+    if (!policy_)
+        return false;
+    return std::ranges::any_of(selection_.checked, [this](NodeID node) {
+        const NodeFlags flags = policy_->tree.flags(node);
+        return flags.contains(NodeFlags::hardLinkDuplicate) || flags.contains(NodeFlags::mayShareBlocks) ||
+               policy_->marks.holdsHardLinks.contains(node);
+    });
+}
+
+void ExplorerModel::addCheckedToReview() {
+    std::vector<NodeID> nodes(selection_.checked.begin(), selection_.checked.end());
+    std::ranges::sort(nodes);
+    addToReview(std::move(nodes));
+}
+
+void ExplorerModel::addDetailsToReview() {
+    if (!details_ || details_->line.status.kind != ExplorerItemStatus::Case::available ||
+        details_->line.row.id.isListed())
+        return;
+    addToReview({details_->line.row.id.node});
+}
+
+bool ExplorerModel::canAdd() const {
+    return review_ && scope_.scope().kind == ExplorerScope::Case::shared &&
+           scope_.session() == sessions_.startup();
+}
+
+void ExplorerModel::addToReview(std::vector<NodeID> nodes) {
+    const std::shared_ptr<ScanSession> session = scope_.session();
+    if (isAdding_ || nodes.empty() || !canAdd() || !policy_ || !shown_ || *shown_ != scanKey() ||
+        !session->result())
+        return;
+    const CleanupRule* rule = session->rules().explorerUserPicked();
+    if (!rule)
+        return;
+    setAdding(true);
+    tasks_.launch(
+        "Explorer.pick",
+        [nodes, policy = policy_, rule = *rule, scannedAt = session->result()->startedAt](
+            std::stop_token stop) { return ExplorerPicking::pick(nodes, *policy, rule, scannedAt, stop); },
+        [this, nodes, rule = *rule, kept = *shown_](MainThreadTasks::Task, ExplorerPicking::Result result) {
+            if (shown_ && shown_->scan == kept.scan) {
+                review_->add(result.items, {rule});
+                ExplorerSelection selection = selection_;
+                for (const NodeID node : nodes)
+                    selection.checked.erase(node);
+                setSelection(std::move(selection));
+                if (shown_->root == kept.root)
+                    setLastLeftOut(result.leftOut);
+                reviewDidChange(reviewState());
+                rebuildLines();
+            }
+            setAdding(false);
+        });
+}
+
+// ---- The navigator's trips ----
+
+namespace {
+
+std::string scopeText(const ExplorerScope& scope) {
+    return std::string(scope.kind == ExplorerScope::Case::shared ? "shared:" : "own:") + scope.path;
+}
+
+} // namespace
+
+std::string ExplorerModel::scope() const {
+    return scopeText(scope_.scope());
+}
+
+std::string ExplorerModel::scopeForReveal(const std::string& path) const {
+    return scopeText(scope_.scopeForReveal(path));
+}
+
+void ExplorerModel::choose(const std::string& text, bool scan) {
+    const bool shared = text.starts_with("shared:");
+    const std::string path = text.substr(text.find(':') + 1);
+    ExplorerScope wanted = shared ? ExplorerScope::shared(path) : ExplorerScope::own(path);
+    scope_.choose(scope_.resolve(wanted), scan);
+}
+
+std::string ExplorerModel::focus() const {
+    if (!focus_)
+        return "";
+    return std::to_string(focus_->node.raw) + (focus_->isListed() ? "/" + std::to_string(focus_->index) : "");
+}
+
+std::string ExplorerModel::filter() const {
+    std::string text = filter_.query + '|';
+    for (const LargeFileKind kind : filter_.kinds)
+        text += std::string(name(kind)) + ',';
+    text += '|' + (filter_.minimumSize ? std::to_string(*filter_.minimumSize) : "-");
+    text += '|' + (filter_.maximumSize ? std::to_string(*filter_.maximumSize) : "-");
+    const auto& modified = filter_.modified;
+    text += '|' + std::to_string(int(modified.kind)) + ':' + std::to_string(int(modified.period));
+    if (modified.kind == ExplorerFilter::Modified::Case::between) {
+        text += ':' + (modified.start ? std::to_string(modified.start->time_since_epoch().count()) : "-");
+        text += ':' + (modified.end ? std::to_string(modified.end->time_since_epoch().count()) : "-");
+    }
+    return text;
+}
+
+std::string ExplorerModel::order() const {
+    return std::string(name(order_.key)) + (order_.ascending ? "+" : "-");
+}
+
+// ---- QML ----
+
+QString ExplorerModel::treeStateName() const {
+    return modelText(name(treeState()));
+}
+
+QString ExplorerModel::bannerName() const {
+    const auto shown = banner();
+    return shown ? modelText(name(*shown)) : QString();
+}
+
+QString ExplorerModel::searchTextValue() const {
+    return modelText(searchText_);
+}
+
+void ExplorerModel::setSearchTextValue(const QString& text) {
+    setSearchText(text.toStdString());
+}
+
+int ExplorerModel::focusIndex() const {
+    if (!focus_)
+        return -1;
+    const auto found =
+        std::ranges::find_if(lines(), [&](const ExplorerLine& l) { return l.row.id == *focus_; });
+    return found == lines().end() ? -1 : int(found - lines().begin());
+}
+
+QString ExplorerModel::orderKey() const {
+    return modelText(name(order_.key));
+}
+
+void ExplorerModel::setOrderKey(const QString& key) {
+    if (const auto parsed = parse<ExplorerOrder::Key>(key.toStdString()))
+        setOrder({*parsed, order_.ascending});
+}
+
+void ExplorerModel::setOrderAscending(bool ascending) {
+    setOrder({order_.key, ascending});
+}
+
+const ExplorerLine* ExplorerModel::lineAt(int row) const {
+    return row >= 0 && std::size_t(row) < lines().size() ? &lines()[std::size_t(row)] : nullptr;
+}
+
+void ExplorerModel::focusRow(int row) {
+    if (const ExplorerLine* line = lineAt(row))
+        setFocus(line->row.id);
+}
+
+void ExplorerModel::toggleRow(int row) {
+    if (const ExplorerLine* line = lineAt(row);
+        line && line->status.kind == ExplorerItemStatus::Case::available)
+        setChecked(!line->isChecked, line->row.id);
+}
+
+void ExplorerModel::setRowChecked(int row, bool checked) {
+    if (const ExplorerLine* line = lineAt(row))
+        setChecked(checked, line->row.id);
+}
+
+void ExplorerModel::setRowExpanded(int row, bool expanded) {
+    if (const ExplorerLine* line = lineAt(row); line && !line->row.id.isListed())
+        setExpanded(expanded, line->row.id.node);
+}
+
+void ExplorerModel::moveFocusText(const QString& direction) {
+    using Direction = ExplorerOutline::Direction;
+    static const std::pair<QString, Direction> directions[] = {{QStringLiteral("up"), Direction::up},
+                                                               {QStringLiteral("down"), Direction::down},
+                                                               {QStringLiteral("left"), Direction::left},
+                                                               {QStringLiteral("right"), Direction::right}};
+    for (const auto& [text, value] : directions) {
+        if (text == direction)
+            moveFocus(value);
+    }
+}
+
+void ExplorerModel::revealRow(int row) {
+    const ExplorerLine* line = lineAt(row);
+    if (!line || !deps_.reveal)
+        return;
+    if (const auto path = rowPath(line->row.id))
+        deps_.reveal({*path});
+}
+
+void ExplorerModel::revealCrumb(int index) {
+    if (index >= 0 && std::size_t(index) < trail_.size())
+        reveal(trail_[std::size_t(index)].id);
+}
+
+void ExplorerModel::resetFilters() {
+    if (!searchText_.empty()) {
+        searchText_.clear();
+        Q_EMIT searchTextChanged();
+    }
+    applyFilter(ExplorerFilter::defaults());
+}
+
+QStringList ExplorerModel::crumbNames() const {
+    QStringList names;
+    for (const ExplorerCrumb& crumb : trail_)
+        names.push_back(modelText(crumb.name));
+    return names;
+}
+
+QString ExplorerModel::headerSizeText() const {
+    if (!headerFacts_)
+        return {};
+    return ExplorerFormat::sizeText(headerFacts_->size, false, headerFacts_->isLowerBound);
+}
+
+QString ExplorerModel::headerFilesText() const {
+    return headerFacts_ ? QLocale().toString(qlonglong(headerFacts_->files)) : QString();
+}
+
+QString ExplorerModel::focusedNameText() const {
+    if (!details_ || !tree_)
+        return {};
+    const ExplorerRow& row = details_->line.row;
+    const ExplorerRow::Facts facts = outline_.facts(row.id, *tree_);
+    return ExplorerFormat::displayName(row.kind, facts.name, facts.itemCount);
+}
+
+qint64 ExplorerModel::leftOutCount() const {
+    return ExplorerFormat::leftOutTotal(lastLeftOut_);
+}
+
+QString ExplorerModel::leftOutSummaryText() const {
+    return ExplorerFormat::leftOutSummary(lastLeftOut_);
+}
+
+QString ExplorerModel::checkedSizeText() const {
+    return SizeTexts::formatBytes(checkedBytes());
+}
+
+bool ExplorerModel::isBusy() const {
+    return !tasks_.empty() || postedFollow_ || scans_.isRefreshing();
+}
+
+} // namespace kelvarin

@@ -1,0 +1,317 @@
+#pragma once
+
+#include "Features/Explorer/ExplorerDetails.h"
+#include "Features/Explorer/ExplorerFilter.h"
+#include "Features/Explorer/ExplorerLine.h"
+#include "Features/Explorer/ExplorerOutline.h"
+#include "Features/Explorer/ExplorerPicking.h"
+#include "Features/Explorer/ExplorerReview.h"
+#include "Features/Explorer/ExplorerScopeModel.h"
+#include "Features/Explorer/ExplorerSearch.h"
+#include "Features/Explorer/ExplorerSelection.h"
+#include "Features/Resources/MainThreadTasks.h"
+#include "Features/Resources/SerialRefresh.h"
+#include "Features/Trips/TripModels.h"
+#include "StorageEngine/FolderListing.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kelvarin {
+
+class ClockTimer;
+class ExplorerLineList;
+class InterfaceClock;
+class ScanSession;
+class ScanSessions;
+struct MatchContext;
+struct RuleSet;
+
+// The Explorer's state: the shown part of the scope's scan as outline or search lines with their
+// pick status and check marks, the focused item's card and breadcrumb, the root's totals; the
+// user's order, filter, focus and checked items; and the actions on them. While `running`, it
+// follows the scope's session and the Review tray. Main thread only; the policy build, searches,
+// listings, facts and picks run on threads of their own and are applied only while they still
+// belong to what is shown.
+class ExplorerModel : public QObject, public ExplorerTripModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the window")
+    Q_PROPERTY(kelvarin::ExplorerScopeModel* scope READ scopeObject CONSTANT)
+    Q_PROPERTY(kelvarin::ExplorerLineList* lines READ lineList CONSTANT)
+    Q_PROPERTY(bool running READ isRunning WRITE setRunning NOTIFY runningChanged)
+    Q_PROPERTY(QString treeState READ treeStateName NOTIFY treeStateChanged)
+    Q_PROPERTY(QString banner READ bannerName NOTIFY treeStateChanged)
+    Q_PROPERTY(QString searchText READ searchTextValue WRITE setSearchTextValue NOTIFY searchTextChanged)
+    Q_PROPERTY(int focusIndex READ focusIndex NOTIFY focusIndexChanged)
+    Q_PROPERTY(QString headerSize READ headerSizeText NOTIFY headerFactsChanged)
+    Q_PROPERTY(QString headerFiles READ headerFilesText NOTIFY headerFactsChanged)
+    Q_PROPERTY(QStringList trailNames READ crumbNames NOTIFY trailChanged)
+    Q_PROPERTY(QString focusedName READ focusedNameText NOTIFY detailsChanged)
+    Q_PROPERTY(qint64 leftOutCount READ leftOutCount NOTIFY lastLeftOutChanged)
+    Q_PROPERTY(QString leftOutSummary READ leftOutSummaryText NOTIFY lastLeftOutChanged)
+    Q_PROPERTY(QString checkedSize READ checkedSizeText NOTIFY selectionChanged)
+    Q_PROPERTY(bool isSearching READ isSearching NOTIFY searchChanged)
+    Q_PROPERTY(bool isSearchRunning READ isSearchRunning NOTIFY searchChanged)
+    Q_PROPERTY(qint64 searchTotal READ searchTotal NOTIFY searchChanged)
+    Q_PROPERTY(bool isAdding READ isAdding NOTIFY isAddingChanged)
+    Q_PROPERTY(int checkedCount READ checkedCountValue NOTIFY selectionChanged)
+    Q_PROPERTY(qint64 checkedBytes READ checkedBytes NOTIFY selectionChanged)
+    Q_PROPERTY(bool checkedSizeIsEstimate READ checkedSizeIsEstimate NOTIFY selectionChanged)
+    Q_PROPERTY(bool canAdd READ canAdd NOTIFY treeStateChanged)
+    Q_PROPERTY(QString orderKey READ orderKey WRITE setOrderKey NOTIFY orderChanged)
+    Q_PROPERTY(bool orderAscending READ orderAscending WRITE setOrderAscending NOTIFY orderChanged)
+
+public:
+    using TimePoint = std::chrono::system_clock::time_point;
+    using Listing = std::optional<std::vector<FolderListing::Entry>>;
+
+    struct Dependencies {
+        // The last-opened date of a path; any thread.
+        std::function<ExplorerFacts(const std::string&)> factsReader = ExplorerFacts::read;
+        // The live listing of a folder, none on any failure; any thread.
+        std::function<Listing(const std::string&)> listFolder = listFolderOrNone;
+        std::function<TimePoint()> now = [] { return std::chrono::system_clock::now(); };
+        double searchDelay = 0.15; // seconds
+        // Builds the pick policy of a tree; runs on a worker.
+        std::function<ExplorerPickPolicy(const ScanTree&, const RuleSet&, const MatchContext&,
+                                         const ReviewState&)>
+            buildPolicy = defaultBuildPolicy;
+        std::shared_ptr<const FileTypeLookup> types;
+        // Shows exact paths in the desktop's file manager.
+        std::function<void(const std::vector<std::string>&)> reveal;
+        // The delay of a search; the process clock when none.
+        InterfaceClock* clock = nullptr;
+    };
+
+    // `review` may be null: nothing is in Review and nothing can be sent. Registers a release
+    // handler with the sessions that does nothing once this model is gone.
+    ExplorerModel(ExplorerScopeModel& scope, ScanSessions& sessions, ExplorerReview* review,
+                  Dependencies dependencies, QObject* parent = nullptr);
+    ~ExplorerModel() override;
+
+    static Listing listFolderOrNone(const std::string& path);
+    static ExplorerPickPolicy defaultBuildPolicy(const ScanTree& tree, const RuleSet& rules,
+                                                 const MatchContext& context, const ReviewState& state);
+
+    // ---- State ----
+    ExplorerScopeModel& scopeModel() const { return scope_; }
+    ExplorerScopeModel* scopeObject() const { return &scope_; }
+    ExplorerLineList* lineList() const { return lineList_; }
+    const ExplorerOrder& currentOrder() const { return order_; }
+    void setOrder(ExplorerOrder order);
+    const ExplorerFilter& currentFilter() const { return filter_; }
+    void applyFilter(ExplorerFilter filter);
+    const std::string& currentSearchText() const { return searchText_; }
+    void setSearchText(std::string text);
+    const std::optional<ExplorerRow::ID>& currentFocus() const { return focus_; }
+    void setFocus(std::optional<ExplorerRow::ID> focus);
+    const std::optional<ExplorerTree>& tree() const { return tree_; }
+    const std::shared_ptr<const ExplorerPickPolicy>& policy() const { return policy_; }
+    const ExplorerOutline& outline() const { return outline_; }
+    struct SearchState {
+        ExplorerSearch::Result result;
+        bool isRunning = false;
+        friend bool operator==(const SearchState&, const SearchState&) = default;
+    };
+    const std::optional<SearchState>& search() const { return search_; }
+    const std::vector<ExplorerLine>& lines() const;
+    const std::optional<ExplorerDetails>& details() const { return details_; }
+    const std::vector<ExplorerCrumb>& trail() const { return trail_; }
+    const std::optional<ExplorerHeaderFacts>& headerFacts() const { return headerFacts_; }
+    const ExplorerSelection& selection() const { return selection_; }
+    const ExplorerPicking::LeftOut& lastLeftOut() const { return lastLeftOut_; }
+    bool isAdding() const { return isAdding_; }
+    const std::optional<ScanKey>& shown() const { return shown_; }
+    const std::unordered_map<std::string, ExplorerFacts>& facts() const { return facts_; }
+    ExplorerTreeState treeState() const;
+    std::optional<ExplorerBanner> banner() const;
+
+    // ---- The follow loop ----
+    bool isRunning() const { return running_; }
+    void setRunning(bool running);
+    ScanKey scanKey() const;
+    ReviewState reviewState() const;
+    // Shows the tree of the key; `done` runs once it is applied or dropped.
+    void scanDidChange(const ScanKey& key, std::function<void()> done = {});
+    void reviewDidChange(const ReviewState& state);
+    void sessionReleased(const std::shared_ptr<ScanSession>& session);
+
+    void install(std::optional<ExplorerTree> tree, const ScanKey& key);
+    void dropTree();
+    void reset(bool dropCaches);
+    void rebuildLines();
+    void refreshDetails();
+    void loadFacts();
+
+    // ---- Actions ----
+    void reveal(NodeID node);
+    void applyPendingReveal() override;
+    void setExpanded(bool expanded, NodeID node);
+    void moveFocus(ExplorerOutline::Direction direction);
+    void rebuildOutline();
+    void expandFolders(const std::vector<std::string>& paths);
+    std::optional<std::string> rowPath(const ExplorerRow::ID& id) const;
+    void runSearch();
+    void setChecked(bool checked, const ExplorerRow::ID& id);
+    void toggleFocusedCheck();
+    std::int64_t checkedBytes() const;
+    bool checkedSizeIsEstimate() const;
+    void addCheckedToReview();
+    void addDetailsToReview();
+    void addToReview(std::vector<NodeID> nodes);
+    // Whether Add to Review can act on this scope (the startup disk's scan).
+    bool canAdd() const;
+
+    // ---- The navigator's trips ----
+    std::string scope() const override;
+    std::string scopeForReveal(const std::string& path) const override;
+    void choose(const std::string& scope, bool scan) override;
+    std::optional<std::string> pendingReveal() const override { return pendingReveal_; }
+    void setPendingReveal(std::optional<std::string> path) override;
+    std::string focus() const override;
+    std::string searchText() const override { return searchText_; }
+    std::string filter() const override;
+    std::string order() const override;
+    std::int64_t checkedCount() const override { return std::int64_t(selection_.checked.size()); }
+
+    // ---- QML ----
+    QString treeStateName() const;
+    QString bannerName() const;
+    QString searchTextValue() const;
+    void setSearchTextValue(const QString& text);
+    int focusIndex() const;
+    bool isSearching() const { return search_.has_value(); }
+    bool isSearchRunning() const { return search_ && search_->isRunning; }
+    qint64 searchTotal() const { return search_ ? search_->result.total : 0; }
+    int checkedCountValue() const { return int(selection_.checked.size()); }
+    QString orderKey() const;
+    void setOrderKey(const QString& key);
+    bool orderAscending() const { return order_.ascending; }
+    void setOrderAscending(bool ascending);
+    Q_INVOKABLE void focusRow(int row);
+    Q_INVOKABLE void toggleRow(int row);
+    Q_INVOKABLE void setRowChecked(int row, bool checked);
+    Q_INVOKABLE void setRowExpanded(int row, bool expanded);
+    // "up", "down", "left", "right".
+    Q_INVOKABLE void moveFocusText(const QString& direction);
+    Q_INVOKABLE void toggleFocused() { toggleFocusedCheck(); }
+    Q_INVOKABLE void addChecked() { addCheckedToReview(); }
+    Q_INVOKABLE void revealRow(int row);
+    Q_INVOKABLE void revealCrumb(int index);
+    Q_INVOKABLE void resetFilters();
+    QStringList crumbNames() const;
+    QString headerSizeText() const;
+    QString focusedNameText() const;
+    QString headerFilesText() const;
+    qint64 leftOutCount() const;
+    QString leftOutSummaryText() const;
+    QString checkedSizeText() const;
+
+    // For tests: whether background work is under way (a search waiting for its delay is not).
+    bool isBusy() const;
+
+Q_SIGNALS:
+    void runningChanged();
+    void orderChanged();
+    void filterChanged();
+    void searchTextChanged();
+    void focusChanged();
+    void treeChanged();
+    void policyChanged();
+    void outlineChanged();
+    void searchChanged();
+    void linesChanged();
+    void detailsChanged();
+    void trailChanged();
+    void headerFactsChanged();
+    void selectionChanged();
+    void lastLeftOutChanged();
+    void isAddingChanged();
+    void shownChanged();
+    void pendingRevealChanged();
+    void treeStateChanged();
+    void focusIndexChanged();
+    // Something a trip's fingerprint reads changed.
+    void tripFingerprintChanged();
+
+private:
+    void setTree(std::optional<ExplorerTree> tree);
+    void setPolicy(std::shared_ptr<const ExplorerPickPolicy> policy);
+    void setShown(std::optional<ScanKey> shown);
+    void setSearch(std::optional<SearchState> search);
+    void setSelection(ExplorerSelection selection);
+    void setLastLeftOut(ExplorerPicking::LeftOut leftOut);
+    void setAdding(bool adding);
+    void setHeaderFacts(std::optional<ExplorerHeaderFacts> facts);
+    void listIfNeeded(NodeID folder);
+    // Sorts the children of a wide open folder on a worker; true when it does.
+    bool sortElsewhere(NodeID folder);
+    void cancelListings();
+    void cancelSearch();
+    void startSearch(std::uint64_t generation);
+    ExplorerItemStatus statusOf(NodeID node) const;
+    ExplorerLine nodeLine(const ExplorerRow& row, const std::unordered_set<NodeID>& checked,
+                          const ScanSession* session) const;
+    std::optional<ExplorerTree> treeFor(const ScanTree& tree, const std::string& root) const;
+    std::optional<NodeID> nodeUnderRoot(const std::string& path) const;
+    const ExplorerLine* lineAt(int row) const;
+
+    void watchSession();
+    void postFollow(bool scan, bool review);
+    void followStep();
+
+    ExplorerScopeModel& scope_;
+    ScanSessions& sessions_;
+    ExplorerReview* review_;
+    Dependencies deps_;
+    ExplorerLineList* lineList_;
+    MainThreadTasks tasks_;
+
+    ExplorerOrder order_;
+    ExplorerFilter filter_ = ExplorerFilter::defaults();
+    std::string searchText_;
+    std::optional<ExplorerRow::ID> focus_;
+    std::optional<ExplorerTree> tree_;
+    std::shared_ptr<const ExplorerPickPolicy> policy_;
+    ExplorerOutline outline_;
+    std::optional<SearchState> search_;
+    // The next lines are shown with every value asked again (a new tree).
+    bool factsChanged_ = false;
+    std::optional<ExplorerDetails> details_;
+    std::vector<ExplorerCrumb> trail_;
+    std::optional<ExplorerHeaderFacts> headerFacts_;
+    ExplorerSelection selection_;
+    ExplorerPicking::LeftOut lastLeftOut_;
+    bool isAdding_ = false;
+    std::optional<ScanKey> shown_;
+    std::unordered_map<std::string, ExplorerFacts> facts_;
+    std::uint64_t searchGeneration_ = 0;
+    std::optional<MainThreadTasks::Task> searchTask_;
+    std::unique_ptr<ClockTimer> searchTimer_;
+    std::unordered_map<NodeID, MainThreadTasks::Task> listingTasks_;
+    std::optional<std::string> pendingReveal_;
+    // Statuses asked of the current policy, by node.
+    mutable std::unordered_map<NodeID, ExplorerItemStatus> statuses_;
+    std::uint64_t policyGeneration_ = 0;
+    std::optional<MainThreadTasks::Task> factsTask_;
+
+    bool running_ = false;
+    SerialRefresh scans_;
+    bool postedFollow_ = false;
+    bool scanWanted_ = false;
+    bool reviewWanted_ = false;
+    int buildsRunning_ = 0;
+    std::vector<QMetaObject::Connection> sessionConnections_;
+};
+
+} // namespace kelvarin

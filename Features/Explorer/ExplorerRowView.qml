@@ -1,0 +1,261 @@
+import Kelvarin.HUD
+import Kelvarin.Review
+import QtQuick
+import QtQuick.Controls
+
+// One line of the outline: disclosure, check box, icon, name (with its folder for a search
+// result), share bar and percentage, item count, size and status badge. Everything shown comes
+// from the line's values; everything done is asked of the outline.
+Item {
+    id: row
+
+    required property int index
+    required property string displayName
+    required property int depth
+    required property string kind
+    required property bool isExpandable
+    required property bool isExpanded
+    required property double share
+    required property string shareText
+    required property double itemCount
+    required property string sizeText
+    required property bool isUnreadable
+    required property string status
+    required property bool isChecked
+    required property string category
+    required property var location
+    required property string badgeSymbol
+    required property string badgeTitle
+    required property string badgeDetail
+
+    property bool isFocused: false
+    readonly property bool hasLocation: location !== undefined && location !== null
+    readonly property color categoryColor: category !== "" ? Scheme.palette.category(category) : Scheme.palette.neutral.step9
+
+    signal toggleExpanded
+    signal checkRequested(bool checked)
+    signal focusRequested
+    signal menuRequested(real x, real y)
+
+    objectName: "explorerRow"
+    implicitHeight: hasLocation ? 46 : 34
+    Accessible.role: Accessible.Row
+    Accessible.name: displayName + ", " + sizeText + ", " + shareText + (badgeTitle !== "" ? qsTr(" of its folder, ") + badgeTitle : qsTr(" of its folder"))
+    Accessible.selected: isFocused
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 6
+        color: row.isFocused ? Scheme.palette.neutral.step4 : "transparent"
+        border.width: row.isFocused ? 1.5 : 0
+        border.color: Scheme.palette.neutral.step12
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        onTapped: row.focusRequested()
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => {
+            row.focusRequested();
+            row.menuRequested(eventPoint.position.x, eventPoint.position.y);
+        }
+    }
+
+    Row {
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        spacing: 8
+
+        // Name cell: indented by depth.
+        Row {
+            width: parent.width - 72 - 40 - 72 - 84 - 136 - 5 * 8
+            height: parent.height
+            spacing: 6
+
+            Item {
+                width: row.depth * 16
+                height: 1
+            }
+
+            Item {
+                objectName: "disclosure"
+                width: 16
+                height: 16
+                anchors.verticalCenter: parent.verticalCenter
+
+                Symbol {
+                    visible: row.isExpandable
+                    anchors.centerIn: parent
+                    name: "chevron.right"
+                    size: 10
+                    color: Scheme.palette.neutral.step11
+                    rotation: row.isExpanded ? 90 : 0
+                }
+
+                MouseArea {
+                    enabled: row.isExpandable
+                    anchors.fill: parent
+                    onClicked: row.toggleExpanded()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: (row.isExpanded ? qsTr("Close ") : qsTr("Open ")) + row.displayName
+                }
+            }
+
+            Item {
+                width: 18
+                height: 16
+                anchors.verticalCenter: parent.verticalCenter
+
+                ReviewCheckBox {
+                    objectName: "explorerCheck"
+                    visible: row.status !== "listedFile"
+                    anchors.centerIn: parent
+                    enabled: row.status === "available"
+                    opacity: row.status === "available" || row.isChecked ? 1 : 0.3
+                    checkState: row.isChecked ? Qt.Checked : Qt.Unchecked
+                    label: qsTr("Check ") + row.displayName
+                    onToggled: selected => row.checkRequested(selected)
+                }
+            }
+
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                size: 16
+                width: 20
+                name: row.kind === "smallFiles" ? "doc.on.doc" : row.kind === "unreadable" ? "lock.fill" : row.kind === "folder" ? "folder.fill" : "doc"
+                color: row.kind === "smallFiles" || row.kind === "unreadable" ? Scheme.palette.neutral.step11 : row.categoryColor
+            }
+
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - x
+                spacing: 2
+
+                Text {
+                    width: parent.width
+                    text: row.displayName
+                    color: row.kind === "smallFiles" ? Scheme.palette.neutral.step11 : Scheme.palette.neutral.step12
+                    font.pixelSize: 13
+                    elide: Text.ElideMiddle
+                }
+
+                Row {
+                    visible: row.hasLocation
+                    spacing: 4
+
+                    Symbol {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "folder"
+                        size: 10
+                        color: Scheme.palette.neutral.step9
+                    }
+
+                    Text {
+                        text: row.hasLocation && row.location !== "" ? row.location : qsTr("Top level")
+                        color: Scheme.palette.neutral.step9
+                        font.pixelSize: 11
+                        elide: Text.ElideLeft
+                    }
+                }
+            }
+        }
+
+        // Share bar: a 3-point fill at least for any share above 0.
+        Item {
+            width: 72
+            height: parent.height
+
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                height: 6
+                radius: 3
+                color: Scheme.palette.neutral.step3
+
+                Rectangle {
+                    visible: row.share > 0
+                    width: Math.max(3, row.share * parent.width)
+                    height: parent.height
+                    radius: 3
+                    color: row.categoryColor
+                }
+            }
+        }
+
+        Text {
+            width: 40
+            anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignRight
+            text: row.shareText
+            color: Scheme.palette.neutral.step11
+            font.pixelSize: 12
+        }
+
+        Text {
+            width: 72
+            anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignRight
+            text: Number(row.itemCount).toLocaleString(Qt.locale(), "f", 0)
+            color: Scheme.palette.neutral.step11
+            font.pixelSize: 12
+        }
+
+        Text {
+            width: 84
+            anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignRight
+            text: row.sizeText
+            color: row.isUnreadable ? Scheme.palette.neutral.step9 : Scheme.palette.neutral.step12
+            font.pixelSize: 13
+            font.bold: true
+        }
+
+        Item {
+            width: 136
+            height: parent.height
+
+            Row {
+                id: badge
+
+                visible: row.badgeTitle !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+
+                readonly property var ramp: row.status === "inReview" ? Scheme.palette.accent : Scheme.palette.neutral
+
+                Rectangle {
+                    width: 22
+                    height: 22
+                    radius: 11
+                    color: badge.ramp.step3
+
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: row.badgeSymbol
+                        color: badge.ramp.step11
+                        size: 11
+                    }
+                }
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.badgeTitle
+                    color: Scheme.palette.neutral.step11
+                    font.pixelSize: 11
+                }
+
+                HoverHandler {
+                    id: badgeHover
+                }
+
+                ToolTip.text: row.badgeDetail
+                ToolTip.visible: badgeHover.hovered && row.badgeDetail !== ""
+                ToolTip.delay: Theme.toolTipDelay
+            }
+        }
+    }
+}

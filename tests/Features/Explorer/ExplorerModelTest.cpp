@@ -1,0 +1,384 @@
+#include "Features/Explorer/ExplorerModel.h"
+
+#include "Features/Explorer/ExplorerLineList.h"
+#include "Features/ScanSessions/ScanSessions.h"
+#include "Rules/MatchContext.h"
+#include "StorageEngine/NodeAtPath.h"
+#include "tests/Features/LargeFiles/LargeFilesFixtures.h"
+#include "tests/QtSupport/FakeSectionReview.h"
+#include "tests/QtSupport/ManualInterfaceClock.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/TempTree.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace kelvarin {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runUntil;
+using Case = ExplorerItemStatus::Case;
+using Direction = ExplorerOutline::Direction;
+
+constexpr std::uint64_t MiB = 1 << 20;
+
+using FakeReview = test::FakeSectionReview<ExplorerReview>;
+
+// The startup disk is a temporary folder scanned by the real engine; its home is home/al. Small
+// files fold into their folder's aggregate, so home/al/small is listed live when opened.
+struct ExplorerModelTest : ::testing::Test {
+    test::TempTree disk;
+    std::string root = canonicalPath(disk.root().string());
+    std::string home = root + "/home/al";
+    FakeReview review;
+    test::ManualInterfaceClock clock;
+    std::unique_ptr<ScanSessions> sessions;
+    std::unique_ptr<ExplorerScopeModel> scope;
+    std::atomic<int> builds = 0;
+    std::shared_ptr<std::mutex> listingGate = std::make_shared<std::mutex>();
+
+    void SetUp() override {
+        test::testApplication();
+        disk.file("home/al/Music/song.mp3", 2 * MiB);
+        disk.file("home/al/Music/live/take.mp3", 3 * MiB);
+        disk.file("home/al/Documents/report.pdf", 4 * MiB);
+        disk.file("home/al/photos/beach.jpg", 5 * MiB);
+        disk.file("home/al/small/a.txt", 100);
+        disk.file("home/al/small/b.txt", 200);
+        disk.file("home/al/small/c\xff.txt", 300);
+        disk.file("home/al/.cache/blob", 2 * MiB);
+        disk.file("opt/tool.bin", 6 * MiB);
+        RuleSet rules = test::rulesFor(home);
+        ScanSession::Dependencies deps = ScanSession::Dependencies::production(root, rules);
+        deps.quick.reset();
+        deps.readCapacity = [](const std::string&) { return std::optional<VolumeCapacity>(); };
+        auto startup =
+            std::make_shared<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
+        ScopeCoverage coverage;
+        coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+        sessions = std::make_unique<ScanSessions>(
+            startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+            coverage,
+            [](const std::string& other) { return test::makeSession(other, test::scanEmptyFolders); });
+        scope = std::make_unique<ExplorerScopeModel>(*sessions, home);
+    }
+
+    std::unique_ptr<ExplorerModel> makeModel(bool running = true) {
+        ExplorerModel::Dependencies deps;
+        deps.clock = &clock;
+        deps.types =
+            std::shared_ptr<const FileTypeLookup>(&test::fixtureTypes(), [](const FileTypeLookup*) {});
+        deps.buildPolicy = [this](const ScanTree& tree, const RuleSet& rules, const MatchContext& context,
+                                  const ReviewState& state) {
+            ++builds;
+            return ExplorerPickPolicy::build(tree, rules, context, HomePlaces{}, state);
+        };
+        deps.listFolder = [gate = listingGate](const std::string& path) {
+            std::lock_guard hold(*gate);
+            return ExplorerModel::listFolderOrNone(path);
+        };
+        deps.factsReader = [](const std::string&) {
+            return ExplorerFacts{.lastOpened = std::chrono::system_clock::time_point(1'700'000'000s)};
+        };
+        auto model = std::make_unique<ExplorerModel>(*scope, *sessions, &review, std::move(deps));
+        model->setRunning(running);
+        return model;
+    }
+
+    void scan() {
+        sessions->startup()->startFullScan();
+        runUntil([&] { return test::settled(*sessions->startup()) && sessions->startup()->hasResult(); });
+    }
+    static void settle(ExplorerModel& model) {
+        runUntil([&] { return !model.isBusy(); });
+    }
+    void show(ExplorerModel& model, const std::string& folder) {
+        scope->choose(scope->resolve(ExplorerScope::shared(folder)), false);
+        settle(model);
+    }
+    static std::optional<NodeID> node(const ExplorerModel& model, const std::string& path) {
+        return nodeAtPath(model.tree()->tree, path);
+    }
+    static std::vector<std::string> names(const ExplorerModel& model) {
+        std::vector<std::string> shown;
+        for (const ExplorerLine& line : model.lines())
+            shown.push_back(std::string(line.row.depth, ' ') +
+                            model.outline().facts(line.row.id, *model.tree()).name);
+        return shown;
+    }
+    static const ExplorerLine& lineOf(const ExplorerModel& model, NodeID node) {
+        const auto found = std::ranges::find_if(
+            model.lines(), [&](const ExplorerLine& l) { return l.row.id == ExplorerRow::ID::ofNode(node); });
+        EXPECT_NE(found, model.lines().end());
+        return *found;
+    }
+};
+
+TEST_F(ExplorerModelTest, FollowsTheScanAndShowsTheScopeAsOutlineLines) {
+    auto model = makeModel();
+    settle(*model);
+    EXPECT_EQ(model->treeState(), ExplorerTreeState::noResult);
+    EXPECT_TRUE(model->lines().empty());
+    EXPECT_EQ(model->details(), std::nullopt);
+
+    scan();
+    settle(*model);
+    ASSERT_EQ(model->treeState(), ExplorerTreeState::ready);
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(names(*model), (std::vector<std::string>{"home", "opt"}));
+    ASSERT_TRUE(model->headerFacts());
+    EXPECT_EQ(model->headerFacts()->size, model->tree()->tree.allocatedSize(model->tree()->root));
+    EXPECT_EQ(model->lineList()->count(), 2);
+
+    // Home: its own root, the same policy (no new build), the card's trail and parent.
+    show(*model, home);
+    EXPECT_EQ(builds, 1);
+    std::vector<std::string> shown = names(*model);
+    std::ranges::sort(shown);
+    EXPECT_EQ(shown, (std::vector<std::string>{".cache", "Documents", "Music", "photos", "small"}));
+    const NodeID cache = *node(*model, home + "/.cache");
+    EXPECT_EQ(lineOf(*model, cache).status.kind, Case::appData);
+    const NodeID documents = *node(*model, home + "/Documents");
+    model->setFocus(ExplorerRow::ID::ofNode(documents));
+    ASSERT_TRUE(model->details());
+    EXPECT_EQ(model->details()->path, home + "/Documents");
+    EXPECT_EQ(model->details()->parent->name, "al");
+    EXPECT_EQ(model->trail().size(), 1u);
+    EXPECT_EQ(model->trail()[0].name, "Home");
+    EXPECT_EQ(model->details()->largest.size(), 1u);
+    // A folder's facts are read once, on a worker.
+    EXPECT_FALSE(model->details()->hasFacts);
+    model->loadFacts();
+    settle(*model);
+    EXPECT_TRUE(model->details()->hasFacts);
+
+    // A new scan starts over: nothing open, checked or focused, and a new policy.
+    const NodeID music = *node(*model, home + "/Music");
+    model->setExpanded(true, music);
+    EXPECT_EQ(model->lines().size(), 7u);
+    disk.file("home/al/Music/new.mp3", 2 * MiB);
+    sessions->startup()->startFullScan();
+    runUntil([&] { return test::settled(*sessions->startup()); });
+    settle(*model);
+    EXPECT_EQ(model->treeState(), ExplorerTreeState::ready);
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(model->lines().size(), 5u);
+    EXPECT_EQ(model->currentFocus(), std::nullopt);
+}
+
+TEST_F(ExplorerModelTest, OpensFoldersWithLiveListingsAndDropsThemWhenClosed) {
+    scan();
+    auto model = makeModel();
+    settle(*model);
+    show(*model, home);
+    const NodeID small = *node(*model, home + "/small");
+    model->setFocus(ExplorerRow::ID::ofNode(small));
+    model->moveFocus(Direction::right);
+    settle(*model);
+    const auto listed = std::ranges::count_if(
+        model->lines(), [](const ExplorerLine& l) { return l.status.kind == Case::listedFile; });
+    EXPECT_EQ(listed, 3);
+    // The listed entry keeps its exact bytes; the row shows the repaired name.
+    std::vector<std::string> paths;
+    for (const ExplorerLine& line : model->lines())
+        if (line.row.id.isListed())
+            paths.push_back(*model->rowPath(line.row.id));
+    EXPECT_NE(std::ranges::find(paths, home + "/small/c\xff.txt"), paths.end());
+
+    // A listing still running when its folder closes never shows.
+    model->setExpanded(false, small);
+    {
+        std::lock_guard hold(*listingGate);
+        model->setExpanded(true, small);
+        model->setExpanded(false, small);
+    }
+    settle(*model);
+    EXPECT_FALSE(model->outline().listings.contains(small));
+    EXPECT_EQ(
+        std::ranges::count_if(model->lines(), [](const ExplorerLine& l) { return l.row.id.isListed(); }), 0);
+    // Closing the folder that holds the focus focuses the folder.
+    model->setExpanded(true, small);
+    settle(*model);
+    model->moveFocus(Direction::down);
+    model->moveFocus(Direction::down);
+    ASSERT_TRUE(model->currentFocus()->isListed());
+    model->setExpanded(false, small);
+    EXPECT_EQ(model->currentFocus(), ExplorerRow::ID::ofNode(small));
+}
+
+// A folder of more than 2,000 children is sorted on a worker: it shows open at once and its rows
+// arrive with the sorted list; an order change sorts it again the same way.
+TEST_F(ExplorerModelTest, SortsAWideFolderElsewhereAndShowsItsRowsWhenSorted) {
+    for (int i = 0; i < 2'100; ++i)
+        disk.folder("home/al/wide/d" + std::to_string(i));
+    scan();
+    auto model = makeModel();
+    settle(*model);
+    show(*model, home);
+    const NodeID wide = *node(*model, home + "/wide");
+    const std::size_t closed = model->lines().size();
+    model->setExpanded(true, wide);
+    EXPECT_EQ(model->lines().size(), closed);
+    EXPECT_TRUE(lineOf(*model, wide).row.isExpanded);
+    settle(*model);
+    ASSERT_EQ(model->lines().size(), closed + 2'100);
+
+    model->setOrder({ExplorerOrder::Key::name, true});
+    EXPECT_EQ(model->lines().size(), closed);
+    settle(*model);
+    ASSERT_EQ(model->lines().size(), closed + 2'100);
+    const auto first =
+        std::ranges::find_if(model->lines(), [](const ExplorerLine& l) { return l.row.depth == 1; });
+    ASSERT_NE(first, model->lines().end());
+    // Names by value: d0, d1, d2 … d9, d10.
+    EXPECT_EQ(model->outline().facts(first->row.id, *model->tree()).name, "d0");
+    EXPECT_EQ(model->outline().facts((first + 2)->row.id, *model->tree()).name, "d2");
+}
+
+TEST_F(ExplorerModelTest, SearchesAfterTheDelayAndKeepsOnlyTheLastSearch) {
+    scan();
+    auto model = makeModel();
+    settle(*model);
+    model->setSearchText("  mp3 \n");
+    EXPECT_EQ(model->currentFilter().query, "mp3");
+    ASSERT_TRUE(model->search());
+    EXPECT_TRUE(model->search()->isRunning);
+    EXPECT_TRUE(model->lines().empty()); // the outline gives way at once
+    clock.advance(0.1);
+    model->setSearchText("take");
+    clock.advance(0.1); // the first search's delay has passed, but it was replaced
+    settle(*model);
+    EXPECT_TRUE(model->search()->isRunning);
+    clock.advance(0.06);
+    settle(*model);
+    ASSERT_FALSE(model->search()->isRunning);
+    EXPECT_EQ(model->search()->result.total, 1);
+    ASSERT_EQ(model->lines().size(), 1u);
+    EXPECT_EQ(model->lines()[0].location, "home / al / Music / live");
+
+    // The same text again starts nothing; revealing a node clears the search.
+    model->setSearchText("take");
+    EXPECT_FALSE(model->search()->isRunning);
+    const NodeID take = model->lines()[0].row.id.node;
+    model->reveal(take);
+    EXPECT_EQ(model->search(), std::nullopt);
+    EXPECT_EQ(model->currentSearchText(), "");
+    EXPECT_EQ(model->currentFocus(), ExplorerRow::ID::ofNode(take));
+    EXPECT_EQ(model->trail().back().name, "live");
+}
+
+TEST_F(ExplorerModelTest, ChecksItemsAndAddsThemToReviewUnselected) {
+    scan();
+    auto model = makeModel();
+    settle(*model);
+    show(*model, home);
+    const NodeID photos = *node(*model, home + "/photos");
+    const NodeID beach = *node(*model, home + "/photos/beach.jpg");
+    const NodeID music = *node(*model, home + "/Music");
+    const NodeID live = *node(*model, home + "/Music/live");
+    model->setExpanded(true, photos);
+    model->setExpanded(true, music);
+    model->setChecked(true, ExplorerRow::ID::ofNode(music)); // a standard folder: refused
+    EXPECT_EQ(lineOf(*model, music).status.kind, Case::tooBroad);
+    model->setChecked(true, ExplorerRow::ID::ofNode(photos));
+    EXPECT_EQ(lineOf(*model, beach).status.kind, Case::insideChecked);
+    EXPECT_TRUE(lineOf(*model, beach).isChecked);
+    model->setChecked(true, ExplorerRow::ID::ofNode(beach)); // inside a checked folder: refused
+    model->setChecked(true, ExplorerRow::ID::ofNode(live));
+    EXPECT_EQ(model->checkedBytes(),
+              model->tree()->tree.allocatedSize(live) + model->tree()->tree.allocatedSize(photos));
+    model->setFocus(ExplorerRow::ID::ofNode(beach));
+    model->toggleFocusedCheck(); // not available: nothing
+    EXPECT_EQ(model->selection().checked.size(), 2u);
+
+    model->addCheckedToReview();
+    EXPECT_TRUE(model->isAdding());
+    model->addCheckedToReview(); // one at a time
+    settle(*model);
+    EXPECT_FALSE(model->isAdding());
+    ASSERT_EQ(review.added.size(), 2u);
+    for (const ReviewItem& item : review.added) {
+        EXPECT_FALSE(item.isSelected);
+        EXPECT_EQ(item.source, ModuleID::explorer);
+    }
+    EXPECT_TRUE(model->selection().checked.empty());
+    EXPECT_EQ(lineOf(*model, live).status.kind, Case::inReview);
+    EXPECT_EQ(lineOf(*model, music).status.kind, Case::tooBroad);
+    EXPECT_EQ(model->lastLeftOut(), ExplorerPicking::LeftOut{});
+}
+
+TEST_F(ExplorerModelTest, RevealsAPendingPathOnceItsTreeIsShownAndForgetsAReleasedSession) {
+    auto model = makeModel();
+    model->setPendingReveal(home + "/Music/live/take.mp3");
+    model->applyPendingReveal();
+    EXPECT_TRUE(model->pendingReveal()); // no tree yet
+    scan();
+    settle(*model);
+    EXPECT_EQ(model->pendingReveal(), std::nullopt);
+    ASSERT_TRUE(model->currentFocus());
+    EXPECT_EQ(model->rowPath(*model->currentFocus()), home + "/Music/live/take.mp3");
+    ASSERT_GE(model->focusIndex(), 0);
+    EXPECT_EQ(model->lines()[std::size_t(model->focusIndex())].row.id, *model->currentFocus());
+    EXPECT_EQ(model->lines()[std::size_t(model->focusIndex())].row.depth, 4);
+
+    model->sessionReleased(sessions->startup());
+    EXPECT_EQ(model->tree(), std::nullopt);
+    EXPECT_EQ(model->shown(), std::nullopt);
+    EXPECT_TRUE(model->lines().empty());
+
+    // The handler holds the model weakly.
+    model.reset();
+    for (const auto& handler : sessions->releaseHandlers)
+        handler(sessions->startup());
+}
+
+// What the navigator does for "Open in Explorer": the scope that shows the path, then the reveal,
+// which waits for the section to show the tree.
+TEST_F(ExplorerModelTest, ATripChoosesTheScopeAndFocusesTheFileOnceTheTreeShows) {
+    scan();
+    auto model = makeModel(false);
+    const std::string song = home + "/Music/song.mp3";
+    QSignalSpy fingerprint(model.get(), &ExplorerModel::tripFingerprintChanged);
+    ExplorerTripModel& trip = *model;
+    trip.choose(trip.scopeForReveal(song), false);
+    EXPECT_EQ(trip.scope(), "shared:" + root); // the startup disk covers it
+    trip.setPendingReveal(song);
+    trip.applyPendingReveal();
+    EXPECT_EQ(trip.pendingReveal(), song);
+    EXPECT_EQ(trip.focus(), "");
+    model->setRunning(true);
+    settle(*model);
+    EXPECT_EQ(trip.pendingReveal(), std::nullopt);
+    ASSERT_TRUE(model->currentFocus());
+    EXPECT_EQ(model->rowPath(*model->currentFocus()), song);
+    EXPECT_NE(trip.focus(), "");
+    EXPECT_EQ(model->details()->path, song);
+    EXPECT_GE(fingerprint.count(), 3);
+    // Settled: nothing more changes the fingerprint's inputs.
+    const std::string settledFocus = trip.focus() + trip.scope() + trip.order() + trip.filter();
+    settle(*model);
+    EXPECT_EQ(trip.focus() + trip.scope() + trip.order() + trip.filter(), settledFocus);
+}
+
+TEST_F(ExplorerModelTest, ShowsScanningWhileTheSessionScansWhateverItHolds) {
+    scan();
+    auto model = makeModel();
+    settle(*model);
+    model->setRunning(false);
+    sessions->startup()->startFullScan();
+    EXPECT_EQ(model->treeState(), ExplorerTreeState::scanning);
+    runUntil([&] { return test::settled(*sessions->startup()); });
+    // Off screen the model stays as it was until it runs again.
+    EXPECT_EQ(model->treeState(), ExplorerTreeState::building);
+    model->setRunning(true);
+    settle(*model);
+    EXPECT_EQ(model->treeState(), ExplorerTreeState::ready);
+}
+
+} // namespace
+} // namespace kelvarin

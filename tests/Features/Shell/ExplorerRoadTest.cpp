@@ -1,0 +1,110 @@
+#include "Features/Review/ReviewStore.h"
+#include "Features/Shell/ReviewStoreLink.h"
+#include "Features/Shell/RootView.h"
+#include "StorageEngine/NodeAtPath.h"
+#include "tests/Features/Shell/RoadTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/TempTree.h"
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kelvarin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::runUntil;
+
+// The road through the Explorer in the window: the section asks for a scan, shows the disk's
+// folders, a file's box is checked, "Add to Review" sends it unselected under the Explorer's
+// source; then the Overview's "Open in Explorer" lands on a folder, focused.
+TEST(ExplorerRoad, AFileIsCheckedAndSentToReviewAndATripLandsOnItsFolder) {
+    test::testApplication();
+    test::TempTree tree;
+    const fs::path home = tree.folder("home");
+    const std::string clip = tree.file("home/Videos/clip.mkv", 1'500'000).string();
+    const std::string root = tree.root().string();
+
+    test::OwnReviewStore own(tree.path("history/history.sqlite"), home.string());
+    ReviewStore& store = own.store;
+    test::DefaultsFile file(R"({"onboarding.completed": true, "selectedSection": "explorer"})");
+    SettingsStore settings(*file.defaults);
+    RootView::Services services;
+    services.defaults = file.defaults.get();
+    services.settings = &settings;
+    services.makeSessions = [root, home](const SettingsStore&) {
+        RuleSet rules = RuleSet::builtIn(home.string(), std::nullopt);
+        auto deps = ScanSession::Dependencies::production(root, rules);
+        deps.quick.reset();
+        auto startup =
+            std::make_shared<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
+        ScopeCoverage coverage;
+        coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+        return std::make_unique<ScanSessions>(
+            startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+            coverage,
+            [](const std::string& r) { return std::shared_ptr<ScanSession>(test::makeSession(r)); });
+    };
+    services.startUpdates = [] {};
+    services.startCrashReports = [] {};
+    ReviewStoreLink review(store);
+    services.review = &review;
+    services.explorerReview = &review;
+    services.explorer.buildPolicy = [](const ScanTree& scanned, const RuleSet& rules,
+                                       const MatchContext& context, const ReviewState& state) {
+        return ExplorerPickPolicy::build(scanned, rules, context, HomePlaces{}, state);
+    };
+    RootView rootView(std::move(services));
+    ExplorerModel& model = *rootView.explorerObject();
+
+    auto loaded = test::loadWindow(&rootView, &store);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    EXPECT_TRUE(model.isRunning());
+    EXPECT_NE(test::shown(loaded.object.get(), "explorerWaiting"), nullptr);
+
+    rootView.sessions().startup()->startFullScan();
+    runUntil([&] {
+        loaded.settle();
+        return model.treeState() == ExplorerTreeState::ready && !model.isBusy() &&
+               test::shown(loaded.object.get(), "explorerRow") != nullptr;
+    });
+    // Open the home and its Videos, then check the clip through its row's box.
+    model.setExpanded(true, *nodeAtPath(model.tree()->tree, home.string()));
+    model.setExpanded(true, *nodeAtPath(model.tree()->tree, home.string() + "/Videos"));
+    loaded.settle();
+    QQuickItem* clipRow = nullptr;
+    for (QQuickItem* row : test::allShown(loaded.object.get(), "explorerRow"))
+        if (row->property("displayName").toString() == "clip.mkv")
+            clipRow = row;
+    ASSERT_NE(clipRow, nullptr);
+    QQuickItem* check = test::shown(clipRow, "explorerCheck");
+    ASSERT_NE(check, nullptr);
+    test::click(loaded, check);
+    EXPECT_EQ(model.checkedCount(), 1);
+    loaded.settle();
+    QQuickItem* add = test::shown(loaded.object.get(), "addToReview");
+    ASSERT_NE(add, nullptr);
+    test::click(loaded, add);
+    runUntil([&] { return !model.isAdding() && store.list().items.size() == 1; });
+    const ReviewItem& item = store.list().items.front();
+    EXPECT_EQ(item.path(), clip);
+    EXPECT_FALSE(item.isSelected);
+    EXPECT_EQ(item.source, ModuleID::explorer);
+    EXPECT_EQ(model.checkedCount(), 0);
+
+    // "Open in Explorer" from the Overview: the folder is revealed and focused.
+    rootView.navigator().followExplorer(QString::fromStdString(home.string() + "/Videos"), "Largest folder");
+    runUntil([&] { return !model.pendingReveal() && model.currentFocus().has_value(); });
+    EXPECT_EQ(model.rowPath(*model.currentFocus()), home.string() + "/Videos");
+    loaded.settle();
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+} // namespace
+} // namespace kelvarin

@@ -1,0 +1,129 @@
+#include "Features/Explorer/ExplorerModel.h"
+#include "Features/ScanSessions/ScanSessions.h"
+#include "Rules/MatchContext.h"
+#include "StorageEngine/NodeAtPath.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Rules/RulesTreeFixture.h"
+#include "tests/Screenshots/ScreenshotCase.h"
+
+#include <map>
+
+namespace {
+
+using namespace kelvarin;
+
+// A startup disk "/" of hand-made files with the home /home/ann, scanned once or never; the
+// Explorer's model over it, running, with no Review store.
+struct ExplorerFixture {
+    std::unique_ptr<ScanSessions> sessions;
+    std::unique_ptr<ExplorerScopeModel> scope;
+    std::unique_ptr<ExplorerModel> model;
+};
+
+ScanTree fixtureTree() {
+    constexpr std::int64_t MB = 1'000'000;
+    return test::RulesTreeFixture("/")
+        .file("home/ann/Movies/Holiday 2023.mov", 4'200 * MB, 1'690'000'000)
+        .file("home/ann/Movies/Interview.mp4", 1'300 * MB, 1'640'000'000)
+        .file("home/ann/Downloads/ubuntu-24.04.iso", 5'800 * MB, 1'700'000'000)
+        .file("home/ann/Downloads/setup.deb", 96 * MB, 1'700'000'000)
+        .file("home/ann/Projects/site/build/bundle.js", 310 * MB, 1'710'000'000)
+        .file("home/ann/Projects/notes.md", 2 * MB, 1'710'000'000)
+        .file("home/ann/Documents/Thesis.pdf", 120 * MB, 1'300'000'000)
+        .file("home/ann/.cache/thumbnails/big.png", 800 * MB, 1'700'000'000)
+        .file("home/ann/.local/share/app/data.db", 450 * MB, 1'700'000'000)
+        .file("home/ann/archive/2019/photos.tar", 2'400 * MB, 1'500'000'000)
+        .file("usr/lib/libbig.so", 900 * MB, 1'600'000'000)
+        .file("var/log/syslog", 150 * MB, 1'700'000'000)
+        .build();
+}
+
+ExplorerFixture& fixture(bool scanned) {
+    static std::map<bool, std::unique_ptr<ExplorerFixture>> made;
+    auto& shown = made[scanned];
+    if (shown)
+        return *shown;
+    shown = std::make_unique<ExplorerFixture>();
+    RuleSet rules;
+    rules.selectionRules = RuleSet::builtIn("/home/ann", std::nullopt).selectionRules;
+    rules.home = "/home/ann";
+    auto deps = ScanSession::Dependencies::production("/", rules);
+    deps.quick.reset();
+    deps.readCapacity = [](const std::string&) { return std::optional<VolumeCapacity>(); };
+    deps.scan = [tree = fixtureTree()](const ScanConfiguration&, const auto&, std::stop_token) {
+        ScanResult result;
+        result.tree = tree;
+        return result;
+    };
+    auto startup =
+        std::make_shared<ScanSession>("/", rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
+    ScopeCoverage coverage;
+    coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+    coverage.resolve = [](std::string_view path) { return std::optional<std::string>(path); };
+    shown->sessions = std::make_unique<ScanSessions>(
+        startup,
+        std::make_unique<VolumeMonitor>(
+            [] { return std::vector<MountedVolume>{{.id = "R", .name = "System", .path = "/"}}; }, false),
+        coverage,
+        [](const std::string& root) { return std::shared_ptr<ScanSession>(test::makeSession(root)); });
+    shown->scope = std::make_unique<ExplorerScopeModel>(*shown->sessions, "/home/ann");
+    ExplorerModel::Dependencies modelDeps;
+    modelDeps.buildPolicy = [](const ScanTree& tree, const RuleSet& rules, const MatchContext& context,
+                               const ReviewState& state) {
+        return ExplorerPickPolicy::build(tree, rules, context, HomePlaces{}, state);
+    };
+    modelDeps.listFolder = [](const std::string&) { return ExplorerModel::Listing(); };
+    modelDeps.factsReader = [](const std::string&) { return ExplorerFacts{}; };
+    modelDeps.searchDelay = 0;
+    shown->model =
+        std::make_unique<ExplorerModel>(*shown->scope, *shown->sessions, nullptr, std::move(modelDeps));
+    shown->model->setRunning(true);
+    if (scanned) {
+        startup->startFullScan();
+        test::runUntil(
+            [&] { return shown->model->treeState() == ExplorerTreeState::ready && !shown->model->isBusy(); });
+    }
+    return *shown;
+}
+
+// Home, with one folder open, one checked and the focus on a file.
+ExplorerModel& outlineModel() {
+    ExplorerFixture& made = fixture(true);
+    ExplorerModel& model = *made.model;
+    made.scope->choose(made.scope->resolve(ExplorerScope::shared("/home/ann")), false);
+    test::runUntil([&] { return model.treeState() == ExplorerTreeState::ready && !model.isBusy(); });
+    const ScanTree& tree = model.tree()->tree;
+    const auto at = [&](const char* path) { return *nodeAtPath(tree, path); };
+    model.setSearchText("");
+    model.setExpanded(true, at("/home/ann/Projects"));
+    model.setExpanded(true, at("/home/ann/Projects/site"));
+    model.setChecked(true, ExplorerRow::ID::ofNode(at("/home/ann/Projects/site")));
+    model.setChecked(true, ExplorerRow::ID::ofNode(at("/home/ann/archive")));
+    model.setFocus(ExplorerRow::ID::ofNode(at("/home/ann/Downloads/ubuntu-24.04.iso")));
+    model.setExpanded(true, at("/home/ann/Downloads"));
+    return model;
+}
+
+#define SCREEN_HOST                                                                                          \
+    "import QtQuick\nimport Kelvarin.Explorer\n"                                                             \
+    "Item { id: host\n property ExplorerModel explorerModel: null\n"                                         \
+    "Loader { anchors.fill: parent; active: host.explorerModel !== null; "                                   \
+    "sourceComponent: ExplorerScreen { model: host.explorerModel } } }"
+
+void withModel(QObject* root, ExplorerModel& model) {
+    root->setProperty("explorerModel", QVariant::fromValue(&model));
+}
+
+KELVARIN_SCREENSHOT({.view = "Explorer",
+                     .name = "section-outline",
+                     .size = {1280, 800},
+                     .qml = SCREEN_HOST,
+                     .prepare = [](QObject* root) { withModel(root, outlineModel()); }});
+KELVARIN_SCREENSHOT({.view = "Explorer",
+                     .name = "section-not-scanned",
+                     .size = {1280, 800},
+                     .qml = SCREEN_HOST,
+                     .prepare = [](QObject* root) { withModel(root, *fixture(false).model); }});
+
+} // namespace
