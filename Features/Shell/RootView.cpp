@@ -45,6 +45,9 @@ RootView::Services RootView::Services::production() {
     static ReviewStoreLink review(ReviewStore::shared());
     services.review = &review;
     services.largeFilesReview = &review;
+    services.largeFiles.watches = [](const std::string& folder) {
+        return InotifyHub::shared().watchesWhole(folder);
+    };
     services.largeFiles.reveal = [](const std::vector<std::string>& paths) {
         ReviewReveal::shared().reveal(paths);
     };
