@@ -305,9 +305,13 @@ void InotifyHub::readAll(Lock& lock) {
                 emitLocked(folder.device, added, EventFlags{}, out);
             if (armed.complete)
                 continue;
-            for (auto& [key, sub] : subs_)
-                if (sub.device == folder.device && pathLiesWithin(folder.path, sub.root))
-                    reportBlindLocked(sub, key, absolutePath(sub.mount, folder.path), out);
+            for (auto& [key, sub] : subs_) {
+                if (sub.device != folder.device || !pathLiesWithin(folder.path, sub.root))
+                    continue;
+                reportBlindLocked(sub, key, absolutePath(sub.mount, folder.path), out);
+                std::erase_if(sub.whole,
+                              [&](const std::string& place) { return pathLiesWithin(folder.path, place); });
+            }
         }
         readQueueLocked(out, fresh);
         deliverLocked(out);
@@ -534,6 +538,18 @@ bool InotifyHub::watchedLocked(dev_t device, const std::string& path) const {
     });
 }
 
+bool InotifyHub::watchesWhole(const std::string& folder) const {
+    std::lock_guard lock(mutex_);
+    return std::ranges::any_of(subs_, [&](const auto& entry) {
+        const Sub& sub = entry.second;
+        if (sub.arming || sub.lost || !pathLiesWithin(folder, absolutePath(sub.mount, sub.root)))
+            return false;
+        return !sub.blind || std::ranges::any_of(sub.whole, [&](const std::string& place) {
+            return pathLiesWithin(folder, absolutePath(sub.mount, place));
+        });
+    });
+}
+
 void InotifyHub::setFirstFolders(FirstFolders folders) {
     std::lock_guard lock(mutex_);
     firstFolders_ = std::move(folders);
@@ -587,6 +603,7 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
     // Watches the open folder and gives its subfolders; none when it is not entered (a mount
     // point). Clears `going` when the walk must end: the budget is spent or the watches are gone.
     bool going = true;
+    std::size_t misses = 0; // folders left without their watch
     const auto visit = [&](int fd, const std::string& folder,
                            bool isRegionRoot) -> std::optional<std::vector<std::string>> {
         struct stat info {};
@@ -609,6 +626,7 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
             const bool known = previous != byPath_.end();
             if (!known && budget_ && watches_.size() >= *budget_) {
                 armed.complete = false;
+                ++misses;
                 going = false;
                 return std::nullopt;
             }
@@ -616,6 +634,7 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
             if (wd < 0) {
                 // A folder that cannot be watched leaves the region incomplete.
                 armed.complete = false;
+                ++misses;
                 going = !isWatchExhaustion(errno);
                 return std::nullopt;
             }
@@ -642,6 +661,7 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
             return armed;
         if (isDone(place))
             continue;
+        const std::size_t missesBefore = misses;
         std::vector<std::string> level{place};
         while (going && !level.empty()) {
             std::vector<std::string> next;
@@ -650,6 +670,7 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
                 if (!fd) {
                     if (isWatchExhaustion(errno))
                         armed.complete = false;
+                    ++misses;
                     continue;
                 }
                 const auto children = visit(fd.get(), folder, folder == path);
@@ -663,6 +684,8 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
             }
             level = std::move(next);
         }
+        if (going && misses == missesBefore)
+            armed.whole.push_back(place);
         done.push_back(place);
     }
     if (!going || isDone(path))
@@ -693,6 +716,7 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
         if (!child) {
             if (isWatchExhaustion(errno))
                 armed.complete = false;
+            ++misses;
             continue;
         }
         if (auto children = visit(child.get(), childPath, false))
@@ -806,6 +830,7 @@ InotifyHub::subscribe(dev_t device, const std::string& devicePath, Listener& lis
 
     Sub& sub = subs_.at(subscription.key);
     sub.arming = false;
+    sub.whole = armed.whole;
     sub.coverage = journal_.beginCoverage(device, devicePath);
     subscription.startID = journal_.coverageStart(sub.coverage).value_or(journal_.currentID());
     if (sub.lost || armed.interrupted) {

@@ -96,6 +96,9 @@ public:
     // region stays unwatched, as before. Asked on the thread that arms a region, with no lock held.
     using FirstFolders = std::function<std::vector<std::string>()>;
     void setFirstFolders(FirstFolders folders);
+    // Whether every change below the folder (an absolute path) is heard: a region holds it that
+    // lost nothing and either got every watch or armed the first folder holding it whole.
+    bool watchesWhole(const std::string& folder) const;
 
     std::size_t watchCount() const;
     // Half of the watches the user's other programs left free when the last region was armed;
@@ -115,8 +118,9 @@ private:
         Listener* listener;
         std::uint64_t coverage = 0; // 0 while arming
         bool arming = false;
-        bool blind = false; // ran out of watches: part of the region is not watched
-        bool lost = false;  // the queue overflowed: the region's watches are gone
+        bool blind = false;             // ran out of watches: part of the region is not watched
+        bool lost = false;              // the queue overflowed: the region's watches are gone
+        std::vector<std::string> whole; // first folders armed whole, as paths of the device
     };
     struct PendingMove {
         std::uint32_t cookie;
@@ -154,6 +158,7 @@ private:
         bool complete = true;     // every folder got its watch
         bool interrupted = false; // the queue overflowed meanwhile: the watches are gone again
         std::vector<std::string> added;
+        std::vector<std::string> whole; // first folders every folder of which got its watch
     };
     // Adds watches for the folder and everything below it on its device, taking `lock` for one
     // folder at a time (`lock` is released on entry and on return).

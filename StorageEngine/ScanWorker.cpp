@@ -92,7 +92,7 @@ void ScanWorker::list(DirectoryJob& job) {
     const std::uint32_t c = fragment.nodeCount() - n;
     output_.links.push_back(DirectoryLink{job.node, c == 0 ? NodeID::none() : firstChild_, c, linkFlags});
 
-    shared_.files.fetch_add(accumulator_.files, std::memory_order_relaxed);
+    shareFiles(true);
     shared_.directories.fetch_add(accumulator_.folders, std::memory_order_relaxed);
     shared_.allocatedBytes.fetch_add(accumulator_.allocated, std::memory_order_relaxed);
 
@@ -116,6 +116,15 @@ void ScanWorker::list(DirectoryJob& job) {
     }
     shared_.queue.push(std::move(newJobs_));
     newJobs_ = {};
+}
+
+void ScanWorker::shareFiles(bool folderDone) {
+    constexpr std::int64_t batch = 256;
+    Accumulator& acc = accumulator_;
+    if (!folderDone && acc.files - acc.filesShared < batch)
+        return;
+    shared_.files.fetch_add(acc.files - acc.filesShared, std::memory_order_relaxed);
+    acc.filesShared = acc.files;
 }
 
 void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std::string_view name) {
@@ -145,6 +154,7 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
             }
         } else {
             ++acc.files;
+            shareFiles(false);
         }
         return;
     }
@@ -195,6 +205,7 @@ void ScanWorker::visit(const DirectoryJob& job, const DirectoryEntry& entry, std
         }
     }
     ++acc.files;
+    shareFiles(false);
     acc.allocated = saturatingAdd(acc.allocated, allocated);
     if (small) {
         acc.aggregate.add(flags, allocated, logical, entry.modificationTime);

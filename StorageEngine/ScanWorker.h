@@ -32,6 +32,7 @@ private:
     struct Accumulator {
         NodeID folder;
         std::int64_t files = 0;
+        std::int64_t filesShared = 0; // of `files`, those already added to the scan's count
         std::int64_t folders = 0;
         std::int64_t allocated = 0;
         bool hasUnreadableEntries = false;
@@ -43,6 +44,9 @@ private:
     void list(DirectoryJob& job);
     void recordNotListed(const DirectoryJob& job);
     void visit(const DirectoryJob& job, const DirectoryEntry& entry, std::string_view name);
+    // Adds the files counted so far to the scan's count, every few hundred of a large folder, so
+    // the counter moves before the first large folder is done.
+    void shareFiles(bool folderDone);
 
     ScanShared& shared_;
     std::unique_ptr<DirectoryReading> reader_;

@@ -14,11 +14,13 @@
 #include "Features/Review/ReviewStore.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/InotifyHub.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/LargeFileKind.h"
 
 #include <QLocale>
+#include <QPointer>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -49,6 +51,7 @@ DuplicatesModel::Dependencies DuplicatesModel::Dependencies::production() {
     deps.userFolders = [] { return FileSystemEnvironment::userFolders(); };
     deps.desktopHome = FileSystemEnvironment::homeFolder();
     deps.reveal = [](const std::string& path) { ReviewReveal::shared().reveal({path}); };
+    deps.watches = [](const std::string& folder) { return InotifyHub::shared().watchesWhole(folder); };
     return deps;
 }
 
@@ -208,6 +211,8 @@ void DuplicatesModel::refresh() {
             if (revision == shownRevision_) {
                 linkedFolders_ = std::set<std::string>(found.second.begin(), found.second.end());
                 setCandidates(std::move(found.first));
+                if (std::exchange(findAfterRefresh_, false))
+                    startFind();
             }
             finishRefresh();
         });
@@ -404,6 +409,42 @@ void DuplicatesModel::setAdding(bool adding) {
 void DuplicatesModel::find() {
     if (!candidates_ || progress_)
         return;
+    // Changes in a folder nobody watches never reached the tree: those folders are read again
+    // first, and the find reads the candidates that follow.
+    std::vector<std::string> unwatched;
+    if (deps_.watches) {
+        for (const std::string& root : DuplicateScope::make(home_).roots)
+            if (!deps_.watches(root))
+                unwatched.push_back(root);
+    }
+    if (unwatched.empty()) {
+        startFind();
+        return;
+    }
+    setProgress(Progress{Progress::Step::sampling, 0, 0});
+    findAfterRefresh_ = true;
+    ChangeSet changes;
+    for (const std::string& folder : unwatched)
+        changes.insert(folder, ChangeSet::Depth::deep);
+    session_.update(changes, ScanSession::UpdateKind::change, {},
+                    [self = QPointer(this)](std::optional<ScanUpdate>) {
+                        if (!self || !self->findAfterRefresh_ || self->walking_)
+                            return;
+                        // Nothing changed, or the update did not apply: the find reads what is
+                        // shown. A new tree the hidden section does not walk ends the wait.
+                        if (self->session_.revision() == self->shownRevision_) {
+                            self->findAfterRefresh_ = false;
+                            self->startFind();
+                        } else if (!self->running_) {
+                            self->findAfterRefresh_ = false;
+                            self->setProgress(std::nullopt);
+                        }
+                    });
+}
+
+void DuplicatesModel::startFind() {
+    if (!candidates_)
+        return setProgress(std::nullopt);
     const int remembered = shownRevision_;
     auto flag = std::make_shared<StopFlag>();
     stop_ = flag;
@@ -455,6 +496,8 @@ void DuplicatesModel::applyProgress(const std::shared_ptr<ProgressSlot>& slot) {
 
 void DuplicatesModel::stop() {
     stop_->stopped.store(true, std::memory_order_relaxed);
+    if (std::exchange(findAfterRefresh_, false))
+        setProgress(std::nullopt);
 }
 
 void DuplicatesModel::keepCopy(const QString& groupID, int member) {

@@ -146,6 +146,8 @@ public:
         std::function<double()> now; // seconds since 2001-01-01
         // Shows a copy in the desktop's file manager.
         std::function<void(const std::string&)> reveal;
+        // Whether every change below a folder reaches the tree; without it, all of them do.
+        std::function<bool(const std::string&)> watches;
         static Dependencies production();
     };
 
@@ -299,6 +301,8 @@ private:
     template <class Work, class Apply> void launch(const char* name, Work work, Apply apply);
     void requestRefresh();
     void refresh();
+    // Reads the candidates for the find that begins.
+    void startFind();
     void finishRefresh();
     void setCandidates(std::optional<std::vector<std::vector<DuplicateFile>>> candidates);
     void setReport(std::optional<DuplicateReport> report);
@@ -321,6 +325,8 @@ private:
     SerialRefresh refreshes_;
     bool walking_ = false;
     int shownRevision_ = -1;
+    // A find waits for the folders nobody watches to be read again and for their candidates.
+    bool findAfterRefresh_ = false;
 
     std::optional<std::vector<std::vector<DuplicateFile>>> candidates_;
     // The search folders the last walk found to be symbolic links.

@@ -235,10 +235,28 @@ void LargeFilesModel::setRunning(bool running) {
         return;
     running_ = running;
     Q_EMIT runningChanged();
-    if (running_)
-        requestRefresh();
-    else
+    if (!running_) {
         stopMetadata();
+        return;
+    }
+    // Changes below a home nobody watches never reached the tree: it is read again before the
+    // report uses it.
+    const std::shared_ptr<ScanSession> session = sessions_.selected();
+    const std::string home = scopeHome();
+    if (deps_.watches && session && session->result() && !home.empty() && !readingHome_ &&
+        !deps_.watches(home)) {
+        readingHome_ = true;
+        ChangeSet changes;
+        changes.insert(home, ChangeSet::Depth::deep);
+        session->update(changes, ScanSession::UpdateKind::change, {},
+                        [self = QPointer(this)](std::optional<ScanUpdate>) {
+                            if (!self)
+                                return;
+                            self->readingHome_ = false;
+                            self->requestRefresh();
+                        });
+    }
+    requestRefresh();
 }
 
 std::string LargeFilesModel::scopeHome() const {
@@ -308,6 +326,10 @@ void LargeFilesModel::finishRefresh(bool serial) {
 }
 
 void LargeFilesModel::runRefresh(bool serial) {
+    if (readingHome_) {
+        finishRefresh(serial);
+        return;
+    }
     followSelection();
     const std::shared_ptr<ScanSession> session = sessions_.selected();
     if (!session) {

@@ -78,6 +78,8 @@ public:
         std::shared_ptr<const FileTypeLookup> types;
         // Shows exact paths in the desktop's file manager; the root gives the Review reveal service.
         std::function<void(const std::vector<std::string>& paths)> reveal;
+        // Whether every change below a folder reaches the tree; without it, all of them do.
+        std::function<bool(const std::string&)> watches;
     };
 
     // `review` may be null (no Review store): nothing is in Review and nothing can be sent.
@@ -230,6 +232,8 @@ private:
     int hiddenWithoutLastOpened_ = 0;
 
     bool running_ = false;
+    // The home nobody watches is read again when the section opens; the report waits for it.
+    bool readingHome_ = false;
     SerialRefresh refreshes_;
     int postedRefreshes_ = 0;
     QMetaObject::Connection sessionConnections_[4];

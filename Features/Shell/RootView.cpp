@@ -52,6 +52,9 @@ RootView::Services RootView::Services::production() {
     services.explorer.reveal = [](const std::vector<std::string>& paths) {
         ReviewReveal::shared().reveal(paths);
     };
+    services.largeFiles.watches = [](const std::string& folder) {
+        return InotifyHub::shared().watchesWhole(folder);
+    };
     services.largeFiles.reveal = [](const std::vector<std::string>& paths) {
         ReviewReveal::shared().reveal(paths);
     };

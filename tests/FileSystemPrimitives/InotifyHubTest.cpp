@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <ranges>
 #include <set>
 #include <string>
 #include <utility>
@@ -303,6 +304,14 @@ TEST(InotifyHub, ArmsTheHomeAndItsPlacesBeforeTheRestWithinTheBudget) {
     EXPECT_EQ(hub.watchBudget(), 500u);
     EXPECT_EQ(hub.watchCount(), 500u);
     EXPECT_FALSE(hub.intact(subscription->key));
+    // What the budget armed whole is known as watched; the folders it did not reach are not.
+    for (const char* folder : {"home", "home/Music/album3", "home/p7/q2"})
+        EXPECT_TRUE(hub.watchesWhole(root + "/" + folder)) << folder;
+    EXPECT_FALSE(hub.watchesWhole(root));
+    EXPECT_FALSE(std::ranges::all_of(std::views::iota(0, 45), [&](int a) {
+        return hub.watchesWhole(root + "/other" + std::to_string(a));
+    }));
+    EXPECT_FALSE(hub.watchesWhole("/elsewhere"));
     collector.clear();
     for (const std::string& folder : homeFolders)
         tree.file(folder + "/added", 1);
@@ -316,6 +325,7 @@ TEST(InotifyHub, ArmsTheHomeAndItsPlacesBeforeTheRestWithinTheBudget) {
     for (const std::string& folder : homeFolders)
         EXPECT_TRUE(heard.contains(joinPath(region, folder))) << folder; // the folder that changed
     hub.unsubscribe(subscription->key);
+    EXPECT_FALSE(hub.watchesWhole(root + "/home"));
 }
 
 } // namespace kelvarin

@@ -194,6 +194,42 @@ TEST_F(DuplicatesModelTest, FindsGroupsOnceAndANewRevisionStartsOver) {
     EXPECT_EQ(model->candidateCount(), 6);
 }
 
+// Changes below a folder nobody watches never reach the tree by themselves: a find reads those
+// folders again first, and only those.
+TEST_F(DuplicatesModelTest, AFindReadsTheFoldersNobodyWatchesAgainFirst) {
+    struct Case {
+        const char* name;
+        const char* unwatched; // none: every folder is watched
+        std::size_t copiesFound;
+    };
+    const Case cases[] = {
+        {"the copy lands in a folder nobody watches", "Music", 3},
+        {"every folder is watched: the tree is taken as it is", nullptr, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(tree.path("home"));
+        copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
+        tree.folder("home/Music");
+        DuplicatesModel::Dependencies deps;
+        const std::string unwatched = c.unwatched ? path(c.unwatched) : std::string();
+        deps.watches = [unwatched](const std::string& folder) { return folder != unwatched; };
+        make(std::move(deps));
+        scan();
+        follow();
+        copies({"Music/a.pdf"}, 1); // after the scan
+        const int revision = session->revision();
+        findAndWait();
+        EXPECT_EQ(session->revision() != revision, c.unwatched != nullptr);
+        ASSERT_EQ(model->stage(), Stage::found);
+        const auto groups = model->currentGroups();
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups[0].members.size(), c.copiesFound);
+        model.reset();
+        session.reset();
+    }
+}
+
 TEST_F(DuplicatesModelTest, ANewRevisionDuringAFindDropsItsReport) {
     copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
     std::atomic<bool> release{false};

@@ -79,6 +79,12 @@ struct LargeFilesModelTest : ::testing::Test {
         std::make_shared<std::map<std::string, LargeFileMetadata>>();
     std::shared_ptr<ScanTree> startupTree = std::make_shared<ScanTree>(startupFixture().build());
     std::shared_ptr<ScanTree> otherTree = std::make_shared<ScanTree>(otherFixture().build());
+    // While `recording`, a session's updates only note the folders they were asked to read.
+    struct ReadAgain {
+        bool recording = false;
+        std::vector<std::string> folders;
+    };
+    std::shared_ptr<ReadAgain> readAgain = std::make_shared<ReadAgain>();
 
     static RulesTreeFixture startupFixture() {
         RulesTreeFixture fixture("/startup");
@@ -102,6 +108,14 @@ struct LargeFilesModelTest : ::testing::Test {
         deps.quick.reset();
         deps.readCapacity = [](const std::string&) { return std::optional<VolumeCapacity>(); };
         deps.now = [] { return kModelNow; };
+        deps.update = [readAgain = readAgain, real = deps.update](
+                          const ScanResult& result, const ChangeSet& changes, std::stop_token stop) {
+            if (!readAgain->recording)
+                return real(result, changes, stop);
+            for (const auto& [folder, depth] : changes.entries())
+                readAgain->folders.push_back(folder);
+            return ScanUpdateOutcome::cancelled();
+        };
         deps.scan = [tree](const ScanConfiguration&, const auto&, std::stop_token) {
             ScanResult result;
             result.tree = *tree;
@@ -127,8 +141,10 @@ struct LargeFilesModelTest : ::testing::Test {
     }
 
     std::unique_ptr<LargeFilesModel>
-    makeModel(bool running = true, std::function<void(const std::vector<std::string>&)> reveal = {}) {
+    makeModel(bool running = true, std::function<void(const std::vector<std::string>&)> reveal = {},
+              std::function<bool(const std::string&)> watches = {}) {
         LargeFilesModel::Dependencies deps;
+        deps.watches = std::move(watches);
         deps.reveal = std::move(reveal);
         deps.reader = [facts = facts, lock = factsLock](const std::string& path) {
             std::lock_guard guard(*lock);
@@ -247,6 +263,27 @@ TEST_F(LargeFilesModelTest, ScreenStatesFollowThePhaseAndTheReport) {
     EXPECT_EQ(model->screenState(), ScreenState::building);
     runUntil([&] { return model->isCurrent() && !model->isBusy(); });
     EXPECT_EQ(model->screenState(), ScreenState::empty);
+}
+
+// Changes below a home nobody watches never reached the tree: opening the section reads the home
+// again before the report is made, and a watched home is taken as it is.
+TEST_F(LargeFilesModelTest, OpeningTheSectionReadsAnUnwatchedHomeAgainFirst) {
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "the home is watched" : "nobody watches the home");
+        auto model = makeModel(false, {}, [watched](const std::string&) { return watched; });
+        scanStartup(*model);
+        readAgain->recording = true;
+        readAgain->folders.clear();
+        model->setRunning(true);
+        settle(*model);
+        runUntil([&] { return test::settled(*sessions->startup()); });
+        settle(*model);
+        readAgain->recording = false;
+        EXPECT_EQ(readAgain->folders,
+                  watched ? std::vector<std::string>{} : std::vector<std::string>{"/startup/home/ann"});
+        EXPECT_EQ(model->screenState(), ScreenState::ready);
+        EXPECT_FALSE(model->rows().empty());
+    }
 }
 
 TEST_F(LargeFilesModelTest, RowsMergeFactsReviewAndPlaces) {
