@@ -101,6 +101,9 @@ constexpr LinuxWording wordings[] = {
     {"In your Library: app data such as backups and attachments is managed by its app",
      "In an app's data folder: data such as backups and attachments is managed by its app"},
     {"In your Library: app data is managed by its app", "In an app's data folder: its app manages it"},
+    {"Only folders a KELVARIN rule recognizes are offered. Items go to the Trash, so you can put them back.",
+     "Only folders a KELVARIN rule recognizes are offered. Items go to the Trash, so you can put them back. "
+     "Local snapshots are not listed on Linux."},
 };
 
 class LinuxWordingTranslator final : public QTranslator {

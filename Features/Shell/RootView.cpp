@@ -101,6 +101,18 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     fillSlot(SidebarSection::largeFiles, largeFiles_.get());
     overview_ = std::make_unique<OverviewModel>(*sessions_);
     fillSlot(SidebarSection::overview, overview_.get());
+    // The System Cleanup page of the startup disk. No snapshot reader: Linux has no local snapshots
+    // to list, so the page leaves them out.
+    if (ScanSession* startup = sessions_->startupSession()) {
+        systemCleanup_ = std::make_unique<SystemCleanupModel>(
+            *startup, SystemCleanupModel::SnapshotReader{},
+            SystemCleanup::cachesFolder(startup->rules(), XdgBases::fromEnvironment()));
+        if (ReviewStore* store = services_.reviewStore) {
+            systemCleanup_->setMovedPaths(store->movedPaths());
+            connect(store, &ReviewStore::movedPathsChanged, systemCleanup_.get(),
+                    [model = systemCleanup_.get(), store] { model->setMovedPaths(store->movedPaths()); });
+        }
+    }
     if (services_.reviewStore) {
         auto deps = DuplicatesModel::Dependencies::production();
         deps.reader = services_.duplicateReader;
@@ -118,6 +130,7 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     if (trash_) {
         cleanup_ = std::make_unique<CleanupSectionModel>(
             CleanupSectionModel::Parts{.navigator = navigator_.get(),
+                                       .systemCleanup = systemCleanup_.get(),
                                        .trash = trash_.get(),
                                        .review = services_.reviewStore,
                                        .openRecovery = [navigator = navigator_.get()] {
