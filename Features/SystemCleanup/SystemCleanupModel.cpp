@@ -1,5 +1,8 @@
 #include "Features/SystemCleanup/SystemCleanupModel.h"
 
+#include "Features/Resources/SizeTexts.h"
+#include "Features/SystemCleanup/SystemCleanupTexts.h"
+
 namespace kelvarin {
 
 namespace {
@@ -38,6 +41,9 @@ SystemCleanupModel::SystemCleanupModel(ScanSession& session, SnapshotReader read
     };
     connect(this, &SystemCleanupModel::reportChanged, this, stageMayMove);
     connect(&session_, &ScanSession::phaseChanged, this, stageMayMove);
+    connect(&session_, &ScanSession::phaseChanged, this, &SystemCleanupModel::gateChanged);
+    connect(&session_, &ScanSession::phaseChanged, this, &SystemCleanupModel::factsChanged);
+    connect(this, &SystemCleanupModel::shownChanged, this, &SystemCleanupModel::factsChanged);
     connect(&session_, &ScanSession::revisionChanged, this, [this] {
         if (running_)
             follow();
@@ -56,6 +62,35 @@ std::optional<DeveloperTool> SystemCleanupModel::selectedGroup() const {
     const DeveloperReport shown = shownReport();
     const DeveloperTool* group = SystemCleanup::selectedGroup(shown, selection_);
     return group ? std::optional<DeveloperTool>(*group) : std::nullopt;
+}
+
+QVariantMap SystemCleanupModel::gate() const {
+    QVariantList rows;
+    const QStringList names = SystemCleanupTexts::groupNames();
+    for (const QString& name : names)
+        rows.push_back(QVariantMap{{"id", name}, {"title", name}, {"share", 0}});
+    return {{"detail", SystemCleanupTexts::gateDetail(phaseOf(session_.phase()))},
+            {"logsKeptFor", SystemCleanupTexts::logsKeptFor()},
+            {"installersKeptFor", SystemCleanupTexts::installersKeptFor()},
+            {"groupNames", names},
+            {"groupRows", rows}};
+}
+
+QString SystemCleanupModel::unidentifiedCachesText() const {
+    return unidentifiedCaches_ ? SizeTexts::formatBytes(*unidentifiedCaches_) : QString();
+}
+
+QString SystemCleanupModel::stageName() const {
+    static constexpr const char* names[] = {"idle", "scanning", "unreadable", "matching", "empty", "ready"};
+    return QString::fromLatin1(names[static_cast<int>(stage())]);
+}
+
+QVariantMap SystemCleanupModel::facts() const {
+    return SystemCleanupTexts::facts(shownReport(), session_.phase() == ScanSession::Phase::stopped);
+}
+
+QString SystemCleanupModel::listNote() const {
+    return SystemCleanupTexts::listNote();
 }
 
 void SystemCleanupModel::changedShown() {

@@ -35,19 +35,27 @@ class SystemCleanupModel final : public QObject {
     Q_PROPERTY(QString arrival READ arrivalText WRITE setArrivalText NOTIFY arrivalChanged)
     // Follows the session while true (the page shows).
     Q_PROPERTY(bool running READ isRunning WRITE setRunning NOTIFY runningChanged)
-    Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
+    // "idle", "scanning", "unreadable", "matching", "empty" or "ready".
+    Q_PROPERTY(QString stage READ stageName NOTIFY stageChanged)
     // Bytes of the caches folder no rule explains; -1 when not measured.
     Q_PROPERTY(qint64 unidentifiedCaches READ unidentifiedCachesBytes NOTIFY reportChanged)
+    Q_PROPERTY(QString unidentifiedCachesText READ unidentifiedCachesText NOTIFY reportChanged)
     // Without a snapshot reader the page lists no snapshots (Linux has no facility to read).
     Q_PROPERTY(bool listsSnapshots READ listsSnapshots CONSTANT)
     // Grows with every change of what the page shows: the report, the moved paths, the selection.
     Q_PROPERTY(int shownRevision READ shownChanges NOTIFY shownChanged)
+    // The gate's texts: detail (by phase), logsKeptFor, installersKeptFor, groupNames, groupRows.
+    Q_PROPERTY(QVariantMap gate READ gate NOTIFY gateChanged)
+    // The head of the page: total, safe, check, keep, isIncomplete.
+    Q_PROPERTY(QVariantMap facts READ facts NOTIFY factsChanged)
+    Q_PROPERTY(QString listNote READ listNote CONSTANT)
+    // The caches folder the unidentified figure measures, to reveal.
+    Q_PROPERTY(QString cachesFolder READ cachesFolderText CONSTANT)
 
 public:
     using Stage = SystemCleanup::Stage;
     using Snapshots = SystemCleanup::Snapshots;
     using SnapshotReader = std::function<std::optional<std::vector<std::optional<Snapshots::Date>>>()>;
-    Q_ENUM(Stage)
 
     // No reader: no snapshot row or card. `caches` is the folder the unidentified figure measures.
     SystemCleanupModel(ScanSession& session, SnapshotReader readSnapshots, std::string caches,
@@ -87,7 +95,13 @@ public:
     QString arrivalText() const { return QString::fromStdString(arrival_); }
     void setArrivalText(const QString& key) { setArrival(key.toStdString()); }
     qint64 unidentifiedCachesBytes() const { return unidentifiedCaches_.value_or(-1); }
+    QString unidentifiedCachesText() const;
+    QString stageName() const;
     int shownChanges() const { return shownChanges_; }
+    QVariantMap gate() const;
+    QVariantMap facts() const;
+    QString listNote() const;
+    QString cachesFolderText() const { return QString::fromStdString(caches_); }
 
 Q_SIGNALS:
     void selectionChanged();
@@ -97,6 +111,8 @@ Q_SIGNALS:
     void reportChanged();
     void snapshotsChanged();
     void shownChanged();
+    void gateChanged();
+    void factsChanged();
 
 private:
     void follow();
