@@ -32,9 +32,6 @@ Column {
                 color: Scheme.palette.neutral.step12
                 font.pixelSize: 44
                 font.weight: Font.DemiBold
-                font.features: {
-                    "tnum": 1
-                }
             }
         }
 
@@ -88,9 +85,6 @@ Column {
                             color: modelData.safe ? Scheme.palette.success.step11 : Scheme.palette.neutral.step12
                             font.pixelSize: 22
                             font.weight: Font.DemiBold
-                            font.features: {
-                                "tnum": 1
-                            }
                         }
                     }
                 }

@@ -81,9 +81,6 @@ Rectangle {
             color: Scheme.palette.neutral.step12
             font.pixelSize: 14
             font.weight: Font.DemiBold
-            font.features: {
-                "tnum": 1
-            }
         }
     }
 }
