@@ -43,7 +43,7 @@ void CleanupSectionModel::choosePage(const QString& page) {
         navigator_->setProperty(pageProperty, page);
 }
 
-void CleanupSectionModel::setSystemCleanup(QObject* model) {
+void CleanupSectionModel::setSystemCleanup(SystemCleanupModel* model) {
     if (model == systemCleanup_)
         return;
     systemCleanup_ = model;
@@ -63,8 +63,8 @@ void CleanupSectionModel::handOverArrival() {
     const QString group = navigator_->property(arrivalProperty).toString();
     if (group.isEmpty())
         return;
-    systemCleanup_->setProperty("selection", group);
-    systemCleanup_->setProperty("arrival", group);
+    systemCleanup_->setSelectionText(group);
+    systemCleanup_->setArrivalText(group);
     navigator_->setProperty(arrivalProperty, QString());
 }
 

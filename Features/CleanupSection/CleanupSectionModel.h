@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Review/ReviewStore.h"
+#include "Features/SystemCleanup/SystemCleanupModel.h"
 #include "Features/Trash/TrashModel.h"
 
 #include <QObject>
@@ -18,20 +19,20 @@ namespace kelvarin {
 //
 // The navigator sits above the sections, so it is reached by its properties: `cleanupPage`
 // ("system" or "trash") and `cleanupArrival` (a group's key, empty for none), each with a notify
-// signal. The System Cleanup model takes the group through its `selection` and `arrival`.
+// signal. The System Cleanup model takes the group as its `selection` and `arrival`.
 class CleanupSectionModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the root view")
     Q_PROPERTY(QString page READ page WRITE choosePage NOTIFY pageChanged)
-    Q_PROPERTY(QObject* systemCleanup READ systemCleanup NOTIFY systemCleanupChanged)
+    Q_PROPERTY(kelvarin::SystemCleanupModel* systemCleanup READ systemCleanup NOTIFY systemCleanupChanged)
     Q_PROPERTY(kelvarin::TrashModel* trash READ trash CONSTANT)
     Q_PROPERTY(kelvarin::ReviewStore* review READ review CONSTANT)
 
 public:
     struct Parts {
         QObject* navigator = nullptr;
-        QObject* systemCleanup = nullptr;
+        SystemCleanupModel* systemCleanup = nullptr;
         TrashModel* trash = nullptr;
         ReviewStore* review = nullptr;
         std::function<void()> openRecovery;
@@ -42,9 +43,9 @@ public:
     QString page() const;
     // Writes the navigator's page, which stores it at once.
     void choosePage(const QString& page);
-    QObject* systemCleanup() const { return systemCleanup_; }
+    SystemCleanupModel* systemCleanup() const { return systemCleanup_; }
     // The System Cleanup model lands later than the section: a pending arrival waits for it.
-    void setSystemCleanup(QObject* model);
+    void setSystemCleanup(SystemCleanupModel* model);
     TrashModel* trash() const { return trash_; }
     ReviewStore* review() const { return review_; }
 
@@ -65,7 +66,7 @@ private Q_SLOTS:
 
 private:
     QPointer<QObject> navigator_;
-    QPointer<QObject> systemCleanup_;
+    QPointer<SystemCleanupModel> systemCleanup_;
     TrashModel* trash_ = nullptr;
     ReviewStore* review_ = nullptr;
     std::function<void()> openRecovery_;

@@ -1,6 +1,7 @@
 import QtQuick
 import Kelvarin.HUD
 import Kelvarin.Trash
+import Kelvarin.SystemCleanup
 import Kelvarin.CleanupSection
 
 // The Cleanup section: the page its navigator's Cleanup page names, System Cleanup or the Trash.
@@ -37,15 +38,22 @@ SectionScreen {
         }
     }
 
-    // Holds the System Cleanup page's place until its model lands; while it shows, a group an
-    // Overview link asked for is handed over.
+    // The System Cleanup page; while it shows, a group an Overview link asked for is handed over.
     Component {
         id: systemPage
-        HUDFrame {
+        Item {
             objectName: "systemCleanupPage"
-            title: qsTr("System Cleanup")
             Component.onCompleted: screen.model.setSystemPageShown(true)
             Component.onDestruction: screen.model.setSystemPageShown(false)
+
+            Loader {
+                anchors.fill: parent
+                anchors.topMargin: screen.topInset
+                active: screen.model.systemCleanup !== null
+                sourceComponent: SystemCleanupView {
+                    model: screen.model.systemCleanup
+                }
+            }
         }
     }
 }

@@ -145,6 +145,18 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     }
     overview_ = std::make_unique<OverviewModel>(*sessions_);
     fillSlot(SidebarSection::overview, overview_.get());
+    // The System Cleanup page of the startup disk. No snapshot reader: Linux has no local snapshots
+    // to list, so the page leaves them out.
+    if (ScanSession* startup = sessions_->startupSession()) {
+        systemCleanup_ = std::make_unique<SystemCleanupModel>(
+            *startup, SystemCleanupModel::SnapshotReader{},
+            SystemCleanup::cachesFolder(startup->rules(), XdgBases::fromEnvironment()));
+        if (ReviewStore* store = services_.reviewStore) {
+            systemCleanup_->setMovedPaths(store->movedPaths());
+            connect(store, &ReviewStore::movedPathsChanged, systemCleanup_.get(),
+                    [model = systemCleanup_.get(), store] { model->setMovedPaths(store->movedPaths()); });
+        }
+    }
     if (services_.leftoversReview) {
         const RuleSet& rules = sessions_->startupSession()->rules();
         LeftoversModel::Dependencies deps;
@@ -185,6 +197,7 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     if (trash_) {
         cleanup_ = std::make_unique<CleanupSectionModel>(
             CleanupSectionModel::Parts{.navigator = navigator_.get(),
+                                       .systemCleanup = systemCleanup_.get(),
                                        .trash = trash_.get(),
                                        .review = services_.reviewStore,
                                        .openRecovery = [navigator = navigator_.get()] {

@@ -129,6 +129,7 @@ public:
     RecoveryModel* recoveryObject() const { return recovery_.get(); }
     TrashModel* trashObject() const { return trash_.get(); }
     CleanupSectionModel* cleanupObject() const { return cleanup_.get(); }
+    SystemCleanupModel* systemCleanupObject() const { return systemCleanup_.get(); }
     bool isWide() const { return isWide_; }
     void setWide(bool wide);
     // The stored value wins over the registered one; the registered one is never written.
@@ -162,6 +163,7 @@ private:
     std::unique_ptr<ExplorerScopeModel> explorerScope_;
     std::unique_ptr<ExplorerModel> explorer_;
     std::unique_ptr<OverviewModel> overview_;
+    std::unique_ptr<SystemCleanupModel> systemCleanup_;
     std::unique_ptr<TrashModel> trash_;
     // The Cleanup section's pages, made once the Trash model is.
     std::unique_ptr<CleanupSectionModel> cleanup_;

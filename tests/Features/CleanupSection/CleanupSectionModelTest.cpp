@@ -1,6 +1,7 @@
 #include "Features/CleanupSection/CleanupSectionModel.h"
 
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 
 #include <QSignalSpy>
 
@@ -9,8 +10,8 @@
 namespace kelvarin {
 namespace {
 
-// A navigator and a System Cleanup model with only the properties the section reads and writes;
-// the arrival counts its changes so a needless clear shows.
+// A navigator with only the properties the section reads and writes; the arrival counts its changes
+// so a needless clear shows. The System Cleanup model is the real one.
 const QByteArray parts = R"(
 import QtQuick
 QtObject {
@@ -19,10 +20,6 @@ QtObject {
         property string cleanupArrival: ""
         property int arrivalWrites: 0
         onCleanupArrivalChanged: arrivalWrites++
-    }
-    property QtObject systemCleanup: QtObject {
-        property string selection: "before"
-        property string arrival: ""
     }
 }
 )";
@@ -33,10 +30,10 @@ protected:
         test::testApplication();
         loaded = test::loadQmlText(parts);
         navigator = loaded.object->property("navigator").value<QObject*>();
-        system = loaded.object->property("systemCleanup").value<QObject*>();
+        systemModel.setSelection("before");
     }
 
-    std::unique_ptr<CleanupSectionModel> make(QObject* systemCleanup) {
+    std::unique_ptr<CleanupSectionModel> make(SystemCleanupModel* systemCleanup) {
         return std::make_unique<CleanupSectionModel>(CleanupSectionModel::Parts{
             .navigator = navigator, .systemCleanup = systemCleanup, .openRecovery = [this] {
                 ++recoveries;
@@ -45,7 +42,9 @@ protected:
 
     test::LoadedQml loaded;
     QObject* navigator = nullptr;
-    QObject* system = nullptr;
+    std::unique_ptr<ScanSession> session = test::makeSession("/");
+    SystemCleanupModel systemModel{*session, {}, "/nowhere/.cache"};
+    SystemCleanupModel* system = &systemModel;
     int recoveries = 0;
 };
 
@@ -79,20 +78,20 @@ TEST_F(CleanupSectionModelTest, ArrivalWaitsForTheSystemPageThenIsHandedOverAndC
 
     // The Trash page shows: nothing is handed over.
     model->setSystemPageShown(false);
-    EXPECT_EQ(system->property("selection").toString(), "before");
+    EXPECT_EQ(system->selectionText(), "before");
     EXPECT_EQ(navigator->property("cleanupArrival").toString(), "caches");
 
     navigator->setProperty("cleanupPage", "system");
-    EXPECT_EQ(system->property("selection").toString(), "before");
+    EXPECT_EQ(system->selectionText(), "before");
     model->setSystemPageShown(true);
-    EXPECT_EQ(system->property("selection").toString(), "caches");
-    EXPECT_EQ(system->property("arrival").toString(), "caches");
+    EXPECT_EQ(system->selectionText(), "caches");
+    EXPECT_EQ(system->arrivalText(), "caches");
     EXPECT_EQ(navigator->property("cleanupArrival").toString(), "");
 
     // While the page shows, a later arrival goes over at once.
     navigator->setProperty("cleanupArrival", "logs");
-    EXPECT_EQ(system->property("selection").toString(), "logs");
-    EXPECT_EQ(system->property("arrival").toString(), "logs");
+    EXPECT_EQ(system->selectionText(), "logs");
+    EXPECT_EQ(system->arrivalText(), "logs");
     EXPECT_EQ(navigator->property("cleanupArrival").toString(), "");
 }
 
@@ -100,8 +99,8 @@ TEST_F(CleanupSectionModelTest, NoArrivalOnlyShowsThePage) {
     auto model = make(system);
     const int writes = navigator->property("arrivalWrites").toInt();
     model->setSystemPageShown(true);
-    EXPECT_EQ(system->property("selection").toString(), "before");
-    EXPECT_EQ(system->property("arrival").toString(), "");
+    EXPECT_EQ(system->selectionText(), "before");
+    EXPECT_EQ(system->arrivalText(), "");
     EXPECT_EQ(navigator->property("arrivalWrites").toInt(), writes);
 }
 
@@ -114,7 +113,7 @@ TEST_F(CleanupSectionModelTest, ArrivalWaitsForASystemCleanupModelThatLandsLater
     QSignalSpy landed(model.get(), &CleanupSectionModel::systemCleanupChanged);
     model->setSystemCleanup(system);
     EXPECT_EQ(landed.count(), 1);
-    EXPECT_EQ(system->property("selection").toString(), "caches");
+    EXPECT_EQ(system->selectionText(), "caches");
     EXPECT_EQ(navigator->property("cleanupArrival").toString(), "");
 }
 

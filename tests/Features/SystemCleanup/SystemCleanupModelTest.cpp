@@ -1,0 +1,125 @@
+#include "Features/SystemCleanup/SystemCleanupModel.h"
+
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/TempTree.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+using Stage = SystemCleanupModel::Stage;
+
+// A home with Chrome's cache, other caches and an old package in Downloads, scanned by a real session
+// with the built-in rules and the Linux places.
+class SystemCleanupModelTest : public ::testing::Test {
+protected:
+    SystemCleanupModelTest() {
+        test::testApplication();
+        tree.file("home/.cache/google-chrome/Default/Cache/data_1", 40'000);
+        tree.file("home/.cache/thumbnails/large/a.png", 20'000);
+        tree.file("home/Downloads/tool.deb", 2'000'000); // above the scan's small-file threshold
+        tree.setModificationTime("home/Downloads/tool.deb", 1'600'000'000);
+        const std::string home = tree.path("home").string();
+        rules = RuleSet::builtIn(home, std::nullopt).withLinuxPlaces(XdgBases{});
+        auto deps = ScanSession::Dependencies::production(tree.root().string(), rules);
+        deps.quick.reset();
+        session = std::make_unique<ScanSession>(tree.root().string(), rules, InactivityPolicy{},
+                                                IgnoredFolders{}, std::move(deps));
+        model = std::make_unique<SystemCleanupModel>(*session, SystemCleanupModel::SnapshotReader{},
+                                                     SystemCleanup::cachesFolder(rules, XdgBases{}));
+    }
+    void scan() {
+        session->scan();
+        test::runUntil([&] { return test::settled(*session) && session->hasResult(); });
+    }
+    void settle() {
+        test::runUntil([&] { return model->builtRevision() == session->revision(); });
+    }
+
+    test::TempTree tree;
+    RuleSet rules;
+    std::unique_ptr<ScanSession> session;
+    std::unique_ptr<SystemCleanupModel> model;
+};
+
+TEST_F(SystemCleanupModelTest, FollowsTheSessionOneBuildPerRevision) {
+    // Before any scan the revision equals the built one: nothing is built.
+    model->setRunning(true);
+    EXPECT_EQ(model->buildsStarted(), 0);
+    EXPECT_EQ(model->stage(), Stage::idle);
+    EXPECT_FALSE(model->listsSnapshots());
+
+    scan();
+    settle();
+    EXPECT_EQ(model->stage(), Stage::ready);
+    const DeveloperReport shown = model->shownReport();
+    std::vector<std::string> keys;
+    for (const DeveloperTool& group : shown.tools)
+        keys.push_back(group.ecosystem);
+    std::ranges::sort(keys);
+
+    EXPECT_EQ(keys, (std::vector<std::string>{"caches", "installers"}));
+    ASSERT_TRUE(model->unidentifiedCaches());
+    EXPECT_GT(*model->unidentifiedCaches(), 0); // the thumbnails
+    const int builds = model->buildsStarted();
+
+    // An equal revision builds nothing; a revision that moves during a build drops that result and
+    // builds again.
+    model->setRunning(false);
+    model->setRunning(true);
+    EXPECT_EQ(model->buildsStarted(), builds);
+    InactivityPolicy policy;
+    policy.days = 30;
+    session->setProjectPolicy(policy); // starts a build
+    EXPECT_EQ(model->buildsStarted(), builds + 1);
+    policy.days = 60;
+    session->setProjectPolicy(policy); // lands while it runs
+    settle();
+    EXPECT_EQ(model->buildsStarted(), builds + 2);
+    EXPECT_EQ(model->builtRevision(), session->revision());
+}
+
+TEST_F(SystemCleanupModelTest, MovedPathsAndSelectionShapeWhatShows) {
+    model->setRunning(true);
+    scan();
+    settle();
+    QSignalSpy shownChanges(model.get(), &SystemCleanupModel::shownChanged);
+    model->setSelection("logs"); // not found: the first group
+    ASSERT_TRUE(model->selectedGroup());
+    EXPECT_EQ(model->selectedGroup()->ecosystem, model->shownReport().tools.front().ecosystem);
+    model->setSelection("installers");
+    EXPECT_EQ(model->selectedGroup()->ecosystem, "installers");
+    const std::string deb = tree.path("home/Downloads/tool.deb").string();
+    model->setMovedPaths({deb});
+    model->setMovedPaths({deb}); // equal: silent
+    EXPECT_EQ(shownChanges.count(), 3);
+    EXPECT_EQ(model->selectedGroup()->ecosystem, "caches");
+    EXPECT_EQ(model->stage(), Stage::ready);
+}
+
+TEST_F(SystemCleanupModelTest, SnapshotsComeFromAnInjectedReaderOnly) {
+    model->readSnapshots(); // no reader: nothing happens
+    EXPECT_EQ(model->snapshots(), SystemCleanup::Snapshots::loading());
+    const auto date = SystemCleanup::Snapshots::Date(std::chrono::seconds(1'700'000'000));
+    for (const auto& [answer, expected] :
+         std::vector<std::pair<std::optional<std::vector<std::optional<SystemCleanup::Snapshots::Date>>>,
+                               SystemCleanup::Snapshots>>{
+             {std::nullopt, SystemCleanup::Snapshots::unknown()},
+             {std::vector<std::optional<SystemCleanup::Snapshots::Date>>{}, SystemCleanup::Snapshots::of({})},
+             {std::vector<std::optional<SystemCleanup::Snapshots::Date>>{date, std::nullopt},
+              SystemCleanup::Snapshots::of({date, std::nullopt})}}) {
+        SystemCleanupModel withReader(
+            *session, [answer] { return answer; }, "/x");
+        EXPECT_TRUE(withReader.listsSnapshots());
+        withReader.readSnapshots();
+        test::runUntil([&] { return !(withReader.snapshots() == SystemCleanup::Snapshots::loading()); });
+        EXPECT_EQ(withReader.snapshots(), expected);
+    }
+}
+
+} // namespace
+} // namespace kelvarin
