@@ -180,7 +180,8 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
         fillSlot(SidebarSection::duplicates, duplicates_.get());
     }
 
-    navigator_ = std::make_unique<SectionNavigator>(explorer_.get(), applications_.get(), developer_.get(), defaults);
+    navigator_ =
+        std::make_unique<SectionNavigator>(explorer_.get(), applications_.get(), developer_.get(), defaults);
     connect(explorer_.get(), &ExplorerModel::tripFingerprintChanged, navigator_.get(),
             &SectionNavigator::refreshFingerprint);
     connect(applications_.get(), &ApplicationsModel::tripStateChanged, navigator_.get(),
