@@ -239,7 +239,8 @@ KELVARIN_SCREENSHOT({.view = "Trash",
 namespace kelvarin {
 namespace {
 
-// The Cleanup section as the window shows it, on each of its pages, over the Trash page's model.
+// The Cleanup section as the window shows it on its Trash page, over the Trash page's model. The
+// System Cleanup page needs a scan of its own: its pictures are the SystemCleanup ones.
 #define CLEANUP_SECTION_HOST                                                                                 \
     "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.CleanupSection\n"                                  \
     "Rectangle { id: host; color: Scheme.palette.neutral.step1\n"                                            \
@@ -264,11 +265,6 @@ KELVARIN_SCREENSHOT({.view = "CleanupSection",
                      .size = {1280, 800},
                      .qml = CLEANUP_SECTION_HOST,
                      .prepare = [](QObject* root) { showSection(root, "trash"); }});
-KELVARIN_SCREENSHOT({.view = "CleanupSection",
-                     .name = "system",
-                     .size = {1280, 800},
-                     .qml = CLEANUP_SECTION_HOST,
-                     .prepare = [](QObject* root) { showSection(root, "system"); }});
 
 } // namespace
 } // namespace kelvarin

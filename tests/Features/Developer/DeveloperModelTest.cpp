@@ -360,7 +360,9 @@ TEST(DeveloperModel, ReviewStatesFollowTheListAddingChecksAndInventories) {
     };
     EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::checkingTool, Kind::checkingTool}));
     QSignalSpy states(f.model.get(), &DeveloperModel::reviewStatesChanged);
-    f.inventories.setStates({{images.id, listedState({object(ToolObjectKind::dockerImage, "x", 5)})}});
+    // Docker's inventories are kept per engine folder.
+    f.inventories.setStates({{inventoryKey(images.id, anchored(images, {}).anchor->path),
+                              listedState({object(ToolObjectKind::dockerImage, "x", 5)})}});
     f.checks.setStates({{"node.npm-cache|/h/.npm", ToolCheckState::ready({"npm", "10", "/usr/bin/npm"})}});
     EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::addOneWay, Kind::addOneWay}));
     f.review.setAdding({cache.id});

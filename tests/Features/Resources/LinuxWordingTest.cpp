@@ -19,8 +19,6 @@ const QSet<QString> notShownYet = {
     QStringLiteral("Sizes can differ from Finder's: they count space on disk, a hard-linked file once, and "
                    "purgeable space apart."),
     QStringLiteral("iCloud files"),
-    QStringLiteral("Kept in sync with the cloud, or holds content that is only in the cloud"),
-    QStringLiteral("In your Library: app data is managed by its app"),
 };
 
 // Every view, model and rule table of the program, as one text; the wording table itself left out.
