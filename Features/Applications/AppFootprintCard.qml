@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
@@ -125,6 +127,7 @@ Rectangle {
                 Repeater {
                     model: facts.list
                     Rectangle {
+                        id: factBox
                         required property var modelData
                         objectName: "factBox"
                         width: (facts.width - facts.spacing * (facts.list.length - 1)) / Math.max(facts.list.length, 1)
@@ -138,13 +141,13 @@ Rectangle {
                             width: parent.width - 24
                             spacing: 3
                             Text {
-                                text: modelData.title
+                                text: factBox.modelData.title
                                 font.pixelSize: 11
                                 color: Scheme.palette.neutral.step9
                             }
                             Text {
                                 width: parent.width
-                                text: modelData.value
+                                text: factBox.modelData.value
                                 elide: Text.ElideMiddle
                                 font.pixelSize: 14
                                 font.weight: Font.DemiBold

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Kelvarin.HUD
 import "AppColors.js" as AppColors
@@ -106,6 +108,7 @@ Rectangle {
             Repeater {
                 model: row.isOpen ? (row.group.items ?? []) : []
                 Column {
+                    id: groupItem
                     required property var modelData
                     width: parent.width
                     spacing: 3
@@ -121,7 +124,7 @@ Rectangle {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 11 - itemSize.implicitWidth - reveal.width - 40
-                            text: modelData.path
+                            text: groupItem.modelData.path
                             elide: Text.ElideMiddle
                             font.pixelSize: 13
                             color: Scheme.palette.neutral.step11
@@ -129,7 +132,7 @@ Rectangle {
                         Text {
                             id: itemSize
                             anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.sizeText
+                            text: groupItem.modelData.sizeText
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
                             color: Scheme.palette.neutral.step12
@@ -141,12 +144,12 @@ Rectangle {
                             help: qsTr("Show in Finder")
                             symbolSize: 12
                             onActivated: if (row.model)
-                                row.model.reveal(modelData.key)
+                                row.model.reveal(groupItem.modelData.key)
                         }
                     }
                     Text {
                         width: parent.width
-                        text: modelData.evidence
+                        text: groupItem.modelData.evidence
                         wrapMode: Text.Wrap
                         font.pixelSize: 12
                         color: Scheme.palette.neutral.step9

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Kelvarin.HUD
 import "AppColors.js" as AppColors
@@ -14,6 +16,7 @@ Column {
     Repeater {
         model: legend.kinds
         Row {
+            id: legendRow
             required property var modelData
             spacing: 8
             Item {
@@ -21,19 +24,19 @@ Column {
                 height: 14
                 Symbol {
                     anchors.centerIn: parent
-                    name: modelData.symbol
+                    name: legendRow.modelData.symbol
                     size: 10
-                    color: AppColors.of(Scheme.palette, modelData.color)
+                    color: AppColors.of(Scheme.palette, legendRow.modelData.color)
                 }
             }
             Text {
-                text: modelData.label
+                text: legendRow.modelData.label
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
                 color: Scheme.palette.neutral.step11
             }
             Text {
-                text: modelData.help
+                text: legendRow.modelData.help
                 font.pixelSize: 12
                 color: Scheme.palette.neutral.step9
             }

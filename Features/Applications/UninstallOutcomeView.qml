@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Shapes
 import Kelvarin.HUD
@@ -105,6 +107,7 @@ Row {
         Repeater {
             model: outcome.values.rows ?? []
             Item {
+                id: remainingRow
                 required property var modelData
                 objectName: "remainingRow"
                 width: parent.width
@@ -120,11 +123,11 @@ Row {
                         width: 9
                         height: 9
                         radius: 3
-                        color: AppColors.of(Scheme.palette, modelData.color)
+                        color: AppColors.of(Scheme.palette, remainingRow.modelData.color)
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.title
+                        text: remainingRow.modelData.title
                         font.pixelSize: 13
                         color: Scheme.palette.neutral.step12
                     }
@@ -135,13 +138,13 @@ Row {
                     spacing: 10
                     Symbol {
                         anchors.verticalCenter: parent.verticalCenter
-                        name: modelData.symbol
+                        name: remainingRow.modelData.symbol
                         size: 10
                         color: Scheme.palette.neutral.step9
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.reason
+                        text: remainingRow.modelData.reason
                         font.pixelSize: 12
                         color: Scheme.palette.neutral.step9
                     }
@@ -149,7 +152,7 @@ Row {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 72
                         horizontalAlignment: Text.AlignRight
-                        text: modelData.sizeText
+                        text: remainingRow.modelData.sizeText
                         font.pixelSize: 13
                         font.bold: true
                         color: Scheme.palette.neutral.step11

@@ -217,7 +217,7 @@ Column {
         width: row.width - 46
         active: row.isExpanded && row.detail.chips !== undefined
         visible: active
-        height: active && item ? item.implicitHeight + 14 : 0
+        height: active && item ? (item as Item).implicitHeight + 14 : 0
         sourceComponent: DeveloperItemDetail {
             detail: row.detail
         }

@@ -39,7 +39,8 @@ Item {
         fillMode: Image.PreserveAspectCrop
         smooth: true
         mipmap: true
-        sourceSize: Qt.size(128, 128)
+        sourceSize.width: 128
+        sourceSize.height: 128
     }
     Image {
         id: loader
@@ -51,7 +52,8 @@ Item {
         fillMode: Image.PreserveAspectCrop
         smooth: true
         mipmap: true
-        sourceSize: Qt.size(128, 128)
+        sourceSize.width: 128
+        sourceSize.height: 128
         onStatusChanged: {
             if (status === Image.Ready)
                 root.shownSource = source.toString();

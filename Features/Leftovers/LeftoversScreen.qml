@@ -143,7 +143,7 @@ SectionScreen {
                     rightMargin: 22
                     bottomMargin: 18
                 }
-                height: visible && item ? item.implicitHeight : 0
+                height: visible && item ? (item as Item).implicitHeight : 0
                 visible: appID !== ""
                 active: visible
                 onAppIDChanged: {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Kelvarin.HUD
 
@@ -56,13 +58,14 @@ Column {
                     }]
 
                 delegate: Row {
+                    id: factRow
                     required property var modelData
                     required property int index
 
                     spacing: 22
 
                     Rectangle {
-                        visible: index > 0
+                        visible: factRow.index > 0
                         width: 1
                         height: 40
                         color: Scheme.palette.neutral.step6
@@ -71,18 +74,18 @@ Column {
                     Column {
                         spacing: 3
                         Accessible.role: Accessible.StaticText
-                        Accessible.name: modelData.label + " " + modelData.value
+                        Accessible.name: factRow.modelData.label + " " + factRow.modelData.value
 
                         Text {
-                            text: modelData.label
+                            text: factRow.modelData.label
                             color: Scheme.palette.neutral.step11
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
                         }
 
                         Text {
-                            text: modelData.value
-                            color: modelData.safe ? Scheme.palette.success.step11 : Scheme.palette.neutral.step12
+                            text: factRow.modelData.value
+                            color: factRow.modelData.safe ? Scheme.palette.success.step11 : Scheme.palette.neutral.step12
                             font.pixelSize: 22
                             font.weight: Font.DemiBold
                         }
