@@ -51,6 +51,14 @@ std::uint64_t bigEndian64(const unsigned char* bytes) {
 }
 
 bool readAt(int fd, std::string& into, std::uint64_t offset, std::size_t length) {
+    // A size read from the file may name far more than the file holds: refuse it before making
+    // the buffer, not after filling megabytes with zeros.
+    struct stat facts {};
+    if (::fstat(fd, &facts) != 0 || facts.st_size < 0)
+        return false;
+    const auto fileSize = static_cast<std::uint64_t>(facts.st_size);
+    if (offset > fileSize || length > fileSize - offset)
+        return false;
     into.resize(length);
     std::size_t filled = 0;
     while (filled < length) {
