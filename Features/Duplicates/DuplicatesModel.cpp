@@ -12,6 +12,7 @@
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ReviewReveal.h"
 #include "Features/Review/ReviewStore.h"
+#include "Features/ScanSessions/HUDSession.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/InotifyHub.h"
@@ -90,22 +91,7 @@ DuplicatesModel::DuplicatesModel(ScanSession& session, ReviewStore& review, Depe
 }
 
 QString DuplicatesModel::gatePhase() const {
-    using Phase = ScanSession::Phase;
-    switch (session_.phase()) {
-    case Phase::idle:
-        return HUDGateModel::phaseName(HUDGate::Phase::idle);
-    case Phase::scanning:
-        return HUDGateModel::phaseName(HUDGate::Phase::scanning);
-    case Phase::done:
-        return HUDGateModel::phaseName(HUDGate::Phase::done);
-    case Phase::stopped:
-        return HUDGateModel::phaseName(HUDGate::Phase::stopped);
-    case Phase::failed:
-        return HUDGateModel::phaseName(HUDGate::Phase::failed);
-    case Phase::updating:
-        return HUDGateModel::phaseName(HUDGate::Phase::updating);
-    }
-    return HUDGateModel::phaseName(HUDGate::Phase::idle);
+    return gatePhaseName(session_.phase());
 }
 
 bool DuplicatesModel::isSessionIdle() const {

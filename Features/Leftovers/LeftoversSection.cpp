@@ -7,6 +7,7 @@
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ItemLabel.h"
 #include "Features/Review/ReviewReveal.h"
+#include "Features/ScanSessions/HUDSession.h"
 #include "Features/Settings/SettingsStore.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "Rules/ToolText.h"
@@ -122,22 +123,7 @@ QString LeftoversSection::face() const {
 QString LeftoversSection::gatePhase() const {
     if (!model_)
         return HUDGateModel::phaseName(HUDGate::Phase::idle);
-    using Phase = ScanSession::Phase;
-    switch (model_->session().phase()) {
-    case Phase::idle:
-        return HUDGateModel::phaseName(HUDGate::Phase::idle);
-    case Phase::scanning:
-        return HUDGateModel::phaseName(HUDGate::Phase::scanning);
-    case Phase::done:
-        return HUDGateModel::phaseName(HUDGate::Phase::done);
-    case Phase::stopped:
-        return HUDGateModel::phaseName(HUDGate::Phase::stopped);
-    case Phase::failed:
-        return HUDGateModel::phaseName(HUDGate::Phase::failed);
-    case Phase::updating:
-        return HUDGateModel::phaseName(HUDGate::Phase::updating);
-    }
-    return HUDGateModel::phaseName(HUDGate::Phase::idle);
+    return gatePhaseName(model_->session().phase());
 }
 
 QString LeftoversSection::gateDetail() const {

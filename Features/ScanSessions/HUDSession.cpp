@@ -32,6 +32,10 @@ HUDGate::Phase gatePhase(ScanSession::Phase phase) {
 
 } // namespace
 
+QString gatePhaseName(ScanSession::Phase phase) {
+    return HUDGateModel::phaseName(gatePhase(phase));
+}
+
 HUDSession::HUDSession(QObject* parent) : QObject(parent) {
     connect(&ByteUnitsStore::shared(), &ByteUnitsStore::valueChanged, this, [this] {
         emit volumeChanged();

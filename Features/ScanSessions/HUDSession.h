@@ -15,6 +15,9 @@
 
 namespace kelvarin {
 
+// A gate's name for a session's phase ("idle", "scanning", …), as the gates' views read it.
+QString gatePhaseName(ScanSession::Phase phase);
+
 // What the HUD reads of one scan session, as QML binds it: the phase, whether the map is still
 // awaited, the volume's figures, the counters, the start of the scan and the six data sectors.
 // Each group announces its own changes, and the sectors only when they differ, so the 0.1 s
