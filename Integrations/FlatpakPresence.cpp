@@ -47,14 +47,14 @@ std::vector<std::int64_t> FlatpakPresence::changeStamps(const std::vector<std::s
     return stamps;
 }
 
-std::optional<FlatpakPresence::Snapshot> FlatpakPresence::snapshot() {
+std::shared_ptr<const FlatpakPresence::Snapshot> FlatpakPresence::snapshot() {
     std::lock_guard lock(mutex_);
     if (snapshot_ && changeStamps(snapshot_->installations) == stamps_)
         return snapshot_;
     snapshot_.reset();
     const auto answer = list_ ? list_() : std::nullopt;
     if (!answer)
-        return std::nullopt;
+        return nullptr;
     Snapshot made;
     made.installations.push_back(userInstallation_);
     for (const auto& folder : answer->systemInstallations) {
@@ -66,15 +66,15 @@ std::optional<FlatpakPresence::Snapshot> FlatpakPresence::snapshot() {
     made.rows = answer->rows;
     made.systemInstallations = answer->systemInstallations;
     stamps_ = changeStamps(made.installations);
-    snapshot_ = made;
-    return made;
+    snapshot_ = std::make_shared<const Snapshot>(std::move(made));
+    return snapshot_;
 }
 
 std::optional<AppCatalog::FlatpakAnswer> FlatpakPresence::answer() {
     auto current = snapshot();
     if (!current)
         return std::nullopt;
-    return AppCatalog::FlatpakAnswer{std::move(current->rows), std::move(current->systemInstallations)};
+    return AppCatalog::FlatpakAnswer{current->rows, current->systemInstallations};
 }
 
 bool FlatpakPresence::isDeployed(const Snapshot& snapshot, std::string_view id) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -36,7 +37,8 @@ public:
         friend bool operator==(const Snapshot&, const Snapshot&) = default;
     };
     // Flatpak's answer, read again when an installation changed; none when Flatpak gave none.
-    std::optional<Snapshot> snapshot();
+    // Shared, not copied: a re-check asks it once per item.
+    std::shared_ptr<const Snapshot> snapshot();
     // Flatpak's answer as the snapshot holds it: one list for every reader while nothing changed.
     std::optional<AppCatalog::FlatpakAnswer> answer();
     // Whether `<installation>/app/<id>` may exist in any installation of the snapshot: anything but
@@ -58,7 +60,7 @@ private:
     std::string procRoot_;
     Clock clock_;
     std::mutex mutex_;
-    std::optional<Snapshot> snapshot_;
+    std::shared_ptr<const Snapshot> snapshot_;
     std::vector<std::int64_t> stamps_;
     std::optional<std::chrono::steady_clock::time_point> runningRead_;
     std::set<std::string> running_;
