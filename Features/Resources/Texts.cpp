@@ -39,6 +39,8 @@ constexpr LinuxWording wordings[] = {
     {"Grant access", "Why?"},
     {"Needs Full Disk Access", "Needs read permission"},
     {"Full Disk Access", "Folder access"},
+    {"macOS hides the Trash without Full Disk Access",
+     "The Trash folders could not be read: check their permissions"},
     {"What the scan can read. Full Disk Access lets it see every folder.",
      "What the scan can read. Folder permissions decide what it sees."},
     {"What macOS calls System Data, split into the parts we can name.",
