@@ -65,41 +65,12 @@ Rectangle {
             ToolTip.delay: Theme.toolTipDelay
         }
 
-        Button {
+        AddToReviewButton {
             objectName: "addToReview"
             visible: bar.checkedForm
             anchors.verticalCenter: parent.verticalCenter
-            text: qsTr("Add to Review")
             enabled: bar.model.canAdd && !bar.model.isAdding
-            leftPadding: 14
-            rightPadding: 14
-            height: 36
             onClicked: bar.model.addChecked()
-
-            contentItem: Row {
-                spacing: 6
-
-                Symbol {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "tray.full"
-                    color: Scheme.palette.accent.onSolid
-                    size: 13
-                }
-
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Add to Review")
-                    color: Scheme.palette.accent.onSolid
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
-                }
-            }
-
-            background: Rectangle {
-                radius: height / 2
-                color: Scheme.palette.accent.step9
-                opacity: parent.enabled ? 1 : 0.5
-            }
         }
 
         Row {

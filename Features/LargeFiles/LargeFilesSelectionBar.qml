@@ -53,40 +53,12 @@ Item {
             font.pixelSize: 13
         }
 
-        Button {
+        AddToReviewButton {
             objectName: "addToReview"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.count > 0
             enabled: !root.adding
-            leftPadding: 14
-            rightPadding: 14
-            height: 36
             onClicked: root.model.sendToReview()
-
-            contentItem: Row {
-                spacing: 6
-
-                Symbol {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "tray.full"
-                    color: Scheme.palette.accent.onSolid
-                    size: 13
-                }
-
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Add to Review")
-                    color: Scheme.palette.accent.onSolid
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
-                }
-            }
-
-            background: Rectangle {
-                radius: height / 2
-                color: Scheme.palette.accent.step9
-                opacity: parent.enabled ? 1 : 0.5
-            }
         }
 
         Text {
