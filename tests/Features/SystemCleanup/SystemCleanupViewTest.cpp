@@ -1,6 +1,6 @@
+#include "Features/Resources/Texts.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
-#include "Features/Resources/Texts.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/SystemCleanup/SystemCleanupModel.h"
 
@@ -77,7 +77,8 @@ Item {
     }
     // The store has built and added what it was sent.
     bool sent() {
-        return QTest::qWaitFor([&] { return !review->list().items.empty() && review->adding().empty(); }, 10'000);
+        return QTest::qWaitFor([&] { return !review->list().items.empty() && review->adding().empty(); },
+                               10'000);
     }
     std::vector<QQuickItem*> shown(const test::LoadedQml& loaded, const char* name) {
         std::vector<QQuickItem*> items = test::itemsNamed(loaded.object.get(), QString::fromLatin1(name));
