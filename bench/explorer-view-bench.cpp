@@ -34,7 +34,8 @@ namespace {
 ScanTree madeTree(long count) {
     test::RulesTreeFixture tree("/bench");
     for (long i = 0; i < count; ++i)
-        tree.file("home/wide/file-" + std::to_string(i) + ".bin", 4096 + (i * 7919) % 1'000'000, 1'700'000'000);
+        tree.file("home/wide/file-" + std::to_string(i) + ".bin", 4096 + (i * 7919) % 1'000'000,
+                  1'700'000'000);
     tree.file("home/Documents/report.pdf", 2'000'000, 1'700'000'000);
     tree.file("home/Music/song.mp3", 5'000'000, 1'700'000'000);
     tree.file("usr/lib/lib.so", 9'000'000, 1'600'000'000);
@@ -66,8 +67,8 @@ Fixture fixture(std::optional<ScanTree> tree) {
     coverage.resolve = [](std::string_view path) { return std::optional<std::string>(path); };
     Fixture made;
     made.sessions = std::make_unique<ScanSessions>(
-        startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false), coverage,
-        [startup](const std::string&) { return startup; });
+        startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+        coverage, [startup](const std::string&) { return startup; });
     made.scope = std::make_unique<ExplorerScopeModel>(*made.sessions, "/bench/home");
     ExplorerModel::Dependencies modelDeps;
     modelDeps.buildPolicy = [](const ScanTree& scanned, const RuleSet& r, const MatchContext& context,
@@ -76,7 +77,8 @@ Fixture fixture(std::optional<ScanTree> tree) {
     };
     modelDeps.listFolder = [](const std::string&) { return ExplorerModel::Listing(); };
     modelDeps.factsReader = [](const std::string&) {
-        return ExplorerFacts{.lastOpened = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000))};
+        return ExplorerFacts{.lastOpened =
+                                 std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000))};
     };
     modelDeps.searchDelay = 0;
     made.model = std::make_unique<ExplorerModel>(*made.scope, *made.sessions, nullptr, std::move(modelDeps));

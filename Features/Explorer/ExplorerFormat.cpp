@@ -174,7 +174,8 @@ QString dateText(std::optional<std::chrono::system_clock::time_point> date) {
     return AppFormat::dayText(*date);
 }
 
-std::vector<Fact> facts(const ExplorerRow& row, const ExplorerRow::Facts& values, const ExplorerDetails& details) {
+std::vector<Fact> facts(const ExplorerRow& row, const ExplorerRow::Facts& values,
+                        const ExplorerDetails& details) {
     const bool unreadable = row.flags.contains(NodeFlags::unreadable);
     const bool incomplete = row.flags.contains(NodeFlags::subtreeIncomplete);
     std::vector<Fact> made;
@@ -185,9 +186,9 @@ std::vector<Fact> facts(const ExplorerRow& row, const ExplorerRow::Facts& values
     made.push_back({Texts::text("Modified"), dateText(values.modified)});
     made.push_back({Texts::text("Last opened"),
                     details.hasFacts ? dateText(details.lastOpened) : Texts::text("Reading…")});
-    const char* access = unreadable                                                   ? "Can't read"
+    const char* access = unreadable                                                 ? "Can't read"
                          : incomplete || row.flags.contains(NodeFlags::interrupted) ? "Partly readable"
-                                                                                     : "Readable";
+                                                                                    : "Readable";
     made.push_back({Texts::text("Access"), Texts::text(access)});
     using Cloud = ExplorerDetails::Cloud;
     const char* cloud = "Local";

@@ -55,7 +55,8 @@ struct Fact {
 };
 // The place card's facts of a row: six, or seven with "Size" when it differs from the space on
 // disk. "Last opened" reads "Reading…" until the facts are read.
-std::vector<Fact> facts(const ExplorerRow& row, const ExplorerRow::Facts& values, const ExplorerDetails& details);
+std::vector<Fact> facts(const ExplorerRow& row, const ExplorerRow::Facts& values,
+                        const ExplorerDetails& details);
 
 } // namespace ExplorerFormat
 

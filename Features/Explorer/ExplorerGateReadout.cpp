@@ -51,7 +51,8 @@ public:
             return known->second;
         const ScanPreview::Node& node = preview_.nodes[std::size_t(index)];
         std::optional<DataCategory> category;
-        if (const auto own = classification_.categories.find(node.node); own != classification_.categories.end())
+        if (const auto own = classification_.categories.find(node.node);
+            own != classification_.categories.end())
             category = own->second;
         else if (node.parent)
             category = of(*node.parent);
@@ -78,15 +79,16 @@ void append(std::vector<Line>& lines, std::int64_t parent, int depth, const Scan
     const double parentBytes = double(preview.nodes[std::size_t(parent)].allocatedBytes);
     for (const std::int64_t child : children) {
         const ScanPreview::Node& node = preview.nodes[std::size_t(child)];
-        lines.push_back({.id = child,
-                         .depth = depth,
-                         .name = node.name,
-                         .size = node.allocatedBytes,
-                         .files = node.files,
-                         .share = parentBytes < 1 ? 0.0 : std::min(double(node.allocatedBytes) / parentBytes, 1.0),
-                         .isComplete = node.isComplete,
-                         .isUnreadable = node.isUnreadable,
-                         .category = categories.of(child)});
+        lines.push_back(
+            {.id = child,
+             .depth = depth,
+             .name = node.name,
+             .size = node.allocatedBytes,
+             .files = node.files,
+             .share = parentBytes < 1 ? 0.0 : std::min(double(node.allocatedBytes) / parentBytes, 1.0),
+             .isComplete = node.isComplete,
+             .isUnreadable = node.isUnreadable,
+             .category = categories.of(child)});
         if (depth == 0)
             append(lines, child, 1, preview, categories);
     }

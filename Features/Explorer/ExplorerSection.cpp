@@ -66,8 +66,9 @@ QVariantMap itemValues(const ExplorerDetails::Item& item, const std::string& fol
     return {{"id", double(item.id.raw)},
             {"name", item.kind == Kind::smallFiles ? Texts::text("Small files") : bytesText(item.name)},
             {"detail", detail},
-            {"size", item.kind == Kind::unreadable || item.kind == Kind::empty ? QString()
-                                                                              : SizeTexts::formatBytes(item.size)},
+            {"size", item.kind == Kind::unreadable || item.kind == Kind::empty
+                         ? QString()
+                         : SizeTexts::formatBytes(item.size)},
             {"kind", item.kind == Kind::file ? QStringLiteral("file") : QStringLiteral("folder")},
             {"isEnabled", item.kind == Kind::folder},
             {"isDimmed", item.kind == Kind::empty},
@@ -79,7 +80,8 @@ QVariantMap itemValues(const ExplorerDetails::Item& item, const std::string& fol
 
 } // namespace
 
-ExplorerSection::ExplorerSection(QObject* parent) : QObject(parent), units_(ByteUnitsStore::shared().value()) {
+ExplorerSection::ExplorerSection(QObject* parent)
+    : QObject(parent), units_(ByteUnitsStore::shared().value()) {
     ByteUnitsStore& units = ByteUnitsStore::shared();
     connect(&units, &ByteUnitsStore::valueChanged, this, [this, &units] {
         followUnits(units.value());
@@ -297,7 +299,8 @@ QStringList ExplorerSection::listedNames() const {
 QVariantList ExplorerSection::lockedRows() const {
     QVariantList rows;
     for (const QString& name : listedNames())
-        rows.append(QVariantMap{{"id", name}, {"title", name}, {"value", QString()}, {"share", 0.0}, {"isLocked", true}});
+        rows.append(QVariantMap{
+            {"id", name}, {"title", name}, {"value", QString()}, {"share", 0.0}, {"isLocked", true}});
     return rows;
 }
 
@@ -347,7 +350,7 @@ QVariantMap ExplorerSection::card() const {
     QString backTitle;
     if (details.parent)
         backTitle = details.parent->id == tree.root ? model_->scopeModel().label().title
-                                                     : bytesText(details.parent->name);
+                                                    : bytesText(details.parent->name);
     const ScanSession* current = session();
     const auto badge = current ? ExplorerFormat::badge(line.status, current->rules()) : std::nullopt;
     const bool addEnabled = line.status.kind == Case::available && model_->canAdd() && !model_->isAdding();
@@ -386,7 +389,8 @@ QVariantMap ExplorerSection::card() const {
             {"largest", largest},
             {"symbol", kindSymbol(row.kind)},
             {"tint", ExplorerFormat::categoryColorName(line.category)},
-            {"pictureKey", bytesText(details.path) + (canPreview ? QStringLiteral("|true") : QStringLiteral("|false"))},
+            {"pictureKey",
+             bytesText(details.path) + (canPreview ? QStringLiteral("|true") : QStringLiteral("|false"))},
             {"pictureSource", picture},
             {"iconSource", icon}};
 }
@@ -475,7 +479,8 @@ void ExplorerSection::openPreviewed() {
     if (openPath)
         openPath(previewPath_);
     else
-        DesktopOpen::open(previewPath_, [](const std::string& shown) { ReviewReveal::shared().reveal({shown}); });
+        DesktopOpen::open(previewPath_,
+                          [](const std::string& shown) { ReviewReveal::shared().reveal({shown}); });
 }
 
 // ---- The rest ----

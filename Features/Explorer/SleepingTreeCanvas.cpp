@@ -80,7 +80,8 @@ void SleepingTreeCanvas::paintArt(QPainter* painter) {
             fill = mixed(base_, edge_, (large ? 0.07 : 0.025) + 0.08 * g);
             edge = large ? bright_ : edge_;
         }
-        const QRectF rect = QRectF(plate.rect.x, plate.rect.y, plate.rect.width, plate.rect.height).normalized();
+        const QRectF rect =
+            QRectF(plate.rect.x, plate.rect.y, plate.rect.width, plate.rect.height).normalized();
         painter->setPen(Qt::NoPen);
         painter->setBrush(withOpacity(fill, plate.opacity));
         painter->drawRect(rect);

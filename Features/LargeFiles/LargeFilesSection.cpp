@@ -544,7 +544,8 @@ void LargeFilesSection::openPreviewed() const {
     if (openFile)
         openFile(previewFile_);
     else
-        DesktopOpen::open(previewFile_, [](const std::string& path) { ReviewReveal::shared().reveal({path}); });
+        DesktopOpen::open(previewFile_,
+                          [](const std::string& path) { ReviewReveal::shared().reveal({path}); });
 }
 
 QString LargeFilesSection::folderPickerStartUrl() const {

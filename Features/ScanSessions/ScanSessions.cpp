@@ -1,8 +1,8 @@
 #include "Features/ScanSessions/ScanSessions.h"
 
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
-#include "FileSystemPrimitives/ThreadStart.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/SystemVersion.h"
 #include "StorageEngine/MountTable.h"
 

@@ -162,13 +162,14 @@ KELVARIN_SCREENSHOT(
          "'usr', 'var']; lit: [1, 0.5, 0] }\n"
          " SleepingTreeView { width: 380; height: 290; isLive: false; rootName: 'Home'; names: ['Desktop', "
          "'Documents', 'Downloads', 'Music']; lit: [1, 1, 0.35, 0] }\n"
-         " SleepingTreeView { width: 380; height: 290; isLive: false; rootName: 'Home'; names: ['Applications', "
+         " SleepingTreeView { width: 380; height: 290; isLive: false; rootName: 'Home'; names: "
+         "['Applications', "
          "'Library', 'System', 'Users', 'a-very-long-folder-name']; lit: [1, 1, 1, 0.35, 0] }\n"
          " SleepingTreeView { width: 380; height: 290; isLive: false; isLocked: true; rootName: 'Home'; "
          "names: ['', '', ''] } }")});
 
 #define SECTION_HOST(content)                                                                                \
-    EXPLORER_HOST("id: host\n property ExplorerModel explorerModel: null\n"                                   \
+    EXPLORER_HOST("id: host\n property ExplorerModel explorerModel: null\n"                                  \
                   "ExplorerSection { id: explorerSection; model: host.explorerModel }\n"                     \
                   "Loader { anchors.fill: parent; active: host.explorerModel !== null; "                     \
                   "sourceComponent: " content " }")
@@ -190,13 +191,15 @@ KELVARIN_SCREENSHOT(
     {.view = "Explorer",
      .name = "card-file",
      .size = {340, 760},
-     .qml = SECTION_HOST("ExplorerPlaceCard { x: 20; y: 20; width: 300; height: 720; section: explorerSection }"),
+     .qml = SECTION_HOST(
+         "ExplorerPlaceCard { x: 20; y: 20; width: 300; height: 720; section: explorerSection }"),
      .prepare = [](QObject* root) { withModel(root, outlineModel()); }});
 KELVARIN_SCREENSHOT(
     {.view = "Explorer",
      .name = "card-folder",
      .size = {340, 860},
-     .qml = SECTION_HOST("ExplorerPlaceCard { x: 20; y: 20; width: 300; height: 820; section: explorerSection }"),
+     .qml = SECTION_HOST(
+         "ExplorerPlaceCard { x: 20; y: 20; width: 300; height: 820; section: explorerSection }"),
      .prepare = [](QObject* root) {
          ExplorerModel& model = outlineModel();
          model.reveal(*nodeAtPath(model.tree()->tree, "/home/ann/Projects"));
@@ -208,10 +211,11 @@ KELVARIN_SCREENSHOT({.view = "Explorer",
                      .qml = EXPLORER_HOST("ExplorerEmptyCard { x: 20; y: 20; width: 300; height: 460 }")});
 
 // The preview window's content for an image and for another file.
-KELVARIN_SCREENSHOT({.view = "Explorer",
-                     .name = "preview-other",
-                     .size = {640, 480},
-                     .qml = EXPLORER_HOST("FilePreviewContent { anchors.fill: parent; name: 'ubuntu-24.04.iso'; "
-                                          "sizeText: '5.8 GB'; symbol: 'doc'; tint: 'media' }")});
+KELVARIN_SCREENSHOT(
+    {.view = "Explorer",
+     .name = "preview-other",
+     .size = {640, 480},
+     .qml = EXPLORER_HOST("FilePreviewContent { anchors.fill: parent; name: 'ubuntu-24.04.iso'; "
+                          "sizeText: '5.8 GB'; symbol: 'doc'; tint: 'media' }")});
 
 } // namespace

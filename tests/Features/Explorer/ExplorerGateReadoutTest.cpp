@@ -77,7 +77,8 @@ std::vector<ExplorerPreviewLines::Line> topLines(std::vector<std::pair<std::int6
 }
 
 TEST(ExplorerGateReadout, CountedFoldersShareTheLargest) {
-    const auto three = ExplorerGateReadout::folders({}, topLines({{400, true}, {100, true}, {50, false}}), {}, false);
+    const auto three =
+        ExplorerGateReadout::folders({}, topLines({{400, true}, {100, true}, {50, false}}), {}, false);
     ASSERT_EQ(three.size(), 3U);
     EXPECT_EQ(std::vector<double>({three[0].share, three[1].share, three[2].share}),
               std::vector<double>({1, 0.25, 0.125}));
@@ -86,8 +87,9 @@ TEST(ExplorerGateReadout, CountedFoldersShareTheLargest) {
     EXPECT_EQ(three[0].bytes, 400);
 
     const auto seven = ExplorerGateReadout::folders(
-        {}, topLines({{700, true}, {600, true}, {500, true}, {400, true}, {350, true}, {20, true}, {10, true}}), {},
-        false);
+        {},
+        topLines({{700, true}, {600, true}, {500, true}, {400, true}, {350, true}, {20, true}, {10, true}}),
+        {}, false);
     ASSERT_EQ(seven.size(), 5U);
     EXPECT_DOUBLE_EQ(seven[4].share, 0.5);
 
@@ -111,8 +113,8 @@ TEST(ExplorerGateReadout, RememberedFoldersWhileScanningElseListedNames) {
 }
 
 TEST(ExplorerGateReadout, TheSweepLightsBranchesFromTheLeft) {
-    const std::vector<Folder> five{{.name = "a"}, {.name = "b"}, {.name = "c"}, {.name = "d", .lit = 0.35},
-                                   {.name = "e"}};
+    const std::vector<Folder> five{
+        {.name = "a"}, {.name = "b"}, {.name = "c"}, {.name = "d", .lit = 0.35}, {.name = "e"}};
     EXPECT_EQ(ExplorerGateReadout::lights(five, 0.5), (std::vector<double>{1, 1, 1, 0.35, 0}));
     EXPECT_EQ(ExplorerGateReadout::lights(five, 0), (std::vector<double>{0, 0, 0, 0.35, 0}));
     EXPECT_EQ(ExplorerGateReadout::lights(five, 1), (std::vector<double>{1, 1, 1, 1, 1}));

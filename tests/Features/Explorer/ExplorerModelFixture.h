@@ -22,8 +22,8 @@ inline constexpr std::uint64_t MiB = 1 << 20;
 
 using FakeReview = FakeSectionReview<ExplorerReview>;
 
-// The Explorer model over a startup disk that is a temporary folder scanned by the real engine; its home is home/al. Small
-// files fold into their folder's aggregate, so home/al/small is listed live when opened.
+// The Explorer model over a startup disk that is a temporary folder scanned by the real engine; its home is
+// home/al. Small files fold into their folder's aggregate, so home/al/small is listed live when opened.
 struct ExplorerModelFixture : ::testing::Test {
     TempTree disk;
     std::string root = canonicalPath(disk.root().string());
@@ -56,16 +56,14 @@ struct ExplorerModelFixture : ::testing::Test {
         coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
         sessions = std::make_unique<ScanSessions>(
             startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
-            coverage,
-            [](const std::string& other) { return makeSession(other, scanEmptyFolders); });
+            coverage, [](const std::string& other) { return makeSession(other, scanEmptyFolders); });
         scope = std::make_unique<ExplorerScopeModel>(*sessions, home);
     }
 
     std::unique_ptr<ExplorerModel> makeModel(bool running = true) {
         ExplorerModel::Dependencies deps;
         deps.clock = &clock;
-        deps.types =
-            std::shared_ptr<const FileTypeLookup>(&fixtureTypes(), [](const FileTypeLookup*) {});
+        deps.types = std::shared_ptr<const FileTypeLookup>(&fixtureTypes(), [](const FileTypeLookup*) {});
         deps.buildPolicy = [this](const ScanTree& tree, const RuleSet& rules, const MatchContext& context,
                                   const ReviewState& state) {
             ++builds;
@@ -76,7 +74,8 @@ struct ExplorerModelFixture : ::testing::Test {
             return ExplorerModel::listFolderOrNone(path);
         };
         deps.factsReader = [](const std::string&) {
-            return ExplorerFacts{.lastOpened = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000))};
+            return ExplorerFacts{
+                .lastOpened = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000))};
         };
         auto model = std::make_unique<ExplorerModel>(*scope, *sessions, &review, std::move(deps));
         model->setRunning(running);

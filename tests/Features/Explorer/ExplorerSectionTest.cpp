@@ -24,9 +24,7 @@ struct ExplorerSectionTest : test::ExplorerModelFixture {
             facts.insert(fact.toMap()["title"].toString(), fact.toMap()["value"]);
         return facts;
     }
-    static void focus(ExplorerModel& model, NodeID node) {
-        model.setFocus(ExplorerRow::ID::ofNode(node));
-    }
+    static void focus(ExplorerModel& model, NodeID node) { model.setFocus(ExplorerRow::ID::ofNode(node)); }
 };
 
 TEST_F(ExplorerSectionTest, PicksItsFaceFromTheTreeStateWithTheFinishingPauseFirst) {
@@ -137,7 +135,8 @@ TEST_F(ExplorerSectionTest, PreviewsOnlyWhatMayBePreviewed) {
     model->setExpanded(true, small);
     settle(*model);
     for (const ExplorerLine& line : model->lines()) {
-        if (line.row.kind != Kind::smallFiles && line.row.kind != Kind::unreadable && line.row.kind != Kind::package)
+        if (line.row.kind != Kind::smallFiles && line.row.kind != Kind::unreadable &&
+            line.row.kind != Kind::package)
             continue;
         model->setFocus(line.row.id);
         section.preview();
@@ -221,7 +220,9 @@ TEST(ExplorerCardFacts, TheCardsFactsByFlagsSizesAndDates) {
     using namespace std::chrono;
     ExplorerDetails details;
     details.hasFacts = true;
-    ExplorerRow::Facts values{.allocated = 4096, .logical = 4096, .itemCount = 1234,
+    ExplorerRow::Facts values{.allocated = 4096,
+                              .logical = 4096,
+                              .itemCount = 1234,
                               .modified = sys_seconds(seconds(1'700'000'000))};
     const auto titled = [](const std::vector<ExplorerFormat::Fact>& facts) {
         std::map<QString, QString> byTitle;
@@ -263,15 +264,16 @@ TEST(DesktopOpen, ProgramsDesktopEntriesAndLinksAreRevealedInstead) {
     test::TempTree tree;
     const std::string plain = tree.file("notes.txt", 10).string();
     const std::string program = tree.file("tool", 10).string();
-    std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
     const std::string entry = tree.file("app.desktop", 10).string();
     const std::string link = tree.path("link").string();
     std::filesystem::create_symlink(plain, link);
     const std::string folder = tree.folder("Pictures").string();
     using Way = DesktopOpen::Way;
     const std::pair<std::string, Way> cases[] = {
-        {plain, Way::open},    {folder, Way::open},       {program, Way::reveal},
-        {entry, Way::reveal},  {link, Way::reveal},       {tree.path("gone").string(), Way::refused},
+        {plain, Way::open},          {folder, Way::open}, {program, Way::reveal},
+        {entry, Way::reveal},        {link, Way::reveal}, {tree.path("gone").string(), Way::refused},
         {"notes.txt", Way::refused},
     };
     for (const auto& [path, way] : cases)

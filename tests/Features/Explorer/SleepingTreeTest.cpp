@@ -92,12 +92,13 @@ TEST(SleepingTree, NamesAreVisibleFoldersCapitalsFirst) {
         {"Zeta", true}, {"alpha", true}, {"Beta", true}, {".git", true}, {"Alpha", false}};
     EXPECT_EQ(folderNames(entries), (std::vector<std::string>{"Beta", "Zeta", "alpha"}));
 
-    const std::vector<Entry> many{{"bin", true},          {"Users", true},  {"Library", true},
-                                  {"System", true},       {"Applications", true}, {".hidden", true},
-                                  {"notes.txt", false},   {"Volumes", true}};
+    const std::vector<Entry> many{{"bin", true},        {"Users", true},        {"Library", true},
+                                  {"System", true},     {"Applications", true}, {".hidden", true},
+                                  {"notes.txt", false}, {"Volumes", true}};
     EXPECT_EQ(folderNames(many),
               (std::vector<std::string>{"Applications", "Library", "System", "Users", "Volumes"}));
-    EXPECT_EQ(folderNames({{"éclair", true}, {"Éclair", true}}), (std::vector<std::string>{"Éclair", "éclair"}));
+    EXPECT_EQ(folderNames({{"éclair", true}, {"Éclair", true}}),
+              (std::vector<std::string>{"Éclair", "éclair"}));
 }
 
 } // namespace

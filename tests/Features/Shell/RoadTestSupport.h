@@ -56,8 +56,8 @@ inline RootView::Services emptyRootServices(QSettings& defaults, SettingsStore& 
 
 // The root's services for a road over a temporary disk at `root` whose home is `home`: the startup
 // session scans it for real with the built-in rules; no updates, no crash reports.
-inline RootView::Services diskRootServices(QSettings& defaults, SettingsStore& settings, const std::string& root,
-                                           const std::string& home) {
+inline RootView::Services diskRootServices(QSettings& defaults, SettingsStore& settings,
+                                           const std::string& root, const std::string& home) {
     RootView::Services services;
     services.defaults = &defaults;
     services.settings = &settings;
