@@ -1,4 +1,4 @@
-#include "Features/Overview/HUDResourcesModel.h"
+#include "Features/HUD/HUDResourcesModel.h"
 #include "Features/Resources/Texts.h"
 
 #include "Features/HUD/HUDReadout.h"

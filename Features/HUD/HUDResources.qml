@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Kelvarin.HUD
-import Kelvarin.Overview
 
 // The volume's used, free and purgeable space, each a label, a size and a bar of 30 segments;
 // "--" and empty bars while the capacity is unknown.

@@ -1,4 +1,3 @@
-import Kelvarin.Overview
 import QtQuick
 import Kelvarin.HUD
 
