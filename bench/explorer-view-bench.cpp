@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     const bool working = bench::countShown(page, QStringLiteral("explorerLines")) == 1;
 
     const NodeID wide = *nodeAtPath(model.tree()->tree, "/bench/home/wide");
-    const double focus = screen.timed([&] { model.setFocus(ExplorerRow::ID::ofNode(wide)); });
+    const double focus = screen.timed([&] { model.reveal(wide); });
     const bool cardShown = bench::countShown(page, QStringLiteral("explorerPlaceCard")) == 1;
     // The facts are read on a worker (here at once); what is timed is their arrival on the main
     // thread, which waits in the event queue meanwhile.
