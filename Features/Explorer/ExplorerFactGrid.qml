@@ -19,7 +19,7 @@ GridLayout {
     Repeater {
         model: root.facts
 
-        Column {
+        Item {
             id: cell
 
             required property var modelData
@@ -30,35 +30,42 @@ GridLayout {
             Layout.minimumWidth: 10
             Layout.preferredWidth: 10
             Layout.alignment: Qt.AlignTop | Qt.AlignLeft
-            spacing: 2
+            implicitHeight: pair.implicitHeight
             Accessible.role: Accessible.StaticText
             Accessible.name: modelData.title + " " + modelData.value
 
-            Text {
+            Column {
+                id: pair
+
                 width: parent.width
-                text: cell.modelData.title
-                font: HUDType.footnote
-                color: Scheme.palette.neutral.step9
-                elide: Text.ElideRight
+                spacing: 2
+
+                Text {
+                    width: parent.width
+                    text: cell.modelData.title
+                    font: HUDType.footnote
+                    color: Scheme.palette.neutral.step9
+                    elide: Text.ElideRight
+                }
+
+                Text {
+                    width: parent.width
+                    text: cell.modelData.value
+                    font: HUDType.system(12, Font.DemiBold)
+                    color: Scheme.palette.neutral.step12
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 10
+                    elide: Text.ElideRight
+                }
             }
 
-            Text {
-                width: parent.width
-                text: cell.modelData.value
-                font: HUDType.system(12, Font.DemiBold)
-                color: Scheme.palette.neutral.step12
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 10
-                elide: Text.ElideRight
+            HoverHandler {
+                id: hover
             }
 
             ToolTipArea {
                 text: cell.index === 0 ? qsTr("Sizes can differ from Finder's: they count space on disk, a hard-linked file once, and purgeable space apart.") : ""
                 hovered: hover.hovered && cell.index === 0
-            }
-
-            HoverHandler {
-                id: hover
             }
         }
     }

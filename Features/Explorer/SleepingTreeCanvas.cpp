@@ -2,12 +2,11 @@
 
 #include "Features/Explorer/SleepingTree.h"
 #include "Features/HUD/HUDType.h"
+#include "Features/HUD/SleepingPaint.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPen>
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -15,19 +14,11 @@ namespace kelvarin {
 
 namespace {
 
-QColor withOpacity(QColor c, double opacity) {
-    c.setAlphaF(float(std::clamp(opacity * c.alphaF(), 0.0, 1.0)));
-    return c;
-}
+using SleepingPaint::mixed;
+using SleepingPaint::withOpacity;
 
-QColor mixed(const QColor& from, const QColor& to, double t) {
-    const auto channel = [t](float a, float b) { return a + float(t) * (b - a); };
-    return QColor::fromRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
-                            channel(from.blueF(), to.blueF()), 1.0f);
-}
-
-QPen stroke(const QColor& color, double width, const QList<qreal>& dashes) {
-    QPen pen(color, width);
+QPen stroke(const QColor& color, const QList<qreal>& dashes) {
+    QPen pen(color, 1);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setMiterLimit(10);
@@ -56,16 +47,12 @@ void SleepingTreeCanvas::paintArt(QPainter* painter) {
 
     // A dash pattern counts in pen widths, as the design's 3-on-4-off does at 1 point.
     const QList<qreal> lineDashes{3, 4};
-    const QList<qreal> edgeDashes{3, 3};
     for (const SleepingTree::Line& line : frame.lines) {
         const double g = SleepingTree::light(line.branch, lit);
         const QColor color = locked_ ? warning_ : edge_;
-        painter->setPen(stroke(withOpacity(color, line.opacity * (0.35 + 0.5 * g)), 1,
+        painter->setPen(stroke(withOpacity(color, line.opacity * (0.35 + 0.5 * g)),
                                line.dashed || locked_ ? lineDashes : QList<qreal>{}));
-        QPolygonF points;
-        for (const Point& p : line.points)
-            points << QPointF(p.x, p.y);
-        painter->drawPolyline(points);
+        painter->drawPolyline(SleepingPaint::polygon(line.points));
     }
 
     for (const SleepingTree::Plate& plate : frame.plates) {
@@ -82,17 +69,8 @@ void SleepingTreeCanvas::paintArt(QPainter* painter) {
         }
         const QRectF rect =
             QRectF(plate.rect.x, plate.rect.y, plate.rect.width, plate.rect.height).normalized();
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(withOpacity(fill, plate.opacity));
-        painter->drawRect(rect);
-        painter->setBrush(Qt::NoBrush);
-        if (!increasedContrast_) {
-            painter->setPen(stroke(withOpacity(edge, plate.opacity * (0.12 + 0.18 * g)), 4, {}));
-            painter->drawRect(rect);
-        }
-        painter->setPen(stroke(withOpacity(edge, plate.opacity * (0.5 + 0.45 * g)), 1,
-                               locked_ ? edgeDashes : QList<qreal>{}));
-        painter->drawRect(rect);
+        SleepingPaint::drawFace(*painter, QPolygonF(rect), withOpacity(fill, plate.opacity),
+                                withOpacity(edge, plate.opacity), g, locked_, increasedContrast_);
     }
 
     painter->setFont(font_);

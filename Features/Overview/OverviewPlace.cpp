@@ -10,7 +10,7 @@ namespace kelvarin {
 
 namespace {
 
-using PlaceKind = OverviewPlace::Item::Kind;
+using ItemKind = OverviewPlace::Item::Kind;
 
 // Only the child's own entry counts: the district's category already stands for its ancestors.
 CityCategory itemCategory(NodeID node, CityCategory district, const Classification& classification) {
@@ -63,14 +63,14 @@ OverviewPlace OverviewPlace::fromTree(const ScanTree& tree, NodeID node, CityCat
                   .files = tree.itemCount(child),
                   .category = itemCategory(child, category, classification)};
         if (flags.contains(NodeFlags::unreadable))
-            item.kind = PlaceKind::unreadable;
+            item.kind = ItemKind::unreadable;
         else if (flags.contains(NodeFlags::aggregate))
-            item.kind = PlaceKind::smallFiles;
+            item.kind = ItemKind::smallFiles;
         else if (!flags.isDirectory())
-            item.kind = PlaceKind::file;
+            item.kind = ItemKind::file;
         else
-            item.kind = item.files != 0 || item.size != 0 ? PlaceKind::folder : PlaceKind::empty;
-        if (item.kind != PlaceKind::smallFiles)
+            item.kind = item.files != 0 || item.size != 0 ? ItemKind::folder : ItemKind::empty;
+        if (item.kind != ItemKind::smallFiles)
             item.name = std::string(tree.nameBytes(child));
         if (flags.isDirectory())
             ++place.folders;
@@ -95,11 +95,11 @@ OverviewPlace OverviewPlace::fromPreview(const ScanPreview& preview, std::size_t
     items.reserve(static_cast<std::size_t>(range.size()));
     for (std::int64_t i = range.lowerBound; i < range.upperBound; ++i) {
         const ScanPreview::Node& child = preview.nodes[static_cast<std::size_t>(i)];
-        PlaceKind kind = PlaceKind::folder;
+        ItemKind kind = ItemKind::folder;
         if (child.isUnreadable)
-            kind = PlaceKind::unreadable;
+            kind = ItemKind::unreadable;
         else if (child.files == 0 && child.allocatedBytes == 0 && child.isComplete)
-            kind = PlaceKind::empty;
+            kind = ItemKind::empty;
         items.push_back({.id = child.node,
                          .name = child.name,
                          .size = child.allocatedBytes,

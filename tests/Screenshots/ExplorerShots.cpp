@@ -192,14 +192,14 @@ KELVARIN_SCREENSHOT(
      .name = "card-file",
      .size = {340, 760},
      .qml = SECTION_HOST(
-         "ExplorerPlaceCard { x: 20; y: 20; width: 300; height: 720; section: explorerSection }"),
+         "Item { ExplorerPlaceCard { x: 20; y: 20; width: 300; height: 720; section: explorerSection } }"),
      .prepare = [](QObject* root) { withModel(root, outlineModel()); }});
 KELVARIN_SCREENSHOT(
     {.view = "Explorer",
      .name = "card-folder",
      .size = {340, 860},
      .qml = SECTION_HOST(
-         "ExplorerPlaceCard { x: 20; y: 20; width: 300; height: 820; section: explorerSection }"),
+         "Item { ExplorerPlaceCard { x: 20; y: 20; width: 300; height: 820; section: explorerSection } }"),
      .prepare = [](QObject* root) {
          ExplorerModel& model = outlineModel();
          model.reveal(*nodeAtPath(model.tree()->tree, "/home/ann/Projects"));
