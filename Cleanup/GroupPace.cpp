@@ -1,7 +1,5 @@
 #include "Cleanup/GroupPace.h"
 
-#include "FileSystemPrimitives/PathComponents.h"
-
 namespace kelvarin {
 
 void GroupPace::start() {
@@ -25,20 +23,26 @@ void GroupPace::acted(std::chrono::steady_clock::time_point since, std::size_t m
                       static_cast<double>(moves);
 }
 
-bool PathFootprint::touches(const std::string& path) const {
-    for (const auto& moved : paths_) {
-        if (pathLiesWithin(path, moved) || pathLiesWithin(moved, path))
+bool PathFootprint::covers(const std::string& path) const {
+    // The folders `pathLiesWithin` counts: "" and "/" hold everything, else the path itself and
+    // each of its beginnings that a "/" follows.
+    if (paths_.contains(std::string()) || paths_.contains("/") || paths_.contains(path))
+        return true;
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        if (paths_.contains(path.substr(0, slash)))
             return true;
-    }
     return false;
 }
 
-bool PathFootprint::covers(const std::string& path) const {
-    for (const auto& moved : paths_) {
-        if (pathLiesWithin(path, moved))
-            return true;
-    }
-    return false;
+bool PathFootprint::touches(const std::string& path) const {
+    if (covers(path))
+        return true;
+    if (path.empty() || path == "/")
+        return !paths_.empty();
+    // A moved path inside this one begins with it and a "/".
+    const std::string prefix = path + '/';
+    const auto inside = paths_.lower_bound(prefix);
+    return inside != paths_.end() && inside->starts_with(prefix);
 }
 
 } // namespace kelvarin

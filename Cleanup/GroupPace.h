@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,11 @@ private:
     double secondsPerMove_ = 0;
 };
 
-// The paths a group's moves take away or fill: a path counts with everything inside it.
+// The paths a group's moves take away or fill: a path counts with everything inside it. Sorted, so
+// a check costs a search per component of the path, not a walk of every moved path.
 class PathFootprint final {
 public:
-    void add(std::string path) { paths_.push_back(std::move(path)); }
+    void add(std::string path) { paths_.insert(std::move(path)); }
     bool empty() const { return paths_.empty(); }
     // `path` is a moved path, lies inside one, or holds one.
     bool touches(const std::string& path) const;
@@ -50,7 +52,7 @@ public:
     bool covers(const std::string& path) const;
 
 private:
-    std::vector<std::string> paths_;
+    std::set<std::string> paths_;
 };
 
 } // namespace kelvarin

@@ -163,28 +163,24 @@ RestoreResult RestoreRunner::putBack(const Uuid& id, const std::optional<std::st
 std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest> requests, double now) {
     std::vector<RestoreResult> results;
     results.reserve(requests.size());
-    GroupPace pace;
     std::size_t next = 0;
     while (next < requests.size()) {
         VolumeIdentity::Scope volumes;
         const SystemTrash::HeldFolders trashFolders;
-        pace.start();
         std::vector<Attempt> group;
         PathFootprint footprint;
-        std::size_t moving = 0;
         // The rows the group may need, read in one go; when that fails each request reads its own.
         const std::size_t first = next;
         std::vector<Uuid> ids;
-        for (std::size_t i = first; i < requests.size() && ids.size() < GroupPace::groupItems; ++i)
+        for (std::size_t i = first; i < requests.size() && ids.size() < groupItems; ++i)
             ids.push_back(requests[i].id);
         const auto known = store.itemsAndCompanions(ids);
-        while (next < requests.size() && !pace.full(group.size(), moving)) {
+        while (next < requests.size() && group.size() < groupItems) {
             Attempt attempt = prepare(requests[next], known ? &(*known)[next - first] : nullptr);
             // Checks an earlier move of the group could change wait for the next group.
             if (!group.empty() && attempt.reaches(footprint))
                 break;
             if (attempt.moves()) {
-                ++moving;
                 footprint.add(attempt.trashPath);
                 footprint.add(attempt.destination);
                 for (const auto& planned : attempt.plan) {
@@ -223,7 +219,6 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
 
         std::vector<RestoredUpdate> restored;
         std::vector<Attempt*> moved;
-        const auto movesStarted = std::chrono::steady_clock::now();
         for (auto& attempt : group) {
             if (!attempt.moves())
                 continue;
@@ -256,7 +251,6 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
             attempt.result = RestoreResult::restored(attempt.destination);
             moved.push_back(&attempt);
         }
-        pace.acted(movesStarted, moved.size());
         if (auto marked = store.markRestored(restored, now); !marked) {
             // Back on disk while the history still says Trash: the availability check settles it.
             for (auto* attempt : moved)

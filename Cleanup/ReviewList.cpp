@@ -7,7 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <tuple>
+#include <utility>
 
 namespace kelvarin {
 
@@ -23,31 +30,110 @@ bool ReviewList::sameItem(const ReviewItem& a, const ReviewItem& b) {
            a.fileIdentity.inode == b.fileIdentity.inode;
 }
 
+namespace {
+
+// Where the listed items stand, by what `sameItem` and `isInside` compare: the item's place in the
+// list, so the first match in list order is the smallest place. Lookups cost a search each instead
+// of a walk of the whole list per incoming item.
+class ListIndex {
+public:
+    explicit ListIndex(const std::vector<ReviewItem>& items) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            note(items[i], i);
+    }
+
+    void note(const ReviewItem& item, std::size_t place) {
+        if (item.toolObject) {
+            tools_.try_emplace(toolKey(item), place);
+            return;
+        }
+        paths_.try_emplace(item.path(), place);
+        files_.try_emplace(std::pair{item.fileIdentity.volumeUUID, item.fileIdentity.inode}, place);
+    }
+
+    // The first listed item `sameItem` takes for `item`.
+    std::optional<std::size_t> same(const ReviewItem& item, const std::string& path) const {
+        if (item.toolObject)
+            return found(tools_, toolKey(item));
+        return earliest(found(paths_, path),
+                        found(files_, std::pair{item.fileIdentity.volumeUUID, item.fileIdentity.inode}));
+    }
+
+    // The first listed item that holds `item` (`item.isInside(listed)`).
+    std::optional<std::size_t> parent(const ReviewItem& item, const std::string& path) const {
+        if (item.toolObject)
+            return std::nullopt;
+        std::optional<std::size_t> first;
+        // A parent P holds the path when the path begins with P and "/" ("/" itself for the root).
+        if (path.starts_with('/') && path != "/")
+            first = found(paths_, std::string("/"));
+        for (std::size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1))
+            first = earliest(first, found(paths_, path.substr(0, slash)));
+        return first;
+    }
+
+    // Whether a listed item lies inside `item` (`listed.isInside(item)`).
+    bool holdsListed(const ReviewItem& item, const std::string& path) const {
+        if (item.toolObject)
+            return false;
+        const std::string prefix = path == "/" ? path : path + "/";
+        const auto below = paths_.lower_bound(prefix);
+        if (below == paths_.end() || !below->first.starts_with(prefix))
+            return false;
+        // The root's prefix is its own path: a listed "/" is not inside "/".
+        if (below->first != path)
+            return true;
+        const auto next = std::next(below);
+        return next != paths_.end() && next->first.starts_with(prefix);
+    }
+
+private:
+    using ToolKey = std::tuple<std::optional<std::string>, ToolObjectKind, std::string>;
+    static ToolKey toolKey(const ReviewItem& item) {
+        return {item.ruleID, item.toolObject->kind, item.toolObject->id};
+    }
+    template <class Map, class Key> static std::optional<std::size_t> found(const Map& map, const Key& key) {
+        const auto at = map.find(key);
+        return at == map.end() ? std::nullopt : std::optional(at->second);
+    }
+    static std::optional<std::size_t> earliest(std::optional<std::size_t> a, std::optional<std::size_t> b) {
+        return a && b ? std::min(*a, *b) : a ? a : b;
+    }
+
+    // Each key's first place only: a later item with the same key is never the first match.
+    std::map<std::string, std::size_t> paths_;
+    std::map<std::pair<std::string, std::uint64_t>, std::size_t> files_;
+    std::map<ToolKey, std::size_t> tools_;
+};
+
+} // namespace
+
 ReviewList::AddResult ReviewList::add(const std::vector<ReviewItem>& incoming) {
     AddResult result;
     std::set<Uuid> addedIDs;
+    std::optional<ListIndex> index;
     for (const auto& item : incoming) {
         if (!item.canBeSelected()) {
             result.refused.push_back(item);
             continue;
         }
-        const auto same = std::find_if(items.begin(), items.end(),
-                                       [&item](const ReviewItem& listed) { return sameItem(item, listed); });
-        if (same != items.end()) {
-            result.merged.push_back(Merge{item, same->id, Merge::Reason::duplicate});
+        if (!index)
+            index.emplace(items);
+        const std::string path = item.path();
+        if (const auto same = index->same(item, path)) {
+            result.merged.push_back(Merge{item, items[*same].id, Merge::Reason::duplicate});
             continue;
         }
-        const auto parent = std::find_if(items.begin(), items.end(),
-                                         [&item](const ReviewItem& listed) { return item.isInside(listed); });
-        if (parent != items.end()) {
-            result.merged.push_back(Merge{item, parent->id, Merge::Reason::insideParent});
+        if (const auto parent = index->parent(item, path)) {
+            result.merged.push_back(Merge{item, items[*parent].id, Merge::Reason::insideParent});
             continue;
         }
         // Most new items hold none of the listed ones: only then is the list rebuilt, so adding
         // many items does not move every listed item once per addition.
-        if (std::none_of(items.begin(), items.end(),
-                         [&item](const ReviewItem& listed) { return listed.isInside(item); })) {
+        if (!index->holdsListed(item, path)) {
             items.push_back(item);
+            index->note(items.back(), items.size() - 1);
             addedIDs.insert(item.id);
             continue;
         }
@@ -64,6 +150,7 @@ ReviewList::AddResult ReviewList::add(const std::vector<ReviewItem>& incoming) {
         remaining.push_back(item);
         items = std::move(remaining);
         addedIDs.insert(item.id);
+        index.reset(); // places moved
     }
     for (const auto& listed : items)
         if (addedIDs.contains(listed.id))

@@ -1,7 +1,6 @@
 #include "Features/Recovery/RecoveryModel.h"
 
 #include "Cleanup/FileURL.h"
-#include "Cleanup/GroupPace.h"
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/ItemDate.h"
 #include "Features/Recovery/RecoveryLoad.h"
@@ -214,9 +213,9 @@ std::shared_ptr<QueuedTask> RecoveryModel::putBack(std::vector<Request> requests
                 // The Trash paths the disk change names, read in groups before they go back rather
                 // than item by item after.
                 std::unordered_map<Uuid, std::optional<std::string>> trashPaths;
-                for (std::size_t at = 0; at < run.size(); at += GroupPace::groupItems) {
+                for (std::size_t at = 0; at < run.size(); at += RestoreRunner::groupItems) {
                     std::vector<Uuid> ids;
-                    for (std::size_t i = at; i < std::min(run.size(), at + GroupPace::groupItems); ++i)
+                    for (std::size_t i = at; i < std::min(run.size(), at + RestoreRunner::groupItems); ++i)
                         ids.push_back(run[i].id);
                     if (const auto read = (*store)->itemsAndCompanions(ids))
                         for (const auto& entry : *read)

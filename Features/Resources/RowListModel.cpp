@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace kelvarin {
 
 RowListModel::RowListModel(QList<QByteArray> roleNames, QObject* parent)
@@ -38,6 +40,10 @@ void RowListModel::reset(std::vector<Row> rows) {
 
 void RowListModel::setRows(std::vector<Row> next) {
     const int before = count();
+    // The usual change keeps every row in its place: only values to compare, no keys to match.
+    if (next.size() == rows_.size() &&
+        std::ranges::equal(next, rows_, [](const Row& a, const Row& b) { return a.key == b.key; }))
+        return changeValues(std::move(next));
     QHash<QString, int> nextAt;
     nextAt.reserve(qsizetype(next.size()));
     for (std::size_t i = 0; i < next.size(); ++i)
@@ -88,6 +94,12 @@ void RowListModel::setRows(std::vector<Row> next) {
         endInsertRows();
         i = end;
     }
+    changeValues(std::move(next));
+    if (count() != before)
+        emit countChanged();
+}
+
+void RowListModel::changeValues(std::vector<Row> next) {
     // The rows whose values changed, in runs of neighbours.
     for (std::size_t i = 0; i < next.size();) {
         if (rows_[i].values == next[i].values) {
@@ -110,8 +122,6 @@ void RowListModel::setRows(std::vector<Row> next) {
         emit dataChanged(index(int(i)), index(int(end) - 1), roles);
         i = end;
     }
-    if (count() != before)
-        emit countChanged();
 }
 
 } // namespace kelvarin

@@ -63,6 +63,8 @@ signals:
 
 private:
     void reset(std::vector<Row> rows);
+    // `next` holds the rows' keys in their order: tells the rows whose values changed.
+    void changeValues(std::vector<Row> next);
 
     QList<QByteArray> names_;
     std::vector<Row> rows_;

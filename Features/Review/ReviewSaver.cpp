@@ -18,16 +18,33 @@ ReviewSaver::~ReviewSaver() {
         writer_.join();
 }
 
-void ReviewSaver::save(const std::vector<ReviewItem>& items, const std::map<Uuid, double>& addedAt) {
+void ReviewSaver::save(const std::vector<ReviewItem>& items, const std::map<Uuid, double>& addedAt,
+                       const std::unordered_set<Uuid>* changed) {
     ++generation_;
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->generation = generation_;
-    snapshot->items = shareItems(items);
     snapshot->addedAt.reserve(items.size());
-    for (const ReviewItem& item : items) {
+    const auto dateOf = [&](const ReviewItem& item) {
         const auto date = addedAt.find(item.id);
-        snapshot->addedAt.push_back(date != addedAt.end() ? std::optional<double>(date->second)
-                                                          : std::nullopt);
+        return date != addedAt.end() ? std::optional<double>(date->second) : std::nullopt;
+    };
+    // A tick of one row in a long list shares every other item and date as they were.
+    if (changed && latest_) {
+        snapshot->items.reserve(items.size());
+        const auto& before = latest_->items;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i < before.size() && before[i]->id == items[i].id && !changed->contains(items[i].id)) {
+                snapshot->items.push_back(before[i]);
+                snapshot->addedAt.push_back(latest_->addedAt[i]);
+                continue;
+            }
+            snapshot->items.push_back(std::make_shared<const ReviewItem>(items[i]));
+            snapshot->addedAt.push_back(dateOf(items[i]));
+        }
+    } else {
+        snapshot->items = shareItems(items);
+        for (const ReviewItem& item : items)
+            snapshot->addedAt.push_back(dateOf(item));
     }
     latest_ = std::move(snapshot);
     pending_ = latest_;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace kelvarin {
@@ -38,7 +39,10 @@ public:
 
     // Takes a snapshot of the list and the dates its items were first added. Items equal to those of
     // the last snapshot are shared with it, so a change of a long list copies only what changed.
-    void save(const std::vector<ReviewItem>& items, const std::map<Uuid, double>& addedAt);
+    // `changed`, when given, holds every item changed, added or removed since the last snapshot: an
+    // item outside it in its old place is shared with its date without being compared.
+    void save(const std::vector<ReviewItem>& items, const std::map<Uuid, double>& addedAt,
+              const std::unordered_set<Uuid>* changed = nullptr);
     // Writes the newest snapshot at once on this thread, after any background write under way.
     void flush();
 

@@ -530,16 +530,30 @@ void ReviewStore::listDidChange(const std::vector<Uuid>* touched) {
     else
         d_->touched.reset();
     const double now = d_->c.now();
-    std::unordered_set<Uuid> listed;
-    listed.reserve(list_.items.size());
-    for (const ReviewItem& item : list_.items) {
-        listed.insert(item.id);
-        addedAt_.try_emplace(item.id, now);
+    // Only the touched items can have come or gone: a tick in a long list stamps none of the rest.
+    const std::optional<std::unordered_set<Uuid>> changed =
+        touched ? std::optional(std::unordered_set<Uuid>(touched->begin(), touched->end())) : std::nullopt;
+    if (changed) {
+        std::unordered_set<Uuid> gone = *changed;
+        for (const ReviewItem& item : list_.items)
+            if (changed->contains(item.id)) {
+                gone.erase(item.id);
+                addedAt_.try_emplace(item.id, now);
+            }
+        for (const Uuid& id : gone)
+            addedAt_.erase(id);
+    } else {
+        std::unordered_set<Uuid> listed;
+        listed.reserve(list_.items.size());
+        for (const ReviewItem& item : list_.items) {
+            listed.insert(item.id);
+            addedAt_.try_emplace(item.id, now);
+        }
+        if (addedAt_.size() > listed.size())
+            std::erase_if(addedAt_, [&](const auto& entry) { return !listed.contains(entry.first); });
     }
-    if (addedAt_.size() > listed.size())
-        std::erase_if(addedAt_, [&](const auto& entry) { return !listed.contains(entry.first); });
     if (isRestored_ && d_->saver)
-        d_->saver->save(list_.items, addedAt_);
+        d_->saver->save(list_.items, addedAt_, changed ? &*changed : nullptr);
     // Looks of paths no longer listed nor in the last run's results leave now and then.
     if (d_->looks.size() > 2 * (list_.items.size() + lastRun_.size()) + 64) {
         PickedLooks kept;

@@ -2,6 +2,7 @@
 
 #include "Cleanup/AvailabilityChecker.h"
 #include "Cleanup/PendingResolver.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 
 #include <signal.h>
 #include <sys/wait.h>

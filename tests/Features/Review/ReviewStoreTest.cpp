@@ -30,6 +30,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 namespace kelvarin {
 namespace {
@@ -491,6 +492,17 @@ TEST(ReviewSaver, AnItemChangedInPlaceIsWrittenAsItIsNow) {
     main.runOne();
     EXPECT_EQ(last,
               (std::vector<SavedReviewItem>{*ReviewItemCodec::encode(c, 3), *ReviewItemCodec::encode(b, 2)}));
+
+    // Told what changed, as the store tells a tick: the changed item and the new one are taken as
+    // they are now, the others in their places kept with their dates.
+    const ReviewItem d = test::itemAt("/v/d", 4);
+    b.select(true);
+    const std::unordered_set<Uuid> changed{b.id, d.id};
+    saver.save({c, b, d}, {{c.id, 30}, {b.id, 20}, {d.id, 4}}, &changed);
+    main.runOne();
+    EXPECT_EQ(last,
+              (std::vector<SavedReviewItem>{*ReviewItemCodec::encode(c, 3), *ReviewItemCodec::encode(b, 20),
+                                            *ReviewItemCodec::encode(d, 4)}));
 }
 
 TEST_F(ReviewStoreTest, RestoreMergesSavedItemsFirstAndDropsTheGone) {
