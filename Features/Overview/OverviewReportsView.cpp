@@ -11,12 +11,12 @@ namespace kelvarin {
 
 namespace {
 
-using Kind = SystemDataReport::Kind;
+using PartKind = SystemDataReport::Kind;
 
 constexpr int cardPlaceRows = 4;
 
-bool isChipKind(Kind kind) {
-    return kind == Kind::swap || kind == Kind::snapshots || kind == Kind::notIdentified;
+bool isChipKind(PartKind kind) {
+    return kind == PartKind::swap || kind == PartKind::snapshots || kind == PartKind::notIdentified;
 }
 
 QVariantMap partValues(const SystemDataReport::Part& part) {
@@ -138,7 +138,7 @@ void OverviewModel::openReclaimGroup(int index) {
 }
 
 void OverviewModel::selectSystemDataPart(const QString& kind) {
-    if (const auto parsed = parse<Kind>(kind.toStdString()))
+    if (const auto parsed = parse<PartKind>(kind.toStdString()))
         setSystemDataCard(*parsed);
 }
 
