@@ -204,12 +204,14 @@ TEST_F(ShellFrameView, TheSectionsGroundRunsUnderTheRail) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
-// Sections draw dark whatever the system's scheme: a section with no screen of its own yet shows
-// the dark ground under the rail and the toolbar, not the light window.
+// Sections draw dark whatever the system's scheme: a section with no screen of its own yet (the
+// System Cleanup page of Cleanup) shows the dark ground under the rail and the toolbar, not the
+// light window.
 TEST_F(ShellFrameView, ASectionWithoutAGroundOfItsOwnStandsOnTheDarkOne) {
     Theme::instance().forceScheme(ColorScheme::light);
     prop("onboarding")->setProperty("step", "done");
-    prop("nav")->setProperty("selection", "developer");
+    prop("nav")->setProperty("cleanupPage", "system");
+    prop("nav")->setProperty("selection", "cleanup");
     loaded.settle();
     QObject* ground = child("sectionGround");
     ASSERT_TRUE(ground);
