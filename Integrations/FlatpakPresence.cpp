@@ -49,8 +49,11 @@ std::vector<std::int64_t> FlatpakPresence::changeStamps(const std::vector<std::s
 
 std::shared_ptr<const FlatpakPresence::Snapshot> FlatpakPresence::snapshot() {
     std::lock_guard lock(mutex_);
-    if (snapshot_ && changeStamps(snapshot_->installations) == stamps_)
-        return snapshot_;
+    if (snapshot_) {
+        auto stamps = changeStamps(snapshot_->installations);
+        if (stamps == snapshot_->stamps)
+            return snapshot_;
+    }
     snapshot_.reset();
     const auto answer = list_ ? list_() : std::nullopt;
     if (!answer)
@@ -65,7 +68,7 @@ std::shared_ptr<const FlatpakPresence::Snapshot> FlatpakPresence::snapshot() {
         made.listed.insert(row.id);
     made.rows = answer->rows;
     made.systemInstallations = answer->systemInstallations;
-    stamps_ = changeStamps(made.installations);
+    made.stamps = changeStamps(made.installations);
     snapshot_ = std::make_shared<const Snapshot>(std::move(made));
     return snapshot_;
 }
@@ -113,11 +116,10 @@ std::optional<std::string> FlatpakPresence::sandboxName(std::string_view info) {
     return std::nullopt;
 }
 
-std::set<std::string> FlatpakPresence::running() {
-    std::lock_guard lock(mutex_);
+void FlatpakPresence::readRunning() {
     const auto now = clock_();
     if (runningRead_ && now - *runningRead_ < kRunningInterval)
-        return running_;
+        return;
     std::set<std::string> found;
     if (DIR* processes = ::opendir(procRoot_.c_str())) {
         const uid_t user = ::getuid();
@@ -138,16 +140,25 @@ std::set<std::string> FlatpakPresence::running() {
     }
     running_ = std::move(found);
     runningRead_ = now;
+}
+
+std::set<std::string> FlatpakPresence::running() {
+    std::lock_guard lock(mutex_);
+    readRunning();
     return running_;
+}
+
+bool FlatpakPresence::isRunning(std::string_view id) {
+    std::lock_guard lock(mutex_);
+    readRunning();
+    return running_.contains(std::string(id));
 }
 
 std::optional<bool> FlatpakPresence::isPresent(std::string_view id) {
     const auto current = snapshot();
     if (!current)
         return std::nullopt;
-    if (current->listed.contains(std::string(id)) || isDeployed(*current, id))
-        return true;
-    return running().contains(std::string(id));
+    return current->listed.contains(std::string(id)) || isDeployed(*current, id) || isRunning(id);
 }
 
 } // namespace kelvarin

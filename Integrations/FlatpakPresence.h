@@ -34,10 +34,12 @@ public:
         // Flatpak's answer as it gave it.
         std::vector<FlatpakRow> rows;
         std::vector<std::string> systemInstallations;
+        // The installations' ".changed" times this answer was last checked against.
+        std::vector<std::int64_t> stamps;
         friend bool operator==(const Snapshot&, const Snapshot&) = default;
     };
     // Flatpak's answer, read again when an installation changed; none when Flatpak gave none.
-    // Shared, not copied: a re-check asks it once per item.
+    // Shared, not copied: a re-check asks it once per item. Each call reads every ".changed" time.
     std::shared_ptr<const Snapshot> snapshot();
     // Flatpak's answer as the snapshot holds it: one list for every reader while nothing changed.
     std::optional<AppCatalog::FlatpakAnswer> answer();
@@ -46,6 +48,8 @@ public:
     static bool isDeployed(const Snapshot& snapshot, std::string_view id);
     // The IDs of the Flatpak sandboxes this user runs.
     std::set<std::string> running();
+    // Whether a sandbox of the ID runs, without copying the set.
+    bool isRunning(std::string_view id);
     // Present when listed, deployed or running; none when Flatpak gave no answer.
     std::optional<bool> isPresent(std::string_view id);
 
@@ -55,13 +59,15 @@ public:
     static std::vector<std::int64_t> changeStamps(const std::vector<std::string>& installations);
 
 private:
+    // Reads the sandboxes again once their 2 s have passed; with the lock held.
+    void readRunning();
+
     std::function<std::optional<AppCatalog::FlatpakAnswer>()> list_;
     std::string userInstallation_;
     std::string procRoot_;
     Clock clock_;
     std::mutex mutex_;
     std::shared_ptr<const Snapshot> snapshot_;
-    std::vector<std::int64_t> stamps_;
     std::optional<std::chrono::steady_clock::time_point> runningRead_;
     std::set<std::string> running_;
 };

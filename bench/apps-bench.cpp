@@ -7,6 +7,8 @@
 // footprint_seconds (medians of 5 warm runs), apps, items; on a machine with dpkg also
 // dpkg_read_seconds for its own database, and with flatpak flatpak_list_seconds.
 
+#include "bench/FlatpakBenchHome.h"
+
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Integrations/FlatpakReader.h"
 #include "Integrations/ProcessCommandRunner.h"
@@ -33,25 +35,8 @@
 namespace {
 
 using namespace kelvarin;
-using Clock = std::chrono::steady_clock;
-
-template <typename Body> double medianSeconds(int rounds, Body body) {
-    std::vector<double> seconds;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        body();
-        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::ranges::sort(seconds);
-    return seconds[seconds.size() / 2];
-}
-
-void write(const std::filesystem::path& path, const std::string& text, bool executable = false) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-    if (executable)
-        std::filesystem::permissions(path, std::filesystem::perms(0755));
-}
+using bench::medianSeconds;
+using bench::writeFile;
 
 std::string appImage() {
     std::string bytes = "\x7F"
@@ -97,12 +82,10 @@ int main(int argc, char** argv) {
             apps = value;
     }
 
-    std::string pattern = (std::filesystem::current_path() / "apps-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
+    const auto fixture = bench::FixtureRoot::make("apps-bench");
+    if (!fixture)
         return 1;
-    }
-    const std::filesystem::path root = pattern;
+    const std::filesystem::path& root = fixture->path;
     const std::string home = (root / "home").string();
 
     // Desktop entries: half owned by packages, a tenth hand-installed, the rest strays.
@@ -129,39 +112,29 @@ int main(int argc, char** argv) {
         if (p < entries / 2)
             files += (root / "usr/share/applications" / (package + ".desktop")).string() + "\n" +
                      (root / "usr/bin" / package).string() + "\n";
-        write(root / "var/lib/dpkg/info" / (package + ".list"), files);
+        writeFile(root / "var/lib/dpkg/info" / (package + ".list"), files);
     }
-    write(root / "var/lib/dpkg/status", status);
+    writeFile(root / "var/lib/dpkg/status", status);
     for (int e = 0; e < entries; ++e) {
         const bool owned = e < entries / 2 && e < packages;
         const std::string id = owned ? "pkg" + std::to_string(e) : "app" + std::to_string(e);
         const std::string program =
             e % 10 == 0 && !owned ? (root / "opt" / id / id).string() : (root / "usr/bin" / id).string();
-        write(program, "#!/bin/sh\n", true);
-        write(root / "usr/share/applications" / (id + ".desktop"),
-              "[Desktop Entry]\nType=Application\nName=App " + std::to_string(e) + "\nExec=" + program +
-                  " %U\n");
+        writeFile(program, "#!/bin/sh\n", true);
+        writeFile(root / "usr/share/applications" / (id + ".desktop"),
+                  "[Desktop Entry]\nType=Application\nName=App " + std::to_string(e) + "\nExec=" + program +
+                      " %U\n");
     }
     for (int a = 0; a < 20; ++a)
-        write(home + "/Applications/Tool" + std::to_string(a) + ".AppImage", appImage());
+        writeFile(home + "/Applications/Tool" + std::to_string(a) + ".AppImage", appImage());
 
     // A stub flatpak over a user installation.
     std::filesystem::create_directories(places.flatpakUserInstallation);
     std::string rows;
     for (int f = 0; f < 50; ++f)
         rows += "org.example.App" + std::to_string(f) + "\tx86_64\tstable\tuser\n";
-    write(root / "flatpak-list", rows);
-    write(root / "usr/bin/flatpak",
-          "#!/bin/sh\ncase \"$1\" in\n--installations) ;;\nlist) cat " + (root / "flatpak-list").string() +
-              ";;\nesac\n",
-          true);
-    const auto area = ToolWorkArea::open(root / "work");
-    FlatpakPlaces flatpakPlaces;
-    flatpakPlaces.userInstallation = places.flatpakUserInstallation;
-    flatpakPlaces.systemInstallation = (root / "var/lib/flatpak").string();
-    flatpakPlaces.installationsConfig = (root / "etc/flatpak/installations.d").string();
-    const FlatpakReader reader{std::make_shared<ProcessCommandRunner>(),
-                               ToolLocator{.home = home, .root = root.string()}, home, *area, flatpakPlaces};
+    fixture->writeStubFlatpak({}, rows);
+    const FlatpakReader reader = fixture->stubReader(home, places.flatpakUserInstallation);
     AppCatalog catalog;
     catalog.places = places;
     catalog.flatpak = [&] { return reader.read(); };
@@ -178,7 +151,7 @@ int main(int argc, char** argv) {
         const std::string folder = folders[static_cast<std::size_t>(e) % folders.size()];
         const std::string name =
             e % 5 == 0 ? "org.example.App" + std::to_string(e % apps) : "other" + std::to_string(e);
-        write(std::filesystem::path(home) / folder / name / "data", std::string(512, 'x'));
+        writeFile(std::filesystem::path(home) / folder / name / "data", std::string(512, 'x'));
     }
     std::vector<InstalledApp> footprintApps;
     for (int a = 0; a < apps; ++a) {
@@ -221,11 +194,8 @@ int main(int argc, char** argv) {
             medianSeconds(5, [&] { (void)DpkgDatabase::read("/var/lib/dpkg", wanted); });
         line["dpkg_packages"] = DpkgDatabase::read("/var/lib/dpkg", {})->packages().size();
     }
-    if (auto real = FlatpakReader::standard(std::make_shared<ProcessCommandRunner>());
-        real && real->places.anyInstallationExists())
-        line["flatpak_list_seconds"] = medianSeconds(5, [&] { (void)real->read(); });
+    if (const auto seconds = bench::machineFlatpakListSeconds())
+        line["flatpak_list_seconds"] = *seconds;
     std::cout << line.dump() << std::endl;
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
     return 0;
 }

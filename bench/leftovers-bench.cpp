@@ -1,13 +1,17 @@
 // The leftovers judgement over a fixture home: M folders in ~/.var/app, a stub flatpak listing N apps
-// over two installations, a fake /proc with running sandboxes.
-//   leftovers-bench [--apps N] [--entries M]
-// The fixture lives in a folder made under the working folder (a shared /tmp may be noexec, and the
-// stub flatpak runs from it) and is removed at the end. One JSON line of medians of 5 warm runs:
-// presence_build_seconds (the stub's list is kept while no ".changed" moves), answers_seconds (M
-// combined answers), recheck_seconds (one re-check inside its window), recheck_items_seconds (M
-// re-checks after one build), refresh_seconds (one refresh's steps off the main thread: installed
-// apps, presence, claims, folder index, related apps, finder, the recent-change clock 31 days
-// ahead), gone and kept; on a machine with Flatpak also flatpak_list_seconds.
+// over two installations, a fake /proc with running sandboxes; then the judgement of a real home.
+//   leftovers-bench [--apps N] [--entries M] [--home DIR]
+// The fixture lives in a folder made under the working folder and is removed at the end. One JSON
+// line of medians of 5 warm runs: presence_build_seconds (the stub's list is kept while no
+// ".changed" moves), answers_seconds (M combined answers), recheck_seconds (one re-check inside its
+// window), recheck_items_seconds (M re-checks after one build), refresh_seconds (one refresh's steps
+// off the main thread, the recent-change clock 31 days ahead), gone, kept and total_bytes beside
+// du_seconds and du_bytes (`du -s` of the fixture's ~/.var/app); on a machine with Flatpak also
+// flatpak_list_seconds. When DIR (default $HOME) holds ~/.var/app, the same refresh over it with
+// this system's Flatpak: home_refresh_seconds, home_gone, home_gone_bytes, home_kept,
+// home_kept_bytes, home_du_seconds and home_du_bytes.
+
+#include "bench/FlatpakBenchHome.h"
 
 #include "Cleanup/ItemDate.h"
 #include "Features/Leftovers/LeftoverFinder.h"
@@ -35,24 +39,61 @@
 namespace {
 
 using namespace kelvarin;
-using Clock = std::chrono::steady_clock;
+using bench::medianSeconds;
+using bench::writeFile;
 
-template <typename Body> double medianSeconds(int rounds, Body body) {
-    std::vector<double> seconds;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        body();
-        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::ranges::sort(seconds);
-    return seconds[seconds.size() / 2];
+std::int64_t totalBytes(const LeftoverReport& report) {
+    std::int64_t total = 0;
+    for (const auto& app : report.apps)
+        total += app.totalBytes();
+    for (const auto& item : report.unidentified)
+        total += item.bytes.value_or(0);
+    return total;
 }
 
-void write(const std::filesystem::path& path, const std::string& text, bool executable = false) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-    if (executable)
-        std::filesystem::permissions(path, std::filesystem::perms(0755));
+std::int64_t keptBytes(const LeftoverReport& report) {
+    std::int64_t total = 0;
+    for (const auto& app : report.kept())
+        total += app.totalBytes();
+    return total;
+}
+
+// A scan of a home and its rules, made before the timing: the refresh reads the session's scan.
+struct ScannedHome {
+    explicit ScannedHome(const std::string& home)
+        : result(Scanner().scan(ScanConfiguration(home, 1'000'000, 2))),
+          rules(RuleSet::builtIn(home, std::nullopt).withLinuxPlaces(XdgBases{})) {}
+
+    LeftoverReport refresh(const LeftoverSources& sources) const {
+        return LeftoverFinder::refresh(sources, {.tree = result.tree,
+                                                 .rules = rules,
+                                                 .context = {},
+                                                 .denied = {},
+                                                 .running = sources.running(),
+                                                 .moved = {},
+                                                 .ignored = {}});
+    }
+
+    ScanResult result;
+    RuleSet rules;
+};
+
+// The same refresh over a real home with this system's Flatpak: what it would offer and keep.
+void judgeHome(const std::string& home, nlohmann::json& line) {
+    if (!std::filesystem::is_directory(home + "/.var/app"))
+        return;
+    const LeftoverSources sources = LeftoverSources::live(home);
+    const ScannedHome scanned(home);
+    LeftoverReport report;
+    line["home_refresh_seconds"] = medianSeconds(3, [&] { report = scanned.refresh(sources); });
+    line["home_gone"] = report.gone().size();
+    line["home_gone_bytes"] = report.goneBytes();
+    line["home_kept"] = report.kept().size();
+    line["home_kept_bytes"] = keptBytes(report);
+    if (const auto usage = bench::diskUsage(home + "/.var/app")) {
+        line["home_du_seconds"] = usage->seconds;
+        line["home_du_bytes"] = usage->bytes;
+    }
 }
 
 } // namespace
@@ -60,20 +101,23 @@ void write(const std::filesystem::path& path, const std::string& text, bool exec
 int main(int argc, char** argv) {
     int apps = 300;
     int entries = 2000;
+    std::string realHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
+        if (option == "--home") {
+            realHome = argv[i + 1];
+            continue;
+        }
         const int value = std::stoi(argv[i + 1]);
         if (option == "--apps")
             apps = value;
         else if (option == "--entries")
             entries = value;
     }
-    std::string pattern = (std::filesystem::current_path() / "leftovers-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
+    const auto fixture = bench::FixtureRoot::make("leftovers-bench");
+    if (!fixture)
         return 1;
-    }
-    const std::filesystem::path root = pattern;
+    const std::filesystem::path& root = fixture->path;
     const std::string home = (root / "home").string();
     const std::string user = home + "/.local/share/flatpak";
     const std::string system = (root / "var/lib/flatpak").string();
@@ -86,29 +130,19 @@ int main(int argc, char** argv) {
         rows += id + "\tx86_64\tstable\t" + (isUser ? "user" : "system") + "\n";
         std::filesystem::create_directories((isUser ? user : system) + "/app/" + id);
     }
-    write(user + "/.changed", "");
-    write(system + "/.changed", "");
-    write(root / "flatpak-list", rows);
-    write(root / "usr/bin/flatpak",
-          "#!/bin/sh\ncase \"$1\" in\n--installations) echo " + system + ";;\nlist) cat " +
-              (root / "flatpak-list").string() + ";;\nesac\n",
-          true);
+    writeFile(user + "/.changed", "");
+    writeFile(system + "/.changed", "");
+    fixture->writeStubFlatpak({system}, rows);
     for (int e = 0; e < entries; ++e) {
         const std::string id = e % 3 == 0 ? "org.example.App" + std::to_string(e % apps)
                                           : "net.gone" + std::to_string(e) + ".Tool";
-        write(home + "/.var/app/" + id + "/config/settings", std::string(512, 'x'));
+        writeFile(home + "/.var/app/" + id + "/config/settings", std::string(512, 'x'));
     }
     for (int p = 0; p < 50; ++p)
-        write(root / "proc" / std::to_string(1000 + p) / "root/.flatpak-info",
-              "[Application]\nname=org.example.App" + std::to_string(p) + "\n");
+        writeFile(root / "proc" / std::to_string(1000 + p) / "root/.flatpak-info",
+                  "[Application]\nname=org.example.App" + std::to_string(p) + "\n");
 
-    const auto area = ToolWorkArea::open(root / "work");
-    FlatpakPlaces places;
-    places.userInstallation = user;
-    places.systemInstallation = system;
-    places.installationsConfig = (root / "etc/flatpak/installations.d").string();
-    const FlatpakReader reader{std::make_shared<ProcessCommandRunner>(),
-                               ToolLocator{.home = home, .root = root.string()}, home, *area, places};
+    const FlatpakReader reader = fixture->stubReader(home, user);
     auto flatpak =
         std::make_shared<FlatpakPresence>([&] { return reader.read(); }, user, (root / "proc").string());
     AppCatalog catalog;
@@ -131,8 +165,7 @@ int main(int argc, char** argv) {
     std::set<std::string> names;
     const double build = medianSeconds(5, [&] {
         installed = sources.installedApps();
-        std::tie(presence, names) = AppPresence::build(running, installed, sources.spotlight,
-                                                       sources.launchServices, sources.otherDisks);
+        std::tie(presence, names) = sources.presence(running, installed);
     });
     std::vector<std::vector<LeftoverCandidate>> candidates;
     for (int e = 0; e < entries; ++e)
@@ -152,26 +185,9 @@ int main(int argc, char** argv) {
                 AbsentApp{.identifier = "net.gone" + std::to_string(e) + ".Tool", .appGroups = {}});
     });
 
-    const auto scan = Scanner().scan(ScanConfiguration(home, 1'000'000, 2));
-    const auto rules = RuleSet::builtIn(home, std::nullopt).withLinuxPlaces(XdgBases{});
+    const ScannedHome scanned(home);
     LeftoverReport report;
-    const double refresh = medianSeconds(5, [&] {
-        const auto apps = sources.installedApps();
-        auto [judge, installedNames] =
-            AppPresence::build(running, apps, sources.spotlight, sources.launchServices, sources.otherDisks);
-        const auto claims = LeftoverClaims::build(scan.tree, rules, MatchContext{});
-        const FolderIndex index(scan.tree, rules, {});
-        const auto related = RelatedApps::build(apps);
-        report = LeftoverFinder::run(
-            {.index = index,
-             .rules = rules,
-             .presence = judge,
-             .installedNames = std::move(installedNames),
-             .isClaimed =
-                 [&](const std::string& path) { return claims.isClaimed(path, {}, IgnoredFolders{}); },
-             .recentChange = sources.recentChange,
-             .related = related});
-    });
+    const double refresh = medianSeconds(5, [&] { report = scanned.refresh(sources); });
 
     nlohmann::json line{{"apps", apps},
                         {"entries", entries},
@@ -182,12 +198,16 @@ int main(int argc, char** argv) {
                         {"recheck_builds", recheck.builds()},
                         {"refresh_seconds", refresh},
                         {"gone", report.gone().size()},
-                        {"kept", report.kept().size()}};
-    if (auto real = FlatpakReader::standard(std::make_shared<ProcessCommandRunner>());
-        real && real->places.anyInstallationExists())
-        line["flatpak_list_seconds"] = medianSeconds(5, [&] { (void)real->read(); });
+                        {"kept", report.kept().size()},
+                        {"total_bytes", totalBytes(report)}};
+    if (const auto usage = bench::diskUsage(home + "/.var/app")) {
+        line["du_seconds"] = usage->seconds;
+        line["du_bytes"] = usage->bytes;
+    }
+    if (const auto seconds = bench::machineFlatpakListSeconds())
+        line["flatpak_list_seconds"] = *seconds;
+    if (!realHome.empty())
+        judgeHome(realHome, line);
     std::cout << line.dump() << std::endl;
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
     return 0;
 }

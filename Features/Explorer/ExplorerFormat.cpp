@@ -1,5 +1,6 @@
 #include "Features/Explorer/ExplorerFormat.h"
 
+#include "Features/Resources/AppFormat.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Rules/RuleSet.h"
@@ -165,6 +166,54 @@ QString orderTitle(ExplorerOrder::Key key) {
         return Texts::text("Files");
     }
     return {};
+}
+
+QString dateText(std::optional<std::chrono::system_clock::time_point> date) {
+    if (!date || date->time_since_epoch().count() <= 0)
+        return Texts::text("Unknown");
+    return AppFormat::dayText(*date);
+}
+
+std::vector<Fact> facts(const ExplorerRow& row, const ExplorerRow::Facts& values,
+                        const ExplorerDetails& details) {
+    const bool unreadable = row.flags.contains(NodeFlags::unreadable);
+    const bool incomplete = row.flags.contains(NodeFlags::subtreeIncomplete);
+    std::vector<Fact> made;
+    made.push_back({Texts::text("On disk"), sizeText(values.allocated, unreadable, incomplete)});
+    if (values.allocated != values.logical && !unreadable)
+        made.push_back({Texts::text("Size"), SizeTexts::formatBytes(values.logical)});
+    made.push_back({Texts::text("Files"), QLocale().toString(qlonglong(values.itemCount))});
+    made.push_back({Texts::text("Modified"), dateText(values.modified)});
+    made.push_back({Texts::text("Last opened"),
+                    details.hasFacts ? dateText(details.lastOpened) : Texts::text("Reading…")});
+    const char* access = unreadable                                                 ? "Can't read"
+                         : incomplete || row.flags.contains(NodeFlags::interrupted) ? "Partly readable"
+                                                                                    : "Readable";
+    made.push_back({Texts::text("Access"), Texts::text(access)});
+    using Cloud = ExplorerDetails::Cloud;
+    const char* cloud = "Local";
+    switch (details.cloud) {
+    case Cloud::local:
+        cloud = "Local";
+        break;
+    case Cloud::synced:
+        cloud = "iCloud";
+        break;
+    case Cloud::downloaded:
+        cloud = "Downloaded";
+        break;
+    case Cloud::notDownloaded:
+        cloud = "Not downloaded";
+        break;
+    case Cloud::syncing:
+        cloud = "Syncing";
+        break;
+    case Cloud::syncError:
+        cloud = "Sync error";
+        break;
+    }
+    made.push_back({Texts::text("Cloud"), Texts::text(cloud)});
+    return made;
 }
 
 } // namespace kelvarin::ExplorerFormat

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Explorer/ExplorerDetails.h"
 #include "Features/Explorer/ExplorerLine.h"
 #include "Features/Explorer/ExplorerOrder.h"
 #include "Features/Explorer/ExplorerPicking.h"
@@ -7,8 +8,10 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvarin {
 
@@ -41,6 +44,19 @@ QString leftOutSummary(const ExplorerPicking::LeftOut& leftOut);
 // Every count, stopping at the largest value instead of wrapping.
 std::int64_t leftOutTotal(const ExplorerPicking::LeftOut& leftOut);
 QString orderTitle(ExplorerOrder::Key key);
+
+// A date of the place card: the day, or "Unknown" at or before the start of 1970.
+QString dateText(std::optional<std::chrono::system_clock::time_point> date);
+
+struct Fact {
+    QString title;
+    QString value;
+    friend bool operator==(const Fact&, const Fact&) = default;
+};
+// The place card's facts of a row: six, or seven with "Size" when it differs from the space on
+// disk. "Last opened" reads "Reading…" until the facts are read.
+std::vector<Fact> facts(const ExplorerRow& row, const ExplorerRow::Facts& values,
+                        const ExplorerDetails& details);
 
 } // namespace ExplorerFormat
 

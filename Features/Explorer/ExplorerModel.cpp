@@ -61,6 +61,12 @@ ExplorerModel::Listing ExplorerModel::listFolderOrNone(const std::string& path) 
     return std::move(*listed);
 }
 
+void ExplorerModel::listFolder(const std::string& path, std::function<void(Listing)> done) {
+    tasks_.launch(
+        "Explorer.gateList", [path, list = deps_.listFolder](std::stop_token) { return list(path); },
+        [done = std::move(done)](MainThreadTasks::Task, Listing listing) { done(std::move(listing)); });
+}
+
 ExplorerPickPolicy ExplorerModel::defaultBuildPolicy(const ScanTree& tree, const RuleSet& rules,
                                                      const MatchContext& context, const ReviewState& state) {
     return ExplorerPickPolicy::build(tree, rules, context, HomePlaces::current(rules.home), state);

@@ -100,6 +100,9 @@ public:
     ~ExplorerModel() override;
 
     static Listing listFolderOrNone(const std::string& path);
+    // Lists a folder on a worker and hands its entries, none on any failure, to `done` on the main
+    // thread; nothing is handed once this model is gone.
+    void listFolder(const std::string& path, std::function<void(Listing)> done);
     static ExplorerPickPolicy defaultBuildPolicy(const ScanTree& tree, const RuleSet& rules,
                                                  const MatchContext& context, const ReviewState& state);
 

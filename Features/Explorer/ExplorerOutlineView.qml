@@ -6,11 +6,15 @@ import QtQuick
 import QtQuick.Controls
 
 // The outline: a column header over the lines. Arrows move the focus and open or close folders,
-// Return checks the focused line; the focused line is scrolled into view when the focus moves.
+// Return checks the focused line, Space previews it; the focused line is scrolled into view when
+// the focus moves.
 FocusScope {
     id: outline
 
     required property ExplorerModel model
+
+    // Space and "Quick Look": the section previews the focused item when it may.
+    signal previewRequested
 
     objectName: "explorerOutline"
 
@@ -23,6 +27,9 @@ FocusScope {
         };
         if (directions[event.key] !== undefined) {
             outline.model.moveFocusText(directions[event.key]);
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Space) {
+            outline.previewRequested();
             event.accepted = true;
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             outline.model.toggleFocused();
@@ -100,7 +107,10 @@ FocusScope {
             }
             onToggleExpanded: outline.model.setRowExpanded(index, !isExpanded)
             onCheckRequested: checked => outline.model.setRowChecked(index, checked)
-            onMenuRequested: (x, y) => menu.popup()
+            onMenuRequested: (x, y) => {
+                outline.model.focusRow(index);
+                menu.popup();
+            }
         }
     }
 
@@ -116,6 +126,12 @@ FocusScope {
 
     Menu {
         id: menu
+
+        MenuItem {
+            objectName: "quickLook"
+            text: qsTr("Quick Look")
+            onTriggered: outline.previewRequested()
+        }
 
         MenuItem {
             objectName: "showInFolder"

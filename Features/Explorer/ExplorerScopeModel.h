@@ -62,6 +62,7 @@ public:
     const ExplorerScope& scope() const { return scope_; }
     const std::shared_ptr<ScanSession>& unscanned() const { return unscanned_; }
     const std::string& home() const { return home_; }
+    ScanSessions& sessions() const { return sessions_; }
 
     // The scope menu: the startup disk, Home, then every other mounted volume.
     std::vector<ExplorerScope> choices() const;

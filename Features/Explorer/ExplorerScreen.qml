@@ -3,15 +3,17 @@ import Kelvarin.HUD
 import QtQuick
 import QtQuick.Controls
 
-// The Explorer section: while the scope's scan is missing, running or being prepared a message
-// says so; a failed scan and a folder outside the scan say why; otherwise the header, the outline
-// (or its empty panel) and the selection bar. The content is always dark and reaches under the
-// toolbar. The model follows the scans and Review while the section is shown.
+// The Explorer section: the gate while the scope's map is missing, being made or being built
+// from (and for 1.5 s after a scan completes), the locked gate for a failed scan, a message for a
+// folder the scan lacks, otherwise the header, the outline (or its empty panel) with the selection
+// bar, and the focused item's card. The content is always dark and reaches under the toolbar. The
+// model follows the scans and Review while the section is shown.
 SectionScreen {
     id: screen
 
     required property ExplorerModel model
-    readonly property string face: model.treeState
+    readonly property alias section: explorerSection
+    readonly property string face: explorerSection.face
 
     objectName: "explorerScreen"
     Accessible.name: qsTr("Explorer")
@@ -21,8 +23,24 @@ SectionScreen {
         }
     }
 
-    Component.onCompleted: model.running = true
+    Component.onCompleted: {
+        model.running = true;
+        explorerSection.refreshVolumes();
+    }
     Component.onDestruction: model.running = false
+
+    ExplorerSection {
+        id: explorerSection
+
+        model: screen.model
+        isFinishing: finishing.active
+    }
+
+    ScanFinishing {
+        id: finishing
+
+        phase: explorerSection.phase
+    }
 
     Rectangle {
         objectName: "explorerContent"
@@ -30,33 +48,23 @@ SectionScreen {
         Scheme.forced: Scheme.Dark
         color: Scheme.palette.neutral.step1
 
-        DeveloperMessage {
-            objectName: "explorerWaiting"
+        Loader {
             anchors.fill: parent
             anchors.topMargin: screen.topInset
-            visible: screen.face === "noResult" || screen.face === "scanning" || screen.face === "building"
-            symbol: "folder"
-            title: screen.face === "noResult" ? qsTr("Not scanned yet") : screen.face === "scanning" ? qsTr("Scanning…") : qsTr("Preparing the folders…")
-            detail: screen.face === "noResult" ? qsTr("Scan this disk to look through its folders.") : ""
-
-            Button {
-                visible: screen.face === "noResult"
-                text: qsTr("Scan")
-                onClicked: screen.model.scope.scanAgain()
+            active: screen.face === "gate"
+            sourceComponent: ExplorerGate {
+                objectName: "explorerGate"
+                section: explorerSection
             }
         }
 
-        DeveloperMessage {
-            objectName: "explorerFailed"
+        Loader {
             anchors.fill: parent
             anchors.topMargin: screen.topInset
-            visible: screen.face === "failed"
-            symbol: "lock.fill"
-            title: qsTr("The scan could not finish")
-
-            Button {
-                text: qsTr("Scan again")
-                onClicked: screen.model.scope.scanAgain()
+            active: screen.face === "lockedGate"
+            sourceComponent: ExplorerLockedGate {
+                objectName: "explorerLockedGate"
+                section: explorerSection
             }
         }
 
@@ -65,12 +73,15 @@ SectionScreen {
             anchors.fill: parent
             anchors.topMargin: screen.topInset
             visible: screen.face === "notInScan"
-            symbol: "questionmark.circle"
+            symbol: "questionmark.folder"
             title: qsTr("This folder is not in the scan")
+            detail: qsTr("It was created or moved after the scan. Scan again to see it.")
 
             Button {
+                objectName: "notInScanScan"
                 text: qsTr("Scan again")
-                onClicked: screen.model.scope.scanAgain()
+                enabled: !explorerSection.disconnected
+                onClicked: explorerSection.scanAgain()
             }
         }
 
@@ -81,7 +92,7 @@ SectionScreen {
             anchors.rightMargin: 22
             anchors.topMargin: screen.topInset + 14
             anchors.bottomMargin: 16
-            active: screen.face === "ready"
+            active: screen.face === "working"
             sourceComponent: Column {
                 spacing: 12
 
@@ -92,55 +103,112 @@ SectionScreen {
                     model: screen.model
                 }
 
-                Item {
+                Row {
                     width: parent.width
                     height: parent.height - header.height - 12
+                    spacing: 16
 
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 16
-                        color: Scheme.palette.neutral.step2
-                        visible: screen.model.lines.count > 0
+                    Item {
+                        width: parent.width - 300 - 16
+                        height: parent.height
 
-                        ExplorerOutlineView {
+                        Rectangle {
                             anchors.fill: parent
-                            anchors.topMargin: 6
-                            anchors.bottomMargin: 72
+                            radius: 16
+                            color: Scheme.palette.neutral.step2
+                            visible: screen.model.lines.count > 0
+
+                            ExplorerOutlineView {
+                                anchors.fill: parent
+                                anchors.topMargin: 6
+                                anchors.bottomMargin: 72
+                                model: screen.model
+                                focus: true
+                                onPreviewRequested: explorerSection.preview()
+                            }
+                        }
+
+                        Rectangle {
+                            objectName: "explorerEmptyPanel"
+                            anchors.fill: parent
+                            radius: 16
+                            color: Scheme.palette.neutral.step2
+                            visible: screen.model.lines.count === 0
+
+                            BusyIndicator {
+                                objectName: "explorerSearching"
+                                anchors.centerIn: parent
+                                width: 24
+                                height: 24
+                                visible: screen.model.isSearching && screen.model.isSearchRunning
+                                running: visible
+                            }
+
+                            DeveloperMessage {
+                                objectName: "explorerNoMatch"
+                                anchors.fill: parent
+                                visible: screen.model.isSearching && !screen.model.isSearchRunning
+                                symbol: "line.3.horizontal.decrease"
+                                title: qsTr("Nothing matches")
+
+                                Button {
+                                    objectName: "resetFilters"
+                                    text: qsTr("Reset Filters")
+                                    onClicked: explorerSection.resetFilters()
+                                }
+                            }
+
+                            DeveloperMessage {
+                                objectName: "explorerEmptyFolder"
+                                anchors.fill: parent
+                                visible: !screen.model.isSearching
+                                symbol: "folder"
+                                title: qsTr("This folder is empty.")
+                            }
+                        }
+
+                        ExplorerSelectionBar {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.bottom: parent.bottom
+                            anchors.bottomMargin: 16
                             model: screen.model
-                            focus: true
                         }
                     }
 
-                    DeveloperMessage {
-                        objectName: "explorerNoMatch"
-                        anchors.fill: parent
-                        visible: screen.model.lines.count === 0 && screen.model.isSearching && !screen.model.isSearchRunning
-                        symbol: "line.3.horizontal.decrease"
-                        title: qsTr("Nothing matches")
-
-                        Button {
-                            objectName: "resetFilters"
-                            text: qsTr("Reset Filters")
-                            onClicked: screen.model.resetFilters()
-                        }
-                    }
-
-                    DeveloperMessage {
-                        objectName: "explorerEmptyFolder"
-                        anchors.fill: parent
-                        visible: screen.model.lines.count === 0 && !screen.model.isSearching
-                        symbol: "folder"
-                        title: qsTr("This folder is empty.")
-                    }
-
-                    ExplorerSelectionBar {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        anchors.bottom: parent.bottom
-                        anchors.bottomMargin: 16
-                        model: screen.model
+                    Loader {
+                        width: 300
+                        height: parent.height
+                        sourceComponent: explorerSection.card.isPresent ? placeCard : emptyCard
                     }
                 }
             }
         }
+    }
+
+    Component {
+        id: placeCard
+
+        ExplorerPlaceCard {
+            section: explorerSection
+        }
+    }
+
+    Component {
+        id: emptyCard
+
+        ExplorerEmptyCard {
+        }
+    }
+
+    FilePreviewWindow {
+        isOpen: (explorerSection.previewValues.pathHex ?? "") !== ""
+        pathHex: explorerSection.previewValues.pathHex ?? ""
+        name: explorerSection.previewValues.name ?? ""
+        sizeText: explorerSection.previewValues.sizeText ?? ""
+        symbol: explorerSection.previewValues.symbol ?? "doc"
+        tint: explorerSection.previewValues.tint ?? ""
+        triesPicture: explorerSection.previewValues.isFile ?? false
+        onCloseRequested: explorerSection.closePreview()
+        onOpenRequested: explorerSection.openPreviewed()
     }
 }

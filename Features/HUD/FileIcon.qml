@@ -9,6 +9,7 @@ Item {
     property string source
     property int fillMode: Image.PreserveAspectFit
     readonly property bool hasIcon: image.status === Image.Ready && image.implicitWidth > 1
+    readonly property bool isLoading: image.status === Image.Loading
 
     Accessible.ignored: true
 

@@ -6,6 +6,7 @@
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "Rules/AppCatalog.h"
 #include "Rules/DeveloperCatalog.h"
+#include "Rules/FlatpakFacts.h"
 
 #include <QFile>
 #include <QIcon>
@@ -242,6 +243,14 @@ QString FileIconProvider::appSource(std::string_view path) {
         .arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()));
 }
 
+QString FileIconProvider::appIDSource(std::string_view identifier) {
+    if (!FlatpakFacts::isApplicationID(identifier))
+        return {};
+    const QByteArray bytes(identifier.data(), static_cast<qsizetype>(identifier.size()));
+    return QStringLiteral("image://%1/appid/%2")
+        .arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()));
+}
+
 QString FileIconProvider::toolSource(std::string_view ecosystem) {
     const QByteArray bytes(ecosystem.data(), static_cast<qsizetype>(ecosystem.size()));
     return QStringLiteral("image://%1/tool/%2")
@@ -335,6 +344,13 @@ QImage FileIconProvider::requestImage(const QString& id, QSize* size, const QSiz
     } else if (kind == QLatin1String("app")) {
         const std::string path = key.toStdString();
         image = IconCache::shared().fileIcon("app:" + path, [&] { return appIcon(path, appSide); });
+    } else if (kind == QLatin1String("appid")) {
+        const std::string identifier = key.toStdString();
+        if (FlatpakFacts::isApplicationID(identifier))
+            image = IconCache::shared().fileIcon("appid:" + identifier, [&] {
+                addAppThemeFolders();
+                return themeIconAt(QString::fromStdString(identifier), appSide);
+            });
     } else if (kind == QLatin1String("tool")) {
         const std::string ecosystem = key.toStdString();
         image =

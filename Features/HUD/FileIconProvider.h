@@ -21,7 +21,8 @@ namespace kelvarin {
 // the desktop entry of the first of its applications that is installed. Ids are "file/" or
 // "tool/" and the hex of the path's exact bytes or the ecosystem id; "thumb/<hex>/<side>" is the
 // picture of an image file itself, or a bundle folder's own icon (else the theme's folder icon).
-// "app/<hex of the path>" is an application's icon (see `AppIconRegistry`).
+// "app/<hex of the path>" is an application's icon (see `AppIconRegistry`); "appid/<hex of a
+// Flatpak ID>" the theme's icon named after an application that may be gone, with no fallback.
 // When there is no icon the image is one transparent pixel, so a view shows its own fallback.
 class FileIconProvider final : public QQuickImageProvider {
 public:
@@ -37,6 +38,9 @@ public:
     // An application's icon by its path (an application folder, AppImage or desktop file); empty for
     // a path that is not absolute, so the view shows its placeholder.
     static QString appSource(std::string_view path);
+    // The theme's icon named after a Flatpak ID, for an application no longer installed: its own
+    // exports are gone, so only a theme that still has the name shows one. Empty for any other text.
+    static QString appIDSource(std::string_view identifier);
     // A picture of an image file, or a bundle's icon, decoded at most `side` pixels each way.
     static QString thumbnailSource(std::string_view path, int side);
     // Installs the provider on an engine that has none yet.

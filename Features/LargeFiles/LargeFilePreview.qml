@@ -1,23 +1,23 @@
+import Kelvarin.HUD
 import Kelvarin.LargeFiles
+import Kelvarin.Resources
 import QtQuick
-import QtQuick.Window
 
-// The preview of one file in a small window of its own.
-Window {
+// The preview of the previewed row in a small window of its own.
+FilePreviewWindow {
     id: window
 
     required property LargeFilesSection section
+    readonly property var row: section.previewRow
 
     objectName: "largeFilePreview"
-    width: 640
-    height: 480
-    title: section.previewRow.name ?? ""
-    visible: section.previewPath !== ""
-    onClosing: section.closePreview()
-
-    LargeFilePreviewContent {
-        anchors.fill: parent
-        section: window.section
-        isShown: window.visible
-    }
+    isOpen: section.previewPath !== ""
+    pathHex: row.pathHex ?? ""
+    name: row.name ?? ""
+    sizeText: (ByteUnitsStore.binary, ByteUnitsStore.format(row.allocated ?? 0))
+    symbol: row.symbol ?? "doc"
+    tint: row.tint ?? ""
+    triesPicture: row.kind === "image"
+    onCloseRequested: section.closePreview()
+    onOpenRequested: section.openPreviewed()
 }

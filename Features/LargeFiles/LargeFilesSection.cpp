@@ -7,6 +7,7 @@
 #include "Features/Resources/Texts.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
+#include "Features/Review/DesktopOpen.h"
 #include "Features/Review/ReviewReveal.h"
 
 #include <QDesktopServices>
@@ -543,7 +544,8 @@ void LargeFilesSection::openPreviewed() const {
     if (openFile)
         openFile(previewFile_);
     else
-        QDesktopServices::openUrl(QUrl(ReviewReveal::fileURI(previewFile_)));
+        DesktopOpen::open(previewFile_,
+                          [](const std::string& path) { ReviewReveal::shared().reveal({path}); });
 }
 
 QString LargeFilesSection::folderPickerStartUrl() const {

@@ -32,10 +32,11 @@ Rectangle {
             width: parent.width
             spacing: 18
 
-            LeftoverIcon {
+            AppIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 side: 56
-                isDimmed: root.app.isEmpty ?? false
+                source: root.app.icon ?? ""
+                opacity: root.app.dimmed ? 0.55 : 1
             }
 
             Column {

@@ -3,6 +3,7 @@
 #include "Cleanup/FileIdentityReader.h"
 #include "Cleanup/UsageGuard.h"
 #include "Features/Leftovers/LeftoverSources.h"
+#include "Rules/FolderIndex.h"
 #include "Rules/ToolText.h"
 
 #include <algorithm>
@@ -240,6 +241,23 @@ std::optional<LeftoverApp> LeftoverFinder::appEntry(const Group& group, const In
     if (app.doubt)
         app.relatedApp = inputs.related.relatedApp(app.identifier, *app.doubt);
     return app;
+}
+
+LeftoverReport LeftoverFinder::refresh(const LeftoverSources& sources, const Scope& scope) {
+    const auto installed = sources.installedApps ? sources.installedApps() : std::vector<InstalledApp>{};
+    auto [presence, names] = sources.presence(scope.running, installed);
+    const auto claims = LeftoverClaims::build(scope.tree, scope.rules, scope.context);
+    const FolderIndex index(scope.tree, scope.rules, scope.denied);
+    const auto related = RelatedApps::build(installed);
+    return run(
+        {.index = index,
+         .rules = scope.rules,
+         .presence = presence,
+         .installedNames = std::move(names),
+         .isClaimed =
+             [&](const std::string& path) { return claims.isClaimed(path, scope.moved, scope.ignored); },
+         .recentChange = sources.recentChange,
+         .related = related});
 }
 
 } // namespace kelvarin

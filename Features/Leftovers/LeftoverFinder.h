@@ -2,6 +2,7 @@
 
 #include "Cleanup/ReviewItem.h"
 #include "Features/Leftovers/AppPresence.h"
+#include "Features/Leftovers/LeftoverSources.h"
 #include "Features/Leftovers/RelatedApps.h"
 #include "Rules/AppFootprint.h"
 #include "Rules/FolderIndex.h"
@@ -76,6 +77,19 @@ struct LeftoverFinder {
         std::vector<LeftoverCandidate> candidates;
         std::vector<FootprintItem> items;
     };
+
+    // What one refresh reads besides the live sources: values, so it may run on any thread.
+    struct Scope {
+        const ScanTree& tree;
+        const RuleSet& rules;
+        MatchContext context;
+        std::vector<std::string> denied; // the scan's inaccessible paths
+        std::vector<std::string> running;
+        std::set<std::string> moved;
+        IgnoredFolders ignored;
+    };
+    // One refresh: installed apps, presence, claims, folder index, related apps, then the finder.
+    static LeftoverReport refresh(const LeftoverSources& sources, const Scope& scope);
 
     // The rules whose folders are walked: Flatpak's data folders only.
     static std::vector<const FootprintRule*> walkedRules(const RuleSet& rules);

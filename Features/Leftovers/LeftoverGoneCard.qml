@@ -41,10 +41,12 @@ Item {
         width: parent.width - 20
         spacing: 12
 
-        LeftoverIcon {
+        AppIcon {
+            objectName: "cardIcon"
             anchors.horizontalCenter: parent.horizontalCenter
             side: 96
-            isDimmed: root.card.isEmpty
+            source: root.card.icon
+            opacity: root.card.dimmed ? 0.55 : 1
         }
 
         Text {

@@ -34,10 +34,12 @@ Item {
         width: parent.width - 20
         spacing: 10
 
-        LeftoverIcon {
+        AppIcon {
+            objectName: "cardIcon"
             anchors.horizontalCenter: parent.horizontalCenter
             side: 72
-            isDimmed: root.card.dimmed
+            source: root.card.icon
+            opacity: root.card.dimmed ? 0.55 : 1
         }
 
         Text {

@@ -21,9 +21,7 @@ std::shared_ptr<const AppPresence> LeftoverRecheck::presence() {
         return last->presence;
     auto stamps = sources_.changeStamps ? sources_.changeStamps() : std::vector<std::int64_t>{};
     const auto installed = sources_.installedApps ? sources_.installedApps() : std::vector<InstalledApp>{};
-    auto built = std::make_shared<const AppPresence>(
-        AppPresence::build({}, installed, sources_.spotlight, sources_.launchServices, sources_.otherDisks)
-            .first);
+    auto built = std::make_shared<const AppPresence>(sources_.presence({}, installed).first);
     std::lock_guard lock(lock_);
     last_ = Last{now, std::move(stamps), built};
     ++builds_;

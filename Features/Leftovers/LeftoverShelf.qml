@@ -4,7 +4,7 @@ import Kelvarin.HUD
 import Kelvarin.Leftovers
 
 // The shelf: gone, kept and unidentified cards, headed by their group's name under "All". Each row
-// of the list is one line of cards, so only the lines in view are made.
+// of the list is one line of cards' keys, so only the lines in view are made.
 ListView {
     id: root
 
@@ -21,8 +21,12 @@ ListView {
         policy: ScrollBar.AlwaysOn
     }
     // Columns at least 180 wide, 14 apart.
-    onWidthChanged: section.columns = Math.max(1, Math.floor((width - 44 + 14) / (180 + 14)))
-    Component.onCompleted: section.columns = Math.max(1, Math.floor((width - 44 + 14) / (180 + 14)))
+    readonly property int fittingColumns: Math.max(1, Math.floor((width - 44 + 14) / (180 + 14)))
+
+    onFittingColumnsChanged: if (section)
+        section.columns = fittingColumns
+    onSectionChanged: if (section)
+        section.columns = fittingColumns
 
     delegate: Item {
         id: line
@@ -83,16 +87,19 @@ ListView {
                 Loader {
                     id: cell
 
-                    required property var modelData
+                    // The card's key; its state is read by key, so a change to one card makes
+                    // no card again.
+                    required property string modelData
+                    readonly property var card: root.section.cardRevision >= 0 ? root.section.cardOf(modelData) : ({})
 
                     width: root.cardWidth
-                    sourceComponent: modelData.kind === "gone" ? goneCard : modelData.kind === "kept" ? keptCard : unknownCard
+                    sourceComponent: card.kind === "gone" ? goneCard : card.kind === "kept" ? keptCard : unknownCard
 
                     Component {
                         id: goneCard
 
                         LeftoverGoneCard {
-                            card: cell.modelData
+                            card: cell.card
                             section: root.section
                         }
                     }
@@ -101,7 +108,7 @@ ListView {
                         id: keptCard
 
                         LeftoverKeptCard {
-                            card: cell.modelData
+                            card: cell.card
                             section: root.section
                         }
                     }
@@ -110,7 +117,7 @@ ListView {
                         id: unknownCard
 
                         LeftoverUnidentifiedCard {
-                            card: cell.modelData
+                            card: cell.card
                             section: root.section
                         }
                     }

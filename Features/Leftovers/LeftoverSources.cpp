@@ -4,15 +4,20 @@
 #include "Cleanup/UsageGuard.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "Features/Leftovers/SeenApps.h"
+#include "Features/ScanSessions/MountedVolume.h"
 #include "FileSystemPrimitives/OpenFiles.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/RecentOpenFiles.h"
 #include "Integrations/FlatpakPresence.h"
 #include "Integrations/FlatpakReader.h"
 #include "Integrations/ProcessCommandRunner.h"
+#include "Rules/FlatpakFacts.h"
 #include "Rules/RuleMatcher.h"
 
+#include <dirent.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <sstream>
@@ -29,6 +34,32 @@ std::string readSmallFile(const std::string& path) {
     return text.str().substr(0, 64 * 1024);
 }
 
+// Snap names: lower-case letters, digits and single inner hyphens; "bin" is snapd's own folder.
+bool isSnapName(std::string_view name) {
+    if (name.empty() || name == "bin" || name.front() == '-' || name.back() == '-')
+        return false;
+    return std::ranges::all_of(
+        name, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
+}
+
+// The names of the real subfolders of `folder` that `accepts`; empty when it cannot be read.
+std::set<std::string> folderNames(const std::string& folder,
+                                  const std::function<bool(std::string_view)>& accepts) {
+    std::set<std::string> names;
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+            continue;
+        if (accepts(name))
+            names.emplace(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
 std::string hostName() {
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0)
@@ -37,6 +68,13 @@ std::string hostName() {
 }
 
 } // namespace
+
+std::pair<AppPresence, std::set<std::string>>
+LeftoverSources::presence(const std::vector<std::string>& running,
+                          const std::vector<InstalledApp>& installed) const {
+    return AppPresence::build(running, installed, spotlight, launchServices ? launchServices() : nullptr,
+                              otherDisks);
+}
 
 const UsageGuard& LeftoverSources::usageGuard() {
     static const UsageGuard guard{.keptForDays = 30, .lastChange = std::nullopt, .checksOpenFiles = true};
@@ -53,18 +91,21 @@ LeftoverSources LeftoverSources::over(Parts parts) {
             return std::nullopt;
         return snapshot->listed;
     };
-    sources.launchServices = [flatpak](std::string_view id) {
-        const auto snapshot = flatpak->snapshot();
-        // Without an answer nothing can be ruled out.
+    sources.launchServices = [flatpak]() -> std::function<bool(std::string_view)> {
+        auto snapshot = flatpak->snapshot();
+        // Without Flatpak's answer the presence has no list, which alone keeps every app unclear
+        // ("No answer"): calling them all installed would hide their data without a word.
         if (!snapshot)
-            return true;
-        return FlatpakPresence::isDeployed(*snapshot, id) || flatpak->running().contains(std::string(id));
+            return [](std::string_view) { return false; };
+        return [flatpak, snapshot = std::move(snapshot)](std::string_view id) {
+            return FlatpakPresence::isDeployed(*snapshot, id) || flatpak->isRunning(id);
+        };
     };
     sources.changeStamps = [flatpak]() -> std::vector<std::int64_t> {
         const auto snapshot = flatpak->snapshot();
         if (!snapshot)
             return {};
-        return FlatpakPresence::changeStamps(snapshot->installations);
+        return snapshot->stamps;
     };
     sources.running = [flatpak] {
         const auto ids = flatpak->running();
@@ -72,23 +113,46 @@ LeftoverSources LeftoverSources::over(Parts parts) {
     };
     // The running system is recorded under its root file system with the apps every user of it
     // has; a system that shares this home and is not running now keeps its apps from being gone.
-    sources.otherDisks = [flatpak, seenFile = parts.seenFile, osRelease = parts.osRelease]() -> DiskApps {
+    // An extra installation on a volume of its own is recorded as that volume's apps, which keep
+    // their data once the volume is not connected.
+    auto volumeUUID = parts.volumeUUID;
+    if (!volumeUUID)
+        volumeUUID = [](std::string_view path) { return VolumeIdentity::uuidOfPath(path); };
+    sources.otherDisks = [flatpak, volumeUUID, seenFile = parts.seenFile, osRelease = parts.osRelease,
+                          snapRoot = parts.snapRoot]() -> DiskApps {
         std::vector<SeenApps::Mounted> mounted;
+        auto uuids = VolumeIdentity::mountedVolumeUUIDs();
         const auto snapshot = flatpak->snapshot();
-        const auto root = VolumeIdentity::uuidOfPath("/");
+        const auto root = volumeUUID("/");
+        if (root)
+            uuids.insert(*root);
         if (snapshot && root) {
             SeenApps::Mounted own{.uuid = *root,
                                   .name = SeenApps::systemName(readSmallFile(osRelease), hostName()),
-                                  .identifiers = {},
+                                  .identifiers = folderNames(snapRoot, isSnapName),
                                   .replaces = true};
             for (const auto& row : snapshot->rows)
                 if (!row.isUser())
                     own.identifiers.insert(row.id);
             mounted.push_back(std::move(own));
         }
-        auto uuids = VolumeIdentity::mountedVolumeUUIDs();
-        if (root)
-            uuids.insert(*root);
+        std::optional<std::vector<MountedVolume>> volumes;
+        for (std::size_t i = 1; snapshot && root && i < snapshot->installations.size(); ++i) {
+            const std::string& installation = snapshot->installations[i];
+            const auto uuid = volumeUUID(installation);
+            if (!uuid || *uuid == *root)
+                continue;
+            if (!volumes)
+                volumes = VolumeList::mounted();
+            const auto volume = VolumeList::volume(installation, {}, *volumes);
+            uuids.insert(*uuid);
+            mounted.push_back({.uuid = *uuid,
+                               .name = volume && !volume->name.empty() ? volume->name : installation,
+                               .identifiers = folderNames(
+                                   installation + "/app",
+                                   [](std::string_view name) { return FlatpakFacts::isApplicationID(name); }),
+                               .replaces = false});
+        }
         return SeenApps::update(seenFile ? std::optional<std::filesystem::path>(*seenFile) : std::nullopt,
                                 mounted, uuids);
     };

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelvarin {
@@ -28,15 +29,21 @@ struct LeftoverSources {
     std::function<std::vector<InstalledApp>()> installedApps;
     // The IDs Flatpak lists; none when it is missing, failed or has no installation.
     std::function<std::optional<std::set<std::string>>()> spotlight;
-    // Whether an installation deploys the ID or a sandbox of it runs.
-    std::function<bool(std::string_view)> launchServices;
+    // Whether an installation deploys the ID or a sandbox of it runs. Made once per presence over
+    // Flatpak's answer of that moment, so its answers read no ".changed" time again: a presence is
+    // used only while those times hold (the re-check compares them before each use).
+    std::function<std::function<bool(std::string_view)>()> launchServices;
     std::function<DiskApps()> otherDisks;
     // Why one item should not count as gone now (changed in the last 30 days, open), or none.
     std::function<std::optional<LeftoverDoubt>(const std::string&)> recentChange;
-    // The installations' ".changed" times: any install or uninstall moves one.
+    // The installations' ".changed" times, one read each: any install or uninstall moves one.
     std::function<std::vector<std::int64_t>()> changeStamps;
     // The IDs of the Flatpak sandboxes running now.
     std::function<std::vector<std::string>()> running;
+
+    // The presence of this moment over `installed` (and its apps' lower-cased names).
+    std::pair<AppPresence, std::set<std::string>> presence(const std::vector<std::string>& running,
+                                                           const std::vector<InstalledApp>& installed) const;
 
     // The guard of leftover items: unchanged for 30 days, not open.
     static const UsageGuard& usageGuard();
@@ -50,6 +57,10 @@ struct LeftoverSources {
         std::optional<std::string> seenFile;
         std::string procRoot = "/proc";
         std::string osRelease = "/etc/os-release";
+        // Where snapd mounts each installed snap as "/snap/<name>".
+        std::string snapRoot = "/snap";
+        // The file-system UUID of the volume holding a path; none when it cannot be read.
+        std::function<std::optional<std::string>(std::string_view)> volumeUUID;
     };
     // The sources over explicit parts, what tests and the bench build.
     static LeftoverSources over(Parts parts);

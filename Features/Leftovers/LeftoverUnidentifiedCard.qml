@@ -85,7 +85,7 @@ Item {
         LeftoverSize {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.card.sizeText
-            isEmpty: root.card.sizeText === qsTr("Empty")
+            isEmpty: root.card.isEmpty
         }
     }
 }

@@ -1,7 +1,6 @@
 #include "Features/Leftovers/LeftoversModel.h"
 
 #include "Cleanup/ItemDate.h"
-#include "Rules/FolderIndex.h"
 
 #include <algorithm>
 #include <memory>
@@ -102,24 +101,13 @@ void LeftoversModel::refresh(int revision, std::function<void()> done) {
     tasks_.launch(
         "Leftovers.refresh",
         [input](std::stop_token) {
-            const LeftoverSources& sources = input->sources;
-            const auto installed =
-                sources.installedApps ? sources.installedApps() : std::vector<InstalledApp>{};
-            auto [presence, names] = AppPresence::build(input->running, installed, sources.spotlight,
-                                                        sources.launchServices, sources.otherDisks);
-            const auto claims = LeftoverClaims::build(input->result.tree, input->rules, input->context);
-            const FolderIndex index(input->result.tree, input->rules, input->denied);
-            const auto related = RelatedApps::build(installed);
-            return LeftoverFinder::run({.index = index,
-                                        .rules = input->rules,
-                                        .presence = presence,
-                                        .installedNames = std::move(names),
-                                        .isClaimed =
-                                            [&](const std::string& path) {
-                                                return claims.isClaimed(path, input->moved, input->ignored);
-                                            },
-                                        .recentChange = sources.recentChange,
-                                        .related = related});
+            return LeftoverFinder::refresh(input->sources, {.tree = input->result.tree,
+                                                            .rules = input->rules,
+                                                            .context = input->context,
+                                                            .denied = input->denied,
+                                                            .running = input->running,
+                                                            .moved = input->moved,
+                                                            .ignored = input->ignored});
         },
         [this, generation, revision, done = std::move(done)](MainThreadTasks::Task, LeftoverReport report) {
             // A later refresh, or a newer revision, wins.

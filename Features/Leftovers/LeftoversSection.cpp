@@ -338,12 +338,14 @@ QVariantMap LeftoversSection::card(const LeftoverApp& app, const std::optional<L
         std::ranges::any_of(app.items, [](const FootprintItem& item) { return item.bytes.has_value(); });
     const std::optional<std::int64_t> total = anyKnown ? std::optional(app.totalBytes()) : std::nullopt;
     const Reason why = reason(app);
-    std::string iconPath = app.items.empty() ? std::string() : app.items.front().path;
+    // The app is gone and its exported icon with it: only a theme that still has one named after
+    // the ID shows it. A kept app of the same developer shows that installed app's icon.
+    QString icon = FileIconProvider::appIDSource(app.identifier);
     bool dimmed = app.totalBytes() == 0;
     if (!app.isGone()) {
         dimmed = !app.relatedApp;
         if (app.relatedApp)
-            iconPath = *app.relatedApp;
+            icon = FileIconProvider::appSource(*app.relatedApp);
     }
     const QString title = QString::fromStdString(AppTitle::forIdentifier(app.identifier));
     return {{"id", QString::fromStdString(id)},
@@ -354,7 +356,7 @@ QVariantMap LeftoversSection::card(const LeftoverApp& app, const std::optional<L
             {"isInReview", isInReview(app, inReview)},
             {"isChecked", model_ && model_->checked().contains(id)},
             {"checkLabel", Texts::filled("Add %@ to Review", title)},
-            {"icon", iconPath.empty() ? QString() : FileIconProvider::fileSource(iconPath)},
+            {"icon", icon},
             {"dimmed", dimmed},
             {"sizeText", sizeText(total)},
             {"isEmpty", total.value_or(1) == 0},
@@ -371,10 +373,11 @@ void LeftoversSection::update() {
     const auto selected = selectedApp(report, filter, model_ ? model_->selection() : std::nullopt);
     const auto inReview = reviewPaths();
     std::vector<RowListModel::Row> rows;
-    const auto section = [&](Filter which, const QString& key, QVariantList cards) {
+    QHash<QString, QVariantMap> cards;
+    const auto section = [&](Filter which, const QString& key, const QVariantList& keys) {
         if (filter != Filter::all && filter != which)
             return;
-        if (cards.isEmpty()) {
+        if (keys.isEmpty()) {
             if (filter == which)
                 rows.push_back({key + QStringLiteral(":nothing"),
                                 {QStringLiteral("nothing"), tr("Nothing here."), QString(), QVariantList()}});
@@ -384,26 +387,38 @@ void LeftoversSection::update() {
             rows.push_back({key + QStringLiteral(":header"),
                             {QStringLiteral("header"), filterTitle(which).toUpper(), filterExplanation(which),
                              QVariantList()}});
-        for (qsizetype start = 0; start < cards.size(); start += columns_)
+        for (qsizetype start = 0; start < keys.size(); start += columns_)
             rows.push_back({key + QStringLiteral(":") + QString::number(start / columns_),
-                            {QStringLiteral("cards"), QString(), QString(), cards.mid(start, columns_)}});
+                            {QStringLiteral("cards"), QString(), QString(), keys.mid(start, columns_)}});
     };
     QVariantList gone, kept, unknown;
-    for (const auto& app : report.apps)
-        (app.isGone() ? gone : kept).append(card(app, selected, inReview));
+    for (const auto& app : report.apps) {
+        QVariantMap made = card(app, selected, inReview);
+        const QString id = made.value(QStringLiteral("id")).toString();
+        (app.isGone() ? gone : kept).append(id);
+        cards.insert(id, std::move(made));
+    }
     for (std::size_t i = 0; i < report.unidentified.size(); ++i) {
         const FootprintItem& item = report.unidentified[i];
-        unknown.append(QVariantMap{{"id", QString::number(i)},
-                                   {"kind", QStringLiteral("unidentified")},
-                                   {"index", int(i)},
-                                   {"title", shownText(nameOf(item.path))},
-                                   {"groupTitle", tr(std::string(appDataGroupTitle(item.group)).c_str())},
-                                   {"sizeText", sizeText(item.bytes.value_or(0))},
-                                   {"icon", FileIconProvider::fileSource(item.path)}});
+        const QString key = QStringLiteral("unidentified:") +
+                            QString::fromLatin1(QByteArray::fromStdString(item.path).toHex());
+        unknown.append(key);
+        cards.insert(key, QVariantMap{{"id", QString::number(i)},
+                                      {"kind", QStringLiteral("unidentified")},
+                                      {"index", int(i)},
+                                      {"title", shownText(nameOf(item.path))},
+                                      {"groupTitle", tr(std::string(appDataGroupTitle(item.group)).c_str())},
+                                      {"sizeText", sizeText(item.bytes)},
+                                      {"isEmpty", item.bytes.value_or(1) == 0},
+                                      {"icon", FileIconProvider::fileSource(item.path)}});
     }
     section(Filter::gone, QStringLiteral("gone"), gone);
     section(Filter::kept, QStringLiteral("kept"), kept);
     section(Filter::unidentified, QStringLiteral("unidentified"), unknown);
+    if (cards != cards_) {
+        cards_ = std::move(cards);
+        ++cardRevision_;
+    }
     shelfRows_->setRows(std::move(rows));
     Q_EMIT changed();
 }

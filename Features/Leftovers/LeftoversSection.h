@@ -4,6 +4,7 @@
 #include "Features/Resources/RowListModel.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,7 +19,7 @@
 
 namespace kelvarin {
 
-// The roles of the shelf's rows: a section header, a row of cards, or "Nothing here.".
+// The roles of the shelf's rows: a section header, a line of cards (their keys), or "Nothing here.".
 enum class LeftoverShelfRole { kind, title, explanation, cards };
 template <>
 inline constexpr auto enumNames<LeftoverShelfRole> = nameTable<LeftoverShelfRole>({
@@ -54,6 +55,7 @@ class LeftoversSection : public QObject {
     Q_PROPERTY(QString countLine READ countLine NOTIFY changed)
     Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
     Q_PROPERTY(kelvarin::RowListModel* shelfRows READ shelfRows CONSTANT)
+    Q_PROPERTY(int cardRevision READ cardRevision NOTIFY changed)
     Q_PROPERTY(QVariantMap detail READ detail NOTIFY changed)
     Q_PROPERTY(QVariantMap outcome READ outcomeMap NOTIFY changed)
     Q_PROPERTY(QVariantMap bar READ bar NOTIFY changed)
@@ -84,6 +86,10 @@ public:
     QString countLine() const;
     QVariantList chips() const;
     RowListModel* shelfRows() const { return shelfRows_; }
+    // Each card's state by its key (an app's id, or an unidentified item's path in hex): the shelf's
+    // lines hold only keys, so a card checked or selected changes no line and no card is made again.
+    Q_INVOKABLE QVariantMap cardOf(const QString& key) const { return cards_.value(key); }
+    int cardRevision() const { return cardRevision_; }
     QVariantMap detail() const;
     QVariantMap outcomeMap() const;
     QVariantMap bar() const;
@@ -139,6 +145,8 @@ private:
     bool isFinishing_ = false;
     int columns_ = 4;
     RowListModel* shelfRows_;
+    QHash<QString, QVariantMap> cards_;
+    int cardRevision_ = 0;
     // The tray's moved paths as last seen: only paths added since reach the model.
     std::set<std::string> lastMoved_;
 };

@@ -28,9 +28,13 @@ QString AppFormat::shortAge(const QDateTime& date, const QDateTime& now) const {
 }
 
 QString AppFormat::lastChanged(std::chrono::system_clock::time_point date) {
+    return Texts::text("Last changed ") + dayText(date);
+}
+
+QString AppFormat::dayText(std::chrono::system_clock::time_point date) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
     const QDate day = QDateTime::fromMSecsSinceEpoch(ms).date();
-    return Texts::text("Last changed ") + QLocale().toString(day, QStringLiteral("MMM d, yyyy"));
+    return QLocale().toString(day, QStringLiteral("MMM d, yyyy"));
 }
 
 QString AppFormat::lastChanged(const QDateTime& date) const {

@@ -32,6 +32,8 @@ public:
     Q_INVOKABLE QString shortAge(const QDateTime& date, const QDateTime& now) const;
     // "Last changed " and the date with its month abbreviated and no time; empty for an invalid date.
     static QString lastChanged(std::chrono::system_clock::time_point date);
+    // The same date without the prefix.
+    static QString dayText(std::chrono::system_clock::time_point date);
     Q_INVOKABLE QString lastChanged(const QDateTime& date) const;
 };
 

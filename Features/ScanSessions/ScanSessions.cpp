@@ -2,8 +2,12 @@
 
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/SystemVersion.h"
 #include "StorageEngine/MountTable.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -361,6 +365,24 @@ std::string ScanSessions::displayName(const ScanSession& session) const {
 
 QString ScanSessions::displayNameOf(ScanSession* session) const {
     return session ? QString::fromStdString(displayName(*session)) : QString();
+}
+
+void ScanSessions::refreshVolumes(std::function<void()> done) {
+    VolumeList::Lister list = monitor_->list();
+    startThread("ScanSessions.volumes", [self = QPointer<ScanSessions>(this), list = std::move(list),
+                                         done = std::move(done)]() mutable {
+        auto volumes = list ? list() : std::vector<MountedVolume>{};
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, volumes = std::move(volumes), done = std::move(done)]() mutable {
+                if (!self)
+                    return;
+                self->monitor().setVolumes(std::move(volumes));
+                if (done)
+                    done();
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 } // namespace kelvarin

@@ -84,6 +84,10 @@ public:
     const std::shared_ptr<ScanSession>& other() const { return other_; }
     const std::shared_ptr<ScanSession>& selected() const { return selected_; }
     VolumeMonitor& monitor() const { return *monitor_; }
+    // Reads the mounted volumes on a thread of their own and stores them on the main thread, then
+    // calls `done` there unless these sessions are gone. The thread is detached: statvfs on a dead
+    // network mount may never return, and the window must not wait for it, not even when closing.
+    void refreshVolumes(std::function<void()> done = {});
     const ScopeCoverage& coverage() const { return coverage_; }
     std::vector<std::shared_ptr<ScanSession>> allSessions() const;
 

@@ -2,14 +2,8 @@
 #include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/Texts.h"
 
-#include "FileSystemPrimitives/ThreadStart.h"
-
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QMetaObject>
-#include <QThread>
-
-#include <thread>
 
 namespace kelvarin {
 
@@ -141,24 +135,13 @@ void DiskIslandModel::refreshVolumes() {
     listing->receiver = this;
     pending_ = listing;
     emit refreshingChanged();
-    VolumeList::Lister list = sessions_->monitor().list();
-    // Detached on purpose: statvfs on a dead network mount may never return, and the window must
-    // not wait for it, not even when closing.
-    startThread("Shell.volumes", [listing, list = std::move(list)] {
-        auto volumes = list ? list() : std::vector<MountedVolume>{};
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [listing, volumes = std::move(volumes)]() mutable {
-                DiskIslandModel* model = listing->receiver;
-                if (!model)
-                    return;
-                model->pending_.reset();
-                if (model->sessions_)
-                    model->sessions_->monitor().setVolumes(std::move(volumes));
-                emit model->refreshingChanged();
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    sessions_->refreshVolumes([listing] {
+        DiskIslandModel* model = listing->receiver;
+        if (!model)
+            return;
+        model->pending_.reset();
+        emit model->refreshingChanged();
+    });
 }
 
 } // namespace kelvarin

@@ -151,11 +151,7 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
         systemCleanup_ = std::make_unique<SystemCleanupModel>(
             *startup, SystemCleanupModel::SnapshotReader{},
             SystemCleanup::cachesFolder(startup->rules(), XdgBases::fromEnvironment()));
-        if (ReviewStore* store = services_.reviewStore) {
-            systemCleanup_->setMovedPaths(store->movedPaths());
-            connect(store, &ReviewStore::movedPathsChanged, systemCleanup_.get(),
-                    [model = systemCleanup_.get(), store] { model->setMovedPaths(store->movedPaths()); });
-        }
+        systemCleanup_->setReview(services_.reviewStore);
     }
     if (services_.leftoversReview) {
         const RuleSet& rules = sessions_->startupSession()->rules();

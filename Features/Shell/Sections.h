@@ -105,7 +105,7 @@ inline constexpr std::array<SectionRow, 10> sectionTable{{
      .disk = SectionDisk::selected,
      .showsSelectedSession = true,
      .scans = false},
-    {.section = SidebarSection::cleanup, .title = "Cleanup"},
+    {.section = SidebarSection::cleanup, .title = "Cleanup", .area = "CleanupSection"},
     {.section = SidebarSection::developer, .title = "Developer", .area = "Developer"},
     {.section = SidebarSection::recovery,
      .title = "Recovery",

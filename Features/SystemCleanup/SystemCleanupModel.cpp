@@ -1,7 +1,16 @@
 #include "Features/SystemCleanup/SystemCleanupModel.h"
 
+#include "Cleanup/ItemDate.h"
 #include "Features/Resources/SizeTexts.h"
+#include "Features/Review/ReviewReveal.h"
+#include "Features/Review/ReviewStore.h"
 #include "Features/SystemCleanup/SystemCleanupTexts.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocale>
+
+#include <unordered_set>
 
 namespace kelvarin {
 
@@ -30,7 +39,13 @@ SystemCleanup::Phase phaseOf(ScanSession::Phase phase) {
 SystemCleanupModel::SystemCleanupModel(ScanSession& session, SnapshotReader readSnapshots, std::string caches,
                                        QObject* parent)
     : QObject(parent), session_(session), readSnapshots_(std::move(readSnapshots)),
-      caches_(std::move(caches)) {
+      caches_(std::move(caches)), groupList_(new DeveloperToolListPresenter(this)),
+      groupCard_(new DeveloperCardPresenter(
+          {.reviewState = [this](const DeveloperItem& row) { return reviewState(row); },
+           .addToReview = [this](const DeveloperItem& row) { addToReview(row); },
+           .reveal = [](const std::vector<std::string>& paths) { ReviewReveal::shared().reveal(paths); },
+           .now = [this] { return now_(); }},
+          this)) {
     lastStage_ = stage();
     const auto stageMayMove = [this] {
         const Stage now = stage();
@@ -44,6 +59,7 @@ SystemCleanupModel::SystemCleanupModel(ScanSession& session, SnapshotReader read
     connect(&session_, &ScanSession::phaseChanged, this, &SystemCleanupModel::gateChanged);
     connect(&session_, &ScanSession::phaseChanged, this, &SystemCleanupModel::factsChanged);
     connect(this, &SystemCleanupModel::shownChanged, this, &SystemCleanupModel::factsChanged);
+    connect(this, &SystemCleanupModel::shownChanged, this, &SystemCleanupModel::present);
     connect(&session_, &ScanSession::revisionChanged, this, [this] {
         if (running_)
             follow();
@@ -173,6 +189,97 @@ void SystemCleanupModel::follow() {
             }
             follow();
         });
+}
+
+QString SystemCleanupModel::detailName() const {
+    static constexpr const char* names[] = {"group", "snapshots", "nothing"};
+    return QString::fromLatin1(
+        names[static_cast<int>(SystemCleanup::detailOf(shownReport(), selection_, listsSnapshots()))]);
+}
+
+void SystemCleanupModel::present() {
+    const DeveloperReport shown = shownReport();
+    const DeveloperTool* group = SystemCleanup::selectedGroup(shown, selection_);
+    const bool showsGroup =
+        SystemCleanup::detailOf(shown, selection_, listsSnapshots()) == SystemCleanup::Detail::group;
+    groupList_->setInputs(shown.tools, {},
+                          showsGroup && group ? std::optional(group->ecosystem) : std::nullopt);
+    groupCard_->setTool(group ? std::optional(*group) : std::nullopt);
+}
+
+// ---- Review ----
+
+void SystemCleanupModel::setReview(ReviewStore* review, Clock now) {
+    for (QMetaObject::Connection& link : reviewLinks_)
+        disconnect(link);
+    review_ = review;
+    now_ = std::move(now);
+    if (review_) {
+        setMovedPaths(review_->movedPaths());
+        reviewLinks_[0] = connect(review_, &ReviewStore::movedPathsChanged, this,
+                                  [this] { setMovedPaths(review_->movedPaths()); });
+        reviewLinks_[1] =
+            connect(review_, &ReviewStore::listChanged, this, &SystemCleanupModel::reviewChanged);
+        reviewLinks_[2] =
+            connect(review_, &ReviewStore::addingChanged, this, &SystemCleanupModel::reviewChanged);
+    }
+    reviewChanged();
+}
+
+void SystemCleanupModel::reviewChanged() {
+    facts_.reset();
+    groupCard_->refresh();
+}
+
+DeveloperReviewState SystemCleanupModel::reviewState(const DeveloperItem& row) const {
+    if (!review_)
+        return DeveloperReviewState::of(DeveloperReviewState::Kind::none);
+    if (!facts_) {
+        // Gathered once per change of the list: every row of the card asks.
+        auto paths = std::make_shared<std::unordered_set<std::string>>();
+        for (const ReviewItem& item : review_->list().items)
+            paths->insert(item.path());
+        facts_ = DeveloperReviewFacts{
+            [paths](const std::string& path) { return paths->contains(path); }, {}, review_->adding()};
+    }
+    return DeveloperReview::entryReviewState(row, *facts_, std::nullopt);
+}
+
+void SystemCleanupModel::addToReview(const DeveloperItem& row) {
+    if (!review_ || !session_.result() || !report_ || !report_->tree)
+        return;
+    std::vector<RuleMatch> matches;
+    for (const DeveloperEntry& entry : row.entries)
+        if (entry.match)
+            matches.push_back(*entry.match);
+    const double scannedAt = ItemDate::fromTimePoint(session_.lastScan().value_or(now_()));
+    review_->addMatches(std::move(matches), *report_->tree, scannedAt, ModuleID::systemCleanup, {});
+}
+
+// ---- Panels ----
+
+QString SystemCleanupModel::snapshotCountText() const {
+    return SystemCleanupTexts::snapshotCount(snapshots_);
+}
+
+QString SystemCleanupModel::snapshotOldestText() const {
+    return SystemCleanupTexts::snapshotOldest(snapshots_, QLocale().name().toUtf8().constData());
+}
+
+void SystemCleanupModel::revealCaches() const {
+    ReviewReveal::shared().reveal({caches_});
+}
+
+void SystemCleanupModel::copySnapshotCommand() const {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->clear();
+        clipboard->setText(QString::fromLatin1(deleteSnapshotsCommand));
+    }
+}
+
+void SystemCleanupModel::openDiskUtility() const {
+    // No application answers to Disk Utility's identifier here: as where it is not installed,
+    // nothing opens.
 }
 
 void SystemCleanupModel::readSnapshots() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Developer/DeveloperPresenters.h"
 #include "Features/Resources/MainThreadTasks.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "Features/SystemCleanup/SystemCleanupReport.h"
@@ -9,6 +10,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <set>
@@ -51,11 +53,24 @@ class SystemCleanupModel final : public QObject {
     Q_PROPERTY(QString listNote READ listNote CONSTANT)
     // The caches folder the unidentified figure measures, to reveal.
     Q_PROPERTY(QString cachesFolder READ cachesFolderText CONSTANT)
+    // The groups of the shown report in the Developer section's list and the selected one's card.
+    Q_PROPERTY(kelvarin::DeveloperToolListPresenter* groupList READ groupList CONSTANT)
+    Q_PROPERTY(kelvarin::DeveloperCardPresenter* groupCard READ groupCard CONSTANT)
+    // What stands beside the list: "group", "snapshots" or "nothing" (no group and no snapshots).
+    Q_PROPERTY(QString detail READ detailName NOTIFY shownChanged)
+    // The shown report has no group.
+    Q_PROPERTY(bool isEmptyScan READ isEmptyScan NOTIFY shownChanged)
+    Q_PROPERTY(QString snapshotCount READ snapshotCountText NOTIFY snapshotsChanged)
+    Q_PROPERTY(QString snapshotCommand READ snapshotCommandText CONSTANT)
+    Q_PROPERTY(QString snapshotOldest READ snapshotOldestText NOTIFY snapshotsChanged)
 
 public:
     using Stage = SystemCleanup::Stage;
     using Snapshots = SystemCleanup::Snapshots;
     using SnapshotReader = std::function<std::optional<std::vector<std::optional<Snapshots::Date>>>()>;
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+    // The command the snapshots card shows and copies; never run.
+    static constexpr const char* deleteSnapshotsCommand = "tmutil deletelocalsnapshots /";
 
     // No reader: no snapshot row or card. `caches` is the folder the unidentified figure measures.
     SystemCleanupModel(ScanSession& session, SnapshotReader readSnapshots, std::string caches,
@@ -83,6 +98,14 @@ public:
     void setArrival(std::string key);
     void setMovedPaths(std::set<std::string> paths);
     void setSnapshots(Snapshots snapshots);
+    // The store rows go to and whose list, `adding` set and moved paths the page follows; none
+    // offers nothing to add. `now` dates a send when the session has no last scan.
+    void setReview(ReviewStore* review, Clock now = std::chrono::system_clock::now);
+    // A row's matches to Review under the page's section code, built from the report's own tree:
+    // a newer scan's tree names other files by the same node ids. Nothing without a result.
+    void addToReview(const DeveloperItem& row);
+    // The Review control of a row: the entries' rule, with no tool state.
+    DeveloperReviewState reviewState(const DeveloperItem& row) const;
 
     bool isRunning() const { return running_; }
     void setRunning(bool running);
@@ -102,6 +125,16 @@ public:
     QVariantMap facts() const;
     QString listNote() const;
     QString cachesFolderText() const { return QString::fromStdString(caches_); }
+    DeveloperToolListPresenter* groupList() const { return groupList_; }
+    DeveloperCardPresenter* groupCard() const { return groupCard_; }
+    QString detailName() const;
+    bool isEmptyScan() const { return shownReport().tools.empty(); }
+    QString snapshotCommandText() const { return QString::fromLatin1(deleteSnapshotsCommand); }
+    QString snapshotCountText() const;
+    QString snapshotOldestText() const;
+    Q_INVOKABLE void revealCaches() const;
+    Q_INVOKABLE void copySnapshotCommand() const;
+    Q_INVOKABLE void openDiskUtility() const;
 
 Q_SIGNALS:
     void selectionChanged();
@@ -117,6 +150,9 @@ Q_SIGNALS:
 private:
     void follow();
     void changedShown();
+    // The list and the card read the shown report, the selection and the Review store again.
+    void present();
+    void reviewChanged();
 
     ScanSession& session_;
     SnapshotReader readSnapshots_;
@@ -133,6 +169,13 @@ private:
     bool running_ = false;
     bool building_ = false;
     Stage lastStage_ = Stage::idle;
+    ReviewStore* review_ = nullptr;
+    Clock now_ = std::chrono::system_clock::now;
+    QMetaObject::Connection reviewLinks_[3];
+    // The Review list's paths, gathered once per change of the list.
+    mutable std::optional<DeveloperReviewFacts> facts_;
+    DeveloperToolListPresenter* groupList_;
+    DeveloperCardPresenter* groupCard_;
     MainThreadTasks tasks_{*this};
 };
 

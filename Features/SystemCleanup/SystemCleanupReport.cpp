@@ -70,6 +70,12 @@ const DeveloperTool* selectedGroup(const DeveloperReport& shown, const std::stri
     return found == shown.tools.end() ? &shown.tools.front() : &*found;
 }
 
+Detail detailOf(const DeveloperReport& shown, const std::string& selection, bool listsSnapshots) {
+    if (shown.tools.empty())
+        return listsSnapshots ? Detail::snapshots : Detail::nothing;
+    return listsSnapshots && selection == "snapshots" ? Detail::snapshots : Detail::group;
+}
+
 std::optional<Snapshots::Date> Snapshots::oldest() const {
     if (kind != Kind::dates)
         return std::nullopt;

@@ -58,6 +58,11 @@ DeveloperReport shownReport(const std::optional<DeveloperReport>& report, const 
 // The group whose key is the selection, else the first; none without groups.
 const DeveloperTool* selectedGroup(const DeveloperReport& shown, const std::string& selection);
 
+// What stands beside the group list: the selected group's card, the snapshots card (chosen, or in
+// place of groups when none was found), or the nothing-to-clean message when there are neither.
+enum class Detail { group, snapshots, nothing };
+Detail detailOf(const DeveloperReport& shown, const std::string& selection, bool listsSnapshots);
+
 // The local snapshots: one optional date per snapshot, still loading, or not known.
 struct Snapshots {
     using Date = std::chrono::system_clock::time_point;

@@ -1,11 +1,13 @@
 import QtQuick
 import Kelvarin.HUD
 import Kelvarin.ScanSessions
+import Kelvarin.Developer
 import Kelvarin.SystemCleanup
 
 // The System Cleanup page of the Cleanup section, always on the startup disk: the gate until its
 // groups are built (and for the finishing moment after a scan), the locked gate when the last scan
-// failed, then the page: what it found and the list's note, and the caches the rules do not explain.
+// failed, then the page: what it found, the groups in the Developer section's list beside the
+// selected group's card (rows go to Review from there), and the caches the rules do not explain.
 // The model follows the scan while the page shows.
 Rectangle {
     id: view
@@ -62,10 +64,14 @@ Rectangle {
         id: page
 
         Column {
-            objectName: "systemCleanupPage"
+            id: pageColumn
+
+            objectName: "systemCleanupContent"
             spacing: 0
 
             SystemCleanupFacts {
+                id: facts
+
                 facts: view.model.facts
                 leftPadding: 26
                 rightPadding: 26
@@ -73,25 +79,100 @@ Rectangle {
                 bottomPadding: 18
             }
 
-            Column {
+            Item {
+                id: body
+
                 x: 22
                 width: view.width - 44
-                spacing: 12
+                height: view.height - facts.height - 18
 
-                Text {
-                    objectName: "systemCleanupNote"
+                // The groups, then the local snapshots' row where they are listed.
+                Column {
+                    id: left
+
                     width: 290
-                    text: view.model.listNote
-                    color: Scheme.palette.neutral.step11
-                    font.pixelSize: 12
-                    wrapMode: Text.Wrap
+                    height: parent.height
+                    spacing: 12
+
+                    DeveloperToolList {
+                        width: parent.width
+                        height: parent.height - (snapshots.visible ? snapshots.height + parent.spacing : 0)
+                        presenter: view.model.groupList
+                        note: view.model.listNote
+                        arrival: view.model.arrival
+                        onSelected: ecosystem => view.model.selection = ecosystem
+                        onArrived: view.model.arrival = ""
+                    }
+
+                    SnapshotsRow {
+                        id: snapshots
+
+                        visible: view.model.listsSnapshots
+                        width: parent.width
+                        count: view.model.snapshotCount
+                        isSelected: view.model.detail === "snapshots"
+                        onSelected: view.model.selection = "snapshots"
+                    }
                 }
 
-                UnidentifiedCachesRow {
-                    visible: view.model.unidentifiedCaches >= 1
-                    width: parent.width
-                    bytesText: view.model.unidentifiedCachesText
-                    folder: view.model.cachesFolder
+                Item {
+                    anchors.left: left.right
+                    anchors.leftMargin: 18
+                    anchors.right: parent.right
+                    height: parent.height
+
+                    Loader {
+                        anchors.fill: parent
+                        active: view.model.detail === "snapshots"
+                        sourceComponent: LocalSnapshotsCard {
+                            count: view.model.snapshotCount
+                            oldest: view.model.snapshotOldest
+                            isEmptyScan: view.model.isEmptyScan
+                            command: view.model.snapshotCommand
+                            onCopy: view.model.copySnapshotCommand()
+                            onOpenDiskUtility: view.model.openDiskUtility()
+                        }
+                    }
+
+                    DeveloperMessage {
+                        objectName: "systemCleanupNothing"
+                        anchors.fill: parent
+                        visible: view.model.detail === "nothing"
+                        symbol: "checkmark.circle"
+                        title: qsTr("Nothing to clean in caches, logs, temporary files or installers.")
+                    }
+
+                    // The selected group's card, made again for another group so its rows start
+                    // closed; the caches the rules do not explain stand under the caches card.
+                    Repeater {
+                        model: view.model.detail === "group" ? [view.model.groupCard.ecosystem] : []
+
+                        delegate: Column {
+                            id: groupDetail
+
+                            required property string modelData
+                            readonly property bool showsUnidentified: modelData === "caches" && view.model.unidentifiedCaches >= 1
+
+                            width: parent.width
+                            height: parent.height
+                            spacing: 12
+
+                            DeveloperToolCard {
+                                width: parent.width
+                                height: parent.height - (unidentified.visible ? unidentified.height + parent.spacing : 0)
+                                presenter: view.model.groupCard
+                            }
+
+                            UnidentifiedCachesRow {
+                                id: unidentified
+
+                                visible: groupDetail.showsUnidentified
+                                width: parent.width
+                                bytesText: view.model.unidentifiedCachesText
+                                onReveal: view.model.revealCaches()
+                            }
+                        }
+                    }
                 }
             }
         }

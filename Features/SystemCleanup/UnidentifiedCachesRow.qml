@@ -1,6 +1,5 @@
 import QtQuick
 import Kelvarin.HUD
-import Kelvarin.Review
 
 // Under the caches group's card: the part of the caches folder no rule recognizes, its size, and a
 // way to look at it in the file manager.
@@ -8,7 +7,9 @@ Rectangle {
     id: root
 
     required property string bytesText
-    required property string folder
+
+    // Asks the host to show the caches folder in the file manager.
+    signal reveal
 
     objectName: "unidentifiedCachesRow"
     implicitHeight: row.implicitHeight + 36
@@ -69,7 +70,7 @@ Rectangle {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: ReviewReveal.show([root.folder])
+                onClicked: root.reveal()
             }
         }
 

@@ -126,4 +126,96 @@ KELVARIN_SCREENSHOT({.view = "Explorer",
                      .qml = SCREEN_HOST,
                      .prepare = [](QObject* root) { withModel(root, *fixture(false).model); }});
 
+// The Explorer's pieces on its dark ground.
+#define EXPLORER_HOST(content)                                                                               \
+    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Explorer\n"                                        \
+    "Rectangle { Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n" content "\n}\n"
+
+// Thumbnails of each kind: symbol only without a picture to read.
+KELVARIN_SCREENSHOT(
+    {.view = "Explorer",
+     .name = "thumbnails",
+     .size = {1000, 380},
+     .qml = EXPLORER_HOST(
+         "Grid { x: 20; y: 20; columns: 3; spacing: 20\n"
+         " ExplorerThumbnail { width: 300; height: 150; card: ({symbol: 'folder.fill', tint: 'documents', "
+         "iconSource: 'image://fileicon/file/2f746d70'}) }\n"
+         " ExplorerThumbnail { width: 300; height: 150; card: ({symbol: 'doc', tint: 'media'}) }\n"
+         " ExplorerThumbnail { width: 300; height: 150; card: ({symbol: 'shippingbox.fill', tint: "
+         "'applications'}) }\n"
+         " ExplorerThumbnail { width: 300; height: 150; card: ({symbol: 'doc.on.doc', tint: ''}) }\n"
+         " ExplorerThumbnail { width: 300; height: 150; card: ({symbol: 'lock.fill', tint: 'system'}) }\n"
+         " ExplorerThumbnail { width: 300; height: 150; readsDisk: false; card: ({symbol: 'doc', tint: "
+         "'developer', pictureSource: 'image://fileicon/thumb/2f/480'}) } }")});
+
+// The sleeping tree with one to five branches, lit part way, and locked.
+KELVARIN_SCREENSHOT(
+    {.view = "Explorer",
+     .name = "sleeping-tree",
+     .size = {1200, 620},
+     .qml = EXPLORER_HOST(
+         "Grid { x: 10; y: 10; columns: 3; spacing: 10\n"
+         " SleepingTreeView { width: 380; height: 290; isLive: false; rootName: 'Home'; names: [] }\n"
+         " SleepingTreeView { width: 380; height: 290; isLive: false; rootName: 'Home'; names: ['Music', "
+         "'Documents']; lit: [1, 0.35] }\n"
+         " SleepingTreeView { width: 380; height: 290; isLive: false; rootName: 'System'; names: ['home', "
+         "'usr', 'var']; lit: [1, 0.5, 0] }\n"
+         " SleepingTreeView { width: 380; height: 290; isLive: false; rootName: 'Home'; names: ['Desktop', "
+         "'Documents', 'Downloads', 'Music']; lit: [1, 1, 0.35, 0] }\n"
+         " SleepingTreeView { width: 380; height: 290; isLive: false; rootName: 'Home'; names: "
+         "['Applications', "
+         "'Library', 'System', 'Users', 'a-very-long-folder-name']; lit: [1, 1, 1, 0.35, 0] }\n"
+         " SleepingTreeView { width: 380; height: 290; isLive: false; isLocked: true; rootName: 'Home'; "
+         "names: ['', '', ''] } }")});
+
+#define SECTION_HOST(content)                                                                                \
+    EXPLORER_HOST("id: host\n property ExplorerModel explorerModel: null\n"                                  \
+                  "ExplorerSection { id: explorerSection; model: host.explorerModel }\n"                     \
+                  "Loader { anchors.fill: parent; active: host.explorerModel !== null; "                     \
+                  "sourceComponent: " content " }")
+
+// The gate of a disk never scanned, with the home's folders listed.
+KELVARIN_SCREENSHOT({.view = "Explorer",
+                     .name = "gate-idle",
+                     .size = {1280, 800},
+                     .qml = SECTION_HOST("ExplorerGate { section: explorerSection }"),
+                     .prepare = [](QObject* root) { withModel(root, *fixture(false).model); }});
+KELVARIN_SCREENSHOT({.view = "Explorer",
+                     .name = "gate-locked",
+                     .size = {1280, 800},
+                     .qml = SECTION_HOST("ExplorerLockedGate { section: explorerSection }"),
+                     .prepare = [](QObject* root) { withModel(root, *fixture(false).model); }});
+
+// The card of the focused file, and of a folder with its largest items.
+KELVARIN_SCREENSHOT(
+    {.view = "Explorer",
+     .name = "card-file",
+     .size = {340, 760},
+     .qml = SECTION_HOST(
+         "ExplorerPlaceCard { x: 20; y: 20; width: 300; height: 720; section: explorerSection }"),
+     .prepare = [](QObject* root) { withModel(root, outlineModel()); }});
+KELVARIN_SCREENSHOT(
+    {.view = "Explorer",
+     .name = "card-folder",
+     .size = {340, 860},
+     .qml = SECTION_HOST(
+         "ExplorerPlaceCard { x: 20; y: 20; width: 300; height: 820; section: explorerSection }"),
+     .prepare = [](QObject* root) {
+         ExplorerModel& model = outlineModel();
+         model.reveal(*nodeAtPath(model.tree()->tree, "/home/ann/Projects"));
+         withModel(root, model);
+     }});
+KELVARIN_SCREENSHOT({.view = "Explorer",
+                     .name = "card-empty",
+                     .size = {340, 500},
+                     .qml = EXPLORER_HOST("ExplorerEmptyCard { x: 20; y: 20; width: 300; height: 460 }")});
+
+// The preview window's content for an image and for another file.
+KELVARIN_SCREENSHOT(
+    {.view = "Explorer",
+     .name = "preview-other",
+     .size = {640, 480},
+     .qml = EXPLORER_HOST("FilePreviewContent { anchors.fill: parent; name: 'ubuntu-24.04.iso'; "
+                          "sizeText: '5.8 GB'; symbol: 'doc'; tint: 'media' }")});
+
 } // namespace

@@ -100,13 +100,20 @@ protected:
                 return answer;
             },
             tree.path("user").string(), tree.path("proc").string());
-        return LeftoverSources::over({.home = tree.root().string(),
-                                      .flatpak = flatpak,
-                                      .discover = [] { return std::vector<InstalledApp>{}; },
-                                      .now = [this] { return now; },
-                                      .seenFile = tree.path("seen.json").string(),
-                                      .procRoot = tree.path("proc").string(),
-                                      .osRelease = tree.path("os-release").string()});
+        return LeftoverSources::over(
+            {.home = tree.root().string(),
+             .flatpak = flatpak,
+             .discover = [] { return std::vector<InstalledApp>{}; },
+             .now = [this] { return now; },
+             .seenFile = tree.path("seen.json").string(),
+             .procRoot = tree.path("proc").string(),
+             .osRelease = tree.path("os-release").string(),
+             .snapRoot = tree.path("snap").string(),
+             .volumeUUID = [this](std::string_view path) -> std::optional<std::string> {
+                 if (path.starts_with(tree.path("disk").string()))
+                     return "DISK";
+                 return "ROOT";
+             }});
     }
 
     test::TempTree tree;
@@ -147,13 +154,55 @@ TEST_F(LeftoverSourcesTest, FlatpakStandsForTheIndexAndTheRegistry) {
     answer->rows = {{"org.x.Listed", "x86_64", "stable", "user"}};
     auto subject = sources();
     EXPECT_EQ(subject.spotlight(), std::set<std::string>{"org.x.Listed"});
-    EXPECT_TRUE(subject.launchServices("org.x.Deployed"));
-    EXPECT_TRUE(subject.launchServices("org.x.Running"));
-    EXPECT_FALSE(subject.launchServices("org.x.Gone"));
+    const auto deployed = subject.launchServices();
+    EXPECT_TRUE(deployed("org.x.Deployed"));
+    EXPECT_TRUE(deployed("org.x.Running"));
+    EXPECT_FALSE(deployed("org.x.Gone"));
+    // The deploy folder is asked on every answer, not taken from the moment the check was made.
+    tree.folder("user/app/org.x.Gone");
+    EXPECT_TRUE(deployed("org.x.Gone"));
     answer.reset();
     auto failing = sources();
     EXPECT_EQ(failing.spotlight(), std::nullopt);
-    EXPECT_TRUE(failing.launchServices("org.x.Gone"));
+    // No answer keeps every app unclear, never gone, and shown as such rather than as installed.
+    const auto [presence, names] = failing.presence({}, {});
+    EXPECT_EQ(presence.combinedAnswer(LeftoverCandidate::candidates("org.x.Other", {})),
+              AppPresence::Answer::unclear(LeftoverDoubt::of(LeftoverDoubt::Kind::spotlightUnavailable)));
+}
+
+TEST_F(LeftoverSourcesTest, TheRunningSystemRecordsItsSystemAppsAndSnaps) {
+    tree.folder("snap/firefox/4011");
+    tree.folder("snap/bin");
+    tree.folder("snap/Not.A.Snap");
+    tree.text("snap/README", "");
+    tree.text("os-release", "PRETTY_NAME=\"Debian GNU/Linux 12\"\n");
+    answer->rows = {{"org.x.System", "x86_64", "stable", "system"},
+                    {"org.x.Mine", "x86_64", "stable", "user"}};
+    const DiskApps apps = sources().otherDisks();
+    EXPECT_TRUE(apps.isKnown);
+    EXPECT_EQ(apps.connected, (std::set<std::string>{"firefox", "org.x.system"}));
+    const auto record = SeenApps::decode(readAll(tree.path("seen.json")));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->disks.at("ROOT").name.starts_with("Debian GNU/Linux 12"));
+}
+
+// An extra installation on a volume of its own: its deployed apps stay that volume's once it is
+// no longer connected.
+TEST_F(LeftoverSourcesTest, AnInstallationOnAnotherVolumeKeepsItsAppsWhileItIsAway) {
+    const std::string installation = tree.folder("disk/flatpak").string();
+    tree.folder("disk/flatpak/app/org.x.OnDisk");
+    tree.text("disk/flatpak/app/not-an-id", "");
+    answer->systemInstallations = {installation};
+    const DiskApps connected = sources().otherDisks();
+    EXPECT_TRUE(connected.connected.contains("org.x.ondisk"));
+    EXPECT_TRUE(connected.disconnected.empty());
+
+    answer->systemInstallations = {};
+    const DiskApps away = sources().otherDisks();
+    // Named by the volume's label, else by the installation's folder.
+    ASSERT_EQ(away.disconnected.size(), 1u);
+    EXPECT_TRUE(away.disconnected.contains("org.x.ondisk"));
+    EXPECT_FALSE(away.disconnected.begin()->second.empty());
 }
 
 TEST_F(LeftoverSourcesTest, RecheckKeepsItsPresenceForThirtySecondsUnlessFlatpakChanged) {

@@ -45,25 +45,8 @@ TEST(DuplicatesRoad, TheCheckedExtraCopyGoesToTheTrashAndTheKeptCopyStays) {
     ReviewStore& store = own.store;
     test::DefaultsFile file(R"({"onboarding.completed": true})");
     SettingsStore settings(*file.defaults);
-    RootView::Services services;
-    services.defaults = file.defaults.get();
-    services.settings = &settings;
     const std::string root = tree.root().string();
-    services.makeSessions = [root, home](const SettingsStore&) {
-        const RuleSet rules = RuleSet::builtIn(home.string(), std::nullopt);
-        auto deps = ScanSession::Dependencies::production(root, rules);
-        deps.quick.reset();
-        auto startup =
-            std::make_shared<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
-        ScopeCoverage coverage;
-        coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
-        return std::make_unique<ScanSessions>(
-            startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
-            coverage,
-            [](const std::string& r) { return std::shared_ptr<ScanSession>(test::makeSession(r)); });
-    };
-    services.startUpdates = [] {};
-    services.startCrashReports = [] {};
+    RootView::Services services = test::diskRootServices(*file.defaults, settings, root, home.string());
     ReviewStoreLink review(store);
     services.review = &review;
     services.largeFilesReview = &review;

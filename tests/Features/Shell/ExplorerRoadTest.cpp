@@ -34,24 +34,7 @@ TEST(ExplorerRoad, AFileIsCheckedAndSentToReviewAndATripLandsOnItsFolder) {
     ReviewStore& store = own.store;
     test::DefaultsFile file(R"({"onboarding.completed": true, "selectedSection": "explorer"})");
     SettingsStore settings(*file.defaults);
-    RootView::Services services;
-    services.defaults = file.defaults.get();
-    services.settings = &settings;
-    services.makeSessions = [root, home](const SettingsStore&) {
-        RuleSet rules = RuleSet::builtIn(home.string(), std::nullopt);
-        auto deps = ScanSession::Dependencies::production(root, rules);
-        deps.quick.reset();
-        auto startup =
-            std::make_shared<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
-        ScopeCoverage coverage;
-        coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
-        return std::make_unique<ScanSessions>(
-            startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
-            coverage,
-            [](const std::string& r) { return std::shared_ptr<ScanSession>(test::makeSession(r)); });
-    };
-    services.startUpdates = [] {};
-    services.startCrashReports = [] {};
+    RootView::Services services = test::diskRootServices(*file.defaults, settings, root, home.string());
     ReviewStoreLink review(store);
     services.review = &review;
     services.explorerReview = &review;
@@ -66,7 +49,7 @@ TEST(ExplorerRoad, AFileIsCheckedAndSentToReviewAndATripLandsOnItsFolder) {
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     loaded.settle();
     EXPECT_TRUE(model.isRunning());
-    EXPECT_NE(test::shown(loaded.object.get(), "explorerWaiting"), nullptr);
+    EXPECT_NE(test::shown(loaded.object.get(), "explorerGate"), nullptr);
 
     rootView.sessions().startup()->startFullScan();
     runUntil([&] {
@@ -103,6 +86,10 @@ TEST(ExplorerRoad, AFileIsCheckedAndSentToReviewAndATripLandsOnItsFolder) {
     runUntil([&] { return !model.pendingReveal() && model.currentFocus().has_value(); });
     EXPECT_EQ(model.rowPath(*model.currentFocus()), home.string() + "/Videos");
     loaded.settle();
+    // The card beside the outline tells of the focused folder.
+    QQuickItem* card = test::shown(loaded.object.get(), "explorerPlaceCard");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(test::shown(card, "cardTitle")->property("text").toString(), "Videos");
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 

@@ -38,24 +38,7 @@ TEST(LargeFilesRoad, AListedFileIsCheckedAndSentToTheTray) {
     ReviewStore& store = own.store;
     test::DefaultsFile file(R"({"onboarding.completed": true, "selectedSection": "largeFiles"})");
     SettingsStore settings(*file.defaults);
-    RootView::Services services;
-    services.defaults = file.defaults.get();
-    services.settings = &settings;
-    services.makeSessions = [root, home](const SettingsStore&) {
-        RuleSet rules = RuleSet::builtIn(home.string(), std::nullopt);
-        auto deps = ScanSession::Dependencies::production(root, rules);
-        deps.quick.reset();
-        auto startup =
-            std::make_shared<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
-        ScopeCoverage coverage;
-        coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
-        return std::make_unique<ScanSessions>(
-            startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
-            coverage,
-            [](const std::string& r) { return std::shared_ptr<ScanSession>(test::makeSession(r)); });
-    };
-    services.startUpdates = [] {};
-    services.startCrashReports = [] {};
+    RootView::Services services = test::diskRootServices(*file.defaults, settings, root, home.string());
     services.largeFiles.standard = [] { return LargeFilesFilter::standard(ByteUnits::decimal); };
     ReviewStoreLink review(store);
     services.review = &review;

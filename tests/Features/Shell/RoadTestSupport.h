@@ -54,6 +54,30 @@ inline RootView::Services emptyRootServices(QSettings& defaults, SettingsStore& 
     return services;
 }
 
+// The root's services for a road over a temporary disk at `root` whose home is `home`: the startup
+// session scans it for real with the built-in rules; no updates, no crash reports.
+inline RootView::Services diskRootServices(QSettings& defaults, SettingsStore& settings,
+                                           const std::string& root, const std::string& home) {
+    RootView::Services services;
+    services.defaults = &defaults;
+    services.settings = &settings;
+    services.makeSessions = [root, home](const SettingsStore&) {
+        const RuleSet rules = RuleSet::builtIn(home, std::nullopt);
+        auto deps = ScanSession::Dependencies::production(root, rules);
+        deps.quick.reset();
+        auto startup =
+            std::make_shared<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
+        ScopeCoverage coverage;
+        coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+        return std::make_unique<ScanSessions>(
+            startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+            coverage, [](const std::string& r) { return std::shared_ptr<ScanSession>(makeSession(r)); });
+    };
+    services.startUpdates = [] {};
+    services.startCrashReports = [] {};
+    return services;
+}
+
 inline void click(const LoadedQml& loaded, QQuickItem* item) {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());

@@ -77,6 +77,27 @@ TEST(SystemCleanupShown, TheSelectedGroupFallsBackToTheFirst) {
     EXPECT_EQ(selectedGroup(reportOf({}), "caches"), nullptr);
 }
 
+// Without a snapshot reader (Linux) the snapshots card never stands in: no group gives the
+// nothing-to-clean message, and a "snapshots" selection falls back to the first group's card.
+TEST(SystemCleanupShown, TheDetailBesideTheList) {
+    const DeveloperReport groups = reportOf({group("caches", {test::entry("/a", 50)})});
+    const DeveloperReport none = reportOf({});
+    struct Case {
+        const DeveloperReport* shown;
+        const char* selection;
+        bool listsSnapshots;
+        Detail detail;
+    };
+    const Case cases[] = {
+        {&groups, "", true, Detail::group},           {&groups, "snapshots", true, Detail::snapshots},
+        {&groups, "caches", true, Detail::group},     {&none, "caches", true, Detail::snapshots},
+        {&groups, "snapshots", false, Detail::group}, {&none, "", false, Detail::nothing},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(detailOf(*c.shown, c.selection, c.listsSnapshots), c.detail)
+            << c.selection << " " << c.listsSnapshots << " " << c.shown->tools.size();
+}
+
 TEST(SystemCleanupCaches, WhatNoRuleExplainsInTheCacheFolder) {
     for (const auto& [folder, matched, left] :
          std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>>{

@@ -1,0 +1,65 @@
+pragma ComponentBehavior: Bound
+
+import Kelvarin.HUD
+import QtQuick
+import QtQuick.Layouts
+
+// The place card's facts in two columns, each a title over its value.
+GridLayout {
+    id: root
+
+    // [{title, value}]
+    required property var facts
+
+    objectName: "explorerFactGrid"
+    columns: 2
+    columnSpacing: 12
+    rowSpacing: 12
+
+    Repeater {
+        model: root.facts
+
+        Column {
+            id: cell
+
+            required property var modelData
+            required property int index
+
+            objectName: "explorerFact"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 10
+            Layout.preferredWidth: 10
+            Layout.alignment: Qt.AlignTop | Qt.AlignLeft
+            spacing: 2
+            Accessible.role: Accessible.StaticText
+            Accessible.name: modelData.title + " " + modelData.value
+
+            Text {
+                width: parent.width
+                text: cell.modelData.title
+                font: HUDType.footnote
+                color: Scheme.palette.neutral.step9
+                elide: Text.ElideRight
+            }
+
+            Text {
+                width: parent.width
+                text: cell.modelData.value
+                font: HUDType.system(12, Font.DemiBold)
+                color: Scheme.palette.neutral.step12
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
+                elide: Text.ElideRight
+            }
+
+            ToolTipArea {
+                text: cell.index === 0 ? qsTr("Sizes can differ from Finder's: they count space on disk, a hard-linked file once, and purgeable space apart.") : ""
+                hovered: hover.hovered && cell.index === 0
+            }
+
+            HoverHandler {
+                id: hover
+            }
+        }
+    }
+}

@@ -1,0 +1,188 @@
+// Times the Explorer section's main-thread steps offscreen, the real screen over the real model fed
+// a made tree whose home holds a folder of N files:
+//   QT_QPA_PLATFORM=offscreen build/bench/explorer-view-bench N --section
+// Steps: the first frame of the working layout; a focus change that shows the place card; the
+// facts of the focused item arriving; each with one drawn frame. Then the frames the idle gate's
+// tree draws in two seconds while it breathes, and at rest. One JSON line; exit 1 unless the first
+// frame fits 100 ms, each other step 16 ms, the breathing tree at most 12 frames a second and the
+// resting one none.
+#include "Features/Explorer/ExplorerModel.h"
+#include "Features/ScanSessions/ScanSessions.h"
+#include "Rules/MatchContext.h"
+#include "StorageEngine/NodeAtPath.h"
+#include "bench/BenchWindow.h"
+#include "tests/Rules/RulesTreeFixture.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickItem>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+
+using namespace kelvarin;
+
+namespace {
+
+ScanTree madeTree(long count) {
+    test::RulesTreeFixture tree("/bench");
+    for (long i = 0; i < count; ++i)
+        tree.file("home/wide/file-" + std::to_string(i) + ".bin", 4096 + (i * 7919) % 1'000'000,
+                  1'700'000'000);
+    tree.file("home/Documents/report.pdf", 2'000'000, 1'700'000'000);
+    tree.file("home/Music/song.mp3", 5'000'000, 1'700'000'000);
+    tree.file("usr/lib/lib.so", 9'000'000, 1'600'000'000);
+    return tree.build();
+}
+
+struct Fixture {
+    std::unique_ptr<ScanSessions> sessions;
+    std::unique_ptr<ExplorerScopeModel> scope;
+    std::unique_ptr<ExplorerModel> model;
+};
+
+Fixture fixture(std::optional<ScanTree> tree) {
+    RuleSet rules;
+    rules.home = "/bench/home";
+    auto deps = ScanSession::Dependencies::production("/bench", rules);
+    deps.quick.reset();
+    deps.readCapacity = [](const std::string&) { return std::optional<VolumeCapacity>(); };
+    if (tree)
+        deps.scan = [made = std::move(*tree)](const ScanConfiguration&, const auto&, std::stop_token) {
+            ScanResult result;
+            result.tree = made;
+            return result;
+        };
+    auto startup =
+        std::make_shared<ScanSession>("/bench", rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
+    ScopeCoverage coverage;
+    coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+    coverage.resolve = [](std::string_view path) { return std::optional<std::string>(path); };
+    Fixture made;
+    made.sessions = std::make_unique<ScanSessions>(
+        startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+        coverage, [startup](const std::string&) { return startup; });
+    made.scope = std::make_unique<ExplorerScopeModel>(*made.sessions, "/bench/home");
+    ExplorerModel::Dependencies modelDeps;
+    modelDeps.buildPolicy = [](const ScanTree& scanned, const RuleSet& r, const MatchContext& context,
+                               const ReviewState& state) {
+        return ExplorerPickPolicy::build(scanned, r, context, HomePlaces{}, state);
+    };
+    modelDeps.listFolder = [](const std::string&) { return ExplorerModel::Listing(); };
+    modelDeps.factsReader = [](const std::string&) {
+        return ExplorerFacts{.lastOpened =
+                                 std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000))};
+    };
+    modelDeps.searchDelay = 0;
+    made.model = std::make_unique<ExplorerModel>(*made.scope, *made.sessions, nullptr, std::move(modelDeps));
+    made.model->setRunning(true);
+    return made;
+}
+
+void settle(const ExplorerModel& model) {
+    while (model.isBusy())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+QQuickItem* makeScreen(bench::BenchWindow& screen, ExplorerModel& model) {
+    QQmlComponent component(&screen.engine);
+    component.setData("import Kelvarin.Explorer\nExplorerScreen {}\n", QUrl());
+    if (!component.isReady()) {
+        std::cerr << component.errorString().toStdString();
+        return nullptr;
+    }
+    QObject* object = component.beginCreate(screen.engine.rootContext());
+    component.setInitialProperties(object, {{"model", QVariant::fromValue(static_cast<QObject*>(&model))}});
+    component.completeCreate();
+    auto* item = qobject_cast<QQuickItem*>(object);
+    item->setParentItem(screen.window.contentItem());
+    item->setSize(screen.window.size());
+    return item;
+}
+
+// Frames the window draws in two seconds of running its event loop.
+int framesInTwoSeconds(bench::BenchWindow& screen) {
+    int frames = 0;
+    const auto connection =
+        QObject::connect(&screen.window, &QQuickWindow::afterRendering, [&frames] { ++frames; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(connection);
+    return frames;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool section = argc == 3 && std::strcmp(argv[2], "--section") == 0;
+    const auto counted = bench::countArgument(section ? 2 : argc, argv, "explorer-view-bench");
+    if (!counted || !section) {
+        std::cerr << "usage: explorer-view-bench N --section\n";
+        return 2;
+    }
+    bench::preferOffscreen();
+    QGuiApplication app(argc, argv);
+    (void)QFontMetricsF(QGuiApplication::font()).height();
+
+    Fixture scanned = fixture(madeTree(*counted));
+    ExplorerModel& model = *scanned.model;
+    scanned.sessions->startup()->startFullScan();
+    while (model.treeState() != ExplorerTreeState::ready || model.isBusy())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    bench::BenchWindow screen;
+    QQuickItem* page = nullptr;
+    const double firstFrame = screen.timed([&] { page = makeScreen(screen, model); });
+    if (!page)
+        return 1;
+    settle(model);
+    screen.frame();
+    const bool working = bench::countShown(page, QStringLiteral("explorerLines")) == 1;
+
+    const NodeID wide = *nodeAtPath(model.tree()->tree, "/bench/home/wide");
+    const double focus = screen.timed([&] { model.setFocus(ExplorerRow::ID::ofNode(wide)); });
+    const bool cardShown = bench::countShown(page, QStringLiteral("explorerPlaceCard")) == 1;
+    // The facts are read on a worker; what is timed is their arrival on the main thread.
+    while (model.isBusy())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const double facts = screen.timed([] {});
+    const bool factsIn = model.details() && model.details()->hasFacts;
+    delete page;
+
+    // The gate of a disk never scanned: its tree breathes, then a locked one rests.
+    Fixture idle = fixture(std::nullopt);
+    QQuickItem* gatePage = makeScreen(screen, *idle.model);
+    screen.frame();
+    const int breathing = framesInTwoSeconds(screen);
+    delete gatePage;
+    QQmlComponent rest(&screen.engine);
+    rest.setData("import Kelvarin.Explorer\nSleepingTreeView { width: 760; height: 470; isLive: false; "
+                 "names: ['a', 'b'] }\n",
+                 QUrl());
+    auto* resting = qobject_cast<QQuickItem*>(rest.create());
+    resting->setParentItem(screen.window.contentItem());
+    screen.frame();
+    const int atRest = framesInTwoSeconds(screen);
+    delete resting;
+
+    const bool withinTargets = working && cardShown && factsIn && firstFrame <= 100 && focus <= 16 &&
+                               facts <= 16 && breathing <= 24 && atRest == 0;
+    std::cout << nlohmann::json{{"files", *counted},
+                                {"firstFrameMs", firstFrame},
+                                {"focusWithCardMs", focus},
+                                {"factsArrivingMs", facts},
+                                {"breathingFramesIn2s", breathing},
+                                {"restingFramesIn2s", atRest},
+                                {"withinTargets", withinTargets}}
+                     .dump()
+              << std::endl;
+    return withinTargets ? 0 : 1;
+}

@@ -1,0 +1,284 @@
+#include "Features/Explorer/ExplorerSection.h"
+
+#include "Features/Explorer/ExplorerFormat.h"
+#include "Features/Review/DesktopOpen.h"
+#include "tests/Features/Explorer/ExplorerModelFixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kelvarin {
+namespace {
+
+using test::runUntil;
+using Case = ExplorerItemStatus::Case;
+using Kind = ExplorerRow::Kind;
+
+struct ExplorerSectionTest : test::ExplorerModelFixture {
+    static QVariantMap factsOf(const QVariantMap& card) {
+        QVariantMap facts;
+        for (const QVariant& fact : card["facts"].toList())
+            facts.insert(fact.toMap()["title"].toString(), fact.toMap()["value"]);
+        return facts;
+    }
+    static void focus(ExplorerModel& model, NodeID node) { model.setFocus(ExplorerRow::ID::ofNode(node)); }
+};
+
+TEST_F(ExplorerSectionTest, PicksItsFaceFromTheTreeStateWithTheFinishingPauseFirst) {
+    auto model = makeModel();
+    ExplorerSection section;
+    section.setModel(model.get());
+    settle(*model);
+    EXPECT_EQ(section.faceName(), "gate"); // no result yet
+    scan();
+    settle(*model);
+    EXPECT_EQ(section.faceName(), "working");
+    section.setFinishing(true);
+    EXPECT_EQ(section.faceName(), "gate");
+    section.setFinishing(false);
+
+    // A folder made after the scan is not in it; the pause hides that too.
+    disk.file("home/al/later/new.txt", 10);
+    show(*model, home + "/later");
+    EXPECT_EQ(model->treeState(), ExplorerTreeState::notInScan);
+    EXPECT_EQ(section.faceName(), "notInScan");
+    section.setFinishing(true);
+    EXPECT_EQ(section.faceName(), "gate");
+}
+
+TEST_F(ExplorerSectionTest, TheCardTellsWhatTheFocusedItemIsAndWhatCanBeDoneWithIt) {
+    scan();
+    auto model = makeModel();
+    ExplorerSection section;
+    section.setModel(model.get());
+    settle(*model);
+    show(*model, home);
+    EXPECT_FALSE(section.card()["isPresent"].toBool());
+
+    // A folder right below the shown root: the way back reads the scope's title.
+    focus(*model, *node(*model, home + "/Music"));
+    QVariantMap card = section.card();
+    EXPECT_TRUE(card["isPresent"].toBool());
+    EXPECT_TRUE(card["hasBack"].toBool());
+    EXPECT_EQ(card["backTitle"].toString(), model->scopeModel().label().title);
+    EXPECT_EQ(card["kindTitle"].toString(), "Folder");
+    EXPECT_EQ(card["symbol"].toString(), "folder.fill");
+    EXPECT_EQ(factsOf(card)["Last opened"].toString(), "Reading…");
+    EXPECT_EQ(factsOf(card)["Access"].toString(), "Readable");
+    EXPECT_EQ(card["largest"].toList().size(), 2); // song.mp3 and live
+    // An XDG folder is too broad to go as one: the button says why not.
+    ASSERT_TRUE(card["hasStatus"].toBool());
+    EXPECT_FALSE(card["addEnabled"].toBool());
+    EXPECT_EQ(card["addHelp"].toString(), card["statusDetail"].toString());
+    focus(*model, *node(*model, home + "/photos"));
+    EXPECT_TRUE(section.card()["addEnabled"].toBool());
+    EXPECT_EQ(section.card()["addHelp"].toString(), "Add to Review");
+
+    // A file one level down: the back title is its folder; facts arrive once read.
+    const NodeID song = *node(*model, home + "/Music/song.mp3");
+    model->reveal(song);
+    settle(*model);
+    EXPECT_EQ(section.card()["backTitle"].toString(), "Music");
+    EXPECT_TRUE(section.card()["largest"].toList().isEmpty());
+    section.loadFacts();
+    settle(*model);
+    card = section.card();
+    EXPECT_NE(factsOf(card)["Last opened"].toString(), "Reading…");
+    EXPECT_NE(factsOf(card)["Last opened"].toString(), "Unknown");
+    EXPECT_EQ(card["pictureKey"].toString(), QString::fromStdString(home + "/Music/song.mp3|true"));
+
+    // The back button reveals and focuses the folder that holds it.
+    section.goBack();
+    settle(*model);
+    EXPECT_EQ(model->currentFocus(), ExplorerRow::ID::ofNode(*node(*model, home + "/Music")));
+    section.closeCard();
+    EXPECT_FALSE(section.card()["isPresent"].toBool());
+
+    // A listed file has no Add to Review at all; a folder with a badge explains why not.
+    const NodeID small = *node(*model, home + "/small");
+    model->setExpanded(true, small);
+    settle(*model);
+    const auto listed = std::ranges::find_if(
+        model->lines(), [](const ExplorerLine& l) { return l.status.kind == Case::listedFile; });
+    ASSERT_NE(listed, model->lines().end());
+    model->setFocus(listed->row.id);
+    EXPECT_FALSE(section.card()["showsAdd"].toBool());
+    EXPECT_TRUE(section.card()["showsReveal"].toBool());
+}
+
+TEST_F(ExplorerSectionTest, AddToReviewIsOffWhileAnAddRuns) {
+    scan();
+    auto model = makeModel();
+    ExplorerSection section;
+    section.setModel(model.get());
+    settle(*model);
+    show(*model, home);
+    focus(*model, *node(*model, home + "/photos"));
+    ASSERT_TRUE(section.card()["addEnabled"].toBool());
+    section.addItem();
+    EXPECT_TRUE(model->isAdding());
+    EXPECT_FALSE(section.card()["addEnabled"].toBool());
+    runUntil([&] { return !model->isAdding(); });
+}
+
+TEST_F(ExplorerSectionTest, PreviewsOnlyWhatMayBePreviewed) {
+    scan();
+    auto model = makeModel();
+    ExplorerSection section;
+    section.setModel(model.get());
+    settle(*model);
+    show(*model, home);
+    const NodeID small = *node(*model, home + "/small");
+    model->setExpanded(true, small);
+    settle(*model);
+    for (const ExplorerLine& line : model->lines()) {
+        if (line.row.kind != Kind::smallFiles && line.row.kind != Kind::unreadable &&
+            line.row.kind != Kind::package)
+            continue;
+        model->setFocus(line.row.id);
+        section.preview();
+        EXPECT_TRUE(section.previewValues().isEmpty()) << int(line.row.kind);
+    }
+    model->reveal(*node(*model, home + "/photos/beach.jpg"));
+    settle(*model);
+    QSignalSpy previewed(&section, &ExplorerSection::previewChanged);
+    section.preview();
+    EXPECT_EQ(previewed.count(), 1);
+    EXPECT_EQ(section.previewPath(), home + "/photos/beach.jpg");
+    EXPECT_EQ(section.previewValues()["name"].toString(), "beach.jpg");
+    EXPECT_TRUE(section.previewValues()["isFile"].toBool());
+    std::vector<std::string> opened;
+    section.openPath = [&](const std::string& path) { opened.push_back(path); };
+    section.openPreviewed();
+    EXPECT_EQ(opened, std::vector<std::string>{home + "/photos/beach.jpg"});
+    section.closePreview();
+    EXPECT_TRUE(section.previewValues().isEmpty());
+}
+
+TEST_F(ExplorerSectionTest, SizeBoundsFollowTheUnitsAndTheIconsEachNewScan) {
+    auto model = makeModel();
+    ExplorerSection section;
+    section.setModel(model.get());
+    settle(*model);
+    section.followUnits(ByteUnits::decimal);
+    struct Case {
+        std::optional<std::int64_t> minimum, maximum, convertedMinimum, convertedMaximum;
+    };
+    const Case cases[] = {
+        {10'000'000, 1'000'000, 10'485'760, 1'048'576},
+        {1'500, std::nullopt, 1'500, std::nullopt},
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        section.followUnits(ByteUnits::decimal);
+        ExplorerFilter filter = ExplorerFilter::defaults();
+        filter.minimumSize = c.minimum;
+        filter.maximumSize = c.maximum;
+        model->applyFilter(filter);
+        section.followUnits(ByteUnits::binary);
+        EXPECT_EQ(model->currentFilter().minimumSize, c.convertedMinimum);
+        EXPECT_EQ(model->currentFilter().maximumSize, c.convertedMaximum);
+    }
+
+    const int before = section.iconGeneration();
+    scan();
+    settle(*model);
+    const int afterScan = section.iconGeneration();
+    EXPECT_GT(afterScan, before);
+    show(*model, home); // the same scan, another root
+    EXPECT_EQ(section.iconGeneration(), afterScan);
+    scan();
+    settle(*model);
+    EXPECT_GT(section.iconGeneration(), afterScan);
+}
+
+TEST_F(ExplorerSectionTest, TheGateListsTheScopesFoldersOnlyWhileLive) {
+    disk.folder("home/al/Zeta");
+    disk.folder("home/al/alpha");
+    auto model = makeModel();
+    scope->choose(scope->resolve(ExplorerScope::shared(home)), false);
+    ExplorerSection quiet;
+    quiet.setLive(false);
+    quiet.setModel(model.get());
+    settle(*model);
+    EXPECT_TRUE(quiet.listedNames().isEmpty());
+    EXPECT_EQ(quiet.lockedNames(), (QStringList{"", "", ""}));
+
+    ExplorerSection section;
+    section.setModel(model.get());
+    runUntil([&] { return !section.listedNames().isEmpty(); });
+    EXPECT_EQ(section.listedNames(), (QStringList{"Documents", "Music", "Zeta", "alpha", "photos"}));
+    EXPECT_EQ(section.treeNames(), section.listedNames()); // idle: the listed names, unlit
+    EXPECT_EQ(section.treeLit(), (QList<double>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(section.gateDetail(), "Every folder, largest first");
+}
+
+TEST(ExplorerCardFacts, TheCardsFactsByFlagsSizesAndDates) {
+    using namespace std::chrono;
+    ExplorerDetails details;
+    details.hasFacts = true;
+    ExplorerRow::Facts values{.allocated = 4096,
+                              .logical = 4096,
+                              .itemCount = 1234,
+                              .modified = sys_seconds(seconds(1'700'000'000))};
+    const auto titled = [](const std::vector<ExplorerFormat::Fact>& facts) {
+        std::map<QString, QString> byTitle;
+        for (const auto& fact : facts)
+            byTitle[fact.title] = fact.value;
+        return byTitle;
+    };
+    ExplorerRow row;
+    auto facts = ExplorerFormat::facts(row, values, details);
+    EXPECT_EQ(facts.size(), 6U);
+    EXPECT_EQ(titled(facts)["Last opened"], "Unknown");
+    EXPECT_EQ(titled(facts)["Cloud"], "Local");
+    EXPECT_EQ(titled(facts)["Files"], QLocale().toString(1234));
+
+    values.logical = 100;
+    facts = ExplorerFormat::facts(row, values, details);
+    ASSERT_EQ(facts.size(), 7U);
+    EXPECT_EQ(facts[1].title, "Size");
+
+    row.flags = NodeFlags::unreadable;
+    facts = ExplorerFormat::facts(row, values, details);
+    EXPECT_EQ(facts.size(), 6U);
+    EXPECT_EQ(titled(facts)["On disk"], "Unknown");
+    EXPECT_EQ(titled(facts)["Access"], "Can't read");
+
+    row.flags = NodeFlags::subtreeIncomplete;
+    EXPECT_EQ(titled(ExplorerFormat::facts(row, values, details))["Access"], "Partly readable");
+    EXPECT_TRUE(titled(ExplorerFormat::facts(row, values, details))["On disk"].endsWith("+"));
+    row.flags = NodeFlags::interrupted;
+    EXPECT_EQ(titled(ExplorerFormat::facts(row, values, details))["Access"], "Partly readable");
+
+    values.modified = sys_seconds(seconds(0));
+    EXPECT_EQ(titled(ExplorerFormat::facts(row, values, details))["Modified"], "Unknown");
+    details.hasFacts = false;
+    EXPECT_EQ(titled(ExplorerFormat::facts(row, values, details))["Last opened"], "Reading…");
+}
+
+TEST(DesktopOpen, ProgramsDesktopEntriesAndLinksAreRevealedInstead) {
+    test::TempTree tree;
+    const std::string plain = tree.file("notes.txt", 10).string();
+    const std::string program = tree.file("tool", 10).string();
+    std::filesystem::permissions(program, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    const std::string entry = tree.file("app.desktop", 10).string();
+    const std::string link = tree.path("link").string();
+    std::filesystem::create_symlink(plain, link);
+    const std::string folder = tree.folder("Pictures").string();
+    using Way = DesktopOpen::Way;
+    const std::pair<std::string, Way> cases[] = {
+        {plain, Way::open},          {folder, Way::open}, {program, Way::reveal},
+        {entry, Way::reveal},        {link, Way::reveal}, {tree.path("gone").string(), Way::refused},
+        {"notes.txt", Way::refused},
+    };
+    for (const auto& [path, way] : cases)
+        EXPECT_EQ(DesktopOpen::wayFor(path), way) << path;
+}
+
+} // namespace
+} // namespace kelvarin
