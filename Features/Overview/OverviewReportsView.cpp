@@ -11,12 +11,13 @@ namespace kelvarin {
 
 namespace {
 
-using Kind = SystemDataReport::Kind;
+using DataKind =
+    SystemDataReport::Kind; // a name of its own: the unity build joins this file with the place list's
 
 constexpr int cardPlaceRows = 4;
 
-bool isChipKind(Kind kind) {
-    return kind == Kind::swap || kind == Kind::snapshots || kind == Kind::notIdentified;
+bool isChipKind(DataKind kind) {
+    return kind == DataKind::swap || kind == DataKind::snapshots || kind == DataKind::notIdentified;
 }
 
 QVariantMap partValues(const SystemDataReport::Part& part) {
@@ -138,7 +139,7 @@ void OverviewModel::openReclaimGroup(int index) {
 }
 
 void OverviewModel::selectSystemDataPart(const QString& kind) {
-    if (const auto parsed = parse<Kind>(kind.toStdString()))
+    if (const auto parsed = parse<DataKind>(kind.toStdString()))
         setSystemDataCard(*parsed);
 }
 
