@@ -16,8 +16,6 @@ namespace {
 // Texts of screens not built yet. A key here that the program comes to look up fails the test,
 // so the list only shrinks.
 const QSet<QString> notShownYet = {
-    QStringLiteral("Sizes can differ from Finder's: they count space on disk, a hard-linked file once, and "
-                   "purgeable space apart."),
     QStringLiteral("iCloud files"),
 };
 
