@@ -71,6 +71,7 @@ public:
 
     ScanSession& session() const { return session_; }
     ScanSession* sessionObject() const { return &session_; }
+    ToolInventories& inventories() const { return inventories_; }
 
     // The follow loop runs while the section shows: starting it catches up with one build, and the
     // Review tray's moved paths are copied in then and on every change.

@@ -1,4 +1,5 @@
 import QtQuick
+import Kelvarin.HUD
 
 // The Cleanup section's two pages, System Cleanup and the Trash, bound to the navigator's page
 // both ways: the navigator's page shows as chosen, and choosing one writes it.

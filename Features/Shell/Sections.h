@@ -106,7 +106,7 @@ inline constexpr std::array<SectionRow, 10> sectionTable{{
      .showsSelectedSession = true,
      .scans = false},
     {.section = SidebarSection::cleanup, .title = "Cleanup", .area = "CleanupSection"},
-    {.section = SidebarSection::developer, .title = "Developer"},
+    {.section = SidebarSection::developer, .title = "Developer", .area = "Developer"},
     {.section = SidebarSection::recovery,
      .title = "Recovery",
      .area = "Recovery",

@@ -2,6 +2,7 @@
 
 #include "Cleanup/ToolCommand.h"
 #include "DeveloperFixtures.h"
+#include "DeveloperModelFixture.h"
 #include "Features/Developer/ToolInventories.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Review/ToolChecks.h"
@@ -25,78 +26,6 @@ namespace {
 
 using namespace test;
 using Screen = DeveloperModel::Screen;
-
-// A session over "/" whose scans end at once with an empty folder, or with an unreadable root.
-std::unique_ptr<ScanSession> session(std::shared_ptr<std::atomic<bool>> unreadable = {},
-                                     const HeldScan* held = nullptr) {
-    return makeSession("/", [unreadable, held](ScanSession::Dependencies& deps) {
-        if (held)
-            held->install(deps);
-        else
-            deps.scan = [unreadable](const ScanConfiguration& c, const auto&, std::stop_token) {
-                ScanResult result = emptyFolderScan(c.rootPath);
-                if (unreadable && *unreadable)
-                    result.inaccessible.push_back(
-                        InaccessibleItem{c.rootPath, InaccessibleItem::Reason::permissionDenied()});
-                return result;
-            };
-    });
-}
-
-// The model over a session of the test's own, the shared Review store, settings over a defaults
-// file, tool checks without tools and inventories that are never asked; its clock is `now`.
-struct ModelFixture {
-    bool started = (testApplication(), true);
-    DefaultsFile file{};
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<ScanSession> scans;
-    ReviewStore& review;
-    ToolChecks checks{nullptr};
-    ToolInventories inventories{nullptr};
-    std::shared_ptr<Date> now = std::make_shared<Date>(at(kNow));
-    std::unique_ptr<DeveloperModel> model;
-
-    explicit ModelFixture(std::unique_ptr<ScanSession> followed = session()) : review(fixtureReviewStore()) {
-        settings = std::make_unique<SettingsStore>(*file.defaults);
-        scans = std::move(followed);
-        DeveloperModel::Dependencies deps;
-        deps.now = [now = now] { return *now; };
-        deps.openFiles = [] { return std::optional(OpenFileSnapshot(std::vector<std::string>{})); };
-        model = std::make_unique<DeveloperModel>(*scans, review, *settings, checks, inventories, deps);
-    }
-
-    void scanAndFollow() {
-        scans->scan();
-        runUntil([&] { return settled(*scans); });
-        model->setRunning(true);
-        runUntil([&] { return !model->isBusy(); });
-    }
-};
-
-DeveloperEntry projectEntry(std::string path, std::string project, Date activity, std::int64_t size = 10) {
-    DeveloperEntry made = entry(std::move(path), size, activity);
-    made.projectName = std::string(lastComponent(project));
-    RuleMatch match;
-    match.project =
-        ProjectMatch::make(NodeID::none(), std::move(project), activity, 90, ProjectUsage::inactive);
-    made.match = std::move(match);
-    return made;
-}
-
-DeveloperItem itemOf(CleanupRule made, std::vector<DeveloperEntry> entries,
-                     std::optional<ProjectUsage> usage = std::nullopt) {
-    DeveloperItem item;
-    item.rule = SharedRule(std::move(made));
-    item.entries = std::move(entries);
-    item.usage = usage;
-    return item;
-}
-
-std::shared_ptr<const DeveloperReport> reportOf(std::vector<DeveloperTool> tools) {
-    auto report = std::make_shared<DeveloperReport>();
-    report->tools = std::move(tools);
-    return report;
-}
 
 std::vector<std::string> entryPaths(const DeveloperReport& report) {
     std::vector<std::string> paths;
@@ -185,12 +114,12 @@ TEST(DeveloperModel, NarrowingChoicesAndSelection) {
     const auto report =
         reportOf({DeveloperTool{"node",
                                 {itemOf(modules,
-                                        {projectEntry("/w/Work/App/node_modules", "/w/Work/App", old),
-                                         projectEntry("/w/Old/App/node_modules", "/w/Old/App", old),
-                                         projectEntry("/w/site/node_modules", "/w/site", old)},
+                                        {projectMatchEntry("/w/Work/App/node_modules", "/w/Work/App", old),
+                                         projectMatchEntry("/w/Old/App/node_modules", "/w/Old/App", old),
+                                         projectMatchEntry("/w/site/node_modules", "/w/site", old)},
                                         ProjectUsage::inactive)}},
                   DeveloperTool{"rust",
-                                {itemOf(cargo, {projectEntry("/w/crab/target", "/w/crab", old)},
+                                {itemOf(cargo, {projectMatchEntry("/w/crab/target", "/w/crab", old)},
                                         ProjectUsage::active)}}});
     f.model->setReport(report);
     std::vector<std::string> titles;

@@ -1,10 +1,14 @@
 #include "Features/Developer/DeveloperPresenters.h"
 
 #include "DeveloperFixtures.h"
+#include "DeveloperModelFixture.h"
+#include "Features/Developer/DeveloperSection.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/TempTree.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 
@@ -122,6 +126,123 @@ Item {
     EXPECT_EQ(again.object->property("arrivedCount").toInt(), 1);
     QTest::qWait(1500);
     EXPECT_EQ(again.object->property("arrivedCount").toInt(), 1);
+}
+
+// The whole section over a report with three node projects: the report layout with the projects
+// panel; a drag on the handle previews on every move and stores once; the arrow keys store at
+// once; a dot's card opens on a click, closes with Escape, and its "Always" closes it and keeps
+// the project active for ever.
+TEST(DeveloperViews, TheSectionsStripDragsKeysAndProjectCard) {
+    // A home with three node projects last changed 200, 10 and 400 days ago, scanned for real:
+    // a policy change builds the report again from the scan.
+    TempTree tree;
+    const std::string home = tree.folder("home").string();
+    const auto now = std::chrono::system_clock::now();
+    for (const auto& [name, days] :
+         std::vector<std::pair<std::string, int>>{{"web", 200}, {"api", 10}, {"old", 400}}) {
+        const std::string project = "home/Developer/" + name;
+        tree.text(project + "/package.json", "{}");
+        tree.file(project + "/node_modules/left-pad/index.js", 4'000'000);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 (now - std::chrono::hours(24 * days)).time_since_epoch())
+                                 .count();
+        for (const char* inside : {"/node_modules/left-pad/index.js", "/node_modules/left-pad",
+                                   "/node_modules", "/package.json", ""})
+            tree.setModificationTime(project + inside, seconds);
+    }
+    const RuleSet rules = RuleSet::builtIn(home, std::nullopt);
+    auto deps = ScanSession::Dependencies::production(tree.root().string(), rules);
+    deps.quick.reset();
+    ModelFixture f(std::make_unique<ScanSession>(tree.root().string(), rules, InactivityPolicy{},
+                                                 IgnoredFolders{}, std::move(deps)));
+    QObject::connect(f.settings.get(), &SettingsStore::developerPolicyChanged, f.settings.get(),
+                     [&] { f.scans->setProjectPolicy(f.settings->developerPolicy()); });
+    *f.now = now;
+    f.scanAndFollow();
+    ASSERT_EQ(f.model->screenState(), DeveloperModel::Screen::tools);
+
+    auto loaded = loadQmlText(R"(
+import QtQuick
+import Kelvarin.Developer
+Item {
+    width: 1280; height: 800
+    required property var model
+    property alias screen: screen
+    DeveloperScreen { id: screen; anchors.fill: parent; model: parent.model }
+    Loader { sourceComponent: screen.toolbarControls }
+})",
+                              {{"model", QVariant::fromValue(f.model.get())}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    EXPECT_TRUE(f.model->isRunning());
+    const auto named = [&](const char* name) {
+        return qobject_cast<QQuickItem*>(findNamed(loaded.object.get(), QString::fromLatin1(name)));
+    };
+    ASSERT_TRUE(named("developerProjectsPanel"));
+    EXPECT_TRUE(named("developerFilterIsland"));
+    QQuickItem* panel = named("developerProjectsPanel");
+    QQuickItem* handle = named("thresholdHandle");
+    QQuickItem* area = named("stripArea");
+    ASSERT_TRUE(handle && area);
+    EXPECT_EQ(itemsNamed(loaded.object.get(), "developerStripDot").size(), 3u);
+
+    QSignalSpy stored(f.settings.get(), &SettingsStore::developerPolicyChanged);
+    QQuickWindow* window = loaded.window.get();
+    const QPoint start = handle->mapToScene({handle->width() / 2, handle->height() / 2}).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    const QPoint leftEnd = area->mapToScene({14, 11}).toPoint();
+    QTest::mouseMove(window, leftEnd);
+    loaded.settle();
+    EXPECT_EQ(panel->property("dragged").toInt(), 30);
+    const QPoint rightEnd = area->mapToScene({area->width() - 2, 11}).toPoint();
+    QTest::mouseMove(window, rightEnd);
+    loaded.settle();
+    EXPECT_EQ(panel->property("dragged").toInt(), 365);
+    EXPECT_EQ(stored.count(), 0);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, rightEnd);
+    loaded.settle();
+    EXPECT_EQ(stored.count(), 1);
+    EXPECT_EQ(f.settings->developerPolicy().days, 365);
+    EXPECT_EQ(panel->property("dragged").toInt(), -1);
+    runUntil([&] { return !f.model->isBusy(); });
+    loaded.settle();
+    ASSERT_EQ(named("thresholdHandle"), handle); // the new report keeps the tool's card
+
+    ASSERT_TRUE(handle->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Left);
+    loaded.settle();
+    EXPECT_EQ(f.settings->developerPolicy().days, 180);
+    QTest::keyClick(window, Qt::Key_Right);
+    loaded.settle();
+    EXPECT_EQ(f.settings->developerPolicy().days, 365);
+    runUntil([&] { return !f.model->isBusy(); });
+    loaded.settle();
+
+    const auto dots = itemsNamed(loaded.object.get(), "developerStripDot");
+    const auto openCard = [&] {
+        QQuickItem* dot = dots.front();
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          dot->mapToScene({dot->width() / 2, dot->height() / 2}).toPoint());
+        loaded.settle();
+        return dot->property("showsCard").toBool();
+    };
+    ASSERT_TRUE(openCard());
+    QTest::keyClick(window, Qt::Key_Escape);
+    loaded.settle();
+    EXPECT_FALSE(dots.front()->property("showsCard").toBool());
+    ASSERT_TRUE(openCard());
+    QQuickItem* always = named("keep-always");
+    ASSERT_TRUE(always);
+    tap(loaded, always);
+    runUntil([&] { return !f.model->isBusy(); });
+    loaded.settle();
+    for (QQuickItem* dot : itemsNamed(loaded.object.get(), "developerStripDot"))
+        EXPECT_FALSE(dot->property("showsCard").toBool());
+    const auto& kept = f.settings->developerPolicy().keepActive;
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.begin()->second, InactivityPolicy::Date::max());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 } // namespace

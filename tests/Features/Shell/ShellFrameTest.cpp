@@ -204,22 +204,6 @@ TEST_F(ShellFrameView, TheSectionsGroundRunsUnderTheRail) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
-// Sections draw dark whatever the system's scheme: a section with no screen of its own yet shows
-// the dark ground under the rail and the toolbar, not the light window.
-TEST_F(ShellFrameView, ASectionWithoutAGroundOfItsOwnStandsOnTheDarkOne) {
-    Theme::instance().forceScheme(ColorScheme::light);
-    prop("onboarding")->setProperty("step", "done");
-    prop("nav")->setProperty("selection", "developer");
-    loaded.settle();
-    QObject* ground = child("sectionGround");
-    ASSERT_TRUE(ground);
-    const QColor dark = Theme::instance().darkPalette()->neutral()->step1();
-    ASSERT_NE(dark, Theme::instance().lightPalette()->neutral()->step1());
-    EXPECT_EQ(ground->property("color").value<QColor>(), dark);
-    Theme::instance().forceScheme(std::nullopt);
-    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
-}
-
 // The program installs the Linux wording at start-up, before the window is made.
 class ShellFrameInLinuxWording : public ShellFrameView {
 protected:

@@ -4,7 +4,9 @@ import QtQuick
 import Kelvarin.HUD
 
 // A choice among a few options on a toolbar island: each option a symbol and a title, the chosen
-// one tinted. `options` holds { value, symbol, title }; choosing one sets `value` and says so.
+// one tinted. `options` holds { value, symbol, title, tint }, the tint a palette ramp's name (the
+// signal ramp without one); choosing one sets `value` and says so. A disabled choice shows its
+// value and takes no choice.
 Row {
     id: choice
 
@@ -23,8 +25,11 @@ Row {
 
             required property var modelData
             readonly property bool isChosen: choice.value === modelData.value
+            readonly property var ramp: Scheme.palette[modelData.tint ?? "signal"] ?? Scheme.palette.signal
 
             function choose() {
+                if (!choice.enabled)
+                    return;
                 choice.value = modelData.value;
                 choice.chosen(modelData.value);
             }
@@ -33,7 +38,8 @@ Row {
             width: title.implicitWidth + 36
             height: 26
             radius: 8
-            color: isChosen ? Scheme.palette.signal.faded(11, 0.22) : "transparent"
+            color: isChosen ? ramp.faded(11, 0.22) : "transparent"
+            opacity: choice.enabled ? 1 : 0.45
             Accessible.role: Accessible.PageTab
             Accessible.name: modelData.title
             Accessible.checked: isChosen
@@ -46,14 +52,14 @@ Row {
                     anchors.verticalCenter: parent.verticalCenter
                     name: option.modelData.symbol
                     size: 13
-                    color: option.isChosen ? Scheme.palette.signal.step11 : Scheme.palette.neutral.step11
+                    color: option.isChosen ? option.ramp.step11 : Scheme.palette.neutral.step11
                 }
                 Text {
                     id: title
                     anchors.verticalCenter: parent.verticalCenter
                     text: option.modelData.title
                     font.pixelSize: 12
-                    color: option.isChosen ? Scheme.palette.signal.step11 : Scheme.palette.neutral.step11
+                    color: option.isChosen ? option.ramp.step11 : Scheme.palette.neutral.step11
                 }
             }
             TapHandler {

@@ -1,0 +1,283 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Shapes
+import Kelvarin.HUD
+import Kelvarin.Developer
+
+// A tool's projects as dots on a day scale, "Today" to "1 year+", with the inactive zone right of
+// a threshold line. Dragging the line or its handle previews the snapped value on every move and
+// stores it once at the end; the arrow keys and the accessibility actions on the handle store at
+// once. The layout of many dots comes from a model thread: the last one stands meanwhile.
+Column {
+    id: strip
+
+    required property DeveloperSection section
+    // The threshold drawn: the dragged one during a drag, else the stored one.
+    required property int threshold
+
+    signal preview(int days)
+    signal commit(int days)
+
+    readonly property real stripWidth: width
+    readonly property real thresholdX: section.stripX(threshold, stripWidth)
+    // Eases to the threshold's place, at once under reduced motion.
+    property real shownX: thresholdX
+    readonly property var points: (section.layoutRevision, section.dots, section.stripPoints(stripWidth))
+    readonly property bool contrast: Theme.increasedContrast
+
+    objectName: "developerTimeStrip"
+    spacing: 4
+
+    Behavior on shownX  {
+        enabled: !Theme.reduceMotion
+        NumberAnimation {
+            duration: 200
+            easing.type: Easing.OutCubic
+        }
+    }
+
+    Item {
+        id: area
+
+        objectName: "stripArea"
+        width: strip.stripWidth
+        height: 110
+        Accessible.role: Accessible.Grouping
+        Accessible.name: qsTr("Projects by last change")
+
+        // The inactive zone.
+        Rectangle {
+            objectName: "inactiveZone"
+            x: strip.shownX
+            y: 22
+            width: Math.max(area.width - strip.shownX, 0)
+            height: 88
+            radius: 6
+            color: strip.contrast ? "transparent" : Scheme.palette.warning.faded(3, 0.55)
+        }
+
+        Shape {
+            x: strip.shownX
+            y: 22
+            width: Math.max(area.width - strip.shownX, 0)
+            height: 88
+            visible: strip.contrast && width > 1
+
+            ShapePath {
+                strokeColor: Scheme.palette.warning.step7
+                strokeWidth: 1
+                fillColor: "transparent"
+                strokeStyle: ShapePath.DashLine
+                dashPattern: [4, 3]
+                startX: 6.5
+                startY: 0.5
+
+                PathLine {
+                    x: Math.max(area.width - strip.shownX, 1) - 6.5
+                    y: 0.5
+                }
+                PathArc {
+                    x: Math.max(area.width - strip.shownX, 1) - 0.5
+                    y: 6.5
+                    radiusX: 6
+                    radiusY: 6
+                }
+                PathLine {
+                    x: Math.max(area.width - strip.shownX, 1) - 0.5
+                    y: 81.5
+                }
+                PathArc {
+                    x: Math.max(area.width - strip.shownX, 1) - 6.5
+                    y: 87.5
+                    radiusX: 6
+                    radiusY: 6
+                }
+                PathLine {
+                    x: 6.5
+                    y: 87.5
+                }
+                PathArc {
+                    x: 0.5
+                    y: 81.5
+                    radiusX: 6
+                    radiusY: 6
+                }
+                PathLine {
+                    x: 0.5
+                    y: 6.5
+                }
+                PathArc {
+                    x: 6.5
+                    y: 0.5
+                    radiusX: 6
+                    radiusY: 6
+                }
+            }
+        }
+
+        // The axis and its ticks, which carry no text.
+        Rectangle {
+            y: 66
+            width: area.width
+            height: 1
+            color: Scheme.palette.neutral.step6
+        }
+
+        Repeater {
+            model: [30, 60, 90, 180, 365]
+
+            Rectangle {
+                required property int modelData
+
+                x: strip.section.stripX(modelData, strip.stripWidth)
+                y: 105
+                width: 1
+                height: 5
+                color: Scheme.palette.neutral.step7
+            }
+        }
+
+        // The threshold line: a 10 pt wide grip around a 1.5 pt line.
+        Item {
+            objectName: "thresholdLine"
+            x: strip.shownX - 5
+            y: 22
+            width: 10
+            height: 88
+            Accessible.ignored: true
+
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: strip.contrast ? 2.5 : 1.5
+                height: parent.height
+                color: Scheme.palette.neutral.step12
+            }
+
+            StripDrag {
+                anchors.fill: parent
+            }
+        }
+
+        Repeater {
+            objectName: "stripDots"
+            model: strip.section.dots
+
+            DeveloperStripDot {
+                required property var modelData
+                required property int index
+                readonly property var point: strip.points[index] ?? {
+                    "x": 0,
+                    "y": 0
+                }
+
+                section: strip.section
+                dotIndex: index
+                dot: modelData
+                threshold: strip.threshold
+                x: point.x - width / 2
+                y: point.y + 22 - height / 2
+            }
+        }
+
+        // The handle: the threshold's days on a capsule, kept inside the strip.
+        Rectangle {
+            id: handle
+
+            objectName: "thresholdHandle"
+            x: strip.section.handleCentre(strip.shownX, area.width) - width / 2
+            y: 11 - height / 2
+            width: days.implicitWidth + 16
+            height: days.implicitHeight + 6
+            radius: height / 2
+            color: Scheme.palette.neutral.step5
+            border.width: activeFocus ? 1.5 : 0
+            border.color: Scheme.palette.accent.step9
+            activeFocusOnTab: true
+            Keys.onRightPressed: strip.commit(strip.section.stepDays(strip.threshold, 1))
+            Keys.onLeftPressed: strip.commit(strip.section.stepDays(strip.threshold, -1))
+            Accessible.role: Accessible.Slider
+            Accessible.name: qsTr("Inactive after")
+            Accessible.description: strip.section.handleValue(strip.threshold)
+            Accessible.onIncreaseAction: strip.commit(strip.section.stepDays(strip.threshold, 1))
+            Accessible.onDecreaseAction: strip.commit(strip.section.stepDays(strip.threshold, -1))
+
+            Text {
+                id: days
+
+                anchors.centerIn: parent
+                text: strip.section.daysText(strip.threshold)
+                color: Scheme.palette.neutral.step12
+                font: HUDType.system(11, Font.DemiBold)
+            }
+
+            StripDrag {
+                anchors.fill: parent
+            }
+
+            ToolTipArea {
+                text: qsTr("Drag to set when a project counts as inactive")
+                hovered: handleHover.hovered
+            }
+
+            HoverHandler {
+                id: handleHover
+            }
+        }
+    }
+
+    Item {
+        width: strip.stripWidth
+        height: today.implicitHeight
+
+        Text {
+            id: today
+
+            text: qsTr("Today")
+            color: Scheme.palette.neutral.step11
+            font: HUDType.system(11)
+        }
+
+        Text {
+            anchors.right: parent.right
+            text: qsTr("1 year+")
+            color: Scheme.palette.neutral.step11
+            font: HUDType.system(11)
+        }
+    }
+
+    // A drag on the line or the handle, measured in the strip area: a preview on every move of at
+    // least a point, the store once at the end.
+    component StripDrag: MouseArea {
+        id: drag
+
+        property real startX: 0
+        property bool moved: false
+        property int last: strip.threshold
+
+        function snapped(mouse) {
+            return strip.section.snapAt(drag.mapToItem(area, mouse.x, 0).x, area.width);
+        }
+
+        cursorShape: Qt.SplitHCursor
+        preventStealing: true
+        onPressed: mouse => {
+            startX = drag.mapToItem(area, mouse.x, 0).x;
+            moved = false;
+            if (drag.parent === handle)
+                handle.forceActiveFocus();
+        }
+        onPositionChanged: mouse => {
+            if (!moved && Math.abs(drag.mapToItem(area, mouse.x, 0).x - startX) < 1)
+                return;
+            moved = true;
+            last = snapped(mouse);
+            strip.preview(last);
+        }
+        onReleased: mouse => {
+            if (moved)
+                strip.commit(snapped(mouse));
+            moved = false;
+        }
+    }
+}
