@@ -101,7 +101,9 @@ struct OwnReviewStore {
     HistoryQueue queue;
     ReviewStore store;
 
-    OwnReviewStore(const std::filesystem::path& historyFile, const std::string& home)
+    // `now` absent: the system clock.
+    OwnReviewStore(const std::filesystem::path& historyFile, const std::string& home,
+                   ReviewStore::Clock now = {})
         : history(std::make_shared<HistoryProvider>(
               [historyFile]() -> std::expected<std::filesystem::path, std::string> { return historyFile; })),
           store([&] {
@@ -111,6 +113,7 @@ struct OwnReviewStore {
               c.runningApps = [] { return std::vector<RunningApplication>{}; };
               c.home = home;
               c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
+              c.now = std::move(now);
               return c;
           }()) {}
 
