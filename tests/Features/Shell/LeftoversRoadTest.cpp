@@ -51,16 +51,7 @@ protected:
         const std::string own = home.string();
         services.makeSessions = [root, own](const SettingsStore&) {
             const RuleSet rules = RuleSet::builtIn(own, std::nullopt).withLinuxPlaces(XdgBases{});
-            auto deps = ScanSession::Dependencies::production(root, rules);
-            deps.quick.reset();
-            auto startup = std::make_shared<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{},
-                                                         std::move(deps));
-            ScopeCoverage coverage;
-            coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
-            return std::make_unique<ScanSessions>(
-                startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
-                coverage,
-                [](const std::string& r) { return std::shared_ptr<ScanSession>(test::makeSession(r)); });
+            return test::treeSessions(root, rules);
         };
         services.startUpdates = [] {};
         services.startCrashReports = [] {};

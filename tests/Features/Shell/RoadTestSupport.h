@@ -54,6 +54,20 @@ inline RootView::Services emptyRootServices(QSettings& defaults, SettingsStore& 
     return services;
 }
 
+// The sessions of a road over a real tree: the startup session scans `root` with `rules` (no quick
+// pass); any other scope gets a session of its own.
+inline std::unique_ptr<ScanSessions> treeSessions(const std::string& root, const RuleSet& rules) {
+    auto deps = ScanSession::Dependencies::production(root, rules);
+    deps.quick.reset();
+    auto startup =
+        std::make_shared<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
+    ScopeCoverage coverage;
+    coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+    return std::make_unique<ScanSessions>(
+        startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+        coverage, [](const std::string& r) { return std::shared_ptr<ScanSession>(makeSession(r)); });
+}
+
 inline void click(const LoadedQml& loaded, QQuickItem* item) {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
