@@ -47,6 +47,11 @@ std::vector<std::int64_t> FlatpakPresence::changeStamps(const std::vector<std::s
     return stamps;
 }
 
+std::vector<std::int64_t> FlatpakPresence::changeStamps() {
+    std::lock_guard lock(mutex_);
+    return changeStamps(snapshot_ ? snapshot_->installations : std::vector<std::string>{userInstallation_});
+}
+
 std::shared_ptr<const FlatpakPresence::Snapshot> FlatpakPresence::snapshot() {
     std::lock_guard lock(mutex_);
     if (snapshot_) {

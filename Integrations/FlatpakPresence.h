@@ -57,6 +57,9 @@ public:
     static std::optional<std::string> sandboxName(std::string_view info);
     // The ".changed" times of the installations; a missing file reads as zero.
     static std::vector<std::int64_t> changeStamps(const std::vector<std::string>& installations);
+    // The ".changed" times of the installations the last answer named (the user's alone when there
+    // is none), one read each and no listing: what a re-check compares before reusing its presence.
+    std::vector<std::int64_t> changeStamps();
 
 private:
     // Reads the sandboxes again once their 2 s have passed; with the lock held.

@@ -71,7 +71,7 @@ public:
                           const std::string& rows) const {
         std::string printed;
         for (const auto& folder : systemInstallations)
-            printed += "echo " + folder + ";";
+            printed += "echo " + folder + "\n";
         writeFile(path / "flatpak-list", rows);
         writeFile(path / "usr/bin/flatpak",
                   "#!/bin/sh\ncase \"$1\" in\n--installations) " + printed + ";;\nlist) cat " +

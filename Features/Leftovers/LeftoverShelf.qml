@@ -93,7 +93,7 @@ ListView {
                     readonly property var card: root.section.cardRevision >= 0 ? root.section.cardOf(modelData) : ({})
 
                     width: root.cardWidth
-                    sourceComponent: card.kind === "gone" ? goneCard : card.kind === "kept" ? keptCard : unknownCard
+                    sourceComponent: card.kind === "gone" ? goneCard : card.kind === "kept" ? keptCard : card.kind === "unidentified" ? unknownCard : null
 
                     Component {
                         id: goneCard

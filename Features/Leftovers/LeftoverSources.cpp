@@ -101,12 +101,7 @@ LeftoverSources LeftoverSources::over(Parts parts) {
             return FlatpakPresence::isDeployed(*snapshot, id) || flatpak->isRunning(id);
         };
     };
-    sources.changeStamps = [flatpak]() -> std::vector<std::int64_t> {
-        const auto snapshot = flatpak->snapshot();
-        if (!snapshot)
-            return {};
-        return snapshot->stamps;
-    };
+    sources.changeStamps = [flatpak] { return flatpak->changeStamps(); };
     sources.running = [flatpak] {
         const auto ids = flatpak->running();
         return std::vector<std::string>(ids.begin(), ids.end());

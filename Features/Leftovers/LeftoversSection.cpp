@@ -105,19 +105,21 @@ void LeftoversSection::setColumns(int columns) {
     update();
 }
 
-QString LeftoversSection::face(LeftoversModel::Stage stage, bool isFinishing) {
+QString LeftoversSection::face(LeftoversModel::Stage stage, bool isFinishing, bool hasOutcome) {
     using Stage = LeftoversModel::Stage;
     if (isFinishing || stage == Stage::idle || stage == Stage::scanning || stage == Stage::waiting)
         return QStringLiteral("gate");
     if (stage == Stage::failed)
         return QStringLiteral("locked");
-    if (stage == Stage::empty)
+    // Everything moved: the content stays, its outcome telling what went.
+    if (stage == Stage::empty && !hasOutcome)
         return QStringLiteral("empty");
     return QStringLiteral("content");
 }
 
 QString LeftoversSection::face() const {
-    return model_ ? face(model_->stage(), isFinishing_) : QStringLiteral("gate");
+    return model_ ? face(model_->stage(), isFinishing_, model_->outcome().has_value())
+                  : QStringLiteral("gate");
 }
 
 QString LeftoversSection::gatePhase() const {
@@ -415,11 +417,20 @@ void LeftoversSection::update() {
     section(Filter::gone, QStringLiteral("gone"), gone);
     section(Filter::kept, QStringLiteral("kept"), kept);
     section(Filter::unidentified, QStringLiteral("unidentified"), unknown);
+    // The cards first: a line that shows a new key finds its card at once.
     if (cards != cards_) {
         cards_ = std::move(cards);
         ++cardRevision_;
     }
     shelfRows_->setRows(std::move(rows));
+    if (const QString phase = gatePhase(); phase != lastGatePhase_) {
+        lastGatePhase_ = phase;
+        Q_EMIT gatePhaseChanged();
+    }
+    if (const QString current = face(); current != lastFace_) {
+        lastFace_ = current;
+        Q_EMIT faceChanged();
+    }
     Q_EMIT changed();
 }
 

@@ -41,8 +41,12 @@ class LeftoversSection : public QObject {
     Q_PROPERTY(bool isFinishing READ isFinishing WRITE setFinishing NOTIFY changed)
     Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY changed)
 
-    Q_PROPERTY(QString face READ face NOTIFY changed)
-    Q_PROPERTY(QString gatePhase READ gatePhase NOTIFY changed)
+    // Its own signal, told only when the face changes: making a face sets values (the shelf's
+    // columns) that must not ask for the face again.
+    Q_PROPERTY(QString face READ face NOTIFY faceChanged)
+    // Its own signal: the scan's finishing look follows it and sets `isFinishing`, which must not
+    // ask it again.
+    Q_PROPERTY(QString gatePhase READ gatePhase NOTIFY gatePhaseChanged)
     Q_PROPERTY(QString gateDetail READ gateDetail NOTIFY changed)
     Q_PROPERTY(bool isSessionIdle READ isSessionIdle NOTIFY changed)
     Q_PROPERTY(QDateTime startedAt READ startedAt NOTIFY changed)
@@ -70,8 +74,8 @@ public:
     int columns() const { return columns_; }
     void setColumns(int columns);
 
-    // The face: "gate", "locked", "empty" or "content".
-    static QString face(LeftoversModel::Stage stage, bool isFinishing);
+    // The face: "gate", "locked", "empty" or "content" (also when a move left nothing to show).
+    static QString face(LeftoversModel::Stage stage, bool isFinishing, bool hasOutcome = false);
     QString face() const;
     QString gatePhase() const;
     QString gateDetail() const;
@@ -132,6 +136,8 @@ public:
 Q_SIGNALS:
     void modelChanged();
     void changed();
+    void gatePhaseChanged();
+    void faceChanged();
 
 private:
     void update();
@@ -146,6 +152,8 @@ private:
     int columns_ = 4;
     RowListModel* shelfRows_;
     QHash<QString, QVariantMap> cards_;
+    QString lastGatePhase_;
+    QString lastFace_;
     int cardRevision_ = 0;
     // The tray's moved paths as last seen: only paths added since reach the model.
     std::set<std::string> lastMoved_;

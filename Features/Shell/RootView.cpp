@@ -68,6 +68,13 @@ RootView::Services RootView::Services::production() {
     services.leftoverSources = [](const std::string& home) {
         return home == FileSystemEnvironment::homeFolderOrRoot() ? leftovers : LeftoverSources::live(home);
     };
+    // Applications discovers through the same catalog: Flatpak is listed once for both sections,
+    // and again only after an install or uninstall.
+    services.applications = [] {
+        auto deps = ApplicationsModel::productionDependencies();
+        deps.discover = [] { return leftovers.installedApps(); };
+        return deps;
+    };
     static LeftoverRecheck recheck(leftovers,
                                    [] { return ItemDate::fromTimePoint(std::chrono::system_clock::now()); });
     ReviewStore::shared().setAppChecks([](const AbsentApp& app) { return recheck.isInstalled(app); },

@@ -231,5 +231,19 @@ TEST_F(LeftoverSourcesTest, RecheckKeepsItsPresenceForThirtySecondsUnlessFlatpak
     EXPECT_TRUE(recheck.isInstalled(AbsentApp{.identifier = "not an id", .appGroups = {}}));
 }
 
+// While Flatpak gives no answer the re-check keeps its unclear presence for its window too: each
+// item asks no new list.
+TEST_F(LeftoverSourcesTest, RecheckWithoutFlatpakAnswerListsOncePerWindow) {
+    answer.reset();
+    LeftoverRecheck recheck(sources(), [this] { return now; });
+    const AbsentApp gone{.identifier = "org.example.Gone", .appGroups = {}};
+    EXPECT_TRUE(recheck.isInstalled(gone));
+    const int listedForTheBuild = lists;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(recheck.isInstalled(gone));
+    EXPECT_EQ(recheck.builds(), 1);
+    EXPECT_EQ(lists, listedForTheBuild);
+}
+
 } // namespace
 } // namespace kelvarin

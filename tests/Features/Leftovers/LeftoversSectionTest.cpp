@@ -36,15 +36,22 @@ TEST_F(LeftoversSectionTest, TheFaceFollowsTheStage) {
     struct Case {
         Stage stage;
         bool finishing;
+        bool outcome;
         const char* face;
     };
     const Case cases[] = {
-        {Stage::idle, false, "gate"},     {Stage::scanning, false, "gate"}, {Stage::waiting, false, "gate"},
-        {Stage::ready, true, "gate"},     {Stage::failed, false, "locked"}, {Stage::empty, false, "empty"},
-        {Stage::ready, false, "content"},
+        {Stage::idle, false, false, "gate"},
+        {Stage::scanning, false, false, "gate"},
+        {Stage::waiting, false, false, "gate"},
+        {Stage::ready, true, false, "gate"},
+        {Stage::failed, false, false, "locked"},
+        {Stage::empty, false, false, "empty"},
+        {Stage::ready, false, false, "content"},
+        // Everything moved: the outcome is still shown.
+        {Stage::empty, false, true, "content"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LeftoversSection::face(c.stage, c.finishing), c.face) << int(c.stage);
+        EXPECT_EQ(LeftoversSection::face(c.stage, c.finishing, c.outcome), c.face) << int(c.stage);
 }
 
 TEST_F(LeftoversSectionTest, TheSelectedAppFallsBackToTheFirstOfTheFilter) {

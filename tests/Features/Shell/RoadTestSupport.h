@@ -54,6 +54,20 @@ inline RootView::Services emptyRootServices(QSettings& defaults, SettingsStore& 
     return services;
 }
 
+// The sessions of a road over a real tree: the startup session scans `root` with `rules` (no quick
+// pass); any other scope gets a session of its own.
+inline std::unique_ptr<ScanSessions> treeSessions(const std::string& root, const RuleSet& rules) {
+    auto deps = ScanSession::Dependencies::production(root, rules);
+    deps.quick.reset();
+    auto startup =
+        std::make_shared<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
+    ScopeCoverage coverage;
+    coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+    return std::make_unique<ScanSessions>(
+        startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+        coverage, [](const std::string& r) { return std::shared_ptr<ScanSession>(makeSession(r)); });
+}
+
 // The root's services for a road over a temporary disk at `root` whose home is `home`: the startup
 // session scans it for real with the built-in rules; no updates, no crash reports.
 inline RootView::Services diskRootServices(QSettings& defaults, SettingsStore& settings,
@@ -62,16 +76,7 @@ inline RootView::Services diskRootServices(QSettings& defaults, SettingsStore& s
     services.defaults = &defaults;
     services.settings = &settings;
     services.makeSessions = [root, home](const SettingsStore&) {
-        const RuleSet rules = RuleSet::builtIn(home, std::nullopt);
-        auto deps = ScanSession::Dependencies::production(root, rules);
-        deps.quick.reset();
-        auto startup =
-            std::make_shared<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
-        ScopeCoverage coverage;
-        coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
-        return std::make_unique<ScanSessions>(
-            startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
-            coverage, [](const std::string& r) { return std::shared_ptr<ScanSession>(makeSession(r)); });
+        return treeSessions(root, RuleSet::builtIn(home, std::nullopt));
     };
     services.startUpdates = [] {};
     services.startCrashReports = [] {};
@@ -125,7 +130,9 @@ struct OwnReviewStore {
     HistoryQueue queue;
     ReviewStore store;
 
-    OwnReviewStore(const std::filesystem::path& historyFile, const std::string& home)
+    // `now` absent: the system clock.
+    OwnReviewStore(const std::filesystem::path& historyFile, const std::string& home,
+                   ReviewStore::Clock now = {})
         : history(std::make_shared<HistoryProvider>(
               [historyFile]() -> std::expected<std::filesystem::path, std::string> { return historyFile; })),
           store([&] {
@@ -135,6 +142,7 @@ struct OwnReviewStore {
               c.runningApps = [] { return std::vector<RunningApplication>{}; };
               c.home = home;
               c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
+              c.now = std::move(now);
               return c;
           }()) {}
 
