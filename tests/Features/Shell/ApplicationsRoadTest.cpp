@@ -266,7 +266,8 @@ TEST(ApplicationsRoad, AnAppImageAndAUserFlatpakAreUninstalledThroughTheTray) {
                    shown(loaded.object.get(), "outcomeRing") != nullptr;
         })) << model.card().value("mode").toString().toStdString();
     }
-    EXPECT_TRUE(model.goneTools().contains(h.deploy.string()));
+    // Flatpak's list, read again after the run, no longer holds the app's ref.
+    EXPECT_TRUE(waitFor([&] { return model.goneTools().contains(h.deploy.string()); }));
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
