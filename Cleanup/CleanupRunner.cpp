@@ -47,6 +47,18 @@ int toolRank(const ReviewItem& item) {
     }
 }
 
+bool isFlatpakApp(const ReviewItem& item) {
+    return item.action == RuleAction::toolCommand && item.toolObject &&
+           item.toolObject->kind == ToolObjectKind::flatpakApp;
+}
+
+// "app/<id>/<arch>/<branch>" → "<id>".
+std::string flatpakAppID(const ReviewItem& item) {
+    const std::string& ref = item.toolObject->id;
+    const auto start = ref.find('/') + 1;
+    return ref.substr(start, ref.find('/', start) - start);
+}
+
 bool isEngineObject(const ReviewItem& item) {
     return item.toolObject && toolRank(item) < 4;
 }
@@ -100,12 +112,16 @@ std::vector<ReviewItem> CleanupRunner::orderToolItems(std::vector<ReviewItem> it
 }
 
 std::vector<ReviewItem> CleanupRunner::order(const std::vector<ReviewItem>& items) {
+    std::vector<ReviewItem> flatpak;
     std::vector<ReviewItem> plain;
     std::vector<ReviewItem> tool;
     for (const auto& item : items) {
         if (!item.isSelected)
             continue;
-        (item.action == RuleAction::toolCommand ? tool : plain).push_back(item);
+        if (isFlatpakApp(item))
+            flatpak.push_back(item);
+        else
+            (item.action == RuleAction::toolCommand ? tool : plain).push_back(item);
     }
     // Project-guarded items are re-sorted among their own positions, shallower projects first.
     std::vector<std::size_t> guarded;
@@ -125,6 +141,9 @@ std::vector<ReviewItem> CleanupRunner::order(const std::vector<ReviewItem>& item
     std::stable_partition(plain.begin(), plain.end(), [](const ReviewItem& item) { return !item.keptCopy; });
     for (auto& item : orderToolItems(std::move(tool)))
         plain.push_back(std::move(item));
+    // A Flatpak app goes before everything else: its data waits for it to be gone.
+    plain.insert(plain.begin(), std::make_move_iterator(flatpak.begin()),
+                 std::make_move_iterator(flatpak.end()));
     return plain;
 }
 
@@ -512,6 +531,12 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
     if (ordered.empty())
         return {CleanupRunResult::NothingSelected{}};
 
+    // Flatpak apps this run removes first: their data's absent-app guard is checked at its own
+    // turn, after the removal, and not now, when the app is of course still installed.
+    std::set<std::string> removedFirst;
+    for (const ReviewItem& item : ordered)
+        if (isFlatpakApp(item))
+            removedFirst.insert(flatpakAppID(item));
     std::vector<ItemCheck> checks;
     const auto running = runningApplications();
     std::optional<VolumeIdentity::Scope> volumes;
@@ -522,7 +547,15 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
             volumes.emplace();
         }
         const ReviewItem& item = ordered[i];
-        Revalidation answer = revalidator.check(item, running);
+        Revalidation answer = Revalidation::of(Revalidation::Kind::ok);
+        if (item.requiresAbsentApp && item.requiresAbsentApp->flatpakOnly &&
+            removedFirst.contains(item.requiresAbsentApp->identifier)) {
+            ReviewItem waiting = item;
+            waiting.requiresAbsentApp.reset();
+            answer = revalidator.check(waiting, running);
+        } else {
+            answer = revalidator.check(item, running);
+        }
         if (answer.isOK() && item.action == RuleAction::toolCommand) {
             if (auto problem = toolReadiness(item).problem())
                 answer = Revalidation::toolUnavailable(std::move(*problem));

@@ -77,6 +77,9 @@ std::expected<AbsentApp, JsonDecodeError> absentAppFromJson(const nlohmann::json
     json::Reader read;
     read.take(json::text(json, "identifier"), app.identifier);
     read.take(json::texts(json, "appGroups"), app.appGroups);
+    // Left out when false: items saved before it read false.
+    if (json::presentMember(json, "flatpakOnly") != nullptr)
+        read.take(json::boolean(json, "flatpakOnly"), app.flatpakOnly);
     return read.result(std::move(app));
 }
 
@@ -112,9 +115,12 @@ nlohmann::json ReviewItem::toJson() const {
         result["project"] = project->toJson();
     if (usage)
         result["usage"] = usage->toJson();
-    if (requiresAbsentApp)
+    if (requiresAbsentApp) {
         result["requiresAbsentApp"] = nlohmann::json{{"identifier", requiresAbsentApp->identifier},
                                                      {"appGroups", requiresAbsentApp->appGroups}};
+        if (requiresAbsentApp->flatpakOnly)
+            result["requiresAbsentApp"]["flatpakOnly"] = true;
+    }
     if (keptCopy)
         result["keptCopy"] = keptCopyJson(*keptCopy);
     if (requiresContained)
@@ -183,6 +189,7 @@ std::size_t std::hash<kelvarin::AbsentApp>::operator()(const kelvarin::AbsentApp
     kelvarin::hashCombine(seed, app.identifier);
     for (const auto& group : app.appGroups)
         kelvarin::hashCombine(seed, group);
+    kelvarin::hashCombine(seed, app.flatpakOnly);
     return seed;
 }
 

@@ -50,6 +50,8 @@ struct ItemOwner {
 struct AbsentApp {
     std::string identifier;
     std::vector<std::string> appGroups;
+    // Answered by Flatpak alone: the app's own data, which waits for Flatpak to remove the app.
+    bool flatpakOnly = false;
     friend bool operator==(const AbsentApp&, const AbsentApp&) = default;
 };
 

@@ -121,29 +121,34 @@ std::optional<std::string> FlatpakPresence::sandboxName(std::string_view info) {
     return std::nullopt;
 }
 
+std::set<std::string> FlatpakPresence::sandboxes(const std::string& procRoot) {
+    std::set<std::string> found;
+    DIR* processes = ::opendir(procRoot.c_str());
+    if (processes == nullptr)
+        return found;
+    const uid_t user = ::getuid();
+    while (const dirent* entry = ::readdir(processes)) {
+        const std::string_view pid = entry->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        const std::string folder = procRoot + "/" + std::string(pid);
+        struct stat owner {};
+        if (::stat(folder.c_str(), &owner) != 0 || owner.st_uid != user)
+            continue;
+        if (const auto info = readText(folder + "/root/.flatpak-info")) {
+            if (auto name = sandboxName(*info))
+                found.insert(std::move(*name));
+        }
+    }
+    ::closedir(processes);
+    return found;
+}
+
 void FlatpakPresence::readRunning() {
     const auto now = clock_();
     if (runningRead_ && now - *runningRead_ < kRunningInterval)
         return;
-    std::set<std::string> found;
-    if (DIR* processes = ::opendir(procRoot_.c_str())) {
-        const uid_t user = ::getuid();
-        while (const dirent* entry = ::readdir(processes)) {
-            const std::string_view pid = entry->d_name;
-            if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos)
-                continue;
-            const std::string folder = procRoot_ + "/" + std::string(pid);
-            struct stat owner {};
-            if (::stat(folder.c_str(), &owner) != 0 || owner.st_uid != user)
-                continue;
-            if (const auto info = readText(folder + "/root/.flatpak-info")) {
-                if (auto name = sandboxName(*info))
-                    found.insert(std::move(*name));
-            }
-        }
-        ::closedir(processes);
-    }
-    running_ = std::move(found);
+    running_ = sandboxes(procRoot_);
     runningRead_ = now;
 }
 

@@ -55,6 +55,8 @@ public:
 
     // The application name of a sandbox's ".flatpak-info" file ([Application] name=).
     static std::optional<std::string> sandboxName(std::string_view info);
+    // The IDs of the sandboxes this user runs, read now from `procRoot`.
+    static std::set<std::string> sandboxes(const std::string& procRoot);
     // The ".changed" times of the installations; a missing file reads as zero.
     static std::vector<std::int64_t> changeStamps(const std::vector<std::string>& installations);
     // The ".changed" times of the installations the last answer named (the user's alone when there

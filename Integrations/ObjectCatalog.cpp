@@ -1,5 +1,6 @@
 #include "Integrations/ObjectCatalog.h"
 
+#include "Rules/LinuxFootprintRules.h"
 #include "Rules/ToolObjectID.h"
 #include "Rules/ToolText.h"
 
@@ -81,6 +82,8 @@ bool fitsPattern(ObjectKind kind, std::string_view id) {
                id.find("..") == std::string_view::npos;
     case ObjectKind::ollamaModel:
         return isModelName(id) && id.find("..") == std::string_view::npos;
+    case ObjectKind::flatpakApp: // the ref's shape is ToolObjectID's
+        return true;
     case ObjectKind::dockerBuildCache:
     case ObjectKind::simulatorTestSet:
         return false;
@@ -186,6 +189,8 @@ std::string_view ObjectSpec::toolName() const {
         return "Homebrew";
     case ObjectTool::ollama:
         return "Ollama";
+    case ObjectTool::flatpak:
+        return "Flatpak";
     }
     return {};
 }
@@ -260,6 +265,13 @@ std::span<const ObjectSpec> all() {
              {{"cleanup", "-n"}},
              {"cleanup", "<formula>"}},
             {"llm.ollama-model", ObjectTool::ollama, ObjectKind::ollamaModel, {{"list"}}, {"rm", "<name>"}},
+            // A user Flatpak app, by its whole ref; never --delete-data, whose data goes to the
+            // Trash as an item of its own once the app is gone.
+            {std::string(flatpakAppRuleID),
+             ObjectTool::flatpak,
+             ObjectKind::flatpakApp,
+             {{"list", "--user", "--app", "--columns=application,arch,branch,installation"}},
+             {"uninstall", "--user", "--noninteractive", "-y", "<ref>"}},
         };
     }();
     return table;

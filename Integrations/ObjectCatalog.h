@@ -15,7 +15,7 @@
 
 namespace kelvarin {
 
-// The kind of an object a tool owns. Same nine names as the rules' ToolObjectKind, in another
+// The kind of an object a tool owns. Same ten names as the rules' ToolObjectKind, in another
 // order; the two are matched by text.
 enum class ObjectKind {
     dockerContainer,
@@ -27,6 +27,7 @@ enum class ObjectKind {
     simulatorRuntime,
     homebrewFormula,
     ollamaModel,
+    flatpakApp,
 };
 
 template <>
@@ -40,6 +41,7 @@ inline constexpr auto enumNames<ObjectKind> = nameTable<ObjectKind>({
     {ObjectKind::simulatorRuntime, "simulatorRuntime"},
     {ObjectKind::homebrewFormula, "homebrewFormula"},
     {ObjectKind::ollamaModel, "ollamaModel"},
+    {ObjectKind::flatpakApp, "flatpakApp"},
 });
 
 ObjectKind objectKind(ToolObjectKind kind);
@@ -117,7 +119,7 @@ struct ObjectSpec {
     // "<...>" arguments stand for the object's id.
     std::vector<std::string> deleteTemplate;
 
-    // "Docker", "Xcode", "Homebrew", "Ollama".
+    // "Docker", "Xcode", "Homebrew", "Ollama", "Flatpak".
     std::string_view toolName() const;
     // As shown to a person: "xcrun simctl delete <UDID>".
     std::string displayCommand() const;

@@ -1,6 +1,7 @@
 #include "Integrations/ObjectProbe.h"
 
 #include "Integrations/DockerInventory.h"
+#include "Integrations/FlatpakPresence.h"
 #include "Integrations/HomebrewInventory.h"
 #include "Integrations/OllamaInventory.h"
 #include "Integrations/SimulatorInventory.h"
@@ -22,6 +23,25 @@ std::optional<std::vector<InventoryObject>> fromReport(const std::string& output
     if (!report)
         return std::nullopt;
     return read(*report);
+}
+
+constexpr std::string_view stillListedText = "Flatpak still lists the app.";
+
+// The user installation's apps, each by its ref and deploy folder.
+std::optional<std::vector<InventoryObject>> flatpakApps(const std::string& output,
+                                                        const std::string& installation) {
+    const auto rows = FlatpakFacts::parseList(output);
+    if (!rows)
+        return std::nullopt;
+    std::vector<InventoryObject> objects;
+    for (const FlatpakRow& row : *rows) {
+        const std::string ref = row.ref();
+        if (!row.isUser() || !isValidID(ObjectKind::flatpakApp, ref) || installation.empty())
+            continue;
+        objects.push_back(
+            {.kind = ObjectKind::flatpakApp, .id = ref, .name = row.id, .folder = installation + "/" + ref});
+    }
+    return objects;
 }
 
 } // namespace
@@ -58,6 +78,8 @@ readObjects(ObjectKind kind, const std::vector<std::string>& outputs, const std:
         return HomebrewInventory::formulae(first, objectsFolder);
     case ObjectKind::ollamaModel:
         return OllamaInventory::models(first, objectsFolder);
+    case ObjectKind::flatpakApp:
+        return flatpakApps(first, objectsFolder);
     }
     return std::nullopt;
 }
@@ -70,6 +92,9 @@ InventoryCheck ObjectProbe::inventory(const ObjectSpec& spec, const std::string&
         if (!engine)
             return InventoryCheck::notFound();
     }
+    // Whatever the item's folder, Flatpak is asked about the user installation alone.
+    if (spec.tool == ObjectTool::flatpak && !flatpak.anyInstallationExists())
+        return InventoryCheck::notFound();
     const auto launches = locator.candidates({std::string(ObjectTools::executable(spec.tool))},
                                              locator.objectPlaces(spec.tool), false);
     return firstSuccessfulCandidate(
@@ -84,6 +109,8 @@ InventoryCheck ObjectProbe::list(const ObjectSpec& spec, const ToolLaunch& launc
     if (engine)
         for (auto& [key, value] : docker.environment(*engine))
             variables[key] = std::move(value);
+    if (spec.tool == ObjectTool::flatpak)
+        variables.insert(flatpak.variables.begin(), flatpak.variables.end());
     const auto context = ToolEnvironment::context(launch, home, workArea, variables);
     if (!context)
         return InventoryCheck::failed(context.error());
@@ -126,9 +153,17 @@ InventoryCheck ObjectProbe::list(const ObjectSpec& spec, const ToolLaunch& launc
             return InventoryCheck::failed(std::string(unreadableAnswerText));
         outputs.push_back(run.output()->standardOutput);
     }
-    auto objects = readObjects(spec.kind, outputs, objectsFolder);
+    auto objects = readObjects(spec.kind, outputs,
+                               spec.tool == ObjectTool::flatpak ? flatpak.userInstallation : objectsFolder);
     if (!objects)
         return InventoryCheck::failed(std::string(unreadableAnswerText));
+    if (spec.tool == ObjectTool::flatpak) {
+        // Flatpak would remove a running app from under it.
+        const auto running = FlatpakPresence::sandboxes(procRoot);
+        for (InventoryObject& object : *objects)
+            if (running.contains(object.name))
+                object.facts[ObjectFact::blocked] = "running";
+    }
     return InventoryCheck::listed(Inventory{.ruleID = spec.ruleID,
                                             .toolName = std::string(spec.toolName()),
                                             .executable = launch.executable,
@@ -175,8 +210,23 @@ ToolCleanRun ObjectProbe::deleteObject(const ObjectSpec& spec, const InventoryOb
     const auto arguments = spec.deleteArguments(object.id);
     if (!arguments)
         return ToolCleanRun::couldNotRun();
-    return ToolCleanRun::from(
+    auto run = ToolCleanRun::from(
         runner->execute(inventory.executable, *arguments, inventory.context, cleanTimeout));
+    if (spec.tool != ObjectTool::flatpak || run.kind == ToolCleanRun::Kind::couldNotRun)
+        return run;
+    // A list that cannot be read again leaves the exit status to speak; the app's data waits for
+    // its own check of Flatpak either way.
+    const auto listed =
+        runner->execute(inventory.executable, spec.queries.front(), inventory.context, queryTimeout);
+    if (!listed.output() || listed.output()->exitStatus != 0 || listed.output()->truncated)
+        return run;
+    const auto objects = flatpakApps(listed.output()->standardOutput, flatpak.userInstallation);
+    if (!objects)
+        return run;
+    if (std::ranges::none_of(*objects, [&](const InventoryObject& o) { return o.id == object.id; }))
+        return ToolCleanRun::succeeded();
+    return ToolCleanRun::failed(run.exitStatus,
+                                run.message.empty() ? std::string(stillListedText) : run.message);
 }
 
 } // namespace kelvarin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Integrations/CommandRunning.h"
+#include "Integrations/FlatpakReader.h"
 #include "Integrations/ObjectCatalog.h"
 #include "Integrations/ObjectTool.h"
 #include "Integrations/ToolEnvironment.h"
@@ -87,6 +88,10 @@ struct ObjectProbe {
     CommandRunning::Duration cleanTimeout = std::chrono::seconds(300);
     // Docker's objects are listed from the engine that owns the objects folder, and from no other.
     DockerEngines docker = {};
+    // Flatpak apps are listed and removed in the user installation only, with our places' variables.
+    FlatpakPlaces flatpak = {};
+    // Where running sandboxes are looked for: a Flatpak app is not removed while it runs.
+    std::string procRoot = "/proc";
 
     InventoryCheck inventory(const ObjectSpec& spec, const std::string& objectsFolder) const;
     // Right before a delete: the id is valid, still listed (in `objectFolder` when given), still the
@@ -94,6 +99,8 @@ struct ObjectProbe {
     ObjectCheck check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,
                       const std::optional<std::string>& expectedDigest,
                       const std::optional<std::string>& objectFolder) const;
+    // A Flatpak app's removal is judged by listing again: gone is done, still listed failed,
+    // whatever the exit status said.
     ToolCleanRun deleteObject(const ObjectSpec& spec, const InventoryObject& object,
                               const Inventory& inventory) const;
 

@@ -78,6 +78,8 @@ std::string_view executable(ObjectTool tool) {
         return "brew";
     case ObjectTool::ollama:
         return "ollama";
+    case ObjectTool::flatpak:
+        return "flatpak";
     }
     return {};
 }
@@ -105,6 +107,7 @@ std::map<std::string, std::string> environment(ObjectTool tool) {
                 {"HOMEBREW_NO_ENV_HINTS", "1"},        {"HOMEBREW_NO_COLOR", "1"}};
     case ObjectTool::simctl:
     case ObjectTool::ollama:
+    case ObjectTool::flatpak: // its installations' places come with the probe
         return {};
     }
     return {};
@@ -155,6 +158,8 @@ bool supports(ObjectTool tool, const ToolVersion& version) {
         return version.major >= 4 && version.major <= 7;
     case ObjectTool::ollama:
         return version.major == 0 && version.minor >= 3;
+    case ObjectTool::flatpak:
+        return version.major == 1 && version.minor >= 6;
     }
     return false;
 }
@@ -174,6 +179,7 @@ bool isNotRunning(ObjectTool tool, const CommandOutput& output) {
         return holds({"could not connect to ollama", "could not connect to a running"});
     case ObjectTool::simctl:
     case ObjectTool::homebrew:
+    case ObjectTool::flatpak:
         return false;
     }
     return false;

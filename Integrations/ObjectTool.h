@@ -14,8 +14,8 @@
 
 namespace kelvarin {
 
-// The four tools that own objects the application lists and deletes through the tool itself.
-enum class ObjectTool { docker, simctl, homebrew, ollama };
+// The tools that own objects the application lists and deletes through the tool itself.
+enum class ObjectTool { docker, simctl, homebrew, ollama, flatpak };
 
 template <>
 inline constexpr auto enumNames<ObjectTool> = nameTable<ObjectTool>({
@@ -23,6 +23,7 @@ inline constexpr auto enumNames<ObjectTool> = nameTable<ObjectTool>({
     {ObjectTool::simctl, "simctl"},
     {ObjectTool::homebrew, "homebrew"},
     {ObjectTool::ollama, "ollama"},
+    {ObjectTool::flatpak, "flatpak"},
 });
 
 // The Docker setups whose objects are listed, each named by the CLI context that reaches it: Docker

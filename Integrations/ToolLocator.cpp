@@ -89,6 +89,9 @@ std::vector<ToolLocator::Place> ToolLocator::objectPlaces(ObjectTool tool) const
         folders = {"/Applications/Ollama.app/Contents/Resources", "/usr/local/bin", "/opt/homebrew/bin",
                    "/usr/bin"};
         break;
+    case ObjectTool::flatpak:
+        folders = {"/usr/bin", "/usr/local/bin"};
+        break;
     }
     std::vector<Place> result;
     for (const auto& folder : folders)
@@ -97,7 +100,7 @@ std::vector<ToolLocator::Place> ToolLocator::objectPlaces(ObjectTool tool) const
 }
 
 std::vector<ToolLocator::Place> ToolLocator::flatpakPlaces() const {
-    return {{root + "/usr/bin"}, {root + "/usr/local/bin"}};
+    return objectPlaces(ObjectTool::flatpak);
 }
 
 std::vector<ToolLaunch> ToolLocator::candidates(const std::vector<std::string>& names,

@@ -1,6 +1,7 @@
 #include "Rules/AppCatalog.h"
 
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "Rules/DesktopEntry.h"
@@ -385,6 +386,7 @@ std::vector<InstalledApp> AppCatalog::discover() const {
     };
     std::vector<Candidate> candidates;
     std::unordered_set<std::string> wanted;
+    std::size_t launchers = 0;
     for (FoundEntry& found : entries) {
         if (found.claimed || !found.entry || found.folder == EntryFolder::flatpakExport ||
             found.folder == EntryFolder::snap)
@@ -392,8 +394,12 @@ std::vector<InstalledApp> AppCatalog::discover() const {
         const DesktopEntry& entry = *found.entry;
         const std::string ownID = withoutDesktopSuffix(found.id);
         if (entry.type != "Application" || entry.noDisplay || entry.exec.empty() ||
-            !tryExecPasses(entry, places.searchPath) || entry.isLauncher(ownID))
+            !tryExecPasses(entry, places.searchPath))
             continue;
+        if (entry.isLauncher(ownID)) {
+            ++launchers;
+            continue;
+        }
         const auto arguments = entry.arguments();
         if (arguments.empty() || arguments.front().starts_with("/snap/"))
             continue;
@@ -499,6 +505,25 @@ std::vector<InstalledApp> AppCatalog::discover() const {
         }
     }
 
+    // What each source answered, so a missing kind of app can be traced to its source.
+    const auto counted = [&](AppSourceKind kind) {
+        return std::to_string(std::ranges::count(apps, kind, &InstalledApp::kind));
+    };
+    constexpr std::string_view category = "applications";
+    logInfo(category, answer ? "Flatpak listed " + std::to_string(answer->rows.size()) + " apps"
+                             : std::string("Flatpak gave no answer: no Flatpak apps are listed"));
+    logInfo(category, isDirectoryNoFollow(places.snapDesktop)
+                          ? std::string("snapd is present; snaps are not listed in this version")
+                          : std::string("snapd is not present"));
+    logInfo(category,
+            dpkg ? "dpkg: " + std::to_string(dpkg->packages().size()) + " packages read, " +
+                       counted(AppSourceKind::package) + " apps and " + counted(AppSourceKind::basePackage) +
+                       " system apps"
+                 : std::string("dpkg's database was not found: described programs count as installed "
+                               "by hand"));
+    logInfo(category, counted(AppSourceKind::appImage) + " AppImages found, " +
+                          counted(AppSourceKind::manual) + " apps installed by hand, " +
+                          std::to_string(launchers) + " entries skipped as launchers");
     sortByName(apps);
     return apps;
 }

@@ -30,45 +30,48 @@ std::vector<FootprintRule> linuxFootprintRules(const XdgBases& bases) {
     const auto data = [&](std::string_view rest) { return bases.text(PlaceBase::data, rest); };
     const auto cache = [&](std::string_view rest) { return bases.text(PlaceBase::cache, rest); };
     const auto state = [&](std::string_view rest) { return bases.text(PlaceBase::state, rest); };
-    std::vector<AppSourceKind> notAppImage = allKinds;
-    std::erase(notAppImage, K::appImage);
+    std::vector<AppSourceKind> notFlatpakUserOrAppImage = allKinds;
+    std::erase(notFlatpakUserOrAppImage, K::appImage);
+    std::erase(notFlatpakUserOrAppImage, K::flatpakUser);
     using G = FootprintGroup;
     using M = FootprintMatch;
     // clang-format off
     return {
         row("footprint.linux.bundle", G::bundle, "{bundlePath}", M::bundlePath, Risk::protected_, false,
-            "The app itself. Its installer removes it.", notAppImage),
+            "The app itself. Its installer removes it.", notFlatpakUserOrAppImage),
         row("footprint.linux.appimage", G::bundle, "{bundlePath}", M::bundlePath, Risk::low, false,
             "The app itself, one file. It moves to the Trash and can be put back from Recovery.", {K::appImage}),
+        row(flatpakAppRuleID.data(), G::bundle, "{bundlePath}", M::bundlePath, Risk::review, false,
+            "Removed by Flatpak. It can be installed again from its source while that still offers it.",
+            {K::flatpakUser}),
         row("footprint.linux.flatpak-data", G::containers, "~/.var/app/{flatpakID}", M::flatpakID, Risk::review, false,
-            "A Flatpak app keeps its data in a folder named after its ID.", flatpakKinds),
+            "A Flatpak app keeps all its data here, named after its app ID.", flatpakKinds),
         row("footprint.linux.snap-data", G::containers, "~/snap/{snapName}", M::snapName, Risk::review, false,
-            "A snap keeps its data in a folder named after the snap.", {K::snap}),
+            "Snap keeps this app's data here, one folder per revision.", {K::snap}),
         row("footprint.linux.snap-system-data", G::containers, "/var/snap/{snapName}", M::snapName, Risk::protected_, false,
             "Data the snap keeps for all users. Shown only: snapd removes it with the snap.", {K::snap}),
         row("footprint.linux.config-id", G::preferences, config("{desktopID}"), M::desktopID, Risk::review, false,
-            "Settings named after the app's ID.", allKinds, 3),
+            "Named after the app's ID.", allKinds, 3),
         row("footprint.linux.data-id", G::applicationSupport, data("{desktopID}"), M::desktopID, Risk::review, false,
-            "Data named after the app's ID.", allKinds, 3),
+            "Named after the app's ID.", allKinds, 3),
         row("footprint.linux.cache-id", G::caches, cache("{desktopID}"), M::desktopID, Risk::low, true,
-            "A cache named after the app's ID.", allKinds, 3),
+            "Named after the app's ID.", allKinds, 3),
         row("footprint.linux.state-id", G::savedState, state("{desktopID}"), M::desktopID, Risk::review, false,
-            "State the app keeps between runs, named after its ID.", allKinds, 3),
+            "Named after the app's ID.", allKinds, 3),
         row("footprint.linux.config-name", G::preferences, config("{execName}"), M::execName, Risk::review, false,
-            "Settings that match the name of the app's program, not its ID.", namedProgramKinds),
+            "Matches the program's name, not its app ID.", namedProgramKinds),
         row("footprint.linux.data-name", G::applicationSupport, data("{execName}"), M::execName, Risk::review, false,
-            "Data that matches the name of the app's program, not its ID.", namedProgramKinds),
+            "Matches the program's name, not its app ID.", namedProgramKinds),
         row("footprint.linux.cache-name", G::caches, cache("{execName}"), M::execName, Risk::low, true,
-            "A cache that matches the name of the app's program, not its ID.", namedProgramKinds),
+            "Matches the program's name, not its app ID.", namedProgramKinds),
         row("footprint.linux.autostart", G::launchAgents, config("autostart/{desktopID}.desktop"), M::desktopID,
-            Risk::protected_, false,
-            "Starts the app when you log in. Shown only: it is handled by hand in this version.", allKinds),
+            Risk::protected_, false, "Starts with your session. Shown only: remove it by hand.", allKinds),
         row("footprint.linux.appimage-entry", G::other, data("applications/appimagekit_{md5}*"), M::md5, Risk::low, true,
-            "The menu entry made for this AppImage when it was integrated into the desktop.", {K::appImage}),
+            "Menu entry and icons added for this AppImage.", {K::appImage}),
         row("footprint.linux.appimage-icons", G::other, data("icons/hicolor/*/apps/appimagekit_{md5}*"), M::md5,
-            Risk::low, true, "An icon made for this AppImage when it was integrated into the desktop.", {K::appImage}),
+            Risk::low, true, "Menu entry and icons added for this AppImage.", {K::appImage}),
         row("footprint.linux.appimage-mime", G::other, data("mime/packages/appimagekit_{md5}*"), M::md5, Risk::low,
-            true, "File types made for this AppImage when it was integrated into the desktop.", {K::appImage}),
+            true, "Menu entry and icons added for this AppImage.", {K::appImage}),
     };
     // clang-format on
 }

@@ -8,6 +8,9 @@
 
 namespace kelvarin {
 
+// The rule of a user Flatpak app itself, which Flatpak removes by its ref.
+inline constexpr std::string_view flatpakAppRuleID = "footprint.linux.flatpak-app";
+
 // The footprint rules of Linux applications, in table order, their folders in the XDG base folders
 // `bases` gives. Each names the kinds of application it applies to. Rule set builders append them
 // to the Mac rules, which apply to no Linux application.

@@ -1,6 +1,7 @@
 #include "Rules/ToolObjectID.h"
 
 #include "FileSystemPrimitives/HexDigit.h"
+#include "Rules/FlatpakFacts.h"
 
 #include <algorithm>
 #include <array>
@@ -63,6 +64,22 @@ bool hasCleanParts(std::string_view text) {
     }
 }
 
+// "app/<id>/<arch>/<branch>": a whole ref, so Flatpak never has to choose between branches.
+bool isFlatpakRef(std::string_view text) {
+    if (!text.starts_with("app/"))
+        return false;
+    text.remove_prefix(4);
+    const auto first = text.find('/');
+    const auto last = text.rfind('/');
+    if (first == std::string_view::npos || first == last)
+        return false;
+    const auto word = [](std::string_view part) {
+        return !part.empty() && isAsciiAlnum(part.front()) && allOf(part, "_.-");
+    };
+    return FlatpakFacts::isApplicationID(text.substr(0, first)) &&
+           word(text.substr(first + 1, last - first - 1)) && word(text.substr(last + 1));
+}
+
 bool fitsShape(ToolObjectKind kind, std::string_view text) {
     switch (kind) {
     case ToolObjectKind::simulatorDevice:
@@ -83,6 +100,8 @@ bool fitsShape(ToolObjectKind kind, std::string_view text) {
                std::count(text.begin(), text.end(), '/') <= 2;
     case ToolObjectKind::ollamaModel:
         return isAsciiAlnum(text.front()) && allOf(text, "._:/-") && hasCleanParts(text);
+    case ToolObjectKind::flatpakApp:
+        return isFlatpakRef(text);
     }
     return false;
 }

@@ -18,7 +18,8 @@ enum class ToolObjectKind {
     homebrewFormula,
     ollamaModel,
     simulatorDevice,
-    simulatorTestSet
+    simulatorTestSet,
+    flatpakApp
 };
 template <>
 inline constexpr auto enumNames<ToolObjectKind> = nameTable<ToolObjectKind>({
@@ -31,6 +32,7 @@ inline constexpr auto enumNames<ToolObjectKind> = nameTable<ToolObjectKind>({
     {ToolObjectKind::ollamaModel, "ollamaModel"},
     {ToolObjectKind::simulatorDevice, "simulatorDevice"},
     {ToolObjectKind::simulatorTestSet, "simulatorTestSet"},
+    {ToolObjectKind::flatpakApp, "flatpakApp"},
 });
 
 // Objects of these kinds are folders on disk, looked up and measured by path like file items.

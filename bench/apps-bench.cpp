@@ -2,13 +2,24 @@
 //   apps-bench [--entries N] [--packages P] [--apps A]   fixture: N desktop entries, P dpkg packages,
 //                                                        A applications' footprints over 2,000 entries
 //   apps-bench --list                                    this machine's applications, one a line
+//   apps-bench --model                                   the Applications section over the fixture:
+//                                                        shown to its first rows (discovery and apply)
+//   apps-bench --icons                                   300 list icons resolved on a worker thread
 // The fixture lives in a folder made under the working folder (a shared /tmp may be noexec, and a
 // stub flatpak runs from it) and is removed at the end. One JSON line: discovery_seconds and
-// footprint_seconds (medians of 5 warm runs), apps, items; on a machine with dpkg also
-// dpkg_read_seconds for its own database, and with flatpak flatpak_list_seconds.
+// footprint_seconds (medians of 5 warm runs), apps, items, plan_seconds (every footprint app's
+// uninstall plan) and model_apply_seconds (the rows derived when one footprint result lands); on a
+// machine with dpkg also dpkg_read_seconds for its own database, and with flatpak
+// flatpak_list_seconds.
 
 #include "bench/FlatpakBenchHome.h"
 
+#include "Features/Applications/ApplicationsModel.h"
+#include "Features/Applications/ApplicationsRows.h"
+#include "Features/Applications/UninstallPlan.h"
+#include "Features/HUD/AppIconRegistry.h"
+#include "Features/HUD/FileIconProvider.h"
+#include "Features/ScanSessions/ScanSession.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Integrations/FlatpakReader.h"
 #include "Integrations/ProcessCommandRunner.h"
@@ -22,6 +33,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -30,6 +46,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,18 +76,103 @@ int list() {
     return 0;
 }
 
+// 300 applications' list icons, a third each an absolute file, a theme name only a Flatpak export
+// folder holds and an AppImage's integration icon, asked of the icon provider on a worker thread
+// after one icon warmed the theme. One JSON line: icons, resolved, icons_seconds.
+int icons(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    std::string pattern = (std::filesystem::current_path() / "apps-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return 1;
+    const std::filesystem::path root = pattern;
+    const std::string data = (root / "data").string();
+    const std::string installation = (root / "flatpak").string();
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("FLATPAK_USER_DIR", installation.c_str(), 1);
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    const auto picture = [](const std::filesystem::path& path, int side) {
+        std::filesystem::create_directories(path.parent_path());
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(Qt::darkCyan);
+        image.save(QString::fromStdString(path.string()), "PNG");
+    };
+    writeFile(root / "flatpak/exports/share/icons/hicolor/index.theme",
+          "[Icon Theme]\nName=Hicolor\nDirectories=128x128/apps\n\n[128x128/apps]\nSize=128\n"
+          "Context=Applications\nType=Threshold\n");
+    std::vector<InstalledApp> apps;
+    for (int a = 0; a < 300; ++a) {
+        InstalledApp app;
+        const std::string id = "org.example.App" + std::to_string(a);
+        if (a % 3 == 0) {
+            app.kind = AppSourceKind::manual;
+            app.path = (root / "opt" / id / (id + ".desktop")).string();
+            app.icon = (root / "opt" / id / "icon.png").string();
+            picture(app.icon, 128);
+        } else if (a % 3 == 1) {
+            app.kind = AppSourceKind::flatpakUser;
+            app.path = installation + "/app/" + id + "/x86_64/stable";
+            app.icon = id;
+            picture(root / "flatpak/exports/share/icons/hicolor/128x128/apps" / (id + ".png"), 128);
+        } else {
+            app.kind = AppSourceKind::appImage;
+            app.path = (root / "home/Applications" / (id + ".AppImage")).string();
+            writeFile(app.path, appImage());
+            app.integrationID = AppCatalog::integrationID(app.path);
+            picture(std::filesystem::path(data) / "icons/hicolor/128x128/apps" /
+                        ("appimagekit_" + *app.integrationID + "_app.png"),
+                    128);
+        }
+        std::filesystem::create_directories(std::filesystem::path(app.path).parent_path());
+        apps.push_back(std::move(app));
+    }
+    AppIconRegistry::shared().remember(apps);
+    FileIconProvider provider;
+    const auto request = [&](const InstalledApp& app) {
+        QSize size;
+        const QString source = FileIconProvider::appSource(app.path);
+        return provider.requestImage(source.mid(QStringLiteral("image://fileicon/").size()), &size, {});
+    };
+    int resolved = 0;
+    double seconds = 0;
+    std::thread worker([&] {
+        (void)request(apps.front()); // the theme warms up once
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t a = 1; a < apps.size(); ++a)
+            resolved += request(apps[a]).width() > 1 ? 1 : 0;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    worker.join();
+    std::cout << nlohmann::json{{"icons", apps.size() - 1},
+                                {"resolved", resolved},
+                                {"icons_seconds", seconds}}
+                     .dump()
+              << std::endl;
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int entries = 2000;
     int packages = 3000;
     int apps = 300;
+    bool model = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--list")
             return list();
+        if (option == "--icons")
+            return icons(argc, argv);
+        if (option == "--model") {
+            model = true;
+            continue;
+        }
         if (i + 1 >= argc) {
-            std::cerr << "usage: apps-bench [--entries N] [--packages P] [--apps A] | --list\n";
+            std::cerr
+                << "usage: apps-bench [--entries N] [--packages P] [--apps A] [--model] | --list | --icons\n";
             return 2;
         }
         const int value = std::stoi(argv[++i]);
@@ -140,6 +242,32 @@ int main(int argc, char** argv) {
     catalog.flatpak = [&] { return reader.read(); };
 
     std::vector<InstalledApp> found;
+    if (model) {
+        // The section shown: discovery on the model's worker, then its rows applied on this thread.
+        QCoreApplication application(argc, argv);
+        const RuleSet rules = RuleSet::builtIn(home, std::nullopt).withLinuxPlaces(XdgBases{});
+        ScanSession::Dependencies sessionDeps = ScanSession::Dependencies::production(home, rules);
+        sessionDeps.quick.reset();
+        ScanSession session(home, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(sessionDeps));
+        const double shown = medianSeconds(5, [&] {
+            ApplicationsModel::Dependencies deps;
+            deps.discover = [&] { return catalog.discover(); };
+            ApplicationsModel section(session, nullptr, std::move(deps));
+            section.setRunning(true);
+            while (section.isLoadingApps() || section.rowCount() == 0)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            found = section.apps();
+        });
+        std::cout << nlohmann::json{{"entries", entries},
+                                    {"packages", packages},
+                                    {"apps", found.size()},
+                                    {"first_rows_seconds", shown}}
+                         .dump()
+                  << std::endl;
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+        return 0;
+    }
     const double discovery = medianSeconds(5, [&] { found = catalog.discover(); });
     // The stub's two runs alone: process start-up, which a loaded machine stretches most.
     const double stub = medianSeconds(5, [&] { (void)reader.read(); });
@@ -174,6 +302,25 @@ int main(int argc, char** argv) {
             items += print.items.size();
     });
 
+    // Every footprint app's uninstall plan, as the model builds one off the main thread.
+    const auto footprints = AppFootprint::build(footprintApps, scan.tree, rules, {});
+    const AppRemoval removal{.home = home,
+                             .user = ::geteuid(),
+                             .packageOwns = {},
+                             .installations = {places.flatpakUserInstallation}};
+    const double plans = medianSeconds(5, [&] {
+        for (const InstalledApp& app : footprintApps)
+            if (const auto found = footprints.find(app.path); found != footprints.end())
+                (void)UninstallPlan::build(app, found->second.items, std::chrono::system_clock::now(), {},
+                                           removal);
+    });
+    // What the main thread does when one footprint result lands: the rows derived again.
+    std::size_t shownRows = 0;
+    const double apply = medianSeconds(5, [&] {
+        shownRows =
+            ApplicationsRows::rows(footprintApps, &footprints, {}, nullptr, ApplicationsQuery{}).size();
+    });
+
     nlohmann::json line{{"entries", entries},
                         {"packages", packages},
                         {"apps", found.size()},
@@ -181,7 +328,10 @@ int main(int argc, char** argv) {
                         {"flatpak_stub_seconds", stub},
                         {"footprint_apps", apps},
                         {"footprint_seconds", footprint},
-                        {"items", items}};
+                        {"items", items},
+                        {"plan_seconds", plans},
+                        {"model_apply_seconds", apply},
+                        {"rows", shownRows}};
     // This machine's own package database, read for its own desktop entries.
     struct stat info {};
     if (::stat("/var/lib/dpkg/status", &info) == 0) {

@@ -133,7 +133,12 @@ UninstallStep step(const InstalledApp& app, bool hasFootprint) {
     return UninstallStep::uninstall;
 }
 
-QString uninstallHelp() {
+QString uninstallHelp(AppSourceKind kind) {
+    // Flatpak's removal cannot be put back: the app is installed again from its source.
+    if (kind == AppSourceKind::flatpakUser)
+        return Texts::text(
+            "Send the app and its data to Review. Its data moves to the Trash; the app is removed "
+            "by Flatpak and can be installed again from its source.");
     return Texts::text(
         "Send the app and its data to Review. Everything moves to the Trash and can be put back.");
 }

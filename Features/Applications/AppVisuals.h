@@ -53,8 +53,8 @@ std::pair<QString, QString> remainDisplay(RemainReason reason, AppDataGroup grou
 // Why an application's own file stays on this system, by how it was installed; empty when it goes.
 QString keptReason(AppSourceKind kind, bool mayMove);
 UninstallStep step(const InstalledApp& app, bool hasFootprint);
-// The Uninstall button's help.
-QString uninstallHelp();
+// The Uninstall button's help: a user Flatpak's removal is one-way.
+QString uninstallHelp(AppSourceKind kind);
 // The preview's bar: per group with items, what goes in its colour, then what stays faded.
 struct Segment {
     ColorSpec color;

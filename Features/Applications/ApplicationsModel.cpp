@@ -13,6 +13,7 @@
 #include "Integrations/FlatpakReader.h"
 #include "Integrations/ProcessCommandRunner.h"
 #include "Rules/AppCatalog.h"
+#include "Rules/ToolObjectID.h"
 
 #include <QLocale>
 
@@ -62,6 +63,21 @@ ApplicationsModel::Dependencies ApplicationsModel::productionDependencies() {
         return catalog->readApp(path, inHome ? InstalledApp::Source::user : InstalledApp::Source::dropped);
     };
     deps.runningMarkers = [] { return runningAppMarkers(); };
+    deps.packageMarkers = [admin = catalog->places.dpkgAdmin](const std::set<std::string>& markers,
+                                                              const std::vector<InstalledApp>& apps) {
+        return packageAppMarkers(markers, apps, admin);
+    };
+    deps.listedFlatpakRefs = []() -> std::optional<std::set<std::string>> {
+        const auto reader = FlatpakReader::standard(std::make_shared<ProcessCommandRunner>());
+        const auto answer = reader ? reader->read() : std::nullopt;
+        if (!answer)
+            return std::nullopt;
+        std::set<std::string> refs;
+        for (const FlatpakRow& row : answer->rows)
+            if (row.isUser())
+                refs.insert(row.ref());
+        return refs;
+    };
     deps.removal = AppRemoval::current();
     deps.reveal = [](const std::vector<std::string>& paths) { ReviewReveal::shared().reveal(paths); };
     return deps;
@@ -81,8 +97,42 @@ ApplicationsModel::ApplicationsModel(ScanSession& session, ApplicationsReview* r
          {&ScanSession::countersChanged, &ScanSession::phaseChanged, &ScanSession::volumeChanged})
         connect(&session_, changed, this, &ApplicationsModel::summaryChanged);
     connect(this, &ApplicationsModel::rowsChanged, this, &ApplicationsModel::summaryChanged);
-    if (review_)
-        review_->watch(this, [this] { publish(); });
+    if (review_) {
+        movedOrGone_ = review_->movedPaths();
+        review_->watch(this, [this] { reviewChanged(); });
+    }
+}
+
+void ApplicationsModel::reviewChanged() {
+    movedOrGone_ = review_->movedPaths();
+    movedOrGone_.insert(goneTools_.begin(), goneTools_.end());
+    recheckTools();
+    publish();
+}
+
+void ApplicationsModel::recheckTools() {
+    std::map<std::string, std::string> waiting; // folder -> ref
+    for (const auto& [path, plan] : plans_)
+        for (const ReviewItem& item : plan.items)
+            if (item.toolObject && item.toolObject->kind == ToolObjectKind::flatpakApp &&
+                !goneTools_.contains(item.path()))
+                waiting.emplace(item.path(), item.toolObject->id);
+    if (waiting.empty() || !deps_.listedFlatpakRefs)
+        return;
+    tasks_.launch(
+        "kelvarin.apps.flatpak", [listed = deps_.listedFlatpakRefs](std::stop_token) { return listed(); },
+        [this, waiting](MainThreadTasks::Task, std::optional<std::set<std::string>> refs) {
+            if (!refs)
+                return;
+            bool changed = false;
+            for (const auto& [folder, ref] : waiting)
+                if (!refs->contains(ref))
+                    changed = goneTools_.insert(folder).second || changed;
+            if (!changed || !review_)
+                return;
+            movedOrGone_.insert(goneTools_.begin(), goneTools_.end());
+            publish();
+        });
 }
 
 ApplicationsModel::~ApplicationsModel() {
@@ -153,7 +203,7 @@ bool ApplicationsModel::hasCurrentFootprints() const {
 }
 
 const std::set<std::string>* ApplicationsModel::moved() const {
-    return review_ ? &review_->movedPaths() : nullptr;
+    return review_ ? &movedOrGone_ : nullptr;
 }
 
 std::vector<ApplicationRow> ApplicationsModel::rows() const {
@@ -184,17 +234,31 @@ std::optional<UninstallOutcome> ApplicationsModel::outcome(const ApplicationRow&
         return std::nullopt;
     const auto plan = plans_.find(row.app->path);
     return UninstallOutcome::compute(row.footprint->items, row.footprint->unchecked,
-                                     plan == plans_.end() ? nullptr : &plan->second, review_->movedPaths());
+                                     plan == plans_.end() ? nullptr : &plan->second, review_->movedPaths(),
+                                     goneTools_);
 }
 
 void ApplicationsModel::refreshRunning() {
-    if (!deps_.runningMarkers)
+    if (!deps_.runningMarkers || readingRunning_)
         return;
-    std::set<std::string> markers = deps_.runningMarkers();
-    if (markers == runningIDs_)
-        return;
-    runningIDs_ = std::move(markers);
-    publish();
+    readingRunning_ = true;
+    tasks_.launch(
+        "kelvarin.apps.running",
+        [markers = deps_.runningMarkers, packages = deps_.packageMarkers, apps = apps_](std::stop_token) {
+            std::set<std::string> found = markers();
+            if (packages) {
+                const std::set<std::string> owned = packages(found, apps);
+                found.insert(owned.begin(), owned.end());
+            }
+            return found;
+        },
+        [this](MainThreadTasks::Task, std::set<std::string> markers) {
+            readingRunning_ = false;
+            if (markers == runningIDs_)
+                return;
+            runningIDs_ = std::move(markers);
+            publish();
+        });
 }
 
 void ApplicationsModel::loadApps() {
@@ -499,19 +563,20 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
     const UninstallStep step = AppVisuals::step(app, row.footprint != nullptr);
     const bool uninstalling = uninstalling_.contains(app.path);
     const bool inReview = isInReview(row);
-    const bool bundleGoes = app.kind == AppSourceKind::appImage && mayMove(app.path);
+    // A user Flatpak goes through Flatpak when its ref is whole; an AppImage when it may move.
+    const bool bundleGoes = (app.kind == AppSourceKind::appImage && mayMove(app.path)) ||
+                            (app.kind == AppSourceKind::flatpakUser &&
+                             ToolObjectID::make(ToolObjectKind::flatpakApp, app.ref).has_value());
     card["control"] = QVariantMap{
         {"step", QString::fromUtf8(step == UninstallStep::system      ? "system"
                                    : step == UninstallStep::scanFirst ? "scanFirst"
                                                                       : "uninstall")},
         {"systemHelp", Texts::text("Part of macOS: system apps cannot be uninstalled.")},
         {"scanHelp", Texts::text("Scan first: the uninstall needs the app's sizes.")},
-        {"buttonHelp", AppVisuals::uninstallHelp()},
+        {"buttonHelp", AppVisuals::uninstallHelp(app.kind)},
         {"chip", step == UninstallStep::uninstall && !bundleGoes},
-        {"chipHelp",
-         AppVisuals::keptReason(app.kind, bundleGoes) + u'\n' +
-             Texts::text("Moving the app needs your password: drag it to the Trash in Finder. Its data can "
-                         "still go to Review.")},
+        {"chipHelp", AppVisuals::keptReason(app.kind, bundleGoes) + u'\n' +
+                         Texts::text("Its data can still go to Review.")},
         {"uninstalling", uninstalling},
         {"inReview", inReview},
     };
@@ -519,8 +584,8 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
         return card;
 
     const AppFootprint& footprint = *row.footprint;
-    const std::set<std::string> noMoves;
-    const std::set<std::string>& movedPaths = review_ ? review_->movedPaths() : noMoves;
+    // A Flatpak app Flatpak removed counts as gone, as a moved file does.
+    const std::set<std::string>& movedPaths = movedOrGone_;
     const auto mayMoveHere = [this](const std::string& path) { return mayMove(path); };
     QVariantList groups;
     std::set<TagKind> kinds;

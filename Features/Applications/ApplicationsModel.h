@@ -89,6 +89,11 @@ public:
         std::function<std::vector<InstalledApp>()> discover;
         std::function<std::optional<InstalledApp>(const std::string&)> readDropped;
         std::function<std::set<std::string>()> runningMarkers;
+        // The IDs of package apps whose package owns a running program among the markers.
+        std::function<std::set<std::string>(const std::set<std::string>&, const std::vector<InstalledApp>&)>
+            packageMarkers;
+        // The refs Flatpak lists in the user installation; none without an answer.
+        std::function<std::optional<std::set<std::string>>()> listedFlatpakRefs;
         AppRemoval removal;
         // Shows exact paths in the desktop's file manager.
         std::function<void(const std::vector<std::string>&)> reveal;
@@ -123,6 +128,8 @@ public:
     const std::set<std::string>& runningIDs() const { return runningIDs_; }
     const std::set<std::string>& uninstalling() const { return uninstalling_; }
     const std::map<std::string, UninstallPlan>& plans() const { return plans_; }
+    // The folders of planned Flatpak apps that Flatpak no longer lists.
+    const std::set<std::string>& goneTools() const { return goneTools_; }
     int shownRevision() const { return shownRevision_; }
     bool isLoadingApps() const { return isLoadingApps_; }
     bool hasCurrentFootprints() const;
@@ -134,6 +141,7 @@ public:
     // The last answer of the removal test for a path, asked off the main thread with the footprints.
     bool mayMove(const std::string& path) const { return movable_.contains(path); }
 
+    // Reads the running programs off the main thread; an unchanged set notifies nothing.
     void refreshRunning();
     void loadApps();
     void loadFootprints(int revision);
@@ -193,6 +201,9 @@ private:
     void publish();
     QVariantMap cardOf(const ApplicationRow& row) const;
     const std::set<std::string>* moved() const;
+    void reviewChanged();
+    // Asks Flatpak again whether the planned apps' refs are still listed.
+    void recheckTools();
 
     ScanSession& session_;
     ApplicationsReview* review_;
@@ -210,6 +221,9 @@ private:
     std::set<std::string> runningIDs_;
     std::set<std::string> uninstalling_;
     std::map<std::string, UninstallPlan> plans_;
+    std::set<std::string> goneTools_;
+    std::set<std::string> movedOrGone_;
+    bool readingRunning_ = false;
     int shownRevision_ = -1;
     std::uint64_t generation_ = 0;
     qint64 rowsTotal_ = 0;

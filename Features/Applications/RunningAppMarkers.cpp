@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "Integrations/FlatpakPresence.h"
+#include "Rules/DpkgDatabase.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_set>
 
 namespace kelvarin {
 
@@ -76,6 +78,36 @@ std::set<std::string> runningAppMarkers(const std::string& procRoot) {
     }
     ::closedir(dir);
     return markers;
+}
+
+std::set<std::string> packageAppMarkers(const std::set<std::string>& markers,
+                                        const std::vector<InstalledApp>& apps, const std::string& dpkgAdmin) {
+    std::unordered_set<std::string> wanted;
+    for (const std::string& marker : markers)
+        if (marker.starts_with('/'))
+            wanted.insert(marker);
+    std::vector<const InstalledApp*> packaged;
+    for (const InstalledApp& app : apps) {
+        if ((app.kind == AppSourceKind::package || app.kind == AppSourceKind::basePackage) && app.bundleID) {
+            packaged.push_back(&app);
+            wanted.insert(app.path);
+        }
+    }
+    std::set<std::string> found;
+    if (packaged.empty() || wanted.size() == packaged.size())
+        return found;
+    const auto database = DpkgDatabase::read(dpkgAdmin, wanted);
+    if (!database)
+        return found;
+    std::unordered_set<std::string> runningPackages;
+    for (const std::string& marker : markers)
+        if (const DpkgPackage* owner = marker.starts_with('/') ? database->owner(marker) : nullptr)
+            runningPackages.insert(owner->name);
+    for (const InstalledApp* app : packaged)
+        if (const DpkgPackage* owner = database->owner(app->path);
+            owner && runningPackages.contains(owner->name))
+            found.insert(*app->bundleID);
+    return found;
 }
 
 } // namespace kelvarin

@@ -5,6 +5,7 @@
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/Uuid.h"
 #include "Rules/DpkgDatabase.h"
+#include "Rules/LinuxFootprintRules.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,13 +24,68 @@ bool isInside(const std::string& path, const std::string& folder) {
     return path.starts_with(base);
 }
 
+bool isFlatpakApp(const FootprintItem& item) {
+    return item.ruleID == flatpakAppRuleID;
+}
+
+// Kinds whose app stays installed whatever happens here: their data is only offered, never
+// preselected, since the app may still use it.
+bool appStays(AppSourceKind kind) {
+    return kind == AppSourceKind::flatpakSystem || kind == AppSourceKind::snap ||
+           kind == AppSourceKind::package || kind == AppSourceKind::basePackage ||
+           kind == AppSourceKind::manual;
+}
+
 // Rules that name a program rather than an app ID: their matches may be another program's, so a
 // hand-installed app does not propose them.
 bool namesProgramOnly(const FootprintItem& item) {
     return item.ruleID && item.ruleID->ends_with("-name");
 }
 
+// The item Flatpak removes: the deploy folder of the app's ref, one-way, never preselected.
+std::optional<ReviewItem> flatpakItem(const InstalledApp& app, const FootprintItem& item,
+                                      const std::vector<std::string>& guards, double scanned,
+                                      const FileIdentityReader& reader) {
+    if (!ToolObjectID::make(ToolObjectKind::flatpakApp, app.ref))
+        return std::nullopt;
+    const auto identity = reader.identity(item.path);
+    if (!identity || !*identity)
+        return std::nullopt;
+    ReviewItem review{
+        .id = Uuid::random(),
+        .url = FileURL::fromPath(item.path),
+        .fileIdentity = **identity,
+        .source = ModuleID::applications,
+        .ruleID = item.ruleID,
+        .allocatedSize = item.bytes,
+        .estimatedReclaim = item.bytes,
+        .mayFreeLess = !item.bytes.has_value(),
+        .risk = Risk::review,
+        .confidence = item.confidence,
+        .evidence = {item.evidence},
+        .action = RuleAction::toolCommand,
+        .requiresNotRunning = guards,
+        .scannedAt = scanned,
+        .owner = ItemOwner{.name = app.name, .path = app.path},
+        .toolObject = ToolObject{.kind = ToolObjectKind::flatpakApp,
+                                 .id = app.ref,
+                                 .name = app.name,
+                                 .bytes = item.bytes,
+                                 .facts = {},
+                                 .context = std::nullopt},
+    };
+    review.fileIdentity.size = item.bytes.value_or(0);
+    return ReviewItem::make(std::move(review), false);
+}
+
 } // namespace
+
+bool flatpakAppInstalled(std::string_view id, const std::optional<std::set<std::string>>& listed,
+                         const std::function<bool(std::string_view)>& deployedOrRunning) {
+    if (!listed || listed->contains(std::string(id)))
+        return true;
+    return !deployedOrRunning || deployedOrRunning(id);
+}
 
 AppRemoval AppRemoval::current() {
     AppRemoval removal;
@@ -64,6 +120,9 @@ bool AppRemoval::mayMove(const std::string& path) const {
 }
 
 bool UninstallPlan::goes(const FootprintItem& item, const std::function<bool(const std::string&)>& mayMove) {
+    // Flatpak removes its app when the user confirms it in Review; it counts with its listed size.
+    if (isFlatpakApp(item))
+        return item.bytes && !item.isShared;
     if (item.group == AppDataGroup::launchAgents || !item.bytes || item.risk != Risk::low || item.isShared ||
         item.confidence != Confidence::high)
         return false;
@@ -108,6 +167,12 @@ UninstallPlan UninstallPlan::build(const InstalledApp& app, const std::vector<Fo
             plan.left[item.path] = RemainReason::notChecked;
             continue;
         }
+        if (isFlatpakApp(item) && app.kind == AppSourceKind::flatpakUser) {
+            if (auto tool = flatpakItem(app, item, guards, scanned, reader))
+                plan.items.push_back(std::move(*tool));
+            plan.left[item.path] = RemainReason::notSelected;
+            continue;
+        }
         if (item.group == AppDataGroup::bundle && !removal.mayMove(item.path)) {
             plan.left[item.path] = RemainReason::needsPassword;
             continue;
@@ -123,7 +188,7 @@ UninstallPlan UninstallPlan::build(const InstalledApp& app, const std::vector<Fo
         if (item.isShared) {
             plan.left[item.path] = RemainReason::shared;
             risk = Risk::review;
-        } else if (item.risk != Risk::low || item.confidence != Confidence::high) {
+        } else if (item.risk != Risk::low || item.confidence != Confidence::high || appStays(app.kind)) {
             plan.left[item.path] = RemainReason::notSelected;
         } else {
             selected = true;
@@ -147,6 +212,11 @@ UninstallPlan UninstallPlan::build(const InstalledApp& app, const std::vector<Fo
             .scannedAt = scanned,
             .owner = ItemOwner{.name = app.name, .path = app.path},
         };
+        // A user Flatpak's own data moves only once Flatpak no longer holds the app.
+        if (app.kind == AppSourceKind::flatpakUser && item.ruleID == "footprint.linux.flatpak-data" &&
+            app.bundleID)
+            review.requiresAbsentApp =
+                AbsentApp{.identifier = *app.bundleID, .appGroups = {}, .flatpakOnly = true};
         plan.items.push_back(ReviewItem::make(std::move(review), selected));
     }
     return plan;
@@ -155,13 +225,16 @@ UninstallPlan UninstallPlan::build(const InstalledApp& app, const std::vector<Fo
 std::optional<UninstallOutcome> UninstallOutcome::compute(const std::vector<FootprintItem>& items,
                                                           const std::set<AppDataGroup>& unchecked,
                                                           const UninstallPlan* plan,
-                                                          const std::set<std::string>& movedPaths) {
-    if (std::ranges::none_of(items,
-                             [&](const FootprintItem& item) { return movedPaths.contains(item.path); }))
+                                                          const std::set<std::string>& movedPaths,
+                                                          const std::set<std::string>& goneTools) {
+    const auto went = [&](const FootprintItem& item) {
+        return movedPaths.contains(item.path) || goneTools.contains(item.path);
+    };
+    if (std::ranges::none_of(items, went))
         return std::nullopt;
     UninstallOutcome outcome;
     for (const FootprintItem& item : items) {
-        if (movedPaths.contains(item.path)) {
+        if (went(item)) {
             outcome.movedBytes += item.bytes.value_or(0);
             ++outcome.movedCount;
             continue;

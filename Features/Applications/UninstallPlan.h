@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,12 @@ struct AppRemoval {
     bool mayMove(const std::string& path) const;
 };
 
+// Whether a Flatpak app still counts as installed for its data's guard: gone only when Flatpak
+// answered for every installation (`listed`), none lists the ID and no installation deploys it nor
+// a sandbox of it runs (`deployedOrRunning`). No answer keeps the data.
+bool flatpakAppInstalled(std::string_view id, const std::optional<std::set<std::string>>& listed,
+                         const std::function<bool(std::string_view)>& deployedOrRunning);
+
 // The Review items of one application's uninstall, and for every footprint item not proposed as a
 // selected item, why it stays.
 struct UninstallPlan {
@@ -78,11 +85,13 @@ struct UninstallOutcome {
     int movedCount = 0;
     std::vector<Remaining> remaining;
 
-    // None while no footprint item's path is among the moved paths.
+    // None while no footprint item's path is among the moved paths. `goneTools`: the paths of
+    // items a tool removed (a Flatpak app no longer listed), which no move records.
     static std::optional<UninstallOutcome> compute(const std::vector<FootprintItem>& items,
                                                    const std::set<AppDataGroup>& unchecked,
                                                    const UninstallPlan* plan,
-                                                   const std::set<std::string>& movedPaths);
+                                                   const std::set<std::string>& movedPaths,
+                                                   const std::set<std::string>& goneTools = {});
     std::int64_t remainingBytes() const;
 
     friend bool operator==(const UninstallOutcome&, const UninstallOutcome&) = default;

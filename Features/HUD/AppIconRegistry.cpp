@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 namespace kelvarin {
 
@@ -170,13 +171,12 @@ std::optional<AppIconFacts> AppIconRegistry::factsOfPath(const std::string& path
     return std::nullopt;
 }
 
-std::string AppIconRegistry::integrationIcon(const std::string& dataHome, const std::string& integrationID,
-                                             int side) {
-    if (dataHome.empty() || integrationID.empty())
-        return {};
-    noteDiskRead();
-    const std::string hicolor = dataHome + "/icons/hicolor";
-    const std::string prefix = "appimagekit_" + integrationID;
+namespace {
+
+// The hicolor icon of `hicolor` whose file name `matches`, the largest not above `side` pixels,
+// else the smallest above it; a scalable one counts as exactly `side`.
+std::string bestHicolorIcon(const std::string& hicolor,
+                            const std::function<bool(const std::string&)>& matches, int side) {
     std::string best;
     int bestSide = 0;
     const auto better = [&](int candidate) {
@@ -188,13 +188,12 @@ std::string AppIconRegistry::integrationIcon(const std::string& dataHome, const 
         return fits ? candidate > bestSide : candidate < bestSide;
     };
     for (const std::string& size : folderNames(hicolor)) {
-        // A scalable icon draws at any size: the one asked for.
         const int candidateSide = size == "scalable" ? side : folderSide(size);
         if (candidateSide <= 0 || !better(candidateSide))
             continue;
         const std::string apps = hicolor + "/" + size + "/apps";
         for (const std::string& name : folderNames(apps)) {
-            if (name.starts_with(prefix)) {
+            if (matches(name)) {
                 best = apps + "/" + name;
                 bestSide = candidateSide;
                 break;
@@ -202,6 +201,30 @@ std::string AppIconRegistry::integrationIcon(const std::string& dataHome, const 
         }
     }
     return best;
+}
+
+} // namespace
+
+std::string AppIconRegistry::integrationIcon(const std::string& dataHome, const std::string& integrationID,
+                                             int side) {
+    if (dataHome.empty() || integrationID.empty())
+        return {};
+    noteDiskRead();
+    const std::string prefix = "appimagekit_" + integrationID;
+    return bestHicolorIcon(
+        dataHome + "/icons/hicolor", [&](const std::string& name) { return name.starts_with(prefix); }, side);
+}
+
+std::string AppIconRegistry::exportedIcon(const std::string& iconsFolder, const std::string& iconName,
+                                          int side) {
+    // A name with a "/" could leave the folder.
+    if (iconsFolder.empty() || iconName.empty() || iconName.find('/') != std::string::npos)
+        return {};
+    noteDiskRead();
+    return bestHicolorIcon(
+        iconsFolder + "/hicolor",
+        [&](const std::string& name) { return name == iconName + ".png" || name == iconName + ".svg"; },
+        side);
 }
 
 } // namespace kelvarin

@@ -38,6 +38,10 @@ public:
     // largest not above `side` pixels (else the smallest above it); empty when there is none.
     static std::string integrationIcon(const std::string& dataHome, const std::string& integrationID,
                                        int side);
+    // `<iconsFolder>/hicolor/<size>/apps/<iconName>.png` or `.svg`, chosen by size as above: read
+    // straight from an installation's exported icons when the icon theme does not find the name (a
+    // platform theme that keeps its own search path).
+    static std::string exportedIcon(const std::string& iconsFolder, const std::string& iconName, int side);
 
     // Disk reads made for application icons on the thread that owns the application object: there
     // should be none, the views ask on the image loading thread.

@@ -211,6 +211,15 @@ QImage appIcon(const std::string& path, int side) {
             if (QImage image = themeIconAt(QFile::decodeName(QByteArray::fromStdString(facts->icon)), side);
                 !image.isNull())
                 return image;
+            for (const std::string& folder : AppIconRegistry::shared().themeFolders()) {
+                const std::string file = AppIconRegistry::exportedIcon(folder, facts->icon, side);
+                if (file.empty())
+                    continue;
+                if (QImage image =
+                        pictureIn(openUntouched(AT_FDCWD, file.c_str()), side, false, maximumIconBytes);
+                    !image.isNull())
+                    return image;
+            }
         }
     }
     addAppThemeFolders();

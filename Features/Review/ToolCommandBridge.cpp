@@ -94,7 +94,8 @@ std::shared_ptr<ToolCommandBridge> ToolCommandBridge::standard(const std::string
                         *area,
                         std::chrono::seconds(10),
                         std::chrono::seconds(300),
-                        DockerEngines::of(home, [](const char* variable) { return std::getenv(variable); })};
+                        DockerEngines::of(home, [](const char* variable) { return std::getenv(variable); }),
+                        FlatpakPlaces::fromEnvironment()};
     return std::make_shared<ToolCommandBridge>(std::move(probe), std::move(objects));
 }
 
@@ -161,6 +162,9 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
         id = object->id;
         if (const auto found = object->facts.find("digest"); found != object->facts.end())
             digest = found->second;
+        // A Flatpak app is removed only while its ref is still the one deployed at the item's folder.
+        if (spec.tool == ObjectTool::flatpak)
+            expectedFolder = folder;
     }
     const ObjectCheck check = objects_.check(spec, folder, id, digest, expectedFolder);
     const std::string name(spec.toolName());

@@ -2,6 +2,7 @@
 #include "Features/HUD/Theme.h"
 
 #include "Cleanup/ItemDate.h"
+#include "Features/Applications/UninstallPlan.h"
 #include "Features/Developer/ToolInventories.h"
 #include "Features/Leftovers/LeftoverRecheck.h"
 #include "Features/Resources/UserDefaults.h"
@@ -77,13 +78,23 @@ RootView::Services RootView::Services::production() {
     };
     static LeftoverRecheck recheck(leftovers,
                                    [] { return ItemDate::fromTimePoint(std::chrono::system_clock::now()); });
-    ReviewStore::shared().setAppChecks([](const AbsentApp& app) { return recheck.isInstalled(app); },
-                                       [] {
-                                           auto apps = runningApplications();
-                                           for (const auto& id : leftovers.running())
-                                               apps.push_back({id, AppTitle::forIdentifier(id)});
-                                           return apps;
-                                       });
+    ReviewStore::shared().setAppChecks(
+        [](const AbsentApp& app) {
+            // A removed Flatpak app's own data: Flatpak alone answers, every installation listed.
+            if (app.flatpakOnly)
+                return flatpakAppInstalled(
+                    app.identifier, leftovers.spotlight ? leftovers.spotlight() : std::nullopt,
+                    [](std::string_view id) {
+                        return leftovers.launchServices && leftovers.launchServices(id);
+                    });
+            return recheck.isInstalled(app);
+        },
+        [] {
+            auto apps = runningApplications();
+            for (const auto& id : leftovers.running())
+                apps.push_back({id, AppTitle::forIdentifier(id)});
+            return apps;
+        });
     // Change watching spends its budget on the home's places first.
     InotifyHub::shared().setFirstFolders([] { return WatchOrder::firstFolders(); });
     return services;

@@ -573,13 +573,15 @@ TEST(CleanupRunnerOrder, GuardedItemsByDepthKeptCopiesLastToolItemsByKind) {
     const auto cache = tool("/cache", std::nullopt);
     const auto formula = tool("/formula", ToolObjectKind::homebrewFormula);
     const auto volume = tool("/volume", ToolObjectKind::dockerVolume);
+    const auto app = tool("/app", ToolObjectKind::flatpakApp);
     const auto ordered =
-        CleanupRunner::order({image, duplicate, deep, free, container, cache, shallow, formula, volume});
+        CleanupRunner::order({image, duplicate, deep, free, container, cache, shallow, formula, volume, app});
     std::vector<std::string> paths;
     for (const auto& i : ordered)
         paths.push_back(i.url.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"/shallow", "/free", "/deep", "/duplicate", "/container",
-                                               "/volume", "/image", "/cache", "/formula"}));
+    // A Flatpak app before everything: its data waits for it to be gone.
+    EXPECT_EQ(paths, (std::vector<std::string>{"/app", "/shallow", "/free", "/deep", "/duplicate",
+                                               "/container", "/volume", "/image", "/cache", "/formula"}));
 }
 
 } // namespace kelvarin

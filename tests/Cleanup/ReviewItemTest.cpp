@@ -96,6 +96,22 @@ TEST(ReviewItem, JsonLeavesAbsentOptionalsOutAndRoundTripsEveryField) {
     EXPECT_EQ(nlohmann::json::parse(text)["fileIdentity"]["inode"].get<std::uint64_t>(), (1ULL << 63) | 7);
 }
 
+TEST(ReviewItem, AFlatpakOnlyGuardIsKeptAndOlderGuardsReadWithoutIt) {
+    ReviewItem item = itemAt("/home/ann/.var/app/org.example.Fake", 1);
+    item.requiresAbsentApp =
+        AbsentApp{.identifier = "org.example.Fake", .appGroups = {}, .flatpakOnly = true};
+    auto json = item.toJson();
+    EXPECT_EQ(json["requiresAbsentApp"]["flatpakOnly"], true);
+    EXPECT_EQ(ReviewItem::fromJson(json)->requiresAbsentApp, item.requiresAbsentApp);
+
+    item.requiresAbsentApp->flatpakOnly = false;
+    json = item.toJson();
+    EXPECT_FALSE(json["requiresAbsentApp"].contains("flatpakOnly"));
+    EXPECT_EQ(ReviewItem::fromJson(json)->requiresAbsentApp->flatpakOnly, false);
+    json["requiresAbsentApp"]["flatpakOnly"] = "yes";
+    EXPECT_FALSE(ReviewItem::fromJson(json).has_value());
+}
+
 TEST(ReviewItem, ToolObjectsSavedBeforeEnginesWereToldApartCameFromDockerDesktop) {
     struct Case {
         ToolObjectKind kind;

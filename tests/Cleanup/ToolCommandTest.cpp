@@ -4,6 +4,7 @@
 #include "Integrations/ToolProbe.h"
 
 #include <map>
+#include <set>
 
 namespace kelvarin {
 
@@ -167,6 +168,112 @@ TEST_F(ToolBranchTest, AToolNotReadyStopsTheRunOrIsRecordedWhenItsTurnComes) {
         EXPECT_EQ(results[0].status, ItemStatus::needsReview);
         EXPECT_EQ(results[0].reason, (CleanupReason{Code::toolObjectGone, "docker"}));
         EXPECT_TRUE(tools.runner->calls.empty());
+    }
+}
+
+// A user Flatpak's removal: the app's tool item runs first, and its data, guarded by the app's
+// absence, is checked at its own turn, once Flatpak has removed the app.
+class FlatpakRunTest : public CleanupFixture {
+public:
+    // Flatpak through a fake bridge: removing the app takes it out of `listed`.
+    class Flatpak final : public ToolCommandPerforming {
+    public:
+        std::set<std::string>* listed = nullptr;
+        std::vector<std::string> removed;
+        ToolReadiness prepare(const std::string& rule, const std::string& folder) override {
+            return prepare(rule, folder, std::nullopt);
+        }
+        ToolReadiness prepare(const std::string&, const std::string&,
+                              const std::optional<ToolObject>& object) override {
+            return ToolReadiness::ready(
+                PreparedToolCommand{{"Flatpak", "1.14.10", "/usr/bin/flatpak"}, [=, this] {
+                                        removed.push_back(object->id);
+                                        listed->erase("org.example.Fake");
+                                        return ToolCleanOutcome{ToolCleanOutcome::Kind::succeeded, {}};
+                                    }});
+        }
+    };
+
+    ReviewItem appItem(const fs::path& deploy) {
+        auto item = itemAt(deploy);
+        item.action = RuleAction::toolCommand;
+        item.ruleID = "footprint.linux.flatpak-app";
+        item.risk = Risk::review;
+        item.toolObject = ToolObject{
+            ToolObjectKind::flatpakApp, "app/org.example.Fake/x86_64/stable", "Fake", std::nullopt, {}};
+        return item;
+    }
+    ReviewItem dataItem(const fs::path& data) {
+        auto item = itemAt(data);
+        item.requiresAbsentApp =
+            AbsentApp{.identifier = "org.example.Fake", .appGroups = {}, .flatpakOnly = true};
+        return item;
+    }
+    CleanupRunResult run(const std::vector<ReviewItem>& items) {
+        SystemTrashMover mover(environment());
+        CleanupRunner runner = this->runner(mover);
+        runner.tools = &flatpak;
+        runner.revalidator.isInstalled = [this](const AbsentApp& app) {
+            return listed.contains(app.identifier);
+        };
+        return runner.run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
+    }
+
+    std::set<std::string> listed{"org.example.Fake"};
+    Flatpak flatpak;
+};
+
+TEST_F(FlatpakRunTest, TheAppGoesFirstAndItsDataAtItsTurn) {
+    flatpak.listed = &listed;
+    const auto deploy = tree.folder("flatpak/app/org.example.Fake/x86_64/stable");
+    const auto data = tree.folder("home/.var/app/org.example.Fake");
+    tree.text("home/.var/app/org.example.Fake/config", "x");
+
+    // Selected data in front of its app in the list: the app still runs first.
+    const auto result = run({dataItem(data), appItem(deploy)});
+    const auto* finished = result.as<CleanupRunResult::Finished>();
+    ASSERT_NE(finished, nullptr);
+    const auto& results = finished->report.results;
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].status, ItemStatus::cleanedByTool);
+    EXPECT_EQ(results[1].status, ItemStatus::trashed);
+    EXPECT_EQ(flatpak.removed, std::vector<std::string>{"app/org.example.Fake/x86_64/stable"});
+    EXPECT_FALSE(isPresent(data));
+}
+
+TEST_F(FlatpakRunTest, DataWaitsOnlyForAnAppThisRunRemoves) {
+    flatpak.listed = &listed;
+    const auto deploy = tree.folder("flatpak/app/org.example.Fake/x86_64/stable");
+    const auto data = tree.folder("home/.var/app/org.example.Fake");
+    {
+        // The app's item deselected: the run stops at the data's check, nothing moves.
+        auto app = appItem(deploy);
+        app.isSelected = false;
+        const auto result = run({app, dataItem(data)});
+        const auto* review = result.as<CleanupRunResult::NeedsReview>();
+        ASSERT_NE(review, nullptr);
+        ASSERT_EQ(review->checks.size(), 1u);
+        EXPECT_EQ(review->checks[0].result.kind, Revalidation::Kind::appInstalled);
+        EXPECT_TRUE(flatpak.removed.empty());
+    }
+    {
+        // Another installation still lists the ID after the removal: the data stays, recorded.
+        std::set<std::string> stillListed{"org.example.Fake"};
+        Flatpak keeps;
+        keeps.listed = &stillListed; // removes from a list the check does not read
+        SystemTrashMover mover(environment());
+        CleanupRunner runner = this->runner(mover);
+        runner.tools = &keeps;
+        runner.revalidator.isInstalled = [this](const AbsentApp& app) {
+            return listed.contains(app.identifier);
+        };
+        const auto result = runner.run({appItem(deploy), dataItem(data)},
+                                       [] { return std::vector<RunningApplication>{}; }, {}, {});
+        const auto& results = result.as<CleanupRunResult::Finished>()->report.results;
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].status, ItemStatus::cleanedByTool);
+        EXPECT_EQ(results[1].status, ItemStatus::needsReview);
+        EXPECT_TRUE(isPresent(data));
     }
 }
 

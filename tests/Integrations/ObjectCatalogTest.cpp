@@ -50,6 +50,16 @@ TEST(ObjectCatalog, IdentifierCheckRefusesWhatCouldSteerTheTool) {
         {ObjectKind::dockerBuildCache, "all", false},
         {ObjectKind::simulatorTestSet, "testing", true},
         {ObjectKind::simulatorTestSet, "all", false},
+        {ObjectKind::flatpakApp, "app/org.gnome.TextEditor/x86_64/stable", true},
+        {ObjectKind::flatpakApp, "app/io.github.a-b.Tool_x/aarch64/24.08", true},
+        {ObjectKind::flatpakApp, "org.gnome.TextEditor", false},            // a bare ID may prompt
+        {ObjectKind::flatpakApp, "app/org.gnome.TextEditor/x86_64", false}, // no branch
+        {ObjectKind::flatpakApp, "runtime/org.gnome.Platform/x86_64/47", false},
+        {ObjectKind::flatpakApp, "app/org.gnome/x86_64/stable", false}, // two parts
+        {ObjectKind::flatpakApp, "app/org.gnome.X/../stable", false},
+        {ObjectKind::flatpakApp, "app/org.gnome.X/x86_64/-y", false},
+        {ObjectKind::flatpakApp, "app/org.gnome.X/x86_64/stable/extra", false},
+        {ObjectKind::flatpakApp, "app/org.gnome.X/x86_64/st able", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(name(c.kind)) + " " + c.id);
@@ -81,7 +91,7 @@ TEST(ObjectCatalog, DeleteArgumentsPlaceTheCheckedIdOnly) {
 }
 
 TEST(ObjectCatalog, LooksUpRowsByExactRuleID) {
-    ASSERT_EQ(ObjectCatalog::all().size(), 9u);
+    ASSERT_EQ(ObjectCatalog::all().size(), 10u);
     ASSERT_NE(ObjectCatalog::spec("docker.build-cache"), nullptr);
     EXPECT_EQ(ObjectCatalog::spec("docker.build-cache")->kind, ObjectKind::dockerBuildCache);
     for (const char* miss : {"Docker.build-cache", "docker.build-cache ", "docker.build-cach"})

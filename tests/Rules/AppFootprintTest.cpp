@@ -102,8 +102,8 @@ TEST(AppFootprint, FindsEveryLinuxRulesPlaces) {
         const char* rule;
     };
     const Expected expected[] = {
-        {".local/share/flatpak/app/" + id + "/x86_64/stable", AppDataGroup::bundle, Risk::protected_,
-         "footprint.linux.bundle"},
+        {".local/share/flatpak/app/" + id + "/x86_64/stable", AppDataGroup::bundle, Risk::review,
+         "footprint.linux.flatpak-app"},
         {".var/app/" + id, AppDataGroup::containers, Risk::review, "footprint.linux.flatpak-data"},
         {".config/" + id, AppDataGroup::preferences, Risk::review, "footprint.linux.config-id"},
         {".local/share/" + id, AppDataGroup::applicationSupport, Risk::review, "footprint.linux.data-id"},

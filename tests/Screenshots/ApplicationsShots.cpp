@@ -41,7 +41,8 @@ std::string appImageBytes(std::size_t size) {
     return bytes;
 }
 
-ApplicationsModel& modelIn(Shot shot) {
+ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
+                           ApplicationsFilter filter = ApplicationsFilter::all) {
     static std::vector<std::unique_ptr<AppsFixture>> kept;
     auto f = std::make_unique<AppsFixture>();
     const std::string home = f->home;
@@ -69,6 +70,18 @@ ApplicationsModel& modelIn(Shot shot) {
         add("Text Viewer", AppSourceKind::package, InstalledApp::Source::applications,
             f->tree.text("home/share/applications/viewer.desktop", "[Desktop Entry]\n").string(), "viewer",
             "1.4");
+        add("Fake Notes", AppSourceKind::flatpakUser, InstalledApp::Source::user,
+            f->tree.folder("home/.local/share/flatpak/app/org.example.Fake/x86_64/stable").string(),
+            "org.example.Fake", "3.2");
+        apps.back().ref = "app/org.example.Fake/x86_64/stable";
+        apps.back().desktopID = "org.example.Fake";
+        f->tree.file("home/.local/share/flatpak/app/org.example.Fake/x86_64/stable/files/bin/fake",
+                     5'200'000);
+        f->tree.file("home/.var/app/org.example.Fake/config/notes.db", 1'300'000);
+        f->tree.file("home/.local/share/org.example.Fake/index", 600'000);
+        add("Hand Tool", AppSourceKind::manual, InstalledApp::Source::user,
+            f->tree.text("home/.local/share/applications/hand.desktop", "[Desktop Entry]\n").string(), "hand",
+            std::nullopt);
         add("Settings", AppSourceKind::basePackage, InstalledApp::Source::system,
             f->tree.text("home/share/applications/org.example.Settings.desktop", "[Desktop Entry]\n")
                 .string(),
@@ -91,9 +104,11 @@ ApplicationsModel& modelIn(Shot shot) {
         f->session->scan();
         test::runUntil([&] { return f->session->hasResult() && test::settled(*f->session); });
         test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
-        if (!model.apps().empty())
-            model.setSelection(model.apps().front().path);
+        for (const InstalledApp& app : model.apps())
+            if (selected.empty() ? &app == &model.apps().front() : app.name == selected)
+                model.setSelection(app.path);
     }
+    model.setFilter(filter);
     if (shot == Shot::noMatch)
         model.setSearch(QStringLiteral("zzz"));
     kept.push_back(std::move(f));
@@ -130,5 +145,31 @@ KELVARIN_SCREENSHOT({.view = "Applications",
                      .size = {1200, 760},
                      .qml = APPS_SCREEN,
                      .prepare = [](QObject* root) { hand(root, modelIn(Shot::noMatch)); }});
+
+// The card of each kind of application: what goes and how the rest is removed.
+#define APPS_CARD(caseName, appName)                                                                         \
+    KELVARIN_SCREENSHOT({.view = "Applications",                                                             \
+                         .name = caseName,                                                                   \
+                         .size = {1200, 760},                                                                \
+                         .qml = APPS_SCREEN,                                                                 \
+                         .prepare = [](QObject* root) { hand(root, modelIn(Shot::measured, appName)); }});
+APPS_CARD("card-flatpak-user", "Fake Notes")
+APPS_CARD("card-flatpak-system", "Editor")
+APPS_CARD("card-appimage", "Tool")
+APPS_CARD("card-package", "Text Viewer")
+APPS_CARD("card-base-package", "Settings")
+APPS_CARD("card-manual", "Hand Tool")
+
+// Each filter chip on.
+#define APPS_FILTER(caseName, chip)                                                                          \
+    KELVARIN_SCREENSHOT({.view = "Applications",                                                             \
+                         .name = caseName,                                                                   \
+                         .size = {1200, 760},                                                                \
+                         .qml = APPS_SCREEN,                                                                 \
+                         .prepare = [](QObject* root) { hand(root, modelIn(Shot::measured, {}, chip)); }});
+APPS_FILTER("filter-applications", ApplicationsFilter::applications)
+APPS_FILTER("filter-user", ApplicationsFilter::user)
+APPS_FILTER("filter-system", ApplicationsFilter::system)
+APPS_FILTER("filter-running", ApplicationsFilter::running)
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Features/Applications/ApplicationsModel.h"
+#include "Features/Applications/RunningAppMarkers.h"
 #include "Rules/AppCatalog.h"
 #include "Rules/LinuxPlaces.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -188,11 +189,36 @@ TEST(ApplicationsModel, DroppedFilesRunningSetAndTheExactBytesOfADrop) {
     QObject::connect(&model, &ApplicationsModel::rowsChanged, [&] { ++published; });
     f.running = {odd};
     model.refreshRunning();
+    test::runUntil([&] { return !model.isBusy(); });
     EXPECT_EQ(published, 1);
     model.refreshRunning();
+    test::runUntil([&] { return !model.isBusy(); });
     EXPECT_EQ(published, 1);
     EXPECT_EQ(model.count(ApplicationsFilter::running), 0); // no ID: the chip counts by ID
     EXPECT_TRUE(std::ranges::any_of(model.rows(), [](const ApplicationRow& r) { return r.isRunning; }));
+}
+
+TEST(RunningAppMarkers, APackageAppRunsWhenItsPackageOwnsARunningProgram) {
+    test::TempTree tree;
+    const std::string admin = tree.folder("dpkg").string();
+    tree.text("dpkg/status",
+              "Package: vim\nStatus: install ok installed\nPriority: optional\nVersion: 2:9.1\n\n"
+              "Package: gedit\nStatus: install ok installed\nPriority: optional\nVersion: 46\n\n");
+    tree.text("dpkg/info/vim.list", "/usr/bin/vim.basic\n/usr/share/applications/vim.desktop\n");
+    tree.text("dpkg/info/gedit.list", "/usr/bin/gedit\n/usr/share/applications/org.gnome.gedit.desktop\n");
+    const auto packaged = [](std::string path, std::string id, AppSourceKind kind = AppSourceKind::package) {
+        InstalledApp app{.path = std::move(path), .name = id, .bundleID = id};
+        app.kind = kind;
+        return app;
+    };
+    const std::vector<InstalledApp> apps{
+        packaged("/usr/share/applications/vim.desktop", "vim"),
+        packaged("/usr/share/applications/org.gnome.gedit.desktop", "org.gnome.gedit"),
+        packaged("/opt/x/x.desktop", "x", AppSourceKind::manual)};
+    EXPECT_EQ(packageAppMarkers({"/usr/bin/vim.basic", "org.example.Sandbox"}, apps, admin),
+              std::set<std::string>{"vim"});
+    EXPECT_TRUE(packageAppMarkers({"/usr/bin/other"}, apps, admin).empty());
+    EXPECT_TRUE(packageAppMarkers({"/usr/bin/vim.basic"}, apps, tree.path("none").string()).empty());
 }
 
 TEST(ApplicationsScreen, ListThenCardAndAnEmptyState) {
@@ -222,6 +248,29 @@ TEST(ApplicationsScreen, ListThenCardAndAnEmptyState) {
     loaded.settle();
     EXPECT_TRUE(test::findNamed(loaded.object.get(), "footprintCard"));
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The list makes delegates for the rows it shows, not for every app.
+TEST(ApplicationsScreen, TwoThousandAppsMakeOnlyTheVisibleRows) {
+    Fixture f;
+    ApplicationsModel::Dependencies deps = f.deps();
+    deps.discover = [&f] {
+        std::vector<InstalledApp> apps;
+        for (int a = 0; a < 2000; ++a)
+            apps.push_back(f.app(f.home + "/Applications/App" + std::to_string(a) + ".AppImage",
+                                 "App " + std::to_string(a)));
+        return apps;
+    };
+    ApplicationsModel model(*f.session, &f.review, std::move(deps));
+    auto loaded = test::loadQml(QUrl("qrc:/Kelvarin/Applications/ApplicationsScreen.qml"),
+                                {{"model", QVariant::fromValue(&model)}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    test::runUntil([&] { return !model.isLoadingApps() && !model.isBusy(); });
+    loaded.settle();
+    ASSERT_EQ(model.rowCount(), 2000);
+    const auto made = test::itemsNamed(loaded.object.get(), "applicationRow").size();
+    EXPECT_GT(made, 0u);
+    EXPECT_LT(made, 100u);
 }
 
 } // namespace

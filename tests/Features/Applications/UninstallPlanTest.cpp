@@ -109,6 +109,89 @@ TEST(UninstallPlan, GuardsByTheAppsIdsAndKeepsAHandInstalledAppsNameMatches) {
     EXPECT_EQ(plan.left.at(byName), RemainReason::shownOnly);
 }
 
+TEST(UninstallPlan, AUserFlatpakIsRemovedByFlatpakAndItsDataWaitsForIt) {
+    Home h;
+    const std::string ref = "app/org.x.Tool/x86_64/stable";
+    const std::string deploy = h.tree.folder("home/.local/share/flatpak/" + ref).string();
+    const std::string data = h.tree.folder("home/.var/app/org.x.Tool").string();
+    const std::string cache = h.tree.folder("home/.cache/org.x.Tool").string();
+    InstalledApp app{.path = deploy, .name = "Tool", .bundleID = "org.x.Tool"};
+    app.kind = AppSourceKind::flatpakUser;
+    app.ref = ref;
+    const std::vector<FootprintItem> items{
+        item(deploy, AppDataGroup::bundle, 4096, Risk::review, Confidence::high, false,
+             "footprint.linux.flatpak-app"),
+        item(data, AppDataGroup::containers, 0, Risk::review, Confidence::high, false,
+             "footprint.linux.flatpak-data"),
+        item(cache, AppDataGroup::caches, 0, Risk::low, Confidence::high, false, "footprint.linux.cache-id")};
+    const UninstallPlan plan = UninstallPlan::build(app, items, {}, {}, h.removal);
+    ASSERT_EQ(plan.items.size(), 3u);
+
+    const ReviewItem& tool = plan.items[0];
+    EXPECT_EQ(tool.action, RuleAction::toolCommand);
+    EXPECT_EQ(tool.risk, Risk::review);
+    EXPECT_FALSE(tool.isSelected);
+    ASSERT_TRUE(tool.toolObject);
+    EXPECT_EQ(tool.toolObject->kind, ToolObjectKind::flatpakApp);
+    EXPECT_EQ(tool.toolObject->id, ref);
+    EXPECT_EQ(tool.allocatedSize, 4096);
+    EXPECT_EQ(tool.requiresNotRunning, std::vector<std::string>{"org.x.Tool"});
+    EXPECT_EQ(plan.left.at(deploy), RemainReason::notSelected);
+
+    const ReviewItem& own = plan.items[1];
+    EXPECT_EQ(own.action, RuleAction::moveToTrash);
+    EXPECT_EQ(own.requiresAbsentApp,
+              (AbsentApp{.identifier = "org.x.Tool", .appGroups = {}, .flatpakOnly = true}));
+    EXPECT_FALSE(plan.items[2].requiresAbsentApp);
+    EXPECT_TRUE(plan.items[2].isSelected);
+
+    // A ref that is not whole gives no tool item; the app then stays.
+    app.ref = "org.x.Tool";
+    EXPECT_EQ(UninstallPlan::build(app, items, {}, {}, h.removal).items.size(), 2u);
+    // The preview counts the app as going with its listed size.
+    EXPECT_EQ(UninstallPlan::split(items, {}).first, 4096);
+}
+
+TEST(UninstallPlan, AnAppThatStaysInstalledHasNothingPreselected) {
+    Home h;
+    const std::string cache = h.tree.folder("home/.cache/org.x.Tool").string();
+    const std::vector<FootprintItem> items{
+        item(cache, AppDataGroup::caches, 0, Risk::low, Confidence::high, false, "footprint.linux.cache-id")};
+    for (const AppSourceKind kind :
+         {AppSourceKind::flatpakSystem, AppSourceKind::snap, AppSourceKind::package, AppSourceKind::manual,
+          AppSourceKind::appImage, AppSourceKind::flatpakUser}) {
+        SCOPED_TRACE(std::string(name(kind)));
+        InstalledApp app{
+            .path = "/usr/share/applications/org.x.Tool.desktop", .name = "Tool", .bundleID = "org.x.Tool"};
+        app.kind = kind;
+        const UninstallPlan plan = UninstallPlan::build(app, items, {}, {}, h.removal);
+        ASSERT_EQ(plan.items.size(), 1u);
+        const bool removedHere = kind == AppSourceKind::appImage || kind == AppSourceKind::flatpakUser;
+        EXPECT_EQ(plan.items[0].isSelected, removedHere);
+    }
+}
+
+TEST(UninstallPlan, FlatpakAloneSaysWhetherTheAppIsGone) {
+    struct Case {
+        const char* what;
+        std::optional<std::set<std::string>> listed;
+        bool deployedOrRunning;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"no answer from Flatpak", std::nullopt, false, true},
+        {"still listed by a system installation", std::set<std::string>{"org.x.Tool"}, false, true},
+        {"deployed or running", std::set<std::string>{}, true, true},
+        {"gone everywhere", std::set<std::string>{"org.x.Other"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(flatpakAppInstalled("org.x.Tool", c.listed,
+                                      [&](std::string_view) { return c.deployedOrRunning; }),
+                  c.installed);
+    }
+}
+
 TEST(AppRemoval, OnlyTheUsersOwnFilesInTheHomeOutsideInstallationsAndPackages) {
     Home h;
     const std::string mine = h.tree.file("home/Applications/Tool.AppImage", 1).string();
@@ -163,6 +246,12 @@ TEST(UninstallOutcome, CountsWhatMovedAndSaysWhyTheRestStayed) {
     const auto [none, all] = UninstallPlan::split(items, {});
     EXPECT_EQ(none, 50);
     EXPECT_EQ(all, 130);
+
+    // A tool item has no moved path: Flatpak's list no longer holding its ref counts it gone.
+    const auto removed = UninstallOutcome::compute(items, {}, nullptr, {}, {"/h/a"});
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->movedBytes, 100);
+    EXPECT_EQ(removed->movedCount, 1);
 }
 
 TEST(AppVisuals, TagsBarsRingsAndReasons) {

@@ -121,6 +121,24 @@ TEST(AppIcon, ResolvesEachKindOfIconAndFallsBackToThePlaceholder) {
     EXPECT_EQ(FileIconProvider::appSource("relative/path"), QString());
 }
 
+// When a platform theme keeps its own search path, the exported icons are read by name and size.
+TEST(AppIcon, AnExportedIconIsFoundByNameAndSizeWithoutTheTheme) {
+    TempTree tree;
+    const std::string icons = tree.folder("exports/share/icons").string();
+    for (const char* size : {"32x32", "64x64", "256x256"})
+        tree.text(std::string("exports/share/icons/hicolor/") + size + "/apps/org.example.Fake.png", "png");
+    tree.text("exports/share/icons/hicolor/64x64/apps/org.example.Other.png", "png");
+    EXPECT_EQ(AppIconRegistry::exportedIcon(icons, "org.example.Fake", 128),
+              icons + "/hicolor/64x64/apps/org.example.Fake.png");
+    EXPECT_EQ(AppIconRegistry::exportedIcon(icons, "org.example.Fake", 16),
+              icons + "/hicolor/32x32/apps/org.example.Fake.png");
+    tree.text("exports/share/icons/hicolor/scalable/apps/org.example.Fake.svg", "<svg/>");
+    EXPECT_EQ(AppIconRegistry::exportedIcon(icons, "org.example.Fake", 128),
+              icons + "/hicolor/scalable/apps/org.example.Fake.svg");
+    EXPECT_EQ(AppIconRegistry::exportedIcon(icons, "org.example.Missing", 128), "");
+    EXPECT_EQ(AppIconRegistry::exportedIcon(icons, "../hicolor/64x64/apps/org.example.Fake", 128), "");
+}
+
 TEST(AppIcon, LoadsOffTheMainThreadAndKeepsTheOldIconUntilTheNewOneArrives) {
     IconHome home;
     const std::string first = home.tree.text("home/Applications/First.AppImage", appImageBytes()).string();
