@@ -81,12 +81,13 @@ RootView::Services RootView::Services::production() {
     ReviewStore::shared().setAppChecks(
         [](const AbsentApp& app) {
             // A removed Flatpak app's own data: Flatpak alone answers, every installation listed.
-            if (app.flatpakOnly)
-                return flatpakAppInstalled(
-                    app.identifier, leftovers.spotlight ? leftovers.spotlight() : std::nullopt,
-                    [](std::string_view id) {
-                        return leftovers.launchServices && leftovers.launchServices(id);
-                    });
+            if (app.flatpakOnly) {
+                const auto listed = leftovers.spotlight ? leftovers.spotlight() : std::nullopt;
+                const auto deployed = leftovers.launchServices ? leftovers.launchServices()
+                                                               : std::function<bool(std::string_view)>{};
+                return flatpakAppInstalled(app.identifier, listed,
+                                           [&deployed](std::string_view id) { return deployed && deployed(id); });
+            }
             return recheck.isInstalled(app);
         },
         [] {
