@@ -98,8 +98,8 @@ int icons(int argc, char** argv) {
         image.save(QString::fromStdString(path.string()), "PNG");
     };
     writeFile(root / "flatpak/exports/share/icons/hicolor/index.theme",
-          "[Icon Theme]\nName=Hicolor\nDirectories=128x128/apps\n\n[128x128/apps]\nSize=128\n"
-          "Context=Applications\nType=Threshold\n");
+              "[Icon Theme]\nName=Hicolor\nDirectories=128x128/apps\n\n[128x128/apps]\nSize=128\n"
+              "Context=Applications\nType=Threshold\n");
     std::vector<InstalledApp> apps;
     for (int a = 0; a < 300; ++a) {
         InstalledApp app;

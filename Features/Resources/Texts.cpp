@@ -120,8 +120,6 @@ constexpr LinuxWording wordings[] = {
     {"Part of macOS: system apps cannot be uninstalled.",
      "Part of the system: it cannot be uninstalled here."},
     {"Needs your password: drag it to the Trash in Finder", "Not in your home folder: remove it by hand"},
-    {"Moving the app needs your password: drag it to the Trash in Finder. Its data can still go to Review.",
-     "This app is removed with the tool that installed it. Its data can still go to Review."},
     {"Bundle ID", "App ID"},
     {"Named after the app's bundle identifier or an app group in its signature.",
      "Named after the app's ID."},

@@ -85,8 +85,9 @@ RootView::Services RootView::Services::production() {
                 const auto listed = leftovers.spotlight ? leftovers.spotlight() : std::nullopt;
                 const auto deployed = leftovers.launchServices ? leftovers.launchServices()
                                                                : std::function<bool(std::string_view)>{};
-                return flatpakAppInstalled(app.identifier, listed,
-                                           [&deployed](std::string_view id) { return deployed && deployed(id); });
+                return flatpakAppInstalled(app.identifier, listed, [&deployed](std::string_view id) {
+                    return deployed && deployed(id);
+                });
             }
             return recheck.isInstalled(app);
         },
