@@ -314,10 +314,14 @@ std::optional<DeveloperPhrase> DeveloperTool::sharedSpaceNote() const {
     const bool models = *first->rule->objects == ToolObjectKind::ollamaModel;
     const std::string_view holder = models ? "llm.ollama-models" : "docker.desktop-disk";
     std::optional<std::int64_t> size;
+    bool holderFound = false;
     for (const DeveloperItem& item : items)
-        if (item.rule->id == holder && item.entryBytes() > 0) {
-            size = item.entryBytes();
-            break;
+        if (item.rule->id == holder) {
+            holderFound = true;
+            if (item.entryBytes() > 0) {
+                size = item.entryBytes();
+                break;
+            }
         }
     if (models)
         return size ? DeveloperPhrase::key(
@@ -326,6 +330,10 @@ std::optional<DeveloperPhrase> DeveloperTool::sharedSpaceNote() const {
                           {DeveloperPhrase::bytes(*size)})
                     : DeveloperPhrase::key(
                           "Ollama models share files. Each frees only the files no other model uses.");
+    // Docker Engine keeps its objects as plain folders under its data root: only Docker Desktop's
+    // objects live inside a disk image.
+    if (!holderFound)
+        return std::nullopt;
     return size ? DeveloperPhrase::key("These live inside Docker's disk image (%@). The file shrinks when "
                                        "Docker releases the space.",
                                        {DeveloperPhrase::bytes(*size)})

@@ -277,6 +277,7 @@ TEST(DeveloperObjectTexts, SharedSpaceNotes) {
         {"models alone",
          {models},
          "Ollama models share files. Each frees only the files no other model uses."},
+        {"docker engine, whose objects are plain folders", {images}, "(none)"},
         {"formulae only", {formulae}, "(none)"},
         {"no anchors", {disk}, "(none)"},
     };
