@@ -174,13 +174,7 @@ DeveloperModel& developerIn(DeveloperState state, int projects = 40, std::vector
     return model;
 }
 
-// The content is always dark, whatever the window's scheme.
-#define DEVELOPER_HOSTED(view)                                                                               \
-    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Developer\n"                                       \
-    "Rectangle { id: host; property var value: null\n"                                                       \
-    "  Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n"                                    \
-    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
-    "    sourceComponent: Item { " view " } } }\n"
+#define DEVELOPER_HOSTED(view) KELVARIN_DARK_HOSTED("Developer", view)
 
 void developerHand(QObject* root, DeveloperModel& model) {
     root->setProperty("value", QVariant::fromValue(&model));

@@ -159,13 +159,7 @@ DuplicatesModel& modelIn(State state) {
     return model;
 }
 
-// The content is always dark, whatever the window's scheme.
-#define HOSTED(view)                                                                                         \
-    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Duplicates\n"                                      \
-    "Rectangle { id: host; property var value: null\n"                                                       \
-    "  Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n"                                    \
-    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
-    "    sourceComponent: Item { " view " } } }\n"
+#define HOSTED(view) KELVARIN_DARK_HOSTED("Duplicates", view)
 
 void duplicatesHand(QObject* root, DuplicatesModel& model) {
     root->setProperty("value", QVariant::fromValue(&model));

@@ -117,12 +117,7 @@ LeftoversModel& modelIn(Stage state, std::optional<LeftoverReport> report = std:
     return model;
 }
 
-#define LEFTOVERS_HOSTED(view)                                                                               \
-    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Leftovers\n"                                       \
-    "Rectangle { id: host; property var value: null\n"                                                       \
-    "  Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n"                                    \
-    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
-    "    sourceComponent: Item { " view " } } }\n"
+#define LEFTOVERS_HOSTED(view) KELVARIN_DARK_HOSTED("Leftovers", view)
 
 constexpr const char* screen =
     LEFTOVERS_HOSTED("LeftoversScreen { anchors.fill: parent; model: host.value }");

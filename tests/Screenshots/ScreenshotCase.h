@@ -39,3 +39,12 @@ public:
 #define KELVARIN_SCREENSHOT(...)                                                                             \
     [[maybe_unused]] static const bool KELVARIN_SHOT_CONCAT(kelvarinShot_, __COUNTER__) =                    \
         ::kelvarin::shots::ScreenshotRegistry::add(::kelvarin::shots::ScreenshotCase __VA_ARGS__)
+
+// QML of a view of the Kelvarin module `module` over a model handed in as the host's `value`, shown
+// once the value is set; the content is always dark, whatever the window's scheme.
+#define KELVARIN_DARK_HOSTED(module, view)                                                                   \
+    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin." module "\n"                                      \
+    "Rectangle { id: host; property var value: null\n"                                                       \
+    "  Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n"                                    \
+    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
+    "    sourceComponent: Item { " view " } } }\n"

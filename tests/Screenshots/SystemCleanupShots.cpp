@@ -87,13 +87,7 @@ SystemCleanupModel& systemModelIn(SystemState state) {
     return model;
 }
 
-// The page is always dark, whatever the window's scheme.
-#define SYSTEM_CLEANUP_HOSTED(view)                                                                          \
-    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.SystemCleanup\n"                                   \
-    "Rectangle { id: host; property var value: null\n"                                                       \
-    "  Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n"                                    \
-    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
-    "    sourceComponent: Item { " view " } } }\n"
+#define SYSTEM_CLEANUP_HOSTED(view) KELVARIN_DARK_HOSTED("SystemCleanup", view)
 
 void systemHand(QObject* root, SystemCleanupModel& model) {
     root->setProperty("value", QVariant::fromValue(&model));
