@@ -20,6 +20,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace kelvarin {
@@ -63,9 +66,39 @@ ApplicationsModel::Dependencies ApplicationsModel::productionDependencies() {
         return catalog->readApp(path, inHome ? InstalledApp::Source::user : InstalledApp::Source::dropped);
     };
     deps.runningMarkers = [] { return runningAppMarkers(); };
-    deps.packageMarkers = [admin = catalog->places.dpkgAdmin](const std::set<std::string>& markers,
-                                                              const std::vector<InstalledApp>& apps) {
-        return packageAppMarkers(markers, apps, admin);
+    // The owners of the running programs change only with the running set, the apps or dpkg's
+    // database: a refresh with none changed answers as the last one did instead of reading every
+    // package's file list again.
+    struct PackageMemo {
+        std::mutex mutex;
+        std::set<std::string> markers;
+        std::vector<std::string> apps;
+        std::optional<std::array<std::int64_t, 5>> stamp;
+        std::set<std::string> found;
+    };
+    deps.packageMarkers = [admin = catalog->places.dpkgAdmin, memo = std::make_shared<PackageMemo>()](
+                              const std::set<std::string>& markers, const std::vector<InstalledApp>& apps) {
+        const auto stamp = [&]() -> std::optional<std::array<std::int64_t, 5>> {
+            struct stat status {};
+            struct stat info {};
+            if (::stat((admin + "/status").c_str(), &status) != 0 ||
+                ::stat((admin + "/info").c_str(), &info) != 0)
+                return std::nullopt;
+            return std::array<std::int64_t, 5>{status.st_mtim.tv_sec, status.st_mtim.tv_nsec, status.st_size,
+                                               info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+        }();
+        std::vector<std::string> packaged;
+        for (const InstalledApp& app : apps)
+            if (app.kind == AppSourceKind::package || app.kind == AppSourceKind::basePackage)
+                packaged.push_back(app.path + '\0' + app.bundleID.value_or(std::string()));
+        std::lock_guard lock(memo->mutex);
+        if (stamp && memo->stamp == stamp && memo->markers == markers && memo->apps == packaged)
+            return memo->found;
+        memo->found = packageAppMarkers(markers, apps, admin);
+        memo->stamp = stamp;
+        memo->markers = markers;
+        memo->apps = std::move(packaged);
+        return memo->found;
     };
     deps.listedFlatpakRefs = []() -> std::optional<std::set<std::string>> {
         const auto reader = FlatpakReader::standard(std::make_shared<ProcessCommandRunner>());
