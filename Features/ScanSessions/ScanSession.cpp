@@ -45,10 +45,6 @@ bool rootUnreadable(const ScanResult& result) {
 
 } // namespace
 
-// How long a scan waits for its history's watches before it starts anyway: a small region is
-// armed by then, and a large one no longer holds the first counts back.
-constexpr std::chrono::milliseconds armingHeadStart{100};
-
 // The newest unread progress report, classified off the main thread; older unread ones are replaced.
 struct ScanSession::ProgressBox {
     std::mutex lock;
@@ -196,7 +192,7 @@ void ScanSession::launchScan(const ScanConfiguration& configuration, QuickRescan
     // full one that keeps these watches and takes the mark.
     scanTask_ = launch(
         "Sessions.scan",
-        [scanFunction = deps_.scan, configuration, progress,
+        [scanFunction = deps_.scan, configuration, progress, headStart = deps_.armingHeadStart,
          arming = std::move(arming)](std::stop_token stop) {
             QuickRescan::Armed armed;
             bool armedFirst = true;
@@ -213,7 +209,7 @@ void ScanSession::launchScan(const ScanConfiguration& configuration, QuickRescan
                 });
                 {
                     std::unique_lock hold(lock);
-                    armedFirst = done.wait_for(hold, armingHeadStart, [&] { return isArmed; });
+                    armedFirst = done.wait_for(hold, headStart, [&] { return isArmed; });
                 }
                 ScanResult result = scanFunction(configuration, progress, stop);
                 armer.join();

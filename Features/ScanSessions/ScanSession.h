@@ -89,6 +89,9 @@ public:
         Clock now = [] { return std::chrono::system_clock::now(); };
         // Mount points a full scan enters as part of the root's disk: the startup disk's separate home.
         std::vector<std::string> firmlinks;
+        // How long a scan waits for its history's watches before it starts anyway: a small region
+        // is armed by then, and a large one no longer holds the first counts back.
+        std::chrono::milliseconds armingHeadStart{100};
 
         // `firmlinks` also tell the quick rescan which folders its history cannot see.
         static Dependencies production(const std::string& root, const RuleSet& rules,

@@ -44,8 +44,11 @@ TEST(QuickRescan, ReplaysFromTheLiveMarkOfTheLastFullScan) {
     test::TempTree tree;
     tree.file("docs/a", 4000);
     const std::string root = tree.root().string();
-    auto session = test::makeSession(
-        root, [&](ScanSession::Dependencies& deps) { deps.quick = QuickRescan::make(root); });
+    auto session = test::makeSession(root, [&](ScanSession::Dependencies& deps) {
+        deps.quick = QuickRescan::make(root);
+        // A loaded machine may arm later than the usual head start; this case needs a trusted mark.
+        deps.armingHeadStart = std::chrono::minutes(1);
+    });
     ASSERT_TRUE(session->quick()) << "the temporary folder lies on the root file system";
     EXPECT_FALSE(session->quick()->canReplay());
     session->scan();
