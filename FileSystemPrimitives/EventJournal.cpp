@@ -61,13 +61,25 @@ std::optional<std::uint64_t> EventJournal::coverageStart(std::uint64_t key) cons
 std::optional<std::vector<RawEvent>> EventJournal::history(dev_t device, std::string_view path,
                                                            std::uint64_t since, std::uint64_t upTo) const {
     std::lock_guard lock(mutex_);
-    if (evictedThrough_ > since)
-        return std::nullopt;
     const bool covered = std::ranges::any_of(coverages_, [&](const Coverage& c) {
         return c.device == device && pathLiesWithin(path, c.path) && c.start <= since && !c.blind &&
                (!c.lastLoss || *c.lastLoss <= since);
     });
     if (!covered)
+        return std::nullopt;
+    return recordedLocked(device, path, since, upTo);
+}
+
+std::optional<std::vector<RawEvent>> EventJournal::recorded(dev_t device, std::string_view path,
+                                                            std::uint64_t since, std::uint64_t upTo) const {
+    std::lock_guard lock(mutex_);
+    return recordedLocked(device, path, since, upTo);
+}
+
+std::optional<std::vector<RawEvent>> EventJournal::recordedLocked(dev_t device, std::string_view path,
+                                                                  std::uint64_t since,
+                                                                  std::uint64_t upTo) const {
+    if (evictedThrough_ > since)
         return std::nullopt;
     std::vector<RawEvent> events;
     for (const auto& e : entries_) {

@@ -54,6 +54,11 @@ public:
     std::optional<std::vector<RawEvent>> history(dev_t device, std::string_view path, std::uint64_t since,
                                                  std::uint64_t upTo) const;
 
+    // The recorded events below (device, path) with ids in (since, upTo], whatever watched them;
+    // none when the journal has already let go of events after `since`.
+    std::optional<std::vector<RawEvent>> recorded(dev_t device, std::string_view path, std::uint64_t since,
+                                                  std::uint64_t upTo) const;
+
     // The highest recorded id on the device before `date`; 0 when none.
     std::uint64_t lastEventID(dev_t device, std::chrono::system_clock::time_point date) const;
 
@@ -73,6 +78,9 @@ private:
         std::optional<std::uint64_t> lastLoss;
         bool blind = false;
     };
+
+    std::optional<std::vector<RawEvent>> recordedLocked(dev_t device, std::string_view path,
+                                                        std::uint64_t since, std::uint64_t upTo) const;
 
     const std::size_t capacity_;
     std::atomic<std::uint64_t> counter_{0};

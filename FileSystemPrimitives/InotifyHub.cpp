@@ -310,7 +310,7 @@ void InotifyHub::readAll(Lock& lock) {
                     continue;
                 reportBlindLocked(sub, key, absolutePath(sub.mount, folder.path), out);
                 std::erase_if(sub.whole,
-                              [&](const std::string& place) { return pathLiesWithin(folder.path, place); });
+                              [&](const Place& place) { return pathLiesWithin(folder.path, place.path); });
             }
         }
         readQueueLocked(out, fresh);
@@ -544,10 +544,53 @@ bool InotifyHub::watchesWhole(const std::string& folder) const {
         const Sub& sub = entry.second;
         if (sub.arming || sub.lost || !pathLiesWithin(folder, absolutePath(sub.mount, sub.root)))
             return false;
-        return !sub.blind || std::ranges::any_of(sub.whole, [&](const std::string& place) {
-            return pathLiesWithin(folder, absolutePath(sub.mount, place));
+        return !sub.blind || std::ranges::any_of(sub.whole, [&](const Place& place) {
+            return pathLiesWithin(folder, absolutePath(sub.mount, place.path));
         });
     });
+}
+
+std::uint64_t InotifyHub::heardThrough() {
+    drain();
+    return journal_.currentID();
+}
+
+std::optional<std::vector<std::string>> InotifyHub::changedSince(const std::string& folder,
+                                                                 std::uint64_t since) const {
+    // The region is told by its path; the folder itself must be on the region's device too (a
+    // separate home is a mount point the region's walk never entered).
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, sub] : subs_) {
+        if (sub.arming || sub.lost || sub.device != info.st_dev)
+            continue;
+        const auto path = pathOnDevice(folder, sub.mount);
+        if (!path || !pathLiesWithin(*path, sub.root))
+            continue;
+        const bool heardSince =
+            (!sub.blind && journal_.coverageStart(sub.coverage).value_or(since + 1) <= since) ||
+            std::ranges::any_of(sub.whole, [&](const Place& place) {
+                return place.since <= since && pathLiesWithin(*path, place.path);
+            });
+        if (!heardSince)
+            continue;
+        const auto events = journal_.recorded(sub.device, *path, since, journal_.currentID());
+        if (!events)
+            return std::nullopt;
+        std::vector<std::string> folders;
+        for (const RawEvent& event : *events)
+            if (folders.empty() || folders.back() != event.path)
+                folders.push_back(event.path);
+        std::ranges::sort(folders);
+        const auto [first, last] = std::ranges::unique(folders);
+        folders.erase(first, last);
+        for (std::string& changed : folders)
+            changed = absolutePath(sub.mount, changed);
+        return folders;
+    }
+    return std::nullopt;
 }
 
 void InotifyHub::setFirstFolders(FirstFolders folders) {
@@ -555,30 +598,31 @@ void InotifyHub::setFirstFolders(FirstFolders folders) {
     firstFolders_ = std::move(folders);
 }
 
+std::optional<std::string> InotifyHub::pathOnDevice(const std::string& folder, const std::string& mount) {
+    if (folder.empty() || folder.front() != '/' || !pathLiesWithin(folder, mount))
+        return std::nullopt;
+    std::string relative;
+    std::string_view rest = std::string_view(folder).substr(mount == "/" ? 1 : mount.size());
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string_view component = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (component.empty())
+            continue;
+        if (component == "." || component == "..")
+            return std::nullopt;
+        relative = relative.empty() ? std::string(component) : relative + "/" + std::string(component);
+    }
+    return relative;
+}
+
 std::vector<std::string> InotifyHub::firstFoldersIn(const std::vector<std::string>& folders,
                                                     const std::string& mount, const std::string& path) {
     std::vector<std::string> out;
     for (const std::string& folder : folders) {
-        // The folder as a path of the device: its components below the mount point, plainly written.
-        if (folder.empty() || folder.front() != '/' || !pathLiesWithin(folder, mount))
-            continue;
-        std::string relative;
-        bool plain = true;
-        std::string_view rest = std::string_view(folder).substr(mount == "/" ? 1 : mount.size());
-        while (!rest.empty()) {
-            const auto slash = rest.find('/');
-            const std::string_view component = rest.substr(0, slash);
-            rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-            if (component.empty())
-                continue;
-            if (component == "." || component == "..") {
-                plain = false;
-                break;
-            }
-            relative = relative.empty() ? std::string(component) : relative + "/" + std::string(component);
-        }
-        if (plain && pathLiesWithin(relative, path) && std::ranges::find(out, relative) == out.end())
-            out.push_back(std::move(relative));
+        auto relative = pathOnDevice(folder, mount);
+        if (relative && pathLiesWithin(*relative, path) && std::ranges::find(out, *relative) == out.end())
+            out.push_back(std::move(*relative));
     }
     return out;
 }
@@ -653,6 +697,7 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
     // The user's places first, each breadth-first (its nearest folders before its deep ones), so
     // a budget spent on a large disk is spent where changes matter; the walk below skips them.
     std::vector<std::string> done;
+    std::vector<std::string> partial; // places done that missed folders
     const auto isDone = [&](const std::string& folder) {
         return std::ranges::any_of(done, [&](const std::string& d) { return pathLiesWithin(folder, d); });
     };
@@ -662,11 +707,16 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
         if (isDone(place))
             continue;
         const std::size_t missesBefore = misses;
+        bool absent = false; // no such folder (or a link to one): the walk of its parent meets it
         std::vector<std::string> level{place};
         while (going && !level.empty()) {
             std::vector<std::string> next;
             for (const std::string& folder : level) {
                 const UniqueFd fd = openFolderBelow(mount, folder);
+                if (!fd && folder == place && !isWatchExhaustion(errno)) {
+                    absent = true;
+                    continue;
+                }
                 if (!fd) {
                     if (isWatchExhaustion(errno))
                         armed.complete = false;
@@ -676,16 +726,27 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
                 const auto children = visit(fd.get(), folder, folder == path);
                 if (!going)
                     break;
-                if (!children)
+                if (!children) {
+                    // A place on another disk (a separate home) got no watch at all.
+                    if (folder == place)
+                        ++misses;
                     continue;
+                }
                 for (const std::string& name : *children)
                     if (std::string child = joinPath(folder, name); !isDone(child))
                         next.push_back(std::move(child));
             }
             level = std::move(next);
         }
-        if (going && misses == missesBefore)
-            armed.whole.push_back(place);
+        if (absent)
+            continue;
+        // A place holding an earlier place that missed folders is not whole either.
+        const bool holdsPartial = std::ranges::any_of(
+            partial, [&](const std::string& earlier) { return pathLiesWithin(earlier, place); });
+        if (going && misses == missesBefore && !holdsPartial)
+            armed.whole.push_back(Place{place, journal_.nextID()}); // above every mark taken before
+        else
+            partial.push_back(place);
         done.push_back(place);
     }
     if (!going || isDone(path))

@@ -99,6 +99,13 @@ public:
     // Whether every change below the folder (an absolute path) is heard: a region holds it that
     // lost nothing and either got every watch or armed the first folder holding it whole.
     bool watchesWhole(const std::string& folder) const;
+    // The id of the newest event: what the kernel has queued so far is read and numbered first.
+    std::uint64_t heardThrough();
+    // The folders (absolute paths) at or below `folder` in which a change was heard after the
+    // event id `since`; none when that cannot be told: the folder was not watched whole all that
+    // time, or the journal has let go of those events.
+    std::optional<std::vector<std::string>> changedSince(const std::string& folder,
+                                                         std::uint64_t since) const;
 
     std::size_t watchCount() const;
     // Half of the watches the user's other programs left free when the last region was armed;
@@ -111,6 +118,12 @@ private:
         dev_t device;
         std::string path; // relative to the device's root
     };
+    // A first folder armed whole, as a path of the device, and the event id after which every
+    // change below it is heard.
+    struct Place {
+        std::string path;
+        std::uint64_t since = 0;
+    };
     struct Sub {
         dev_t device;
         std::string root;
@@ -118,9 +131,9 @@ private:
         Listener* listener;
         std::uint64_t coverage = 0; // 0 while arming
         bool arming = false;
-        bool blind = false;             // ran out of watches: part of the region is not watched
-        bool lost = false;              // the queue overflowed: the region's watches are gone
-        std::vector<std::string> whole; // first folders armed whole, as paths of the device
+        bool blind = false;       // ran out of watches: part of the region is not watched
+        bool lost = false;        // the queue overflowed: the region's watches are gone
+        std::vector<Place> whole; // first folders armed whole
     };
     struct PendingMove {
         std::uint32_t cookie;
@@ -158,11 +171,14 @@ private:
         bool complete = true;     // every folder got its watch
         bool interrupted = false; // the queue overflowed meanwhile: the watches are gone again
         std::vector<std::string> added;
-        std::vector<std::string> whole; // first folders every folder of which got its watch
+        std::vector<Place> whole; // first folders every folder of which got its watch
     };
     // Adds watches for the folder and everything below it on its device, taking `lock` for one
     // folder at a time (`lock` is released on entry and on return).
     Armed arm(Lock& lock, dev_t device, const std::string& mount, const std::string& path, bool collect);
+    // The absolute folder as a path of the device mounted at `mount`, written plainly; none when
+    // it does not lie below the mount point or names "." or "..".
+    static std::optional<std::string> pathOnDevice(const std::string& folder, const std::string& mount);
     // The first folders that lie in the region, as paths of the device.
     static std::vector<std::string> firstFoldersIn(const std::vector<std::string>& folders,
                                                    const std::string& mount, const std::string& path);

@@ -52,7 +52,7 @@ DuplicatesModel::Dependencies DuplicatesModel::Dependencies::production() {
     deps.userFolders = [] { return FileSystemEnvironment::userFolders(); };
     deps.desktopHome = FileSystemEnvironment::homeFolder();
     deps.reveal = [](const std::string& path) { ReviewReveal::shared().reveal({path}); };
-    deps.watches = [](const std::string& folder) { return InotifyHub::shared().watchesWhole(folder); };
+    deps.watches = HeardChanges::Watches::of(InotifyHub::shared());
     return deps;
 }
 
@@ -395,37 +395,54 @@ void DuplicatesModel::setAdding(bool adding) {
 void DuplicatesModel::find() {
     if (!candidates_ || progress_)
         return;
-    // Changes in a folder nobody watches never reached the tree: those folders are read again
-    // first, and the find reads the candidates that follow.
-    std::vector<std::string> unwatched;
-    if (deps_.watches) {
-        for (const std::string& root : DuplicateScope::make(home_).roots)
-            if (!deps_.watches(root))
-                unwatched.push_back(root);
-    }
-    if (unwatched.empty()) {
+    if (!deps_.watches) {
         startFind();
         return;
     }
+    // What the watches hear reaches no tree by itself: what changed below the search folders
+    // since the last find (all of a folder they cannot tell about) is read again first, and the
+    // find reads the candidates that follow.
     setProgress(Progress{Progress::Step::sampling, 0, 0});
     findAfterRefresh_ = true;
-    ChangeSet changes;
-    for (const std::string& folder : unwatched)
-        changes.insert(folder, ChangeSet::Depth::deep);
-    session_.update(changes, ScanSession::UpdateKind::change, {},
-                    [self = QPointer(this)](std::optional<ScanUpdate>) {
-                        if (!self || !self->findAfterRefresh_ || self->walking_)
-                            return;
-                        // Nothing changed, or the update did not apply: the find reads what is
-                        // shown. A new tree the hidden section does not walk ends the wait.
-                        if (self->session_.revision() == self->shownRevision_) {
-                            self->findAfterRefresh_ = false;
-                            self->startFind();
-                        } else if (!self->running_) {
-                            self->findAfterRefresh_ = false;
-                            self->setProgress(std::nullopt);
-                        }
-                    });
+    const int scans = session_.scanCount();
+    const std::uint64_t run = ++heardRun_;
+    launch(
+        "Duplicates.heard",
+        [watches = deps_.watches, roots = DuplicateScope::make(home_).roots, since = heard_.since(session_)] {
+            return HeardChanges::read(watches, roots, since);
+        },
+        [this, scans, run](HeardChanges::Reading reading) {
+            if (run != heardRun_ || !findAfterRefresh_)
+                return;
+            if (reading.changes.isEmpty()) {
+                if (scans == session_.scanCount())
+                    heard_.readThrough(session_, reading.mark);
+                if (walking_)
+                    return; // the candidates being read start the find
+                findAfterRefresh_ = false;
+                startFind();
+                return;
+            }
+            session_.update(
+                reading.changes, ScanSession::UpdateKind::change, {},
+                [self = QPointer(this), scans, mark = reading.mark](std::optional<ScanUpdate> applied) {
+                    if (!self)
+                        return;
+                    if (applied && scans == self->session_.scanCount())
+                        self->heard_.readThrough(self->session_, mark);
+                    if (!self->findAfterRefresh_ || self->walking_)
+                        return;
+                    // The update did not apply: the find reads what is shown. A new
+                    // tree the hidden section does not walk ends the wait.
+                    if (self->session_.revision() == self->shownRevision_) {
+                        self->findAfterRefresh_ = false;
+                        self->startFind();
+                    } else if (!self->running_) {
+                        self->findAfterRefresh_ = false;
+                        self->setProgress(std::nullopt);
+                    }
+                });
+        });
 }
 
 void DuplicatesModel::startFind() {
@@ -482,6 +499,7 @@ void DuplicatesModel::applyProgress(const std::shared_ptr<ProgressSlot>& slot) {
 
 void DuplicatesModel::stop() {
     stop_->stopped.store(true, std::memory_order_relaxed);
+    ++heardRun_;
     if (std::exchange(findAfterRefresh_, false))
         setProgress(std::nullopt);
 }

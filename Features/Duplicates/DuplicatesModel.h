@@ -7,6 +7,7 @@
 #include "Features/Duplicates/DuplicateScope.h"
 #include "Features/Resources/RowListModel.h"
 #include "Features/Resources/SerialRefresh.h"
+#include "Features/ScanSessions/HeardChanges.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "Rules/IgnoredFolders.h"
 #include "Rules/LargeFileKind.h"
@@ -146,8 +147,9 @@ public:
         std::function<double()> now; // seconds since 2001-01-01
         // Shows a copy in the desktop's file manager.
         std::function<void(const std::string&)> reveal;
-        // Whether every change below a folder reaches the tree; without it, all of them do.
-        std::function<bool(const std::string&)> watches;
+        // What the change watches heard below the search folders; without them, the tree is
+        // taken as it is.
+        HeardChanges::Watches watches;
         static Dependencies production();
     };
 
@@ -325,8 +327,11 @@ private:
     SerialRefresh refreshes_;
     bool walking_ = false;
     int shownRevision_ = -1;
-    // A find waits for the folders nobody watches to be read again and for their candidates.
+    // A find waits for what changed below the search folders to be read again and for their
+    // candidates.
     bool findAfterRefresh_ = false;
+    HeardChanges heard_;
+    std::uint64_t heardRun_ = 0; // a stopped find's reading is let go
 
     std::optional<std::vector<std::vector<DuplicateFile>>> candidates_;
     // The search folders the last walk found to be symbolic links.

@@ -180,6 +180,10 @@ TEST(InotifyHub, AfterAQueueOverflowReportsTheLossOnceAndDropsTheWatchesWithoutA
     ASSERT_TRUE(subscription.has_value());
     EXPECT_TRUE(hub.intact(subscription->key));
     EXPECT_EQ(hub.watchCount(), 4u);
+    const std::uint64_t mark = hub.heardThrough();
+    tree.file("old/sub/b", 1);
+    EXPECT_EQ(hub.changedSince(root + "/old", hub.heardThrough()), std::vector<std::string>{});
+    EXPECT_EQ(hub.changedSince(root + "/old", mark), std::vector<std::string>{root + "/old/sub"});
 
     // The hub's thread is held in `receive`; nothing reads the queue while it fills.
     test::floodQueue(tree, collector, limit);
@@ -200,6 +204,7 @@ TEST(InotifyHub, AfterAQueueOverflowReportsTheLossOnceAndDropsTheWatchesWithoutA
     EXPECT_EQ(statistics.regionWalks, 1u) << "an overflow must not walk the region again";
     EXPECT_EQ(hub.watchCount(), 0u);
     EXPECT_FALSE(hub.intact(subscription->key));
+    EXPECT_FALSE(hub.changedSince(root + "/old", mark)) << "what the lost events said is unknown";
     // No replay of the region is served again, from before the loss or after it.
     EXPECT_FALSE(journal.history(device, region, subscription->startID, journal.currentID()));
     EXPECT_FALSE(journal.history(device, region, journal.currentID(), journal.currentID()));
@@ -295,8 +300,8 @@ TEST(InotifyHub, ArmsTheHomeAndItsPlacesBeforeTheRestWithinTheBudget) {
     InotifyHub hub(journal,
                    [] { return std::optional(InotifyHub::WatchUsage{.limit = 1000, .usedByOthers = 0}); });
     hub.setFirstFolders([root] {
-        return std::vector<std::string>{root + "/home/Music", root + "//home/.cache/", root + "/home",
-                                        "/elsewhere"};
+        return std::vector<std::string>{root + "/home/Music", root + "/home/Videos", root + "//home/.cache/",
+                                        root + "/home", "/elsewhere"};
     });
     Collector collector;
     auto subscription = hub.subscribe(device, region, collector, std::nullopt);
@@ -313,9 +318,21 @@ TEST(InotifyHub, ArmsTheHomeAndItsPlacesBeforeTheRestWithinTheBudget) {
     }));
     EXPECT_FALSE(hub.watchesWhole("/elsewhere"));
     collector.clear();
+    const std::uint64_t mark = hub.heardThrough();
     for (const std::string& folder : homeFolders)
         tree.file(folder + "/added", 1);
     hub.drain();
+    // What changed below a place armed whole is told since any mark after it was armed.
+    std::vector<std::string> inMusic{root + "/home/Music"};
+    for (int a = 0; a < 30; ++a)
+        inMusic.push_back(root + "/home/Music/album" + std::to_string(a));
+    std::ranges::sort(inMusic);
+    EXPECT_EQ(hub.changedSince(root + "/home/Music", mark), inMusic);
+    EXPECT_EQ(hub.changedSince(root + "/home/p3/q4", mark), std::vector<std::string>{root + "/home/p3/q4"});
+    EXPECT_EQ(hub.changedSince(root + "/home/Music", hub.heardThrough()), std::vector<std::string>{});
+    EXPECT_FALSE(hub.changedSince(root + "/home/Music", 0)) << "not watched that far back";
+    EXPECT_FALSE(hub.changedSince(root, mark));
+    EXPECT_FALSE(hub.changedSince(root + "/home/Videos", mark)) << "no such folder";
     std::set<std::string> heard;
     {
         std::lock_guard lock(collector.mutex);
@@ -326,6 +343,7 @@ TEST(InotifyHub, ArmsTheHomeAndItsPlacesBeforeTheRestWithinTheBudget) {
         EXPECT_TRUE(heard.contains(joinPath(region, folder))) << folder; // the folder that changed
     hub.unsubscribe(subscription->key);
     EXPECT_FALSE(hub.watchesWhole(root + "/home"));
+    EXPECT_FALSE(hub.changedSince(root + "/home/Music", mark));
 }
 
 } // namespace kelvarin

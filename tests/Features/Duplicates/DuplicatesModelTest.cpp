@@ -5,9 +5,13 @@
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/ScanSessions/ScanSession.h"
+#include "FileSystemPrimitives/EventHistory.h"
+#include "FileSystemPrimitives/EventJournal.h"
+#include "FileSystemPrimitives/InotifyHub.h"
 #include "tests/Features/Duplicates/DuplicateTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/InotifyFlood.h"
 #include "tests/Support/TempTree.h"
 
 #include <QImage>
@@ -21,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
+#include <thread>
 
 namespace kelvarin {
 namespace {
@@ -194,33 +200,54 @@ TEST_F(DuplicatesModelTest, FindsGroupsOnceAndANewRevisionStartsOver) {
     EXPECT_EQ(model->candidateCount(), 6);
 }
 
-// Changes below a folder nobody watches never reach the tree by themselves: a find reads those
-// folders again first, and only those.
-TEST_F(DuplicatesModelTest, AFindReadsTheFoldersNobodyWatchesAgainFirst) {
+// What the watches hear reaches no tree by itself: the first find after a scan reads every search
+// folder again; each later one what the watches heard change since the find before, and all of a
+// folder they cannot tell about.
+TEST_F(DuplicatesModelTest, AFindReadsAgainWhatTheWatchesHeardChangeOrCannotTellAbout) {
     struct Case {
         const char* name;
-        const char* unwatched; // none: every folder is watched
+        std::optional<std::vector<std::string>> heardInMusic; // none: not watched
+        bool readAgain;
         std::size_t copiesFound;
     };
     const Case cases[] = {
-        {"the copy lands in a folder nobody watches", "Music", 3},
-        {"every folder is watched: the tree is taken as it is", nullptr, 2},
+        {"Music is not watched: all of it is read", std::nullopt, true, 3},
+        {"the watches heard Music change", std::vector<std::string>{"Music"}, true, 3},
+        {"the watches heard nothing: the tree is taken as it is", std::vector<std::string>{}, false, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(tree.path("home"));
         copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
         tree.folder("home/Music");
+        std::uint64_t mark = 10;
+        std::vector<std::uint64_t> asked;
         DuplicatesModel::Dependencies deps;
-        const std::string unwatched = c.unwatched ? path(c.unwatched) : std::string();
-        deps.watches = [unwatched](const std::string& folder) { return folder != unwatched; };
+        deps.watches.heardThrough = [&mark] { return ++mark; };
+        deps.watches.changedSince = [&](const std::string& folder,
+                                        std::uint64_t since) -> std::optional<std::vector<std::string>> {
+            asked.push_back(since);
+            if (folder != path("Music"))
+                return std::vector<std::string>{};
+            if (!c.heardInMusic)
+                return std::nullopt;
+            std::vector<std::string> heard;
+            for (const std::string& relative : *c.heardInMusic)
+                heard.push_back(path(relative));
+            return heard;
+        };
         make(std::move(deps));
         scan();
         follow();
-        copies({"Music/a.pdf"}, 1); // after the scan
-        const int revision = session->revision();
+        int revision = session->revision();
         findAndWait();
-        EXPECT_EQ(session->revision() != revision, c.unwatched != nullptr);
+        EXPECT_NE(session->revision(), revision) << "the first find reads every search folder";
+        EXPECT_TRUE(asked.empty());
+        copies({"Music/a.pdf"}, 1); // after the first find
+        revision = session->revision();
+        findAndWait();
+        EXPECT_EQ(asked, std::vector<std::uint64_t>(6, 11)) << "asked since the mark of the find before";
+        EXPECT_EQ(session->revision() != revision, c.readAgain);
         ASSERT_EQ(model->stage(), Stage::found);
         const auto groups = model->currentGroups();
         ASSERT_EQ(groups.size(), 1u);
@@ -228,6 +255,71 @@ TEST_F(DuplicatesModelTest, AFindReadsTheFoldersNobodyWatchesAgainFirst) {
         model.reset();
         session.reset();
     }
+}
+
+// The real watches with their budget spent before the disk's other folders are reached: copies
+// added to watched search folders after the scan reach each next find, while a folder beside them
+// changes all the time.
+TEST_F(DuplicatesModelTest, CopiesAddedInWatchedFoldersReachTheNextFindBesideAChurningFolder) {
+    for (int a = 0; a < 20; ++a)
+        for (int b = 0; b < 30; ++b)
+            tree.folder("other" + std::to_string(a) + "/f" + std::to_string(b));
+    copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
+    for (const char* folder : {"Music", "Pictures", "Videos", "Desktop", "churn"})
+        tree.folder(std::string("home/") + folder);
+    const std::string root = tree.root().string();
+    const dev_t device = EventHistory::device(root).value();
+    EventJournal journal;
+    InotifyHub hub(journal,
+                   [] { return std::optional(InotifyHub::WatchUsage{.limit = 400, .usedByOthers = 0}); });
+    hub.setFirstFolders([this] {
+        std::vector<std::string> first;
+        for (const char* folder : {"Documents", "Desktop", "Downloads", "Pictures", "Videos", "Music"})
+            first.push_back(path(folder));
+        first.push_back(home);
+        return first;
+    });
+    struct Quiet final : InotifyHub::Listener {
+        void receive(std::vector<RawEvent>) override {}
+    } quiet;
+    const auto subscription = hub.subscribe(device, test::devicePathOf(root, device), quiet, std::nullopt);
+    ASSERT_TRUE(subscription.has_value());
+    ASSERT_FALSE(hub.intact(subscription->key)) << "the budget must run out below the root";
+    ASSERT_TRUE(hub.watchesWhole(path("Music")));
+
+    DuplicatesModel::Dependencies deps;
+    deps.watches = HeardChanges::Watches::of(hub);
+    make(std::move(deps));
+    scan();
+    follow();
+    std::jthread churn([&](std::stop_token stop) {
+        for (int i = 0; !stop.stop_requested(); ++i) {
+            const auto file = tree.path("home/churn/f" + std::to_string(i % 40));
+            test::writeBytes(file, "x");
+            std::filesystem::remove(file);
+        }
+    });
+    const auto membersOf = [&](const std::string& file) -> std::size_t {
+        for (const auto& group : model->currentGroups())
+            for (const auto& member : group.members)
+                if (member.path == file)
+                    return group.members.size();
+        return 0;
+    };
+    copies({"Music/b.mkv", "Pictures/b.mkv"}, 2, 2'000'000);
+    findAndWait();
+    ASSERT_EQ(model->stage(), Stage::found);
+    EXPECT_EQ(membersOf(path("Music/b.mkv")), 2u);
+    EXPECT_EQ(membersOf(path("Documents/a.pdf")), 2u);
+    // A later find hears what changed after the one before, in a folder made after the scan too.
+    copies({"Videos/new/b.mkv"}, 2, 2'000'000);
+    std::filesystem::remove(tree.path("home/Documents/a.pdf"));
+    findAndWait();
+    EXPECT_EQ(membersOf(path("Videos/new/b.mkv")), 3u);
+    EXPECT_EQ(membersOf(path("Downloads/a.pdf")), 0u);
+    churn.request_stop();
+    churn.join();
+    hub.unsubscribe(subscription->key);
 }
 
 TEST_F(DuplicatesModelTest, ANewRevisionDuringAFindDropsItsReport) {
