@@ -171,8 +171,8 @@ EventStream::make(Configuration configuration, std::shared_ptr<EventChannel> cha
         InotifyHub::shared().subscribe(configuration.device, root, *core, configuration.since);
     if (!subscription) {
         const auto error = startError(subscription.error());
-        logError("events", "event stream com.vostrel.Bralvik.events." + std::to_string(configuration.tag) +
-                               " for '" + root + "' could not be started: " + std::string(describe(error)));
+        logError("events", "event stream " + std::to_string(configuration.tag) + " for '" + root +
+                               "' could not be started: " + std::string(describe(error)));
         return std::unexpected(error);
     }
     core->replaying = configuration.since.has_value();
@@ -188,7 +188,7 @@ EventStream::make(Configuration configuration, std::shared_ptr<EventChannel> cha
     if (subscription->key != 0)
         stream->subscription_ = subscription->key;
     // Callbacks run at utility priority, one serial queue per stream.
-    stream->queue_ = startThread("com.vostrel.Bralvik.events." + std::to_string(stream->configuration_.tag),
+    stream->queue_ = startThread("FileSystemPrimitives.events." + std::to_string(stream->configuration_.tag),
                                  ThreadPriority::background, [core] { core->run(); });
     return stream;
 }

@@ -201,7 +201,7 @@ bool InotifyHub::ensureStartedLocked() {
     }
     inotify_ = std::move(inotify);
     if (!thread_.joinable()) {
-        thread_ = startThread("com.vostrel.Bralvik.inotify", [this](std::stop_token stop) { run(stop); });
+        thread_ = startThread("FileSystemPrimitives.inotify", [this](std::stop_token stop) { run(stop); });
     } else {
         // The reader polls the instance it saw last: tell it about this one.
         const std::uint64_t one = 1;

@@ -24,7 +24,7 @@ void logMessage(LogLevel level, std::string_view category, std::string_view mess
     const char* tag = level == LogLevel::error ? "error" : level == LogLevel::info ? "info" : "debug";
     std::string line;
     line.reserve(message.size() + category.size() + 48);
-    line.append("com.vostrel.Bralvik[").append(category).append("] ").append(tag).append(": ");
+    line.append("kelvarin[").append(category).append("] ").append(tag).append(": ");
     line.append(message).push_back('\n');
     std::lock_guard lock(mutex);
     std::fwrite(line.data(), 1, line.size(), stderr);

@@ -4,7 +4,7 @@
 
 namespace kelvarin {
 
-// The engine's log: one line on stderr per message, tagged with the subsystem and a category
+// The engine's log: one line on stderr per message, tagged with the program's name and a category
 // per area, the way the models' QLoggingCategory lines are.
 enum class LogLevel { debug, info, error };
 

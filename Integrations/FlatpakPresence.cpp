@@ -99,6 +99,40 @@ bool FlatpakPresence::isDeployed(const Snapshot& snapshot, std::string_view id) 
     return false;
 }
 
+FlatpakPresence::DeployFolders FlatpakPresence::deployFolders(const Snapshot& snapshot) {
+    DeployFolders folders;
+    folders.names.emplace();
+    for (const auto& installation : snapshot.installations) {
+        const std::string app = installation + "/app";
+        DIR* listing = ::opendir(app.c_str());
+        if (listing == nullptr) {
+            if (errno == ENOENT)
+                continue;
+            folders.names.reset();
+            return folders;
+        }
+        errno = 0;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                folders.names->emplace(name);
+            errno = 0;
+        }
+        const bool complete = errno == 0;
+        ::closedir(listing);
+        if (!complete) {
+            folders.names.reset();
+            return folders;
+        }
+    }
+    return folders;
+}
+
+bool FlatpakPresence::DeployFolders::contains(std::string_view id) const {
+    // As `isDeployed`: a name that is no Flatpak ID is no deploy folder's.
+    return FlatpakFacts::isApplicationID(id) && (!names || names->contains(id));
+}
+
 std::optional<std::string> FlatpakPresence::sandboxName(std::string_view info) {
     bool inApplication = false;
     while (!info.empty()) {

@@ -46,6 +46,14 @@ public:
     // Whether `<installation>/app/<id>` may exist in any installation of the snapshot: anything but
     // a clear "no such file" counts as deployed.
     static bool isDeployed(const Snapshot& snapshot, std::string_view id);
+    // The deploy folders of the snapshot's installations as one listing of each "<installation>/app"
+    // makes them: what a batch of answers asks instead of one `isDeployed` per ID.
+    struct DeployFolders {
+        // None when a listing failed for anything but "no such folder": then any ID may be deployed.
+        std::optional<std::set<std::string, std::less<>>> names;
+        bool contains(std::string_view id) const;
+    };
+    static DeployFolders deployFolders(const Snapshot& snapshot);
     // The IDs of the Flatpak sandboxes this user runs.
     std::set<std::string> running();
     // Whether a sandbox of the ID runs, without copying the set.

@@ -17,7 +17,7 @@
 
 namespace kelvarin {
 
-Q_LOGGING_CATEGORY(cityLog, "com.vostrel.Bralvik.city")
+Q_LOGGING_CATEGORY(cityLog, "kelvarin.city")
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 namespace kelvarin {
 
-Q_LOGGING_CATEGORY(developerLog, "com.vostrel.Bralvik.developer")
+Q_LOGGING_CATEGORY(developerLog, "kelvarin.developer")
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 namespace kelvarin {
 
-Q_LOGGING_CATEGORY(hudLog, "com.vostrel.Bralvik.hud")
+Q_LOGGING_CATEGORY(hudLog, "kelvarin.hud")
 
 Symbol::Symbol(QQuickItem* parent) : AtlasImageItem(parent) {
     setImplicitSize(size_, size_);

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
 import Kelvarin.Leftovers
+import Kelvarin.Review
 
 // A removed app whose data is left: its title, size and last change; the check box sends it to
 // Review with the bar, the tray symbol says it is there already. A click selects it.
@@ -94,13 +95,14 @@ Item {
         }
     }
 
-    CheckBox {
+    // The kit's box, which the dark section draws in its own colours.
+    ReviewCheckBox {
         objectName: "addCheck"
-        x: 6
-        y: 6
+        x: 12
+        y: 12
         visible: !root.card.isInReview
-        checked: root.card.isChecked
-        Accessible.name: root.card.checkLabel
-        onToggled: root.section.setChecked(root.card.id, checked)
+        checkState: root.card.isChecked ? Qt.Checked : Qt.Unchecked
+        label: root.card.checkLabel
+        onToggled: selected => root.section.setChecked(root.card.id, selected)
     }
 }

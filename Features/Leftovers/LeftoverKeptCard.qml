@@ -61,6 +61,7 @@ Item {
 
         LeftoverReasonChip {
             anchors.horizontalCenter: parent.horizontalCenter
+            maxWidth: parent.width
             visible: root.card.reasonTitle !== ""
             title: root.card.reasonTitle
             symbol: root.card.reasonSymbol

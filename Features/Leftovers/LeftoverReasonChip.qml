@@ -9,10 +9,12 @@ Rectangle {
     property string title
     property string symbol
     property string tooltip
+    // On one line: a long disk name is cut short rather than widening the card.
+    property real maxWidth: Number.POSITIVE_INFINITY
 
     objectName: "leftoverReasonChip"
-    implicitWidth: label.implicitWidth + 16
-    implicitHeight: label.implicitHeight + 6
+    implicitWidth: Math.min(symbolIcon.width + label.spacing + titleText.implicitWidth + 16, maxWidth)
+    implicitHeight: titleText.implicitHeight + 6
     radius: height / 2
     color: Scheme.palette.neutral.step3
     Accessible.role: Accessible.StaticText
@@ -21,10 +23,13 @@ Rectangle {
     Row {
         id: label
 
-        anchors.centerIn: parent
+        x: 8
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 4
 
         Symbol {
+            id: symbolIcon
+
             anchors.verticalCenter: parent.verticalCenter
             name: root.symbol
             size: 11
@@ -32,8 +37,11 @@ Rectangle {
         }
 
         Text {
+            id: titleText
+
             objectName: "reasonTitle"
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, root.width - 16 - symbolIcon.width - label.spacing)
             text: root.title
             color: Scheme.palette.neutral.step11
             font.pixelSize: 12

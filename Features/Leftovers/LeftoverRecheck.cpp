@@ -1,5 +1,7 @@
 #include "Features/Leftovers/LeftoverRecheck.h"
 
+#include <algorithm>
+
 namespace kelvarin {
 
 namespace {
@@ -9,7 +11,7 @@ constexpr double kWindowSeconds = 30;
 LeftoverRecheck::LeftoverRecheck(LeftoverSources sources, std::function<double()> now)
     : sources_(std::move(sources)), now_(std::move(now)) {}
 
-std::shared_ptr<const AppPresence> LeftoverRecheck::presence() {
+LeftoverRecheck::Last LeftoverRecheck::current() {
     const double now = now_();
     std::optional<Last> last;
     {
@@ -18,19 +20,33 @@ std::shared_ptr<const AppPresence> LeftoverRecheck::presence() {
     }
     if (last && now >= last->builtAt && now - last->builtAt < kWindowSeconds &&
         (!sources_.changeStamps || sources_.changeStamps() == last->stamps))
-        return last->presence;
+        return *last;
     auto stamps = sources_.changeStamps ? sources_.changeStamps() : std::vector<std::int64_t>{};
     const auto installed = sources_.installedApps ? sources_.installedApps() : std::vector<InstalledApp>{};
-    auto built = std::make_shared<const AppPresence>(sources_.presence({}, installed).first);
+    Last made{.builtAt = now,
+              .stamps = std::move(stamps),
+              .presence = std::make_shared<const AppPresence>(sources_.presence({}, installed).first),
+              .deployedNow = sources_.deployedNow ? sources_.deployedNow() : nullptr};
     std::lock_guard lock(lock_);
-    last_ = Last{now, std::move(stamps), built};
+    last_ = made;
     ++builds_;
-    return built;
+    return made;
+}
+
+std::shared_ptr<const AppPresence> LeftoverRecheck::presence() {
+    return current().presence;
 }
 
 bool LeftoverRecheck::isInstalled(const AbsentApp& app) {
-    const auto current = presence();
-    return !current->combinedAnswer(LeftoverCandidate::candidates(app.identifier, app.appGroups)).isGone();
+    const Last last = current();
+    const auto candidates = LeftoverCandidate::candidates(app.identifier, app.appGroups);
+    if (!last.presence->combinedAnswer(candidates).isGone())
+        return true;
+    // The presence read the deploy folders when it was built; an install that touched no
+    // ".changed" since then shows on the disk.
+    return last.deployedNow && std::ranges::any_of(candidates, [&](const LeftoverCandidate& candidate) {
+               return last.deployedNow(candidate.identifier);
+           });
 }
 
 int LeftoverRecheck::builds() const {

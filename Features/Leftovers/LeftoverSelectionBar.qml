@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
 import Kelvarin.Leftovers
 
@@ -23,6 +24,16 @@ Item {
         anchors.fill: parent
         radius: height / 2
         color: Scheme.palette.neutral.step5
+        // Lifted off the cards it floats over.
+        layer.enabled: root.shown
+        layer.effect: DropShadow {
+            horizontalOffset: 0
+            verticalOffset: 8
+            radius: 14
+            samples: 29
+            transparentBorder: true
+            color: Scheme.palette.neutral.faded(1, 0.7)
+        }
     }
 
     Row {

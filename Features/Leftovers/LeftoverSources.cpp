@@ -97,6 +97,16 @@ LeftoverSources LeftoverSources::over(Parts parts) {
         // ("No answer"): calling them all installed would hide their data without a word.
         if (!snapshot)
             return [](std::string_view) { return false; };
+        const std::set<std::string> sandboxes = flatpak->running();
+        return [folders = FlatpakPresence::deployFolders(*snapshot),
+                running = std::set<std::string, std::less<>>(sandboxes.begin(), sandboxes.end())](
+                   std::string_view id) { return folders.contains(id) || running.contains(id); };
+    };
+    sources.deployedNow = [flatpak]() -> std::function<bool(std::string_view)> {
+        auto snapshot = flatpak->snapshot();
+        // No answer: nothing is gone, whatever the disk says.
+        if (!snapshot)
+            return [](std::string_view) { return true; };
         return [flatpak, snapshot = std::move(snapshot)](std::string_view id) {
             return FlatpakPresence::isDeployed(*snapshot, id) || flatpak->isRunning(id);
         };

@@ -30,9 +30,14 @@ struct LeftoverSources {
     // The IDs Flatpak lists; none when it is missing, failed or has no installation.
     std::function<std::optional<std::set<std::string>>()> spotlight;
     // Whether an installation deploys the ID or a sandbox of it runs. Made once per presence over
-    // Flatpak's answer of that moment, so its answers read no ".changed" time again: a presence is
-    // used only while those times hold (the re-check compares them before each use).
+    // Flatpak's answer, the deploy folders and the sandboxes of that moment, so its answers make
+    // no system call: a refresh asks it about every folder at once. A presence is used only while
+    // the ".changed" times hold (the re-check compares them before each use).
     std::function<std::function<bool(std::string_view)>()> launchServices;
+    // The same question asked of the disk and the sandboxes at each call, over Flatpak's answer of
+    // the moment it was made: what the re-check asks right before data moves, since its presence
+    // may be 30 seconds old.
+    std::function<std::function<bool(std::string_view)>()> deployedNow;
     std::function<DiskApps()> otherDisks;
     // Why one item should not count as gone now (changed in the last 30 days, open), or none.
     std::function<std::optional<LeftoverDoubt>(const std::string&)> recentChange;

@@ -1,5 +1,6 @@
 #include "Features/Resources/Inflection.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
@@ -51,12 +52,17 @@ bool makesNextNounSingular(std::string_view lower) {
     return lower == "their" || lower == "these" || lower == "those";
 }
 
+// Present-tense verbs the program's texts put after "they": after "it" they take an s ("what they
+// hold" becomes "what it holds"). A past form ("they left") stays as it is, so only these change.
+constexpr std::array<std::string_view, 6> presentVerbs{"hold", "take", "use", "need", "stay", "keep"};
+
 } // namespace
 
 std::string singularAgreement(std::string_view rest) {
     std::string out;
     out.reserve(rest.size());
     bool nextNounSingular = false;
+    bool nextVerbSingular = false;
     std::size_t at = 0;
     while (at < rest.size()) {
         if (!std::isalpha(static_cast<unsigned char>(rest[at]))) {
@@ -72,9 +78,12 @@ std::string singularAgreement(std::string_view rest) {
         for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         std::string replaced(word);
+        const bool verbAfterThey = std::exchange(nextVerbSingular, false);
         if (nextNounSingular) {
             replaced = singular(word);
             nextNounSingular = false;
+        } else if (verbAfterThey && std::ranges::find(presentVerbs, lower) != presentVerbs.end()) {
+            replaced += 's';
         } else {
             for (const auto& [plural, single] : agreement)
                 if (lower == plural) {
@@ -85,6 +94,7 @@ std::string singularAgreement(std::string_view rest) {
                     break;
                 }
             nextNounSingular = makesNextNounSingular(lower);
+            nextVerbSingular = lower == "they";
         }
         out += replaced;
         at = end;

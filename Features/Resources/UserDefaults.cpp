@@ -18,7 +18,7 @@
 namespace kelvarin::UserDefaults {
 namespace {
 
-Q_LOGGING_CATEGORY(defaultsLog, "com.vostrel.Bralvik.defaults")
+Q_LOGGING_CATEGORY(defaultsLog, "kelvarin.defaults")
 
 const QString dateTag = QStringLiteral("$date");
 

@@ -23,7 +23,7 @@ namespace kelvarin {
 
 namespace {
 
-Q_LOGGING_CATEGORY(revealLog, "com.vostrel.Bralvik.reveal")
+Q_LOGGING_CATEGORY(revealLog, "kelvarin.reveal")
 
 // The session bus's FileManager1; a desktop without it gets the folder opened instead.
 class SessionBusDesktop final : public RevealDesktop {

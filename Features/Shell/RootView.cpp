@@ -83,8 +83,8 @@ RootView::Services RootView::Services::production() {
             // A removed Flatpak app's own data: Flatpak alone answers, every installation listed.
             if (app.flatpakOnly) {
                 const auto listed = leftovers.spotlight ? leftovers.spotlight() : std::nullopt;
-                const auto deployed = leftovers.launchServices ? leftovers.launchServices()
-                                                               : std::function<bool(std::string_view)>{};
+                const auto deployed =
+                    leftovers.deployedNow ? leftovers.deployedNow() : std::function<bool(std::string_view)>{};
                 return flatpakAppInstalled(app.identifier, listed, [&deployed](std::string_view id) {
                     return deployed && deployed(id);
                 });

@@ -20,7 +20,7 @@
 namespace kelvarin {
 namespace {
 
-Q_LOGGING_CATEGORY(instanceLog, "com.vostrel.Bralvik.shell")
+Q_LOGGING_CATEGORY(instanceLog, "kelvarin.shell")
 
 const QByteArray activateLine = QByteArrayLiteral("activate\n");
 const QByteArray answerLine = QByteArrayLiteral("ok\n");

@@ -10,7 +10,7 @@
 
 namespace kelvarin {
 
-Q_LOGGING_CATEGORY(updatesLog, "com.vostrel.Bralvik.updates")
+Q_LOGGING_CATEGORY(updatesLog, "kelvarin.updates")
 
 namespace {
 

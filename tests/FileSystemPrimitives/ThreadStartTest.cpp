@@ -28,7 +28,7 @@ TEST(ThreadStart, KernelNamesKeepTheLastPartWithinFifteenBytes) {
         {.name = "StorageEngine.update.progress", .kernel = "SE.u.progress"},
         {.name = "FileSystemPrimitives.inotify", .kernel = "FSP.inotify"},
         {.name = "Integrations.reaper", .kernel = "I.reaper"},
-        {.name = "com.vostrel.Bralvik.events.12", .kernel = "c.v.B.events.12"},
+        {.name = "FileSystemPrimitives.events.12", .kernel = "FSP.events.12"},
         {.name = "oneverylongnamewithoutdots", .kernel = "oneverylongname"},
         {.name = "Sessions.averyverylongrole", .kernel = "S.averyverylong"},
     };

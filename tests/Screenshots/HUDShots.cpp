@@ -6,6 +6,7 @@
 #include "tests/Screenshots/ScreenshotCase.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -175,6 +176,35 @@ Rectangle {
     }
 }
 )"});
+
+// Every symbol tinted over a coloured ground: a mark drawn in white instead of cut out is lost in
+// the tint, and shows here as a plain shape.
+KELVARIN_SCREENSHOT({.view = "HUD",
+                     .name = "symbols",
+                     .size = {900, 560},
+                     .qml = R"(
+import QtQuick
+import Kelvarin.HUD
+Rectangle {
+    property var names: []
+    color: Scheme.palette.accent.step4
+    Grid {
+        x: 20; y: 20; columns: 17; spacing: 12
+        Repeater {
+            model: parent.parent.names
+            Symbol { required property string modelData; required property int index; name: modelData
+                     size: 36; color: index % 2 ? Scheme.palette.neutral.step12 : Scheme.palette.warning.step9 }
+        }
+    }
+}
+)",
+                     .prepare = [](QObject* root) {
+                         QStringList names;
+                         for (const QString& file : QDir(QStringLiteral(":/Kelvarin/HUD/assets/symbols"))
+                                                        .entryList({QStringLiteral("*.svg")}, QDir::Files))
+                             names.append(file.chopped(4));
+                         root->setProperty("names", names);
+                     }});
 
 #define SLEEPING_CITY(props)                                                                                 \
     "import QtQuick\nimport Kelvarin.HUD\n"                                                                  \

@@ -78,6 +78,28 @@ LeftoverReport fullReport() {
         {});
 }
 
+// A gone app whose items show every status a row can have: in Review, safe to clean, check first,
+// not offered (autostart entries never are) and of unknown size.
+LeftoverReport itemsReport() {
+    const std::string base = "/home/ada/.var/app/org.gnome.Builder";
+    const auto item = [&](const std::string& name, AppDataGroup group, std::optional<std::int64_t> bytes,
+                          Risk risk) {
+        FootprintItem made = folder("org.gnome.Builder", bytes);
+        made.path = base + name;
+        made.group = group;
+        made.risk = risk;
+        return made;
+    };
+    LeftoverApp builder = app("org.gnome.Builder", {}, std::nullopt);
+    builder.items = {
+        item("/cache", AppDataGroup::caches, 1'800'000'000, Risk::low),
+        item("/data", AppDataGroup::containers, 310'000'000, Risk::review),
+        item("/config", AppDataGroup::preferences, 48'000, Risk::low),
+        item("/config/autostart", AppDataGroup::launchAgents, 2'000, Risk::review),
+        item("/data/projects-index", AppDataGroup::applicationSupport, std::nullopt, Risk::review)};
+    return LeftoverReport({builder, app("org.videolan.VLC", {}, 12'400'000, 200)}, {}, {});
+}
+
 LeftoversModel& modelIn(Stage state, std::optional<LeftoverReport> report = std::nullopt) {
     static std::vector<std::unique_ptr<LeftoversFixture>> kept;
     auto fixture = std::make_unique<LeftoversFixture>();
@@ -174,6 +196,13 @@ LeftoversModel& ready(Filter filter, std::optional<std::string> selection = std:
         model.setFilter(Filter::kept);
         return model;
     });
+    shot("detail-items", [] -> LeftoversModel& {
+        LeftoversModel& model = modelIn(Stage::done, itemsReport());
+        static_cast<ShotReview*>(model.review())->items = {"/home/ada/.var/app/org.gnome.Builder/cache"};
+        model.setSelection("org.gnome.builder");
+        return model;
+    });
+    shot("detail-kept-other-disk", [] -> LeftoversModel& { return ready(Filter::kept, "org.kde.krita"); });
     shot("outcome-remaining", [] -> LeftoversModel& {
         LeftoversModel& model = ready(Filter::gone);
         model.showOutcome(LeftoversModel::Outcome{.identifier = "org.gnome.Builder",

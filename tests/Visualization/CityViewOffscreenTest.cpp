@@ -13,7 +13,7 @@ namespace {
 QStringList cityMessages;
 
 void collect(QtMsgType, const QMessageLogContext& context, const QString& message) {
-    if (context.category && QByteArray(context.category) == "com.vostrel.Bralvik.city")
+    if (context.category && QByteArray(context.category) == "kelvarin.city")
         cityMessages << message;
 }
 

@@ -158,9 +158,19 @@ TEST_F(LeftoverSourcesTest, FlatpakStandsForTheIndexAndTheRegistry) {
     EXPECT_TRUE(deployed("org.x.Deployed"));
     EXPECT_TRUE(deployed("org.x.Running"));
     EXPECT_FALSE(deployed("org.x.Gone"));
-    // The deploy folder is asked on every answer, not taken from the moment the check was made.
+    EXPECT_FALSE(deployed("../user"));
+    // A presence lists the deploy folders once; the next one, and the check made right before data
+    // moves, see a folder deployed since.
     tree.folder("user/app/org.x.Gone");
-    EXPECT_TRUE(deployed("org.x.Gone"));
+    EXPECT_TRUE(subject.launchServices()("org.x.Gone"));
+    const auto asked = subject.deployedNow();
+    EXPECT_TRUE(asked("org.x.Gone"));
+    EXPECT_TRUE(asked("org.x.Running"));
+    EXPECT_FALSE(asked("org.x.Other"));
+    // A deploy folder that cannot be listed may hold any app.
+    tree.text("odd/app", "");
+    answer->systemInstallations = {tree.path("odd").string()};
+    EXPECT_TRUE(sources().launchServices()("org.x.Other"));
     answer.reset();
     auto failing = sources();
     EXPECT_EQ(failing.spotlight(), std::nullopt);
@@ -229,6 +239,18 @@ TEST_F(LeftoverSourcesTest, RecheckKeepsItsPresenceForThirtySecondsUnlessFlatpak
     recheck.presence();
     EXPECT_EQ(recheck.builds(), 4);
     EXPECT_TRUE(recheck.isInstalled(AbsentApp{.identifier = "not an id", .appGroups = {}}));
+}
+
+// Inside its window the re-check keeps its presence, yet an app it calls gone is asked of the disk
+// again: an install that touched no ".changed" still keeps the data where it is.
+TEST_F(LeftoverSourcesTest, RecheckAsksTheDeployFoldersAgainBeforeCallingAnAppGone) {
+    const AbsentApp gone{.identifier = "org.example.Gone", .appGroups = {}};
+    LeftoverRecheck recheck(sources(), [this] { return now; });
+    EXPECT_FALSE(recheck.isInstalled(gone));
+    tree.folder("user/app/org.example.Gone");
+    now += 5;
+    EXPECT_TRUE(recheck.isInstalled(gone));
+    EXPECT_EQ(recheck.builds(), 1);
 }
 
 // While Flatpak gives no answer the re-check keeps its unclear presence for its window too: each

@@ -123,6 +123,12 @@ TEST_F(ByteUnitsTexts, CountedTextsInflectTheCountedNoun) {
         {.key = "%lld items are gone from their folders, so they left Review.",
          .count = 1,
          .text = "1 item is gone from its folder, so it left Review."},
+        {.key = "%lld locations could not be read; what they hold is unknown.",
+         .count = 1,
+         .text = "1 location could not be read; what it holds is unknown."},
+        {.key = "%lld locations could not be read; what they hold is unknown.",
+         .count = 3,
+         .text = "3 locations could not be read; what they hold is unknown."},
         {.key = "Step %lld of 3", .count = 1, .text = "Step 1 of 3"},
         {.key = "%lld d", .count = 1, .text = "1 d"},
     };

@@ -274,7 +274,7 @@ TEST(AppUpdater, FixedAnswersAndTheFailureLine) {
 
     test::LogCapture log;
     f.events->didAbort({.code = 4, .description = "The update feed's signature is not valid."});
-    EXPECT_EQ(log.taken(), QStringList{"warning|com.vostrel.Bralvik.updates|Update check or download failed: "
+    EXPECT_EQ(log.taken(), QStringList{"warning|kelvarin.updates|Update check or download failed: "
                                        "The update feed's signature is not valid."});
 }
 

@@ -376,7 +376,7 @@ TEST(LinuxUpdateComponent, StaysOffForCopiesItMustNotReplace) {
         f.start(options);
         EXPECT_FALSE(f.updater->isRunning());
         EXPECT_EQ(log.taken(),
-                  QStringList{QStringLiteral("info|com.vostrel.Bralvik.updates|Updates are off: ") + c.line});
+                  QStringList{QStringLiteral("info|kelvarin.updates|Updates are off: ") + c.line});
         f.updater->checkForUpdates();
         EXPECT_TRUE(f.server.requests().isEmpty());
     }

@@ -138,10 +138,9 @@ TEST(UpdateConfiguration, DecidesWhetherUpdatesMayStart) {
         EXPECT_EQ(made, c.usable ? 1 : 0);
         EXPECT_FALSE(updater.isRunning());
         const QStringList expected =
-            c.logged
-                ? QStringList{"critical|com.vostrel.Bralvik.updates|Updates are off: a feed but a missing or "
-                              "invalid key, or settings ADR 0024 forbids"}
-                : QStringList{};
+            c.logged ? QStringList{"critical|kelvarin.updates|Updates are off: a feed but a missing or "
+                                   "invalid key, or settings ADR 0024 forbids"}
+                     : QStringList{};
         EXPECT_EQ(log.taken(), expected);
     }
 }
