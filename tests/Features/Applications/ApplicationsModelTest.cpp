@@ -168,8 +168,28 @@ TEST(ApplicationsModel, DroppedFilesRunningSetAndTheExactBytesOfADrop) {
         urls.push_back(QUrl::fromEncoded(
             "file://" + QByteArray(path.data(), qsizetype(path.size())).toPercentEncoding("/")));
     EXPECT_EQ(ApplicationsModel::droppedPath(urls.back()), odd);
-    EXPECT_FALSE(model.acceptsDrop({urls[0], urls[1]}));
-    EXPECT_TRUE(model.acceptsDrop(urls));
+    // The files are read for their mark off the main thread: a drag is refused until that answer
+    // is in, then asked again on the next move.
+    for (const auto& [dragged, holds] :
+         std::vector<std::pair<QList<QUrl>, bool>>{{{urls[0], urls[1]}, false}, {urls, true}}) {
+        int answers = 0;
+        const auto connection =
+            QObject::connect(&model, &ApplicationsModel::dropCheckChanged, [&] { ++answers; });
+        EXPECT_FALSE(model.acceptsDrop(dragged));
+        test::runUntil([&] { return !model.isBusy(); });
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(model.acceptsDrop(dragged), holds);
+        EXPECT_FALSE(model.isBusy());
+        QObject::disconnect(connection);
+    }
+    // A ".app" folder and an app already listed are taken at once, without reading anything.
+    const auto urlOf = [](const std::string& path) {
+        return QUrl::fromEncoded("file://" +
+                                 QByteArray(path.data(), qsizetype(path.size())).toPercentEncoding("/"));
+    };
+    EXPECT_TRUE(model.acceptsDrop({urlOf(app)}));
+    EXPECT_TRUE(model.acceptsDrop({urlOf(f.appImage)}));
+    EXPECT_FALSE(model.isBusy());
     EXPECT_EQ(model.drop(urls), QString());
     test::runUntil([&] { return !model.isBusy(); });
     ASSERT_EQ(model.apps().size(), 2u);
