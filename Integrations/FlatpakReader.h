@@ -38,6 +38,9 @@ struct FlatpakReader {
     ToolWorkArea workArea;
     FlatpakPlaces places;
     CommandRunning::Duration timeout = std::chrono::seconds(20);
+    // Whether each listed app's size is asked too (`flatpak info --show-size`, one run per app): the
+    // Applications section shows it, presence checks need none.
+    bool readsSizes = false;
 
     // The installations other than the user's and the apps of all; none with the reason logged.
     std::optional<AppCatalog::FlatpakAnswer> read() const;
@@ -45,8 +48,8 @@ struct FlatpakReader {
     static std::optional<FlatpakReader> standard(std::shared_ptr<CommandRunning> runner);
 };
 
-// The default catalog: this process's places, Flatpak through `reader` (none: no Flatpak rows), and
-// GNOME Shell's usage record for last-used dates.
+// The default catalog: this process's places, Flatpak through `reader` (none: no Flatpak rows) with
+// each app's size, and GNOME Shell's usage record for last-used dates.
 AppCatalog defaultAppCatalog(std::optional<FlatpakReader> reader);
 
 } // namespace kelvarin

@@ -2,10 +2,31 @@
 
 #include "Rules/XmlScan.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace kelvarin {
 
 std::string FlatpakRow::ref() const {
     return "app/" + id + "/" + arch + "/" + branch;
+}
+
+std::optional<std::string> FlatpakRow::installationOption() const {
+    if (installation == "user")
+        return "--user";
+    if (installation == "system")
+        return "--system";
+    // "system (<name>)": the name as installations.d spells it, plain characters only.
+    constexpr std::string_view prefix = "system (";
+    if (!installation.starts_with(prefix) || !installation.ends_with(')'))
+        return std::nullopt;
+    const std::string name = installation.substr(prefix.size(), installation.size() - prefix.size() - 1);
+    if (name.empty() || !std::ranges::all_of(name, [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                   c == '-' || c == '.';
+        }))
+        return std::nullopt;
+    return "--installation=" + name;
 }
 
 namespace FlatpakFacts {
@@ -53,6 +74,23 @@ std::optional<std::vector<FlatpakRow>> parseList(std::string_view output) {
             {std::string(parts[0]), std::string(parts[1]), std::string(parts[2]), std::string(parts[3])});
     }
     return rows;
+}
+
+std::optional<std::int64_t> parseInfoSize(std::string_view output, std::string_view ref) {
+    if (output.ends_with('\n'))
+        output.remove_suffix(1);
+    if (output.ends_with('\r'))
+        output.remove_suffix(1);
+    const std::size_t space = output.find(' ');
+    if (space == std::string_view::npos || output.substr(0, space) != ref)
+        return std::nullopt;
+    const std::string_view digits = output.substr(space + 1);
+    std::int64_t bytes = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), bytes);
+    if (digits.empty() || digits.front() == '-' || error != std::errc() ||
+        end != digits.data() + digits.size())
+        return std::nullopt;
+    return bytes;
 }
 
 std::vector<std::string> parseInstallations(std::string_view output) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,13 @@ struct FlatpakRow {
     std::string branch;
     // "user", "system", or "system (<name>)" for an installation named in installations.d.
     std::string installation;
+    // What `flatpak info --show-size` answers the deployed app takes; none without an answer.
+    std::optional<std::int64_t> installedBytes;
 
     bool isUser() const { return installation == "user"; }
+    // The option that names the row's installation to flatpak: "--user", "--system" or
+    // "--installation=<name>"; none for an installation column it cannot tell.
+    std::optional<std::string> installationOption() const;
     // "app/<id>/<arch>/<branch>".
     std::string ref() const;
     friend bool operator==(const FlatpakRow&, const FlatpakRow&) = default;
@@ -27,6 +33,9 @@ namespace FlatpakFacts {
 // The rows of a list; none when a line does not have the four columns, so a changed output format
 // reads as no answer rather than as no apps.
 std::optional<std::vector<FlatpakRow>> parseList(std::string_view output);
+// The size `flatpak info --show-ref --show-size <ref>` prints: one line "<ref> <bytes>". None when
+// the line names another ref or the size is not a whole number of bytes.
+std::optional<std::int64_t> parseInfoSize(std::string_view output, std::string_view ref);
 // The absolute folder paths `flatpak --installations` prints, one a line.
 std::vector<std::string> parseInstallations(std::string_view output);
 

@@ -66,7 +66,7 @@ public:
     std::filesystem::path path;
 
     // A stub `<root>/usr/bin/flatpak`: `--installations` prints `systemInstallations`, `list` the
-    // rows given (id, arch, branch, installation; tab-separated lines).
+    // rows given (id, arch, branch, installation; tab-separated lines), `info` 100 MiB for any ref.
     void writeStubFlatpak(const std::vector<std::string>& systemInstallations,
                           const std::string& rows) const {
         std::string printed;
@@ -75,7 +75,8 @@ public:
         writeFile(path / "flatpak-list", rows);
         writeFile(path / "usr/bin/flatpak",
                   "#!/bin/sh\ncase \"$1\" in\n--installations) " + printed + ";;\nlist) cat " +
-                      (path / "flatpak-list").string() + ";;\nesac\n",
+                      (path / "flatpak-list").string() +
+                      ";;\ninfo) eval ref=\\${$#}; echo \"$ref 104857600\";;\nesac\n",
                   true);
     }
     // A reader that finds the stub as the program finds flatpak, with its work area in the fixture.

@@ -5,6 +5,8 @@
 //   apps-bench --model                                   the Applications section over the fixture:
 //                                                        shown to its first rows (discovery and apply)
 //   apps-bench --icons                                   300 list icons resolved on a worker thread
+//   apps-bench --running [--processes N]                 the running set read over a fixture /proc of
+//                                                        N processes (500) and over this machine's
 // The fixture lives in a folder made under the working folder (a shared /tmp may be noexec, and a
 // stub flatpak runs from it) and is removed at the end. One JSON line: discovery_seconds and
 // footprint_seconds (medians of 5 warm runs), apps, items, plan_seconds (every footprint app's
@@ -16,6 +18,7 @@
 
 #include "Features/Applications/ApplicationsModel.h"
 #include "Features/Applications/ApplicationsRows.h"
+#include "Features/Applications/RunningAppMarkers.h"
 #include "Features/Applications/UninstallPlan.h"
 #include "Features/HUD/AppIconRegistry.h"
 #include "Features/HUD/FileIconProvider.h"
@@ -153,6 +156,52 @@ int icons(int argc, char** argv) {
     return 0;
 }
 
+// The running set as `refreshRunning` reads it: over a fixture /proc of `processes` processes of this
+// user (each a program link, an environment of 40 variables, a tenth Flatpak sandboxes, a tenth
+// AppImages), then over this machine's /proc. One JSON line: processes, markers,
+// running_seconds (median of 5), proc_processes, proc_running_seconds.
+int running(int processes) {
+    const auto fixture = bench::FixtureRoot::make("apps-bench");
+    if (!fixture)
+        return 1;
+    const std::filesystem::path proc = fixture->path / "proc";
+    for (int p = 1; p <= processes; ++p) {
+        const std::filesystem::path base = proc / std::to_string(1000 + p);
+        std::string environment;
+        for (int v = 0; v < 40; ++v)
+            environment += "VARIABLE_" + std::to_string(v) + "=" + std::string(40, 'v') + '\0';
+        if (p % 10 == 3)
+            environment += "APPIMAGE=/home/user/Applications/Tool" + std::to_string(p) + ".AppImage" + '\0';
+        writeFile(base / "environ", environment);
+        if (p % 10 == 7)
+            writeFile(base / "root/.flatpak-info", "[Application]\nname=org.example.App" + std::to_string(p) +
+                                                       "\nruntime=runtime/org.example.Platform/x86_64/46\n");
+        else
+            std::filesystem::create_directories(base / "root");
+        std::filesystem::create_symlink("/usr/bin/program" + std::to_string(p % 60), base / "exe");
+    }
+    std::size_t markers = 0;
+    const double fixtureSeconds =
+        medianSeconds(5, [&] { markers = runningAppMarkers(proc.string()).size(); });
+    std::size_t own = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        struct stat info {};
+        if (name.find_first_not_of("0123456789") == std::string::npos &&
+            ::stat(entry.path().c_str(), &info) == 0 && info.st_uid == ::geteuid())
+            ++own;
+    }
+    const double procSeconds = medianSeconds(5, [&] { (void)runningAppMarkers("/proc"); });
+    std::cout << nlohmann::json{{"processes", processes},
+                                {"markers", markers},
+                                {"running_seconds", fixtureSeconds},
+                                {"proc_processes", own},
+                                {"proc_running_seconds", procSeconds}}
+                     .dump()
+              << std::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -166,13 +215,17 @@ int main(int argc, char** argv) {
             return list();
         if (option == "--icons")
             return icons(argc, argv);
+        if (option == "--running")
+            return running(i + 2 < argc && std::string(argv[i + 1]) == "--processes" ? std::stoi(argv[i + 2])
+                                                                                     : 500);
         if (option == "--model") {
             model = true;
             continue;
         }
         if (i + 1 >= argc) {
             std::cerr
-                << "usage: apps-bench [--entries N] [--packages P] [--apps A] [--model] | --list | --icons\n";
+                << "usage: apps-bench [--entries N] [--packages P] [--apps A] [--model] | --list | --icons | "
+                   "--running [--processes N]\n";
             return 2;
         }
         const int value = std::stoi(argv[++i]);
@@ -236,7 +289,8 @@ int main(int argc, char** argv) {
     for (int f = 0; f < 50; ++f)
         rows += "org.example.App" + std::to_string(f) + "\tx86_64\tstable\tuser\n";
     fixture->writeStubFlatpak({}, rows);
-    const FlatpakReader reader = fixture->stubReader(home, places.flatpakUserInstallation);
+    FlatpakReader reader = fixture->stubReader(home, places.flatpakUserInstallation);
+    reader.readsSizes = true; // as the section's catalog reads
     AppCatalog catalog;
     catalog.places = places;
     catalog.flatpak = [&] { return reader.read(); };
@@ -269,7 +323,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     const double discovery = medianSeconds(5, [&] { found = catalog.discover(); });
-    // The stub's two runs alone: process start-up, which a loaded machine stretches most.
+    // The stub's runs alone (list, installations and one size per app, four at a time): process
+    // start-up, which a loaded machine stretches most.
     const double stub = medianSeconds(5, [&] { (void)reader.read(); });
 
     // Footprints: A applications over rule folders holding 2,000 entries, a fifth of them theirs.

@@ -412,13 +412,34 @@ std::string ApplicationsModel::droppedPath(const QUrl& url) {
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
-bool ApplicationsModel::acceptsDrop(const QList<QUrl>& urls) const {
-    return std::ranges::any_of(urls, [](const QUrl& url) {
-        if (!url.isLocalFile())
-            return false;
-        const std::string path = droppedPath(url);
-        return path.ends_with(".app") || path.ends_with(".app/") || AppCatalog::isAppImage(path);
-    });
+bool ApplicationsModel::acceptsDrop(const QList<QUrl>& urls) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            paths.push_back(droppedPath(url));
+    }
+    // A ".app" folder (refused with a message) or a listed app is known without reading anything.
+    if (std::ranges::any_of(paths, [&](const std::string& path) {
+            return path.ends_with(".app") || path.ends_with(".app/") ||
+                   std::ranges::any_of(apps_, [&](const InstalledApp& app) { return app.path == path; });
+        }))
+        return true;
+    if (paths.empty())
+        return false;
+    if (paths == dragPaths_)
+        return dragHoldsAppImage_.value_or(false);
+    dragPaths_ = paths;
+    dragHoldsAppImage_.reset();
+    tasks_.launch(
+        "kelvarin.apps.drag",
+        [paths](std::stop_token) { return std::ranges::any_of(paths, &AppCatalog::isAppImage); },
+        [this, paths](MainThreadTasks::Task, bool holdsAppImage) {
+            if (paths != dragPaths_)
+                return;
+            dragHoldsAppImage_ = holdsAppImage;
+            Q_EMIT dropCheckChanged();
+        });
+    return false;
 }
 
 QString ApplicationsModel::drop(const QList<QUrl>& urls) {

@@ -176,8 +176,10 @@ public:
     Q_INVOKABLE void reveal(const QString& key);
     Q_INVOKABLE void scanNow();
     Q_INVOKABLE void refreshRunningNow() { refreshRunning(); }
-    // Whether a drag carries something the section takes: an AppImage or a ".app" folder.
-    Q_INVOKABLE bool acceptsDrop(const QList<QUrl>& urls) const;
+    // Whether a drag carries something the section takes: an AppImage or a ".app" folder. Decided
+    // from the paths alone where it can; files are read for their mark off the main thread, and
+    // until that answer arrives (`dropCheckChanged`) the drag is refused.
+    Q_INVOKABLE bool acceptsDrop(const QList<QUrl>& urls);
     // Adds the dropped files in order; the message of a refused ".app", else "".
     Q_INVOKABLE QString drop(const QList<QUrl>& urls);
     Q_INVOKABLE QVariantList barWidths(const QVariantList& bytes, double width) const;
@@ -196,6 +198,8 @@ Q_SIGNALS:
     void summaryChanged();
     // Any change a trip from a link watches.
     void tripStateChanged();
+    // The files of the drag under way were read for the AppImage mark.
+    void dropCheckChanged();
 
 private:
     void publish();
@@ -224,6 +228,9 @@ private:
     std::set<std::string> goneTools_;
     std::set<std::string> movedOrGone_;
     bool readingRunning_ = false;
+    // The drag under way: its paths and, once read off the main thread, whether one is an AppImage.
+    std::vector<std::string> dragPaths_;
+    std::optional<bool> dragHoldsAppImage_;
     int shownRevision_ = -1;
     std::uint64_t generation_ = 0;
     qint64 rowsTotal_ = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -35,15 +36,21 @@ protected:
                            "list) cat " +
                            at("list") + "; exit " + std::to_string(listStatus) +
                            ";;\n"
+                           "info) eval ref=\\${$#}; grep \"^$ref \" " +
+                           at("sizes") +
+                           ";;\n"
                            "esac");
         tree.text("installations", at("var/lib/flatpak") + "\n");
+        // The user app's size only: the system one's info fails.
+        tree.text("sizes", "app/org.gnome.TextEditor/x86_64/stable 52428800\n");
         tree.text("list", "org.gnome.TextEditor\tx86_64\tstable\tuser\norg.x.Y\tx86_64\tstable\tsystem\n");
     }
 
-    std::optional<AppCatalog::FlatpakAnswer> read() const {
-        const FlatpakReader reader{std::make_shared<ProcessCommandRunner>(),
-                                   ToolLocator{.home = at("home"), .root = tree.root().string()}, at("home"),
-                                   area, places};
+    std::optional<AppCatalog::FlatpakAnswer> read(bool sizes = false) const {
+        FlatpakReader reader{std::make_shared<ProcessCommandRunner>(),
+                             ToolLocator{.home = at("home"), .root = tree.root().string()}, at("home"), area,
+                             places};
+        reader.readsSizes = sizes;
         return reader.read();
     }
 
@@ -62,14 +69,32 @@ protected:
 TEST_F(FlatpakReaderTest, ListsAppsWithOurDataHome) {
     stub();
     tree.folder("home/.local/share/flatpak");
-    const auto answer = read();
+    // Presence needs no sizes: flatpak runs twice.
+    ASSERT_TRUE(read());
+    EXPECT_EQ(std::ranges::count(calls(), '\n'), 2);
+    std::filesystem::remove(at("calls"));
+    const auto answer = read(true);
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->rows.size(), 2u);
     EXPECT_TRUE(answer->rows[0].isUser());
     EXPECT_EQ(answer->systemInstallations, std::vector<std::string>{at("var/lib/flatpak")});
-    EXPECT_EQ(calls(), "--installations XDG_DATA_HOME=" + at("home/.local/share") +
-                           "\nlist --app --columns=application,arch,branch,installation XDG_DATA_HOME=" +
-                           at("home/.local/share") + "\n");
+    // Each app's size is asked of its own installation by its full ref; one flatpak does not answer
+    // leaves that app listed without a size.
+    EXPECT_EQ(answer->rows[0].installedBytes, 52428800);
+    EXPECT_EQ(answer->rows[1].installedBytes, std::nullopt);
+    // The sizes are asked a few at once: their order is not kept.
+    const std::string dataHome = " XDG_DATA_HOME=" + at("home/.local/share");
+    std::vector<std::string> lines;
+    for (std::stringstream text(calls()); std::getline(text, lines.emplace_back());)
+        ;
+    lines.pop_back();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "--installations" + dataHome);
+    EXPECT_EQ(lines[1], "list --app --columns=application,arch,branch,installation" + dataHome);
+    std::sort(lines.begin() + 2, lines.end());
+    EXPECT_EQ(lines[2], "info --system --show-ref --show-size app/org.x.Y/x86_64/stable" + dataHome);
+    EXPECT_EQ(lines[3],
+              "info --user --show-ref --show-size app/org.gnome.TextEditor/x86_64/stable" + dataHome);
 }
 
 TEST_F(FlatpakReaderTest, AFailingListIsNoAnswer) {

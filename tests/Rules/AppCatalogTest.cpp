@@ -206,7 +206,7 @@ TEST(AppCatalog, ListsFlatpakAppsOnlyFromFlatpaksAnswer) {
     f.places.dataDirectories.push_back(system + "/exports/share");
     f.usage = {{"org.gnome.TextEditor.desktop", std::chrono::sys_seconds(std::chrono::seconds(1700000000))}};
 
-    f.flatpak = AppCatalog::FlatpakAnswer{{{"org.gnome.TextEditor", "x86_64", "stable", "user"},
+    f.flatpak = AppCatalog::FlatpakAnswer{{{"org.gnome.TextEditor", "x86_64", "stable", "user", 52428800},
                                            {"org.x.Sys", "x86_64", "stable", "system"},
                                            {"org.gnome.TextEditor", "x86_64", "stable", "system"}},
                                           {system}};
@@ -221,6 +221,8 @@ TEST(AppCatalog, ListsFlatpakAppsOnlyFromFlatpaksAnswer) {
     EXPECT_EQ(sys->version, "2.0");
     EXPECT_EQ(sys->signature.developer, "X Team");
     EXPECT_EQ(sys->icon, "org.x.Sys");
+    // Flatpak's size is the bundle's; without one the deploy folder is measured from the scan.
+    EXPECT_EQ(sys->bundleBytes, std::nullopt);
     const auto editors = std::ranges::count(apps, std::string("Text Editor"), &InstalledApp::name);
     EXPECT_EQ(editors, 2);
     const InstalledApp* user = f.find(apps, "Text Editor");
@@ -228,6 +230,7 @@ TEST(AppCatalog, ListsFlatpakAppsOnlyFromFlatpaksAnswer) {
     EXPECT_EQ(user->source, InstalledApp::Source::user);
     EXPECT_EQ(user->path, f.places.flatpakUserInstallation + "/app/org.gnome.TextEditor/x86_64/stable");
     EXPECT_EQ(user->lastUsed, std::chrono::sys_seconds(std::chrono::seconds(1700000000)));
+    EXPECT_EQ(user->bundleBytes, 52428800);
     EXPECT_FALSE(f.find(apps, "Unlisted"));
 
     // No answer: no Flatpak rows, and the exported entries are no hand-installed programs either.

@@ -151,6 +151,41 @@ TEST(FlatpakFacts, ReadsTheListOrNothing) {
               (std::vector<std::string>{"/var/lib/flatpak", "/mnt/extra"}));
 }
 
+TEST(FlatpakFacts, ReadsTheSizeFlatpakInfoGivesForTheRefAsked) {
+    constexpr std::string_view ref = "app/org.x.Y/x86_64/stable";
+    struct Case {
+        const char* output;
+        std::optional<std::int64_t> bytes;
+    };
+    const Case cases[] = {
+        {"app/org.x.Y/x86_64/stable 123456789\n", 123456789},
+        {"app/org.x.Y/x86_64/stable 0\r\n", 0},
+        {"app/org.x.Y/x86_64/stable 9223372036854775807", INT64_MAX},
+        {"app/org.x.Y/x86_64/stable 9223372036854775808\n", std::nullopt}, // beyond 64 bits
+        {"app/org.x.Z/x86_64/stable 100\n", std::nullopt},                 // another app's answer
+        {"app/org.x.Y/x86_64/stable -5\n", std::nullopt},
+        {"app/org.x.Y/x86_64/stable 1.2 GB\n", std::nullopt}, // the friendly format
+        {"app/org.x.Y/x86_64/stable 12\nmore\n", std::nullopt},
+        {"123456\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(FlatpakFacts::parseInfoSize(c.output, ref), c.bytes);
+    }
+    // The installation the list named, as the option that names it to flatpak.
+    const auto option = [](std::string installation) {
+        return FlatpakRow{.id = "org.x.Y", .arch = "x86_64", .branch = "stable", .installation = installation}
+            .installationOption();
+    };
+    EXPECT_EQ(option("user"), "--user");
+    EXPECT_EQ(option("system"), "--system");
+    EXPECT_EQ(option("system (extra-1.ssd)"), "--installation=extra-1.ssd");
+    EXPECT_EQ(option("system ()"), std::nullopt);
+    EXPECT_EQ(option("system (a b)"), std::nullopt);
+    EXPECT_EQ(option("elsewhere"), std::nullopt);
+}
+
 TEST(FlatpakFacts, KnowsApplicationIDs) {
     struct Case {
         const char* id;

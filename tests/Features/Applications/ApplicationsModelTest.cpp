@@ -1,5 +1,6 @@
 #include "Features/Applications/ApplicationsModel.h"
 #include "Features/Applications/RunningAppMarkers.h"
+#include "Features/Resources/Texts.h"
 #include "Rules/AppCatalog.h"
 #include "Rules/LinuxPlaces.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -168,8 +169,28 @@ TEST(ApplicationsModel, DroppedFilesRunningSetAndTheExactBytesOfADrop) {
         urls.push_back(QUrl::fromEncoded(
             "file://" + QByteArray(path.data(), qsizetype(path.size())).toPercentEncoding("/")));
     EXPECT_EQ(ApplicationsModel::droppedPath(urls.back()), odd);
-    EXPECT_FALSE(model.acceptsDrop({urls[0], urls[1]}));
-    EXPECT_TRUE(model.acceptsDrop(urls));
+    // The files are read for their mark off the main thread: a drag is refused until that answer
+    // is in, then asked again on the next move.
+    for (const auto& [dragged, holds] :
+         std::vector<std::pair<QList<QUrl>, bool>>{{{urls[0], urls[1]}, false}, {urls, true}}) {
+        int answers = 0;
+        const auto connection =
+            QObject::connect(&model, &ApplicationsModel::dropCheckChanged, [&] { ++answers; });
+        EXPECT_FALSE(model.acceptsDrop(dragged));
+        test::runUntil([&] { return !model.isBusy(); });
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(model.acceptsDrop(dragged), holds);
+        EXPECT_FALSE(model.isBusy());
+        QObject::disconnect(connection);
+    }
+    // A ".app" folder and an app already listed are taken at once, without reading anything.
+    const auto urlOf = [](const std::string& path) {
+        return QUrl::fromEncoded("file://" +
+                                 QByteArray(path.data(), qsizetype(path.size())).toPercentEncoding("/"));
+    };
+    EXPECT_TRUE(model.acceptsDrop({urlOf(app)}));
+    EXPECT_TRUE(model.acceptsDrop({urlOf(f.appImage)}));
+    EXPECT_FALSE(model.isBusy());
     EXPECT_EQ(model.drop(urls), QString());
     test::runUntil([&] { return !model.isBusy(); });
     ASSERT_EQ(model.apps().size(), 2u);
@@ -271,6 +292,182 @@ TEST(ApplicationsScreen, TwoThousandAppsMakeOnlyTheVisibleRows) {
     const auto made = test::itemsNamed(loaded.object.get(), "applicationRow").size();
     EXPECT_GT(made, 0u);
     EXPECT_LT(made, 100u);
+}
+
+// The uninstall control of each kind of app, as the card's values say and its QML shows.
+TEST(ApplicationsScreen, TheControlSaysHowEachKindIsRemoved) {
+    Fixture f;
+    Texts::installLinuxWording();
+    const auto make = [&f](AppSourceKind kind, InstalledApp::Source source, std::string path,
+                           std::string name) {
+        InstalledApp app{.path = std::move(path), .name = std::move(name), .source = source};
+        app.kind = kind;
+        if (kind != AppSourceKind::appImage)
+            app.bundleID = "org.example." + app.name;
+        if (kind == AppSourceKind::flatpakUser)
+            app.ref = "app/org.example." + app.name + "/x86_64/stable";
+        return app;
+    };
+    using K = AppSourceKind;
+    using S = InstalledApp::Source;
+    const std::vector<InstalledApp> apps{
+        make(K::appImage, S::user, f.appImage, "Home"),
+        make(K::appImage, S::dropped, f.tree.text("elsewhere/Away.AppImage", appImageBytes()).string(),
+             "Away"),
+        make(K::flatpakUser, S::user,
+             f.tree.folder("home/.local/share/flatpak/app/org.example.Notes/x86_64/stable").string(),
+             "Notes"),
+        make(K::flatpakSystem, S::applications,
+             f.tree.folder("var/lib/flatpak/app/org.example.Editor/x86_64/stable").string(), "Editor"),
+        make(K::snap, S::applications, f.tree.folder("snap/chat").string(), "Chat"),
+        make(K::package, S::applications, f.tree.text("usr/share/applications/viewer.desktop", "").string(),
+             "Viewer"),
+        make(K::basePackage, S::system, f.tree.text("usr/share/applications/settings.desktop", "").string(),
+             "Settings"),
+        make(K::manual, S::applications, f.tree.text("opt/hand/hand.desktop", "").string(), "Hand"),
+    };
+    ApplicationsModel::Dependencies deps = f.deps();
+    deps.discover = [apps] { return apps; };
+    ApplicationsModel model(*f.session, &f.review, std::move(deps));
+    model.setRunning(true);
+    test::runUntil([&] { return !model.isLoadingApps() && !model.isBusy(); });
+
+    // Before a scan every app but the system's waits for one.
+    model.setSelection(f.appImage);
+    EXPECT_EQ(model.card().value("control").toMap().value("step"), "scanFirst");
+    f.scan();
+    test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
+
+    const QString flatpakHelp =
+        "Send the app and its data to Review. Its data moves to the Trash; the app is "
+        "removed by Flatpak and can be installed again from its source.";
+    const QString partHelp =
+        "Send the app and its data to Review. Everything moves to the Trash and can be put back.";
+    struct Case {
+        const char* name;
+        const char* step;
+        const char* reason; // the chip's first line; none when the app itself goes
+        QString buttonHelp;
+    };
+    const Case cases[] = {
+        {"Home", "uninstall", nullptr, partHelp},
+        {"Away", "uninstall", "Not in your home folder: remove it by hand", partHelp},
+        {"Notes", "uninstall", nullptr, flatpakHelp},
+        {"Editor", "uninstall",
+         "Installed for all users: remove it in the software manager (needs an administrator)", partHelp},
+        {"Chat", "uninstall",
+         "Installed by snapd: remove it with `snap remove` (needs an administrator); snapd keeps a snapshot "
+         "of its "
+         "data for 31 days",
+         partHelp},
+        {"Viewer", "uninstall", "Installed by the system's package manager: remove it there", partHelp},
+        {"Settings", "system", nullptr, partHelp},
+        {"Hand", "uninstall", "Installed by hand: KELVARIN cannot tell which files are its own", partHelp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto app = std::ranges::find(model.apps(), std::string(c.name), &InstalledApp::name);
+        ASSERT_NE(app, model.apps().end());
+        model.setSelection(app->path);
+        const QVariantMap control = model.card().value("control").toMap();
+        EXPECT_EQ(control.value("step").toString(), c.step);
+        EXPECT_EQ(control.value("chip").toBool(), c.reason != nullptr);
+        if (c.reason)
+            EXPECT_EQ(control.value("chipHelp").toString(),
+                      QString(c.reason) + "\nIts data can still go to Review.");
+        EXPECT_EQ(control.value("buttonHelp").toString(), c.buttonHelp);
+        EXPECT_EQ(control.value("systemHelp").toString(),
+                  "Part of the system: it cannot be uninstalled here.");
+
+        // What the control shows: "System" alone, or the chip before the button; never a vendor's
+        // uninstaller.
+        auto loaded = test::loadQml(QUrl("qrc:/Kelvarin/Applications/UninstallControl.qml"),
+                                    {{"values", control}, {"model", QVariant::fromValue(&model)}});
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        loaded.settle();
+        const auto shown = [&](const char* name) {
+            const auto* item = qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), name));
+            return item != nullptr && item->isVisible();
+        };
+        EXPECT_EQ(shown("systemChip"), std::string_view(c.step) == "system");
+        EXPECT_EQ(shown("showInFolderChip"), c.reason != nullptr);
+        EXPECT_EQ(shown("uninstallButton"), std::string_view(c.step) != "system");
+        EXPECT_TRUE(test::itemsWhere(loaded.object.get(), [](QQuickItem* item) {
+                        return item->property("text").toString().contains("Uninstaller");
+                    }).empty());
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+
+    // Uninstalling: a spinner while the plan is built, then "In Review" while its items are there.
+    model.setSelection(f.appImage);
+    model.uninstallSelected();
+    QVariantMap control = model.card().value("control").toMap();
+    EXPECT_TRUE(control.value("uninstalling").toBool());
+    test::runUntil([&] { return !model.isBusy(); });
+    control = model.card().value("control").toMap();
+    EXPECT_FALSE(control.value("uninstalling").toBool());
+    EXPECT_TRUE(control.value("inReview").toBool());
+    auto loaded =
+        test::loadQml(QUrl("qrc:/Kelvarin/Applications/UninstallControl.qml"), {{"values", control}});
+    ASSERT_TRUE(loaded.object);
+    EXPECT_EQ(test::findNamed(loaded.object.get(), "uninstallLabel")->property("text").toString(),
+              "In Review");
+}
+
+// A group row opens and closes on a tap when it holds items; a tap on an empty one does nothing.
+TEST(ApplicationsScreen, ATapOnAnEmptyGroupDoesNothing) {
+    test::testApplication();
+    const QVariantMap item{{"key", "61"}, {"path", "~/.cache/tool"}, {"sizeText", "4 KB"}, {"evidence", "x"}};
+    const QVariantList groups{
+        QVariantMap{{"group", "caches"},
+                    {"title", "Caches"},
+                    {"color", "category:system"},
+                    {"detail", "1 item"},
+                    {"sizeText", "4 KB"},
+                    {"bytes", 4096},
+                    {"hasItems", true},
+                    {"items", QVariantList{item}}},
+        QVariantMap{{"group", "launchAgents"},
+                    {"title", "Autostart"},
+                    {"color", "neutral:9"},
+                    {"detail", "0 items"},
+                    {"sizeText", "—"},
+                    {"bytes", 0},
+                    {"hasItems", false},
+                    {"items", QVariantList{}}},
+    };
+    const QVariantMap values{{"key", "61"},
+                             {"name", "Tool"},
+                             {"developer", "Unknown developer"},
+                             {"totalText", "4 KB"},
+                             {"facts", QVariantList{}},
+                             {"hasFootprint", true},
+                             {"groups", groups},
+                             {"legend", QVariantList{}},
+                             {"mode", "bar"},
+                             {"segments", QVariantList{}}};
+    auto loaded =
+        test::loadQml(QUrl("qrc:/Kelvarin/Applications/AppFootprintCard.qml"), {{"values", values}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.window->resize(700, 600);
+    loaded.object->setProperty("width", 700);
+    loaded.object->setProperty("height", 600);
+    loaded.settle();
+    const auto tap = [&](const char* header) {
+        auto* item = qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), header));
+        ASSERT_TRUE(item);
+        QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        loaded.settle();
+    };
+    const auto open = [&] { return loaded.object->property("open").toMap().keys(); };
+    tap("groupHeader_launchAgents");
+    EXPECT_TRUE(open().isEmpty());
+    tap("groupHeader_caches");
+    EXPECT_EQ(open(), QStringList{"caches"});
+    tap("groupHeader_caches");
+    EXPECT_TRUE(open().isEmpty());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 } // namespace
