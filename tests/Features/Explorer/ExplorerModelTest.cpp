@@ -160,7 +160,8 @@ TEST_F(ExplorerModelTest, SortsAWideMergedListingElsewhere) {
     show(*model, home);
     const NodeID many = *node(*model, home + "/many");
     const auto listedRows = [&] {
-        return std::ranges::count_if(model->lines(), [](const ExplorerLine& l) { return l.row.id.isListed(); });
+        return std::ranges::count_if(model->lines(),
+                                     [](const ExplorerLine& l) { return l.row.id.isListed(); });
     };
     const std::size_t closed = model->lines().size();
     {
@@ -178,7 +179,8 @@ TEST_F(ExplorerModelTest, SortsAWideMergedListingElsewhere) {
     EXPECT_TRUE(model->outline().waiting.contains(many));
     settle(*model);
     ASSERT_EQ(listedRows(), 2'100);
-    const auto first = std::ranges::find_if(model->lines(), [](const ExplorerLine& l) { return l.row.id.isListed(); });
+    const auto first =
+        std::ranges::find_if(model->lines(), [](const ExplorerLine& l) { return l.row.id.isListed(); });
     EXPECT_EQ(model->outline().facts(first->row.id, *model->tree()).name, "f0");
     EXPECT_EQ(model->outline().facts((first + 2)->row.id, *model->tree()).name, "f2");
     EXPECT_EQ(model->outline().facts((first + 10)->row.id, *model->tree()).name, "f10");
