@@ -42,6 +42,8 @@ public:
         window.show();
         KeyDispatcher::install(&window);
         engine.addImportPath(QStringLiteral("qrc:/"));
+        // As the application's window does: asynchronous loaders make their items in idle time.
+        engine.setIncubationController(window.incubationController());
     }
 
     // The events posted so far, the objects they let go, and one frame: grabbing polishes,

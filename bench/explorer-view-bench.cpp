@@ -1,8 +1,9 @@
 // Times the Explorer section's main-thread steps offscreen, the real screen over the real model fed
 // a made tree whose home holds a folder of N files:
 //   QT_QPA_PLATFORM=offscreen build/bench/explorer-view-bench N --section
-// Steps: the first frame of the working layout; a focus change that shows the place card; the
-// facts of the focused item arriving; each with one drawn frame. Then the frames the idle gate's
+// Steps: the first frame of the working layout; a focus change that shows the place card (made
+// ahead in the idle time after the first frame) and another while it shows; the facts of the
+// focused item arriving; each with one drawn frame. Then the frames the idle gate's
 // tree draws in two seconds while it breathes, and at rest. One JSON line; exit 1 unless the first
 // frame fits 100 ms, each other step 16 ms, the breathing tree at most 12 frames a second and the
 // resting one none.
@@ -162,11 +163,21 @@ int main(int argc, char** argv) {
         return 1;
     settle(model);
     screen.frame();
+    // The card is made in the idle time after the first frame, as the window's frames leave it.
+    const auto madeBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    QQuickItem* cardSlot = bench::findNamed(page, QStringLiteral("explorerCardSlot"));
+    while (cardSlot && cardSlot->property("status").toInt() != 1 && std::chrono::steady_clock::now() < madeBy)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const bool working = bench::countShown(page, QStringLiteral("explorerLines")) == 1;
 
     const NodeID wide = *nodeAtPath(model.tree()->tree, "/bench/home/wide");
     const double focus = screen.timed([&] { model.reveal(wide); });
     const bool cardShown = bench::countShown(page, QStringLiteral("explorerPlaceCard")) == 1;
+    // Another item focused while the card shows.
+    const NodeID music = *nodeAtPath(model.tree()->tree, "/bench/home/Music");
+    const double refocus = screen.timed([&] { model.reveal(music); });
+    model.reveal(wide);
+    screen.frame();
     // The facts are read on a worker (here at once); what is timed is their arrival on the main
     // thread, which waits in the event queue meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -175,10 +186,11 @@ int main(int argc, char** argv) {
     delete page;
 
     const bool withinTargets = working && cardShown && factsIn && firstFrame <= 100 && focus <= 16 &&
-                               facts <= 16 && breathing <= 24 && atRest == 0;
+                               refocus <= 16 && facts <= 16 && breathing <= 24 && atRest == 0;
     std::cout << nlohmann::json{{"files", *counted},
                                 {"firstFrameMs", firstFrame},
                                 {"focusWithCardMs", focus},
+                                {"refocusMs", refocus},
                                 {"factsArrivingMs", facts},
                                 {"breathingFramesIn2s", breathing},
                                 {"restingFramesIn2s", atRest},

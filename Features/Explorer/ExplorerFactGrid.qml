@@ -4,12 +4,14 @@ import Kelvarin.HUD
 import QtQuick
 import QtQuick.Layouts
 
-// The place card's facts in two columns, each a title over its value.
+// The place card's facts in two columns, each a title over its value. The cells are made once,
+// for the most facts a card has, and filled in on every focus.
 GridLayout {
     id: root
 
     // [{title, value}]
     required property var facts
+    readonly property int mostFacts: 7
 
     objectName: "explorerFactGrid"
     columns: 2
@@ -17,15 +19,19 @@ GridLayout {
     rowSpacing: 12
 
     Repeater {
-        model: root.facts
+        model: root.mostFacts
 
         Item {
             id: cell
 
-            required property var modelData
             required property int index
+            readonly property var modelData: root.facts[index] ?? {
+                "title": "",
+                "value": ""
+            }
 
             objectName: "explorerFact"
+            visible: index < root.facts.length
             Layout.fillWidth: true
             Layout.minimumWidth: 10
             Layout.preferredWidth: 10

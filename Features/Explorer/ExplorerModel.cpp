@@ -123,6 +123,8 @@ void ExplorerModel::setOrder(ExplorerOrder order) {
     Q_EMIT orderChanged();
     // Wide open folders are sorted again on workers; the rest as the outline is rebuilt.
     outline_.cache.clear(order_);
+    // Sorts under way are for the old order: they are dropped as they land.
+    outline_.waiting.clear();
     for (const NodeID folder : outline_.expanded)
         sortElsewhere(folder);
     rebuildOutline();
@@ -735,39 +737,56 @@ void ExplorerModel::rebuildOutline() {
 void ExplorerModel::listIfNeeded(NodeID folder) {
     if (!tree_ || !outline_.needsListing(folder, *tree_) || listingTasks_.contains(folder))
         return;
+    struct Listed {
+        std::shared_ptr<const ExplorerListing> listing;
+        // The merged order of a wide folder, sorted here under `order` so its rows come with it.
+        std::optional<std::vector<ExplorerOrder::SortKey<ListedSource>>> merged;
+    };
     const std::string path = tree_->tree.rawPath(folder);
     const std::optional<ScanKey::Scan> scan = scanOf(shown_);
     const MainThreadTasks::Task task = tasks_.launch(
         "Explorer.listing",
-        [path, list = deps_.listFolder](std::stop_token) -> std::optional<ExplorerListing> {
+        [path, list = deps_.listFolder, tree = *tree_, folder, order = order_](std::stop_token) -> Listed {
             Listing entries = list(path);
             if (!entries)
-                return std::nullopt;
+                return {};
             ExplorerListing listing{.entries = std::move(*entries)};
             listing.nameKeys.reserve(listing.entries.size());
             for (const FolderListing::Entry& entry : listing.entries)
-                listing.nameKeys.push_back(NameCollation::key(entry.name));
-            return listing;
+                listing.nameKeys.push_back(NameCollation::key(entry.rawName));
+            Listed listed{.listing = std::make_shared<const ExplorerListing>(std::move(listing))};
+            if (tree.tree.children(folder).size() + listed.listing->entries.size() > mainThreadSort) {
+                listed.merged = tree.mergedKeys(folder, *listed.listing, order.key);
+                order.sort(*listed.merged);
+            }
+            return listed;
         },
-        [this, folder, scan](MainThreadTasks::Task task, std::optional<ExplorerListing> listing) {
+        [this, folder, scan, order = order_](MainThreadTasks::Task task, Listed listed) {
             const auto running = listingTasks_.find(folder);
             // Cancelled: whoever cancelled it already took it out.
             if (running == listingTasks_.end() || running->second != task)
                 return;
             listingTasks_.erase(running);
-            if (scanOf(shown_) != scan || !listing || !outline_.expanded.contains(folder))
+            if (scanOf(shown_) != scan || !listed.listing || !outline_.expanded.contains(folder))
                 return;
-            outline_.setListing(folder, std::move(*listing));
-            rebuildOutline();
+            outline_.setListing(folder, std::move(listed.listing));
+            outline_.waiting.erase(folder);
+            if (listed.merged && order == order_)
+                ExplorerTree::storeMerged(folder, std::move(*listed.merged), order_, outline_.cache);
+            // Sorted under another order meanwhile: sorted again on a worker, the rows come with it.
+            if (!sortElsewhere(folder))
+                rebuildOutline();
         });
     listingTasks_.emplace(folder, task);
 }
 
 bool ExplorerModel::sortElsewhere(NodeID folder) {
+    if (!tree_ || outline_.waiting.contains(folder))
+        return false;
+    if (outline_.shownListing(folder, *tree_))
+        return sortMergedElsewhere(folder, outline_.listings.at(folder));
     // Up to this many children sort within a frame on the main thread.
-    constexpr std::int64_t mainThreadSort = 2'000;
-    if (!tree_ || outline_.cache.children.contains(folder) || outline_.waiting.contains(folder) ||
-        tree_->tree.children(folder).size() <= mainThreadSort)
+    if (outline_.cache.children.contains(folder) || tree_->tree.children(folder).size() <= mainThreadSort)
         return false;
     outline_.waiting.insert(folder);
     tasks_.launch(
@@ -783,6 +802,31 @@ bool ExplorerModel::sortElsewhere(NodeID folder) {
                 return;
             outline_.waiting.erase(folder);
             ExplorerTree::storeSorted(folder, std::move(keys), order_, outline_.cache);
+            rebuildOutline();
+        });
+    return true;
+}
+
+bool ExplorerModel::sortMergedElsewhere(NodeID folder, std::shared_ptr<const ExplorerListing> listing) {
+    if (outline_.cache.merged.contains(folder) ||
+        tree_->tree.children(folder).size() + listing->entries.size() <= mainThreadSort)
+        return false;
+    outline_.waiting.insert(folder);
+    tasks_.launch(
+        "Explorer.sort",
+        [tree = *tree_, folder, listing, order = order_](std::stop_token) {
+            auto keys = tree.mergedKeys(folder, *listing, order.key);
+            order.sort(keys);
+            return keys;
+        },
+        [this, folder, listing, order = order_, scan = scanOf(shown_)](
+            MainThreadTasks::Task, std::vector<ExplorerOrder::SortKey<ListedSource>> keys) {
+            const auto shown = outline_.listings.find(folder);
+            if (order != order_ || scan != scanOf(shown_) || !outline_.waiting.contains(folder) ||
+                shown == outline_.listings.end() || shown->second != listing)
+                return;
+            outline_.waiting.erase(folder);
+            ExplorerTree::storeMerged(folder, std::move(keys), order_, outline_.cache);
             rebuildOutline();
         });
     return true;

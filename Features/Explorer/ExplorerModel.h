@@ -257,8 +257,12 @@ private:
     void setAdding(bool adding);
     void setHeaderFacts(std::optional<ExplorerHeaderFacts> facts);
     void listIfNeeded(NodeID folder);
-    // Sorts the children of a wide open folder on a worker; true when it does.
+    // Up to this many children (or merged entries) sort within a frame on the main thread.
+    static constexpr std::size_t mainThreadSort = 2'000;
+    // Sorts the children of a wide open folder, or its merged listing, on a worker; true when it
+    // does: the folder shows open without rows until the sorted list lands.
     bool sortElsewhere(NodeID folder);
+    bool sortMergedElsewhere(NodeID folder, std::shared_ptr<const ExplorerListing> listing);
     void cancelListings();
     void cancelSearch();
     void startSearch(std::uint64_t generation);

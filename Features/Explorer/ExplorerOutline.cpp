@@ -50,9 +50,8 @@ void ExplorerOutline::appendRows(const ExplorerTree& explorer, NodeID folder, st
         if (row.isExpanded)
             appendRows(explorer, child, static_cast<std::uint16_t>(depth + 1), order, packages, out);
     };
-    const auto listing = listings.find(folder);
-    if (listing != listings.end() && explorer.holdsAggregate(folder)) {
-        const ExplorerListing& listed = listing->second;
+    if (const ExplorerListing* shown = shownListing(folder, explorer)) {
+        const ExplorerListing& listed = *shown;
         for (const ListedSource source : explorer.mergedOrder(folder, listed, order, cache)) {
             if (!source.isEntry) {
                 appendNode(source.nodeID());
@@ -100,8 +99,19 @@ bool ExplorerOutline::needsListing(NodeID folder, const ExplorerTree& tree) cons
 }
 
 void ExplorerOutline::setListing(NodeID folder, ExplorerListing listing) {
+    setListing(folder, std::make_shared<const ExplorerListing>(std::move(listing)));
+}
+
+void ExplorerOutline::setListing(NodeID folder, std::shared_ptr<const ExplorerListing> listing) {
     listings.insert_or_assign(folder, std::move(listing));
     cache.merged.erase(folder);
+}
+
+const ExplorerListing* ExplorerOutline::shownListing(NodeID folder, const ExplorerTree& tree) const {
+    const auto listing = listings.find(folder);
+    if (listing == listings.end() || !tree.holdsAggregate(folder))
+        return nullptr;
+    return listing->second.get();
 }
 
 void ExplorerOutline::dropListing(NodeID folder) {
@@ -174,9 +184,9 @@ const FolderListing::Entry* ExplorerOutline::entry(const ExplorerRow::ID& id) co
     if (!id.isListed())
         return nullptr;
     const auto listing = listings.find(id.node);
-    if (listing == listings.end() || id.index >= listing->second.entries.size())
+    if (listing == listings.end() || id.index >= listing->second->entries.size())
         return nullptr;
-    return &listing->second.entries[id.index];
+    return &listing->second->entries[id.index];
 }
 
 ExplorerRow::Facts ExplorerOutline::facts(const ExplorerRow::ID& id, const ExplorerTree& explorer) const {

@@ -4,6 +4,7 @@
 #include "Features/Explorer/ExplorerTree.h"
 #include "Rules/LargePackage.h"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,7 +35,8 @@ struct ExplorerOutline {
     // Folders the user opened and the root; a folder under a closed one stays here and shows open
     // again when its ancestor opens.
     std::unordered_set<NodeID> expanded;
-    std::unordered_map<NodeID, ExplorerListing> listings;
+    // Shared, so a worker can sort a wide folder's merged order without copying its entries.
+    std::unordered_map<NodeID, std::shared_ptr<const ExplorerListing>> listings;
     std::vector<ExplorerRow> rows;
     ExplorerTree::SortCache cache;
     // Open folders whose children are being sorted elsewhere: they show open, without rows yet.
@@ -57,6 +59,9 @@ struct ExplorerOutline {
     bool needsListing(NodeID folder, const ExplorerTree& tree) const;
     // Installs or drops a live listing; the folder's merged order is sorted again.
     void setListing(NodeID folder, ExplorerListing listing);
+    void setListing(NodeID folder, std::shared_ptr<const ExplorerListing> listing);
+    // The folder's listing, when it shows one (it holds small files the scan folded).
+    const ExplorerListing* shownListing(NodeID folder, const ExplorerTree& tree) const;
     void dropListing(NodeID folder);
 
     std::optional<Move> move(Direction direction, const std::optional<ExplorerRow::ID>& focus,

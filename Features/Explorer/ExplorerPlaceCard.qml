@@ -13,8 +13,36 @@ Rectangle {
 
     required property ExplorerSection section
     property bool readsDisk: true
-    readonly property var card: section.card
+    // Never seen: while nothing is focused the hidden card lays out these values, so its texts,
+    // fonts and rows are ready before the first focus.
+    readonly property var placeholder: ({
+            "hasBack": true,
+            "backTitle": "Home",
+            "title": "Folder",
+            "kindTitle": "Folder",
+            "hasStatus": true,
+            "statusSymbol": "folder",
+            "statusDetail": "Folder",
+            "facts": [0, 1, 2, 3, 4, 5, 6].map(() => ({
+                            "title": "On disk",
+                            "value": "1.0 GB"
+                        })),
+            "largest": [root.blankItem],
+            "symbol": "folder"
+        })
+    readonly property var card: section.card.isPresent ? section.card : placeholder
     readonly property string path: card.path ?? ""
+    readonly property var blankItem: ({
+            "id": -1,
+            "name": "Folder",
+            "detail": "File",
+            "size": "1.0 GB",
+            "symbol": "doc",
+            "iconSource": "",
+            "kind": "file",
+            "isDimmed": false,
+            "isEnabled": false
+        })
 
     objectName: "explorerPlaceCard"
     implicitWidth: 300
@@ -248,14 +276,16 @@ Rectangle {
                     color: Scheme.palette.neutral.step12
                 }
 
+                // Rows for the most items a card lists, made once and filled in on every focus.
                 Repeater {
-                    model: root.card.largest ?? []
+                    model: root.section.largestCount
 
                     delegate: PlaceItemRow {
-                        required property var modelData
+                        required property int index
 
                         width: column.width
-                        item: modelData
+                        visible: index < (root.card.largest ?? []).length
+                        item: (root.card.largest ?? [])[index] ?? root.blankItem
                         onOpenNode: node => root.section.revealNode(node)
                     }
                 }

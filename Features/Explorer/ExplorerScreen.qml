@@ -175,10 +175,29 @@ SectionScreen {
                         }
                     }
 
-                    Loader {
+                    Item {
                         width: 300
                         height: parent.height
-                        sourceComponent: explorerSection.card.isPresent ? placeCard : emptyCard
+
+                        ExplorerEmptyCard {
+                            anchors.fill: parent
+                            visible: !placeCardSlot.shows
+                        }
+
+                        // The card is made once, in the frames' idle time after the layout shows,
+                        // and kept: a focus then only fills it in.
+                        Loader {
+                            id: placeCardSlot
+
+                            objectName: "explorerCardSlot"
+
+                            readonly property bool shows: explorerSection.card.isPresent && status === Loader.Ready
+
+                            anchors.fill: parent
+                            asynchronous: true
+                            visible: shows
+                            sourceComponent: placeCard
+                        }
                     }
                 }
             }
@@ -190,13 +209,6 @@ SectionScreen {
 
         ExplorerPlaceCard {
             section: explorerSection
-        }
-    }
-
-    Component {
-        id: emptyCard
-
-        ExplorerEmptyCard {
         }
     }
 

@@ -82,6 +82,8 @@ QVariantMap itemValues(const ExplorerDetails::Item& item, const std::string& fol
 
 ExplorerSection::ExplorerSection(QObject* parent)
     : QObject(parent), units_(ByteUnitsStore::shared().value()) {
+    // Made once per change however many bindings read it (made first: connected before them).
+    connect(this, &ExplorerSection::cardChanged, this, [this] { card_.reset(); });
     ByteUnitsStore& units = ByteUnitsStore::shared();
     connect(&units, &ByteUnitsStore::valueChanged, this, [this, &units] {
         followUnits(units.value());
@@ -337,6 +339,12 @@ void ExplorerSection::listIfNeeded() {
 // ---- The card ----
 
 QVariantMap ExplorerSection::card() const {
+    if (!card_)
+        card_ = makeCard();
+    return *card_;
+}
+
+QVariantMap ExplorerSection::makeCard() const {
     if (!model_ || !model_->details() || !model_->tree())
         return {{"isPresent", false}};
     const ExplorerDetails& details = *model_->details();

@@ -15,6 +15,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ class ExplorerSection : public QObject {
 
     // The focused item's card; {isPresent: false} without one.
     Q_PROPERTY(QVariantMap card READ card NOTIFY cardChanged)
+    // The most "Largest inside" rows a card lists.
+    Q_PROPERTY(int largestCount READ largestCount CONSTANT)
     // Bumped for each new scan shown: the rows' icons are asked again under new ids.
     Q_PROPERTY(int iconGeneration READ iconGeneration NOTIFY iconGenerationChanged)
     // {pathHex, name, sizeText, isImage, symbol, tint}; empty while nothing is previewed.
@@ -92,6 +95,7 @@ public:
     QList<double> treeLit() const;
 
     QVariantMap card() const;
+    static int largestCount() { return int(ExplorerDetails::largestCount); }
     int iconGeneration() const { return iconGeneration_; }
     QVariantMap previewValues() const { return preview_; }
     const std::string& previewPath() const { return previewPath_; }
@@ -139,6 +143,7 @@ private:
     void revisionChanged();
     void listIfNeeded();
     void shownChanged();
+    QVariantMap makeCard() const;
 
     QPointer<ExplorerModel> model_;
     bool finishing_ = false;
@@ -156,6 +161,7 @@ private:
     int iconGeneration_ = 0;
     std::string previewPath_;
     QVariantMap preview_;
+    mutable std::optional<QVariantMap> card_;
 };
 
 } // namespace kelvarin

@@ -149,6 +149,50 @@ TEST_F(ExplorerModelTest, SortsAWideFolderElsewhereAndShowsItsRowsWhenSorted) {
     EXPECT_EQ(model->outline().facts((first + 2)->row.id, *model->tree()).name, "d2");
 }
 
+// A live listing that makes more than 2,000 merged rows comes sorted from its worker, so the rows
+// arrive with it; an order change leaves the folder open without rows until a worker sorted it again.
+TEST_F(ExplorerModelTest, SortsAWideMergedListingElsewhere) {
+    for (int i = 0; i < 2'100; ++i)
+        disk.file("home/al/many/f" + std::to_string(i), 10);
+    scan();
+    auto model = makeModel();
+    settle(*model);
+    show(*model, home);
+    const NodeID many = *node(*model, home + "/many");
+    const auto listedRows = [&] {
+        return std::ranges::count_if(model->lines(),
+                                     [](const ExplorerLine& l) { return l.row.id.isListed(); });
+    };
+    const std::size_t closed = model->lines().size();
+    {
+        // While the folder is listed it shows its small-files row.
+        std::lock_guard hold(*listingGate);
+        model->setExpanded(true, many);
+        EXPECT_EQ(model->lines().size(), closed + 1);
+    }
+    settle(*model);
+    EXPECT_EQ(listedRows(), 2'100);
+    EXPECT_TRUE(model->outline().cache.merged.contains(many));
+
+    model->setOrder({ExplorerOrder::Key::name, true});
+    EXPECT_EQ(listedRows(), 0);
+    EXPECT_TRUE(model->outline().waiting.contains(many));
+    settle(*model);
+    ASSERT_EQ(listedRows(), 2'100);
+    const auto first =
+        std::ranges::find_if(model->lines(), [](const ExplorerLine& l) { return l.row.id.isListed(); });
+    EXPECT_EQ(model->outline().facts(first->row.id, *model->tree()).name, "f0");
+    EXPECT_EQ(model->outline().facts((first + 2)->row.id, *model->tree()).name, "f2");
+    EXPECT_EQ(model->outline().facts((first + 10)->row.id, *model->tree()).name, "f10");
+
+    // An order change while a sort runs: only the newest order's rows show.
+    model->setOrder({ExplorerOrder::Key::name, false});
+    model->setOrder({ExplorerOrder::Key::name, true});
+    settle(*model);
+    EXPECT_EQ(listedRows(), 2'100);
+    EXPECT_FALSE(model->outline().waiting.contains(many));
+}
+
 TEST_F(ExplorerModelTest, SearchesAfterTheDelayAndKeepsOnlyTheLastSearch) {
     scan();
     auto model = makeModel();
