@@ -19,6 +19,9 @@ Item {
     property real artBottom: 0
     property real artTrailing: 0
     property real bottomPadding: 56
+    // How much of what lies behind the frame its dark ground hides: the Overview lets the city
+    // that grows during a scan show through.
+    property real groundOpacity: 1
     property alias art: artSlot.data
     property alias leading: leadingSlot.data
     property alias trailing: trailingSlot.data
@@ -34,6 +37,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Scheme.palette.neutral.step1
+        opacity: frame.groundOpacity
     }
 
     Item {

@@ -239,22 +239,39 @@ void LargeFilesModel::setRunning(bool running) {
         stopMetadata();
         return;
     }
-    // Changes below a home nobody watches never reached the tree: it is read again before the
-    // report uses it.
+    // What the watches hear reaches no tree by itself: what changed below the home since the
+    // section last read it (all of it where they cannot tell) is read again before the report.
     const std::shared_ptr<ScanSession> session = sessions_.selected();
     const std::string home = scopeHome();
-    if (deps_.watches && session && session->result() && !home.empty() && !readingHome_ &&
-        !deps_.watches(home)) {
+    if (deps_.watches && session && session->result() && !home.empty() && !readingHome_) {
         readingHome_ = true;
-        ChangeSet changes;
-        changes.insert(home, ChangeSet::Depth::deep);
-        session->update(changes, ScanSession::UpdateKind::change, {},
-                        [self = QPointer(this)](std::optional<ScanUpdate>) {
-                            if (!self)
-                                return;
-                            self->readingHome_ = false;
-                            self->requestRefresh();
-                        });
+        const int scans = session->scanCount();
+        launch("LargeFiles.heard", [this, watches = deps_.watches, home, since = heard_.since(*session),
+                                    weak = std::weak_ptr(session), scans](std::stop_token stop) {
+            HeardChanges::Reading reading = HeardChanges::read(watches, {home}, since);
+            if (stop.stop_requested())
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, weak, scans, reading = std::move(reading)] {
+                    const auto finish = [self = QPointer(this), weak, scans, mark = reading.mark](bool read) {
+                        if (!self)
+                            return;
+                        if (const auto session = weak.lock();
+                            session && read && session->scanCount() == scans)
+                            self->heard_.readThrough(*session, mark);
+                        self->readingHome_ = false;
+                        self->requestRefresh();
+                    };
+                    const auto session = weak.lock();
+                    if (!session || reading.changes.isEmpty())
+                        return finish(session != nullptr);
+                    session->update(
+                        reading.changes, ScanSession::UpdateKind::change, {},
+                        [finish](std::optional<ScanUpdate> applied) { finish(applied.has_value()); });
+                },
+                Qt::QueuedConnection);
+        });
     }
     requestRefresh();
 }

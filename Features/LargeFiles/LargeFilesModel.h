@@ -7,6 +7,7 @@
 #include "Features/LargeFiles/LargeFilesReview.h"
 #include "Features/LargeFiles/LargeFilesRowList.h"
 #include "Features/Resources/SerialRefresh.h"
+#include "Features/ScanSessions/HeardChanges.h"
 #include "Features/ScanSessions/ScanSessions.h"
 
 #include <QObject>
@@ -78,8 +79,8 @@ public:
         std::shared_ptr<const FileTypeLookup> types;
         // Shows exact paths in the desktop's file manager; the root gives the Review reveal service.
         std::function<void(const std::vector<std::string>& paths)> reveal;
-        // Whether every change below a folder reaches the tree; without it, all of them do.
-        std::function<bool(const std::string&)> watches;
+        // What the change watches heard below the home; without them, the tree is taken as it is.
+        HeardChanges::Watches watches;
     };
 
     // `review` may be null (no Review store): nothing is in Review and nothing can be sent.
@@ -232,8 +233,9 @@ private:
     int hiddenWithoutLastOpened_ = 0;
 
     bool running_ = false;
-    // The home nobody watches is read again when the section opens; the report waits for it.
+    // What changed below the home is read again when the section opens; the report waits for it.
     bool readingHome_ = false;
+    HeardChanges heard_;
     SerialRefresh refreshes_;
     int postedRefreshes_ = 0;
     QMetaObject::Connection sessionConnections_[4];

@@ -66,6 +66,20 @@ Item {
         footnote: hud.footnote
         isFinishing: hud.isFinishing
         showsBeam: false
+        // Once the sleeping town has faded, the city the scan builds shows through the ground.
+        groundOpacity: hud.isIdle ? 1 : 0.55
+        Behavior on groundOpacity  {
+            enabled: !Theme.reduceMotion
+            SequentialAnimation {
+                PauseAnimation {
+                    duration: 500
+                }
+                NumberAnimation {
+                    duration: 600
+                    easing.type: Easing.InCubic
+                }
+            }
+        }
         onScanRequested: hud.model.startScan()
         onStopRequested: if (hud.session)
             hud.session.stop()

@@ -53,9 +53,7 @@ RootView::Services RootView::Services::production() {
     services.explorer.reveal = [](const std::vector<std::string>& paths) {
         ReviewReveal::shared().reveal(paths);
     };
-    services.largeFiles.watches = [](const std::string& folder) {
-        return InotifyHub::shared().watchesWhole(folder);
-    };
+    services.largeFiles.watches = HeardChanges::Watches::of(InotifyHub::shared());
     services.largeFiles.reveal = [](const std::vector<std::string>& paths) {
         ReviewReveal::shared().reveal(paths);
     };

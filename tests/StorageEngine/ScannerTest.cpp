@@ -15,12 +15,14 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <limits>
 #include <mutex>
 #include <set>
 #include <stop_token>
+#include <thread>
 #include <utility>
 
 namespace kelvarin {
@@ -637,6 +639,54 @@ TEST(Scanner, CancellingMidListingKeepsTheBatchesAlreadyRead) {
     EXPECT_TRUE(result.tree.flags(big).contains(NodeFlags::interrupted));
     EXPECT_EQ(result.tree.children(big).size(), 2);
     EXPECT_EQ(result.tree.allocatedSize(result.tree.root), 4'000'000);
+}
+
+// The first large folder of a disk may take seconds to list: its files reach the reported count
+// while its listing still runs, not when it ends.
+TEST(Scanner, CountsTheFilesOfALargeFolderBeforeItsListingEnds) {
+    FakeDirectoryReader fake(100);
+    std::vector<FakeDirectoryReader::Entry> many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back(fileEntry("f" + std::to_string(i), 2'000'000));
+    fake.addFolder("/fake", {folderEntry("big")});
+    fake.addFolder("/fake/big", many);
+    std::atomic<std::int64_t> reported = 0;
+    std::atomic<std::int64_t> seenWhileListing = 0;
+    // Holds the listing of /fake/big after 700 entries until a report counts files, or 10 s pass.
+    class HoldingReader final : public DirectoryReading {
+    public:
+        HoldingReader(FakeDirectoryReader& fake, std::atomic<std::int64_t>& reported,
+                      std::atomic<std::int64_t>& seen)
+            : fake_(fake), reported_(reported), seen_(seen) {}
+        std::expected<void, DirectoryReadError>
+        read(std::string_view path, const ShouldContinue& shouldContinue, const OnEntry& onEntry) override {
+            int batches = 0;
+            return fake_.read(
+                path,
+                [&] {
+                    if (path == "/fake/big" && ++batches == 8) {
+                        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                        while (reported_ == 0 && std::chrono::steady_clock::now() < until)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        seen_ = reported_.load();
+                    }
+                    return shouldContinue();
+                },
+                onEntry);
+        }
+
+    private:
+        FakeDirectoryReader& fake_;
+        std::atomic<std::int64_t>& reported_;
+        std::atomic<std::int64_t>& seen_;
+    };
+    const Scanner scanner(hooksWith([](ScanHooks& h) { h.progressInterval = std::chrono::milliseconds(1); }),
+                          [&] { return std::make_unique<HoldingReader>(fake, reported, seenWhileListing); });
+    const ScanResult result = scanner.scan(ScanConfiguration("/fake", threshold, 1),
+                                           [&](const ScanProgress& p) { reported = p.files; });
+    EXPECT_GE(seenWhileListing.load(), 256);
+    EXPECT_LE(seenWhileListing.load(), 700);
+    EXPECT_EQ(result.fileCount, 1000);
 }
 
 TEST(Scanner, ReportsProgressOnceForAScanShorterThanTheInterval) {

@@ -79,7 +79,8 @@ struct LargeFilesModelTest : ::testing::Test {
         std::make_shared<std::map<std::string, LargeFileMetadata>>();
     std::shared_ptr<ScanTree> startupTree = std::make_shared<ScanTree>(startupFixture().build());
     std::shared_ptr<ScanTree> otherTree = std::make_shared<ScanTree>(otherFixture().build());
-    // While `recording`, a session's updates only note the folders they were asked to read.
+    // While `recording`, a session's updates only note the folders they were asked to read and
+    // keep the tree as it is.
     struct ReadAgain {
         bool recording = false;
         std::vector<std::string> folders;
@@ -114,7 +115,7 @@ struct LargeFilesModelTest : ::testing::Test {
                 return real(result, changes, stop);
             for (const auto& [folder, depth] : changes.entries())
                 readAgain->folders.push_back(folder);
-            return ScanUpdateOutcome::cancelled();
+            return ScanUpdateOutcome::updated(ScanUpdate{.result = result});
         };
         deps.scan = [tree](const ScanConfiguration&, const auto&, std::stop_token) {
             ScanResult result;
@@ -142,7 +143,7 @@ struct LargeFilesModelTest : ::testing::Test {
 
     std::unique_ptr<LargeFilesModel>
     makeModel(bool running = true, std::function<void(const std::vector<std::string>&)> reveal = {},
-              std::function<bool(const std::string&)> watches = {}) {
+              HeardChanges::Watches watches = {}) {
         LargeFilesModel::Dependencies deps;
         deps.watches = std::move(watches);
         deps.reveal = std::move(reveal);
@@ -265,22 +266,51 @@ TEST_F(LargeFilesModelTest, ScreenStatesFollowThePhaseAndTheReport) {
     EXPECT_EQ(model->screenState(), ScreenState::empty);
 }
 
-// Changes below a home nobody watches never reached the tree: opening the section reads the home
-// again before the report is made, and a watched home is taken as it is.
-TEST_F(LargeFilesModelTest, OpeningTheSectionReadsAnUnwatchedHomeAgainFirst) {
-    for (const bool watched : {false, true}) {
-        SCOPED_TRACE(watched ? "the home is watched" : "nobody watches the home");
-        auto model = makeModel(false, {}, [watched](const std::string&) { return watched; });
+// What the watches hear reaches no tree by itself: the first opening after a scan reads the home
+// again; each later one what the watches heard change below it since, and all of it where they
+// cannot tell.
+TEST_F(LargeFilesModelTest, OpeningTheSectionReadsAgainWhatTheWatchesHeardBelowTheHome) {
+    const std::string home = "/startup/home/ann";
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::string>> heard; // none: the home is not watched
+        std::vector<std::string> readAgain;
+    };
+    const Case cases[] = {
+        {"nobody watches the home", std::nullopt, {home}},
+        {"the watches heard a folder change", std::vector<std::string>{home + "/Movies"}, {home + "/Movies"}},
+        {"the watches heard nothing", std::vector<std::string>{}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t mark = 5;
+        std::vector<std::uint64_t> asked;
+        HeardChanges::Watches watches{[&mark] { return ++mark; },
+                                      [&](const std::string& folder, std::uint64_t since) {
+                                          EXPECT_EQ(folder, home);
+                                          asked.push_back(since);
+                                          return c.heard;
+                                      }};
+        auto model = makeModel(false, {}, std::move(watches));
         scanStartup(*model);
-        readAgain->recording = true;
-        readAgain->folders.clear();
+        const auto open = [&] {
+            readAgain->recording = true;
+            readAgain->folders.clear();
+            model->setRunning(true);
+            settle(*model);
+            runUntil([&] { return test::settled(*sessions->startup()); });
+            settle(*model);
+            readAgain->recording = false;
+            model->setRunning(false);
+        };
+        open();
+        EXPECT_EQ(readAgain->folders, std::vector<std::string>{home}) << "the first opening reads it all";
+        EXPECT_TRUE(asked.empty());
+        open();
+        EXPECT_EQ(asked, std::vector<std::uint64_t>{6}) << "asked since the mark of the opening before";
+        EXPECT_EQ(readAgain->folders, c.readAgain);
         model->setRunning(true);
         settle(*model);
-        runUntil([&] { return test::settled(*sessions->startup()); });
-        settle(*model);
-        readAgain->recording = false;
-        EXPECT_EQ(readAgain->folders,
-                  watched ? std::vector<std::string>{} : std::vector<std::string>{"/startup/home/ann"});
         EXPECT_EQ(model->screenState(), ScreenState::ready);
         EXPECT_FALSE(model->rows().empty());
     }

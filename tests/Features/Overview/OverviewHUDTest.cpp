@@ -111,6 +111,20 @@ TEST_F(OverviewHUDView, ANeverScannedStartupDiskOffersTheScanWithItsSizeToMap) {
     EXPECT_TRUE(qobject_cast<QQuickItem*>(named("scanButton"))->isVisible());
 }
 
+// While a scan runs, the city it builds shows through the HUD's ground; before it, the ground
+// hides the disk's old city.
+TEST_F(OverviewHUDView, TheCityAScanBuildsShowsThroughTheGround) {
+    QObject* gate = named("overviewGate");
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->property("groundOpacity").toReal(), 1.0);
+    startup().scan();
+    settle();
+    ASSERT_EQ(startup().phase(), ScanSession::Phase::scanning);
+    EXPECT_TRUE(shown());
+    EXPECT_LT(gate->property("groundOpacity").toReal(), 1.0);
+    EXPECT_GT(gate->property("groundOpacity").toReal(), 0.0);
+}
+
 TEST_F(OverviewHUDView, MissingAccessOnTheStartupDiskLeavesFourZonesDarkUntilItIsGranted) {
     answerAccess(false);
     activate();

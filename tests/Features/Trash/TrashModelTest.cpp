@@ -4,6 +4,7 @@
 #include "Features/Review/HistoryQueue.h"
 #include "Features/ScanSessions/DiskChange.h"
 #include "tests/Features/Trash/TrashModelHarness.h"
+#include "tests/Persistence/HistoryTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
@@ -260,6 +261,28 @@ TEST_F(TrashModelTest, PutsBackThroughRecoveryThenReadsAgainAndLeavesOtherItemsA
     EXPECT_EQ(events, (std::vector<std::string>{"put back", "recovery", "read"}));
 
     EXPECT_EQ(model.recovery(), &recovery);
+}
+
+// A history row this version cannot read (a pending row whose id does not parse) costs only itself:
+// the page loads the rest and says how many records it left out.
+TEST_F(TrashModelTest, AnUnreadableHistoryRowIsLeftOutAndCounted) {
+    {
+        auto store = provider->store();
+        ASSERT_TRUE(store.has_value());
+        const auto session = (*store)->beginSession("review", 10);
+        ASSERT_TRUE(session.has_value());
+        ASSERT_TRUE((*store)->addItem(test::newItem("/home/u/good"), session->id, 10).has_value());
+        test::RawDatabase(tree.path("history/history.sqlite"))
+            .exec("INSERT INTO items (id, session_id, original_path, volume_uuid, inode, logical_size, "
+                  "modification_date, source_module, action, status, created_at, updated_at) VALUES "
+                  "('not-a-uuid', '" +
+                  session->id.text() +
+                  "', '/home/u/bad', 'V', 2, 1, 1, 'QZ-06', 'moveToTrash', 'pending', 5, 5)");
+    }
+    load(snapshotOf({entry("a", 30, owner("a"))}));
+    EXPECT_EQ(model.stateName(), "loaded");
+    EXPECT_EQ(model.mineList()->count(), 1);
+    EXPECT_EQ(model.unreadableNote(), "1 record could not be read");
 }
 
 TEST_F(TrashModelTest, ARowThatIsNotThereIsNeverPutBack) {
