@@ -9,11 +9,12 @@ Rectangle {
     property string title
     property string symbol
     property string tooltip
-    // On one line: a long disk name is cut short rather than widening the card.
-    property real maxWidth: Number.POSITIVE_INFINITY
+    // On one line: a long disk name is cut short rather than widening the card; below 0, no limit.
+    property real maxWidth: -1
+    readonly property real naturalWidth: symbolIcon.width + label.spacing + titleText.implicitWidth + 16
 
     objectName: "leftoverReasonChip"
-    implicitWidth: Math.min(symbolIcon.width + label.spacing + titleText.implicitWidth + 16, maxWidth)
+    implicitWidth: maxWidth < 0 ? naturalWidth : Math.min(naturalWidth, maxWidth)
     implicitHeight: titleText.implicitHeight + 6
     radius: height / 2
     color: Scheme.palette.neutral.step3

@@ -36,9 +36,16 @@ QString dateOf(const std::optional<std::chrono::sys_seconds>& date) {
     return QDateTime::fromSecsSinceEpoch(date->time_since_epoch().count()).toString(Qt::ISODate);
 }
 
-// A related app's name: a Flatpak deploy folder is named by its ID.
+// A related app's name: a Flatpak app's ID names its deploy folder, "<installation>/app/<id>/<arch>/
+// <branch>" (the branch would say "stable"), and a desktop entry's file; anything else is named by
+// its file name.
 QString relatedName(const std::string& path) {
-    const std::string_view name = nameOf(path);
+    const std::string_view deployed = parentOf(parentOf(path));
+    if (nameOf(parentOf(deployed)) == "app" && LeftoverCandidate::isBundleIdentifier(nameOf(deployed)))
+        return QString::fromStdString(AppTitle::forIdentifier(nameOf(deployed)));
+    std::string_view name = nameOf(path);
+    if (name.ends_with(".desktop"))
+        name.remove_suffix(std::string_view(".desktop").size());
     if (LeftoverCandidate::isBundleIdentifier(name))
         return QString::fromStdString(AppTitle::forIdentifier(name));
     const auto dot = name.rfind('.');

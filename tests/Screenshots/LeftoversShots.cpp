@@ -63,7 +63,7 @@ LeftoverApp app(const std::string& id, std::optional<LeftoverDoubt> doubt, std::
 LeftoverReport fullReport() {
     auto related =
         app("io.github.alice.Sketch", LeftoverDoubt::of(K::sameDeveloper, "io.github.alice"), 48'000'000);
-    related.relatedApp = "/var/lib/flatpak/app/io.github.alice.Paint";
+    related.relatedApp = "/var/lib/flatpak/app/io.github.alice.Paint/x86_64/stable";
     auto unknown = app("org.example.Lost", {}, std::nullopt);
     return LeftoverReport(
         {app("com.valvesoftware.Steam", {}, 2'400'000'000, 90), app("org.gnome.Builder", {}, 310'000'000, 45),

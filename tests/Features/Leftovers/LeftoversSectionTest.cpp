@@ -94,12 +94,20 @@ TEST_F(LeftoversSectionTest, TitlesReasonsOutcomesAndSizes) {
         QString tooltip;
     };
     auto related = app("io.github.alice.B", LeftoverDoubt::of(K::sameDeveloper, "io.github.alice"), {});
-    related.relatedApp = "/var/lib/flatpak/app/io.github.alice.Editor";
+    related.relatedApp = "/var/lib/flatpak/app/io.github.alice.Editor/x86_64/stable";
+    auto entry = related;
+    entry.relatedApp = "/usr/share/applications/io.github.alice.Paint.desktop";
+    auto program = related;
+    program.relatedApp = "/opt/alice/sketcher.AppImage";
     const Case cases[] = {
         {app("a.b.C", LeftoverDoubt::of(K::otherDisk, "Fedora (tower)"), {}),
          QStringLiteral("On “Fedora (tower)”"),
          QStringLiteral("Seen on “Fedora (tower)”, which is not connected")},
         {related, QStringLiteral("Editor is here"),
+         QStringLiteral("Another app from this developer is installed")},
+        {entry, QStringLiteral("Paint is here"),
+         QStringLiteral("Another app from this developer is installed")},
+        {program, QStringLiteral("sketcher is here"),
          QStringLiteral("Another app from this developer is installed")},
         {app("a.b.C", LeftoverDoubt::of(K::sameDeveloper, "a.b"), {}), QStringLiteral("Same developer"),
          QStringLiteral("Another app from this developer is installed")},
