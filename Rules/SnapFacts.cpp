@@ -1,5 +1,7 @@
 #include "Rules/SnapFacts.h"
 
+#include "Rules/TextLines.h"
+
 #include <algorithm>
 
 namespace kelvarin::SnapFacts {
@@ -45,12 +47,7 @@ std::optional<std::vector<SnapRow>> parseList(std::string_view output) {
     std::vector<SnapRow> rows;
     bool header = false;
     while (!output.empty()) {
-        const std::size_t end = output.find('\n');
-        std::string_view line = output.substr(0, end);
-        output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        const auto parts = fields(line);
+        const auto parts = fields(nextLine(output));
         if (parts.empty())
             continue;
         if (!header) {
