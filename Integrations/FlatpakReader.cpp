@@ -46,6 +46,34 @@ const char* absoluteVariable(const char* name) {
     return value != nullptr && value[0] == '/' ? value : nullptr;
 }
 
+// The standard output of one finished run that exited 0, whole; none with the reason logged.
+std::optional<std::string> toolOutput(CommandRunning& runner, const ToolLaunch& launch,
+                                      const std::string& home, const ToolWorkArea& workArea,
+                                      const std::map<std::string, std::string>& variables,
+                                      const std::vector<std::string>& arguments,
+                                      CommandRunning::Duration timeout) {
+    const std::string tool = std::filesystem::path(launch.executable).filename().string();
+    const auto context = ToolEnvironment::context(launch, home, workArea, variables);
+    if (!context) {
+        logError(kLog, tool + " could not be run: " + context.error());
+        return std::nullopt;
+    }
+    const CommandRun result = runner.execute(launch.executable, arguments, *context, timeout);
+    std::error_code ignored;
+    if (context->currentDirectory)
+        std::filesystem::remove_all(*context->currentDirectory, ignored);
+    if (result.kind() != CommandRun::Kind::finished || !result.output()) {
+        logError(kLog, tool + " did not finish");
+        return std::nullopt;
+    }
+    const CommandOutput& output = *result.output();
+    if (output.exitStatus != 0 || output.truncated) {
+        logError(kLog, tool + " failed: " + withoutURLCredentials(output.standardError));
+        return std::nullopt;
+    }
+    return output.standardOutput;
+}
+
 } // namespace
 
 FlatpakPlaces FlatpakPlaces::fromEnvironment() {
@@ -84,26 +112,8 @@ std::optional<AppCatalog::FlatpakAnswer> FlatpakReader::read() const {
         return std::nullopt;
     }
     const ToolLaunch& launch = launches.front();
-    const auto run = [&](const std::vector<std::string>& arguments) -> std::optional<std::string> {
-        const auto context = ToolEnvironment::context(launch, home, workArea, places.variables);
-        if (!context) {
-            logError(kLog, "flatpak could not be run: " + context.error());
-            return std::nullopt;
-        }
-        const CommandRun result = runner->execute(launch.executable, arguments, *context, timeout);
-        std::error_code ignored;
-        if (context->currentDirectory)
-            std::filesystem::remove_all(*context->currentDirectory, ignored);
-        if (result.kind() != CommandRun::Kind::finished || !result.output()) {
-            logError(kLog, "flatpak did not finish");
-            return std::nullopt;
-        }
-        const CommandOutput& output = *result.output();
-        if (output.exitStatus != 0 || output.truncated) {
-            logError(kLog, "flatpak failed: " + withoutURLCredentials(output.standardError));
-            return std::nullopt;
-        }
-        return output.standardOutput;
+    const auto run = [&](const std::vector<std::string>& arguments) {
+        return toolOutput(*runner, launch, home, workArea, places.variables, arguments, timeout);
     };
     const auto installations = run({"--installations"});
     if (!installations)
@@ -146,6 +156,23 @@ std::optional<AppCatalog::FlatpakAnswer> FlatpakReader::read() const {
     return AppCatalog::FlatpakAnswer{std::move(*rows), FlatpakFacts::parseInstallations(*installations)};
 }
 
+std::optional<std::vector<SnapRow>> SnapReader::read() const {
+    if (!exists(snapRoot))
+        return std::nullopt;
+    const auto launches = locator.candidates({"snap"}, locator.flatpakPlaces(), false);
+    if (launches.empty()) {
+        logInfo(kLog, "snaps are mounted but no snap tool was found; snaps are not listed");
+        return std::nullopt;
+    }
+    const auto listed = toolOutput(*runner, launches.front(), home, workArea, {}, {"list"}, timeout);
+    if (!listed)
+        return std::nullopt;
+    auto rows = SnapFacts::parseList(*listed);
+    if (!rows)
+        logError(kLog, "snap's list could not be read");
+    return rows;
+}
+
 std::optional<FlatpakReader> FlatpakReader::standard(std::shared_ptr<CommandRunning> runner) {
     const std::string home = FileSystemEnvironment::homeFolderOrRoot();
     const auto& area = ToolWorkArea::shared(home);
@@ -157,6 +184,11 @@ std::optional<FlatpakReader> FlatpakReader::standard(std::shared_ptr<CommandRunn
 AppCatalog defaultAppCatalog(std::optional<FlatpakReader> reader) {
     AppCatalog catalog;
     catalog.places = AppCatalog::Places::fromEnvironment();
+    if (reader) {
+        // snapd's list, from the same system folders, with nothing of ours passed on.
+        catalog.snaps = [snap = SnapReader{reader->runner, reader->locator, reader->home, reader->workArea,
+                                           catalog.places.snapRoot}] { return snap.read(); };
+    }
     if (reader) {
         reader->readsSizes = true;
         catalog.flatpak = [reader = std::move(*reader)] { return reader.read(); };

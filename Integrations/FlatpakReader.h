@@ -48,8 +48,22 @@ struct FlatpakReader {
     static std::optional<FlatpakReader> standard(std::shared_ptr<CommandRunning> runner);
 };
 
+// Asks snapd's `snap list` which snaps are installed, when snaps are mounted under `snapRoot`. Any
+// failure is no answer, never an empty list.
+struct SnapReader {
+    std::shared_ptr<CommandRunning> runner;
+    ToolLocator locator;
+    std::string home;
+    ToolWorkArea workArea;
+    std::string snapRoot = "/snap";
+    CommandRunning::Duration timeout = std::chrono::seconds(20);
+
+    std::optional<std::vector<SnapRow>> read() const;
+};
+
 // The default catalog: this process's places, Flatpak through `reader` (none: no Flatpak rows) with
-// each app's size, and GNOME Shell's usage record for last-used dates.
+// each app's size, snapd's list through the same runner and locator, and GNOME Shell's usage record
+// for last-used dates.
 AppCatalog defaultAppCatalog(std::optional<FlatpakReader> reader);
 
 } // namespace kelvarin

@@ -380,6 +380,55 @@ std::vector<InstalledApp> AppCatalog::discover() const {
         }
     }
 
+    // Snaps: every listed snap that snapd gave a desktop entry (bases and snapd itself have none).
+    const std::optional<std::vector<SnapRow>> snapRows = snaps ? snaps() : std::nullopt;
+    std::size_t snapsListed = 0;
+    if (snapRows) {
+        for (const SnapRow& row : *snapRows) {
+            if (row.notes.find("disabled") != std::string::npos)
+                continue;
+            ++snapsListed;
+            const auto entry = std::ranges::find_if(entries, [&](const FoundEntry& found) {
+                if (found.folder != EntryFolder::snap || !found.entry || found.entry->type != "Application")
+                    return false;
+                return found.entry->snapInstance.empty() ? found.id.starts_with(row.name + "_")
+                                                         : found.entry->snapInstance == row.name;
+            });
+            if (entry == entries.end())
+                continue;
+            entry->claimed = true;
+            InstalledApp app;
+            app.kind = AppSourceKind::snap;
+            app.source = InstalledApp::Source::applications;
+            app.path = places.snapRoot + "/" + row.name;
+            app.bundleID = row.name;
+            app.desktopID = withoutDesktopSuffix(entry->id);
+            app.name = entry->entry->name.empty() ? row.name : entry->entry->name;
+            app.icon = entry->entry->icon;
+            if (!row.version.empty() && row.version != "-")
+                app.version = row.version;
+            // The revisions snapd keeps, each a file of its own.
+            std::int64_t bytes = 0;
+            bool kept = false;
+            for (const auto& [name, type] : folderEntries(places.snapFiles)) {
+                if (!name.starts_with(row.name + "_") || !name.ends_with(".snap"))
+                    continue;
+                const std::string revision =
+                    name.substr(row.name.size() + 1, name.size() - row.name.size() - 6);
+                struct stat info {};
+                if (revision.empty() || revision.find('_') != std::string::npos ||
+                    ::lstat((places.snapFiles + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+                    continue;
+                bytes += std::int64_t(info.st_blocks) * 512;
+                kept = true;
+            }
+            if (kept)
+                app.bundleBytes = bytes;
+            app.lastUsed = lastUsed(entry->id);
+            append(std::move(app));
+        }
+    }
+
     // The entries left: AppImages they start, packages dpkg owns, programs installed by hand.
     struct Candidate {
         FoundEntry* found;
@@ -513,8 +562,10 @@ std::vector<InstalledApp> AppCatalog::discover() const {
     constexpr std::string_view category = "applications";
     logInfo(category, answer ? "Flatpak listed " + std::to_string(answer->rows.size()) + " apps"
                              : std::string("Flatpak gave no answer: no Flatpak apps are listed"));
-    logInfo(category, isDirectoryNoFollow(places.snapDesktop)
-                          ? std::string("snapd is present; snaps are not listed in this version")
+    logInfo(category, snapRows ? "snapd listed " + std::to_string(snapsListed) + " snaps, " +
+                                     counted(AppSourceKind::snap) + " of them apps"
+                      : isDirectoryNoFollow(places.snapDesktop)
+                          ? std::string("snapd gave no answer: no snaps are listed")
                           : std::string("snapd is not present"));
     logInfo(category,
             dpkg ? "dpkg: " + std::to_string(dpkg->packages().size()) + " packages read, " +

@@ -3,6 +3,7 @@
 #include "Rules/AppUsage.h"
 #include "Rules/FlatpakFacts.h"
 #include "Rules/InstalledApp.h"
+#include "Rules/SnapFacts.h"
 
 #include <functional>
 #include <optional>
@@ -24,6 +25,9 @@ struct AppCatalog {
         std::string flatpakUserInstallation;      // $FLATPAK_USER_DIR, else <dataHome>/flatpak
         std::string dpkgAdmin = "/var/lib/dpkg";
         std::string snapDesktop = "/var/lib/snapd/desktop";
+        // Where snapd mounts each snap, and where it keeps each revision's file.
+        std::string snapRoot = "/snap";
+        std::string snapFiles = "/var/lib/snapd/snaps";
         // Where AppImages are kept: ~/Applications, ~/AppImages, ~/.local/bin.
         std::vector<std::string> appImageFolders;
         // Folders a program name without "/" is looked for in, in order.
@@ -46,6 +50,9 @@ struct AppCatalog {
     // None when Flatpak is missing, failed or has no installation: then no Flatpak app is listed,
     // never "none installed".
     std::function<std::optional<FlatpakAnswer>()> flatpak;
+    // snapd's list of installed snaps; none when snapd is missing or gives no answer: then no snap
+    // is listed, and its entries are not taken for programs installed by hand either.
+    std::function<std::optional<std::vector<SnapRow>>()> snaps;
     // When the desktop last saw each application; empty when nothing records it.
     std::function<AppUsage()> usage;
 

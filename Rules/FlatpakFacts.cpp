@@ -1,5 +1,6 @@
 #include "Rules/FlatpakFacts.h"
 
+#include "Rules/TextLines.h"
 #include "Rules/XmlScan.h"
 
 #include <algorithm>
@@ -59,11 +60,7 @@ bool isPlainPart(std::string_view part) {
 std::optional<std::vector<FlatpakRow>> parseList(std::string_view output) {
     std::vector<FlatpakRow> rows;
     while (!output.empty()) {
-        const std::size_t end = output.find('\n');
-        std::string_view line = output.substr(0, end);
-        output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        const std::string_view line = nextLine(output);
         if (line.empty())
             continue;
         const auto parts = splitTabs(line);
@@ -96,9 +93,7 @@ std::optional<std::int64_t> parseInfoSize(std::string_view output, std::string_v
 std::vector<std::string> parseInstallations(std::string_view output) {
     std::vector<std::string> paths;
     while (!output.empty()) {
-        const std::size_t end = output.find('\n');
-        std::string_view line = output.substr(0, end);
-        output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
+        std::string_view line = nextLine(output);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
             line.remove_suffix(1);
         if (line.starts_with('/') && line.find('\0') == std::string_view::npos)

@@ -48,6 +48,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,17 +139,23 @@ int icons(int argc, char** argv) {
     };
     int resolved = 0;
     double seconds = 0;
+    std::map<std::string, double> byKind; // where the time goes: files, theme names, AppImages
     std::thread worker([&] {
         (void)request(apps.front()); // the theme warms up once
         const auto start = std::chrono::steady_clock::now();
-        for (std::size_t a = 1; a < apps.size(); ++a)
+        for (std::size_t a = 1; a < apps.size(); ++a) {
+            const auto before = std::chrono::steady_clock::now();
             resolved += request(apps[a]).width() > 1 ? 1 : 0;
+            byKind[std::string(name(apps[a].kind))] +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+        }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
     worker.join();
     std::cout << nlohmann::json{{"icons", apps.size() - 1},
                                 {"resolved", resolved},
-                                {"icons_seconds", seconds}}
+                                {"icons_seconds", seconds},
+                                {"seconds_by_kind", byKind}}
                      .dump()
               << std::endl;
     std::error_code ignored;

@@ -89,6 +89,7 @@ Rectangle {
                 }
             }
             Row {
+                width: parent.width
                 spacing: 8
                 Item {
                     width: 150
@@ -114,7 +115,10 @@ Rectangle {
                     }
                 }
                 Text {
+                    // One line: a long package version ends in an ellipsis before the size.
+                    width: Math.min(implicitWidth, parent.width - 150 - 8)
                     text: row.caption
+                    elide: Text.ElideRight
                     font.pixelSize: 12
                     color: Scheme.palette.neutral.step9
                 }

@@ -638,8 +638,10 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
         return card;
 
     const AppFootprint& footprint = *row.footprint;
-    // A Flatpak app Flatpak removed counts as gone, as a moved file does.
-    const std::set<std::string>& movedPaths = movedOrGone_;
+    // Only what went to the Trash is tagged so: an app Flatpak removed cannot be put back from
+    // Recovery, so its group keeps the tag of its items.
+    static const std::set<std::string> none;
+    const std::set<std::string>& movedPaths = review_ ? review_->movedPaths() : none;
     const auto mayMoveHere = [this](const std::string& path) { return mayMove(path); };
     QVariantList groups;
     std::set<TagKind> kinds;

@@ -96,16 +96,38 @@ SectionScreen {
         }
     }
 
+    // A refused ".app" folder: the model's message until "OK" or Escape, as the other sections'
+    // refusals are raised.
     Dialog {
+        id: refused
         objectName: "refusedDrop"
-        anchors.centerIn: parent
+        anchors.centerIn: Overlay.overlay
+        width: 380
         modal: true
+        closePolicy: Popup.NoAutoClose
         visible: screen.refusedMessage !== ""
-        standardButtons: Dialog.Ok
         onClosed: screen.refusedMessage = ""
-        Label {
+
+        KeyClaim {
+            layer: KeyClaim.ModalDialog
+            enabled: refused.visible
+            keys: KeyClaim.Escape | KeyClaim.Return
+            onEscapePressed: refused.close()
+            onReturnPressed: refused.close()
+        }
+
+        contentItem: Label {
+            objectName: "refusedDropMessage"
             text: screen.refusedMessage
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                text: qsTr("OK")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            onAccepted: refused.close()
         }
     }
 }

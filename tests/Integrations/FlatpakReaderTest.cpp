@@ -120,5 +120,32 @@ TEST_F(FlatpakReaderTest, WithoutTheToolThereIsNoAnswer) {
     EXPECT_FALSE(read());
 }
 
+// snapd's list through a stub `snap`, asked only while snaps are mounted.
+TEST_F(FlatpakReaderTest, SnapdsListOrNoAnswer) {
+    const auto stubSnap = [&](const std::string& output, int status) {
+        tree.text("snap-list", output);
+        test::fakeTool(tree, "usr/bin/snap",
+                       "echo \"snap $*\" >> " + at("calls") + "\ncat " + at("snap-list") + "\nexit " +
+                           std::to_string(status));
+    };
+    const SnapReader reader{std::make_shared<ProcessCommandRunner>(),
+                            ToolLocator{.home = at("home"), .root = tree.root().string()}, at("home"), area,
+                            at("snap")};
+    stubSnap("Name Version Rev Tracking Publisher Notes\nfirefox 123.0 3836 latest/stable mozilla -\n", 0);
+    EXPECT_FALSE(reader.read());
+    EXPECT_EQ(calls(), "");
+
+    tree.folder("snap/firefox");
+    const auto rows = reader.read();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(*rows, (std::vector<SnapRow>{{"firefox", "123.0", "3836", "-"}}));
+    EXPECT_EQ(calls(), "snap list\n");
+    // snapd not running, or a list of another shape: no answer, never "no snaps".
+    stubSnap("", 1);
+    EXPECT_FALSE(reader.read());
+    stubSnap("firefox 123.0 3836\n", 0);
+    EXPECT_FALSE(reader.read());
+}
+
 } // namespace
 } // namespace kelvarin

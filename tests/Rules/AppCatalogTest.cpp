@@ -56,6 +56,7 @@ public:
         made.places = places;
         made.flatpak = [this] { return flatpak; };
         made.usage = [this] { return usage; };
+        made.snaps = [this] { return snaps; };
         return made;
     }
 
@@ -68,8 +69,51 @@ public:
     std::string root;
     AppCatalog::Places places;
     std::optional<AppCatalog::FlatpakAnswer> flatpak;
+    std::optional<std::vector<SnapRow>> snaps;
     AppUsage usage;
 };
+
+// snapd names the installed snaps; its desktop entries describe the apps among them, and the
+// revisions it keeps are their size.
+TEST(AppCatalog, ListsTheSnapsSnapdNamesThatHaveAnEntry) {
+    CatalogFixture f;
+    f.places.snapRoot = f.root + "/snap";
+    f.places.snapFiles = f.root + "/var/lib/snapd/snaps";
+    f.tree.text("var/lib/snapd/desktop/applications/firefox_firefox.desktop",
+                entry("Firefox", "/snap/bin/firefox %u",
+                      "Icon=/snap/firefox/3836/default256.png\n"
+                      "X-SnapInstanceName=firefox\n"));
+    f.tree.text("var/lib/snapd/desktop/applications/chat_chat.desktop", entry("Chat", "/snap/bin/chat"));
+    f.tree.file("var/lib/snapd/snaps/firefox_3836.snap", 8192);
+    f.tree.file("var/lib/snapd/snaps/firefox_3779.snap", 4096);
+    f.tree.file("var/lib/snapd/snaps/firefox_beta_12.snap", 4096); // another instance's
+    f.tree.file("var/lib/snapd/snaps/core22_1122.snap", 4096);
+    f.usage = {{"firefox_firefox.desktop", std::chrono::sys_seconds(std::chrono::seconds(1700000000))}};
+    f.snaps = std::vector<SnapRow>{{"core22", "20240111", "1122", "base"},
+                                   {"firefox", "123.0.1-1", "3836", "-"},
+                                   {"vlc", "3.0.20", "3777", "-"}};
+
+    auto apps = f.catalog().discover();
+    ASSERT_EQ(apps.size(), 1u);
+    const InstalledApp& firefox = apps[0];
+    EXPECT_EQ(firefox.kind, AppSourceKind::snap);
+    EXPECT_EQ(firefox.source, InstalledApp::Source::applications);
+    EXPECT_EQ(firefox.name, "Firefox");
+    EXPECT_EQ(firefox.path, f.root + "/snap/firefox");
+    EXPECT_EQ(firefox.bundleID, "firefox");
+    EXPECT_EQ(firefox.desktopID, "firefox_firefox");
+    EXPECT_EQ(firefox.version, "123.0.1-1");
+    EXPECT_EQ(firefox.icon, "/snap/firefox/3836/default256.png");
+    EXPECT_GE(firefox.bundleBytes.value_or(0), 8192 + 4096);
+    EXPECT_LT(firefox.bundleBytes.value_or(0), 8192 + 4096 * 2 + 8192);
+    EXPECT_EQ(firefox.lastUsed, std::chrono::sys_seconds(std::chrono::seconds(1700000000)));
+    // "chat" is not in snapd's list: its entry alone proves nothing, and it is no hand-installed
+    // program either.
+
+    // Without snapd's answer, no snap at all.
+    f.snaps.reset();
+    EXPECT_TRUE(f.catalog().discover().empty());
+}
 
 TEST(AppCatalog, ReadsDesktopEntryTablesAsTheSpecificationSays) {
     CatalogFixture f;

@@ -2,6 +2,7 @@
 #include "Rules/DesktopEntry.h"
 #include "Rules/DpkgDatabase.h"
 #include "Rules/FlatpakFacts.h"
+#include "Rules/SnapFacts.h"
 #include "Rules/XmlScan.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,44 @@ TEST(FlatpakFacts, ReadsTheSizeFlatpakInfoGivesForTheRefAsked) {
     EXPECT_EQ(option("system ()"), std::nullopt);
     EXPECT_EQ(option("system (a b)"), std::nullopt);
     EXPECT_EQ(option("elsewhere"), std::nullopt);
+}
+
+TEST(SnapFacts, ReadsTheListOrNothing) {
+    const auto rows =
+        SnapFacts::parseList("Name      Version    Rev    Tracking       Publisher   Notes\n"
+                             "core22    20240111   1122   latest/stable  canonical\u2713  base\n"
+                             "firefox   123.0.1-1  3836   latest/stable  mozilla\u2713    -\n"
+                             "hello_two 2.10       42     latest/stable  canonical\u2713  -\r\n"
+                             "local-app 0.1        x1     -              -           -\n");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 4u);
+    EXPECT_EQ((*rows)[1], (SnapRow{"firefox", "123.0.1-1", "3836", "-"}));
+    EXPECT_EQ((*rows)[0].notes, "base");
+    EXPECT_EQ((*rows)[2].name, "hello_two");
+    EXPECT_EQ((*rows)[3].revision, "x1");
+    // No snap installed: snap says so on its error stream only.
+    EXPECT_EQ(SnapFacts::parseList(""), std::vector<SnapRow>{});
+    struct Case {
+        const char* output;
+        const char* why;
+    };
+    const Case refused[] = {
+        {"firefox 123 3836 latest/stable mozilla -\n", "no header"},
+        {"Name Version Rev Tracking Publisher Notes\nfirefox 123 3836 latest/stable mozilla\n",
+         "five columns"},
+        {"Name Version Rev Tracking Publisher Notes\n../x 1 1 - - -\n", "a name leaving /snap"},
+        {"Name Version Rev Tracking Publisher Notes\nFirefox 1 1 - - -\n", "upper case"},
+        {"Name Version Rev Tracking Publisher Notes\nfirefox 1 3836/x - - -\n", "a revision with a slash"},
+        {"Name Version Rev Tracking Publisher Notes Extra\n", "another header"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.why);
+        EXPECT_FALSE(SnapFacts::parseList(c.output));
+    }
+    for (const char* name : {"firefox", "a1", "gnome-42-2204", "hello_two", "x_1234567890"})
+        EXPECT_TRUE(SnapFacts::isInstanceName(name)) << name;
+    for (const char* name : {"", "-a", "a-", "a--b", "123", "a_", "a_B", "a_12345678901", "a/b", ".."})
+        EXPECT_FALSE(SnapFacts::isInstanceName(name)) << name;
 }
 
 TEST(FlatpakFacts, KnowsApplicationIDs) {

@@ -1,10 +1,16 @@
+#include "Features/Applications/AppVisuals.h"
 #include "Features/Applications/ApplicationsModel.h"
+#include "Features/HUD/AppIconRegistry.h"
 #include "Rules/LinuxPlaces.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 #include "tests/Support/TempTree.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QVariant>
+
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -15,14 +21,33 @@ using namespace kelvarin;
 class ShotReview final : public ApplicationsReview {
 public:
     std::set<std::string> moved;
+    std::function<void()> watcher;
     const std::set<std::string>& movedPaths() const override { return moved; }
     std::unordered_set<std::string> itemPaths() const override { return {}; }
     void addItems(const std::vector<ReviewItem>&) override {}
     void openTray() override {}
-    void watch(QObject*, std::function<void()>) override {}
+    void watch(QObject*, std::function<void()> changed) override { watcher = std::move(changed); }
 };
 
-enum class Shot { beforeScan, measured, empty, noMatch };
+enum class Shot { beforeScan, scanning, measured, empty, noMatch, outcome };
+
+// A square picture standing in for an app's icon.
+std::string iconFile(test::TempTree& tree, const std::string& relative, Qt::GlobalColor color) {
+    const std::string path = tree.path(relative).string();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    QImage image(128, 128, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(color));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(8, 8, 112, 112), 26, 26);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(40, 40, 48, 48));
+    painter.end();
+    image.save(QString::fromStdString(path), "PNG");
+    return path;
+}
 
 struct AppsFixture {
     test::TempTree tree;
@@ -61,6 +86,7 @@ ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
         add("Tool", AppSourceKind::appImage, InstalledApp::Source::user,
             f->tree.text("home/Applications/Tool.AppImage", appImageBytes(3'000'000)).string(), std::nullopt,
             "2.1");
+        apps.back().icon = iconFile(f->tree, "icons/tool.png", Qt::darkCyan);
         f->tree.file("home/.cache/tool/blob", 900'000);
         f->tree.file("home/.config/tool/settings.ini", 4'000);
         add("Editor", AppSourceKind::flatpakSystem, InstalledApp::Source::applications,
@@ -75,6 +101,7 @@ ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
             "org.example.Fake", "3.2");
         apps.back().ref = "app/org.example.Fake/x86_64/stable";
         apps.back().desktopID = "org.example.Fake";
+        apps.back().icon = iconFile(f->tree, "icons/notes.png", Qt::darkYellow);
         f->tree.file("home/.local/share/flatpak/app/org.example.Fake/x86_64/stable/files/bin/fake",
                      5'200'000);
         f->tree.file("home/.var/app/org.example.Fake/config/notes.db", 1'300'000);
@@ -90,23 +117,41 @@ ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
     const RuleSet rules = RuleSet::builtIn(home, std::nullopt).withLinuxPlaces(XdgBases{});
     ScanSession::Dependencies deps = ScanSession::Dependencies::production(home, rules);
     deps.quick.reset();
+    if (shot == Shot::scanning)
+        test::HeldScan{}.install(deps);
     f->session =
         std::make_unique<ScanSession>(home, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
     ApplicationsModel::Dependencies d;
     d.discover = [apps] { return apps; };
     d.runningMarkers = [] { return std::set<std::string>{"org.example.Editor"}; };
+    // Flatpak no longer lists any app: a planned Flatpak app counts as removed.
+    d.listedFlatpakRefs = [] { return std::optional<std::set<std::string>>(std::set<std::string>{}); };
     d.removal = AppRemoval{.home = home, .user = ::geteuid(), .packageOwns = {}, .installations = {}};
     f->model = std::make_unique<ApplicationsModel>(*f->session, &f->review, std::move(d));
     ApplicationsModel& model = *f->model;
     model.setRunning(true);
     test::runUntil([&] { return !model.isLoadingApps() && !model.isBusy(); });
-    if (shot == Shot::measured || shot == Shot::noMatch) {
+    if (shot == Shot::scanning) {
+        f->session->scan();
+        test::runUntil([&] { return f->session->phase() == ScanSession::Phase::scanning; });
+    }
+    if (shot == Shot::measured || shot == Shot::noMatch || shot == Shot::outcome) {
         f->session->scan();
         test::runUntil([&] { return f->session->hasResult() && test::settled(*f->session); });
         test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
         for (const InstalledApp& app : model.apps())
             if (selected.empty() ? &app == &model.apps().front() : app.name == selected)
                 model.setSelection(app.path);
+    }
+    if (shot == Shot::outcome && model.selection()) {
+        // Uninstalled: Flatpak removed the app, and its data went to the Trash; its exported
+        // data stayed, not selected.
+        const std::string path = *model.selection();
+        model.uninstall(path);
+        test::runUntil([&] { return model.uninstalling().empty() && !model.isBusy(); });
+        f->review.moved = {home + "/.var/app/org.example.Fake"};
+        f->review.watcher();
+        test::runUntil([&] { return !model.isBusy(); });
     }
     model.setFilter(filter);
     if (shot == Shot::noMatch)
@@ -145,6 +190,120 @@ KELVARIN_SCREENSHOT({.view = "Applications",
                      .size = {1200, 760},
                      .qml = APPS_SCREEN,
                      .prepare = [](QObject* root) { hand(root, modelIn(Shot::noMatch)); }});
+
+KELVARIN_SCREENSHOT({.view = "Applications",
+                     .name = "scanning",
+                     .size = {1200, 760},
+                     .qml = APPS_SCREEN,
+                     .prepare = [](QObject* root) { hand(root, modelIn(Shot::scanning)); }});
+// After the uninstall of a user Flatpak: the tool item gone, its data moved, the row's Trash badge.
+KELVARIN_SCREENSHOT({.view = "Applications",
+                     .name = "outcome-tool-gone",
+                     .size = {1200, 760},
+                     .qml = APPS_SCREEN,
+                     .prepare = [](QObject* root) { hand(root, modelIn(Shot::outcome, "Fake Notes")); }});
+// A ".app" folder dropped: the dialog with the model's message.
+KELVARIN_SCREENSHOT({.view = "Applications",
+                     .name = "refused-drop",
+                     .size = {1200, 760},
+                     .qml = APPS_SCREEN,
+                     .prepare = [](QObject* root) {
+                         ApplicationsModel& model = modelIn(Shot::beforeScan);
+                         hand(root, model);
+                         const auto message = model.addDropped("/home/u/Downloads/Other.app");
+                         if (auto* screen = root->findChild<QObject*>("applicationsScreen");
+                             screen && message)
+                             screen->setProperty("refusedMessage", *message);
+                     }});
+
+// The card's small pieces alone: every tag, the legend of all six, a bar; the uninstall control in
+// each of its states, the preview and the outcome; an app icon, its placeholder and the tray's
+// owner icon beside the initial it falls back to.
+#define APPS_PARTS(body)                                                                                     \
+    "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Applications\nimport Kelvarin.Review\n"            \
+    "Rectangle { id: host; property var value: null; property var tags: []\n"                                \
+    "  Scheme.forced: Scheme.Dark; color: Scheme.palette.neutral.step1\n"                                    \
+    "  Loader { anchors.fill: parent; anchors.margins: 24; active: host.value !== null\n"                    \
+    "    sourceComponent: Column { spacing: 18\n" body " } } }\n"
+
+QVariantList allTags() {
+    QVariantList tags;
+    for (const auto& entry : enumNames<TagKind>) {
+        const TagAppearance look = AppVisuals::appearance(entry.value);
+        tags.push_back(QVariantMap{
+            {"symbol", look.symbol}, {"label", look.label}, {"color", look.color}, {"help", look.help}});
+    }
+    return tags;
+}
+
+KELVARIN_SCREENSHOT(
+    {.view = "Applications",
+     .name = "tag-legend-bar",
+     .size = {900, 420},
+     .qml = APPS_PARTS(
+         "Row { spacing: 8\n"
+         "  Repeater { model: host.tags\n"
+         "    AppTag { required property var modelData; symbol: modelData.symbol; label: modelData.label\n"
+         "             colorSpec: modelData.color; help: modelData.help } } }\n"
+         "FootprintLegend { kinds: host.tags }\n"
+         "FootprintBar { width: 600; model: host.value\n"
+         "  segments: [{color: \"category:applications\", bytes: 5200000}, {color: \"category:appData\", "
+         "bytes: "
+         "1900000},\n"
+         "             {color: \"category:system\", bytes: 600000}, {color: \"neutral:9\", bytes: 0}] }\n"),
+     .prepare = [](QObject* root) {
+         root->setProperty("tags", allTags());
+         hand(root, modelIn(Shot::empty));
+     }});
+
+KELVARIN_SCREENSHOT(
+    {.view = "Applications",
+     .name = "uninstall-views",
+     .size = {900, 620},
+     .qml = APPS_PARTS(
+         "UninstallControl { values: ({step: \"system\", systemHelp: \"Part of the system\"}) }\n"
+         "UninstallControl { values: ({step: \"scanFirst\"}) }\n"
+         "UninstallControl { values: ({step: \"uninstall\", chip: true, chipHelp: \"Installed for all "
+         "users\"}) }\n"
+         "UninstallControl { values: ({step: \"uninstall\", uninstalling: true}) }\n"
+         "UninstallControl { values: ({step: \"uninstall\", inReview: true}) }\n"
+         "UninstallPreview { width: 600; model: host.value; goesText: \"6.5 MB\"; staysText: \"600 KB\"\n"
+         "  segments: [{color: \"category:applications\", bytes: 5200000}, {color: \"category:appData\", "
+         "bytes: "
+         "1300000},\n"
+         "             {color: \"category:appData@0.25\", bytes: 600000}] }\n"
+         "UninstallOutcomeView { width: 700; values: ({movedText: \"6.5 MB\", fraction: 0.92, staysText: "
+         "\"600 "
+         "KB\",\n"
+         "  rows: [{color: \"category:appData\", title: \"App Data\", symbol: \"chevron.right\", reason: "
+         "\"Not "
+         "selected\", sizeText: \"600 KB\"}]}) }\n"),
+     .prepare = [](QObject* root) { hand(root, modelIn(Shot::empty)); }});
+
+KELVARIN_SCREENSHOT(
+    {.view = "Applications",
+     .name = "icons",
+     .size = {520, 200},
+     .qml = APPS_PARTS("Row { spacing: 16\n"
+                       "  AppIcon { side: 64; path: host.value.iconPath }\n"
+                       "  AppIcon { side: 64; path: host.value.missingPath }\n"
+                       "  AppIcon { side: 38; path: host.value.iconPath }\n"
+                       "  AppIcon { side: 38; path: host.value.missingPath } }\n"
+                       "Row { spacing: 16\n"
+                       "  ItemIcon { side: 32; symbol: \"folder\"; ownerName: \"Fake Notes\"; ownerPath: "
+                       "host.value.iconPath }\n"
+                       "  ItemIcon { side: 32; symbol: \"folder\"; ownerName: \"Hand Tool\"; ownerPath: "
+                       "host.value.missingPath } }\n"),
+     .prepare = [](QObject* root) {
+         static test::TempTree tree;
+         InstalledApp shown{.path = tree.path("app/Shown.AppImage").string(), .name = "Shown"};
+         shown.icon = iconFile(tree, "icons/shown.png", Qt::darkYellow);
+         InstalledApp missing{.path = tree.path("app/Missing.AppImage").string(), .name = "Missing"};
+         missing.icon = tree.path("icons/none.png").string();
+         AppIconRegistry::shared().remember({shown, missing});
+         root->setProperty("value", QVariantMap{{"iconPath", QString::fromStdString(shown.path)},
+                                                {"missingPath", QString::fromStdString(missing.path)}});
+     }});
 
 // The card of each kind of application: what goes and how the rest is removed.
 #define APPS_CARD(caseName, appName)                                                                         \

@@ -328,6 +328,8 @@ TEST(ApplicationsScreen, TheControlSaysHowEachKindIsRemoved) {
     };
     ApplicationsModel::Dependencies deps = f.deps();
     deps.discover = [apps] { return apps; };
+    // Flatpak lists nothing any more: a planned Flatpak app is gone once asked.
+    deps.listedFlatpakRefs = [] { return std::optional(std::set<std::string>{}); };
     ApplicationsModel model(*f.session, &f.review, std::move(deps));
     model.setRunning(true);
     test::runUntil([&] { return !model.isLoadingApps() && !model.isBusy(); });
@@ -412,6 +414,21 @@ TEST(ApplicationsScreen, TheControlSaysHowEachKindIsRemoved) {
     ASSERT_TRUE(loaded.object);
     EXPECT_EQ(test::findNamed(loaded.object.get(), "uninstallLabel")->property("text").toString(),
               "In Review");
+
+    // A user Flatpak that Flatpak removed: the outcome counts it, but its group is not "In the
+    // Trash", which Recovery could put back.
+    const std::string notes =
+        std::ranges::find(model.apps(), std::string("Notes"), &InstalledApp::name)->path;
+    model.uninstall(notes);
+    test::runUntil([&] { return model.uninstalling().empty() && !model.isBusy(); });
+    f.review.changed();
+    test::runUntil([&] { return !model.isBusy(); });
+    ASSERT_TRUE(model.goneTools().contains(notes));
+    const QVariantMap card = model.card();
+    EXPECT_EQ(card.value("mode"), "outcome");
+    for (const QVariant& group : card.value("groups").toList())
+        if (group.toMap().value("group") == "bundle")
+            EXPECT_NE(group.toMap().value("tag").toMap().value("label"), "In the Trash");
 }
 
 // A group row opens and closes on a tap when it holds items; a tap on an empty one does nothing.
