@@ -174,6 +174,7 @@ std::optional<DeveloperPhrase> DeveloperObjectLine::factsLine(const DeveloperObj
         break;
     case ToolObjectKind::dockerBuildCache:
     case ToolObjectKind::simulatorTestSet:
+    case ToolObjectKind::flatpakApp:
         break;
     }
     if (pieces.empty())
@@ -204,6 +205,9 @@ DeveloperPhrase DeveloperObjectLine::countText(std::int64_t count, ToolObjectKin
         break;
     case ToolObjectKind::ollamaModel:
         key = "%lld models";
+        break;
+    case ToolObjectKind::flatpakApp:
+        key = "%lld apps";
         break;
     case ToolObjectKind::simulatorDevice:
     case ToolObjectKind::simulatorTestSet:
