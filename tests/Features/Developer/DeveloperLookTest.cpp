@@ -1,5 +1,6 @@
 #include "Features/Developer/DeveloperLook.h"
 #include "Features/Developer/DeveloperPresenters.h"
+#include "Features/HUD/FileIconProvider.h"
 #include "Features/Resources/SizeTexts.h"
 
 #include "DeveloperFixtures.h"
@@ -297,6 +298,15 @@ TEST(DeveloperToolListPresenter, RowsAbsentLinesAndSelection) {
     list.setIsInstalled([](const std::string& ecosystem) { return ecosystem == "docker"; });
     EXPECT_EQ(row(*list.absentRows(), 1)["status"].toString(), "Not found");
     EXPECT_EQ(row(*list.absentRows(), 0)["status"].toString(), "Not installed");
+    // Icons: a tool whose identifier names an application shows its icon, the others their symbol.
+    EXPECT_EQ(row(*list.absentRows(), 1)["iconSource"].toString(), "");
+    list.setApplications({"docker-desktop", "com.google.android.studio"});
+    EXPECT_EQ(row(*list.absentRows(), 1)["iconSource"].toString(),
+              FileIconProvider::applicationSource("docker-desktop"));
+    EXPECT_EQ(row(*list.absentRows(), 0)["iconSource"].toString(), "");
+    EXPECT_EQ(row(*list.rows(), 1)["iconSource"].toString(),
+              FileIconProvider::applicationSource("com.google.android.studio"));
+    EXPECT_EQ(row(*list.rows(), 0)["iconSource"].toString(), "");
 }
 
 TEST(DeveloperCardPresenter, RowsDetailAndActions) {
