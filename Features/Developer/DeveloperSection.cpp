@@ -206,6 +206,7 @@ void DeveloperSection::refresh() {
     if (!(strip == strip_) || strip.dots.empty() != strip_.dots.empty()) {
         strip_ = strip;
         dots_ = makeDots();
+        Q_EMIT dotsChanged();
         ++stripGeneration_;
         points_.clear();
         pointsWidth_.reset();

@@ -66,7 +66,8 @@ class DeveloperSection : public QObject {
     Q_PROPERTY(bool hasPanel READ hasPanel NOTIFY changed)
     Q_PROPERTY(int threshold READ threshold NOTIFY changed)
     // {name, path, sizeText, radius, days, kept, keptForEver, summary}, in strip order.
-    Q_PROPERTY(QVariantList dots READ dots NOTIFY changed)
+    // Its own signal: a strip's thousand dots are made again only when the strip changes.
+    Q_PROPERTY(QVariantList dots READ dots NOTIFY dotsChanged)
     // {name, path}: the ignored folders, "~" for the home folder.
     Q_PROPERTY(QVariantList ignored READ ignoredRows NOTIFY changed)
     Q_PROPERTY(QString ignoredToggleText READ ignoredToggleText NOTIFY changed)
@@ -181,6 +182,7 @@ Q_SIGNALS:
     void modelChanged();
     void changed();
     void layoutChanged();
+    void dotsChanged();
     // The session's phase, apart from `changed`: the finishing pause follows it.
     void phaseChanged();
 
