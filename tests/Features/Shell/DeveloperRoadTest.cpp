@@ -24,6 +24,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A node project in the tree's home, every file and folder of it last changed 200 days ago.
+void oldNodeProject(test::TempTree& tree) {
+    tree.text("home/Developer/web/package.json", "{}");
+    tree.file("home/Developer/web/node_modules/left-pad/index.js", 40'000);
+    const std::int64_t longAgo =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() -
+        200 * 86'400;
+    std::vector<fs::path> inside;
+    for (const auto& item : fs::recursive_directory_iterator(tree.path("home/Developer/web")))
+        inside.push_back(item.path());
+    for (const fs::path& item : inside)
+        tree.setModificationTime(fs::relative(item, tree.root()).string(), longAgo);
+    tree.setModificationTime("home/Developer/web", longAgo);
+}
+
 bool waitForShown(const test::LoadedQml& loaded, const char* name) {
     return test::waitFor([&] {
         loaded.settle();
@@ -39,18 +55,7 @@ TEST(DeveloperRoad, AnInactiveProjectGoesToReviewAndLeavesWhenKeptActive) {
     test::testApplication();
     test::TempTree tree;
     const fs::path home = tree.folder("home");
-    tree.text("home/Developer/web/package.json", "{}");
-    tree.file("home/Developer/web/node_modules/left-pad/index.js", 40'000);
-    const std::int64_t longAgo =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count() -
-        200 * 86'400;
-    std::vector<fs::path> inside;
-    for (const auto& item : fs::recursive_directory_iterator(tree.path("home/Developer/web")))
-        inside.push_back(item.path());
-    for (const fs::path& item : inside)
-        tree.setModificationTime(fs::relative(item, tree.root()).string(), longAgo);
-    tree.setModificationTime("home/Developer/web", longAgo);
+    oldNodeProject(tree);
     const std::string root = tree.root().string();
     const std::string project = (home / "Developer/web").string();
     const std::string modules = project + "/node_modules";
@@ -126,18 +131,7 @@ TEST(DeveloperRoad, AnInactiveProjectGoesToReviewAndLeavesWhenKeptActive) {
 TEST(DeveloperRoad, ThePanelsReviewAndTheThresholdDragThroughTheWindow) {
     test::TempTree tree;
     const fs::path home = test::useOwnHome(tree);
-    tree.text("home/Developer/web/package.json", "{}");
-    tree.file("home/Developer/web/node_modules/left-pad/index.js", 40'000);
-    const std::int64_t longAgo =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count() -
-        200 * 86'400;
-    std::vector<fs::path> inside;
-    for (const auto& item : fs::recursive_directory_iterator(tree.path("home/Developer/web")))
-        inside.push_back(item.path());
-    for (const fs::path& item : inside)
-        tree.setModificationTime(fs::relative(item, tree.root()).string(), longAgo);
-    tree.setModificationTime("home/Developer/web", longAgo);
+    oldNodeProject(tree);
     const std::string modules = (home / "Developer/web/node_modules").string();
 
     test::OwnReviewStore own(tree.path("history/history.sqlite"), home.string());
