@@ -208,6 +208,18 @@ TEST(DeveloperLook, DetailTextsChipsAndProjects) {
     EXPECT_EQ(DeveloperLook::usageReason(inactiveNoMatch),
               "Nothing outside node_modules and .git changed for 90 days.");
     EXPECT_EQ(DeveloperLook::impactText(inactiveNoMatch), "Reinstall with npm install.");
+    // Docker Engine's objects keep no disk image; Docker Desktop's live inside one.
+    CleanupRule images = objectRule("docker.unused-image", ToolObjectKind::dockerImage);
+    images.impact = "Pulled again when needed. The space comes back inside Docker's disk image, which "
+                    "shrinks only when Docker releases it.";
+    DeveloperObject engineImage = object(ToolObjectKind::dockerImage, "a", 10);
+    engineImage.object.context = "default";
+    DeveloperObject desktopImage = engineImage;
+    desktopImage.object.context = "desktop-linux";
+    EXPECT_EQ(DeveloperLook::impactText(anchored(images, {engineImage})),
+              "Pulled again when needed. The space comes back to the disk.");
+    EXPECT_EQ(DeveloperLook::impactText(anchored(images, {desktopImage})),
+              QString::fromStdString(images.impact));
     EXPECT_EQ(DeveloperLook::usageReason(withEntries(modules, {})), "");
 
     const auto chipTexts = [](const CleanupRule& made) {
