@@ -36,6 +36,7 @@ Column {
             required property string ecosystem
             required property string name
             required property string symbol
+            required property string iconSource
             required property string status
 
             objectName: "developerAbsentTool"
@@ -53,6 +54,7 @@ Column {
                 side: 30
                 opacity: 0.5
                 symbol: line.symbol
+                iconSource: line.iconSource
                 tint: Scheme.palette.neutral.step9
             }
 

@@ -11,6 +11,7 @@ Column {
     required property string title
     required property string subtitle
     required property string symbol
+    required property string iconSource
     required property var status
     required property string sizeText
     required property string sizeToolTip
@@ -53,6 +54,7 @@ Column {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: row.symbol
+                iconSource: row.iconSource
             }
 
             Column {

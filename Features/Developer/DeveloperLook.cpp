@@ -184,7 +184,12 @@ QString reviewLabel(const DeveloperItem& item) {
 QString impactText(const DeveloperItem& item) {
     if (item.usage && item.usage != ProjectUsage::inactive)
         return {};
-    return qtext(item.rule->impact);
+    // Read as the tray reads it: in the Linux wording, and for the objects of a Docker engine that
+    // keeps no disk image, without the disk image.
+    std::optional<std::string> context;
+    if (!item.objects.empty())
+        context = item.objects.front().object.context;
+    return kelvarin::impactText(item.rule->impact, context);
 }
 
 QString usageReason(const DeveloperItem& item) {

@@ -1,6 +1,8 @@
 #include "Features/Developer/DeveloperPresenters.h"
 
 #include "Features/Developer/DeveloperTexts.h"
+#include "Features/Developer/DeveloperToolPresence.h"
+#include "Features/HUD/FileIconProvider.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Rules/DeveloperCatalog.h"
@@ -15,7 +17,19 @@ QString qtext(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+QString toolIcon(const std::string& ecosystem, const DeveloperApplications& applications) {
+    return developerApplicationIcon(DeveloperToolPresence::identifiers(ecosystem), applications);
+}
+
 } // namespace
+
+QString developerApplicationIcon(const std::vector<std::string>& identifiers,
+                                 const DeveloperApplications& applications) {
+    for (const std::string& identifier : identifiers)
+        if (applications.contains(identifier))
+            return FileIconProvider::applicationSource(identifier);
+    return {};
+}
 
 DeveloperToolListPresenter::DeveloperToolListPresenter(QObject* parent)
     : QObject(parent), rows_(RowListModel::of<DeveloperToolRole>(this)),
@@ -35,6 +49,31 @@ void DeveloperToolListPresenter::setIsInstalled(IsInstalled isInstalled) {
     refresh();
 }
 
+void DeveloperToolListPresenter::holdArrival() {
+    const bool was = holdsArrival();
+    arrivalTimer_ = InterfaceClock::current().after(arrivalHold, [this] {
+        arrivalTimer_.reset();
+        Q_EMIT arrivalHoldChanged();
+        Q_EMIT arrivalHeld();
+    });
+    if (!was)
+        Q_EMIT arrivalHoldChanged();
+}
+
+void DeveloperToolListPresenter::stopArrivalHold() {
+    if (!arrivalTimer_)
+        return;
+    arrivalTimer_.reset();
+    Q_EMIT arrivalHoldChanged();
+}
+
+void DeveloperToolListPresenter::setApplications(DeveloperApplications applications) {
+    if (applications == applications_)
+        return;
+    applications_ = std::move(applications);
+    refresh();
+}
+
 void DeveloperToolListPresenter::refresh() {
     std::int64_t largest = 0;
     for (const DeveloperTool& tool : tools_)
@@ -46,12 +85,13 @@ void DeveloperToolListPresenter::refresh() {
         const bool locked = bytes == 0 && std::ranges::any_of(tool.items, [](const DeveloperItem& item) {
                                 return item.isUnreadable;
                             });
-        rows.push_back({qtext(tool.ecosystem),
-                        {qtext(tool.ecosystem), DeveloperLook::toolName(tool.ecosystem),
-                         qtext(DeveloperCatalog::tool(tool.ecosystem).symbol),
-                         DeveloperLook::toolTint(tool.ecosystem, tool.category()),
-                         locked ? QString() : SizeTexts::formatBytes(bytes), locked, double(bytes),
-                         double(largest), selected_ == tool.ecosystem}});
+        rows.push_back(
+            {qtext(tool.ecosystem),
+             {qtext(tool.ecosystem), DeveloperLook::toolName(tool.ecosystem),
+              qtext(DeveloperCatalog::tool(tool.ecosystem).symbol), toolIcon(tool.ecosystem, applications_),
+              DeveloperLook::toolTint(tool.ecosystem, tool.category()),
+              locked ? QString() : SizeTexts::formatBytes(bytes), locked, double(bytes), double(largest),
+              selected_ == tool.ecosystem}});
     }
     rows_->setRows(std::move(rows));
     std::vector<RowListModel::Row> absentRows;
@@ -59,9 +99,10 @@ void DeveloperToolListPresenter::refresh() {
         const DeveloperCatalog::Tool tool = DeveloperCatalog::tool(ecosystem);
         // A tool without applications is installed by definition: it left nothing here.
         const bool installed = tool.bundleIDs.empty() || (isInstalled_ && isInstalled_(ecosystem));
-        absentRows.push_back({qtext(ecosystem),
-                              {qtext(ecosystem), DeveloperLook::toolName(ecosystem), qtext(tool.symbol),
-                               Texts::text(installed ? "Not found" : "Not installed")}});
+        absentRows.push_back(
+            {qtext(ecosystem),
+             {qtext(ecosystem), DeveloperLook::toolName(ecosystem), qtext(tool.symbol),
+              toolIcon(ecosystem, applications_), Texts::text(installed ? "Not found" : "Not installed")}});
     }
     absentRows_->setRows(std::move(absentRows));
 }
@@ -92,7 +133,7 @@ void DeveloperCardPresenter::refresh() {
             rows.push_back(
                 {qtext(item.id()),
                  {qtext(item.id()), DeveloperLook::itemTitle(item), DeveloperLook::subtitle(item, now),
-                  qtext(DeveloperCatalog::item(item.rule->id).symbol),
+                  qtext(DeveloperCatalog::item(item.rule->id).symbol), itemIcon(item),
                   DeveloperLook::statusMap(DeveloperLook::rowStatus(item)), DeveloperLook::sizeText(item),
                   DeveloperLook::sizeToolTip(item), DeveloperLook::showsSize(item),
                   !item.anchor && item.entries.empty(), double(item.offerableBytes()),
@@ -101,6 +142,23 @@ void DeveloperCardPresenter::refresh() {
         }
     }
     items_->setRows(std::move(rows));
+}
+
+void DeveloperCardPresenter::setApplications(DeveloperApplications applications) {
+    if (applications == applications_)
+        return;
+    applications_ = std::move(applications);
+    Q_EMIT toolChanged();
+    refresh();
+}
+
+QString DeveloperCardPresenter::iconSource() const {
+    return tool_ ? toolIcon(tool_->ecosystem, applications_) : QString();
+}
+
+QString DeveloperCardPresenter::itemIcon(const DeveloperItem& item) const {
+    const auto bundleID = DeveloperCatalog::item(item.rule->id).bundleID;
+    return bundleID ? developerApplicationIcon({*bundleID}, applications_) : QString();
 }
 
 QString DeveloperCardPresenter::ecosystem() const {

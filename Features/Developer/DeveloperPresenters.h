@@ -3,6 +3,7 @@
 #include "Features/Developer/DeveloperLook.h"
 #include "Features/Developer/DeveloperReport.h"
 #include "Features/Developer/DeveloperReviewState.h"
+#include "Features/HUD/InterfaceClock.h"
 #include "Features/Resources/RowListModel.h"
 
 #include <QObject>
@@ -13,19 +14,33 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace kelvarin {
 
 // The roles of the tool list's rows.
-enum class DeveloperToolRole { ecosystem, name, symbol, tint, sizeText, isLocked, bytes, largest, selected };
+enum class DeveloperToolRole {
+    ecosystem,
+    name,
+    symbol,
+    iconSource,
+    tint,
+    sizeText,
+    isLocked,
+    bytes,
+    largest,
+    selected
+};
 template <>
 inline constexpr auto enumNames<DeveloperToolRole> = nameTable<DeveloperToolRole>({
     {DeveloperToolRole::ecosystem, "ecosystem"},
     {DeveloperToolRole::name, "name"},
     {DeveloperToolRole::symbol, "symbol"},
+    {DeveloperToolRole::iconSource, "iconSource"},
     {DeveloperToolRole::tint, "tint"},
     {DeveloperToolRole::sizeText, "sizeText"},
     {DeveloperToolRole::isLocked, "isLocked"},
@@ -35,12 +50,13 @@ inline constexpr auto enumNames<DeveloperToolRole> = nameTable<DeveloperToolRole
 });
 
 // The roles of the absent tools' lines.
-enum class DeveloperAbsentRole { ecosystem, name, symbol, status };
+enum class DeveloperAbsentRole { ecosystem, name, symbol, iconSource, status };
 template <>
 inline constexpr auto enumNames<DeveloperAbsentRole> = nameTable<DeveloperAbsentRole>({
     {DeveloperAbsentRole::ecosystem, "ecosystem"},
     {DeveloperAbsentRole::name, "name"},
     {DeveloperAbsentRole::symbol, "symbol"},
+    {DeveloperAbsentRole::iconSource, "iconSource"},
     {DeveloperAbsentRole::status, "status"},
 });
 
@@ -50,6 +66,7 @@ enum class DeveloperItemRole {
     title,
     subtitle,
     symbol,
+    iconSource,
     status,
     sizeText,
     sizeToolTip,
@@ -66,6 +83,7 @@ inline constexpr auto enumNames<DeveloperItemRole> = nameTable<DeveloperItemRole
     {DeveloperItemRole::title, "title"},
     {DeveloperItemRole::subtitle, "subtitle"},
     {DeveloperItemRole::symbol, "symbol"},
+    {DeveloperItemRole::iconSource, "iconSource"},
     {DeveloperItemRole::status, "status"},
     {DeveloperItemRole::sizeText, "sizeText"},
     {DeveloperItemRole::sizeToolTip, "sizeToolTip"},
@@ -80,6 +98,13 @@ inline constexpr auto enumNames<DeveloperItemRole> = nameTable<DeveloperItemRole
 // The width of an item row's size column and bar track.
 inline constexpr double developerItemBarTrack = 104;
 
+// The identifiers that name an application on this computer, as the section last found them.
+using DeveloperApplications = std::set<std::string>;
+// The icon source of the first of `identifiers` that names an application; empty, so the view
+// draws the catalog symbol, when none does.
+QString developerApplicationIcon(const std::vector<std::string>& identifiers,
+                                 const DeveloperApplications& applications);
+
 // The tool list over plain inputs: the tools as given, the absent ids, the selection, and whether
 // an absent tool counts as installed. The Developer section and the System Cleanup page each feed
 // their own. Main thread only.
@@ -89,8 +114,11 @@ class DeveloperToolListPresenter : public QObject {
     QML_UNCREATABLE("Made by the section that lists its tools")
     Q_PROPERTY(kelvarin::RowListModel* rows READ rows CONSTANT)
     Q_PROPERTY(kelvarin::RowListModel* absentRows READ absentRows CONSTANT)
+    Q_PROPERTY(bool holdsArrival READ holdsArrival NOTIFY arrivalHoldChanged)
 
 public:
+    // How long a tool arrived at from a link stays outlined, in seconds.
+    static constexpr double arrivalHold = 1.2;
     using IsInstalled = std::function<bool(const std::string& ecosystem)>;
 
     explicit DeveloperToolListPresenter(QObject* parent = nullptr);
@@ -99,15 +127,27 @@ public:
                    const std::optional<std::string>& selected);
     // Asked once per change of the inputs; without one every absent tool reads "Not installed".
     void setIsInstalled(IsInstalled isInstalled);
+    // The tools' icons follow; none draws every tool by its symbol.
+    void setApplications(DeveloperApplications applications);
 
     RowListModel* rows() const { return rows_; }
     RowListModel* absentRows() const { return absentRows_; }
+
+    // The arrival's hold, on the interface clock: `arrivalHeld` follows `arrivalHold` seconds after
+    // the last start, unless stopped first.
+    bool holdsArrival() const { return arrivalTimer_ != nullptr; }
+    Q_INVOKABLE void holdArrival();
+    Q_INVOKABLE void stopArrivalHold();
 
     // The one size-bar rule of the list and the item rows.
     Q_INVOKABLE static double barWidth(double bytes, double largest, double track) {
         return DeveloperLook::barWidth(static_cast<std::int64_t>(bytes), static_cast<std::int64_t>(largest),
                                        track);
     }
+
+Q_SIGNALS:
+    void arrivalHoldChanged();
+    void arrivalHeld();
 
 private:
     void refresh();
@@ -118,6 +158,8 @@ private:
     std::vector<std::string> absent_;
     std::optional<std::string> selected_;
     IsInstalled isInstalled_;
+    DeveloperApplications applications_;
+    std::unique_ptr<ClockTimer> arrivalTimer_;
 };
 
 // The card of one tool with its inventories attached: header, notes, item rows and what a row's
@@ -130,6 +172,7 @@ class DeveloperCardPresenter : public QObject {
     Q_PROPERTY(QString name READ name NOTIFY toolChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY toolChanged)
     Q_PROPERTY(QString symbol READ symbol NOTIFY toolChanged)
+    Q_PROPERTY(QString iconSource READ iconSource NOTIFY toolChanged)
     Q_PROPERTY(QString tint READ tint NOTIFY toolChanged)
     Q_PROPERTY(bool canReveal READ canReveal NOTIFY toolChanged)
     Q_PROPERTY(QString sharedSpaceNote READ sharedSpaceNote NOTIFY toolChanged)
@@ -152,12 +195,15 @@ public:
     void setTool(std::optional<DeveloperTool> tool);
     // The Review states or the clock moved: the rows are read again.
     void refresh();
+    // The header's and the rows' icons follow.
+    void setApplications(DeveloperApplications applications);
     const std::optional<DeveloperTool>& tool() const { return tool_; }
 
     QString ecosystem() const;
     QString name() const;
     QString summary() const;
     QString symbol() const;
+    QString iconSource() const;
     QString tint() const;
     bool canReveal() const;
     QString sharedSpaceNote() const;
@@ -179,9 +225,12 @@ signals:
     void toolChanged();
 
 private:
+    QString itemIcon(const DeveloperItem& item) const;
+
     Inputs inputs_;
     RowListModel* items_;
     std::optional<DeveloperTool> tool_;
+    DeveloperApplications applications_;
 };
 
 } // namespace kelvarin

@@ -13,7 +13,9 @@ Item {
     required property DeveloperSection section
     required property int dotIndex
     required property int threshold
-    readonly property var values: (section.dots, section.projectCard(dotIndex, threshold))
+    // Read again on every change of the section (a folder found missing, a keep date), not only
+    // of the dots.
+    readonly property var values: (section.face, section.dots, section.projectCard(dotIndex, threshold))
 
     signal closed
 

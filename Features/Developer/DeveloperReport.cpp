@@ -199,6 +199,12 @@ std::int64_t DeveloperItem::offerableBytes() const {
     return sum;
 }
 
+std::int64_t DeveloperItem::countedBytes() const {
+    if (!anchor || anchor->countedByEntries)
+        return entryBytes();
+    return saturatingAdd(entryBytes(), offerableBytes());
+}
+
 std::vector<ToolObject> DeveloperItem::offerableObjects(const HeldInReview& heldInReview) const {
     std::vector<ToolObject> offered;
     if (rule->risk == Risk::protected_ || rule->action != RuleAction::toolCommand)
@@ -214,7 +220,7 @@ std::vector<ToolObject> DeveloperItem::offerableObjects(const HeldInReview& held
 std::int64_t DeveloperTool::bytes() const {
     std::int64_t sum = 0;
     for (const DeveloperItem& item : items)
-        sum = saturatingAdd(sum, item.entryBytes());
+        sum = saturatingAdd(sum, item.countedBytes());
     return sum;
 }
 
@@ -357,7 +363,18 @@ DeveloperReport DeveloperReport::build(const ScanTree& tree, const RuleSet& rule
             }))
             tool.needsPermission = true;
     }
+    std::vector<std::string> entryPaths;
+    for (const DeveloperTool& tool : tools)
+        for (const DeveloperItem& item : tool.items)
+            for (const DeveloperEntry& entry : item.entries)
+                entryPaths.push_back(entry.path);
     for (DeveloperItem& item : DeveloperItem::anchorItems(tree, rules)) {
+        const std::string& at = item.anchor->path;
+        const auto within = [](const std::string& inner, const std::string& outer) {
+            return inner.starts_with(outer) && (inner.size() == outer.size() || inner[outer.size()] == '/');
+        };
+        item.anchor->countedByEntries = std::ranges::any_of(
+            entryPaths, [&](const std::string& path) { return within(at, path) || within(path, at); });
         const std::string ecosystem = item.rule->ecosystem;
         toolOf(tools, toolIndex, ecosystem).items.push_back(std::move(item));
     }
@@ -433,7 +450,7 @@ std::int64_t DeveloperReport::bytesOfKind(DeveloperClass kind, const std::vector
     for (const DeveloperTool& tool : tools)
         for (const DeveloperItem& item : tool.items)
             if (item.reportClass() == kind)
-                sum = saturatingAdd(sum, item.entryBytes());
+                sum = saturatingAdd(sum, item.countedBytes());
     return sum;
 }
 

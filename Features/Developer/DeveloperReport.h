@@ -80,6 +80,10 @@ struct DeveloperEntry {
 struct DeveloperAnchor {
     std::string path;
     std::int64_t size = 0;
+    // An entry of the report lies at, inside or around the anchor (Docker Desktop's disk image,
+    // Ollama's models folder), so its objects' space is counted already. Docker Engine's data
+    // folders hold none: its objects count on their own.
+    bool countedByEntries = false;
     friend bool operator==(const DeveloperAnchor&, const DeveloperAnchor&) = default;
 };
 
@@ -118,6 +122,9 @@ struct DeveloperItem {
 
     // An anchored item: the bytes of its objects that are not blocked; any other: its entries'.
     std::int64_t offerableBytes() const;
+    // What the item adds to its tool's and the report's totals: its entries, and the offerable
+    // objects of an anchor that no entry counts.
+    std::int64_t countedBytes() const;
     // The objects that could go to Review now: a tool-command rule that is not protected, a listed
     // inventory, not blocked and not in Review already under this rule.
     std::vector<ToolObject> offerableObjects(const HeldInReview& heldInReview) const;

@@ -11,7 +11,9 @@
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/DeveloperCatalog.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +84,13 @@ QString dateText(DeveloperStrip::Date date) {
         SettingsDates::abbreviatedDate(seconds, QLocale().name().toUtf8().constData()));
 }
 
+DeveloperToolPresence productionPresence() {
+    DeveloperToolPresence presence{FileSystemEnvironment::homeFolder()};
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+        presence.entryFolders.push_back(QFile::encodeName(folder).toStdString());
+    return presence;
+}
+
 } // namespace
 
 DeveloperSection::DeveloperSection(QObject* parent)
@@ -90,8 +99,13 @@ DeveloperSection::DeveloperSection(QObject* parent)
               .home = FileSystemEnvironment::homeFolder(),
               .reveal = [](const std::vector<std::string>& paths) { ReviewReveal::shared().reveal(paths); },
               .installedTools =
-                  [presence = DeveloperToolPresence{FileSystemEnvironment::homeFolder()}](
-                      const std::vector<std::string>& absent) { return presence.installed(absent); }},
+                  [presence = productionPresence()](const std::vector<std::string>& absent) {
+                      return presence.installed(absent);
+                  },
+              .applications =
+                  [presence = productionPresence()](const std::vector<std::string>& identifiers) {
+                      return presence.applications(identifiers);
+                  }},
           parent) {}
 
 DeveloperSection::DeveloperSection(Dependencies dependencies, QObject* parent)
@@ -174,9 +188,11 @@ void DeveloperSection::refresh() {
     const auto selected = model_->selectedTool();
     const auto& report = model_->report();
     const std::vector<std::string> absent = report ? report->absent : std::vector<std::string>{};
-    toolList_->setInputs(model_->visibleReport().tools, absent,
+    // With their inventories: objects no entry counts add to a tool's size.
+    toolList_->setInputs(model_->shownTools(), absent,
                          selected ? std::optional(selected->ecosystem) : std::nullopt);
     refreshInstalled(absent);
+    refreshApplications(absent);
     std::optional<DeveloperTool> shown;
     if (selected)
         for (const DeveloperTool& tool : model_->shownTools())
@@ -189,6 +205,8 @@ void DeveloperSection::refresh() {
     const DeveloperStrip& strip = model_->strip();
     if (!(strip == strip_) || strip.dots.empty() != strip_.dots.empty()) {
         strip_ = strip;
+        dots_ = makeDots();
+        Q_EMIT dotsChanged();
         ++stripGeneration_;
         points_.clear();
         pointsWidth_.reset();
@@ -211,6 +229,38 @@ void DeveloperSection::refreshInstalled(const std::vector<std::string>& absent) 
             toolList_->setIsInstalled([installed = std::move(installed)](const std::string& ecosystem) {
                 return installed.contains(ecosystem);
             });
+        });
+}
+
+void DeveloperSection::refreshApplications(const std::vector<std::string>& absent) {
+    if (!deps_.applications)
+        return;
+    std::vector<std::string> identifiers;
+    const auto add = [&](const std::string& identifier) {
+        if (std::ranges::find(identifiers, identifier) == identifiers.end())
+            identifiers.push_back(identifier);
+    };
+    for (const DeveloperTool& tool : model_->shownTools()) {
+        for (const std::string& identifier : DeveloperToolPresence::identifiers(tool.ecosystem))
+            add(identifier);
+        for (const DeveloperItem& item : tool.items)
+            if (const auto bundleID = DeveloperCatalog::item(item.rule->id).bundleID)
+                add(*bundleID);
+    }
+    for (const std::string& ecosystem : absent)
+        for (const std::string& identifier : DeveloperToolPresence::identifiers(ecosystem))
+            add(identifier);
+    if (identifiers.empty() || askedIdentifiers_ == identifiers)
+        return;
+    askedIdentifiers_ = identifiers;
+    tasks_.launch(
+        "Developer.applications",
+        [ask = deps_.applications, identifiers](std::stop_token) { return ask(identifiers); },
+        [this, identifiers](MainThreadTasks::Task, std::set<std::string> found) {
+            if (askedIdentifiers_ != identifiers)
+                return;
+            toolList_->setApplications(found);
+            card_->setApplications(std::move(found));
         });
 }
 
@@ -269,8 +319,13 @@ QString DeveloperSection::emptyDetail() const {
 QVariantMap DeveloperSection::facts() const {
     if (!model_ || !model_->report())
         return DeveloperLook::facts({}, false, false);
-    return DeveloperLook::facts(model_->ageFilteredReport().tools,
-                                model_->session().phase() == Phase::stopped, model_->hasMovedEntries());
+    // The totals count the objects of an anchor no entry counts, as the tool rows do.
+    const auto& states = model_->inventories().states();
+    std::vector<DeveloperTool> tools;
+    for (const DeveloperTool& tool : model_->ageFilteredReport().tools)
+        tools.push_back(states.empty() ? tool : tool.attachingInventories(states));
+    return DeveloperLook::facts(tools, model_->session().phase() == Phase::stopped,
+                                model_->hasMovedEntries());
 }
 
 QString DeveloperSection::cardKey() const {
@@ -477,6 +532,11 @@ QString DeveloperSection::homeShort(const std::string& path) const {
 }
 
 QVariantList DeveloperSection::dots() const {
+    return dots_;
+}
+
+// Made once per strip: every binding over the dots reads this list, a thousand entries long.
+QVariantList DeveloperSection::makeDots() const {
     QVariantList list;
     const Date now = deps_.now();
     for (const DeveloperStrip::Dot& dot : strip_.dots) {

@@ -66,7 +66,8 @@ class DeveloperSection : public QObject {
     Q_PROPERTY(bool hasPanel READ hasPanel NOTIFY changed)
     Q_PROPERTY(int threshold READ threshold NOTIFY changed)
     // {name, path, sizeText, radius, days, kept, keptForEver, summary}, in strip order.
-    Q_PROPERTY(QVariantList dots READ dots NOTIFY changed)
+    // Its own signal: a strip's thousand dots are made again only when the strip changes.
+    Q_PROPERTY(QVariantList dots READ dots NOTIFY dotsChanged)
     // {name, path}: the ignored folders, "~" for the home folder.
     Q_PROPERTY(QVariantList ignored READ ignoredRows NOTIFY changed)
     Q_PROPERTY(QString ignoredToggleText READ ignoredToggleText NOTIFY changed)
@@ -82,6 +83,9 @@ public:
         // Which absent tools are installed after all, asked off the main thread once per change of
         // the absent list; none reads every one "Not installed".
         std::function<std::set<std::string>(const std::vector<std::string>& absent)> installedTools;
+        // Which of the tools' and items' identifiers name an application, for their icons; asked
+        // off the main thread once per change of the identifiers shown. None draws every symbol.
+        std::function<std::set<std::string>(const std::vector<std::string>& identifiers)> applications;
     };
 
     explicit DeveloperSection(QObject* parent = nullptr);
@@ -178,6 +182,7 @@ Q_SIGNALS:
     void modelChanged();
     void changed();
     void layoutChanged();
+    void dotsChanged();
     // The session's phase, apart from `changed`: the finishing pause follows it.
     void phaseChanged();
 
@@ -186,6 +191,8 @@ private:
     void refresh();
     void refreshMissing();
     void refreshInstalled(const std::vector<std::string>& absent);
+    void refreshApplications(const std::vector<std::string>& absent);
+    QVariantList makeDots() const;
     const DeveloperStrip::Dot* dotAt(int index) const;
     QString homeShort(const std::string& path) const;
 
@@ -199,8 +206,10 @@ private:
 
     // The strip the dots were last made from, and the folders found missing for it.
     DeveloperStrip strip_;
+    QVariantList dots_;
     std::vector<bool> missing_;
     std::optional<std::vector<std::string>> askedAbsent_;
+    std::optional<std::vector<std::string>> askedIdentifiers_;
     std::uint64_t stripGeneration_ = 0;
     // The last layout and the width it was made for; the width a thread is laying out.
     std::vector<DeveloperStrip::Point> points_;

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
@@ -5,7 +7,8 @@ import Kelvarin.Developer
 
 // One project on the time strip: a circle sized by its space, filled when it is past the
 // threshold, ringed in the accent when it is kept active. A click opens its card in a popover
-// with an arrow on the dot's bottom edge; Escape closes it.
+// with an arrow on the dot's bottom edge; Escape closes it. The popover is made when it opens and
+// goes when it closes: a strip holds a thousand dots.
 Item {
     id: dotItem
 
@@ -16,7 +19,14 @@ Item {
     required property int threshold
     readonly property bool isPast: !dot.kept && dot.days > threshold
     readonly property bool contrast: Theme.increasedContrast
-    readonly property alias showsCard: popup.visible
+    property Popup card: null
+    readonly property bool showsCard: card !== null && card.visible
+
+    function openCard() {
+        if (dotItem.card === null)
+            dotItem.card = cardPopup.createObject(dotItem);
+        dotItem.card.open();
+    }
 
     objectName: "developerStripDot"
     width: 2 * dot.radius
@@ -24,7 +34,7 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: dot.name
     Accessible.description: dot.summary + ", " + (isPast ? qsTr("Check first") : qsTr("In use"))
-    Accessible.onPressAction: popup.open()
+    Accessible.onPressAction: dotItem.openCard()
 
     Rectangle {
         anchors.fill: parent
@@ -51,67 +61,75 @@ Item {
 
         anchors.fill: parent
         hoverEnabled: true
-        onClicked: popup.open()
+        onClicked: dotItem.openCard()
     }
 
     ToolTipArea {
         text: dotItem.dot.summary
-        hovered: hit.containsMouse && !popup.visible
+        hovered: hit.containsMouse && !dotItem.showsCard
     }
 
-    Popup {
-        id: popup
+    Component {
+        id: cardPopup
 
-        objectName: "projectPopover"
-        x: (dotItem.width - width) / 2
-        y: dotItem.height + 8
-        padding: 0
-        focus: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        Popup {
+            id: popup
 
-        background: Item {
-            Rectangle {
-                anchors.fill: parent
-                radius: 12
-                color: Scheme.palette.neutral.step2
-                border.width: 1
-                border.color: Scheme.palette.neutral.step6
+            objectName: "projectPopover"
+            x: (dotItem.width - width) / 2
+            y: dotItem.height + 8
+            padding: 0
+            focus: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            onClosed: {
+                dotItem.card = null;
+                popup.destroy();
             }
 
-            // The arrow, pointing at the dot's bottom edge.
-            Rectangle {
-                x: parent.width / 2 - 6
-                y: -6
-                width: 12
-                height: 12
-                rotation: 45
-                color: Scheme.palette.neutral.step2
-                border.width: 1
-                border.color: Scheme.palette.neutral.step6
+            background: Item {
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 12
+                    color: Scheme.palette.neutral.step2
+                    border.width: 1
+                    border.color: Scheme.palette.neutral.step6
+                }
+
+                // The arrow, pointing at the dot's bottom edge.
+                Rectangle {
+                    x: parent.width / 2 - 6
+                    y: -6
+                    width: 12
+                    height: 12
+                    rotation: 45
+                    color: Scheme.palette.neutral.step2
+                    border.width: 1
+                    border.color: Scheme.palette.neutral.step6
+                }
+
+                // Hides the arrow's lower half, so it joins the card.
+                Rectangle {
+                    x: parent.width / 2 - 8
+                    y: 1
+                    width: 16
+                    height: 7
+                    color: Scheme.palette.neutral.step2
+                }
             }
 
-            // Hides the arrow's lower half, so it joins the card.
-            Rectangle {
-                x: parent.width / 2 - 8
-                y: 1
-                width: 16
-                height: 7
-                color: Scheme.palette.neutral.step2
+            contentItem: DeveloperProjectCard {
+                section: dotItem.section
+                dotIndex: dotItem.dotIndex
+                threshold: dotItem.threshold
+                onClosed: popup.close()
             }
-        }
-
-        contentItem: DeveloperProjectCard {
-            section: dotItem.section
-            dotIndex: dotItem.dotIndex
-            threshold: dotItem.threshold
-            onClosed: popup.close()
         }
     }
 
     KeyClaim {
         layer: KeyClaim.SectionOverlay
         keys: KeyClaim.Escape
-        enabled: popup.visible
-        onEscapePressed: popup.close()
+        enabled: dotItem.showsCard
+        onEscapePressed: dotItem.card.close()
     }
 }

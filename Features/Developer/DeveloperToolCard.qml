@@ -52,6 +52,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 side: 52
                 symbol: card.presenter.symbol
+                iconSource: card.presenter.iconSource
                 tint: card.presenter.tint !== "" ? Scheme.palette[card.presenter.tint] : Scheme.palette.neutral.step9
             }
 
@@ -164,6 +165,7 @@ Rectangle {
             required property string title
             required property string subtitle
             required property string symbol
+            required property string iconSource
             required property var status
             required property string sizeText
             required property string sizeToolTip
@@ -190,6 +192,7 @@ Rectangle {
                 title: entry.title
                 subtitle: entry.subtitle
                 symbol: entry.symbol
+                iconSource: entry.iconSource
                 status: entry.status
                 sizeText: entry.sizeText
                 sizeToolTip: entry.sizeToolTip

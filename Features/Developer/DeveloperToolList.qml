@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
 import Kelvarin.Developer
 
 // The tools found, each a row with its icon, name, size and a bar against the largest, then the
 // tools found absent and a note box. A click asks for the tool through `selected`; the row the
 // host marks selected is drawn so. A tool arrived at from a link is outlined at once, and `arrived`
-// follows 1.2 s later inside a 0.6 s fade, or at once when the list goes away.
+// follows 1.2 s later on the interface clock inside a 0.6 s fade, or at once when the list goes away.
 Item {
     id: list
 
@@ -17,6 +18,7 @@ Item {
     // host clears `arrival`.
     property string shownArrival: arrival
     property real arrivalOpacity: arrival !== "" ? 1 : 0
+    property bool complete: false
 
     signal selected(string ecosystem)
     signal arrived
@@ -34,34 +36,39 @@ Item {
     }
 
     objectName: "developerToolList"
+    // Before the list is complete its presenter may not be set yet: completion starts the hold.
     onArrivalChanged: {
+        if (!list.complete)
+            return;
         if (arrival !== "") {
             fade.stop();
             list.shownArrival = arrival;
             list.arrivalOpacity = 1;
-            hold.start();
+            list.presenter.holdArrival();
         } else {
-            hold.stop();
+            list.presenter.stopArrivalHold();
             if (!fade.running)
                 list.arrivalOpacity = 0;
         }
     }
     Component.onCompleted: {
+        list.complete = true;
         if (arrival !== "")
-            hold.start();
+            list.presenter.holdArrival();
     }
     Component.onDestruction: {
-        if (hold.running) {
-            hold.stop();
+        if (list.presenter.holdsArrival) {
+            list.presenter.stopArrivalHold();
             list.arrived();
         }
     }
 
-    Timer {
-        id: hold
+    Connections {
+        function onArrivalHeld() {
+            list.finishArrival();
+        }
 
-        interval: 1200
-        onTriggered: list.finishArrival()
+        target: list.presenter
     }
 
     NumberAnimation {
@@ -75,7 +82,7 @@ Item {
     }
 
     ListView {
-        id: rows
+        id: toolRows
 
         objectName: "developerToolRows"
         anchors {
@@ -93,7 +100,7 @@ Item {
             policy: ScrollBar.AsNeeded
         }
         footer: DeveloperAbsentTools {
-            width: rows.width
+            width: toolRows.width
             rows: list.presenter.absentRows
         }
 
@@ -103,6 +110,7 @@ Item {
             required property string ecosystem
             required property string name
             required property string symbol
+            required property string iconSource
             required property string tint
             required property string sizeText
             required property bool isLocked
@@ -143,6 +151,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         side: 30
                         symbol: row.symbol
+                        iconSource: row.iconSource
                         tint: row.tintColor
                     }
 
@@ -214,6 +223,13 @@ Item {
                 color: "transparent"
                 border.width: 2
                 border.color: Scheme.palette.accent.step9
+                layer.enabled: visible
+                layer.effect: DropShadow {
+                    color: Qt.alpha(Scheme.palette.accent.step9, 0.5)
+                    radius: 8
+                    samples: 17
+                    transparentBorder: true
+                }
             }
 
             TapHandler {

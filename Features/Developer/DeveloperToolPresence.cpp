@@ -1,9 +1,12 @@
 #include "Features/Developer/DeveloperToolPresence.h"
 
+#include "FileSystemPrimitives/AppRegistry.h"
 #include "Integrations/ToolLocator.h"
+#include "Rules/DeveloperCatalog.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace kelvarin {
@@ -24,6 +27,25 @@ const std::vector<Commands>& commandTable() {
         {"ai-coding", {"cursor", "claude", "codex"}},
     };
     return table;
+}
+
+// Desktop entries that a tool's own Linux packaging installs, by the entry's name without
+// ".desktop"; only names the tool's packaging is known to use.
+const std::vector<Commands>& entryTable() {
+    static const std::vector<Commands> table{
+        {"docker", {"docker-desktop"}},
+    };
+    return table;
+}
+
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+bool isFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool isFolder(const std::string& path) {
@@ -50,7 +72,8 @@ std::set<std::string> DeveloperToolPresence::installed(const std::vector<std::st
     };
     std::set<std::string> found;
     for (const std::string& ecosystem : absent) {
-        if (ecosystem == "android" && isFolder(home + "/Android/Sdk")) {
+        if ((ecosystem == "android" && isFolder(home + "/Android/Sdk")) ||
+            !applications(identifiers(ecosystem)).empty()) {
             found.insert(ecosystem);
             continue;
         }
@@ -65,6 +88,30 @@ std::set<std::string> DeveloperToolPresence::installed(const std::vector<std::st
         }
     }
     return found;
+}
+
+std::set<std::string> DeveloperToolPresence::applications(const std::vector<std::string>& identifiers) const {
+    const std::vector<std::string> bundleFolders{root + "/Applications", home + "/Applications",
+                                                 root + "/System/Applications"};
+    std::set<std::string> found;
+    for (const std::string& identifier : identifiers) {
+        if (!isPlainName(identifier) || found.contains(identifier))
+            continue;
+        if (AppRegistry::isInstalled(identifier, bundleFolders) ||
+            std::ranges::any_of(entryFolders, [&](const std::string& folder) {
+                return isFile(root + folder + "/" + identifier + ".desktop");
+            }))
+            found.insert(identifier);
+    }
+    return found;
+}
+
+std::vector<std::string> DeveloperToolPresence::identifiers(const std::string& ecosystem) {
+    std::vector<std::string> names = DeveloperCatalog::tool(ecosystem).bundleIDs;
+    for (const Commands& entries : entryTable())
+        if (entries.ecosystem == ecosystem)
+            names.insert(names.end(), entries.names.begin(), entries.names.end());
+    return names;
 }
 
 } // namespace kelvarin

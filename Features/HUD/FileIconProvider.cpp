@@ -50,10 +50,10 @@ QImage themeIcon(const QStringList& names) {
     return {};
 }
 
-std::optional<QImage> toolImage(const std::string& ecosystem) {
+// The icon of the first desktop entry named after one of the identifiers.
+std::optional<QImage> entryImage(const std::vector<std::string>& identifiers) {
     const auto icon = FileIconProvider::desktopEntryIcon(
-        DeveloperCatalog::tool(ecosystem).bundleIDs,
-        QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation));
+        identifiers, QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation));
     if (!icon)
         return std::nullopt;
     const QString name = QFile::decodeName(QByteArray::fromStdString(*icon));
@@ -260,6 +260,14 @@ QString FileIconProvider::appIDSource(std::string_view identifier) {
         .arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()));
 }
 
+QString FileIconProvider::applicationSource(std::string_view identifier) {
+    if (identifier.empty() || identifier.find('/') != std::string_view::npos)
+        return {};
+    const QByteArray bytes(identifier.data(), static_cast<qsizetype>(identifier.size()));
+    return QStringLiteral("image://%1/application/%2")
+        .arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()));
+}
+
 QString FileIconProvider::toolSource(std::string_view ecosystem) {
     const QByteArray bytes(ecosystem.data(), static_cast<qsizetype>(ecosystem.size()));
     return QStringLiteral("image://%1/tool/%2")
@@ -363,7 +371,14 @@ QImage FileIconProvider::requestImage(const QString& id, QSize* size, const QSiz
     } else if (kind == QLatin1String("tool")) {
         const std::string ecosystem = key.toStdString();
         image =
-            IconCache::shared().toolIcon(ecosystem, [&] { return toolImage(ecosystem); }).value_or(QImage());
+            IconCache::shared()
+                .toolIcon(ecosystem, [&] { return entryImage(DeveloperCatalog::tool(ecosystem).bundleIDs); })
+                .value_or(QImage());
+    } else if (kind == QLatin1String("application")) {
+        const std::string identifier = key.toStdString();
+        image = IconCache::shared()
+                    .toolIcon("application:" + identifier, [&] { return entryImage({identifier}); })
+                    .value_or(QImage());
     }
     if (image.isNull())
         image = transparentPixel();

@@ -22,7 +22,8 @@ namespace kelvarin {
 // "tool/" and the hex of the path's exact bytes or the ecosystem id; "thumb/<hex>/<side>" is the
 // picture of an image file itself, or a bundle folder's own icon (else the theme's folder icon).
 // "app/<hex of the path>" is an application's icon (see `AppIconRegistry`); "appid/<hex of a
-// Flatpak ID>" the theme's icon named after an application that may be gone, with no fallback.
+// Flatpak ID>" the theme's icon named after an application that may be gone, with no fallback;
+// "application/<hex of an identifier>" the icon of the desktop entry named after the identifier.
 // When there is no icon the image is one transparent pixel, so a view shows its own fallback.
 class FileIconProvider final : public QQuickImageProvider {
 public:
@@ -35,6 +36,9 @@ public:
 
     static QString fileSource(std::string_view path);
     static QString toolSource(std::string_view ecosystem);
+    // The icon of the application a desktop entry "<identifier>.desktop" stands for; empty for an
+    // identifier that cannot name a file.
+    static QString applicationSource(std::string_view identifier);
     // An application's icon by its path (an application folder, AppImage or desktop file); empty for
     // a path that is not absolute, so the view shows its placeholder.
     static QString appSource(std::string_view path);

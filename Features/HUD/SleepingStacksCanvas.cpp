@@ -39,6 +39,12 @@ int SleepingStacksCanvas::stackCount() const {
     return SleepingStacks::forNames(static_cast<int>(names_.size())).count;
 }
 
+QRectF SleepingStacksCanvas::labelBox(Point anchor, const QString& name, const QFont& font) {
+    const QRectF measured = QFontMetricsF(font).boundingRect(QRectF(0, 0, 400, 40), Qt::AlignCenter, name);
+    return {anchor.x - measured.width() / 2 - 6, anchor.y - measured.height() / 2 - 2, measured.width() + 12,
+            measured.height() + 4};
+}
+
 void SleepingStacksCanvas::paintArt(QPainter* painter) {
     const SleepingStacks stacks = SleepingStacks::forNames(static_cast<int>(names_.size()));
     const double degrees = SleepingMotion::swayAngle(time_, moves_);
@@ -77,15 +83,11 @@ void SleepingStacksCanvas::paintArt(QPainter* painter) {
     font.setCapitalization(QFont::MixedCase);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     painter->setFont(font);
-    const QFontMetricsF metrics(font);
     const QColor text = locked_ ? warningText_ : bright_;
     for (std::size_t i = 0; i < scene.labelAnchors.size() && i < static_cast<std::size_t>(names_.size());
          ++i) {
         const QString name = names_[static_cast<qsizetype>(i)].toUpper();
-        const QRectF measured = metrics.boundingRect(QRectF(0, 0, 400, 40), Qt::AlignCenter, name);
-        const Point at = scene.labelAnchors[i];
-        const QRectF box(at.x - measured.width() / 2 - 6, at.y - measured.height() / 2 - 2,
-                         measured.width() + 12, measured.height() + 4);
+        const QRectF box = labelBox(scene.labelAnchors[i], name, font);
         painter->fillRect(box, withOpacity(base_, 0.85));
         painter->setPen(text);
         painter->drawText(box, Qt::AlignCenter, name);

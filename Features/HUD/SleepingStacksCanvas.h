@@ -1,8 +1,11 @@
 #pragma once
 
+#include "DesignSystem/IsoProjection.h"
 #include "Features/HUD/SleepingArtCanvas.h"
 
 #include <QColor>
+#include <QFont>
+#include <QRectF>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -30,6 +33,10 @@ public:
     int stackCount() const;
 
     void paintArt(QPainter* painter) override;
+
+    // The box under a stack's label, centred on its anchor: the name measured in the label font
+    // within 400 × 40, grown by 6 points left and right and 2 above and below.
+    static QRectF labelBox(Point anchor, const QString& name, const QFont& font);
 
 private:
     QStringList names_;

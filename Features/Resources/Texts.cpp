@@ -59,6 +59,8 @@ constexpr LinuxWording wordings[] = {
      "by pruning old Docker images.",
      "Virtual disks of Docker Desktop and other virtual machines. They only grow: shrink them with the app "
      "itself, for example by pruning old Docker images."},
+    // Docker Engine and rootless Docker are found as well as Docker Desktop.
+    {"Images, containers and volumes of Docker Desktop", "Images, containers and volumes of Docker"},
     {"Files that apps and macOS keep to work faster. They are made again when needed.",
      "Files that apps and the system keep to work faster. They are made again when needed."},
     {"Logs and diagnostic reports from apps and macOS. Useful when something goes wrong; old ones are rarely "

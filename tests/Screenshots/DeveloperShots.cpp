@@ -1,4 +1,6 @@
+#include "Features/Developer/DeveloperLook.h"
 #include "Features/Developer/DeveloperModel.h"
+#include "Features/Developer/DeveloperPresenters.h"
 #include "Features/Developer/ToolInventories.h"
 #include "Features/HUD/Theme.h"
 #include "Features/Review/HistoryProvider.h"
@@ -11,6 +13,7 @@
 #include "tests/Screenshots/ScreenshotCase.h"
 #include "tests/Support/TempTree.h"
 
+#include <QMetaObject>
 #include <QVariant>
 
 #include <condition_variable>
@@ -54,9 +57,10 @@ DeveloperEntry developerProjectEntry(const std::string& project, std::int64_t si
 DeveloperItem developerItemOf(const RuleSet& rules, const char* ruleID, std::vector<DeveloperEntry> entries,
                               std::optional<ProjectUsage> usage = std::nullopt) {
     DeveloperItem item;
-    for (const CleanupRule& rule : rules.cleanupRules)
-        if (rule.id == ruleID)
-            item.rule = SharedRule(rule);
+    for (const auto* table : {&rules.cleanupRules, &rules.objectRules})
+        for (const CleanupRule& rule : *table)
+            if (rule.id == ruleID)
+                item.rule = SharedRule(rule);
     for (DeveloperEntry& entry : entries)
         if (entry.match)
             entry.match->rule = item.rule;
@@ -291,5 +295,295 @@ KELVARIN_SCREENSHOT({.view = "Developer",
                      .prepare = [](QObject* root) {
                          developerHand(root, developerIn(DeveloperState::ready));
                      }});
+
+// ---- The tool list, facts and card over fixture presenters ----
+
+// Kept for the life of the program, like the models above.
+template <class T, class... Args> T& keptPresenter(Args&&... args) {
+    static std::vector<std::unique_ptr<QObject>> kept;
+    auto made = std::make_unique<T>(std::forward<Args>(args)...);
+    T& presenter = *made;
+    kept.push_back(std::move(made));
+    return presenter;
+}
+
+const RuleSet& shotRules() {
+    static const RuleSet rules = RuleSet::builtIn("/home/ann", std::nullopt);
+    return rules;
+}
+
+DeveloperDate shotNow() {
+    return DeveloperDate(std::chrono::seconds(1'765'800'000));
+}
+
+DeveloperEntry cacheEntry(const std::string& path, std::int64_t size, int daysAgo) {
+    DeveloperEntry entry;
+    entry.path = path;
+    entry.name = path.substr(path.find_last_of('/') + 1);
+    entry.size = size;
+    entry.modified = shotNow() - std::chrono::hours(24 * daysAgo);
+    entry.match = RuleMatch{};
+    return entry;
+}
+
+DeveloperObject dockerObject(ToolObjectKind kind, const std::string& name, std::int64_t bytes,
+                             std::map<std::string, std::string> facts = {},
+                             std::optional<std::string> blocked = {}) {
+    return DeveloperObject{ToolObject{kind, name, name, bytes, std::move(facts)}, std::move(blocked), {}};
+}
+
+DeveloperItem anchoredItem(const char* ruleID, ToolInventoryState state) {
+    DeveloperItem item = developerItemOf(shotRules(), ruleID, {});
+    item.anchor = DeveloperAnchor{"/var/lib/docker", 4096};
+    item.inventory = state;
+    if (const auto* listing = state.listing())
+        item.objects = listing->objects;
+    return item;
+}
+
+std::vector<DeveloperTool> listTools() {
+    const RuleSet& rules = shotRules();
+    DeveloperItem unreadable = developerItemOf(rules, "android.gradle-cache", {});
+    unreadable.isUnreadable = true;
+    return {
+        DeveloperTool{
+            "node",
+            {developerItemOf(rules, "node.npm-cache", {cacheEntry("/home/ann/.npm", 4'200'000'000, 3)})}},
+        DeveloperTool{"python",
+                      {developerItemOf(rules, "python.pip-cache",
+                                       {cacheEntry("/home/ann/.cache/pip", 900'000'000, 9)})}},
+        DeveloperTool{
+            "rust",
+            {developerItemOf(rules, "rust.cargo-cache", {cacheEntry("/home/ann/.cargo/registry", 1, 40)})}},
+        DeveloperTool{"android", {unreadable}, true},
+    };
+}
+
+QObject* namedIn(QObject* root, const char* name) {
+    return root->findChild<QObject*>(QString::fromLatin1(name));
+}
+
+#define DEVELOPER_LIST(extra)                                                                                \
+    DEVELOPER_HOSTED("DeveloperToolList { x: 16; y: 16; width: 320; height: parent.height - 32;"             \
+                     " presenter: host.value; note: \"Sizes are measured on disk.\"; " extra " }")
+
+KELVARIN_SCREENSHOT({.view = "Developer",
+                     .name = "list-arrival",
+                     .size = {352, 520},
+                     .qml = DEVELOPER_LIST("arrival: \"python\""),
+                     .prepare = [](QObject* root) {
+                         auto& list = keptPresenter<DeveloperToolListPresenter>();
+                         list.setInputs(listTools(), {"xcode", "docker"}, std::string("node"));
+                         root->setProperty("value", QVariant::fromValue(&list));
+                     }});
+KELVARIN_SCREENSHOT(
+    {.view = "Developer",
+     .name = "list-absent",
+     .size = {352, 560},
+     .qml = DEVELOPER_LIST(""),
+     .prepare = [](QObject* root) {
+         auto& list = keptPresenter<DeveloperToolListPresenter>();
+         list.setInputs(listTools(), {"ai-coding", "docker", "llm", "xcode"}, std::string("rust"));
+         list.setIsInstalled([](const std::string& ecosystem) { return ecosystem == "docker"; });
+         root->setProperty("value", QVariant::fromValue(&list));
+     }});
+KELVARIN_SCREENSHOT(
+    {.view = "Developer",
+     .name = "facts-notices",
+     .size = {900, 200},
+     .qml = DEVELOPER_HOSTED("DeveloperFacts { x: 26; y: 22; width: parent.width - 52; facts: host.value }"),
+     .prepare = [](QObject* root) {
+         std::vector<DeveloperTool> tools = listTools();
+         for (const CleanupRule& rule : shotRules().cleanupRules)
+             if (rule.id == "node.pnpm-store") {
+                 CleanupRule command = rule;
+                 command.action = RuleAction::toolCommand;
+                 command.risk = Risk::low;
+                 command.confidence = Confidence::high;
+                 DeveloperItem store;
+                 store.rule = SharedRule(command);
+                 store.entries = {cacheEntry("/home/ann/.local/share/pnpm/store", 2'600'000'000, 2)};
+                 tools[0].items.push_back(std::move(store));
+             }
+         root->setProperty("value", DeveloperLook::facts(tools, true, true));
+     }});
+
+DeveloperCardPresenter& shotCard(std::function<DeveloperReviewState(const DeveloperItem&)> state = {}) {
+    if (!state)
+        state = [](const DeveloperItem& item) {
+            using Kind = DeveloperReviewState::Kind;
+            if (item.isAnchored())
+                return DeveloperReviewState::of(
+                    item.inventory && item.inventory->listing() ? Kind::addOneWay : Kind::checkingTool);
+            return DeveloperReviewState::of(item.entries.empty() ? Kind::none : Kind::add);
+        };
+    return keptPresenter<DeveloperCardPresenter>(DeveloperCardPresenter::Inputs{
+        .reviewState = std::move(state), .addToReview = {}, .reveal = {}, .now = [] { return shotNow(); }});
+}
+
+#define DEVELOPER_CARD                                                                                       \
+    DEVELOPER_HOSTED(                                                                                        \
+        "DeveloperToolCard { x: 16; y: 16; width: parent.width - 32; height: parent.height - 32;"            \
+        " presenter: host.value }")
+
+std::vector<DeveloperObject> manyImages(int count) {
+    std::vector<DeveloperObject> objects;
+    for (int i = 0; i < count; ++i)
+        objects.push_back(
+            dockerObject(ToolObjectKind::dockerImage,
+                         i == 3 ? "registry.example.com/team/very-long-service-name-for-the-"
+                                  "payments-backend:2026.12.01-build.4711"
+                                : "service-" + std::to_string(i) + ":latest",
+                         (i + 1) * 37'000'000, {{"created", std::to_string(i + 2) + " weeks ago"}},
+                         i % 7 == 2 ? std::optional<std::string>("In use by a container") : std::nullopt));
+    return objects;
+}
+
+KELVARIN_SCREENSHOT(
+    {.view = "Developer",
+     .name = "card-rows",
+     .size = {980, 640},
+     .qml = DEVELOPER_CARD,
+     .prepare = [](QObject* root) {
+         const RuleSet& rules = shotRules();
+         const ToolDescription docker{"Docker", "28.2.2", "/usr/bin/docker"};
+         DeveloperItem unreadable = developerItemOf(rules, "docker.build-cache", {});
+         unreadable.isUnreadable = true;
+         CleanupRule storeRule;
+         for (const CleanupRule& rule : rules.cleanupRules)
+             if (rule.id == "node.pnpm-store")
+                 storeRule = rule;
+         storeRule.action = RuleAction::toolCommand;
+         DeveloperItem store;
+         store.rule = SharedRule(storeRule);
+         store.entries = {cacheEntry("/home/ann/.local/share/pnpm/store", 2'600'000'000, 2)};
+         DeveloperTool tool{
+             "docker",
+             {developerItemOf(rules, "node.npm-cache",
+                              {cacheEntry("/home/ann/.npm/_cacache", 1'800'000'000, 3)}),
+              anchoredItem("docker.unused-image", ToolInventoryState::loading()),
+              anchoredItem("docker.unused-volume",
+                           ToolInventoryState::listed(
+                               docker, {dockerObject(ToolObjectKind::dockerVolume, "pgdata", 640'000'000)})),
+              anchoredItem("docker.stopped-container", ToolInventoryState::unavailable(ToolProblem{
+                                                           ToolProblem::Kind::notRunning, "Docker", ""})),
+              unreadable, std::move(store)},
+             false};
+         DeveloperCardPresenter& card = shotCard();
+         card.setTool(std::move(tool));
+         root->setProperty("value", QVariant::fromValue(&card));
+     }});
+KELVARIN_SCREENSHOT(
+    {.view = "Developer",
+     .name = "card-expanded",
+     .size = {980, 900},
+     .qml = DEVELOPER_CARD,
+     .prepare = [](QObject* root) {
+         const RuleSet& rules = shotRules();
+         const std::vector<DeveloperObject> images = manyImages(21);
+         DeveloperItem projects =
+             developerItemOf(rules, "node.project-modules",
+                             {developerProjectEntry("/home/ann/Projects/shop", 820'000'000,
+                                                    shotNow() - std::chrono::hours(24 * 200)),
+                              developerProjectEntry("/home/ann/Projects/blog", 310'000'000,
+                                                    shotNow() - std::chrono::hours(24 * 120)),
+                              developerProjectEntry("/home/ann/Projects/atlas", 95'000'000,
+                                                    shotNow() - std::chrono::hours(24 * 400))},
+                             ProjectUsage::inactive);
+         DeveloperTool tool{
+             "docker",
+             {anchoredItem(
+                  "docker.unused-image",
+                  ToolInventoryState::listed(ToolDescription{"Docker", "28.2.2", "/usr/bin/docker"}, images)),
+              std::move(projects)},
+             false};
+         DeveloperCardPresenter& card = shotCard();
+         card.setTool(std::move(tool));
+         root->setProperty("value", QVariant::fromValue(&card));
+         QObject* view = namedIn(root, "developerToolCard");
+         for (const char* id : {"docker.unused-image", "node.project-modules#inactive"})
+             QMetaObject::invokeMethod(view, "toggle", Q_ARG(QVariant, QString::fromLatin1(id)));
+     }});
+
+void unreadableCard(QObject* root, bool needsPermission) {
+    const RuleSet& rules = shotRules();
+    DeveloperItem gradle = developerItemOf(rules, "android.gradle-cache", {});
+    gradle.isUnreadable = true;
+    DeveloperTool tool{
+        "android",
+        {gradle, developerItemOf(rules, "android.avd",
+                                 {cacheEntry("/home/ann/.android/avd/Pixel_8.avd", 7'400'000'000, 60)})},
+        needsPermission};
+    DeveloperCardPresenter& card = shotCard();
+    card.setTool(std::move(tool));
+    root->setProperty("value", QVariant::fromValue(&card));
+}
+
+KELVARIN_SCREENSHOT({.view = "Developer",
+                     .name = "card-unreadable-link",
+                     .size = {980, 420},
+                     .qml = DEVELOPER_CARD,
+                     .prepare = [](QObject* root) { unreadableCard(root, true); }});
+KELVARIN_SCREENSHOT({.view = "Developer",
+                     .name = "card-unreadable",
+                     .size = {980, 420},
+                     .qml = DEVELOPER_CARD,
+                     .prepare = [](QObject* root) { unreadableCard(root, false); }});
+
+// Each of the seven Review looks beside its name.
+KELVARIN_SCREENSHOT(
+    {.view = "Developer",
+     .name = "review-control",
+     .size = {360, 420},
+     .qml = DEVELOPER_HOSTED("Column { x: 20; y: 20; spacing: 14\n"
+                             "  Repeater { model: host.value\n"
+                             "    Row { required property var modelData; spacing: 16\n"
+                             "      Text { width: 150; anchors.verticalCenter: parent.verticalCenter;"
+                             " text: modelData.name; color: Scheme.palette.neutral.step11 }\n"
+                             "      DeveloperReviewControl { width: 96; review: modelData.review } } } }"),
+     .prepare = [](QObject* root) {
+         using Kind = DeveloperReviewState::Kind;
+         const std::pair<const char*, DeveloperReviewState> states[] = {
+             {"add", DeveloperReviewState::of(Kind::add)},
+             {"addOneWay", DeveloperReviewState::of(Kind::addOneWay)},
+             {"adding", DeveloperReviewState::of(Kind::adding)},
+             {"inReview", DeveloperReviewState::of(Kind::inReview)},
+             {"checkingTool", DeveloperReviewState::of(Kind::checkingTool)},
+             {"toolUnavailable",
+              DeveloperReviewState::unavailable(ToolProblem{ToolProblem::Kind::notFound, "Docker", ""})},
+             {"none", DeveloperReviewState::of(Kind::none)},
+         };
+         QVariantList rows;
+         for (const auto& [name, state] : states)
+             rows.append(QVariantMap{
+                 {"name", QString::fromLatin1(name)},
+                 {"review", DeveloperLook::reviewControl(state, QStringLiteral("Add 3 images to Review"))}});
+         root->setProperty("value", rows);
+     }});
+
+// Every status's pill and label, then the pill of an unreadable item.
+KELVARIN_SCREENSHOT(
+    {.view = "Developer",
+     .name = "pills",
+     .size = {420, 420},
+     .qml = DEVELOPER_HOSTED("Column { x: 20; y: 20; spacing: 12\n"
+                             "  Repeater { model: host.value\n"
+                             "    Row { required property var modelData; spacing: 16\n"
+                             "      Item { width: 104; height: 22; DeveloperStatusPill {"
+                             " anchors.verticalCenter: parent.verticalCenter; status: modelData } }\n"
+                             "      DeveloperStatusLabel { anchors.verticalCenter: parent.verticalCenter;"
+                             " status: modelData } } } }"),
+     .prepare = [](QObject* root) {
+         using Kind = DeveloperStatus::Kind;
+         QVariantList rows;
+         for (const DeveloperStatus& status :
+              {DeveloperStatus::of(Kind::safe), DeveloperStatus::of(Kind::check),
+               DeveloperStatus::manage("Docker"), DeveloperStatus::of(Kind::keep),
+               DeveloperStatus::of(Kind::inUse), DeveloperStatus::of(Kind::unchecked),
+               DeveloperStatus::of(Kind::recent)})
+             rows.append(DeveloperLook::statusMap(status));
+         rows.append(DeveloperLook::statusMap(std::nullopt));
+         root->setProperty("value", rows);
+     }});
 
 } // namespace

@@ -46,11 +46,13 @@ TEST(DeveloperLinuxHome, EveryKindShowsUnderItsToolWithItsBytes) {
         const char* place; // the matched entry or anchor, relative to the stand-in root
         const char* file;  // a file inside it
         bool anchored = false;
+        // An entry of the report lies at, inside or around the anchor: its objects are counted there.
+        bool counted = false;
     };
     const Kind kinds[] = {
         {"llm", "llm.lmstudio-models", "home/u/.lmstudio/models/pub/model", "m.gguf"},
         {"llm", "llm.ollama-models", "usr/share/ollama/.ollama/models", "blobs/b"},
-        {"llm", "llm.ollama-model", "usr/share/ollama/.ollama/models", "blobs/b", true},
+        {"llm", "llm.ollama-model", "usr/share/ollama/.ollama/models", "blobs/b", true, true},
         {"ai-coding", "ai-coding.tool-data", "home/u/.claude", "history.jsonl"},
         {"ai-coding", "ai-coding.cursor-caches", "home/u/.config/Cursor/Cache", "c"},
         {"ai-coding", "ai-coding.antigravity-caches", "home/u/.config/Antigravity/Cache", "c"},
@@ -62,10 +64,10 @@ TEST(DeveloperLinuxHome, EveryKindShowsUnderItsToolWithItsBytes) {
         {"android", "android.unused-system-image",
          "home/u/Android/Sdk/system-images/android-34/google_apis/x86_64", "system.img"},
         {"docker", "docker.desktop-disk", "home/u/.docker/desktop/vms", "0/disk.raw"},
-        {"docker", "docker.stopped-container", "home/u/.docker/desktop/vms", "0/disk.raw", true},
-        {"docker", "docker.unused-volume", "home/u/.docker/desktop/vms", "0/disk.raw", true},
-        {"docker", "docker.unused-image", "home/u/.docker/desktop/vms", "0/disk.raw", true},
-        {"docker", "docker.build-cache", "home/u/.docker/desktop/vms", "0/disk.raw", true},
+        {"docker", "docker.stopped-container", "home/u/.docker/desktop/vms", "0/disk.raw", true, true},
+        {"docker", "docker.unused-volume", "home/u/.docker/desktop/vms", "0/disk.raw", true, true},
+        {"docker", "docker.unused-image", "home/u/.docker/desktop/vms", "0/disk.raw", true, true},
+        {"docker", "docker.build-cache", "home/u/.docker/desktop/vms", "0/disk.raw", true, true},
         {"node", "node.npm-cache", "home/u/.npm/_cacache", "index"},
         {"node", "node.yarn-cache", "home/u/.cache/yarn", "v6/pkg"},
         {"node", "node.yarn-berry-cache", "home/u/.local/share/yarn/berry/cache", "pkg.zip"},
@@ -129,7 +131,7 @@ TEST(DeveloperLinuxHome, EveryKindShowsUnderItsToolWithItsBytes) {
         const std::string place = root + "/" + kind.place;
         const std::int64_t bytes = blocksUnder(place);
         if (kind.anchored) {
-            EXPECT_EQ(item->anchor, (DeveloperAnchor{place, bytes}));
+            EXPECT_EQ(item->anchor, (DeveloperAnchor{place, bytes, kind.counted}));
         } else {
             ASSERT_EQ(item->entries.size(), 1u);
             EXPECT_EQ(item->entries[0].path, place);

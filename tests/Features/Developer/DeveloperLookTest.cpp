@@ -1,5 +1,6 @@
 #include "Features/Developer/DeveloperLook.h"
 #include "Features/Developer/DeveloperPresenters.h"
+#include "Features/HUD/FileIconProvider.h"
 #include "Features/Resources/SizeTexts.h"
 
 #include "DeveloperFixtures.h"
@@ -207,6 +208,18 @@ TEST(DeveloperLook, DetailTextsChipsAndProjects) {
     EXPECT_EQ(DeveloperLook::usageReason(inactiveNoMatch),
               "Nothing outside node_modules and .git changed for 90 days.");
     EXPECT_EQ(DeveloperLook::impactText(inactiveNoMatch), "Reinstall with npm install.");
+    // Docker Engine's objects keep no disk image; Docker Desktop's live inside one.
+    CleanupRule images = objectRule("docker.unused-image", ToolObjectKind::dockerImage);
+    images.impact = "Pulled again when needed. The space comes back inside Docker's disk image, which "
+                    "shrinks only when Docker releases it.";
+    DeveloperObject engineImage = object(ToolObjectKind::dockerImage, "a", 10);
+    engineImage.object.context = "default";
+    DeveloperObject desktopImage = engineImage;
+    desktopImage.object.context = "desktop-linux";
+    EXPECT_EQ(DeveloperLook::impactText(anchored(images, {engineImage})),
+              "Pulled again when needed. The space comes back to the disk.");
+    EXPECT_EQ(DeveloperLook::impactText(anchored(images, {desktopImage})),
+              QString::fromStdString(images.impact));
     EXPECT_EQ(DeveloperLook::usageReason(withEntries(modules, {})), "");
 
     const auto chipTexts = [](const CleanupRule& made) {
@@ -297,6 +310,15 @@ TEST(DeveloperToolListPresenter, RowsAbsentLinesAndSelection) {
     list.setIsInstalled([](const std::string& ecosystem) { return ecosystem == "docker"; });
     EXPECT_EQ(row(*list.absentRows(), 1)["status"].toString(), "Not found");
     EXPECT_EQ(row(*list.absentRows(), 0)["status"].toString(), "Not installed");
+    // Icons: a tool whose identifier names an application shows its icon, the others their symbol.
+    EXPECT_EQ(row(*list.absentRows(), 1)["iconSource"].toString(), "");
+    list.setApplications({"docker-desktop", "com.google.android.studio"});
+    EXPECT_EQ(row(*list.absentRows(), 1)["iconSource"].toString(),
+              FileIconProvider::applicationSource("docker-desktop"));
+    EXPECT_EQ(row(*list.absentRows(), 0)["iconSource"].toString(), "");
+    EXPECT_EQ(row(*list.rows(), 1)["iconSource"].toString(),
+              FileIconProvider::applicationSource("com.google.android.studio"));
+    EXPECT_EQ(row(*list.rows(), 0)["iconSource"].toString(), "");
 }
 
 TEST(DeveloperCardPresenter, RowsDetailAndActions) {

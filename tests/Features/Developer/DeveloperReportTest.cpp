@@ -189,8 +189,9 @@ TEST(DeveloperReport, TheContainerEngineDiskImageAnchorsItsObjectRules) {
     EXPECT_EQ(docker.items[0].status(), DeveloperStatus::manage("Docker"));
     for (std::size_t i = 1; i < docker.items.size(); ++i) {
         SCOPED_TRACE(docker.items[i].id());
+        // The disk image is an entry inside the anchor: the objects' space is counted there.
         EXPECT_EQ(docker.items[i].anchor,
-                  (DeveloperAnchor{"/Users/ann/Library/Containers/com.docker.docker/Data/vms", 80}));
+                  (DeveloperAnchor{"/Users/ann/Library/Containers/com.docker.docker/Data/vms", 80, true}));
         EXPECT_TRUE(docker.items[i].entries.empty());
     }
     EXPECT_EQ(docker.bytes(), 80);
@@ -416,6 +417,41 @@ TEST(DeveloperToolObjects, OfferedObjectsNeedAListedToolCommandAndAreNotYetInRev
             ids.push_back(o.id);
         EXPECT_EQ(ids, c.offered);
         EXPECT_EQ(c.item.offerableBytes(), c.bytes);
+    }
+}
+
+// Objects inside a counted entry (Docker Desktop's disk image) add nothing to the totals; those of
+// an anchor no entry counts (Docker Engine's data folder) add their offerable bytes, as the rows
+// show them.
+TEST(DeveloperToolObjects, TotalsCountObjectsNoEntryCounts) {
+    const std::vector<DeveloperObject> objects{object(ToolObjectKind::dockerImage, "a", 40),
+                                               object(ToolObjectKind::dockerImage, "b", 3)};
+    const CleanupRule images = objectRule("docker.unused-image", ToolObjectKind::dockerImage);
+    DeveloperItem engine = anchored(images, objects, listedState(objects));
+    DeveloperItem desktop = engine;
+    desktop.anchor->countedByEntries = true;
+    DeveloperItem disk;
+    disk.rule =
+        SharedRule(rule("docker.desktop-disk", Risk::review, Confidence::high, RuleAction::analysisOnly));
+    disk.entries = {entry("/Users/ann/.docker/desktop/vms/0/data/Docker.raw", 1000)};
+    struct Case {
+        const char* name;
+        std::vector<DeveloperItem> items;
+        std::int64_t total;
+    };
+    const Case cases[] = {
+        {"engine", {engine}, 43},
+        {"desktop", {disk, desktop}, 1000},
+        {"engine not listed yet", {anchored(images, {})}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<DeveloperTool> tools{DeveloperTool{"docker", c.items, false}};
+        EXPECT_EQ(tools[0].bytes(), c.total);
+        EXPECT_EQ(DeveloperReport::totalBytes(tools), c.total);
+        EXPECT_EQ(DeveloperReport::bytesOfKind(DeveloperClass::check, tools) +
+                      DeveloperReport::bytesOfKind(DeveloperClass::keep, tools),
+                  c.total);
     }
 }
 

@@ -301,7 +301,8 @@ TEST(DeveloperSection, ManyDotsAreLaidOutOffTheMainThread) {
 }
 
 // An absent tool counts as installed by a command in the fixed folders (an executable file, not any
-// file) or, for Android, by its SDK folder; Xcode never.
+// file), for Android by its SDK folder, or by a desktop entry named after one of its identifiers;
+// Xcode never.
 TEST(DeveloperToolPresence, CommandsAndTheAndroidFolderTellAToolIsInstalled) {
     TempTree tree;
     const std::string root = tree.root().string();
@@ -331,6 +332,21 @@ TEST(DeveloperToolPresence, CommandsAndTheAndroidFolderTellAToolIsInstalled) {
     runUntil([&] { return status(0) == "Not found"; });
     EXPECT_EQ(status(0), "Not found");
     EXPECT_EQ(status(1), "Not installed");
+
+    // A desktop entry named after an identifier names an application: a catalog bundle id, or the
+    // entry Docker Desktop's Linux package installs. A name that is not a plain file name never does.
+    const DeveloperToolPresence entries{home, root, {"/usr/share/applications"}};
+    tree.text("usr/share/applications/docker-desktop.desktop", "[Desktop Entry]\nIcon=docker\n");
+    tree.text("usr/share/applications/com.todesktop.230313mzl4w4u92.desktop", "[Desktop Entry]\n");
+    EXPECT_EQ(entries.applications({"com.docker.docker", "docker-desktop", "../applications/docker-desktop",
+                                    "com.todesktop.230313mzl4w4u92"}),
+              (std::set<std::string>{"docker-desktop", "com.todesktop.230313mzl4w4u92"}));
+    EXPECT_EQ(DeveloperToolPresence::identifiers("docker"),
+              (std::vector<std::string>{"com.docker.docker", "docker-desktop"}));
+    EXPECT_EQ(entries.installed({"docker", "rust"}), (std::set<std::string>{"docker"}));
+    std::filesystem::remove(tree.path("usr/bin/docker"));
+    EXPECT_EQ(entries.installed({"docker"}), (std::set<std::string>{"docker"}));
+    EXPECT_EQ(presence.installed({"docker"}), (std::set<std::string>{}));
 }
 
 } // namespace

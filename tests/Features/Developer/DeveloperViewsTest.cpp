@@ -3,6 +3,7 @@
 #include "DeveloperFixtures.h"
 #include "DeveloperModelFixture.h"
 #include "Features/Developer/DeveloperSection.h"
+#include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
@@ -83,10 +84,11 @@ Item {
     EXPECT_EQ(named("developerItemDetail").size(), 1u);
 }
 
-// The arrival outline shows at once; `arrived` follows 1.2 s later, or at once when the list goes
-// away first.
+// The arrival outline shows at once; `arrived` follows 1.2 s later on the interface clock, or at
+// once when the list goes away first.
 TEST(DeveloperViews, ArrivalEndsAfterItsHoldOrWithTheList) {
     testApplication();
+    ManualInterfaceClock clock;
     DeveloperToolListPresenter presenter;
     presenter.setInputs({DeveloperTool{"node", {cacheItem("node.npm-cache", "/h/.npm")}, false}}, {"xcode"},
                         "node");
@@ -116,16 +118,22 @@ Item {
     ASSERT_NE(outline, nullptr);
     EXPECT_TRUE(outline->isVisible());
     EXPECT_EQ(itemsNamed(loaded.object.get(), "developerAbsentTool").size(), 1u);
+    // The absent lines span the list, so their names and states have room.
+    EXPECT_EQ(itemsNamed(loaded.object.get(), "developerAbsentTool").front()->width(), 320);
+    clock.advance(1.1);
     EXPECT_EQ(loaded.object->property("arrivedCount").toInt(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return loaded.object->property("arrivedCount").toInt() == 1; }, 3000));
+    clock.advance(0.2);
+    EXPECT_EQ(loaded.object->property("arrivedCount").toInt(), 1);
 
     auto again = loadQmlText(host, {{"presenter", QVariant::fromValue(&presenter)}});
     again.settle();
+    clock.advance(0.5);
     again.object->setProperty("shown", false);
     again.settle();
     EXPECT_EQ(again.object->property("arrivedCount").toInt(), 1);
-    QTest::qWait(1500);
+    clock.advance(2);
     EXPECT_EQ(again.object->property("arrivedCount").toInt(), 1);
+    EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
 // The whole section over a report with three node projects: the report layout with the projects

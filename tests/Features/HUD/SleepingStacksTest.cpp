@@ -1,5 +1,12 @@
 #include "Features/HUD/SleepingStacks.h"
 #include "DesignSystem/SleepingMotion.h"
+#include "Features/HUD/HUDType.h"
+#include "Features/HUD/SleepingStacksCanvas.h"
+#include "tests/QtSupport/QtTestApp.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +153,95 @@ TEST(SleepingStacks, TheGridSwaysAndBreathesOnlyWhileTheClockSaysSo) {
     EXPECT_NEAR(swayed[1], 0.5, 1e-12);
     const double a = 5 * std::numbers::pi / 180;
     EXPECT_NEAR(swayed[0], ((std::cos(a) - std::sin(a)) * -2.3 * 62 * 0.866 + 450) / 900, 1e-12);
+}
+
+// The canvas drawn into a picture in plain colours, so each pixel tells which colour drew it:
+// edges blue, bright edges cyan, the warning orange, the base black.
+struct Drawn {
+    int blue = 0;        // pixels the signal edges tint
+    int orange = 0;      // pixels the warning tint colours
+    int tinted = 0;      // pixels of any colour but the empty background and the base
+    long long light = 0; // the sum of every pixel's channels: each stroke adds to it
+};
+
+Drawn drawStacks(bool locked, bool increasedContrast) {
+    test::testApplication();
+    SleepingStacksCanvas canvas;
+    canvas.setSize({450, 280});
+    canvas.setNames({"Node", "Rust", "Docker", "Python"});
+    canvas.setProperty("edgeColor", QColor(40, 80, 255));
+    canvas.setProperty("brightEdgeColor", QColor(80, 220, 255));
+    canvas.setProperty("warningEdgeColor", QColor(255, 140, 0));
+    canvas.setProperty("warningTextColor", QColor(255, 170, 40));
+    canvas.setProperty("baseColor", QColor(0, 0, 0));
+    canvas.setLocked(locked);
+    canvas.setIncreasedContrast(increasedContrast);
+    QImage picture(450, 280, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        canvas.paint(&painter);
+    }
+    Drawn drawn;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            drawn.light += pixel.red() + pixel.green() + pixel.blue();
+            if (pixel.alpha() == 0 || (pixel.red() < 8 && pixel.green() < 8 && pixel.blue() < 8))
+                continue;
+            ++drawn.tinted;
+            if (pixel.blue() > pixel.red() + 20)
+                ++drawn.blue;
+            if (pixel.red() > pixel.blue() + 20)
+                ++drawn.orange;
+        }
+    return drawn;
+}
+
+// Locked, every slab, plate, pad and label is drawn in the warning tint: nothing of the signal
+// edges is left; unlocked, nothing of the warning.
+TEST(SleepingStacksCanvas, TheLockedLookIsDrawnInTheWarningTintAlone) {
+    const Drawn open = drawStacks(false, false);
+    const Drawn locked = drawStacks(true, false);
+    EXPECT_GT(open.blue, 1000);
+    EXPECT_EQ(open.orange, 0);
+    EXPECT_GT(locked.orange, 1000);
+    EXPECT_EQ(locked.blue, 0);
+}
+
+// Increased contrast drops the 4-point glow around every edge and keeps the 1-point lines: less
+// light is drawn, locked or not, and the lines are still there.
+TEST(SleepingStacksCanvas, IncreasedContrastDrawsNoGlow) {
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "open");
+        const Drawn standard = drawStacks(locked, false);
+        const Drawn contrast = drawStacks(locked, true);
+        EXPECT_LT(contrast.light, standard.light * 0.8);
+        EXPECT_GT(contrast.light, standard.light * 0.2);
+    }
+}
+
+// A label's box grows with its measured name, 6 points either side and 2 above and below, and
+// stays centred on the anchor.
+TEST(SleepingStacksCanvas, ALongNamesLabelBoxGrowsWithTheText) {
+    test::testApplication();
+    const QFont font = HUDType::instance().label();
+    const QRectF shortBox = SleepingStacksCanvas::labelBox({300, 200}, "GO", font);
+    const QRectF longBox =
+        SleepingStacksCanvas::labelBox({300, 200}, "LOCAL AI MODELS AND THEIR DOWNLOADED WEIGHTS", font);
+    for (const QRectF& box : {shortBox, longBox}) {
+        EXPECT_NEAR(box.center().x(), 300, 1e-9);
+        EXPECT_NEAR(box.center().y(), 200, 1e-9);
+    }
+    const QFontMetricsF metrics(font);
+    EXPECT_NEAR(longBox.width(),
+                metrics.boundingRect(QRectF(0, 0, 400, 40), Qt::AlignCenter,
+                                     "LOCAL AI MODELS AND THEIR DOWNLOADED WEIGHTS")
+                        .width() +
+                    12,
+                1e-9);
+    EXPECT_NEAR(longBox.height(), metrics.height() + 4, 1.0);
+    EXPECT_GT(longBox.width(), shortBox.width() * 5);
 }
 
 } // namespace
