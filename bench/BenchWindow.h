@@ -61,6 +61,23 @@ public:
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
 
+    // The events posted so far, the objects they let go, and one frame drawn as the window draws
+    // its own, on an update request: a grab also copies the whole image out (4 MB at the first
+    // size), which under load can cost more than the frame itself.
+    void draw() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QEvent update(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&window, &update);
+    }
+    // Milliseconds of the step and the frame drawn after it.
+    double timedDraw(const std::function<void()>& step) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        draw();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+
     QQuickWindow window;
     QQmlEngine engine;
 };

@@ -1,11 +1,13 @@
 // Times the Review tray's main-thread steps over N hand-picked files, offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench/tray-bench N
-// The tray is the real one over the process's real store, in a private home: the N items are
-// saved in a fresh history there first and the store restores them as at launch. Each step is the
-// call, the events it posts and one drawn frame: opening the tray, unticking one row's group,
-// opening its detail and closing the tray. One JSON line of milliseconds, the segments the meter
-// drew and the rows the lists made; exit 1 unless the first frame fits 100 ms and every other step
-// a 16 ms frame.
+// The tray is the real one in the window's own slot over the process's real store, in a private
+// home: the N items are saved in a fresh history there first and the store restores them as at
+// launch. The slot makes the tray between frames while the window draws on (how long, and its
+// slowest frame meanwhile). Each step is then the call, the events it posts and one frame drawn as
+// the window draws its own: opening the tray (and the slowest frame of its slide), unticking one
+// row's group, opening its detail and closing the tray. One JSON line of milliseconds (and of the
+// main thread's processor time), the segments the meter drew and the rows the lists made; exit 1
+// unless the first frame fits 100 ms and every other step a 16 ms frame.
 #include "Cleanup/ReviewItemCodec.h"
 #include "Features/HUD/ColorSchemeScope.h"
 #include "Features/Review/ReviewStore.h"
@@ -18,6 +20,7 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -25,9 +28,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
 
 using namespace kelvarin;
 
@@ -103,17 +108,18 @@ int main(int argc, char** argv) {
     bench::BenchWindow screen;
     QQuickWindow& window = screen.window;
     QQmlEngine& engine = screen.engine;
-    // The slot the window keeps the tray in: made while the tray is open, wide at 1280 points.
+    // The window's slot for the tray, as the window places it (wide, at 1280 points), making the
+    // tray between frames as a window's engine does.
+    engine.setIncubationController(window.incubationController());
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
         import Kelvarin.Review
         Item {
-            Loader {
-                objectName: "slot"
+            ReviewTraySlot {
                 anchors { right: parent.right; top: parent.top; bottom: parent.bottom; margins: 14 }
-                active: ReviewStore.isTrayOpen
-                sourceComponent: ReviewTray { store: ReviewStore; isWide: true }
+                store: ReviewStore
+                isWide: true
             }
         })",
                       QUrl());
@@ -121,33 +127,70 @@ int main(int argc, char** argv) {
         std::cerr << component.errorString().toStdString();
         return 1;
     }
+    const auto preloadStart = std::chrono::steady_clock::now();
     auto* root = qobject_cast<QQuickItem*>(component.create(engine.rootContext()));
     root->setParentItem(window.contentItem());
     root->setSize(window.size());
+    QQuickItem* slot = findNamed(root, QStringLiteral("reviewTraySlot"));
 
-    const auto timed = [&](const std::function<void()>& step) { return screen.timed(step); };
-    screen.frame();
+    const auto timed = [&](const std::function<void()>& step) { return screen.timedDraw(step); };
+    // A timed step's milliseconds, with the main thread's processor time beside them (the load of
+    // the machine stretches the first far more than the second).
+    nlohmann::json processor;
+    const auto threadMs = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    const auto measured = [&](const char* name, const std::function<void()>& step) {
+        const double before = threadMs();
+        const double wall = timed(step);
+        processor[name] = threadMs() - before;
+        return wall;
+    };
+    // The window goes on drawing at 60 frames a second while the tray is made: the slowest of those
+    // frames is what making it costs a person looking at the window.
+    const auto drawFor = [&](auto until) {
+        double slowest = 0;
+        for (int extra = 0; extra < 3;) {
+            const auto began = std::chrono::steady_clock::now();
+            slowest = std::max(slowest, timed([] {}));
+            std::this_thread::sleep_until(began + std::chrono::milliseconds(16));
+            extra += until() ? 1 : 0;
+        }
+        return slowest;
+    };
+    const double preloadFrame =
+        drawFor([&] { return slot && slot->property("item").value<QObject*>() != nullptr; });
+    const double preload =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - preloadStart).count();
 
     const std::uint64_t resolvesBefore = ColorSchemeScope::resolves();
-    const double firstFrame = timed([&] { store.setTrayOpen(true); });
+    const double firstFrame = measured("firstFrame", [&] { store.setTrayOpen(true); });
     const std::uint64_t openResolves = ColorSchemeScope::resolves() - resolvesBefore;
+    // The frames of its slide in from the edge.
+    const auto slideEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    const double slideFrame = drawFor([&] { return std::chrono::steady_clock::now() > slideEnd; });
     const int segments = countShown(root, QStringLiteral("meterSegment"));
     const QVariantList groups = store.groups();
     const QString middle = groups[groups.size() / 2].toMap().value("id").toString();
     const double idle = timed([] {});
-    const double tick = timed([&] { store.selectGroup(middle, false); });
-    const double openDetail = timed([&] { store.openDetail(middle); });
+    const double tick = measured("tick", [&] { store.selectGroup(middle, false); });
+    const double openDetail = measured("openDetail", [&] { store.openDetail(middle); });
     const bool detailShown = store.detailGroupIDText() == middle && countShown(root, "detailItem") == 1;
     QQuickItem* list = findNamed(root, QStringLiteral("trayList"));
     const int rowsMade = list ? countMade(list, QStringLiteral("trayRow")) : -1;
-    const double closeDetail = timed([&] { store.closeDetail(); });
-    const double close = timed([&] { store.setTrayOpen(false); });
+    const double closeDetail = measured("closeDetail", [&] { store.closeDetail(); });
+    const double close = measured("closeTray", [&] { store.setTrayOpen(false); });
 
     const double slowest = std::max({tick, openDetail, closeDetail, close});
     const bool withinTargets = firstFrame <= 100 && slowest <= 16 && detailShown;
     std::cout << nlohmann::json{{"items", count},
                                 {"groups", groups.size()},
+                                {"preloadMs", preload},
+                                {"preloadSlowestFrameMs", preloadFrame},
                                 {"firstFrameMs", firstFrame},
+                                {"slideSlowestFrameMs", slideFrame},
                                 {"idleFrameMs", idle},
                                 {"tickMs", tick},
                                 {"openDetailMs", openDetail},
@@ -157,6 +200,7 @@ int main(int argc, char** argv) {
                                 {"meterSegments", segments},
                                 {"trayRowsMade", rowsMade},
                                 {"schemeResolvesOnOpen", openResolves},
+                                {"processorMs", processor},
                                 {"withinTargets", withinTargets}}
                      .dump()
               << std::endl;

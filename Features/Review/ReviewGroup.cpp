@@ -1,5 +1,6 @@
 #include "Features/Review/ReviewGroup.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -96,10 +97,10 @@ ReviewGroup::Grouping ReviewGroup::grouping(const std::vector<ReviewItem>& items
     return out;
 }
 
-std::optional<ReviewGroup::Grouping> ReviewGroup::regroup(const Grouping& before,
-                                                          const std::vector<ReviewItem>& items,
-                                                          const std::unordered_set<Uuid>& touched,
-                                                          const RulesByID& rules, const LabelFacts& facts) {
+std::optional<ReviewGroup::Grouping>
+ReviewGroup::regroup(const Grouping& before, const std::vector<ReviewItem>& items,
+                     const std::unordered_set<Uuid>& touched, const RulesByID& rules, const LabelFacts& facts,
+                     const std::unordered_map<std::string, std::size_t>* beforeIndex) {
     // Walk both lists together. An untouched item keeps its group and its place among the other
     // untouched items; a touched one is grouped by its id again. Every group a touched item left
     // or joined is made again.
@@ -111,6 +112,10 @@ std::optional<ReviewGroup::Grouping> ReviewGroup::regroup(const Grouping& before
     std::vector<std::string> keys;
     std::unordered_map<std::string_view, std::uint32_t> oldNumber; // made only when needed
     const auto oldGroupNamed = [&](const std::string& id) -> std::uint32_t {
+        if (beforeIndex) {
+            const auto found = beforeIndex->find(id);
+            return found == beforeIndex->end() ? none : static_cast<std::uint32_t>(found->second);
+        }
         if (oldNumber.empty())
             for (std::size_t g = 0; g < oldCount; ++g)
                 oldNumber.emplace(before.groups[g].id, static_cast<std::uint32_t>(g));
@@ -186,7 +191,7 @@ std::optional<ReviewGroup::Grouping> ReviewGroup::regroup(const Grouping& before
         const bool kept = oldOf[group] && !remade[*oldOf[group]];
         out.kept.push_back(kept);
         if (kept) {
-            out.groups.push_back(before.groups[*oldOf[group]]);
+            out.groups.push_back(before.groups.shared(*oldOf[group]));
             continue;
         }
         std::string id = oldOf[group] ? before.groups[*oldOf[group]].id : std::move(newIDs[group]);
@@ -197,7 +202,22 @@ std::optional<ReviewGroup::Grouping> ReviewGroup::regroup(const Grouping& before
 
 std::vector<ReviewGroup> ReviewGroup::groups(const std::vector<ReviewItem>& items, const RulesByID& rules,
                                              const LabelFacts& facts) {
-    return grouping(items, rules, facts).groups;
+    return grouping(items, rules, facts).groups.values();
+}
+
+SharedGroups::SharedGroups(const std::vector<ReviewGroup>& groups) {
+    groups_.reserve(groups.size());
+    for (const ReviewGroup& group : groups)
+        push_back(group);
+}
+
+std::vector<ReviewGroup> SharedGroups::values() const {
+    return {begin(), end()};
+}
+
+bool operator==(const SharedGroups& a, const SharedGroups& b) {
+    return std::ranges::equal(a.groups_, b.groups_,
+                              [](const auto& x, const auto& y) { return x == y || *x == *y; });
 }
 
 } // namespace kelvarin

@@ -68,7 +68,7 @@ void ReviewMeterBar::refresh() {
         totals[QStringLiteral("selected")] = static_cast<double>(selected);
         for (const ReviewMeterModel::Drawn& drawn : meter.drawn(width_, 2, 4)) {
             const auto& s = drawn.segment;
-            const QString id = QString::fromStdString(s.id);
+            const QString id = QString::fromStdString(s.id());
             rows.push_back(
                 {.key = id,
                  .values = {id, latin1(name(s.safety)), static_cast<double>(s.bytes),

@@ -5,14 +5,18 @@
 
 namespace kelvarin {
 
-ReviewMeterModel::ReviewMeterModel(const std::vector<ReviewGroup>& groups,
-                                   const std::optional<std::string>& open,
+const std::string& ReviewMeterModel::Segment::id() const {
+    static const std::string none;
+    return group ? group->id : none;
+}
+
+ReviewMeterModel::ReviewMeterModel(const SharedGroups& groups, const std::optional<std::string>& open,
                                    const std::optional<std::pair<std::string, double>>& burning) {
     segments.reserve(groups.size());
     for (Safety safety : enumCases<Safety>())
-        for (const ReviewGroup& group : groups)
-            if (group.safety == safety)
-                segments.push_back({group.id, group.safety, group.bytes, group.selectedBytes,
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            if (const ReviewGroup& group = groups[g]; group.safety == safety)
+                segments.push_back({groups.shared(g), group.safety, group.bytes, group.selectedBytes,
                                     open && *open == group.id,
                                     burning && burning->first == group.id ? burning->second : 0.0});
 }

@@ -14,18 +14,23 @@ namespace kelvarin {
 // The tray's segmented size bar: one segment per group, safe first, then one way, then check first.
 struct ReviewMeterModel {
     struct Segment {
-        std::string id;
+        // The group it stands for, shared with the list's groups: its id is the group's.
+        SharedGroups::Pointer group;
         Safety safety = Safety::safe;
         std::int64_t bytes = 0;
         std::int64_t selectedBytes = 0;
         bool isOpen = false;
         double burned = 0;
-        friend bool operator==(const Segment&, const Segment&) = default;
+        const std::string& id() const;
+        friend bool operator==(const Segment& a, const Segment& b) {
+            return a.id() == b.id() && a.safety == b.safety && a.bytes == b.bytes &&
+                   a.selectedBytes == b.selectedBytes && a.isOpen == b.isOpen && a.burned == b.burned;
+        }
     };
     std::vector<Segment> segments;
 
     ReviewMeterModel() = default;
-    ReviewMeterModel(const std::vector<ReviewGroup>& groups, const std::optional<std::string>& open,
+    ReviewMeterModel(const SharedGroups& groups, const std::optional<std::string>& open,
                      const std::optional<std::pair<std::string, double>>& burning);
 
     std::int64_t bytes(Safety safety) const;

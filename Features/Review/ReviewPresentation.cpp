@@ -59,9 +59,10 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
     const ReviewPresentation* previous = input.previous;
     std::optional<ReviewGroup::Grouping> regrouped;
     if (previous && input.touched)
-        regrouped = ReviewGroup::regroup(previous->grouping, input.items, *input.touched, input.rules, facts);
+        regrouped = ReviewGroup::regroup(previous->grouping, input.items, *input.touched, input.rules, facts,
+                                         previous->groupIndex_.get());
     grouping = regrouped ? std::move(*regrouped) : ReviewGroup::grouping(input.items, input.rules, facts);
-    const std::vector<ReviewGroup>& groups = grouping.groups;
+    const SharedGroups& groups = grouping.groups;
     // Every group in its place as before, under the same owner and class: the groups and the
     // entries have the ids and places they had.
     const bool sameShape = regrouped && previous->grouping.groups.size() == groups.size() && [&] {

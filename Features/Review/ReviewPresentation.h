@@ -62,7 +62,7 @@ public:
     static QVariantMap groupMap(const ReviewGroup& group, const std::vector<ItemCheck>& checks,
                                 const std::vector<RunningApplication>& running);
 
-    const std::vector<ReviewGroup>& groups() const { return grouping.groups; }
+    const SharedGroups& groups() const { return grouping.groups; }
     // The place of the group with the id in `groups()`, of the entry with the id in `entries`.
     std::optional<std::size_t> groupAt(const std::string& id) const;
     std::optional<std::size_t> entryAt(const std::string& id) const;

@@ -525,6 +525,7 @@ void ReviewStore::dropIgnored() {
 }
 
 void ReviewStore::listDidChange(const std::vector<Uuid>* touched) {
+    d_->sums.reset();
     if (touched && d_->touched)
         d_->touched->insert(touched->begin(), touched->end());
     else
@@ -794,7 +795,7 @@ void ReviewStore::refreshPresentation() const {
     d.entryRows->setRows(d.shown.entryRows);
 }
 
-const std::vector<ReviewGroup>& ReviewStore::groupValues() const {
+const SharedGroups& ReviewStore::groupValues() const {
     refreshPresentation();
     return d_->shown.groups();
 }
@@ -812,29 +813,35 @@ const ReviewMeterModel& ReviewStore::meter() const {
 int ReviewStore::groupCount() const {
     return static_cast<int>(groupValues().size());
 }
+const ReviewStore::Sums& ReviewStore::sums() const {
+    if (!d_->sums) {
+        Sums sums{.totals = list_.totals(), .selectionFacts = ReviewSelectionFacts::of(list_.items)};
+        for (const ReviewItem& item : list_.items)
+            sums.totalBytes += item.bytes();
+        d_->sums = std::move(sums);
+    }
+    return *d_->sums;
+}
+
 int ReviewStore::selectedCount() const {
-    return static_cast<int>(list_.totals().selectedCount);
+    return static_cast<int>(sums().totals.selectedCount);
 }
 double ReviewStore::selectedBytes() const {
-    return static_cast<double>(list_.totals().selectedBytes);
+    return static_cast<double>(sums().totals.selectedBytes);
 }
 double ReviewStore::estimatedReclaim() const {
-    return static_cast<double>(list_.totals().estimatedReclaim);
+    return static_cast<double>(sums().totals.estimatedReclaim);
 }
 bool ReviewStore::mayFreeLess() const {
-    return list_.totals().mayFreeLess;
+    return sums().totals.mayFreeLess;
 }
 
 double ReviewStore::totalBytes() const {
-    std::int64_t sum = 0;
-    for (const ReviewItem& item : list_.items)
-        sum += item.bytes();
-    return static_cast<double>(sum);
+    return static_cast<double>(sums().totalBytes);
 }
 
 int ReviewStore::oneWaySelectedCount() const {
-    return static_cast<int>(std::ranges::count_if(
-        list_.items, [](const ReviewItem& item) { return item.isSelected && item.runsToolCommand(); }));
+    return sums().selectionFacts.value(QStringLiteral("oneWayCount")).toInt();
 }
 
 QVariantMap ReviewStore::itemMap(const ReviewItem& item) const {
@@ -856,7 +863,7 @@ QVariantMap ReviewStore::itemMap(const ReviewItem& item) const {
 }
 
 QVariantMap ReviewStore::selectionFacts() const {
-    return ReviewSelectionFacts::of(list_.items);
+    return sums().selectionFacts;
 }
 
 QVariantList ReviewStore::items() const {

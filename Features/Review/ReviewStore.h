@@ -48,6 +48,7 @@ struct DiskChange;
 struct ResultRow;
 struct RestoredReview;
 struct ReviewGroup;
+class SharedGroups;
 struct ReviewMeterModel;
 class HistoryProvider;
 
@@ -361,7 +362,7 @@ public:
     bool isRestored() const { return isRestored_; }
     const std::shared_ptr<QueuedTask>& task() const { return task_; }
     // The presentation values the QML lists are made of, up to date.
-    const std::vector<ReviewGroup>& groupValues() const;
+    const SharedGroups& groupValues() const;
     const std::vector<ResultRow>& resultRowValues() const;
     const ReviewMeterModel& meter() const;
 
@@ -425,6 +426,10 @@ signals:
 
 private:
     struct Private;
+    struct Sums;
+    // The list's sums the tray and the island read, made once per change of the list however
+    // many views read them.
+    const Sums& sums() const;
     // `touched`: the items changed, added or removed, when that is all that changed; none: any
     // change of the list.
     void listDidChange(const std::vector<Uuid>* touched = nullptr);

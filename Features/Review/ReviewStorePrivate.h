@@ -11,6 +11,7 @@
 #include "FileSystemPrimitives/ThreadStart.h"
 
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <condition_variable>
@@ -26,6 +27,12 @@
 #include <vector>
 
 namespace kelvarin {
+
+struct ReviewStore::Sums {
+    ReviewList::Totals totals;
+    std::int64_t totalBytes = 0;
+    QVariantMap selectionFacts;
+};
 
 // What the store keeps out of its header, shared by its list, run and presentation sources.
 struct ReviewStore::Private {
@@ -47,6 +54,8 @@ struct ReviewStore::Private {
     PickedLooks looks;
     LabelFacts labelFacts;
     RowListModel* entryRows = nullptr;
+    // None after a change of the list until something reads them.
+    std::optional<Sums> sums;
     // A refresh of the rows is queued.
     bool rowsPending = false;
     std::unique_ptr<ReviewSaver> saver;

@@ -26,6 +26,17 @@ Item {
     implicitWidth: panel.width
     implicitHeight: 640
 
+    // The window keeps the tray made while it is closed: a hold or a confirmation ends as it closes,
+    // and it opens at the top of its list.
+    onVisibleChanged: {
+        if (visible) {
+            list.positionViewAtBeginning();
+        } else if (footer.holdControl) {
+            footer.holdControl.cancelHold();
+            footer.holdControl.dismissConfirmation();
+        }
+    }
+
     // Linux announces no application launch or quit: read the running ones while the tray shows.
     Timer {
         interval: 2000
@@ -181,6 +192,9 @@ Item {
                     id: line
                     required property var model
                     width: list.width
+                    // A line made between frames has no height until it is made: until then it
+                    // counts as a usual row, so the list asks for no more lines than fit.
+                    height: item ? (item as Item).implicitHeight : 57
                     sourceComponent: model.kind === "owner" ? ownerLine : model.kind === "safety" ? safetyLine : rowLine
                     // The lines are components of the file, outside the delegate: it hands them its row
                     // as the line is made, so the list measures a full line and makes no more than fit.

@@ -10,18 +10,19 @@ std::string ReviewTrayEntry::id() const {
     if (const auto* heading = as<SafetyHeading>())
         return "safety:" + std::string(name(heading->safety)) + ":" +
                (heading->owner ? heading->owner->path : "");
-    return "row:" + as<Row>()->group.id;
+    return "row:" + as<Row>()->group->id;
 }
 
-std::vector<ReviewTrayEntry> ReviewTrayEntry::entries(const std::vector<ReviewGroup>& groups,
+std::vector<ReviewTrayEntry> ReviewTrayEntry::entries(const SharedGroups& groups,
                                                       std::vector<std::size_t>* rowGroups) {
     std::vector<std::optional<ItemOwner>> owners;
-    std::vector<std::vector<const ReviewGroup*>> byOwner;
+    // Per owner, the places of its groups in `groups`.
+    std::vector<std::vector<std::size_t>> byOwner;
     // Owners by their place in `owners`; the absent owner has its own slot.
     std::unordered_map<ItemOwner, std::size_t> ownerIndex;
     std::optional<std::size_t> noOwnerIndex;
-    for (const ReviewGroup& group : groups) {
-        const std::optional<ItemOwner>& owner = group.label.owner;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::optional<ItemOwner>& owner = groups[g].label.owner;
         std::size_t i = owners.size();
         if (owner)
             i = ownerIndex.try_emplace(*owner, owners.size()).first->second;
@@ -31,7 +32,7 @@ std::vector<ReviewTrayEntry> ReviewTrayEntry::entries(const std::vector<ReviewGr
             owners.push_back(owner);
             byOwner.emplace_back();
         }
-        byOwner[i].push_back(&group);
+        byOwner[i].push_back(g);
     }
     std::vector<ReviewTrayEntry> out;
     out.reserve(groups.size() + 4 * owners.size());
@@ -46,24 +47,25 @@ std::vector<ReviewTrayEntry> ReviewTrayEntry::entries(const std::vector<ReviewGr
     for (std::size_t i = 0; i < owners.size(); ++i) {
         if (owners[i]) {
             Owner header{*owners[i], {}};
-            for (const ReviewGroup* group : byOwner[i])
-                header.groups.push_back(*group);
+            header.groups.reserve(byOwner[i].size());
+            for (std::size_t g : byOwner[i])
+                header.groups.push_back(groups.shared(g));
             out.push_back({std::move(header)});
             heading();
         }
         for (Safety safety : enumCases<Safety>()) {
             bool headed = false;
-            for (const ReviewGroup* group : byOwner[i]) {
-                if (group->safety != safety)
+            for (std::size_t g : byOwner[i]) {
+                if (groups[g].safety != safety)
                     continue;
                 if (!headed) {
                     out.push_back({SafetyHeading{safety, owners[i]}});
                     heading();
                     headed = true;
                 }
-                out.push_back({Row{*group}});
+                out.push_back({Row{groups.shared(g)}});
                 if (rowGroups)
-                    rowGroups->push_back(static_cast<std::size_t>(group - groups.data()));
+                    rowGroups->push_back(g);
             }
         }
     }

@@ -8,11 +8,12 @@
 
 namespace kelvarin {
 
-// One line of the tray: an application header, a safety heading, or a group row.
+// One line of the tray: an application header, a safety heading, or a group row. Headers and rows
+// share the groups they show.
 struct ReviewTrayEntry {
     struct Owner {
         ItemOwner owner;
-        std::vector<ReviewGroup> groups;
+        SharedGroups groups;
         friend bool operator==(const Owner&, const Owner&) = default;
     };
     struct SafetyHeading {
@@ -21,8 +22,10 @@ struct ReviewTrayEntry {
         friend bool operator==(const SafetyHeading&, const SafetyHeading&) = default;
     };
     struct Row {
-        ReviewGroup group;
-        friend bool operator==(const Row&, const Row&) = default;
+        SharedGroups::Pointer group;
+        friend bool operator==(const Row& a, const Row& b) {
+            return a.group == b.group || *a.group == *b.group;
+        }
     };
     std::variant<Owner, SafetyHeading, Row> value;
 
@@ -32,7 +35,7 @@ struct ReviewTrayEntry {
     // Owners in order of first appearance (no owner counts as one), each split by safety class.
     // `rowGroups`, when given, gets per entry the place in `groups` of a row's group (the size of
     // `groups` for a heading).
-    static std::vector<ReviewTrayEntry> entries(const std::vector<ReviewGroup>& groups,
+    static std::vector<ReviewTrayEntry> entries(const SharedGroups& groups,
                                                 std::vector<std::size_t>* rowGroups = nullptr);
 
     friend bool operator==(const ReviewTrayEntry&, const ReviewTrayEntry&) = default;

@@ -41,14 +41,21 @@ Item {
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: menu.popup()
+        onTapped: {
+            menu.active = true;
+            (menu.item as Menu).popup();
+        }
     }
-    Menu {
+    // Made on the first right click: a list of thousands of rows makes no menus it never shows.
+    Loader {
         id: menu
-        MenuItem {
-            text: qsTr("Remove from Review")
-            enabled: row.isEnabled
-            onTriggered: row.removeRequested()
+        active: false
+        sourceComponent: Menu {
+            MenuItem {
+                text: qsTr("Remove from Review")
+                enabled: row.isEnabled
+                onTriggered: row.removeRequested()
+            }
         }
     }
 

@@ -23,21 +23,6 @@ Item {
     readonly property bool showsMain: onboarding === null || onboarding.isDone
     readonly property string selection: navigator ? navigator.selection : "overview"
     readonly property bool hasOffer: updater ? updater.hasOffer : false
-    readonly property bool isTrayOpen: reviewStore ? reviewStore.isTrayOpen : false
-    // The tray stays made while it slides out after closing.
-    property bool trayShown: false
-    onIsTrayOpenChanged: {
-        if (isTrayOpen) {
-            trayLeave.stop();
-            traySlide.x = 0;
-            trayShown = true;
-        } else if (Theme.reduceMotion || !tray.item) {
-            trayShown = false;
-        } else {
-            trayLeave.start();
-        }
-    }
-    Component.onCompleted: trayShown = isTrayOpen
     readonly property alias content: main
 
     readonly property bool showsSelectedSession: navigator ? navigator.showsSelectedSession : true
@@ -204,9 +189,7 @@ Item {
             }
 
             // The Review tray floats over the section, top-trailing.
-            Loader {
-                id: tray
-                objectName: "reviewTraySlot"
+            ReviewTraySlot {
                 anchors {
                     right: parent.right
                     top: toolbar.bottom
@@ -214,39 +197,11 @@ Item {
                     margins: 14
                 }
                 z: 3
-                active: frame.trayShown
-                // It enters and leaves with a move from the trailing edge; at once under reduce motion.
-                transform: Translate {
-                    id: traySlide
-                }
-                onLoaded: if (!Theme.reduceMotion)
-                    trayEnter.start()
-                NumberAnimation {
-                    id: trayEnter
-                    target: traySlide
-                    property: "x"
-                    from: tray.width + 14
-                    to: 0
-                    duration: 250
-                    easing.type: Easing.OutCubic
-                }
-                NumberAnimation {
-                    id: trayLeave
-                    target: traySlide
-                    property: "x"
-                    from: 0
-                    to: tray.width + 14
-                    duration: 250
-                    easing.type: Easing.InCubic
-                    onFinished: frame.trayShown = false
-                }
-                sourceComponent: ReviewTray {
-                    store: frame.reviewStore
-                    isWide: frame.width >= 1280
-                    onOpenRecovery: {
-                        frame.reviewStore.isTrayOpen = false;
-                        frame.navigator.selection = "recovery";
-                    }
+                store: frame.reviewStore
+                isWide: frame.width >= 1280
+                onOpenRecovery: {
+                    frame.reviewStore.isTrayOpen = false;
+                    frame.navigator.selection = "recovery";
                 }
             }
         }

@@ -592,10 +592,10 @@ TEST(ReviewMeterModel, OrderOpenBurningAndWidths) {
                                   group("tool", Safety::oneWay, 7)},
                                  std::string("safe"), std::pair<std::string, double>{"tool", 0.25});
     ASSERT_EQ(model.segments.size(), 3u);
-    EXPECT_EQ(model.segments[0].id, "safe");
+    EXPECT_EQ(model.segments[0].id(), "safe");
     EXPECT_TRUE(model.segments[0].isOpen);
     EXPECT_EQ(model.segments[1].burned, 0.25);
-    EXPECT_EQ(model.segments[2].id, "check");
+    EXPECT_EQ(model.segments[2].id(), "check");
     EXPECT_EQ(model.segments[2].burned, 0);
     EXPECT_EQ(model.bytes(Safety::oneWay), 7);
 

@@ -2,9 +2,11 @@
 #include "Features/Review/ReviewStore.h"
 #include "tests/Features/Review/ReviewTrayFixture.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -379,6 +381,61 @@ TEST(ReviewTrayView, TheTrayTakesEveryPointerEventOverItsArea) {
     loaded.settle();
     EXPECT_EQ(window->property("clicks").toInt(), 1);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The window's slot makes the tray hidden between frames, so opening it only shows it; opened
+// before the tray is made, the slot makes it at once. Closed, it hides again and stays made.
+TEST(ReviewTrayView, TheSlotMakesTheTrayAheadAndAtOnceWhenOpenedFirst) {
+    for (const bool openedFirst : {false, true}) {
+        SCOPED_TRACE(openedFirst ? "opened before it is made" : "made ahead");
+        test::testApplication();
+        ReviewStore& store = test::fixtureReviewStore();
+        store.setTrayOpen(false);
+        // As under the application's engine, the window lends the engine its incubation controller.
+        qApp->setProperty("__qml_using_qqmlapplicationengine", true);
+        auto loaded = test::loadQmlText(R"(
+            import QtQuick
+            import Kelvarin.Review
+            Window {
+                width: 1280; height: 800
+                ReviewTraySlot {
+                    anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+                    store: ReviewStore
+                    isWide: true
+                }
+            })");
+        qApp->setProperty("__qml_using_qqmlapplicationengine", QVariant());
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+        ASSERT_TRUE(window);
+        QQuickItem* slot = find(window, "reviewTraySlot");
+        ASSERT_TRUE(slot);
+        // A window's engine makes the tray a slice at a time.
+        ASSERT_TRUE(loaded.engine->incubationController());
+        EXPECT_EQ(slot->property("item").value<QObject*>(), nullptr);
+        if (!openedFirst) {
+            window->show();
+            loaded.settle();
+            ASSERT_NE(slot->property("item").value<QObject*>(), nullptr);
+            EXPECT_FALSE(slot->isVisible());
+        }
+        store.setTrayOpen(true);
+        ASSERT_NE(slot->property("item").value<QObject*>(), nullptr);
+        window->show();
+        loaded.settle();
+        QQuickItem* glass = find(window, "trayGlass");
+        ASSERT_TRUE(glass);
+        EXPECT_TRUE(glass->isVisible());
+        QObject* made = slot->property("item").value<QObject*>();
+        store.setTrayOpen(false);
+        test::runUntil([&] {
+            loaded.settle();
+            return !slot->isVisible();
+        });
+        EXPECT_FALSE(glass->isVisible());
+        EXPECT_EQ(slot->property("item").value<QObject*>(), made);
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
 }
 
 } // namespace
