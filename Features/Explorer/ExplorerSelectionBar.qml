@@ -2,6 +2,7 @@ import Kelvarin.Explorer
 import Kelvarin.HUD
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 
 // Floats over the outline: the checked items, their estimated size and Add to Review; or, once
 // an add left items out and nothing is checked, how many and why. Otherwise there is no bar.
@@ -18,6 +19,18 @@ Rectangle {
     implicitHeight: 48
     radius: height / 2
     color: Scheme.palette.neutral.step5
+
+    // The bar floats: its shadow falls 8 below it.
+    RectangularGlow {
+        z: -1
+        anchors.fill: parent
+        anchors.topMargin: 8
+        anchors.bottomMargin: -8
+        glowRadius: 14
+        spread: 0
+        cornerRadius: parent.radius + glowRadius
+        color: Qt.alpha(Scheme.palette.neutral.step1, 0.7)
+    }
 
     Row {
         id: content
