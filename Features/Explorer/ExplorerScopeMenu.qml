@@ -23,7 +23,7 @@ IslandBackground {
     signal entered
 
     function openMenu() {
-        menu.open();
+        scopePopup.open();
     }
 
     objectName: "explorerScopeMenu"
@@ -107,7 +107,7 @@ IslandBackground {
     }
 
     Popup {
-        id: menu
+        id: scopePopup
 
         objectName: "scopeMenu"
         y: island.height + 6
@@ -122,14 +122,14 @@ IslandBackground {
 
         contentItem: Column {
             Repeater {
-                model: (island.scope.title, menu.visible, island.scope.choiceEntries())
+                model: (island.scope.title, scopePopup.visible, island.scope.choiceEntries())
 
                 IslandMenuItem {
                     required property int index
                     required property var modelData
 
                     objectName: "scopeEntry"
-                    menu: menu
+                    menu: scopePopup
                     text: modelData.title
                     symbol: modelData.symbol
                     isChosen: modelData.isCurrent
@@ -141,7 +141,7 @@ IslandBackground {
             }
             IslandMenuItem {
                 objectName: "chooseFolder"
-                menu: menu
+                menu: scopePopup
                 text: qsTr("Choose Folder…")
                 onClicked: chooser.choose()
             }

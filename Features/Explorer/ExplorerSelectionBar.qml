@@ -1,5 +1,6 @@
 import Kelvarin.Explorer
 import Kelvarin.HUD
+import Kelvarin.Resources
 import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
@@ -43,7 +44,7 @@ Rectangle {
             objectName: "checkedCount"
             visible: bar.checkedForm
             anchors.verticalCenter: parent.verticalCenter
-            text: qsTr("%n items", "", bar.model.checkedCount)
+            text: AppFormat.counted("%lld items", bar.model.checkedCount)
             color: Scheme.palette.neutral.step12
             font.pixelSize: 13
             font.bold: true
@@ -100,7 +101,7 @@ Rectangle {
             }
 
             Text {
-                text: qsTr("%n left out: changed, synced or unreadable", "", bar.model.leftOutCount)
+                text: AppFormat.counted("%lld left out: changed, synced or unreadable", bar.model.leftOutCount)
                 color: Scheme.palette.neutral.step11
                 font.pixelSize: 13
             }

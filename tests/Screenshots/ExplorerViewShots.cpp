@@ -33,8 +33,9 @@ ScanTree homeTree() {
 // "none": every used byte counted; "folders": nothing left over but refused folders; "size": space
 // left over and refused folders.
 ExplorerMadeDisk& disk(const std::string& kind) {
-    static std::map<std::string, std::unique_ptr<ExplorerMadeDisk>> made;
-    auto& shown = made[kind];
+    // Kept to the end of the process: a model must not outlive the application's teardown order.
+    static std::map<std::string, ExplorerMadeDisk*> made;
+    ExplorerMadeDisk*& shown = made[kind];
     if (shown)
         return *shown;
     ExplorerMadeDisk::Options options{.home = "/home/ann", .tree = homeTree()};
@@ -50,7 +51,7 @@ ExplorerMadeDisk& disk(const std::string& kind) {
         for (const char* path : {"/root", "/var/lib/private", "/etc/ssl/private"})
             options.inaccessible.push_back(
                 {.path = path, .reason = InaccessibleItem::Reason::permissionDenied()});
-    shown = std::make_unique<ExplorerMadeDisk>(std::move(options));
+    shown = new ExplorerMadeDisk(std::move(options));
     return *shown;
 }
 
@@ -91,25 +92,23 @@ KELVARIN_SCREENSHOT({.view = "Explorer",
                      }});
 
 // The search line over results with their folders, "Top level" among them.
-KELVARIN_SCREENSHOT(
-    {.view = "Explorer",
-     .name = "search-results",
-     .size = {1100, 420},
-     .qml = KELVARIN_DARK_HOSTED("Explorer",
-                                 "Column { x: 22; y: 16; width: parent.width - 44; spacing: 12\n"
-                                 " ExplorerHeader { width: parent.width; model: host.value }\n"
-                                 " Rectangle { width: parent.width; height: 320; radius: 16; "
-                                 "color: Scheme.palette.neutral.step2\n"
-                                 "  ExplorerOutlineView { anchors.fill: parent; anchors.topMargin: 6; "
-                                 "model: host.value } } }"),
-     .prepare = [](QObject* root) {
-         ExplorerMadeDisk& made = disk("none");
-         made.show("/home/ann");
-         made.model->setSearchText("t");
-         test::runUntil([&] { return made.model->search() && !made.model->search()->isRunning; });
-         made.model->setFocus(made.model->lines().front().row.id);
-         hand(root, *made.model);
-     }});
+KELVARIN_SCREENSHOT({.view = "Explorer",
+                     .name = "search-results",
+                     .size = {1100, 420},
+                     .qml = KELVARIN_DARK_HOSTED(
+                         "Explorer", "Column { x: 22; y: 16; width: parent.width - 44; spacing: 12\n"
+                                     " ExplorerHeader { width: parent.width; model: host.value }\n"
+                                     " Rectangle { width: parent.width; height: 320; radius: 16; "
+                                     "color: Scheme.palette.neutral.step2\n"
+                                     "  ExplorerOutlineView { anchors.fill: parent; anchors.topMargin: 6; "
+                                     "model: host.value } } }"),
+                     .prepare = [](QObject* root) {
+                         ExplorerMadeDisk& made = disk("none");
+                         made.show("/home/ann");
+                         made.search("t");
+                         made.model->setFocus(made.model->lines().front().row.id);
+                         hand(root, *made.model);
+                     }});
 
 // The stopped, partial (its disk being scanned) and disconnected banners.
 KELVARIN_SCREENSHOT(

@@ -3,6 +3,7 @@
 #include "Features/Explorer/ExplorerModel.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "Rules/MatchContext.h"
+#include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 
 #include <memory>
@@ -68,6 +69,15 @@ struct ExplorerMadeDisk {
             startup->startFullScan();
             runUntil([&] { return model->treeState() == ExplorerTreeState::ready && !model->isBusy(); });
         }
+    }
+
+    // Types a search and waits for its result. The search has no delay; a clock that moves only
+    // when told (the screenshots') is told to fire it.
+    void search(const std::string& text) {
+        model->setSearchText(text);
+        if (auto* manual = dynamic_cast<ManualInterfaceClock*>(&InterfaceClock::current()))
+            manual->advance(0);
+        runUntil([&] { return model->search() && !model->search()->isRunning; });
     }
 
     // Shows a folder of the startup disk's scan and waits for it.

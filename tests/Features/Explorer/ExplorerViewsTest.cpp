@@ -327,8 +327,7 @@ TEST(ExplorerHeaderValues, NotScannedFactSearchLineAndBanner) {
     EXPECT_FALSE(values.showsNotScanned());
 
     // The search line.
-    disk.model->setSearchText("e");
-    test::runUntil([&] { return disk.model->search() && !disk.model->search()->isRunning; });
+    disk.search("e");
     EXPECT_EQ(values.searchTitle(), "Results in Home");
     EXPECT_EQ(values.searchCount(), QString("%1 results").arg(disk.model->search()->result.total));
     EXPECT_EQ(values.bannerMessage(), "");
