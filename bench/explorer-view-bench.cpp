@@ -1,9 +1,15 @@
-// Times the Explorer section's main-thread steps offscreen, the real screen over the real model fed
-// a made tree whose home holds a folder of N files:
+// Times the Explorer's main-thread steps offscreen, the real views over the real model fed a made
+// tree whose home holds a folder of N files:
+//   QT_QPA_PLATFORM=offscreen build/bench/explorer-view-bench N
+// Steps of the toolbar, header and outline: the first frame; opening the folder of N (the call, and
+// the longest main-thread step while its sorted rows arrive); scrolling to its end; moving the
+// focus 50,000 rows; a check; a search's result arriving; opening a menu; each with one drawn
+// frame; and the rows the list made. Exit 1 unless the first frame fits 100 ms, every other step
+// 16 ms, and the rows made stay within the visible ones and the list's cache.
 //   QT_QPA_PLATFORM=offscreen build/bench/explorer-view-bench N --section
-// Steps: the first frame of the working layout; a focus change that shows the place card (made
-// ahead in the idle time after the first frame) and another while it shows; the facts of the
-// focused item arriving; each with one drawn frame. Then the frames the idle gate's
+// The whole section. Steps: the first frame of the working layout; a focus change that shows the
+// place card (made ahead in the idle time after the first frame) and another while it shows; the
+// facts of the focused item arriving; each with one drawn frame. Then the frames the idle gate's
 // tree draws in two seconds while it breathes, and at rest. One JSON line; exit 1 unless the first
 // frame fits 100 ms, each other step 16 ms, the breathing tree at most 12 frames a second and the
 // resting one none.
@@ -22,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -108,6 +115,122 @@ QQuickItem* makeScreen(bench::BenchWindow& screen, ExplorerModel& model) {
     return item;
 }
 
+// The longest step, each its events and one frame, until the model's background work has landed.
+double longestUntilSettled(bench::BenchWindow& screen, const ExplorerModel& model) {
+    double longest = 0;
+    while (model.isBusy())
+        longest = std::max(longest, screen.timed([] { QCoreApplication::processEvents(); }));
+    return longest;
+}
+
+int viewsBench(long count) {
+    Fixture scanned = fixture(madeTree(count));
+    ExplorerModel& model = *scanned.model;
+    scanned.sessions->startup()->startFullScan();
+    while (model.treeState() != ExplorerTreeState::ready || model.isBusy())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    scanned.scope->choose(scanned.scope->resolve(ExplorerScope::shared("/bench/home")), false);
+    settle(model);
+
+    bench::BenchWindow screen;
+    QQmlComponent component(&screen.engine);
+    component.setData(R"(
+import QtQuick
+import Kelvarin.HUD
+import Kelvarin.Explorer
+Rectangle {
+    id: root
+    required property ExplorerModel model
+    Scheme.forced: Scheme.Dark
+    color: Scheme.palette.neutral.step1
+    Column {
+        anchors.fill: parent
+        anchors.margins: 22
+        spacing: 12
+        IslandBackground { width: toolbar.width + 8; height: 38; ExplorerToolbar { id: toolbar; x: 4; model: root.model } }
+        ExplorerHeader { id: header; width: parent.width; model: root.model }
+        ExplorerOutlineView { width: parent.width; height: parent.height - 38 - header.height - 24; model: root.model; readsDisk: true }
+    }
+})",
+                      QUrl());
+    const auto make = [&](ExplorerModel& over) {
+        QObject* object = component.beginCreate(screen.engine.rootContext());
+        component.setInitialProperties(object,
+                                       {{"model", QVariant::fromValue(static_cast<QObject*>(&over))}});
+        component.completeCreate();
+        auto* made = qobject_cast<QQuickItem*>(object);
+        if (made) {
+            made->setParentItem(screen.window.contentItem());
+            made->setSize(screen.window.size());
+        }
+        return made;
+    };
+    // The views' types load once, as they have long done when a person opens the section: first
+    // over a disk never scanned.
+    Fixture idle = fixture(std::nullopt);
+    delete make(*idle.model);
+    screen.frame();
+    QQuickItem* page = nullptr;
+    const double firstFrame = screen.timed([&] { page = make(model); });
+    if (!page) {
+        std::cerr << component.errorString().toStdString();
+        return 1;
+    }
+    screen.frame();
+    QQuickItem* list = bench::findNamed(page, QStringLiteral("explorerLines"));
+
+    const NodeID wide = *nodeAtPath(model.tree()->tree, "/bench/home/wide");
+    const double open = screen.timed([&] { model.setExpanded(true, wide); });
+    const double rowsArriving = longestUntilSettled(screen, model);
+    const auto lines = static_cast<long>(model.lines().size());
+
+    const double scroll = screen.timed([&] { QMetaObject::invokeMethod(list, "positionViewAtEnd"); });
+    const int rowsMade = bench::countMade(list, QStringLiteral("explorerRow"));
+    const int rowsVisible = int(list->height() / 34) + 1;
+    const int cacheRows = int(2 * list->property("cacheBuffer").toDouble() / 34) + 1;
+
+    model.setFocus(model.lines().front().row.id);
+    screen.frame();
+    const long target = std::min<long>(50'000, lines - 1);
+    const ExplorerRow::ID far = model.lines()[std::size_t(target)].row.id;
+    const double focus = screen.timed([&] { model.setFocus(far); });
+    const double check = screen.timed([&] { model.setChecked(true, far); });
+
+    const double searchStart = screen.timed([&] { model.setSearchText("file-1"); });
+    const double searchArriving = longestUntilSettled(screen, model);
+    const bool searched = model.search() && model.search()->result.total > 0;
+
+    QQuickItem* sortMenu = bench::findNamed(page, QStringLiteral("sortMenu"));
+    const double menu = screen.timed([&] { QMetaObject::invokeMethod(sortMenu, "clicked"); });
+    const bool menuOpen = sortMenu->property("isOpen").toBool();
+    delete page;
+
+    const double slowest =
+        std::max({open, rowsArriving, scroll, focus, check, searchStart, searchArriving, menu});
+    const bool withinTargets =
+        searched && menuOpen && firstFrame <= 100 && slowest <= 16 && rowsMade <= rowsVisible + cacheRows + 2;
+    std::cout << nlohmann::json{{"files", count},
+                                {"lines", lines},
+                                {"firstFrameMs", firstFrame},
+                                {"openFolderMs", open},
+                                {"rowsArrivingMs", rowsArriving},
+                                {"scrollToEndMs", scroll},
+                                {"focus50000Ms", focus},
+                                {"checkMs", check},
+                                {"searchStartMs", searchStart},
+                                {"searchArrivingMs", searchArriving},
+                                {"openMenuMs", menu},
+                                {"rowsMade", rowsMade},
+                                {"rowsVisible", rowsVisible},
+                                {"cacheRows", cacheRows},
+                                {"searched", searched},
+                                {"menuOpen", menuOpen},
+                                {"withinTargets", withinTargets}}
+                     .dump()
+              << std::endl;
+    return withinTargets ? 0 : 1;
+}
+
 // Frames the window draws in two seconds of running its event loop.
 int framesInTwoSeconds(bench::BenchWindow& screen) {
     int frames = 0;
@@ -125,13 +248,15 @@ int framesInTwoSeconds(bench::BenchWindow& screen) {
 int main(int argc, char** argv) {
     const bool section = argc == 3 && std::strcmp(argv[2], "--section") == 0;
     const auto counted = bench::countArgument(section ? 2 : argc, argv, "explorer-view-bench");
-    if (!counted || !section) {
-        std::cerr << "usage: explorer-view-bench N --section\n";
+    if (!counted) {
+        std::cerr << "usage: explorer-view-bench N [--section]\n";
         return 2;
     }
     bench::preferOffscreen();
     QGuiApplication app(argc, argv);
     (void)QFontMetricsF(QGuiApplication::font()).height();
+    if (!section)
+        return viewsBench(*counted);
 
     Fixture scanned = fixture(madeTree(*counted));
     ExplorerModel& model = *scanned.model;

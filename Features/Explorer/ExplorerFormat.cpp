@@ -1,14 +1,20 @@
 #include "Features/Explorer/ExplorerFormat.h"
 
 #include "Features/Resources/AppFormat.h"
+#include "Features/Resources/ByteUnits.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Rules/RuleSet.h"
 
 #include <QLocale>
 
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+#include <unicode/unistr.h>
+
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace kelvarin::ExplorerFormat {
 
@@ -119,7 +125,24 @@ QString sizeText(std::int64_t bytes, bool isUnknown, bool isLowerBound) {
 }
 
 QString shareText(double share) {
-    return QLocale().toString(std::lround(share * 100)) + QLocale().percent();
+    // One formatter per locale: made again only when the current locale changes.
+    static std::string localeName;
+    static std::unique_ptr<icu::NumberFormat> formatter;
+    const QLocale locale;
+    const std::string wanted = locale.bcp47Name().toStdString();
+    if (!formatter || wanted != localeName) {
+        UErrorCode status = U_ZERO_ERROR;
+        formatter.reset(
+            icu::NumberFormat::createPercentInstance(icu::Locale::forLanguageTag(wanted, status), status));
+        if (U_FAILURE(status))
+            formatter.reset();
+        localeName = wanted;
+    }
+    if (!formatter)
+        return locale.toString(std::lround(share * 100)) + locale.percent();
+    icu::UnicodeString text;
+    formatter->format(share, text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
 QString categoryColorName(const std::optional<DataCategory>& category) {
@@ -164,6 +187,144 @@ QString orderTitle(ExplorerOrder::Key key) {
         return Texts::text("Modified");
     case ExplorerOrder::Key::files:
         return Texts::text("Files");
+    }
+    return {};
+}
+
+QString orderValue(const ExplorerOrder& order) {
+    return Texts::text("%1, %2").arg(orderTitle(order.key),
+                                     Texts::text(order.ascending ? "ascending" : "descending"));
+}
+
+QString kindTitle(LargeFileKind kind) {
+    switch (kind) {
+    case LargeFileKind::video:
+        return Texts::text("Videos");
+    case LargeFileKind::image:
+        return Texts::text("Images");
+    case LargeFileKind::document:
+        return Texts::text("Documents");
+    case LargeFileKind::archive:
+        return Texts::text("Archives");
+    case LargeFileKind::installer:
+        return Texts::text("Installers");
+    case LargeFileKind::backup:
+        return Texts::text("Backups");
+    case LargeFileKind::package:
+        return Texts::text("Apps and libraries");
+    case LargeFileKind::other:
+        return Texts::text("Other files");
+    }
+    return {};
+}
+
+QString kindSymbol(LargeFileKind kind) {
+    switch (kind) {
+    case LargeFileKind::video:
+        return QStringLiteral("film");
+    case LargeFileKind::image:
+        return QStringLiteral("photo");
+    case LargeFileKind::document:
+        return QStringLiteral("doc.text.fill");
+    case LargeFileKind::archive:
+    case LargeFileKind::backup:
+        return QStringLiteral("shippingbox.fill");
+    case LargeFileKind::installer:
+        return QStringLiteral("opticaldiscdrive");
+    case LargeFileKind::package:
+        return QStringLiteral("square.grid.2x2.fill");
+    case LargeFileKind::other:
+        return QStringLiteral("doc");
+    }
+    return {};
+}
+
+QString kindsValue(const std::set<LargeFileKind>& kinds) {
+    if (kinds.empty())
+        return Texts::text("All kinds");
+    if (kinds.size() == 1)
+        return kindTitle(*kinds.begin());
+    return Texts::counted("%lld kinds", qint64(kinds.size()));
+}
+
+std::vector<SizeBounds> sizePresets(ByteUnits units) {
+    const auto in = [units](std::int64_t decimal) {
+        return ByteUnitsMath::convert(decimal, ByteUnits::decimal, units);
+    };
+    return {{},
+            {in(10'000'000), std::nullopt},
+            {in(100'000'000), std::nullopt},
+            {in(1'000'000'000), std::nullopt},
+            {in(10'000'000'000), std::nullopt},
+            {std::nullopt, in(1'000'000)}};
+}
+
+QString sizeTitle(const std::optional<std::int64_t>& minimum, const std::optional<std::int64_t>& maximum) {
+    if (minimum && maximum)
+        return Texts::text("%1 to %2")
+            .arg(SizeTexts::formatBytes(*minimum), SizeTexts::formatBytes(*maximum));
+    if (minimum)
+        return Texts::filled("Over %@", SizeTexts::formatBytes(*minimum));
+    if (maximum)
+        return Texts::filled("Under %@", SizeTexts::formatBytes(*maximum));
+    return Texts::text("Any size");
+}
+
+QString modifiedTitle(const ExplorerFilter::Modified& modified) {
+    using Case = ExplorerFilter::Modified::Case;
+    using Period = ExplorerFilter::Period;
+    switch (modified.kind) {
+    case Case::any:
+        return Texts::text("Any time");
+    case Case::between:
+        return Texts::text("Custom dates");
+    case Case::olderThan:
+        switch (modified.period) {
+        case Period::week:
+            return Texts::text("Over a week ago");
+        case Period::month:
+            return Texts::text("Over a month ago");
+        case Period::sixMonths:
+            return Texts::text("Over 6 months ago");
+        case Period::year:
+            return Texts::text("Over a year ago");
+        }
+        break;
+    case Case::newerThan:
+        switch (modified.period) {
+        case Period::week:
+            return Texts::text("In the last week");
+        case Period::month:
+            return Texts::text("In the last month");
+        case Period::sixMonths:
+            return Texts::text("In the last 6 months");
+        case Period::year:
+            return Texts::text("In the last year");
+        }
+        break;
+    }
+    return {};
+}
+
+QString searchTitle(const QString& scopeTitle) {
+    return Texts::filled("Results in %@", scopeTitle);
+}
+
+QString searchCountText(std::int64_t held, std::int64_t total) {
+    if (held < total)
+        return Texts::text("%1 of %2 shown")
+            .arg(QLocale().toString(qlonglong(held)), QLocale().toString(qlonglong(total)));
+    return Texts::counted("%lld results", total);
+}
+
+QString bannerMessage(ExplorerBanner banner) {
+    switch (banner) {
+    case ExplorerBanner::stopped:
+        return Texts::text("The scan was stopped, so some folders are missing or incomplete.");
+    case ExplorerBanner::partial:
+        return Texts::text("Some folders changed during the scan, so this result is incomplete.");
+    case ExplorerBanner::disconnected:
+        return {};
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Explorer/ExplorerDetails.h"
+#include "Features/Explorer/ExplorerFilter.h"
 #include "Features/Explorer/ExplorerLine.h"
 #include "Features/Explorer/ExplorerOrder.h"
 #include "Features/Explorer/ExplorerPicking.h"
@@ -10,11 +11,13 @@
 
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace kelvarin {
 
+enum class ByteUnits : std::uint8_t;
 struct RuleSet;
 
 // The Explorer's words, symbols and colour names, one place for every view that shows them.
@@ -44,6 +47,30 @@ QString leftOutSummary(const ExplorerPicking::LeftOut& leftOut);
 // Every count, stopping at the largest value instead of wrapping.
 std::int64_t leftOutTotal(const ExplorerPicking::LeftOut& leftOut);
 QString orderTitle(ExplorerOrder::Key key);
+// "Size, descending": the sort menu's value.
+QString orderValue(const ExplorerOrder& order);
+
+// The kind menu: each kind's title and symbol, and the menu's value ("All kinds", the one kind's
+// title, or "2 kinds").
+QString kindTitle(LargeFileKind kind);
+QString kindSymbol(LargeFileKind kind);
+QString kindsValue(const std::set<LargeFileKind>& kinds);
+
+// The size menu's six entries in the current units: any size, over 10 MB, 100 MB, 1 GB, 10 GB,
+// and under 1 MB.
+struct SizeBounds {
+    std::optional<std::int64_t> minimum;
+    std::optional<std::int64_t> maximum;
+    friend bool operator==(const SizeBounds&, const SizeBounds&) = default;
+};
+std::vector<SizeBounds> sizePresets(ByteUnits units);
+QString sizeTitle(const std::optional<std::int64_t>& minimum, const std::optional<std::int64_t>& maximum);
+QString modifiedTitle(const ExplorerFilter::Modified& modified);
+
+// The search line: its title and "200 of 1,250 shown" or "1,250 results".
+QString searchTitle(const QString& scopeTitle);
+QString searchCountText(std::int64_t held, std::int64_t total);
+QString bannerMessage(ExplorerBanner banner);
 
 // A date of the place card: the day, or "Unknown" at or before the start of 1970.
 QString dateText(std::optional<std::chrono::system_clock::time_point> date);

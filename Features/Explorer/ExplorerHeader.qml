@@ -2,18 +2,30 @@ pragma ComponentBehavior: Bound
 
 import Kelvarin.Explorer
 import Kelvarin.HUD
+import Kelvarin.ScanSessions
 import QtQuick
 import QtQuick.Controls
 
 // Over the outline: the breadcrumb, or the search line while a search is active, and the shown
-// folder's size and item count; under them the stopped or partial scan's bar.
+// folder's size, item count and, for a whole disk, the space the scan did not count, which opens
+// the folders it could not read; under them the banner of a stopped, partial or disconnected scan.
 Column {
     id: header
 
     required property ExplorerModel model
+    readonly property alias values: values
+
+    // Asks for the settings where access to every file is granted.
+    signal grantAccess
 
     objectName: "explorerHeader"
     spacing: 12
+
+    ExplorerHeaderValues {
+        id: values
+
+        model: header.model
+    }
 
     Row {
         width: parent.width
@@ -90,7 +102,7 @@ Column {
                 spacing: 10
 
                 Text {
-                    text: qsTr("Results in ") + header.model.scope.title
+                    text: values.searchTitle
                     color: Scheme.palette.neutral.step12
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
@@ -107,7 +119,8 @@ Column {
                 Text {
                     visible: !header.model.isSearchRunning
                     anchors.verticalCenter: parent.verticalCenter
-                    text: header.model.lines.count < header.model.searchTotal ? qsTr("%1 of %2 shown").arg(Number(header.model.lines.count).toLocaleString(Qt.locale(), "f", 0)).arg(Number(header.model.searchTotal).toLocaleString(Qt.locale(), "f", 0)) : qsTr("%n results", "", header.model.searchTotal)
+                    objectName: "searchCount"
+                    text: values.searchCount
                     color: Scheme.palette.neutral.step11
                     font.pixelSize: 13
                 }
@@ -118,6 +131,7 @@ Column {
             id: facts
 
             visible: header.model.headerSize !== ""
+            anchors.bottom: parent.bottom
             spacing: 22
 
             Repeater {
@@ -129,66 +143,62 @@ Column {
                         "value": header.model.headerFiles
                     }]
 
-                Column {
+                ExplorerHeaderFact {
                     required property var modelData
 
-                    spacing: 2
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: modelData.title + " " + modelData.value
+                    title: modelData.title
+                    value: modelData.value
+                }
+            }
 
-                    Text {
-                        text: parent.modelData.title
-                        color: Scheme.palette.neutral.step9
-                        font.pixelSize: 11
+            // The space the scan did not count; it opens the folders the scan could not read.
+            ExplorerHeaderFact {
+                id: notScanned
+
+                objectName: "notScannedFact"
+                visible: values.showsNotScanned
+                enabled: values.canOpenUnreadable
+                title: qsTr("Not scanned")
+                value: values.notScannedValue
+                symbol: values.notScannedLocked ? "lock.fill" : ""
+                help: qsTr("Used space the scan could not count: folders it could not read, and other volumes on the same disk. Files that share blocks (APFS clones) count in full, so this is an estimate. Sizes can differ from Finder's: they count space on disk, a hard-linked file once, and purgeable space apart.")
+                onClicked: unreadable.open()
+
+                Popup {
+                    id: unreadable
+
+                    objectName: "unreadablePopover"
+                    y: notScanned.height + 8
+                    x: notScanned.width - width
+                    padding: 0
+
+                    background: Rectangle {
+                        radius: 12
+                        color: Scheme.palette.neutral.step3
+                        border.width: 1
+                        border.color: Scheme.palette.neutral.step6
                     }
-                    Text {
-                        text: parent.modelData.value
-                        color: Scheme.palette.neutral.step12
-                        font.pixelSize: 15
-                        font.weight: Font.DemiBold
+
+                    contentItem: UnreadableFoldersView {
+                        values: values.unreadable
+                        onGrantAccess: {
+                            unreadable.close();
+                            header.grantAccess();
+                        }
                     }
                 }
             }
         }
     }
 
-    // The stopped or partial scan: the result may be short, and a new scan mends it.
-    Rectangle {
-        objectName: "explorerBanner"
-        visible: header.model.banner === "stopped" || header.model.banner === "partial"
+    // Why the result is not the whole truth: a stopped scan, folders that changed during it, or a
+    // disk that is gone.
+    ExplorerBannerView {
         width: parent.width
-        height: visible ? 38 : 0
-        radius: 10
-        color: Scheme.palette.neutral.step3
-
-        Row {
-            anchors.left: parent.left
-            anchors.leftMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 10
-
-            Symbol {
-                anchors.verticalCenter: parent.verticalCenter
-                name: "exclamationmark.triangle.fill"
-                size: 12
-                color: Scheme.palette.warning.step11
-            }
-
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: header.model.banner === "stopped" ? qsTr("The scan was stopped, so some folders are missing or incomplete.") : qsTr("Some folders changed during the scan, so this result is incomplete.")
-                color: Scheme.palette.neutral.step11
-                font.pixelSize: 13
-            }
-        }
-
-        Button {
-            anchors.right: parent.right
-            anchors.rightMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-            text: qsTr("Scan again")
-            enabled: header.model.treeState !== "scanning"
-            onClicked: header.model.scope.scanAgain()
-        }
+        banner: header.model.banner
+        message: values.bannerMessage
+        disconnected: values.disconnected
+        canScan: header.model.treeState !== "scanning"
+        onScanAgain: header.model.scope.scanAgain()
     }
 }

@@ -6,12 +6,15 @@ import QtQuick
 import QtQuick.Controls
 
 // The outline: a column header over the lines. Arrows move the focus and open or close folders,
-// Return checks the focused line, Space previews it; the focused line is scrolled into view when
+// Return (through the window's dispatcher) checks the focused line, Space previews it; the focused line is scrolled into view when
 // the focus moves.
 FocusScope {
     id: outline
 
     required property ExplorerModel model
+    // Rows show their files' own icons only when the outline may read the disk.
+    property bool readsDisk: false
+    property int iconGeneration: 0
 
     // Space and "Quick Look": the section previews the focused item when it may.
     signal previewRequested
@@ -31,10 +34,17 @@ FocusScope {
         } else if (event.key === Qt.Key_Space) {
             outline.previewRequested();
             event.accepted = true;
-        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            outline.model.toggleFocused();
-            event.accepted = true;
         }
+    }
+
+    // Return checks or unchecks the focused line while the outline holds the keyboard focus; the
+    // window's dispatcher owns Return.
+    KeyClaim {
+        objectName: "outlineReturn"
+        layer: KeyClaim.SectionOverlay
+        keys: KeyClaim.Return
+        enabled: outline.activeFocus
+        onReturnPressed: outline.model.toggleFocused()
     }
 
     Row {
@@ -101,6 +111,8 @@ FocusScope {
         delegate: ExplorerRowView {
             width: ListView.view.width
             isFocused: index === outline.model.focusIndex
+            readsDisk: outline.readsDisk
+            iconGeneration: outline.iconGeneration
             onFocusRequested: {
                 outline.forceActiveFocus();
                 outline.model.focusRow(index);

@@ -1,3 +1,4 @@
+import Kelvarin.Explorer
 import Kelvarin.HUD
 import Kelvarin.Review
 import QtQuick
@@ -27,8 +28,13 @@ Item {
     required property string badgeSymbol
     required property string badgeTitle
     required property string badgeDetail
+    required property string pathKey
 
     property bool isFocused: false
+    // Whether rows may read the disk for their file icons, and the shown scan's icon generation.
+    property bool readsDisk: false
+    property int iconGeneration: 0
+    readonly property bool showsFileIcon: readsDisk && pathKey !== "" && kind !== "smallFiles" && kind !== "unreadable"
     readonly property bool hasLocation: location !== undefined && location !== null
     readonly property color categoryColor: category !== "" ? Scheme.palette.category(category) : Scheme.palette.neutral.step9
 
@@ -77,6 +83,7 @@ Item {
             spacing: 6
 
             Item {
+                objectName: "indent"
                 width: row.depth * 16
                 height: 1
             }
@@ -122,12 +129,29 @@ Item {
                 }
             }
 
-            Symbol {
-                anchors.verticalCenter: parent.verticalCenter
-                size: 16
+            // The file's own icon when the row has a path, else (and until it arrives) a symbol.
+            Item {
+                objectName: "rowIcon"
                 width: 20
-                name: row.kind === "smallFiles" ? "doc.on.doc" : row.kind === "unreadable" ? "lock.fill" : row.kind === "folder" ? "folder.fill" : "doc"
-                color: row.kind === "smallFiles" || row.kind === "unreadable" ? Scheme.palette.neutral.step11 : row.categoryColor
+                height: 20
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.ignored: true
+
+                FileIcon {
+                    id: fileIcon
+
+                    anchors.fill: parent
+                    fillMode: Image.Stretch
+                    source: row.showsFileIcon ? ExplorerIcons.iconSource(row.iconGeneration, row.pathKey) : ""
+                }
+
+                Symbol {
+                    anchors.centerIn: parent
+                    visible: !fileIcon.hasIcon
+                    size: 16
+                    name: row.kind === "smallFiles" ? "doc.on.doc" : row.kind === "unreadable" ? "lock.fill" : row.kind === "folder" ? "folder.fill" : "doc"
+                    color: row.kind === "smallFiles" || row.kind === "unreadable" ? Scheme.palette.neutral.step11 : row.categoryColor
+                }
             }
 
             Column {
@@ -177,6 +201,7 @@ Item {
                 color: Scheme.palette.neutral.step3
 
                 Rectangle {
+                    objectName: "shareFill"
                     visible: row.share > 0
                     width: Math.max(3, row.share * parent.width)
                     height: parent.height
@@ -228,6 +253,7 @@ Item {
                 readonly property var ramp: row.status === "inReview" ? Scheme.palette.accent : Scheme.palette.neutral
 
                 Rectangle {
+                    objectName: "badgeCircle"
                     width: 22
                     height: 22
                     radius: 11

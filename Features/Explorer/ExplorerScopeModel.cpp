@@ -129,14 +129,8 @@ ExplorerScope::Label ExplorerScopeModel::label() const {
 }
 
 QString ExplorerScopeModel::startupName() const {
-    QString startupName;
-    const auto& volumes = sessions_.monitor().volumes();
-    const auto root = std::ranges::find_if(volumes, [](const MountedVolume& v) { return v.path == "/"; });
-    if (root != volumes.end())
-        startupName = QString::fromStdString(root->name);
-    else if (const auto& capacity = sessions_.startup()->volume())
-        startupName = QString::fromStdString(capacity->name);
-    return startupName;
+    // As the disk island names it: an unlabelled startup disk reads "/", never a blank title.
+    return QString::fromStdString(sessions_.displayName(*sessions_.startup()));
 }
 
 bool ExplorerScopeModel::isWholeDisk() const {

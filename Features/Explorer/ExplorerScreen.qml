@@ -22,6 +22,16 @@ SectionScreen {
             model: screen.model
         }
     }
+    toolbarLeading: Component {
+        ExplorerScopeMenu {
+            scope: screen.model.scope
+            usedShare: explorerSection.scopeUsedShare
+            isDisconnected: explorerSection.disconnected
+            onEntered: explorerSection.refreshVolumes()
+        }
+    }
+    toolbarSession: explorerSection.session
+    onScanRequested: explorerSection.scanAgain()
 
     Component.onCompleted: {
         model.running = true;
@@ -101,6 +111,7 @@ SectionScreen {
 
                     width: parent.width
                     model: screen.model
+                    onGrantAccess: screen.grantAccess()
                 }
 
                 Row {
@@ -124,6 +135,8 @@ SectionScreen {
                                 anchors.bottomMargin: 72
                                 model: screen.model
                                 focus: true
+                                readsDisk: explorerSection.isLive
+                                iconGeneration: explorerSection.iconGeneration
                                 onPreviewRequested: explorerSection.preview()
                             }
                         }

@@ -16,6 +16,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace kelvarin {
 
 namespace {
@@ -178,6 +180,7 @@ void ExplorerSection::watchSession() {
             connect(current, &ScanSession::previewChanged, this, gate),
             connect(current, &ScanSession::classificationChanged, this, gate),
             connect(current, &ScanSession::disconnectedChanged, this, [this] { Q_EMIT changed(); }),
+            connect(current, &ScanSession::volumeChanged, this, [this] { Q_EMIT changed(); }),
             connect(current, &ScanSession::revisionChanged, this, [this] { revisionChanged(); }),
         };
     }
@@ -224,6 +227,13 @@ QString ExplorerSection::phase() const {
 
 bool ExplorerSection::disconnected() const {
     return model_ && model_->scopeModel().isDisconnected();
+}
+
+double ExplorerSection::scopeUsedShare() const {
+    const ScanSession* current = session();
+    if (!current || !current->volume() || current->volume()->total <= 0)
+        return 0;
+    return std::clamp(double(current->volume()->used()) / double(current->volume()->total), 0.0, 1.0);
 }
 
 QString ExplorerSection::scopeTitle() const {

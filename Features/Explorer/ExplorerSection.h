@@ -42,6 +42,8 @@ class ExplorerSection : public QObject {
     Q_PROPERTY(QString phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(bool disconnected READ disconnected NOTIFY changed)
     Q_PROPERTY(QString scopeTitle READ scopeTitle NOTIFY changed)
+    // The used share of the scope's disk for the scope island's ring; 0 without a capacity.
+    Q_PROPERTY(double scopeUsedShare READ scopeUsedShare NOTIFY changed)
     Q_PROPERTY(QString gateDetail READ gateDetail NOTIFY changed)
     // {id, title, value, share, isLocked}: the "Top folders" rows.
     Q_PROPERTY(QVariantList gateRows READ gateRows NOTIFY gateChanged)
@@ -80,6 +82,7 @@ public:
     QString phase() const;
     bool disconnected() const;
     QString scopeTitle() const;
+    double scopeUsedShare() const;
     QString gateDetail() const;
 
     std::vector<ExplorerGateReadout::Folder> gateFolders() const;

@@ -1,7 +1,9 @@
 import Kelvarin.Explorer
 import Kelvarin.HUD
+import Kelvarin.Resources
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 
 // Floats over the outline: the checked items, their estimated size and Add to Review; or, once
 // an add left items out and nothing is checked, how many and why. Otherwise there is no bar.
@@ -19,6 +21,18 @@ Rectangle {
     radius: height / 2
     color: Scheme.palette.neutral.step5
 
+    // The bar floats: its shadow falls 8 below it.
+    RectangularGlow {
+        z: -1
+        anchors.fill: parent
+        anchors.topMargin: 8
+        anchors.bottomMargin: -8
+        glowRadius: 14
+        spread: 0
+        cornerRadius: parent.radius + glowRadius
+        color: Qt.alpha(Scheme.palette.neutral.step1, 0.7)
+    }
+
     Row {
         id: content
 
@@ -30,7 +44,7 @@ Rectangle {
             objectName: "checkedCount"
             visible: bar.checkedForm
             anchors.verticalCenter: parent.verticalCenter
-            text: qsTr("%n items", "", bar.model.checkedCount)
+            text: AppFormat.counted("%lld items", bar.model.checkedCount)
             color: Scheme.palette.neutral.step12
             font.pixelSize: 13
             font.bold: true
@@ -87,7 +101,7 @@ Rectangle {
             }
 
             Text {
-                text: qsTr("%n left out: changed, synced or unreadable", "", bar.model.leftOutCount)
+                text: AppFormat.counted("%lld left out: changed, synced or unreadable", bar.model.leftOutCount)
                 color: Scheme.palette.neutral.step11
                 font.pixelSize: 13
             }

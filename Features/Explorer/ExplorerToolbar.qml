@@ -2,12 +2,11 @@ pragma ComponentBehavior: Bound
 
 import Kelvarin.Explorer
 import Kelvarin.HUD
-import Kelvarin.Settings
 import QtQuick
 import QtQuick.Controls
 
-// The Explorer's islands among the toolbar's: where it looks (the startup disk, Home, other disks
-// or a chosen folder), the order, the search field (always live) and a scan of the scope.
+// The Explorer's island among the toolbar's: the kind, size, modified and sort menus, usable once
+// the outline is ready, and the search field, which stays live in every state.
 Row {
     id: toolbar
 
@@ -15,167 +14,177 @@ Row {
     readonly property bool ready: model.treeState === "ready"
 
     objectName: "explorerToolbar"
-    spacing: 8
+    height: 38
+    spacing: 2
 
-    IslandBackground {
-        width: menus.width + 8
-        height: 38
+    ExplorerMenus {
+        id: menus
 
-        Row {
-            id: menus
+        model: toolbar.model
+    }
 
-            x: 4
-            height: 38
-            spacing: 2
+    IslandMenu {
+        id: kindMenu
 
-            IslandMenu {
-                id: scopeMenu
+        objectName: "kindMenu"
+        anchors.verticalCenter: parent.verticalCenter
+        enabled: toolbar.ready
+        symbol: "square.grid.2x2"
+        label: qsTr("Kind")
+        value: menus.kindValue
+        isActive: menus.kindActive
 
-                objectName: "scopeMenu"
-                anchors.verticalCenter: parent.verticalCenter
-                symbol: toolbar.model.scope.symbol
-                label: qsTr("Look in")
-                value: toolbar.model.scope.title
+        IslandMenuItem {
+            objectName: "allKinds"
+            menu: kindMenu
+            text: qsTr("All kinds")
+            onClicked: menus.chooseAllKinds()
+        }
+        IslandMenuItem {
+            isDivider: true
+        }
+        Repeater {
+            model: menus.kindEntries
 
-                Repeater {
-                    model: (toolbar.model.scope.title, scopeMenu.isOpen, toolbar.model.scope.choiceEntries())
+            IslandMenuItem {
+                required property int index
+                required property var modelData
 
-                    IslandMenuItem {
-                        required property int index
-                        required property var modelData
-
-                        menu: scopeMenu
-                        text: modelData.title
-                        isChosen: modelData.isCurrent
-                        onClicked: toolbar.model.scope.chooseEntry(index)
-                    }
-                }
-                IslandMenuItem {
-                    isDivider: true
-                }
-                IslandMenuItem {
-                    objectName: "chooseFolder"
-                    menu: scopeMenu
-                    text: qsTr("Choose Folder…")
-                    onClicked: chooser.choose()
-                }
-            }
-
-            IslandMenu {
-                id: orderMenu
-
-                objectName: "orderMenu"
-                anchors.verticalCenter: parent.verticalCenter
-                enabled: toolbar.ready
-                symbol: "arrow.up.arrow.down"
-                label: qsTr("Sort")
-                value: {
-                    const titles = {
-                        "size": qsTr("Size"),
-                        "name": qsTr("Name"),
-                        "modified": qsTr("Modified"),
-                        "files": qsTr("Files")
-                    };
-                    return titles[toolbar.model.orderKey];
-                }
-
-                Repeater {
-                    model: [{
-                            "key": "size",
-                            "title": qsTr("Size")
-                        }, {
-                            "key": "name",
-                            "title": qsTr("Name")
-                        }, {
-                            "key": "modified",
-                            "title": qsTr("Modified")
-                        }, {
-                            "key": "files",
-                            "title": qsTr("Files")
-                        }]
-
-                    IslandMenuItem {
-                        required property var modelData
-
-                        menu: orderMenu
-                        text: modelData.title
-                        isChosen: toolbar.model.orderKey === modelData.key
-                        onClicked: toolbar.model.orderKey = modelData.key
-                    }
-                }
-                IslandMenuItem {
-                    isDivider: true
-                }
-                IslandMenuItem {
-                    menu: orderMenu
-                    text: qsTr("Ascending")
-                    isChosen: toolbar.model.orderAscending
-                    onClicked: toolbar.model.orderAscending = true
-                }
-                IslandMenuItem {
-                    menu: orderMenu
-                    text: qsTr("Descending")
-                    isChosen: !toolbar.model.orderAscending
-                    onClicked: toolbar.model.orderAscending = false
-                }
+                objectName: "kindEntry"
+                text: modelData.title
+                symbol: modelData.symbol
+                isChosen: modelData.isChecked
+                onClicked: menus.toggleKind(index)
             }
         }
     }
 
-    IslandBackground {
-        width: 250
-        height: 38
+    IslandMenu {
+        id: sizeMenu
 
-        Row {
-            x: 12
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
+        objectName: "sizeMenu"
+        anchors.verticalCenter: parent.verticalCenter
+        enabled: toolbar.ready
+        symbol: "chart.bar.fill"
+        label: qsTr("Size on disk")
+        value: menus.sizeValue
+        isActive: menus.sizeActive
 
-            Symbol {
-                anchors.verticalCenter: parent.verticalCenter
-                name: "magnifyingglass"
-                size: 12
-                color: Scheme.palette.signal.step11
-            }
+        Repeater {
+            model: menus.sizeEntries
 
-            TextField {
-                objectName: "explorerSearch"
-                width: 200
-                anchors.verticalCenter: parent.verticalCenter
-                background: null
-                font.pixelSize: 13
-                color: Scheme.palette.neutral.step12
-                placeholderText: qsTr("Search names and paths")
-                placeholderTextColor: Scheme.palette.neutral.step11
-                Accessible.name: qsTr("Search names and paths")
-                text: toolbar.model.searchText
-                onTextEdited: toolbar.model.searchText = text
+            IslandMenuItem {
+                required property int index
+                required property var modelData
+
+                objectName: "sizeEntry"
+                menu: sizeMenu
+                text: modelData.title
+                isChosen: modelData.isChecked
+                onClicked: menus.chooseSize(index)
             }
         }
     }
 
-    IslandBackground {
-        width: 38
-        height: 38
+    IslandMenu {
+        id: modifiedMenu
 
-        RoundSymbolButton {
-            objectName: "explorerScan"
-            anchors.centerIn: parent
-            symbol: "arrow.clockwise"
-            help: qsTr("Scan again")
-            enabled: toolbar.model.treeState !== "scanning"
-            onActivated: toolbar.model.scope.scanAgain()
+        objectName: "modifiedMenu"
+        anchors.verticalCenter: parent.verticalCenter
+        enabled: toolbar.ready
+        symbol: "clock"
+        label: qsTr("Last modified")
+        value: menus.modifiedValue
+        isActive: menus.modifiedActive
+
+        IslandMenuItem {
+            isHeading: true
+            text: qsTr("Modified")
+        }
+        Repeater {
+            model: menus.modifiedEntries
+
+            IslandMenuItem {
+                required property int index
+                required property var modelData
+
+                objectName: "modifiedEntry"
+                menu: modifiedMenu
+                text: modelData.title
+                isChosen: modelData.isChecked
+                onClicked: menus.chooseModified(index)
+            }
         }
     }
 
-    FolderChooser {
-        id: chooser
+    IslandMenu {
+        id: sortMenu
 
-        acceptLabel: qsTr("Choose")
-        startFolder: toolbar.model.scope.homeURL
-        onChosen: folders => {
-            if (folders.length > 0)
-                toolbar.model.scope.chooseFolderURL(folders[0]);
+        objectName: "sortMenu"
+        anchors.verticalCenter: parent.verticalCenter
+        enabled: toolbar.ready
+        symbol: "arrow.up.arrow.down"
+        label: qsTr("Sort")
+        value: menus.sortValue
+
+        IslandMenuItem {
+            isHeading: true
+            text: qsTr("Sort by")
+        }
+        Repeater {
+            model: menus.sortKeyEntries
+
+            IslandMenuItem {
+                required property int index
+                required property var modelData
+
+                objectName: "sortKeyEntry"
+                menu: sortMenu
+                text: modelData.title
+                isChosen: modelData.isChecked
+                onClicked: menus.chooseSortKey(index)
+            }
+        }
+        IslandMenuItem {
+            isDivider: true
+        }
+        IslandMenuItem {
+            isHeading: true
+            text: qsTr("Order")
+        }
+        Repeater {
+            model: menus.sortDirectionEntries
+
+            IslandMenuItem {
+                required property int index
+                required property var modelData
+
+                objectName: "sortDirectionEntry"
+                menu: sortMenu
+                text: modelData.title
+                isChosen: modelData.isChecked
+                onClicked: menus.chooseAscending(index === 1)
+            }
+        }
+    }
+
+    // The search field: typed searches run after a pause, also while the gate shows.
+    SearchIsland {
+        id: search
+
+        objectName: "explorerSearch"
+        anchors.verticalCenter: parent.verticalCenter
+        Component.onCompleted: text = toolbar.model.searchText
+        onTextChanged: if (toolbar.model.searchText !== text)
+            toolbar.model.searchText = text
+    }
+
+    Connections {
+        target: toolbar.model
+
+        function onSearchTextChanged() {
+            if (search.text !== toolbar.model.searchText)
+                search.text = toolbar.model.searchText;
         }
     }
 }

@@ -274,6 +274,10 @@ QString FileIconProvider::toolSource(std::string_view ecosystem) {
         .arg(QLatin1String(providerName), QString::fromLatin1(bytes.toHex()));
 }
 
+QImage FileIconProvider::themeFileIcon(const std::string& path) {
+    return themeIcon(iconNames(path));
+}
+
 void FileIconProvider::install(QQmlEngine& engine) {
     const QString name = QLatin1String(providerName);
     if (!engine.imageProvider(name))
@@ -348,7 +352,7 @@ QImage FileIconProvider::requestImage(const QString& id, QSize* size, const QSiz
     QImage image;
     if (kind == QLatin1String("file")) {
         const std::string path = key.toStdString();
-        image = IconCache::shared().fileIcon(path, [&] { return themeIcon(iconNames(path)); });
+        image = IconCache::shared().fileIcon(path, [&] { return themeFileIcon(path); });
     } else if (kind == QLatin1String("thumb")) {
         // "thumb/<hex of the path>/<side in pixels>"
         const QStringList parts = id.mid(slash + 1).split(QLatin1Char('/'));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QQuickImageProvider>
 #include <QString>
@@ -52,6 +53,9 @@ public:
 
     // The theme icon names for a path, most specific first: its MIME type's, then the generic one.
     static QStringList iconNames(const std::string& path);
+    // The theme's icon for a path's type, null when the theme has none. Reads the file's first
+    // 4 KiB: never on the main thread.
+    static QImage themeFileIcon(const std::string& path);
     // The Icon= value of the first desktop entry "<bundle id>.desktop" found in the folders.
     static std::optional<std::string> desktopEntryIcon(const std::vector<std::string>& bundleIDs,
                                                        const QStringList& applicationFolders);

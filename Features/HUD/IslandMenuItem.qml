@@ -10,6 +10,8 @@ AbstractButton {
     property bool isChosen: false
     property bool isHeading: false
     property bool isDivider: false
+    // An optional symbol after the check mark.
+    property string symbol
     // The menu this row closes when chosen.
     property var menu: null
 
@@ -54,6 +56,14 @@ AbstractButton {
                 opacity: item.isChosen ? 1 : 0
                 size: 10
                 color: Scheme.palette.neutral.step12
+            }
+
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: item.symbol !== ""
+                name: item.symbol
+                size: 11
+                color: Scheme.palette.neutral.step11
             }
 
             Text {

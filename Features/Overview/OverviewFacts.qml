@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import Kelvarin.Overview
+import Kelvarin.ScanSessions
 import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects

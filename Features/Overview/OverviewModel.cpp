@@ -1,5 +1,7 @@
 #include "Features/Overview/OverviewModel.h"
+
 #include "Features/Resources/ByteUnitsStore.h"
+#include "Features/ScanSessions/UnreadableFolders.h"
 
 #include "Features/HUD/InterfaceClock.h"
 #include "Features/Overview/BreakdownIndex.h"
@@ -453,7 +455,7 @@ QVariantList OverviewModel::facts() const {
             QVariantMap{{"kind", QStringLiteral("notScanned")},
                         {"title", Texts::text("Not scanned")},
                         {"symbol", QStringLiteral("lock.fill")},
-                        {"value", OverviewTexts::notScannedValue(*uncounted, s.permissionDeniedCount())},
+                        {"value", UnreadableFolders::notScannedValue(*uncounted, s.permissionDeniedCount())},
                         {"enabled", canOpen},
                         {"showsAccessLink", s.permissionDeniedCount() >= 1}});
     }
@@ -461,27 +463,7 @@ QVariantList OverviewModel::facts() const {
 }
 
 QVariantMap OverviewModel::unreadable() const {
-    const auto& s = *sessions_.selected();
-    QVariantList rows;
-    std::int64_t count = 0;
-    bool permission = false;
-    if (s.result()) {
-        const auto& items = s.result()->inaccessible;
-        count = static_cast<std::int64_t>(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            permission =
-                permission || items[i].reason.kind == InaccessibleItem::Reason::Kind::permissionDenied;
-            if (i < OverviewTexts::unreadableRowLimit)
-                rows.append(
-                    QVariantMap{{"path", BreakdownTexts::displayText(items[i].path)},
-                                {"reason", OverviewTexts::reasonText(items[i].reason, s.isDisconnected())}});
-        }
-    }
-    return {{"title", Texts::text("Could not be read")},
-            {"header", OverviewTexts::unreadableHeader(count)},
-            {"count", static_cast<qint64>(count)},
-            {"rows", rows},
-            {"showsAccessLink", permission}};
+    return UnreadableFolders::values(*sessions_.selected());
 }
 
 QVariantMap OverviewModel::disconnectedValues() const {

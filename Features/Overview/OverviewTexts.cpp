@@ -8,7 +8,6 @@
 #include "Features/Resources/Texts.h"
 
 #include <array>
-#include <cerrno>
 #include <filesystem>
 
 namespace kelvarin::OverviewTexts {
@@ -44,35 +43,6 @@ Headline headline(bool isScanning, std::int64_t countedBytes, std::int64_t count
             .value = SizeTexts::formatBytes(volume->free),
             .extra = reclaimable ? Texts::filled("+%@", *reclaimable) : QString(),
             .detail = Texts::filled("free of %@", SizeTexts::formatBytes(volume->total))};
-}
-
-QString notScannedValue(std::int64_t uncounted, std::int64_t permissionDenied) {
-    if (uncounted > 0)
-        return SizeTexts::formatBytes(uncounted);
-    if (permissionDenied > 0)
-        return SizeTexts::folderCountText(permissionDenied);
-    return Texts::text("None");
-}
-
-QString reasonText(const InaccessibleItem::Reason& reason, bool isDisconnected) {
-    using Kind = InaccessibleItem::Reason::Kind;
-    switch (reason.kind) {
-    case Kind::system:
-        if (isDisconnected && (reason.error == EIO || reason.error == ENXIO))
-            return Texts::text("Disk disconnected");
-        return Texts::text("Could not be read");
-    case Kind::permissionDenied:
-        return Texts::text("No permission");
-    case Kind::notFound:
-        return isDisconnected ? Texts::text("Disk disconnected") : Texts::text("Disappeared during the scan");
-    case Kind::notAFolder:
-        return Texts::text("Replaced during the scan");
-    }
-    return Texts::text("Could not be read");
-}
-
-QString unreadableHeader(std::int64_t count) {
-    return Texts::filled("%@; their size is unknown.", SizeTexts::folderCountText(count));
 }
 
 std::optional<QString> scopeText(const std::string& root, bool isMountPoint, bool hasMountedVolume) {

@@ -3,7 +3,6 @@
 #include "Features/Overview/OverviewLink.h"
 #include "Features/Overview/OverviewPlace.h"
 #include "Features/Overview/SystemDataReport.h"
-#include "StorageEngine/InaccessibleItem.h"
 #include "StorageEngine/VolumeCapacity.h"
 #include "Visualization/CityCategory.h"
 
@@ -36,12 +35,6 @@ Headline headline(bool isScanning, std::int64_t countedBytes, std::int64_t count
                   const std::optional<QString>& reclaimable = std::nullopt,
                   const SystemDataReport* systemData = nullptr);
 
-// The value of the "Not scanned" fact.
-QString notScannedValue(std::int64_t uncounted, std::int64_t permissionDenied);
-// Why one folder could not be read; EIO and ENXIO read as a lost disk only while it is gone.
-QString reasonText(const InaccessibleItem::Reason& reason, bool isDisconnected);
-// "800 folders; their size is unknown."
-QString unreadableHeader(std::int64_t count);
 // "Only Projects was scanned", or none for a whole volume or a root without a mounted volume.
 std::optional<QString> scopeText(const std::string& root, bool isMountPoint, bool hasMountedVolume);
 
@@ -61,8 +54,5 @@ QString placeItemDetail(const OverviewPlace::Item& item);
 QString placeItemSize(const OverviewPlace::Item& item);
 // A place's size, with "+" when something below it is not counted.
 QString placeSize(const OverviewPlace& place);
-
-// Rows of the unreadable list are capped; the header still counts them all.
-inline constexpr std::size_t unreadableRowLimit = 500;
 
 } // namespace kelvarin::OverviewTexts

@@ -44,4 +44,8 @@ QString AppFormat::lastChanged(const QDateTime& date) const {
         std::chrono::system_clock::time_point(std::chrono::milliseconds(date.toMSecsSinceEpoch())));
 }
 
+QString AppFormat::counted(const QString& key, qint64 count) const {
+    return Texts::counted(key.toUtf8().constData(), count);
+}
+
 } // namespace kelvarin

@@ -35,6 +35,8 @@ public:
     // The same date without the prefix.
     static QString dayText(std::chrono::system_clock::time_point date);
     Q_INVOKABLE QString lastChanged(const QDateTime& date) const;
+    // A counted text as Texts::counted writes it ("1 item", "1,024 items").
+    Q_INVOKABLE QString counted(const QString& key, qint64 count) const;
 };
 
 } // namespace kelvarin

@@ -18,7 +18,27 @@ Item {
     property bool showsBackChip: false
     property string tripOrigin
     property Component controls: null
+    // Where the disk island stands when no disk is named: the section's own island.
+    property Component leading: null
+    // A section's own session for the scan island, whose start then goes to `scanRequested`.
+    property var ownSession: null
     signal back
+    signal scanRequested
+
+    // The ring starts a scan itself unless someone listens for its start.
+    property bool startsOwnScan: false
+    function followStart() {
+        const wanted = ownSession !== null;
+        if (wanted === startsOwnScan)
+            return;
+        if (wanted)
+            scan.ring.startRequested.connect(toolbar.scanRequested);
+        else
+            scan.ring.startRequested.disconnect(toolbar.scanRequested);
+        startsOwnScan = wanted;
+    }
+    onOwnSessionChanged: followStart()
+    Component.onCompleted: followStart()
 
     implicitHeight: 38 + 24
 
@@ -40,6 +60,11 @@ Item {
             sessions: toolbar.sessions
             isFixed: toolbar.disk === "startup"
         }
+        Loader {
+            objectName: "toolbarLeading"
+            active: toolbar.disk === "" && toolbar.leading !== null
+            sourceComponent: toolbar.leading
+        }
         Item {
             Layout.fillWidth: true
         }
@@ -59,8 +84,9 @@ Item {
             store: toolbar.reviewStore
         }
         ScanIsland {
+            id: scan
             visible: toolbar.scans && ring.isShown
-            session: toolbar.scans ? toolbar.session : null
+            session: toolbar.ownSession !== null ? toolbar.ownSession : toolbar.scans ? toolbar.session : null
         }
     }
 }

@@ -96,6 +96,10 @@ Item {
                 // A section's own controls (the Overview's mode choice) sit among the islands; the
                 // Cleanup section's page choice sits there on both of its pages.
                 controls: frame.selection === "cleanup" ? cleanupPageChoice : section.shown ? section.shown.toolbarControls : null
+                leading: section.shown ? section.shown.toolbarLeading : null
+                ownSession: section.shown ? section.shown.toolbarSession : null
+                onScanRequested: if (section.shown)
+                    section.shown.scanRequested()
             }
 
             // The section's screen, made with its model; a placeholder below the toolbar while the

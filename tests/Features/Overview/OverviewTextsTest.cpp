@@ -3,50 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 namespace kelvarin {
 namespace {
-
-using Reason = InaccessibleItem::Reason;
-
-TEST(OverviewTexts, ReasonTextsDependOnWhetherTheDiskIsGone) {
-    struct Case {
-        Reason reason;
-        const char* connected;
-        const char* disconnected;
-    };
-    const Case cases[] = {
-        {.reason = Reason::system(EIO),
-         .connected = "Could not be read",
-         .disconnected = "Disk disconnected"},
-        {.reason = Reason::system(ENXIO),
-         .connected = "Could not be read",
-         .disconnected = "Disk disconnected"},
-        {.reason = Reason::system(EBUSY),
-         .connected = "Could not be read",
-         .disconnected = "Could not be read"},
-        {.reason = Reason::permissionDenied(), .connected = "No permission", .disconnected = "No permission"},
-        {.reason = Reason::notFound(),
-         .connected = "Disappeared during the scan",
-         .disconnected = "Disk disconnected"},
-        {.reason = Reason::notAFolder(),
-         .connected = "Replaced during the scan",
-         .disconnected = "Replaced during the scan"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(OverviewTexts::reasonText(c.reason, false), QString(c.connected)) << c.reason.error;
-        EXPECT_EQ(OverviewTexts::reasonText(c.reason, true), QString(c.disconnected)) << c.reason.error;
-    }
-}
-
-TEST(OverviewTexts, NotScannedValuePrefersBytesThenRefusedFolders) {
-    test::testApplication();
-    EXPECT_EQ(OverviewTexts::notScannedValue(0, 3), QString("3 folders"));
-    EXPECT_EQ(OverviewTexts::notScannedValue(0, 0), QString("None"));
-    EXPECT_NE(OverviewTexts::notScannedValue(5000, 3), QString("3 folders"));
-    EXPECT_TRUE(OverviewTexts::notScannedValue(5000, 3).contains("5"));
-}
 
 TEST(OverviewTexts, ScopeLineOnlyForAFolderInsideAMountedVolume) {
     EXPECT_EQ(OverviewTexts::scopeText("/home/ada/Projects", false, true),

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 
-import Kelvarin.Overview
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
-import Kelvarin.Shell
 
 // The search control: a magnifying glass that opens into a field on click or Ctrl+F.
 Item {
@@ -50,8 +49,8 @@ Item {
             hoverEnabled: true
             onClicked: search.open()
         }
-        ShellToolTip {
-            visible: iconArea.containsMouse
+        ToolTipArea {
+            hovered: iconArea.containsMouse
             text: qsTr("Search names and paths")
         }
     }

@@ -1,0 +1,428 @@
+#include "Features/Explorer/ExplorerHeaderValues.h"
+#include "Features/Explorer/ExplorerIcons.h"
+#include "Features/Explorer/ExplorerMenus.h"
+#include "Features/HUD/KeyDispatcher.h"
+#include "Features/Resources/SizeTexts.h"
+#include "StorageEngine/NodeAtPath.h"
+#include "tests/Features/Explorer/ExplorerMadeDisk.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/Rules/RulesTreeFixture.h"
+
+#include <QColor>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvarin {
+namespace {
+
+using test::ExplorerMadeDisk;
+
+constexpr std::int64_t MB = 1'000'000;
+
+ScanTree homeTree() {
+    return test::RulesTreeFixture("/")
+        .file("home/ann/Movies/Holiday.mov", 4'200 * MB, 1'690'000'000)
+        .file("home/ann/Downloads/ubuntu.iso", 5'800 * MB, 1'700'000'000)
+        .file("home/ann/Downloads/setup.deb", 96 * MB, 1'700'000'000)
+        .folder("home/ann/Empty")
+        .file("usr/lib/libbig.so", 900 * MB, 1'600'000'000)
+        .build();
+}
+
+ExplorerMadeDisk::Options scannedHome() {
+    return {.home = "/home/ann", .tree = homeTree()};
+}
+
+// ---- Icons ----
+
+TEST(ExplorerIconCache, KeepsUpTo4000PathsThenEmptiesWholeAndStartsOverForANewScan) {
+    ExplorerIconCache cache;
+    int made = 0;
+    const auto icon = [&](int generation, const std::string& path) {
+        return cache.icon(generation, path, [&] {
+            ++made;
+            QImage image(1, 1, QImage::Format_ARGB32);
+            image.setText("path", QString::fromStdString(path));
+            return image;
+        });
+    };
+    for (int i = 0; i < 4000; ++i)
+        icon(1, "/p/" + std::to_string(i));
+    EXPECT_EQ(cache.count(), 4000u);
+    EXPECT_EQ(icon(1, "/p/17").text("path"), "/p/17"); // a hit asks nothing
+    EXPECT_EQ(made, 4000);
+    icon(1, "/p/4000"); // the 4,001st path
+    EXPECT_EQ(cache.count(), 1u);
+    icon(1, "/p/4000");
+    EXPECT_EQ(made, 4001);
+
+    icon(2, "/p/4000"); // a new scan: asked again
+    EXPECT_EQ(made, 4002);
+    EXPECT_EQ(cache.count(), 1u);
+    icon(1, "/p/late"); // a late request of the old scan is answered, not kept
+    EXPECT_EQ(cache.count(), 1u);
+    EXPECT_EQ(made, 4003);
+}
+
+TEST(ExplorerIcons, SourcesCarryTheGenerationAndNeverAPathlessRow) {
+    EXPECT_EQ(ExplorerIcons::source(3, "2f61"), "image://explorericon/3/2f61");
+    EXPECT_EQ(ExplorerIcons::source(3, ""), "");
+    ExplorerIconProvider provider;
+    QSize size;
+    // A relative or unparsable id gives the transparent pixel, so the row shows its symbol.
+    EXPECT_EQ(provider.requestImage("x/2f61", &size, {}).size(), QSize(1, 1));
+    EXPECT_EQ(provider.requestImage("1/" + QString::fromLatin1(QByteArray("rel").toHex()), &size, {}).size(),
+              QSize(1, 1));
+}
+
+// ---- Rows ----
+
+// One row with the values a line gives, and the colours it should use.
+constexpr const char* kRowHost = R"(
+import QtQuick
+import Kelvarin.HUD
+import Kelvarin.Explorer
+Rectangle {
+    width: 900; height: 60
+    Scheme.forced: Scheme.Dark
+    property color accent3: Scheme.palette.accent.step3
+    property color neutral3: Scheme.palette.neutral.step3
+    property alias row: row
+    ExplorerRowView {
+        id: row
+        width: 900
+        index: 0; displayName: "Movies"; depth: 0; kind: "folder"; isExpandable: true; isExpanded: false
+        share: 0.5; shareText: "50%"; itemCount: 3; sizeText: "4.2 GB"; isUnreadable: false
+        status: "available"; isChecked: false; category: ""; location: undefined
+        badgeSymbol: ""; badgeTitle: ""; badgeDetail: ""; pathKey: ""
+    }
+})";
+
+TEST(ExplorerRowView, MeasuresChecksAndBadgesFollowTheLine) {
+    test::testApplication();
+    auto loaded = test::loadQmlText(kRowHost);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* host = loaded.object.get();
+    auto* row = host->property("row").value<QObject*>();
+    ASSERT_TRUE(row);
+    const auto named = [&](const char* name) {
+        return qobject_cast<QQuickItem*>(test::findNamed(row, QString::fromLatin1(name)));
+    };
+    const auto set = [&](const char* name, const QVariant& value) {
+        row->setProperty(name, value);
+        loaded.settle();
+    };
+    loaded.settle();
+    EXPECT_EQ(row->property("height").toDouble(), 34);
+    set("location", QString());
+    EXPECT_EQ(row->property("height").toDouble(), 46); // a search result
+    EXPECT_NE(test::itemsWhere(row,
+                               [](QQuickItem* item) {
+                                   return item->property("text").toString() == "Top level" &&
+                                          item->isVisible();
+                               })
+                  .size(),
+              0u);
+    set("location", QVariant());
+
+    set("depth", 3);
+    EXPECT_EQ(named("indent")->width(), 48);
+
+    set("share", 0.001);
+    EXPECT_TRUE(named("shareFill")->isVisible());
+    EXPECT_EQ(named("shareFill")->width(), 3);
+    set("share", 0.0);
+    EXPECT_FALSE(named("shareFill")->isVisible());
+
+    struct CheckCase {
+        const char* status;
+        bool checked;
+        bool shown;
+        bool enabled;
+        double opacity;
+    };
+    const CheckCase checks[] = {
+        {"available", true, true, true, 1},         {"available", false, true, true, 1},
+        {"otherDisk", true, true, false, 1},        {"otherDisk", false, true, false, 0.3},
+        {"insideChecked", false, true, false, 0.3}, {"listedFile", false, false, false, 1},
+    };
+    for (const CheckCase& c : checks) {
+        SCOPED_TRACE(std::string(c.status) + (c.checked ? " checked" : ""));
+        set("status", QString::fromLatin1(c.status));
+        set("isChecked", c.checked);
+        QQuickItem* box = named("explorerCheck");
+        EXPECT_EQ(box->isVisible(), c.shown);
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(box->isEnabled(), c.enabled);
+        EXPECT_DOUBLE_EQ(box->opacity(), c.opacity);
+        EXPECT_EQ(box->property("checkState").toInt(), c.checked ? Qt::Checked : Qt::Unchecked);
+    }
+
+    set("badgeTitle", QStringLiteral("In Review"));
+    set("badgeSymbol", QStringLiteral("tray.full"));
+    set("status", QStringLiteral("inReview"));
+    EXPECT_EQ(named("badgeCircle")->property("color").value<QColor>(),
+              host->property("accent3").value<QColor>());
+    set("status", QStringLiteral("tooBroad"));
+    EXPECT_EQ(named("badgeCircle")->property("color").value<QColor>(),
+              host->property("neutral3").value<QColor>());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// ---- Toolbar menus ----
+
+TEST(ExplorerMenus, KindSizeModifiedAndSortWriteTheModelsFilterAndOrder) {
+    test::testApplication();
+    ExplorerMadeDisk disk(scannedHome());
+    ExplorerModel& model = *disk.model;
+    ExplorerMenus menus;
+    menus.setUnits(ByteUnits::decimal);
+    menus.setModel(&model);
+    const auto checked = [](const QVariantList& entries) {
+        std::vector<int> marked;
+        for (int i = 0; i < entries.size(); ++i)
+            if (entries[i].toMap()["isChecked"].toBool())
+                marked.push_back(i);
+        return marked;
+    };
+
+    // Kind.
+    EXPECT_EQ(menus.kindValue(), "All kinds");
+    menus.toggleKind(0);
+    EXPECT_EQ(menus.kindValue(), "Videos");
+    EXPECT_TRUE(menus.kindActive());
+    menus.toggleKind(1);
+    EXPECT_EQ(menus.kindValue(), "2 kinds");
+    EXPECT_EQ(checked(menus.kindEntries()), (std::vector<int>{0, 1}));
+    menus.toggleKind(0); // a checked kind goes
+    EXPECT_EQ(model.currentFilter().kinds, std::set<LargeFileKind>{LargeFileKind::image});
+    menus.chooseAllKinds();
+    EXPECT_FALSE(menus.kindActive());
+    EXPECT_TRUE(model.currentFilter().kinds.empty());
+
+    // Size: the fourth preset twice, then the sixth; in both units.
+    for (const ByteUnits units : {ByteUnits::decimal, ByteUnits::binary}) {
+        SCOPED_TRACE(int(units));
+        menus.setUnits(units);
+        const std::int64_t giga = units == ByteUnits::decimal ? 1'000'000'000 : 1'073'741'824;
+        const std::int64_t mega = units == ByteUnits::decimal ? 1'000'000 : 1'048'576;
+        EXPECT_EQ(checked(menus.sizeEntries()), std::vector<int>{0});
+        menus.chooseSize(3);
+        EXPECT_EQ(model.currentFilter().minimumSize, giga);
+        EXPECT_EQ(model.currentFilter().maximumSize, std::nullopt);
+        QSignalSpy filterChanges(&model, &ExplorerModel::filterChanged);
+        menus.chooseSize(3); // again: nothing changes
+        EXPECT_EQ(filterChanges.count(), 0);
+        EXPECT_EQ(menus.sizeValue(), "Over " + SizeTexts::formatBytes(giga));
+        EXPECT_TRUE(menus.sizeActive());
+        menus.chooseSize(5);
+        EXPECT_EQ(filterChanges.count(), 2); // the minimum, then the maximum
+        EXPECT_EQ(model.currentFilter().minimumSize, std::nullopt);
+        EXPECT_EQ(model.currentFilter().maximumSize, mega);
+        EXPECT_EQ(checked(menus.sizeEntries()), std::vector<int>{5});
+        menus.chooseSize(0);
+        EXPECT_FALSE(menus.sizeActive());
+    }
+    // Bounds that match no preset check none but still title the menu.
+    ExplorerFilter odd = model.currentFilter();
+    odd.minimumSize = 1'234;
+    model.applyFilter(odd);
+    EXPECT_TRUE(checked(menus.sizeEntries()).empty());
+    EXPECT_EQ(menus.sizeValue(), "Over " + SizeTexts::formatBytes(1'234));
+    model.applyFilter(ExplorerFilter::defaults());
+
+    // Modified: the six choices; a custom range is active with nothing marked.
+    EXPECT_EQ(menus.modifiedValue(), "Any time");
+    EXPECT_EQ(menus.modifiedEntries().size(), 6);
+    menus.chooseModified(4);
+    EXPECT_EQ(model.currentFilter().modified,
+              ExplorerFilter::Modified::olderThan(ExplorerFilter::Period::sixMonths));
+    EXPECT_EQ(menus.modifiedValue(), "Over 6 months ago");
+    ExplorerFilter custom = model.currentFilter();
+    custom.modified = ExplorerFilter::Modified::between(std::nullopt, std::nullopt);
+    model.applyFilter(custom);
+    EXPECT_EQ(menus.modifiedValue(), "Custom dates");
+    EXPECT_TRUE(menus.modifiedActive());
+    EXPECT_TRUE(checked(menus.modifiedEntries()).empty());
+    menus.chooseModified(0);
+    EXPECT_FALSE(menus.modifiedActive());
+
+    // Sort.
+    EXPECT_EQ(menus.sortValue(), "Size, descending");
+    menus.chooseSortKey(1);
+    menus.chooseAscending(true);
+    EXPECT_EQ(menus.sortValue(), "Name, ascending");
+    EXPECT_EQ(checked(menus.sortKeyEntries()), std::vector<int>{1});
+    EXPECT_EQ(checked(menus.sortDirectionEntries()), std::vector<int>{1});
+    EXPECT_EQ(model.currentOrder(), (ExplorerOrder{.key = ExplorerOrder::Key::name, .ascending = true}));
+}
+
+constexpr const char* kToolbarHost = R"(
+import QtQuick
+import Kelvarin.HUD
+import Kelvarin.Explorer
+Rectangle {
+    width: 700; height: 60
+    Scheme.forced: Scheme.Dark
+    property ExplorerModel explorerModel
+    ExplorerToolbar { model: explorerModel }
+})";
+
+TEST(ExplorerToolbar, MenusWaitForTheOutlineWhileTheSearchStaysLive) {
+    test::testApplication();
+    ExplorerMadeDisk never({.home = "/home/ann"});
+    ExplorerMadeDisk scanned(scannedHome());
+    for (ExplorerMadeDisk* disk : {&never, &scanned}) {
+        const bool ready = disk == &scanned;
+        SCOPED_TRACE(ready ? "ready" : "never scanned");
+        auto loaded =
+            test::loadQmlText(kToolbarHost, {{"explorerModel", QVariant::fromValue(disk->model.get())}});
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        loaded.settle();
+        for (const char* menu : {"kindMenu", "sizeMenu", "modifiedMenu", "sortMenu"}) {
+            QObject* found = test::findNamed(loaded.object.get(), QString::fromLatin1(menu));
+            ASSERT_TRUE(found) << menu;
+            EXPECT_EQ(found->property("enabled").toBool(), ready) << menu;
+        }
+        QObject* search = test::findNamed(loaded.object.get(), QStringLiteral("explorerSearch"));
+        EXPECT_TRUE(search->property("enabled").toBool());
+        search->setProperty("text", QStringLiteral("iso"));
+        EXPECT_EQ(disk->model->currentSearchText(), "iso");
+        disk->model->resetFilters(); // and back: the field follows the model
+        EXPECT_EQ(search->property("text").toString(), "");
+        EXPECT_FALSE(
+            test::findNamed(loaded.object.get(), QStringLiteral("sortMenu"))->property("isActive").toBool());
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
+// ---- Header ----
+
+TEST(ExplorerHeaderValues, NotScannedFactSearchLineAndBanner) {
+    test::testApplication();
+    ExplorerMadeDisk::Options options = scannedHome();
+    // 20 GB used on the disk, of which the scan counted about 11 GB.
+    options.capacity = VolumeCapacity("System", 100'000 * MB, 80'000 * MB, 80'000 * MB);
+    options.inaccessible = {{.path = "/root", .reason = InaccessibleItem::Reason::permissionDenied()},
+                            {.path = "/lost", .reason = InaccessibleItem::Reason::notFound()},
+                            {.path = "/proc/x", .reason = InaccessibleItem::Reason::permissionDenied()}};
+    ExplorerMadeDisk disk(std::move(options));
+    ExplorerHeaderValues values;
+    values.setModel(disk.model.get());
+    ASSERT_TRUE(values.showsNotScanned());
+    EXPECT_TRUE(values.notScannedLocked());
+    EXPECT_EQ(values.notScannedValue(), SizeTexts::formatBytes(*disk.model->headerFacts()->notScanned));
+    EXPECT_TRUE(values.canOpenUnreadable());
+    const QVariantMap unreadable = values.unreadable();
+    EXPECT_EQ(unreadable["count"].toLongLong(), 3);
+    EXPECT_EQ(unreadable["rows"].toList()[0].toMap()["reason"].toString(), "No permission");
+    EXPECT_TRUE(unreadable["showsAccessLink"].toBool());
+
+    // Inside Home the fact is gone: only a whole disk has the figure.
+    disk.show("/home/ann");
+    EXPECT_FALSE(values.showsNotScanned());
+
+    // The search line.
+    disk.search("e");
+    EXPECT_EQ(values.searchTitle(), "Results in Home");
+    EXPECT_EQ(values.searchCount(), QString("%1 results").arg(disk.model->search()->result.total));
+    EXPECT_EQ(values.bannerMessage(), "");
+
+    // A disk never scanned has no result, so nothing opens.
+    ExplorerMadeDisk never({.home = "/home/ann"});
+    values.setModel(never.model.get());
+    EXPECT_FALSE(values.showsNotScanned());
+    EXPECT_FALSE(values.canOpenUnreadable());
+    EXPECT_EQ(values.unreadable()["count"].toLongLong(), 0);
+}
+
+TEST(ExplorerHeaderValues, AResultWithoutUnreadableFoldersDisablesTheFact) {
+    test::testApplication();
+    ExplorerMadeDisk::Options options = scannedHome();
+    options.capacity = VolumeCapacity("System", 100'000 * MB, 80'000 * MB, 80'000 * MB);
+    ExplorerMadeDisk disk(std::move(options));
+    auto loaded = test::loadQml(QUrl(QStringLiteral("qrc:/Kelvarin/Explorer/ExplorerHeader.qml")),
+                                {{"model", QVariant::fromValue(static_cast<QObject*>(disk.model.get()))}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.object->setProperty("width", 900);
+    loaded.settle();
+    QObject* fact = test::findNamed(loaded.object.get(), QStringLiteral("notScannedFact"));
+    ASSERT_TRUE(fact);
+    EXPECT_TRUE(fact->property("visible").toBool());
+    EXPECT_FALSE(fact->property("enabled").toBool());
+    EXPECT_EQ(fact->property("symbol").toString(), ""); // nothing refused: no lock
+    EXPECT_NE(fact->property("value").toString(), "None");
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// ---- Outline and selection bar ----
+
+TEST(ExplorerOutlineView, ReturnChecksTheFocusedLineThroughTheDispatcherAndTheBarFollows) {
+    test::testApplication();
+    ExplorerMadeDisk disk(scannedHome());
+    disk.show("/home/ann");
+    ExplorerModel& model = *disk.model;
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.HUD
+import Kelvarin.Explorer
+Rectangle {
+    width: 1000; height: 600
+    Scheme.forced: Scheme.Dark
+    property ExplorerModel explorerModel
+    property int previews: 0
+    ExplorerOutlineView { objectName: "outline"; anchors.fill: parent; model: explorerModel; onPreviewRequested: previews += 1 }
+    ExplorerSelectionBar { anchors.bottom: parent.bottom; model: explorerModel }
+})",
+                                    {{"explorerModel", QVariant::fromValue(&model)}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    KeyDispatcher::install(loaded.window.get());
+    loaded.settle();
+    auto* outline =
+        qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), QStringLiteral("outline")));
+    QObject* bar = test::findNamed(loaded.object.get(), QStringLiteral("explorerSelectionBar"));
+    ASSERT_TRUE(outline && bar);
+    const auto press = [&](Qt::Key key) {
+        loaded.window->requestActivate();
+        QTest::keyClick(loaded.window.get(), key);
+        loaded.settle();
+    };
+    EXPECT_FALSE(bar->property("visible").toBool()); // nothing checked, nothing left out
+
+    // Without the keyboard focus Return is not the outline's.
+    const NodeID downloads = *nodeAtPath(model.tree()->tree, "/home/ann/Downloads");
+    const NodeID iso = *nodeAtPath(model.tree()->tree, "/home/ann/Downloads/ubuntu.iso");
+    model.setExpanded(true, downloads);
+    model.setFocus(ExplorerRow::ID::ofNode(iso));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(model.selection().checked.empty());
+
+    outline->forceActiveFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(model.selection().checked.size(), 1u);
+    EXPECT_TRUE(model.selection().checked.contains(iso));
+    EXPECT_TRUE(bar->property("checkedForm").toBool());
+    EXPECT_TRUE(bar->property("visible").toBool());
+    // The startup disk's own scan, but no Review store here: the add stays off.
+    EXPECT_FALSE(test::findNamed(bar, QStringLiteral("addToReview"))->property("enabled").toBool());
+    press(Qt::Key_Return);
+    EXPECT_TRUE(model.selection().checked.empty());
+
+    // Arrows and Space, key repeat included.
+    press(Qt::Key_Down);
+    EXPECT_NE(model.currentFocus(), ExplorerRow::ID::ofNode(iso));
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(loaded.window.get(), &repeated);
+    loaded.settle();
+    EXPECT_EQ(model.currentFocus(), ExplorerRow::ID::ofNode(iso));
+    press(Qt::Key_Space);
+    EXPECT_EQ(loaded.object->property("previews").toInt(), 1);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+} // namespace
+} // namespace kelvarin
