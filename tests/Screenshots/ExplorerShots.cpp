@@ -7,7 +7,13 @@
 #include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -15,6 +21,10 @@ using namespace kelvarin;
 
 // A startup disk "/" of hand-made files with the home /home/ann, scanned once or never; the
 // Explorer's model over it, running, with no Review store.
+struct ExplorerFixture;
+enum class Stage;
+ExplorerFixture& fixture(Stage stage);
+
 struct ExplorerFixture {
     std::unique_ptr<ScanSessions> sessions;
     std::unique_ptr<ExplorerScopeModel> scope;
@@ -36,12 +46,36 @@ ScanTree fixtureTree() {
         .file("home/ann/archive/2019/photos.tar", 2'400 * MB, 1'500'000'000)
         .file("usr/lib/libbig.so", 900 * MB, 1'600'000'000)
         .file("var/log/syslog", 150 * MB, 1'700'000'000)
+        .folder("home/ann/Empty", 1'700'000'000)
         .build();
 }
 
+enum class Stage { never, scanned, scanning, emptyFolder };
+
+// The preview of a scan under way: "/" with home counted and usr and var still being counted.
+ScanPreview scanningPreview() {
+    constexpr std::int64_t GB = 1'000'000'000;
+    const auto folder = [](std::string name, std::optional<std::int64_t> parent, std::int64_t depth,
+                           std::int64_t bytes, bool complete) {
+        return ScanPreview::Node{.name = std::move(name),
+                                 .node = NodeID{std::uint32_t(depth)},
+                                 .parent = parent,
+                                 .depth = depth,
+                                 .allocatedBytes = bytes,
+                                 .isComplete = complete};
+    };
+    return ScanPreview({folder("/", std::nullopt, 0, 48 * GB, false), folder("home", 0, 1, 21 * GB, true),
+                        folder("usr", 0, 1, 14 * GB, false), folder("var", 0, 1, 6 * GB, false),
+                        folder("opt", 0, 1, 2 * GB, true)});
+}
+
 ExplorerFixture& fixture(bool scanned) {
-    static std::map<bool, std::unique_ptr<ExplorerFixture>> made;
-    auto& shown = made[scanned];
+    return fixture(scanned ? Stage::scanned : Stage::never);
+}
+
+ExplorerFixture& fixture(Stage stage) {
+    static std::map<Stage, std::unique_ptr<ExplorerFixture>> made;
+    auto& shown = made[stage];
     if (shown)
         return *shown;
     shown = std::make_unique<ExplorerFixture>();
@@ -51,7 +85,15 @@ ExplorerFixture& fixture(bool scanned) {
     auto deps = ScanSession::Dependencies::production("/", rules);
     deps.quick.reset();
     deps.readCapacity = [](const std::string&) { return std::optional<VolumeCapacity>(); };
-    deps.scan = [tree = fixtureTree()](const ScanConfiguration&, const auto&, std::stop_token) {
+    deps.scan = [tree = fixtureTree(), stage](const ScanConfiguration&, const auto& progress,
+                                              std::stop_token stop) {
+        // A scan under way reports its preview and runs until it is stopped.
+        if (stage == Stage::scanning) {
+            progress(ScanProgress{
+                .files = 182'000, .allocatedBytes = 43'000'000'000, .preview = scanningPreview()});
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         ScanResult result;
         result.tree = tree;
         return result;
@@ -79,7 +121,14 @@ ExplorerFixture& fixture(bool scanned) {
     shown->model =
         std::make_unique<ExplorerModel>(*shown->scope, *shown->sessions, nullptr, std::move(modelDeps));
     shown->model->setRunning(true);
-    if (scanned) {
+    if (stage == Stage::scanning) {
+        shown->scope->choose(shown->scope->resolve(ExplorerScope::shared("/")), false);
+        startup->startFullScan();
+        test::runUntil([&] { return !startup->preview().nodes.empty(); });
+    }
+    if (stage == Stage::emptyFolder)
+        shown->scope->choose(shown->scope->resolve(ExplorerScope::shared("/home/ann/Empty")), false);
+    if (stage == Stage::scanned || stage == Stage::emptyFolder) {
         startup->startFullScan();
         test::runUntil(
             [&] { return shown->model->treeState() == ExplorerTreeState::ready && !shown->model->isBusy(); });
@@ -217,5 +266,41 @@ KELVARIN_SCREENSHOT(
      .size = {640, 480},
      .qml = EXPLORER_HOST("FilePreviewContent { anchors.fill: parent; name: 'ubuntu-24.04.iso'; "
                           "sizeText: '5.8 GB'; symbol: 'doc'; tint: 'media' }")});
+
+// The gate while the disk's scan counts its top folders.
+KELVARIN_SCREENSHOT({.view = "Explorer",
+                     .name = "gate-scanning",
+                     .size = {1280, 800},
+                     .qml = SECTION_HOST("ExplorerGate { section: explorerSection }"),
+                     .prepare = [](QObject* root) { withModel(root, *fixture(Stage::scanning).model); }});
+
+// The outline's empty panel of a folder with nothing in it.
+KELVARIN_SCREENSHOT({.view = "Explorer",
+                     .name = "section-empty-folder",
+                     .size = {1280, 800},
+                     .qml = SCREEN_HOST,
+                     .prepare = [](QObject* root) { withModel(root, *fixture(Stage::emptyFolder).model); }});
+
+// The preview window's content for an image: a picture drawn for the case, scaled to fit.
+KELVARIN_SCREENSHOT({.view = "Explorer",
+                     .name = "preview-image",
+                     .size = {640, 480},
+                     .qml = EXPLORER_HOST("FilePreviewContent { objectName: 'preview'; anchors.fill: parent; "
+                                          "name: 'beach.png'; sizeText: '2 MB'; symbol: 'photo'; tint: "
+                                          "'media'; triesPicture: true }"),
+                     .prepare = [](QObject* root) {
+                         static QTemporaryDir folder;
+                         const QString path = folder.path() + QStringLiteral("/beach.png");
+                         QImage picture(800, 500, QImage::Format_RGB32);
+                         QPainter painter(&picture);
+                         painter.fillRect(picture.rect(), QColor(0x4a, 0x90, 0xd9));
+                         painter.fillRect(QRect(0, 330, 800, 170), QColor(0xe8, 0xd2, 0x9a));
+                         painter.setBrush(QColor(0xff, 0xd1, 0x4a));
+                         painter.drawEllipse(QPoint(620, 110), 60, 60);
+                         painter.end();
+                         picture.save(path);
+                         root->findChild<QObject*>(QStringLiteral("preview"))
+                             ->setProperty("pathHex", QString::fromLatin1(path.toUtf8().toHex()));
+                     }});
 
 } // namespace

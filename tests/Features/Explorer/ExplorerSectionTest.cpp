@@ -2,13 +2,18 @@
 
 #include "Features/Explorer/ExplorerFormat.h"
 #include "Features/Review/DesktopOpen.h"
+#include "Features/Review/ReviewReveal.h"
 #include "tests/Features/Explorer/ExplorerModelFixture.h"
+
+#include "StorageEngine/Scanner.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 namespace kelvarin {
 namespace {
@@ -107,6 +112,48 @@ TEST_F(ExplorerSectionTest, TheCardTellsWhatTheFocusedItemIsAndWhatCanBeDoneWith
     model->setFocus(listed->row.id);
     EXPECT_FALSE(section.card()["showsAdd"].toBool());
     EXPECT_TRUE(section.card()["showsReveal"].toBool());
+}
+
+// A desktop whose file manager takes nothing and which opens no folder.
+struct RefusingDesktop final : RevealDesktop {
+    std::vector<QStringList> asked;
+    void showItems(const QStringList& uris, std::function<void(bool)> done) override {
+        asked.push_back(uris);
+        done(false);
+    }
+    bool openFolder(const QString&) override { return false; }
+};
+
+// When nothing shows the item, Show in Folder, and Open on a program it reveals instead, tell the
+// person where the item is.
+TEST_F(ExplorerSectionTest, TheCardsRevealSaysWhereTheItemIsWhenNothingShowsIt) {
+    const std::string tool = disk.file("home/al/Music/run.sh", 2 * test::MiB).string();
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    scan();
+    auto model = makeModel();
+    auto desktop = std::make_unique<RefusingDesktop>();
+    RefusingDesktop& asked = *desktop;
+    ReviewReveal reveal(std::move(desktop));
+    ExplorerSection section;
+    section.revealPath = [&](const std::string& path) { reveal.reveal({path}); };
+    section.setModel(model.get());
+    settle(*model);
+    show(*model, home);
+    const QString told = QString::fromStdString("No file manager could show it. It is in " + home + "/Music");
+
+    model->reveal(*node(*model, home + "/Music/song.mp3"));
+    section.showItem();
+    ASSERT_EQ(asked.asked.size(), 1u);
+    EXPECT_EQ(reveal.failure(), told);
+    reveal.clearFailure();
+
+    model->reveal(*node(*model, home + "/Music/run.sh"));
+    // The desktop's opener is never asked: the program is revealed, from a thread of its own.
+    section.openItem();
+    runUntil([&] { return asked.asked.size() == 2; });
+    EXPECT_EQ(asked.asked.back(), QStringList{ReviewReveal::fileURI(home + "/Music/run.sh")});
+    EXPECT_EQ(reveal.failure(), told);
 }
 
 TEST_F(ExplorerSectionTest, AddToReviewIsOffWhileAnAddRuns) {
@@ -214,6 +261,100 @@ TEST_F(ExplorerSectionTest, TheGateListsTheScopesFoldersOnlyWhileLive) {
     EXPECT_EQ(section.treeNames(), section.listedNames()); // idle: the listed names, unlit
     EXPECT_EQ(section.treeLit(), (QList<double>{0, 0, 0, 0, 0}));
     EXPECT_EQ(section.gateDetail(), "Every folder, largest first");
+}
+
+// Scans whose preview the test hands in: each run reports the next preview, then waits until it
+// is let go before it scans the tree for real.
+struct ScriptedScans {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<ScanPreview> previews;
+    std::size_t runs = 0;
+    std::size_t released = 0;
+
+    void release() {
+        std::lock_guard hold(mutex);
+        ++released;
+        wake.notify_all();
+    }
+    ScanSession::ScanFunction function() {
+        return [this](const ScanConfiguration& configuration,
+                      const std::function<void(const ScanProgress&)>& progress, std::stop_token stop) {
+            std::size_t run = 0;
+            {
+                std::lock_guard hold(mutex);
+                run = runs++;
+            }
+            progress(ScanProgress{.preview = previews.at(run)});
+            std::unique_lock hold(mutex);
+            wake.wait(hold, [&] { return released > run; });
+            hold.unlock();
+            return Scanner().scan(
+                configuration, [](const ScanProgress&) {}, stop);
+        };
+    }
+};
+
+// The gate remembers the top folders it counted when the revision last changed, and shows them
+// fully lit while a later scan of the same scope has counted no folder yet; a revision without
+// folders keeps them.
+TEST_F(ExplorerSectionTest, TheGateKeepsTheLastCountedFoldersAcrossARescan) {
+    using Node = ScanPreview::Node;
+    ScriptedScans scans;
+    const auto folder = [](std::string name, std::optional<std::int64_t> parent, std::int64_t depth,
+                           std::int64_t bytes, bool complete) {
+        return Node{.name = std::move(name),
+                    .node = NodeID{std::uint32_t(depth + 1)},
+                    .parent = parent,
+                    .depth = depth,
+                    .allocatedBytes = bytes,
+                    .isComplete = complete};
+    };
+    scans.previews = {ScanPreview({folder(root, std::nullopt, 0, 500, false), folder("home", 0, 1, 400, true),
+                                   folder("opt", 0, 1, 100, false)}),
+                      ScanPreview({folder(root, std::nullopt, 0, 0, false)})};
+    RuleSet rules = test::rulesFor(home);
+    ScanSession::Dependencies deps = ScanSession::Dependencies::production(root, rules);
+    deps.quick.reset();
+    deps.readCapacity = [](const std::string&) { return std::optional<VolumeCapacity>(); };
+    deps.scan = scans.function();
+    auto startup =
+        std::make_shared<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
+    ScopeCoverage coverage;
+    coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+    sessions = std::make_unique<ScanSessions>(
+        startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
+        coverage, [](const std::string& other) { return test::makeSession(other, test::scanEmptyFolders); });
+    scope = std::make_unique<ExplorerScopeModel>(*sessions, root);
+    auto model = makeModel();
+    scope->choose(scope->resolve(ExplorerScope::shared(root)), false);
+    ExplorerSection section;
+    section.setLive(false);
+    section.setModel(model.get());
+    const auto names = [](const std::vector<ExplorerGateReadout::Folder>& folders) {
+        std::vector<std::string> shown;
+        for (const auto& folder : folders)
+            shown.push_back(folder.name + "@" + std::to_string(folder.lit));
+        return shown;
+    };
+
+    startup->startFullScan();
+    runUntil([&] { return !section.lastCounted().empty(); });
+    EXPECT_EQ(names(section.lastCounted()), (std::vector<std::string>{"home@1.000000", "opt@0.350000"}));
+    EXPECT_EQ(names(section.gateFolders()), names(section.lastCounted()));
+    scans.release();
+    runUntil([&] { return section.faceValue() == ExplorerFace::working && !model->isBusy(); });
+
+    // The rescan's preview holds no folder below the scope: the remembered ones show, fully lit,
+    // and its revision leaves them remembered.
+    const int revision = startup->revision();
+    startup->startFullScan();
+    runUntil([&] { return startup->revision() > revision; });
+    EXPECT_EQ(section.faceValue(), ExplorerFace::gate);
+    EXPECT_EQ(names(section.lastCounted()), (std::vector<std::string>{"home@1.000000", "opt@0.350000"}));
+    EXPECT_EQ(names(section.gateFolders()), (std::vector<std::string>{"home@1.000000", "opt@1.000000"}));
+    scans.release();
+    runUntil([&] { return startup->phase() == ScanSession::Phase::done && !model->isBusy(); });
 }
 
 TEST(ExplorerCardFacts, TheCardsFactsByFlagsSizesAndDates) {

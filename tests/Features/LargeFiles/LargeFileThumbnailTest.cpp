@@ -1,5 +1,6 @@
 #include "Features/HUD/FileIconProvider.h"
 
+#include "tests/QtSupport/HeldPictures.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
@@ -136,65 +137,13 @@ TEST(LargeFileThumbnail, OnlyPreviewableImagesAndPackagesWithANodeAreRead) {
     }
 }
 
-// Stands in for the file icon provider: every request waits until the test answers it, so a test
-// decides the order in which answers arrive. An answer's width tells which path it was for.
-class HeldPictures final : public QQuickAsyncImageProvider {
-public:
-    class Answer final : public QQuickImageResponse {
-    public:
-        QQuickTextureFactory* textureFactory() const override {
-            return QQuickTextureFactory::textureFactoryForImage(image);
-        }
-        void give(QImage picture) {
-            image = std::move(picture);
-            Q_EMIT finished();
-        }
-        QImage image;
-    };
-
-    QQuickImageResponse* requestImageResponse(const QString& id, const QSize&) override {
-        auto* answer = new Answer;
-        std::lock_guard guard(lock_);
-        asked_.push_back({id, answer});
-        return answer;
-    }
-
-    std::vector<QString> asked() const {
-        std::lock_guard guard(lock_);
-        std::vector<QString> ids;
-        for (const auto& request : asked_)
-            ids.push_back(request.id);
-        return ids;
-    }
-    // Answers the request at `index` with a picture `width` pixels wide, unless Qt dropped it.
-    void answer(std::size_t index, int width) {
-        QPointer<Answer> answer;
-        {
-            std::lock_guard guard(lock_);
-            answer = asked_.at(index).answer;
-        }
-        QImage picture(width, 10, QImage::Format_ARGB32);
-        picture.fill(Qt::red);
-        if (answer)
-            answer->give(std::move(picture));
-    }
-
-private:
-    struct Request {
-        QString id;
-        QPointer<Answer> answer;
-    };
-    mutable std::mutex lock_;
-    std::vector<Request> asked_;
-};
-
 // One thumbnail in a shown window of an engine whose "fileicon" provider is `pictures`.
 struct HostedThumbnail {
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QQuickItem> item;
 
-    explicit HostedThumbnail(HeldPictures* pictures) {
+    explicit HostedThumbnail(test::HeldPictures* pictures) {
         test::testApplication();
         engine = std::make_unique<QQmlEngine>();
         test::prepareEngine(*engine);
@@ -248,7 +197,7 @@ void runFor(int milliseconds) {
 // While a row's facts are read it asks for no picture; once it may be previewed it asks once, and
 // a change that leaves its id alone asks nothing more.
 TEST(LargeFileThumbnail, ARowThatStopsCheckingLoadsItsPictureOnce) {
-    auto* pictures = new HeldPictures;
+    auto* pictures = new test::HeldPictures;
     HostedThumbnail hosted(pictures);
     ASSERT_TRUE(hosted.item);
     hosted.item->setProperty("pathHex", QStringLiteral("aa"));
@@ -272,7 +221,7 @@ TEST(LargeFileThumbnail, ARowThatStopsCheckingLoadsItsPictureOnce) {
 // A reused row that moved on to another file shows only that file's picture, whatever order the
 // reads finish in.
 TEST(LargeFileThumbnail, ASlowFirstReadNeverReplacesTheNextPicture) {
-    auto* pictures = new HeldPictures;
+    auto* pictures = new test::HeldPictures;
     HostedThumbnail hosted(pictures);
     ASSERT_TRUE(hosted.item);
     hosted.item->setProperty("previewable", true);
