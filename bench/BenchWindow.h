@@ -6,6 +6,7 @@
 #include "Features/HUD/KeyDispatcher.h"
 
 #include <QCoreApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kelvarin::bench {
@@ -78,8 +80,32 @@ public:
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
 
+    // The screen `source` made over `model` and laid over the window, its first frame timed into
+    // `firstFrame`; none, with the error on standard error, when it does not load.
+    QQuickItem* showScreen(const char* source, QObject* model, double& firstFrame) {
+        component_ = std::make_unique<QQmlComponent>(&engine);
+        component_->setData(source, QUrl());
+        if (!component_->isReady()) {
+            std::fprintf(stderr, "%s", qPrintable(component_->errorString()));
+            return nullptr;
+        }
+        QQuickItem* page = nullptr;
+        firstFrame = timed([&] {
+            QObject* object = component_->beginCreate(engine.rootContext());
+            component_->setInitialProperties(object, {{"model", QVariant::fromValue(model)}});
+            component_->completeCreate();
+            page = qobject_cast<QQuickItem*>(object);
+            page->setParentItem(window.contentItem());
+            page->setSize(window.size());
+        });
+        return page;
+    }
+
     QQuickWindow window;
     QQmlEngine engine;
+
+private:
+    std::unique_ptr<QQmlComponent> component_;
 };
 
 inline int countShown(QQuickItem* root, const QString& name) {

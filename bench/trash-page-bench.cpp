@@ -89,24 +89,11 @@ int main(int argc, char** argv) {
 
     bench::BenchWindow screen;
     QQuickWindow& window = screen.window;
-    QQmlEngine& engine = screen.engine;
-    QQmlComponent component(&engine);
-    component.setData("import Kelvarin.Trash\nTrashScreen {}\n", QUrl());
-    if (!component.isReady()) {
-        std::cerr << component.errorString().toStdString();
+    double firstFrame = 0;
+    QQuickItem* page = screen.showScreen("import Kelvarin.Trash\nTrashScreen {}\n",
+                                         static_cast<QObject*>(&model), firstFrame);
+    if (!page)
         return 1;
-    }
-
-    QQuickItem* page = nullptr;
-    const double firstFrame = screen.timed([&] {
-        QObject* object = component.beginCreate(engine.rootContext());
-        component.setInitialProperties(object,
-                                       {{"model", QVariant::fromValue(static_cast<QObject*>(&model))}});
-        component.completeCreate();
-        page = qobject_cast<QQuickItem*>(object);
-        page->setParentItem(window.contentItem());
-        page->setSize(window.size());
-    });
     // The page reads on appearing; that read is the fake's and changes nothing.
     while (!queue.isIdle())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
