@@ -16,6 +16,14 @@ SectionScreen {
     objectName: "applicationsScreen"
     Scheme.forced: Scheme.Dark
     color: Scheme.palette.neutral.step1
+    // The section is dark in a light window too, and so are its check boxes and buttons.
+    palette: darkControls
+
+    ControlPalette {
+        id: darkControls
+
+        ramps: Theme.darkPalette
+    }
 
     Component.onCompleted: model.running = true
     Component.onDestruction: model.running = false

@@ -42,6 +42,14 @@ SectionScreen {
         anchors.fill: parent
         Scheme.forced: Scheme.Dark
         color: Scheme.palette.neutral.step1
+        // The section is dark in a light window too, and so are its check boxes and buttons.
+        palette: darkControls
+
+        ControlPalette {
+            id: darkControls
+
+            ramps: Theme.darkPalette
+        }
 
         LargeFilesGate {
             objectName: "largeFilesGate"
