@@ -61,23 +61,8 @@ struct HostedPicture {
     }
 };
 
-// Runs events until `done` holds or five seconds pass.
-bool eventually(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// Runs events for a while, so a request still under way arrives.
-void runFor(int milliseconds) {
-    const QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using test::eventually;
+using test::runFor;
 
 QString hexOf(const std::string& path) {
     return QString::fromLatin1(QByteArray(path.data(), qsizetype(path.size())).toHex());

@@ -176,23 +176,8 @@ struct HostedThumbnail {
     }
 };
 
-// Runs events until `done` holds or five seconds pass.
-bool eventually(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// Runs events for a while, so a request or an answer still under way arrives.
-void runFor(int milliseconds) {
-    const QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using test::eventually;
+using test::runFor;
 
 // While a row's facts are read it asks for no picture; once it may be previewed it asks once, and
 // a change that leaves its id alone asks nothing more.
