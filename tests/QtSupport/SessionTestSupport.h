@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace kelvarin::test {
@@ -64,6 +66,21 @@ struct HeldScan {
         };
     }
 };
+
+// Scans that report one count (a scan well under way) and then run until their session stops them.
+inline void scanCountedUntilStopped(ScanSession::Dependencies& deps) {
+    deps.scan = [](const ScanConfiguration& c, const auto& progress, std::stop_token stop) {
+        ScanProgress counted;
+        counted.files = 48'213;
+        counted.allocatedBytes = 61'000'000'000;
+        progress(counted);
+        std::mutex lock;
+        std::condition_variable_any wake;
+        std::unique_lock held(lock);
+        wake.wait(held, stop, [] { return false; });
+        return emptyFolderScan(c.rootPath);
+    };
+}
 
 inline bool settled(const ScanSession& session) {
     const auto phase = session.phase();

@@ -123,18 +123,7 @@ DeveloperModel& developerIn(DeveloperState state, int projects = 40, std::vector
     auto deps = ScanSession::Dependencies::production(root, rules);
     deps.quick.reset();
     if (state == DeveloperState::scanning || state == DeveloperState::stopped) {
-        // A scan that runs until it is stopped.
-        deps.scan = [](const ScanConfiguration& c, const auto& progress, std::stop_token stop) {
-            ScanProgress counted;
-            counted.files = 48'213;
-            counted.allocatedBytes = 61'000'000'000;
-            progress(counted);
-            std::mutex lock;
-            std::condition_variable_any wake;
-            std::unique_lock held(lock);
-            wake.wait(held, stop, [] { return false; });
-            return test::emptyFolderScan(c.rootPath);
-        };
+        test::scanCountedUntilStopped(deps);
     }
     fixture->settings = std::make_unique<SettingsStore>(*fixture->file.defaults);
     InactivityPolicy policy;

@@ -108,17 +108,7 @@ LeftoversModel& modelIn(Stage state, std::optional<LeftoverReport> report = std:
     auto deps = ScanSession::Dependencies::production(root, rules);
     deps.quick.reset();
     if (state == Stage::scanning) {
-        deps.scan = [](const ScanConfiguration& c, const auto& progress, std::stop_token stop) {
-            ScanProgress counted;
-            counted.files = 48'213;
-            counted.allocatedBytes = 61'000'000'000;
-            progress(counted);
-            std::mutex lock;
-            std::condition_variable_any wake;
-            std::unique_lock held(lock);
-            wake.wait(held, stop, [] { return false; });
-            return test::emptyFolderScan(c.rootPath);
-        };
+        test::scanCountedUntilStopped(deps);
     }
     fixture->session =
         std::make_unique<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
