@@ -174,6 +174,8 @@ TEST(ApplicationsRoad, AnAppImageAndAUserFlatpakAreUninstalledThroughTheTray) {
 
     auto loaded = test::loadWindow(&rootView, &store);
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    // As the window does once shown: the clean's disk changes reach the scan from here on.
+    rootView.appear();
     ASSERT_TRUE(waitFor([&] {
         loaded.settle();
         return test::allShown(loaded.object.get(), "applicationRow").size() == 2;
@@ -256,7 +258,10 @@ TEST(ApplicationsRoad, AnAppImageAndAUserFlatpakAreUninstalledThroughTheTray) {
     EXPECT_EQ(finished->report.results[1].status, ItemStatus::trashed);
     EXPECT_EQ(finished->report.results[2].status, ItemStatus::trashed);
 
-    // Each app's card shows its outcome: the Flatpak's once Flatpak no longer lists it.
+    // The scan's tree catches up with the clean and Review lets the moved paths go; each app's
+    // card still shows its outcome (the Flatpak's once Flatpak no longer lists it), and neither
+    // app is listed once another is selected.
+    ASSERT_TRUE(waitFor([&] { return store.movedPaths().empty() && model.hasCurrentFootprints(); }));
     for (const fs::path& app : {h.appImage, h.deploy}) {
         SCOPED_TRACE(app.string());
         model.setSelection(app.string());
@@ -268,6 +273,10 @@ TEST(ApplicationsRoad, AnAppImageAndAUserFlatpakAreUninstalledThroughTheTray) {
     }
     // Flatpak's list, read again after the run, no longer holds the app's ref.
     EXPECT_TRUE(waitFor([&] { return model.goneTools().contains(h.deploy.string()); }));
+    model.setSelection(std::nullopt);
+    EXPECT_TRUE(std::ranges::none_of(model.rows(), [&](const ApplicationRow& row) {
+        return row.app->path == h.appImage.string() || row.app->path == h.deploy.string();
+    }));
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
