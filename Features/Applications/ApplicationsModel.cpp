@@ -674,7 +674,8 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
         {"systemHelp", Texts::text("Part of macOS: system apps cannot be uninstalled.")},
         {"scanHelp", Texts::text("Scan first: the uninstall needs the app's sizes.")},
         {"buttonHelp", AppVisuals::uninstallHelp(app.kind)},
-        {"chip", step == UninstallStep::uninstall && !bundleGoes},
+        // An app already moved away has nothing left to show in the file manager.
+        {"chip", step == UninstallStep::uninstall && !bundleGoes && !movedOrGone_.contains(app.path)},
         {"chipHelp", AppVisuals::keptReason(app.kind, bundleGoes) + u'\n' +
                          Texts::text("Its data can still go to Review.")},
         {"uninstalling", uninstalling},

@@ -187,6 +187,8 @@ TEST(ApplicationsModel, AnUninstalledAppStaysGoneAfterTheScanCatchesUpUntilPutBa
     EXPECT_EQ(model.card().value("mode").toString(), "outcome");
     EXPECT_EQ(model.card().value("outcome").toMap().value("movedText").toString(), moved);
     EXPECT_EQ(model.card().value("totalText").toString(), before);
+    // Nothing is left to show in the file manager.
+    EXPECT_FALSE(model.card().value("control").toMap().value("chip").toBool());
     EXPECT_EQ(model.count(ApplicationsFilter::all), 0);
     model.setSelection(std::nullopt);
     EXPECT_TRUE(model.rows().empty());
