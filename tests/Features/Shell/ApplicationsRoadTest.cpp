@@ -6,6 +6,7 @@
 #include "Integrations/ProcessCommandRunner.h"
 #include "tests/Features/Shell/RoadTestSupport.h"
 #include "tests/Integrations/FakeTool.h"
+#include "tests/QtSupport/ReviewCollaborators.h"
 
 #include <gtest/gtest.h>
 
@@ -136,12 +137,7 @@ TEST(ApplicationsRoad, AnAppImageAndAUserFlatpakAreUninstalledThroughTheTray) {
     const std::string root = h.tree.root().string();
     test::OwnReviewStore own(h.tree.path("history/history.sqlite"), h.home.string());
     ReviewStore store([&] {
-        ReviewStore::Collaborators c;
-        c.history = own.history;
-        c.queue = &own.queue;
-        c.runningApps = [] { return std::vector<RunningApplication>{}; };
-        c.home = h.home.string();
-        c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
+        ReviewStore::Collaborators c = test::reviewCollaborators(own.history, own.queue, h.home.string());
         c.cleanup = ReviewStore::runnerCleanup(
             own.history, h.bridge(), [] { return ItemDate::fromTimePoint(std::chrono::system_clock::now()); },
             TrashEnvironment::current(), h.isInstalled());
