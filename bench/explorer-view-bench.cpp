@@ -184,7 +184,11 @@ Rectangle {
     const double rowsArriving = longestUntilSettled(screen, model);
     const auto lines = static_cast<long>(model.lineCount());
 
-    const double scroll = screen.timedDraw([&] { QMetaObject::invokeMethod(list, "positionViewAtEnd"); });
+    // As dragging the scroll bar to its end moves it.
+    const double scroll = screen.timedDraw([&] {
+        list->setProperty("contentY", list->property("originY").toDouble() +
+                                          list->property("contentHeight").toDouble() - list->height());
+    });
     const int rowsMade = bench::countMade(list, QStringLiteral("explorerRow"));
     const int rowsVisible = int(list->height() / 34) + 1;
     const int cacheRows = int(2 * list->property("cacheBuffer").toDouble() / 34) + 1;

@@ -6,8 +6,8 @@ import QtQuick
 import QtQuick.Controls
 
 // The outline: a column header over the lines. Arrows move the focus and open or close folders,
-// Return (through the window's dispatcher) checks the focused line, Space previews it; the focused line is scrolled into view when
-// the focus moves.
+// Return (through the window's dispatcher) checks the focused line, Space previews it; the focused
+// line is scrolled into view when the focus moves.
 FocusScope {
     id: outline
 
@@ -15,11 +15,28 @@ FocusScope {
     // Rows show their files' own icons only when the outline may read the disk.
     property bool readsDisk: false
     property int iconGeneration: 0
+    // Read once per change: the model finds the focused line by a walk over the lines, which
+    // every row asking for it would repeat.
+    readonly property int focusIndex: model.focusIndex
+    readonly property HUDPalette colors: Scheme.palette
 
     // Space and "Quick Look": the section previews the focused item when it may.
     signal previewRequested
 
     objectName: "explorerOutline"
+
+    // Shows the line by the smallest scroll. A far line is reached by moving the content, as the
+    // scroll bar does: the list then lets go of the rows it shows before it fills the view, and
+    // fills it with those rows again; asked to show a far index, it would make new rows first.
+    function bringIntoView(index: int) {
+        if (list.itemAtIndex(index) === null && list.count > 0) {
+            const rowHeight = list.contentHeight / list.count;
+            const top = list.originY + index * rowHeight;
+            const below = top > list.contentY;
+            list.contentY = Math.max(list.originY, Math.min(below ? top + rowHeight - list.height : top, list.originY + list.contentHeight - list.height));
+        }
+        list.positionViewAtIndex(index, ListView.Contain);
+    }
 
     Keys.onPressed: event => {
         const directions = {
@@ -110,7 +127,8 @@ FocusScope {
 
         delegate: ExplorerRowView {
             width: ListView.view.width
-            isFocused: index === outline.model.focusIndex
+            isFocused: index === outline.focusIndex
+            colors: outline.colors
             readsDisk: outline.readsDisk
             iconGeneration: outline.iconGeneration
             onFocusRequested: {
@@ -130,9 +148,10 @@ FocusScope {
     Connections {
         target: outline.model
 
+        // The model's focus index follows its focus before this handler runs.
         function onFocusChanged() {
-            if (outline.model.focusIndex >= 0)
-                list.positionViewAtIndex(outline.model.focusIndex, ListView.Contain);
+            if (outline.focusIndex >= 0)
+                outline.bringIntoView(outline.focusIndex);
         }
     }
 
@@ -148,7 +167,7 @@ FocusScope {
         MenuItem {
             objectName: "showInFolder"
             text: qsTr("Show in Finder")
-            onTriggered: outline.model.revealRow(outline.model.focusIndex)
+            onTriggered: outline.model.revealRow(outline.focusIndex)
         }
     }
 }

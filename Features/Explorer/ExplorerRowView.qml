@@ -34,9 +34,12 @@ Item {
     // Whether rows may read the disk for their file icons, and the shown scan's icon generation.
     property bool readsDisk: false
     property int iconGeneration: 0
+    // The colours, read once per row (the outline hands its own down): each item that asks the
+    // scheme itself looks for its nearest override up the whole window.
+    property HUDPalette colors: Scheme.palette
     readonly property bool showsFileIcon: readsDisk && pathKey !== "" && kind !== "smallFiles" && kind !== "unreadable"
     readonly property bool hasLocation: location !== undefined && location !== null
-    readonly property color categoryColor: category !== "" ? Scheme.palette.category(category) : Scheme.palette.neutral.step9
+    readonly property color categoryColor: category !== "" ? colors.category(category) : colors.neutral.step9
 
     signal toggleExpanded
     signal checkRequested(bool checked)
@@ -52,9 +55,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 6
-        color: row.isFocused ? Scheme.palette.neutral.step4 : "transparent"
+        color: row.isFocused ? row.colors.neutral.step4 : "transparent"
         border.width: row.isFocused ? 1.5 : 0
-        border.color: Scheme.palette.neutral.step12
+        border.color: row.colors.neutral.step12
     }
 
     TapHandler {
@@ -99,7 +102,7 @@ Item {
                     anchors.centerIn: parent
                     name: "chevron.right"
                     size: 10
-                    color: Scheme.palette.neutral.step11
+                    color: row.colors.neutral.step11
                     rotation: row.isExpanded ? 90 : 0
                 }
 
@@ -150,7 +153,7 @@ Item {
                     visible: !fileIcon.hasIcon
                     size: 16
                     name: row.kind === "smallFiles" ? "doc.on.doc" : row.kind === "unreadable" ? "lock.fill" : row.kind === "folder" ? "folder.fill" : "doc"
-                    color: row.kind === "smallFiles" || row.kind === "unreadable" ? Scheme.palette.neutral.step11 : row.categoryColor
+                    color: row.kind === "smallFiles" || row.kind === "unreadable" ? row.colors.neutral.step11 : row.categoryColor
                 }
             }
 
@@ -162,7 +165,7 @@ Item {
                 Text {
                     width: parent.width
                     text: row.displayName
-                    color: row.kind === "smallFiles" ? Scheme.palette.neutral.step11 : Scheme.palette.neutral.step12
+                    color: row.kind === "smallFiles" ? row.colors.neutral.step11 : row.colors.neutral.step12
                     font.pixelSize: 13
                     elide: Text.ElideMiddle
                 }
@@ -175,12 +178,12 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "folder"
                         size: 10
-                        color: Scheme.palette.neutral.step9
+                        color: row.colors.neutral.step9
                     }
 
                     Text {
                         text: row.hasLocation && row.location !== "" ? row.location : qsTr("Top level")
-                        color: Scheme.palette.neutral.step9
+                        color: row.colors.neutral.step9
                         font.pixelSize: 11
                         elide: Text.ElideLeft
                     }
@@ -198,7 +201,7 @@ Item {
                 width: parent.width
                 height: 6
                 radius: 3
-                color: Scheme.palette.neutral.step3
+                color: row.colors.neutral.step3
 
                 Rectangle {
                     objectName: "shareFill"
@@ -216,7 +219,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight
             text: row.shareText
-            color: Scheme.palette.neutral.step11
+            color: row.colors.neutral.step11
             font.pixelSize: 12
         }
 
@@ -225,7 +228,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight
             text: Number(row.itemCount).toLocaleString(Qt.locale(), "f", 0)
-            color: Scheme.palette.neutral.step11
+            color: row.colors.neutral.step11
             font.pixelSize: 12
         }
 
@@ -234,7 +237,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight
             text: row.sizeText
-            color: row.isUnreadable ? Scheme.palette.neutral.step9 : Scheme.palette.neutral.step12
+            color: row.isUnreadable ? row.colors.neutral.step9 : row.colors.neutral.step12
             font.pixelSize: 13
             font.bold: true
         }
@@ -250,7 +253,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
 
-                readonly property var ramp: row.status === "inReview" ? Scheme.palette.accent : Scheme.palette.neutral
+                readonly property var ramp: row.status === "inReview" ? row.colors.accent : row.colors.neutral
 
                 Rectangle {
                     objectName: "badgeCircle"
@@ -270,7 +273,7 @@ Item {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.badgeTitle
-                    color: Scheme.palette.neutral.step11
+                    color: row.colors.neutral.step11
                     font.pixelSize: 11
                 }
 

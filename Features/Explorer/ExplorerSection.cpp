@@ -269,6 +269,11 @@ void ExplorerSection::revisionChanged() {
     Q_EMIT gateChanged();
 }
 
+void ExplorerSection::setLastCounted(std::vector<ExplorerGateReadout::Folder> folders) {
+    lastCounted_ = std::move(folders);
+    Q_EMIT gateChanged();
+}
+
 QVariantList ExplorerSection::gateRows() const {
     QVariantList rows;
     for (const auto& folder : gateFolders()) {

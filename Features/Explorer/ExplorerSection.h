@@ -92,6 +92,8 @@ public:
     QVariantList lockedRows() const;
     QStringList lockedNames() const;
     const std::vector<ExplorerGateReadout::Folder>& lastCounted() const { return lastCounted_; }
+    // For screenshots: the folders a gate remembers, as a revision while they were counted leaves them.
+    void setLastCounted(std::vector<ExplorerGateReadout::Folder> folders);
     double progress() const { return progress_; }
     void setProgress(double progress);
     // The light of each of the tree's branches at the progress.

@@ -2,112 +2,35 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import Kelvarin.HUD
 import Kelvarin.Shell
 
 // The toolbar's first island: the disk the section shows, with its used-share ring. Sections that
 // always work on the startup disk set `isFixed`; the others get the menu of disks.
-IslandBackground {
+DiskIslandView {
     id: island
     objectName: "diskIsland"
 
     property alias sessions: disk.sessions
-    property alias isFixed: disk.isFixed
     readonly property alias model: disk
-    readonly property var palette: Theme.darkPalette
 
-    implicitWidth: row.implicitWidth + 4 + 14
+    name: disk.name
+    symbol: disk.symbol
+    usedShare: disk.usedShare
+    isLow: disk.isLow
+    isDisconnected: disk.isDisconnected
+    onEntered: if (!disk.isFixed)
+        disk.refreshVolumes()
+    onClicked: menu.popup(0, island.height + 4)
 
     DiskIslandModel {
         id: disk
-    }
-
-    Row {
-        id: row
-        x: 4
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: 8
-
-        Item {
-            id: ring
-            objectName: "diskRing"
-            width: 30
-            height: 30
-            readonly property color arcColor: disk.isLow ? island.palette.warning.step9 : island.palette.signal.step9
-            property real used: disk.isDisconnected ? 0 : disk.usedShare
-            Behavior on used  {
-                enabled: !Theme.reduceMotion
-                NumberAnimation {
-                    duration: 400
-                    easing.type: Easing.OutQuad
-                }
-            }
-            Shape {
-                anchors.fill: parent
-                ShapePath {
-                    strokeWidth: disk.isDisconnected ? 1.6 : 2.4
-                    strokeStyle: disk.isDisconnected ? ShapePath.DashLine : ShapePath.SolidLine
-                    dashPattern: [3 / 1.6, 2.6 / 1.6]
-                    fillColor: "transparent"
-                    strokeColor: disk.isDisconnected ? island.palette.neutral.step11 : island.palette.neutral.faded(12, 0.12)
-                    PathAngleArc {
-                        centerX: 15
-                        centerY: 15
-                        radiusX: 13.8
-                        radiusY: 13.8
-                        startAngle: 0
-                        sweepAngle: 360
-                    }
-                }
-                // Path elements have no parent item: the ring is named by id.
-                ShapePath {
-                    objectName: "usedArc"
-                    strokeWidth: ring.used > 0 ? 2.4 : 0
-                    capStyle: ShapePath.RoundCap
-                    fillColor: "transparent"
-                    strokeColor: ring.arcColor
-                    PathAngleArc {
-                        objectName: "usedSweep"
-                        centerX: 15
-                        centerY: 15
-                        radiusX: 13.8
-                        radiusY: 13.8
-                        startAngle: -90
-                        sweepAngle: 360 * ring.used
-                    }
-                }
-            }
-            Symbol {
-                anchors.centerIn: parent
-                name: disk.symbol
-                size: 10
-                color: disk.isDisconnected ? island.palette.neutral.step11 : island.palette.neutral.step12
-            }
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: disk.name
-            font.pixelSize: 13
-            font.weight: Font.Medium
-            color: island.palette.neutral.step12
-        }
-    }
-
-    MouseArea {
-        id: area
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: disk.isFixed ? Qt.ArrowCursor : Qt.PointingHandCursor
-        onEntered: if (!disk.isFixed)
-            disk.refreshVolumes()
-        onClicked: if (!disk.isFixed)
-            menu.popup(0, island.height + 4)
+        isFixed: island.isFixed
     }
 
     ShellToolTip {
         objectName: "diskTooltip"
-        visible: area.containsMouse && !menu.visible
+        visible: island.hovered && !menu.visible
         text: disk.tooltip
     }
 

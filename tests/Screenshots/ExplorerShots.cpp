@@ -1,7 +1,9 @@
 #include "Features/Explorer/ExplorerModel.h"
+#include "Features/Explorer/ExplorerSection.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "Rules/MatchContext.h"
 #include "StorageEngine/NodeAtPath.h"
+#include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -50,7 +53,9 @@ ScanTree fixtureTree() {
         .build();
 }
 
-enum class Stage { never, scanned, scanning, emptyFolder };
+// `rescanning`: scanned once, then scanning again with nothing counted yet; `noMatch`: scanned,
+// with a search that finds nothing.
+enum class Stage { never, scanned, scanning, emptyFolder, rescanning, noMatch };
 
 // The preview of a scan under way: "/" with home counted and usr and var still being counted.
 ScanPreview scanningPreview() {
@@ -69,28 +74,47 @@ ScanPreview scanningPreview() {
                         folder("opt", 0, 1, 2 * GB, true)});
 }
 
+// The search waits for the clock, which moves only when told; a screen that starts the model
+// running again starts its search again.
+void finishSearch(ExplorerModel& model) {
+    auto* manual = dynamic_cast<test::ManualInterfaceClock*>(&InterfaceClock::current());
+    QCoreApplication::processEvents(); // the model's follow, posted when it starts running
+    test::runUntil([&] { return !model.isBusy(); });
+    test::runUntil([&] {
+        if (manual)
+            manual->advance(0);
+        return model.search() && !model.search()->isRunning;
+    });
+}
+
 ExplorerFixture& fixture(bool scanned) {
     return fixture(scanned ? Stage::scanned : Stage::never);
 }
 
 ExplorerFixture& fixture(Stage stage) {
-    static std::map<Stage, std::unique_ptr<ExplorerFixture>> made;
-    auto& shown = made[stage];
+    // Kept to the end of the process: the models hold timers of the harness's clock, which goes
+    // when its main returns, before any static is destroyed.
+    static std::map<Stage, ExplorerFixture*> made;
+    ExplorerFixture*& shown = made[stage];
     if (shown)
         return *shown;
-    shown = std::make_unique<ExplorerFixture>();
+    shown = new ExplorerFixture();
     RuleSet rules;
     rules.selectionRules = RuleSet::builtIn("/home/ann", std::nullopt).selectionRules;
     rules.home = "/home/ann";
     auto deps = ScanSession::Dependencies::production("/", rules);
     deps.quick.reset();
     deps.readCapacity = [](const std::string&) { return std::optional<VolumeCapacity>(); };
-    deps.scan = [tree = fixtureTree(), stage](const ScanConfiguration&, const auto& progress,
-                                              std::stop_token stop) {
-        // A scan under way reports its preview and runs until it is stopped.
-        if (stage == Stage::scanning) {
-            progress(ScanProgress{
-                .files = 182'000, .allocatedBytes = 43'000'000'000, .preview = scanningPreview()});
+    deps.scan = [tree = fixtureTree(), stage, runs = std::make_shared<std::atomic<int>>(0)](
+                    const ScanConfiguration&, const auto& progress, std::stop_token stop) {
+        // A scan under way reports its preview and runs until it is stopped; a rescan's preview
+        // holds only the root.
+        const bool rescan = stage == Stage::rescanning && (*runs)++ > 0;
+        if (stage == Stage::scanning || rescan) {
+            progress(ScanProgress{.files = rescan ? 1'200 : 182'000,
+                                  .allocatedBytes = 43'000'000'000,
+                                  .preview = rescan ? ScanPreview({scanningPreview().nodes.front()})
+                                                    : scanningPreview()});
             while (!stop.stop_requested())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -128,10 +152,22 @@ ExplorerFixture& fixture(Stage stage) {
     }
     if (stage == Stage::emptyFolder)
         shown->scope->choose(shown->scope->resolve(ExplorerScope::shared("/home/ann/Empty")), false);
-    if (stage == Stage::scanned || stage == Stage::emptyFolder) {
+    if (stage != Stage::never && stage != Stage::scanning) {
         startup->startFullScan();
         test::runUntil(
             [&] { return shown->model->treeState() == ExplorerTreeState::ready && !shown->model->isBusy(); });
+    }
+    if (stage == Stage::rescanning) {
+        shown->scope->choose(shown->scope->resolve(ExplorerScope::shared("/")), false);
+        startup->startFullScan();
+        test::runUntil([&] { return !startup->preview().nodes.empty(); });
+    }
+    if (stage == Stage::noMatch) {
+        shown->scope->choose(shown->scope->resolve(ExplorerScope::shared("/home/ann")), false);
+        test::runUntil(
+            [&] { return shown->model->treeState() == ExplorerTreeState::ready && !shown->model->isBusy(); });
+        shown->model->setSearchText("no such name");
+        finishSearch(*shown->model);
     }
     return *shown;
 }
@@ -273,6 +309,48 @@ KELVARIN_SCREENSHOT({.view = "Explorer",
                      .size = {1280, 800},
                      .qml = SECTION_HOST("ExplorerGate { section: explorerSection }"),
                      .prepare = [](QObject* root) { withModel(root, *fixture(Stage::scanning).model); }});
+
+// The gate in the pause after a scan completes, and while a rescan has counted nothing yet and
+// shows the folders it remembers.
+#define FINISHING_HOST(content)                                                                              \
+    EXPLORER_HOST("id: host\n property ExplorerModel explorerModel: null\n"                                  \
+                  "ExplorerSection { id: explorerSection; model: host.explorerModel; isFinishing: true }\n"  \
+                  "Loader { anchors.fill: parent; active: host.explorerModel !== null; "                     \
+                  "sourceComponent: " content " }")
+KELVARIN_SCREENSHOT({.view = "Explorer",
+                     .name = "gate-finishing",
+                     .size = {1280, 800},
+                     .qml = FINISHING_HOST("ExplorerGate { section: explorerSection }"),
+                     .prepare = [](QObject* root) {
+                         ExplorerFixture& made = fixture(true);
+                         made.scope->choose(made.scope->resolve(ExplorerScope::shared("/")), false);
+                         test::runUntil([&] { return !made.model->isBusy(); });
+                         withModel(root, *made.model);
+                     }});
+KELVARIN_SCREENSHOT({.view = "Explorer",
+                     .name = "gate-remembered",
+                     .size = {1280, 800},
+                     .qml = SECTION_HOST("ExplorerGate { section: explorerSection }"),
+                     .prepare = [](QObject* root) {
+                         withModel(root, *fixture(Stage::rescanning).model);
+                         constexpr std::int64_t GB = 1'000'000'000;
+                         root->findChild<ExplorerSection*>()->setLastCounted(
+                             {{.name = "home", .bytes = 21 * GB, .share = 1, .lit = 1},
+                              {.name = "usr", .bytes = 14 * GB, .share = 0.67, .lit = 1},
+                              {.name = "var", .bytes = 6 * GB, .share = 0.29, .lit = 1},
+                              {.name = "opt", .bytes = 2 * GB, .share = 0.1, .lit = 1}});
+                     }});
+
+// A search that finds nothing: "Nothing matches" with "Reset Filters".
+KELVARIN_SCREENSHOT({.view = "Explorer",
+                     .name = "section-no-match",
+                     .size = {1280, 800},
+                     .qml = SCREEN_HOST,
+                     .prepare = [](QObject* root) {
+                         ExplorerModel& model = *fixture(Stage::noMatch).model;
+                         withModel(root, model);
+                         finishSearch(model);
+                     }});
 
 // The outline's empty panel of a folder with nothing in it.
 KELVARIN_SCREENSHOT({.view = "Explorer",

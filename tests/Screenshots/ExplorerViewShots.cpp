@@ -1,6 +1,7 @@
 #include "Features/Explorer/ExplorerModel.h"
 #include "StorageEngine/NodeAtPath.h"
 #include "tests/Features/Explorer/ExplorerMadeDisk.h"
+#include "tests/QtSupport/FakeSectionReview.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Screenshots/ScreenshotCase.h"
@@ -16,9 +17,13 @@ using test::ExplorerMadeDisk;
 
 constexpr std::int64_t MB = 1'000'000;
 
-ScanTree homeTree() {
-    return test::RulesTreeFixture("/")
-        .file("home/ann/Movies/Holiday 2023.mov", 4'200 * MB, 1'690'000'000)
+// With `linked`, a second name of the holiday film, hard-linked: checking it makes an estimate.
+ScanTree homeTree(bool linked = false) {
+    test::RulesTreeFixture tree("/");
+    if (linked)
+        tree.file("home/ann/Movies/Holiday 2023 (copy).mov", 4'200 * MB, 1'690'000'000,
+                  NodeFlags::hardLinkDuplicate);
+    return tree.file("home/ann/Movies/Holiday 2023.mov", 4'200 * MB, 1'690'000'000)
         .file("home/ann/Movies/Interview.mp4", 1'300 * MB, 1'640'000'000)
         .file("home/ann/Downloads/ubuntu-24.04.iso", 5'800 * MB, 1'700'000'000)
         .file("home/ann/Downloads/setup.deb", 96 * MB, 1'700'000'000)
@@ -31,14 +36,16 @@ ScanTree homeTree() {
 }
 
 // "none": every used byte counted; "folders": nothing left over but refused folders; "size": space
-// left over and refused folders.
+// left over and refused folders; "linked": a hard-linked file; "review": a Review store to add to.
 ExplorerMadeDisk& disk(const std::string& kind) {
     // Kept to the end of the process: a model must not outlive the application's teardown order.
     static std::map<std::string, ExplorerMadeDisk*> made;
     ExplorerMadeDisk*& shown = made[kind];
     if (shown)
         return *shown;
-    ExplorerMadeDisk::Options options{.home = "/home/ann", .tree = homeTree()};
+    ExplorerMadeDisk::Options options{.home = "/home/ann", .tree = homeTree(kind == "linked")};
+    if (kind == "review")
+        options.review = new test::FakeSectionReview<ExplorerReview>();
     options.volumes = {{.id = "R", .name = "System", .path = "/", .isInternal = true},
                        {.id = "U", .name = "USB Stick", .path = "/media/ann/USB", .isRemovable = true}};
     const std::int64_t counted = [] {
@@ -184,7 +191,18 @@ KELVARIN_SCREENSHOT(
     " } } }"});
 // clang-format on
 
-// The selection bar with two items checked.
+// Checks files of the home, their folders opened.
+void checkFiles(ExplorerMadeDisk& made, std::initializer_list<const char*> paths) {
+    made.show("/home/ann");
+    for (const char* path : paths) {
+        const NodeID node = *nodeAtPath(made.model->tree()->tree, path);
+        made.model->setExpanded(true, *made.model->tree()->tree.parent(node));
+        made.model->setChecked(true, ExplorerRow::ID::ofNode(node));
+    }
+}
+
+// The selection bar with two items checked; its estimate over a hard-linked file; and what an add
+// left out once nothing is checked (the made disk's files are not there to be checked again).
 KELVARIN_SCREENSHOT(
     {.view = "Explorer",
      .name = "selection-bar",
@@ -192,12 +210,29 @@ KELVARIN_SCREENSHOT(
      .qml = KELVARIN_DARK_HOSTED("Explorer", "ExplorerSelectionBar { x: 20; y: 30; model: host.value }"),
      .prepare = [](QObject* root) {
          ExplorerMadeDisk& made = disk("folders");
-         made.show("/home/ann");
-         for (const char* path : {"/home/ann/Downloads/ubuntu-24.04.iso", "/home/ann/Movies/Interview.mp4"}) {
-             const NodeID node = *nodeAtPath(made.model->tree()->tree, path);
-             made.model->setExpanded(true, *made.model->tree()->tree.parent(node));
-             made.model->setChecked(true, ExplorerRow::ID::ofNode(node));
-         }
+         checkFiles(made, {"/home/ann/Downloads/ubuntu-24.04.iso", "/home/ann/Movies/Interview.mp4"});
+         hand(root, *made.model);
+     }});
+KELVARIN_SCREENSHOT(
+    {.view = "Explorer",
+     .name = "selection-bar-estimated",
+     .size = {700, 120},
+     .qml = KELVARIN_DARK_HOSTED("Explorer", "ExplorerSelectionBar { x: 20; y: 30; model: host.value }"),
+     .prepare = [](QObject* root) {
+         ExplorerMadeDisk& made = disk("linked");
+         checkFiles(made, {"/home/ann/Movies/Holiday 2023 (copy).mov", "/home/ann/Movies/Interview.mp4"});
+         hand(root, *made.model);
+     }});
+KELVARIN_SCREENSHOT(
+    {.view = "Explorer",
+     .name = "selection-bar-left-out",
+     .size = {700, 120},
+     .qml = KELVARIN_DARK_HOSTED("Explorer", "ExplorerSelectionBar { x: 20; y: 30; model: host.value }"),
+     .prepare = [](QObject* root) {
+         ExplorerMadeDisk& made = disk("review");
+         checkFiles(made, {"/home/ann/Downloads/ubuntu-24.04.iso", "/home/ann/Movies/Interview.mp4"});
+         made.model->addChecked();
+         test::runUntil([&] { return !made.model->isAdding() && made.model->leftOutCount() > 0; });
          hand(root, *made.model);
      }});
 

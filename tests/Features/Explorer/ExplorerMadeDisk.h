@@ -14,8 +14,9 @@
 namespace kelvarin::test {
 
 // The Explorer's model over a startup disk whose scan hands over a made tree (with the unreadable
-// folders and the capacity given), running, with no Review store and no listings; the facts reader
-// answers at once. For views, screenshots and benchmarks that need the real model without a disk.
+// folders and the capacity given), running, with the Review store given (none by default) and no
+// listings; the facts reader answers at once. For views, screenshots and benchmarks that need the real model
+// without a disk.
 struct ExplorerMadeDisk {
     struct Options {
         std::string root = "/";
@@ -24,6 +25,7 @@ struct ExplorerMadeDisk {
         std::vector<InaccessibleItem> inaccessible;
         std::optional<VolumeCapacity> capacity;
         std::vector<MountedVolume> volumes;
+        ExplorerReview* review = nullptr; // none: nothing can be added
     };
 
     std::unique_ptr<ScanSessions> sessions;
@@ -63,7 +65,7 @@ struct ExplorerMadeDisk {
         modelDeps.listFolder = [](const std::string&) { return ExplorerModel::Listing(); };
         modelDeps.factsReader = [](const std::string&) { return ExplorerFacts{}; };
         modelDeps.searchDelay = 0;
-        model = std::make_unique<ExplorerModel>(*scope, *sessions, nullptr, std::move(modelDeps));
+        model = std::make_unique<ExplorerModel>(*scope, *sessions, options.review, std::move(modelDeps));
         model->setRunning(true);
         if (options.tree) {
             startup->startFullScan();
