@@ -839,6 +839,23 @@ HistoryResult<void> HistoryStore::saveReviewItems(std::span<const SavedReviewIte
     });
 }
 
+HistoryResult<void> HistoryStore::updateReviewItems(std::span<const Uuid> removed,
+                                                    std::span<const PlacedReviewItem> written) {
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
+        for (const Uuid& id : removed)
+            connection.execute("DELETE FROM review_items WHERE id = ?", {id.text()});
+        for (const auto& [position, row] : written) {
+            const SavedReviewItem& item = row.get();
+            connection.execute(
+                "INSERT OR REPLACE INTO review_items (id, position, format, payload, added_at, path, "
+                "volume_uuid) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {item.id.text(), position, item.format, DatabaseValue::Blob(item.payload), item.addedAt,
+                 item.path, item.volumeUUID});
+        }
+        return {};
+    });
+}
+
 HistoryResult<std::vector<SavedReviewItem>> HistoryStore::loadReviewItems() {
     return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<SavedReviewItem>> {
         std::vector<SavedReviewItem> items;

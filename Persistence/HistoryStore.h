@@ -185,6 +185,11 @@ public:
     // keeping any session whose item a companion in a kept session names; gives the number deleted.
     [[nodiscard]] HistoryResult<std::int64_t> pruneSessions(std::optional<double> cutoff);
     [[nodiscard]] HistoryResult<void> saveReviewItems(std::span<const SavedReviewItem> items);
+    // Brings the saved list up to date in one transaction: deletes the rows of `removed` and writes
+    // each of `written` (new, changed or moved) at its position, replacing its row. The loader orders
+    // rows by position, so positions need only rise along the list, gaps allowed.
+    [[nodiscard]] HistoryResult<void> updateReviewItems(std::span<const Uuid> removed,
+                                                        std::span<const PlacedReviewItem> written);
 
     // The rows the lists left out, by row number.
     struct UnreadableRows {

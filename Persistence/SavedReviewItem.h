@@ -31,6 +31,12 @@ struct SavedReviewItem {
     friend bool operator==(const SavedReviewItem&, const SavedReviewItem&) = default;
 };
 
+// A saved row to write at a position of the list, when only the rows that changed are written.
+struct PlacedReviewItem {
+    std::int64_t position = 0;
+    std::reference_wrapper<const SavedReviewItem> item;
+};
+
 } // namespace kelvarin
 
 template <> struct std::hash<kelvarin::SavedReviewItem> {

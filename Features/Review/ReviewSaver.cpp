@@ -5,12 +5,14 @@
 #include "FileSystemPrimitives/ThreadStart.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kelvarin {
 
-ReviewSaver::ReviewSaver(Write write, std::function<void(bool)> onResult, Post post, Clock now)
-    : write_(std::move(write)), onResult_(std::move(onResult)), post_(std::move(post)), now_(std::move(now)) {
-}
+ReviewSaver::ReviewSaver(Write write, std::function<void(bool)> onResult, Post post, Clock now,
+                         ReviewKeeper::Update update)
+    : writers_(std::make_shared<const Writers>(Writers{std::move(write), std::move(update), std::move(now)})),
+      onResult_(std::move(onResult)), post_(std::move(post)) {}
 
 ReviewSaver::~ReviewSaver() {
     *alive_ = false;
@@ -32,11 +34,24 @@ void ReviewSaver::save(const std::vector<ReviewItem>& items, const std::map<Uuid
     if (changed && latest_) {
         snapshot->items.reserve(items.size());
         const auto& before = latest_->items;
+        // The last snapshot's places by id; made only when an item is not at its old place.
+        std::unordered_map<Uuid, std::size_t> places;
+        const auto placeOf = [&](std::size_t i) -> std::optional<std::size_t> {
+            if (i < before.size() && before[i]->id == items[i].id)
+                return i;
+            if (places.empty())
+                for (std::size_t j = 0; j < before.size(); ++j)
+                    places.emplace(before[j]->id, j);
+            const auto found = places.find(items[i].id);
+            return found != places.end() ? std::optional(found->second) : std::nullopt;
+        };
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (i < before.size() && before[i]->id == items[i].id && !changed->contains(items[i].id)) {
-                snapshot->items.push_back(before[i]);
-                snapshot->addedAt.push_back(latest_->addedAt[i]);
-                continue;
+            if (!changed->contains(items[i].id)) {
+                if (const auto place = placeOf(i)) {
+                    snapshot->items.push_back(before[*place]);
+                    snapshot->addedAt.push_back(latest_->addedAt[*place]);
+                    continue;
+                }
             }
             snapshot->items.push_back(std::make_shared<const ReviewItem>(items[i]));
             snapshot->addedAt.push_back(dateOf(items[i]));
@@ -84,26 +99,109 @@ ReviewSaver::shareItems(const std::vector<ReviewItem>& items) const {
     return out;
 }
 
-bool ReviewSaver::writeSnapshot(const Snapshot& snapshot, const Write& write, Written& written,
-                                const Clock& now) {
-    std::vector<SavedReviewItem> rows;
-    rows.reserve(snapshot.items.size());
-    for (std::size_t i = 0; i < snapshot.items.size(); ++i) {
+namespace {
+
+// The rows of a list, each with its position, and what changed since the rows on disk.
+struct RowChanges {
+    std::vector<Uuid> removed;
+    std::vector<PlacedReviewItem> written;
+    std::vector<std::int64_t> positions; // per row of the list; -1 where it has none
+};
+
+} // namespace
+
+bool ReviewSaver::writeSnapshot(const Snapshot& snapshot, const Writers& writers, Written& written) {
+    std::lock_guard guard(written.lock);
+    if (written.last >= snapshot.generation)
+        return true; // a newer list is already written
+    const std::size_t count = snapshot.items.size();
+    // An item written before, unchanged and with the same date, keeps its encoded row.
+    std::unordered_map<const ReviewItem*, std::size_t> writtenIndex;
+    const auto earlierIndex = [&](std::size_t i) -> std::optional<std::size_t> {
+        const ReviewItem* item = snapshot.items[i].get();
+        if (i < written.items.size() && written.items[i].get() == item)
+            return i;
+        if (writtenIndex.empty())
+            for (std::size_t j = 0; j < written.items.size(); ++j)
+                writtenIndex.emplace(written.items[j].get(), j);
+        const auto found = writtenIndex.find(item);
+        return found != writtenIndex.end() ? std::optional(found->second) : std::nullopt;
+    };
+    std::vector<std::shared_ptr<const SavedReviewItem>> rows(count);
+    std::vector<bool> unchanged(count, false);
+    std::vector<std::optional<std::size_t>> earlier(count);
+    for (std::size_t i = 0; i < count; ++i) {
         const auto& date = snapshot.addedAt[i];
-        auto row = ReviewItemCodec::encode(*snapshot.items[i], date ? *date : now());
+        earlier[i] = earlierIndex(i);
+        if (earlier[i] && written.rows[*earlier[i]] && (!date || written.addedAt[*earlier[i]] == date)) {
+            rows[i] = written.rows[*earlier[i]];
+            unchanged[i] = true;
+            continue;
+        }
+        auto row = ReviewItemCodec::encode(*snapshot.items[i], date ? *date : writers.now());
         // One item that cannot be written costs only itself, never the rest of the list.
         if (!row) {
             logError("review", "A Review item was left out of the saved list: " + row.error().message);
             continue;
         }
-        rows.push_back(std::move(*row));
+        rows[i] = std::make_shared<const SavedReviewItem>(std::move(*row));
     }
-    std::lock_guard guard(written.lock);
-    if (written.last >= snapshot.generation)
-        return true; // a newer list is already written
-    if (!write(rows))
+
+    // Positions rise along the list: a row keeps its old one while that still rises, so a change in
+    // place writes that row alone and a removal writes nothing but the deletion.
+    RowChanges changes;
+    changes.positions.assign(count, -1);
+    bool incremental = writers.update && written.known;
+    if (incremental) {
+        std::unordered_map<Uuid, std::int64_t> oldPositions;
+        for (std::size_t j = 0; j < written.rows.size(); ++j)
+            if (written.rows[j])
+                oldPositions.emplace(written.rows[j]->id, written.positions[j]);
+        std::unordered_set<Uuid> present;
+        std::int64_t previous = -1;
+        for (std::size_t i = 0; i < count && incremental; ++i) {
+            if (!rows[i])
+                continue;
+            if (!present.insert(rows[i]->id).second)
+                incremental = false; // two rows with one id: the whole write reports it
+            std::optional<std::int64_t> old;
+            if (unchanged[i])
+                old = written.positions[*earlier[i]];
+            else if (const auto found = oldPositions.find(rows[i]->id); found != oldPositions.end())
+                old = found->second;
+            const std::int64_t position = old && *old > previous ? *old : previous + 1;
+            if (!unchanged[i] || position != *old)
+                changes.written.push_back(PlacedReviewItem{position, std::cref(*rows[i])});
+            changes.positions[i] = position;
+            previous = position;
+        }
+        for (const auto& [id, position] : oldPositions)
+            if (!present.contains(id))
+                changes.removed.push_back(id);
+    }
+
+    bool ok = false;
+    if (incremental) {
+        ok = writers.update(changes.removed, changes.written).has_value();
+    } else {
+        std::vector<SavedReviewItem> whole;
+        whole.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            if (rows[i]) {
+                changes.positions[i] = static_cast<std::int64_t>(whole.size());
+                whole.push_back(*rows[i]);
+            }
+        ok = writers.write(whole).has_value();
+    }
+    // After a failure the disk is not known row by row: the next write writes the whole list.
+    written.known = ok;
+    if (!ok)
         return false;
     written.last = snapshot.generation;
+    written.items = snapshot.items;
+    written.addedAt = snapshot.addedAt;
+    written.rows = std::move(rows);
+    written.positions = std::move(changes.positions);
     return true;
 }
 
@@ -117,9 +215,9 @@ void ReviewSaver::writeNext() {
     pending_.reset();
     if (writer_.joinable())
         writer_.join(); // the last writer has posted its result already
-    writer_ = startThread("Review.saver", [this, snapshot, write = write_, written = written_, now = now_,
+    writer_ = startThread("Review.saver", [this, snapshot, writers = writers_, written = written_,
                                            post = post_, alive = std::weak_ptr<bool>(alive_)] {
-        const bool ok = writeSnapshot(*snapshot, write, *written, now);
+        const bool ok = writeSnapshot(*snapshot, *writers, *written);
         post([this, ok, alive] {
             if (alive.expired() || !*alive.lock())
                 return;
@@ -134,7 +232,7 @@ void ReviewSaver::flush() {
     if (!latest_)
         return;
     pending_.reset();
-    const bool ok = writeSnapshot(*latest_, write_, *written_, now_);
+    const bool ok = writeSnapshot(*latest_, *writers_, *written_);
     if (onResult_)
         onResult_(ok);
 }

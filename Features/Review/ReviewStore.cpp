@@ -207,7 +207,7 @@ ReviewStore::ReviewStore(Collaborators collaborators, QObject* parent)
                 if (guard)
                     QMetaObject::invokeMethod(guard.data(), std::move(work), Qt::QueuedConnection);
             },
-            c.now);
+            c.now, c.keeper->update);
 }
 
 ReviewStore::~ReviewStore() {
@@ -243,24 +243,33 @@ ReviewKeeper ReviewStore::keeperOver(const std::shared_ptr<HistoryProvider>& his
             return std::unexpected(std::string("The history is closed."));
         return history->store();
     };
-    return ReviewKeeper{[open]() -> std::expected<std::vector<SavedReviewItem>, std::string> {
-                            auto store = open();
-                            if (!store)
-                                return std::unexpected(store.error());
-                            auto rows = (*store)->loadReviewItems();
-                            if (!rows)
-                                return std::unexpected(
-                                    std::string("The saved Review list could not be read."));
-                            return std::move(*rows);
-                        },
-                        [open](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
-                            auto store = open();
-                            if (!store)
-                                return std::unexpected(store.error());
-                            if (!(*store)->saveReviewItems(rows))
-                                return std::unexpected(std::string("The Review list could not be saved."));
-                            return {};
-                        }};
+    return ReviewKeeper{
+        [open]() -> std::expected<std::vector<SavedReviewItem>, std::string> {
+            auto store = open();
+            if (!store)
+                return std::unexpected(store.error());
+            auto rows = (*store)->loadReviewItems();
+            if (!rows)
+                return std::unexpected(std::string("The saved Review list could not be read."));
+            return std::move(*rows);
+        },
+        [open](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
+            auto store = open();
+            if (!store)
+                return std::unexpected(store.error());
+            if (!(*store)->saveReviewItems(rows))
+                return std::unexpected(std::string("The Review list could not be saved."));
+            return {};
+        },
+        [open](std::span<const Uuid> removed,
+               std::span<const PlacedReviewItem> written) -> std::expected<void, std::string> {
+            auto store = open();
+            if (!store)
+                return std::unexpected(store.error());
+            if (!(*store)->updateReviewItems(removed, written))
+                return std::unexpected(std::string("The Review list could not be saved."));
+            return {};
+        }};
 }
 
 ReviewStore* ReviewStore::create(QQmlEngine*, QJSEngine*) {

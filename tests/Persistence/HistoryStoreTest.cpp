@@ -6,6 +6,11 @@
 #include <set>
 #include <thread>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace kelvarin::test {
 namespace {
 
@@ -753,6 +758,76 @@ TEST_F(HistoryStoreTest, ReviewRowsAreReplacedWholeAndKeptWhenASaveFails) {
 
     ASSERT_TRUE(store->saveReviewItems({}).has_value());
     EXPECT_TRUE(store->loadReviewItems()->empty());
+}
+
+// Only the rows that changed are written, in one transaction: a kill at any moment of it leaves
+// the list as it was or as it became, never a mix.
+TEST_F(HistoryStoreTest, ReviewRowsUpdatedInPlaceReloadExactlyAndAKilledUpdateLeavesOneListOrTheOther) {
+    auto row = [](std::size_t index, std::uint8_t byte) {
+        return SavedReviewItem{Uuid::random(),
+                               1,
+                               {byte, static_cast<std::uint8_t>(index % 251)},
+                               42.5,
+                               "/v/" + std::to_string(index),
+                               "VOLUME-1"};
+    };
+    std::vector<SavedReviewItem> list{row(0, 1), row(1, 1), row(2, 1)};
+    ASSERT_TRUE(store->saveReviewItems(list).has_value());
+    // The middle row changed, the last one gone, a new one first and another one last.
+    SavedReviewItem changed = list[1];
+    changed.payload = {9};
+    const SavedReviewItem first = row(7, 7);
+    const SavedReviewItem last = row(8, 8);
+    const std::vector<Uuid> removed{list[2].id};
+    const std::vector<PlacedReviewItem> written{{-1, first}, {1, changed}, {5, last}};
+    ASSERT_TRUE(store->updateReviewItems(removed, written).has_value());
+    EXPECT_EQ(*store->loadReviewItems(), (std::vector<SavedReviewItem>{first, list[0], changed, last}));
+
+    std::vector<SavedReviewItem> before;
+    for (std::size_t i = 0; i < 10'000; ++i)
+        before.push_back(row(i, 1));
+    // Every row changed and moved one place down, and a new row first.
+    std::vector<SavedReviewItem> after{row(10'000, 2)};
+    for (SavedReviewItem item : before) {
+        item.payload.front() = 2;
+        after.push_back(std::move(item));
+    }
+    std::vector<PlacedReviewItem> placed;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        placed.push_back({static_cast<std::int64_t>(i), after[i]});
+    int killedMidway = 0;
+    for (const int delay : {0, 300, 1'000, 3'000, 10'000, 30'000, 100'000}) {
+        SCOPED_TRACE(delay);
+        ASSERT_TRUE(store->saveReviewItems(before).has_value());
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+        store.reset(); // the child owns the history while it runs
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipe[0]);
+            auto opened = HistoryStore::open(path());
+            if (!opened)
+                ::_exit(3);
+            (void)::write(pipe[1], "s", 1);
+            (void)(*opened)->updateReviewItems({}, placed);
+            ::_exit(0);
+        }
+        ::close(pipe[1]);
+        char started = 0;
+        ASSERT_EQ(::read(pipe[0], &started, 1), 1);
+        ::close(pipe[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        SetUp();
+        const auto loaded = store->loadReviewItems();
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_TRUE(*loaded == before || *loaded == after) << loaded->size() << " rows";
+        killedMidway += WIFSIGNALED(status) && *loaded == before ? 1 : 0;
+    }
+    EXPECT_GT(killedMidway, 0); // at least one kill landed before the commit
 }
 
 TEST_F(HistoryStoreTest, ReviewRowsWithTheSamePositionOrUnparsableIdsLoadInInsertionOrder) {

@@ -10,6 +10,7 @@
 #include "Features/Review/ResultRow.h"
 #include "Features/Review/ReviewSaver.h"
 #include "Features/ScanSessions/DiskChange.h"
+#include "Persistence/HistoryStore.h"
 #include "Rules/RuleMatch.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -493,6 +494,99 @@ TEST(ReviewSaver, AnItemChangedInPlaceIsWrittenAsItIsNow) {
     EXPECT_EQ(last,
               (std::vector<SavedReviewItem>{*ReviewItemCodec::encode(c, 3), *ReviewItemCodec::encode(b, 20),
                                             *ReviewItemCodec::encode(d, 4)}));
+}
+
+// Over a real history: after the first write of a long list, a change writes only the rows it
+// touched, and what reloads is exactly the list as it is now, in its order.
+TEST(ReviewSaver, AChangeAmongManyItemsWritesItsRowsAndReloadsExactly) {
+    test::TempTree tree;
+    auto opened = HistoryStore::open(tree.path("history.sqlite"));
+    ASSERT_TRUE(opened.has_value());
+    std::shared_ptr<HistoryStore> history = std::move(*opened);
+    test::PostedWork main;
+    std::vector<std::size_t> whole;
+    std::vector<std::pair<std::size_t, std::size_t>> updates; // rows removed, rows written
+    std::vector<bool> results;
+    ReviewSaver saver(
+        [&](const std::vector<SavedReviewItem>& rows) -> std::expected<void, std::string> {
+            whole.push_back(rows.size());
+            if (!history->saveReviewItems(rows))
+                return std::unexpected(std::string("unwritable"));
+            return {};
+        },
+        [&](bool ok) { results.push_back(ok); }, main.post(), [] { return 5.0; },
+        [&](std::span<const Uuid> removed,
+            std::span<const PlacedReviewItem> written) -> std::expected<void, std::string> {
+            updates.emplace_back(removed.size(), written.size());
+            if (!history->updateReviewItems(removed, written))
+                return std::unexpected(std::string("unwritable"));
+            return {};
+        });
+    std::vector<ReviewItem> items;
+    std::map<Uuid, double> dates;
+    for (int i = 0; i < 2'000; ++i) {
+        items.push_back(test::itemAt("/v/" + std::to_string(i), static_cast<std::uint64_t>(i) + 1));
+        dates[items.back().id] = 100 + i;
+    }
+    const auto expectSaved = [&] {
+        std::vector<SavedReviewItem> expected;
+        for (const ReviewItem& item : items)
+            expected.push_back(*ReviewItemCodec::encode(item, dates.at(item.id)));
+        const auto loaded = history->loadReviewItems();
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_TRUE(*loaded == expected) << loaded->size() << " rows";
+    };
+    saver.save(items, dates);
+    main.runOne();
+    EXPECT_EQ(whole, std::vector<std::size_t>{2'000});
+    expectSaved();
+
+    struct Step {
+        const char* name;
+        std::function<std::unordered_set<Uuid>()> change;
+        std::pair<std::size_t, std::size_t> written;
+    };
+    const std::vector<Step> steps{
+        {"one unticked",
+         [&] {
+             items[1'000].select(false);
+             return std::unordered_set{items[1'000].id};
+         },
+         {0, 1}},
+        {"one removed",
+         [&] {
+             const Uuid gone = items[500].id;
+             items.erase(items.begin() + 500);
+             return std::unordered_set{gone};
+         },
+         {1, 0}},
+        {"one added last",
+         [&] {
+             items.push_back(test::itemAt("/v/last", 7));
+             dates[items.back().id] = 9'000;
+             return std::unordered_set{items.back().id};
+         },
+         {0, 1}},
+        {"one added first",
+         [&] {
+             items.insert(items.begin(), test::itemAt("/v/first", 8));
+             dates[items.front().id] = 9'001;
+             return std::unordered_set{items.front().id};
+         },
+         {0, 501}}, // rows move down one place as far as the gap the removed row left
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto changed = step.change();
+        saver.save(items, dates, &changed);
+        main.runOne();
+        ASSERT_FALSE(updates.empty());
+        EXPECT_EQ(updates.back(), step.written);
+        expectSaved();
+    }
+    // Unchanged items are not encoded again, so no step wrote the whole list again.
+    EXPECT_EQ(whole.size(), 1u);
+    EXPECT_EQ(results, std::vector<bool>(5, true));
 }
 
 TEST_F(ReviewStoreTest, RestoreMergesSavedItemsFirstAndDropsTheGone) {
