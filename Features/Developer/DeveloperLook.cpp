@@ -246,24 +246,18 @@ QVariantList projectLines(const DeveloperItem& item, Date now) {
 
 QVariantList objectLines(const DeveloperItem& item) {
     constexpr std::size_t shown = 20;
-    const std::vector<DeveloperObjectLine> all = item.objectLines();
     QVariantList lines;
-    for (std::size_t i = 0; i < std::min(shown, all.size()); ++i) {
-        const DeveloperObjectLine& line = all[i];
+    for (const DeveloperObjectLine& line : item.objectLines(shown)) {
         lines.append(QVariantMap{{"name", qtext(line.name)},
                                  {"facts", line.facts ? developerText(*line.facts) : QString()},
                                  {"size", line.bytes ? SizeTexts::formatBytes(*line.bytes) : QString()},
                                  {"dimmed", line.isBlocked}});
     }
-    if (all.size() > shown) {
-        std::int64_t bytes = 0;
-        for (std::size_t i = shown; i < all.size(); ++i)
-            bytes += all[i].bytes.value_or(0);
-        lines.append(
-            QVariantMap{{"name", Texts::counted("%lld more", static_cast<qint64>(all.size() - shown))},
-                        {"facts", QString()},
-                        {"size", SizeTexts::formatBytes(bytes)},
-                        {"dimmed", false}});
+    if (const auto [more, bytes] = item.objectLinesAfter(shown); more > 0) {
+        lines.append(QVariantMap{{"name", Texts::counted("%lld more", static_cast<qint64>(more))},
+                                 {"facts", QString()},
+                                 {"size", SizeTexts::formatBytes(bytes)},
+                                 {"dimmed", false}});
     }
     return lines;
 }

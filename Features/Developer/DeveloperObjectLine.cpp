@@ -216,20 +216,40 @@ DeveloperPhrase DeveloperObjectLine::countText(std::int64_t count, ToolObjectKin
     return DeveloperPhrase::counted(key, count);
 }
 
-std::vector<DeveloperObjectLine> DeveloperItem::objectLines() const {
+std::vector<DeveloperObjectLine> DeveloperItem::objectLines(std::size_t limit) const {
     std::vector<DeveloperObjectLine> lines;
     if (isAnchored()) {
         for (const DeveloperObject& object : objects)
-            lines.push_back({object.id(), object.object.name, DeveloperObjectLine::factsLine(object),
-                             object.object.bytes, object.blocked.has_value()});
+            if (lines.size() < limit)
+                lines.push_back({object.id(), object.object.name, DeveloperObjectLine::factsLine(object),
+                                 object.object.bytes, object.blocked.has_value()});
         return lines;
     }
     for (const DeveloperEntry& entry : entries)
-        if (entry.object)
+        if (entry.object && lines.size() < limit)
             lines.push_back({entry.path, entry.object->object.name,
                              DeveloperObjectLine::factsLine(*entry.object), entry.size,
                              entry.object->blocked.has_value()});
     return lines;
+}
+
+std::pair<std::size_t, std::int64_t> DeveloperItem::objectLinesAfter(std::size_t skipped) const {
+    std::size_t line = 0, count = 0;
+    std::int64_t bytes = 0;
+    const auto add = [&](std::optional<std::int64_t> size) {
+        if (line++ < skipped)
+            return;
+        ++count;
+        bytes += size.value_or(0);
+    };
+    if (isAnchored())
+        for (const DeveloperObject& object : objects)
+            add(object.object.bytes);
+    else
+        for (const DeveloperEntry& entry : entries)
+            if (entry.object)
+                add(entry.size);
+    return {count, bytes};
 }
 
 DeveloperPhrase DeveloperItem::toolNote() const {

@@ -130,7 +130,10 @@ struct DeveloperItem {
     std::vector<ToolObject> offerableObjects(const HeldInReview& heldInReview) const;
 
     // The lines of its object list: its objects when anchored, else its entries that carry one.
-    std::vector<DeveloperObjectLine> objectLines() const;
+    // At most `limit` of them: a list of thousands shows its first lines and the rest's sum.
+    std::vector<DeveloperObjectLine> objectLines(std::size_t limit = SIZE_MAX) const;
+    // How many lines past the first `skipped` there are, and their bytes.
+    std::pair<std::size_t, std::int64_t> objectLinesAfter(std::size_t skipped) const;
     // Beside an anchored item: asking its tool, view only, or how many objects and a detail. Empty
     // for a rule without an object kind.
     DeveloperPhrase toolNote() const;

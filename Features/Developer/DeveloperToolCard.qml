@@ -213,7 +213,8 @@ Rectangle {
                 barWidth: entry.barWidth
                 review: entry.review
                 isExpanded: entry.isOpen
-                detail: entry.isOpen ? card.presenter.detail(entry.index) : ({})
+                // Read again for every new tool the card is refilled with (a new inventory among them).
+                detail: entry.isOpen ? (card.presenter.ecosystem, card.presenter.detail(entry.index)) : ({})
                 onToggled: card.toggle(entry.itemID)
                 onAdded: card.presenter.add(entry.index)
             }

@@ -241,6 +241,14 @@ TEST(DeveloperObjectTexts, ObjectLinesOfAnchoredAndFolderItems) {
     EXPECT_EQ(devices.objectLines(),
               (std::vector<DeveloperObjectLine>{
                   {"/d/B", "B", DeveloperPhrase::joined({DeveloperPhrase::plain("iOS")}), 20, false}}));
+    // A limit keeps the first lines; the rest are counted with their bytes.
+    const DeveloperObject other = object(Kind::dockerImage, "two", 70);
+    const DeveloperItem two = anchored(objectRule("docker.unused-image", Kind::dockerImage), {image, other},
+                                       listedState({image, other}));
+    EXPECT_EQ(two.objectLines(1), images.objectLines());
+    EXPECT_EQ(two.objectLinesAfter(1), (std::pair<std::size_t, std::int64_t>{1, 70}));
+    EXPECT_EQ(two.objectLinesAfter(2), (std::pair<std::size_t, std::int64_t>{0, 0}));
+    EXPECT_EQ(devices.objectLinesAfter(0), (std::pair<std::size_t, std::int64_t>{1, 20}));
 }
 
 TEST(DeveloperObjectTexts, SharedSpaceNotes) {

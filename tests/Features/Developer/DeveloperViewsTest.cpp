@@ -97,6 +97,25 @@ Item {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed detail goes
     EXPECT_EQ(named("developerToolCard").front(), card);
     EXPECT_TRUE(named("developerItemDetail").empty());
+
+    // An open row of objects shows the objects of the newest inventory.
+    const auto images = [](int count) {
+        std::vector<DeveloperObject> objects;
+        for (int i = 0; i < count; ++i)
+            objects.push_back(object(ToolObjectKind::dockerImage, "i" + std::to_string(i), 10));
+        return DeveloperTool{"docker",
+                             {anchored(objectRule("docker.unused-image", ToolObjectKind::dockerImage),
+                                       objects, listedState(objects))},
+                             false};
+    };
+    presenter.setTool(images(2));
+    loaded.settle();
+    tap(loaded, named("itemSummary")[0]);
+    EXPECT_EQ(named("developerObjectLine").size(), 2u);
+    presenter.setTool(images(3));
+    loaded.settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(named("developerObjectLine").size(), 3u);
 }
 
 // The arrival outline shows at once; `arrived` follows 1.2 s later on the interface clock, or at
