@@ -3,9 +3,14 @@
 // sort apart, and a sort of 2,000 keys as the main thread would run it) and its rows, and with
 // --listing the live listing of FOLDER, its keys and its merged rows. Prints one JSON line;
 // --check exits 1 when a step misses its target.
+// With --model (where the Explorer's library is built) it also installs the tree through the real
+// model, with a fake scan handing the tree over, a fake Review list and no window, and times the
+// main thread's steps: the install, opening the widest folder and --listing's folder, closing, an
+// order change with both open, a check, a search typed and applied, and a Review change of 10,000
+// items; each the call, and the longest event-loop step until its background work landed.
 // The home the rules and places are resolved for is TREE itself unless --home names another, so the
 // policy's home walk covers the tree.
-//   explorer-bench TREE [--listing FOLDER] [--home DIR] [--check] [--repeat N]
+//   explorer-bench TREE [--listing FOLDER] [--home DIR] [--check] [--repeat N] [--model [--query Q]]
 
 #include "Features/Explorer/ExplorerOutline.h"
 #include "Features/Explorer/ExplorerPickPolicy.h"
@@ -18,6 +23,17 @@
 #include "StorageEngine/NodeAtPath.h"
 #include "StorageEngine/ScanConfiguration.h"
 #include "StorageEngine/Scanner.h"
+
+#ifdef KELVARIN_EXPLORER_MODEL
+#include "Features/Explorer/ExplorerLineList.h"
+#include "Features/Explorer/ExplorerSearch.h"
+#include "Features/Resources/MimeFileTypes.h"
+#include "bench/ExplorerBenchModel.h"
+#include "tests/QtSupport/FakeSectionReview.h"
+
+#include <QGuiApplication>
+#include <thread>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -77,16 +93,145 @@ std::set<std::string> somePaths(const ScanTree& tree, std::size_t count) {
     return paths;
 }
 
+#ifdef KELVARIN_EXPLORER_MODEL
+// One step of the model: the call, then the longest event-loop turn until its background work
+// landed (a worker's result applied on the main thread), in milliseconds.
+struct ModelStep {
+    double call = 0;
+    double longest = 0;
+    double worst() const { return std::max(call, longest); }
+};
+
+ModelStep modelStep(
+    const ExplorerModel& model, const std::function<void()>& call,
+    const std::function<bool()>& landed = [] { return true; }) {
+    ModelStep step;
+    auto start = Clock::now();
+    call();
+    step.call = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    // A search waiting for its delay is not busy: `landed` says when the step is over.
+    while (model.isBusy() || !landed()) {
+        start = Clock::now();
+        QCoreApplication::processEvents();
+        step.longest =
+            std::max(step.longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        // Waiting is not the main thread's work: the workers get the processor meanwhile.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return step;
+}
+
+nlohmann::json stepJson(const ModelStep& step) {
+    return {{"call_ms", step.call}, {"longest_ms", step.longest}};
+}
+
+// The model's steps over the scanned tree; `met` is cleared when one misses 16 ms.
+nlohmann::json modelBench(const ScanResult& scan, const std::string& home,
+                          std::optional<std::string> listingFolder, const std::string& query, int repeat,
+                          bool& met) {
+    using FakeReview = test::FakeSectionReview<ExplorerReview>;
+    FakeReview review;
+    ExplorerModel::Dependencies deps;
+    deps.searchDelay = 0;
+    deps.factsReader = [](const std::string&) { return ExplorerFacts{}; };
+    const std::string root = scan.tree.rootPath;
+    bench::ExplorerBenchModel made = bench::explorerBenchModel(
+        root, home, RuleSet::builtInWithPlaces(home, FileSystemEnvironment::temporaryDirectory()), scan.tree,
+        std::move(deps), &review);
+    ExplorerModel& model = *made.model;
+    made.scope->choose(made.scope->resolve(ExplorerScope::shared(root)), false);
+    const ModelStep install = modelStep(
+        model, [&] { made.sessions->startup()->startFullScan(); },
+        [&] { return model.treeState() == ExplorerTreeState::ready; });
+    const ScanTree& tree = model.tree()->tree;
+    const NodeID widest = widestFolder(tree);
+    nlohmann::json steps = nlohmann::json::object();
+    std::vector<ModelStep> all;
+    const auto record = [&](const char* name, const ModelStep& step) {
+        steps[name] = stepJson(step);
+        all.push_back(step);
+    };
+    // The install's call is the whole scan handed over and its policy built: only its longest
+    // turn is the main thread's.
+    steps["install"] = {{"longest_ms", install.longest}, {"lines", model.lineCount()}};
+    all.push_back({0, install.longest});
+
+    model.reveal(widest);
+    modelStep(model, [] {});
+    record("open_widest", modelStep(model, [&] { model.setExpanded(true, widest); }));
+    const std::size_t wideLines = model.lineCount();
+    std::optional<NodeID> listed;
+    if (listingFolder) {
+        listed = nodeAtPath(tree, canonicalPath(*listingFolder));
+        if (listed) {
+            model.reveal(*listed);
+            modelStep(model, [] {});
+            record("open_listed", modelStep(model, [&] { model.setExpanded(true, *listed); }));
+        }
+    }
+    const std::size_t openLines = model.lineCount();
+    record("order_change_both_open", modelStep(model, [&] {
+               model.setOrder({ExplorerOrder::Key::name, true});
+           }));
+    record("order_back", modelStep(model, [&] { model.setOrder({}); }));
+    std::optional<ExplorerRow::ID> checkable;
+    for (std::size_t i = 0; i < model.lineCount() && !checkable; ++i) {
+        if (model.lineStatus(model.lineRows()[i]).kind == ExplorerItemStatus::Case::available)
+            checkable = model.lineRows()[i].id;
+    }
+    if (checkable)
+        record("check", modelStep(model, [&] { model.setChecked(true, *checkable); }));
+    record("close_widest", modelStep(model, [&] { model.setExpanded(false, widest); }));
+    const auto searched = [&] { return model.search() && !model.search()->isRunning; };
+    record("search", modelStep(
+                         model, [&] { model.setSearchText(query); }, searched));
+    const std::int64_t hits = model.search() ? model.search()->result.total : 0;
+    record("search_cleared", modelStep(model, [&] { model.setSearchText(""); }));
+    const std::set<std::string> paths = somePaths(tree, 10'000);
+    // The list changes before the store tells its watchers, as the store's own change does.
+    review.listed.insert(paths.begin(), paths.end());
+    record("review_10000", modelStep(model, [&] { review.changed(); }));
+
+    // The search walk alone, as the worker runs it.
+    ExplorerFilter filter = ExplorerFilter::defaults();
+    filter.query = query;
+    const MimeFileTypes types;
+    ExplorerSearch::Result walked;
+    const double walkMs = bestMilliseconds(repeat, [&] {
+        walked = ExplorerSearch::run(
+            tree, tree.root, filter, ExplorerOrder{}, std::chrono::system_clock::now(), [] { return false; },
+            types);
+    });
+    double worst = 0;
+    for (const ModelStep& step : all)
+        worst = std::max(worst, step.worst());
+    met = met && worst <= 16;
+    return {{"steps", steps},
+            {"worst_step_ms", worst},
+            {"widest_open_lines", wideLines},
+            {"both_open_lines", openLines},
+            {"query", query},
+            {"search_hits", hits},
+            {"search_walk_ms", walkMs},
+            {"search_walk_hits", walked.total},
+            // The line list keeps a line's row, beside the outline's own row.
+            {"bytes_per_line", 2 * sizeof(ExplorerRow)}};
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: explorer-bench TREE [--listing FOLDER] [--home DIR] [--check] [--repeat N]\n";
+        std::cerr << "usage: explorer-bench TREE [--listing FOLDER] [--home DIR] [--check] [--repeat N] "
+                     "[--model [--query Q]]\n";
         return 2;
     }
     const std::string root = argv[1];
     std::optional<std::string> listingFolder;
     bool check = false;
+    bool model = false;
+    std::string query = "photo";
     int repeat = 3;
     std::string home = canonicalPath(root);
     for (int i = 2; i < argc; ++i) {
@@ -99,6 +244,10 @@ int main(int argc, char** argv) {
             home = argv[++i];
         } else if (option == "--check") {
             check = true;
+        } else if (option == "--model") {
+            model = true;
+        } else if (option == "--query" && i + 1 < argc) {
+            query = argv[++i];
         } else {
             std::cerr << "unknown option " << option << "\n";
             return 2;
@@ -217,6 +366,16 @@ int main(int argc, char** argv) {
             {"folder", *listingFolder},   {"entries", listing.entries.size()}, {"list_ms", listMs},
             {"name_keys_ms", nameKeysMs}, {"in_tree", folder.has_value()},     {"merge_sort_ms", mergeMs},
             {"merged_rows", mergedRows},  {"merged_rows_ms", mergedRowsMs}};
+    }
+    if (model) {
+#ifdef KELVARIN_EXPLORER_MODEL
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        line["model"] = modelBench(scan, home, listingFolder, query, repeat, met);
+#else
+        std::cerr << "--model needs the Explorer's library, which this build leaves out\n";
+        return 2;
+#endif
     }
     line["targets_met"] = met;
     std::cout << line.dump() << std::endl;

@@ -18,6 +18,7 @@
 #include "Rules/MatchContext.h"
 #include "StorageEngine/NodeAtPath.h"
 #include "bench/BenchWindow.h"
+#include "bench/ExplorerBenchModel.h"
 #include "tests/Rules/RulesTreeFixture.h"
 
 #include <QCoreApplication>
@@ -50,34 +51,11 @@ ScanTree madeTree(long count) {
     return tree.build();
 }
 
-struct Fixture {
-    std::unique_ptr<ScanSessions> sessions;
-    std::unique_ptr<ExplorerScopeModel> scope;
-    std::unique_ptr<ExplorerModel> model;
-};
+using Fixture = bench::ExplorerBenchModel;
 
 Fixture fixture(std::optional<ScanTree> tree) {
     RuleSet rules;
     rules.home = "/bench/home";
-    auto deps = ScanSession::Dependencies::production("/bench", rules);
-    deps.quick.reset();
-    deps.readCapacity = [](const std::string&) { return std::optional<VolumeCapacity>(); };
-    if (tree)
-        deps.scan = [made = std::move(*tree)](const ScanConfiguration&, const auto&, std::stop_token) {
-            ScanResult result;
-            result.tree = made;
-            return result;
-        };
-    auto startup =
-        std::make_shared<ScanSession>("/bench", rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
-    ScopeCoverage coverage;
-    coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
-    coverage.resolve = [](std::string_view path) { return std::optional<std::string>(path); };
-    Fixture made;
-    made.sessions = std::make_unique<ScanSessions>(
-        startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
-        coverage, [startup](const std::string&) { return startup; });
-    made.scope = std::make_unique<ExplorerScopeModel>(*made.sessions, "/bench/home");
     ExplorerModel::Dependencies modelDeps;
     modelDeps.buildPolicy = [](const ScanTree& scanned, const RuleSet& r, const MatchContext& context,
                                const ReviewState& state) {
@@ -89,9 +67,8 @@ Fixture fixture(std::optional<ScanTree> tree) {
                                  std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000))};
     };
     modelDeps.searchDelay = 0;
-    made.model = std::make_unique<ExplorerModel>(*made.scope, *made.sessions, nullptr, std::move(modelDeps));
-    made.model->setRunning(true);
-    return made;
+    return bench::explorerBenchModel("/bench", "/bench/home", std::move(rules), std::move(tree),
+                                     std::move(modelDeps));
 }
 
 void settle(const ExplorerModel& model) {
@@ -126,9 +103,7 @@ double longestUntilSettled(bench::BenchWindow& screen, const ExplorerModel& mode
 int viewsBench(long count) {
     Fixture scanned = fixture(madeTree(count));
     ExplorerModel& model = *scanned.model;
-    scanned.sessions->startup()->startFullScan();
-    while (model.treeState() != ExplorerTreeState::ready || model.isBusy())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    scanned.showScanned();
     scanned.scope->choose(scanned.scope->resolve(ExplorerScope::shared("/bench/home")), false);
     settle(model);
 
@@ -264,9 +239,7 @@ int main(int argc, char** argv) {
 
     Fixture scanned = fixture(madeTree(*counted));
     ExplorerModel& model = *scanned.model;
-    scanned.sessions->startup()->startFullScan();
-    while (model.treeState() != ExplorerTreeState::ready || model.isBusy())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    scanned.showScanned();
 
     bench::BenchWindow screen;
     // First the gate of a disk never scanned, whose tree breathes (it also loads the section's

@@ -5,6 +5,9 @@
 #include "Rules/RuleSet.h"
 #include "StorageEngine/NodeAtPath.h"
 
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kelvarin {
@@ -147,14 +150,69 @@ ExplorerPickMarks ExplorerPickMarks::build(const ScanTree& tree, const RuleSet& 
     return marks;
 }
 
+namespace {
+
+// Finds nodes by path as nodeAtPath does, for many paths at once: a Review list may hold thousands
+// of items of one wide folder, so a folder's parent is found once and a wide folder's children are
+// indexed by name once instead of searched for each path.
+class PathFinder {
+public:
+    explicit PathFinder(const ScanTree& tree) : tree_(tree) {}
+
+    std::optional<NodeID> find(std::string_view path) {
+        const std::size_t slash = path.rfind('/');
+        if (path == tree_.rootPath || slash == std::string_view::npos || slash + 1 == path.size())
+            return nodeAtPath(tree_, path);
+        const std::string_view parentPath = slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+        auto known = parents_.find(parentPath);
+        if (known == parents_.end())
+            known = parents_.emplace(parentPath, find(parentPath)).first;
+        if (!known->second)
+            return std::nullopt;
+        return child(*known->second, path.substr(slash + 1));
+    }
+
+private:
+    // Up to this many children are searched one by one.
+    static constexpr std::size_t narrow = 32;
+
+    std::optional<NodeID> child(NodeID folder, std::string_view name) {
+        const NodeChildren children = tree_.children(folder);
+        if (std::size_t(children.size()) <= narrow) {
+            for (const NodeID child : children) {
+                if (tree_.nameBytes(child) == name)
+                    return child;
+            }
+            return std::nullopt;
+        }
+        auto index = byName_.find(folder);
+        if (index == byName_.end()) {
+            index = byName_.emplace(folder, std::unordered_map<std::string_view, NodeID>{}).first;
+            index->second.reserve(std::size_t(children.size()));
+            // The first child of a name wins, as a search in order finds it.
+            for (const NodeID child : children)
+                index->second.emplace(tree_.nameBytes(child), child);
+        }
+        const auto found = index->second.find(name);
+        return found == index->second.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    const ScanTree& tree_;
+    std::unordered_map<std::string_view, std::optional<NodeID>> parents_;
+    std::unordered_map<NodeID, std::unordered_map<std::string_view, NodeID>> byName_;
+};
+
+} // namespace
+
 ExplorerPickPolicy::Located ExplorerPickPolicy::locate(const std::set<std::string>& paths,
                                                        const ScanTree& tree) {
     Located located;
+    PathFinder finder(tree);
     for (const std::string& given : paths) {
         std::string_view path = given;
         if (path.size() > 1 && path.ends_with('/'))
             path.remove_suffix(1);
-        if (const auto node = nodeAtPath(tree, path)) {
+        if (const auto node = finder.find(path)) {
             located.nodes.insert(*node);
             markAncestors(tree, *node, located.holds);
         }

@@ -4,6 +4,7 @@
 #include "Rules/LinuxPlaces.h"
 #include "Rules/MatchContext.h"
 #include "Rules/RuleSet.h"
+#include "StorageEngine/NodeAtPath.h"
 #include "tests/Features/LargeFiles/LargeFilesFixtures.h"
 #include "tests/Rules/RulesTreeFixture.h"
 
@@ -208,6 +209,27 @@ TEST(ExplorerPickPolicy, LocatesPathsByExactBytes) {
         ExplorerPickPolicy::locate({"/home/al/f/", "/home/al/cafe\xCC\x81", "/elsewhere"}, tree);
     EXPECT_EQ(located.nodes, std::unordered_set<NodeID>{RulesTreeFixture::find(tree, "f")});
     EXPECT_EQ(located.holds, std::unordered_set<NodeID>{tree.root});
+}
+
+// Many paths of one wide folder find the nodes a walk by exact bytes finds, path by path.
+TEST(ExplorerPickPolicy, LocatesManyPathsOfAWideFolderAsOneByOne) {
+    RulesTreeFixture made("/home/al");
+    for (int i = 0; i < 40; ++i)
+        made.file("wide/f" + std::to_string(i), 1);
+    made.file("wide/sub/deep", 1).file("caf\xC3\xA9", 1);
+    const ScanTree tree = made.build();
+    const std::set<std::string> paths{"/home/al/wide/f3",  "/home/al/wide/f39",      "/home/al/wide/f40",
+                                      "/home/al//wide/f7", "/home/al/wide/sub/deep", "/home/al/wide/f1/x",
+                                      "/home/al2/wide/f2", "/home/al/cafe\xCC\x81",  "/home/al"};
+    std::unordered_set<NodeID> expected;
+    for (const std::string& path : paths) {
+        if (const auto node = nodeAtPath(tree, path))
+            expected.insert(*node);
+    }
+    EXPECT_EQ(expected.size(), 5u);
+    const auto located = ExplorerPickPolicy::locate(paths, tree);
+    EXPECT_EQ(located.nodes, expected);
+    EXPECT_TRUE(located.holds.contains(RulesTreeFixture::find(tree, "wide")));
 }
 
 } // namespace
