@@ -2,6 +2,7 @@
 
 #include "Cleanup/ToolCommand.h"
 #include "Cleanup/ToolObject.h"
+#include "FileSystemPrimitives/SharedList.h"
 
 #include <optional>
 #include <string>
@@ -32,7 +33,7 @@ struct ToolInventoryState {
     };
     struct Listed {
         ToolDescription tool;
-        std::vector<DeveloperObject> objects;
+        SharedList<DeveloperObject> objects; // shared by every report the inventory is attached to
         friend bool operator==(const Listed&, const Listed&) = default;
     };
     std::variant<Loading, Listed, ToolProblem> value;

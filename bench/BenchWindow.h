@@ -55,11 +55,14 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         (void)window.grabWindow();
     }
-    // Milliseconds of the step and the frame after it.
+    // Milliseconds of the step and the frame after it: grabbed, or drawn when `drawsFrames`.
     double timed(const std::function<void()>& step) {
         const auto start = std::chrono::steady_clock::now();
         step();
-        frame();
+        if (drawsFrames)
+            draw();
+        else
+            frame();
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
 
@@ -103,6 +106,8 @@ public:
 
     QQuickWindow window;
     QQmlEngine engine;
+    // The timed steps draw their frame as the window draws its own instead of grabbing it.
+    bool drawsFrames = false;
 
 private:
     std::unique_ptr<QQmlComponent> component_;

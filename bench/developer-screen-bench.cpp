@@ -3,7 +3,8 @@
 // The section is the real screen over the real model, after a scan of an empty folder (the strip
 // needs a scan date). The report holds nine tools: Node with PROJECTS inactive projects and a
 // cache, Docker with an image item of 5,000 listed objects, and one cache of each other tool. Each
-// step is the call, the events it posts and one drawn frame: the first frame of the report layout
+// step is the call, the events it posts and one frame drawn as the window draws its own (an update
+// request; a grab would also copy the image out): the first frame of the report layout
 // (list, facts, card and the projects panel of PROJECTS dots), selecting Docker, opening its images
 // row (20 object lines and a summary), applying a new inventory, going back to Node and opening its
 // projects row (two projects and the rest), switching the "Show" filter, one drag-preview step of
@@ -166,6 +167,8 @@ int main(int argc, char** argv) {
     (void)QFontMetricsF(QGuiApplication::font()).height();
 
     bench::BenchWindow screen;
+    // A grab would also copy the whole image out, fresh pages at every new width.
+    screen.drawsFrames = true;
     QQuickWindow& window = screen.window;
     double firstFrame = 0;
     QQuickItem* page = screen.showScreen("import Kelvarin.Developer\nDeveloperScreen {}\n",

@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
     ExplorerTree shown{.tree = tree, .root = widest};
     ExplorerOutline outline;
     outline.expanded.insert(widest);
-    ExplorerTree::storeSorted(widest, shown.childKeys(widest, order.key), order, outline.cache);
+    ExplorerTree::storeSorted(widest, ExplorerTree::sortedIDs(shown.childKeys(widest, order.key), order),
+                              order, outline.cache);
     const double rowsMs = bestMilliseconds(repeat, [&] { outline.rebuild(&shown, order); });
     const std::size_t rowCount = outline.rows.size();
 
@@ -203,8 +204,9 @@ int main(int argc, char** argv) {
             // The worker's part: the merged keys sorted, stored in the cache.
             mergeMs = bestMilliseconds(repeat, [&] {
                 listed.cache.merged.clear();
-                ExplorerTree::storeMerged(*folder, atFolder.mergedKeys(*folder, listing, order.key), order,
-                                          listed.cache);
+                ExplorerTree::storeMerged(
+                    *folder, ExplorerTree::sortedIDs(atFolder.mergedKeys(*folder, listing, order.key), order),
+                    order, listed.cache);
             });
             // The main thread's part: the rows from the merged order.
             mergedRowsMs = bestMilliseconds(repeat, [&] { listed.rebuild(&atFolder, order); });

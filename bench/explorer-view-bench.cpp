@@ -119,7 +119,7 @@ QQuickItem* makeScreen(bench::BenchWindow& screen, ExplorerModel& model) {
 double longestUntilSettled(bench::BenchWindow& screen, const ExplorerModel& model) {
     double longest = 0;
     while (model.isBusy())
-        longest = std::max(longest, screen.timed([] { QCoreApplication::processEvents(); }));
+        longest = std::max(longest, screen.timedDraw([] { QCoreApplication::processEvents(); }));
     return longest;
 }
 
@@ -171,7 +171,7 @@ Rectangle {
     delete make(*idle.model);
     screen.frame();
     QQuickItem* page = nullptr;
-    const double firstFrame = screen.timed([&] { page = make(model); });
+    const double firstFrame = screen.timedDraw([&] { page = make(model); });
     if (!page) {
         std::cerr << component.errorString().toStdString();
         return 1;
@@ -180,12 +180,12 @@ Rectangle {
     QQuickItem* list = bench::findNamed(page, QStringLiteral("explorerLines"));
 
     const NodeID wide = *nodeAtPath(model.tree()->tree, "/bench/home/wide");
-    const double open = screen.timed([&] { model.setExpanded(true, wide); });
+    const double open = screen.timedDraw([&] { model.setExpanded(true, wide); });
     const double rowsArriving = longestUntilSettled(screen, model);
-    const auto lines = static_cast<long>(model.lines().size());
+    const auto lines = static_cast<long>(model.lineCount());
 
     // As dragging the scroll bar to its end moves it.
-    const double scroll = screen.timed([&] {
+    const double scroll = screen.timedDraw([&] {
         list->setProperty("contentY", list->property("originY").toDouble() +
                                           list->property("contentHeight").toDouble() - list->height());
     });
@@ -193,19 +193,19 @@ Rectangle {
     const int rowsVisible = int(list->height() / 34) + 1;
     const int cacheRows = int(2 * list->property("cacheBuffer").toDouble() / 34) + 1;
 
-    model.setFocus(model.lines().front().row.id);
+    model.setFocus(model.lineRows().front().id);
     screen.frame();
     const long target = std::min<long>(50'000, lines - 1);
-    const ExplorerRow::ID far = model.lines()[std::size_t(target)].row.id;
-    const double focus = screen.timed([&] { model.setFocus(far); });
-    const double check = screen.timed([&] { model.setChecked(true, far); });
+    const ExplorerRow::ID far = model.lineRows()[std::size_t(target)].id;
+    const double focus = screen.timedDraw([&] { model.setFocus(far); });
+    const double check = screen.timedDraw([&] { model.setChecked(true, far); });
 
-    const double searchStart = screen.timed([&] { model.setSearchText("file-1"); });
+    const double searchStart = screen.timedDraw([&] { model.setSearchText("file-1"); });
     const double searchArriving = longestUntilSettled(screen, model);
     const bool searched = model.search() && model.search()->result.total > 0;
 
     QQuickItem* sortMenu = bench::findNamed(page, QStringLiteral("sortMenu"));
-    const double menu = screen.timed([&] { QMetaObject::invokeMethod(sortMenu, "clicked"); });
+    const double menu = screen.timedDraw([&] { QMetaObject::invokeMethod(sortMenu, "clicked"); });
     const bool menuOpen = sortMenu->property("isOpen").toBool();
     delete page;
 

@@ -54,6 +54,7 @@ Rectangle {
                     source: card.values.iconSource ?? ""
                 }
                 Column {
+                    id: naming
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 64 - 16 - control.width - total.width - 48
                     spacing: 4
@@ -61,6 +62,8 @@ Rectangle {
                         spacing: 8
                         Text {
                             objectName: "cardName"
+                            // A long name ends in an ellipsis before the buttons beside it.
+                            width: Math.min(implicitWidth, naming.width - (runningBadge.visible ? runningBadge.width + 8 : 0))
                             text: card.values.name ?? ""
                             elide: Text.ElideRight
                             font.pixelSize: 22
@@ -68,6 +71,7 @@ Rectangle {
                             color: Scheme.palette.neutral.step12
                         }
                         Rectangle {
+                            id: runningBadge
                             anchors.verticalCenter: parent.verticalCenter
                             visible: card.values.isRunning === true
                             width: running.implicitWidth + 16
@@ -85,7 +89,9 @@ Rectangle {
                         }
                     }
                     Text {
+                        width: naming.width
                         text: card.values.developer ?? ""
+                        elide: Text.ElideRight
                         font.pixelSize: 14
                         color: Scheme.palette.neutral.step11
                     }

@@ -131,16 +131,38 @@ ApplicationsModel::ApplicationsModel(ScanSession& session, ApplicationsReview* r
         connect(&session_, changed, this, &ApplicationsModel::summaryChanged);
     connect(this, &ApplicationsModel::rowsChanged, this, &ApplicationsModel::summaryChanged);
     if (review_) {
-        movedOrGone_ = review_->movedPaths();
+        rebuildMoved();
         review_->watch(this, [this] { reviewChanged(); });
     }
 }
 
 void ApplicationsModel::reviewChanged() {
-    movedOrGone_ = review_->movedPaths();
-    movedOrGone_.insert(goneTools_.begin(), goneTools_.end());
+    // Footprints still describe the tree before the move: keep the moved apps' as they are now.
+    const std::set<std::string>& moved = review_->movedPaths();
+    if (!moved.empty() && hasCurrentFootprints()) {
+        for (const auto& [appPath, footprint] : footprints_) {
+            for (const FootprintItem& item : footprint.items) {
+                if (!moved.contains(item.path))
+                    continue;
+                auto [entry, added] = trashed_.try_emplace(appPath);
+                if (added)
+                    entry->second.footprint = footprint;
+                entry->second.paths.try_emplace(item.path, shownRevision_);
+            }
+        }
+    }
+    rebuildMoved();
     recheckTools();
     publish();
+}
+
+void ApplicationsModel::rebuildMoved() {
+    trashedOrMoved_ = review_ ? review_->movedPaths() : std::set<std::string>{};
+    for (const auto& [appPath, entry] : trashed_)
+        for (const auto& [path, revision] : entry.paths)
+            trashedOrMoved_.insert(path);
+    movedOrGone_ = trashedOrMoved_;
+    movedOrGone_.insert(goneTools_.begin(), goneTools_.end());
 }
 
 void ApplicationsModel::recheckTools() {
@@ -163,7 +185,7 @@ void ApplicationsModel::recheckTools() {
                     changed = goneTools_.insert(folder).second || changed;
             if (!changed || !review_)
                 return;
-            movedOrGone_.insert(goneTools_.begin(), goneTools_.end());
+            rebuildMoved();
             publish();
         });
 }
@@ -245,8 +267,11 @@ std::vector<ApplicationRow> ApplicationsModel::rows() const {
     std::vector<ApplicationRow> out = ApplicationsRows::rows(
         apps_, hasCurrentFootprints() ? &footprints_ : nullptr, runningIDs_, moved(), query);
     // Apps without an ID are seen running by their own file (an AppImage).
-    for (ApplicationRow& row : out)
+    for (ApplicationRow& row : out) {
         row.isRunning = row.isRunning || (!row.app->bundleID && runningIDs_.contains(row.app->path));
+        if (const auto found = trashed_.find(row.app->path); row.footprint && found != trashed_.end())
+            row.footprint = &found->second.footprint;
+    }
     return out;
 }
 
@@ -267,7 +292,7 @@ std::optional<UninstallOutcome> ApplicationsModel::outcome(const ApplicationRow&
         return std::nullopt;
     const auto plan = plans_.find(row.app->path);
     return UninstallOutcome::compute(row.footprint->items, row.footprint->unchecked,
-                                     plan == plans_.end() ? nullptr : &plan->second, review_->movedPaths(),
+                                     plan == plans_.end() ? nullptr : &plan->second, trashedOrMoved_,
                                      goneTools_);
 }
 
@@ -329,15 +354,28 @@ void ApplicationsModel::loadFootprints(int revision) {
     struct Measured {
         std::unordered_map<std::string, AppFootprint> footprints;
         std::set<std::string> movable;
+        std::set<std::string> back; // trashed paths on disk again
     };
+    std::set<std::string> trashedPaths;
+    for (const auto& [appPath, entry] : trashed_)
+        for (const auto& [path, seenIn] : entry.paths)
+            if (seenIn < revision)
+                trashedPaths.insert(path);
     tasks_.launch(
         "kelvarin.apps.footprints",
         [apps = apps_, tree = session_.result()->tree, rules = session_.rules(),
-         unreadable = std::move(unreadable), removal = deps_.removal](std::stop_token) {
-            Measured measured{AppFootprint::build(apps, tree, rules, unreadable), {}};
+         unreadable = std::move(unreadable), removal = deps_.removal,
+         trashedPaths = std::move(trashedPaths)](std::stop_token) {
+            Measured measured{AppFootprint::build(apps, tree, rules, unreadable), {}, {}};
             for (const InstalledApp& app : apps) {
                 if (app.kind == AppSourceKind::appImage && removal.mayMove(app.path))
                     measured.movable.insert(app.path);
+            }
+            // The disk answers, not the tree: a small file has no node of its own there.
+            for (const std::string& path : trashedPaths) {
+                struct stat info {};
+                if (::lstat(path.c_str(), &info) == 0)
+                    measured.back.insert(path);
             }
             return measured;
         },
@@ -347,6 +385,14 @@ void ApplicationsModel::loadFootprints(int revision) {
             footprints_ = std::move(measured.footprints);
             movable_ = std::move(measured.movable);
             shownRevision_ = revision;
+            if (!measured.back.empty()) {
+                for (auto entry = trashed_.begin(); entry != trashed_.end();) {
+                    std::erase_if(entry->second.paths,
+                                  [&](const auto& path) { return measured.back.contains(path.first); });
+                    entry = entry->second.paths.empty() ? trashed_.erase(entry) : std::next(entry);
+                }
+                rebuildMoved();
+            }
             publish();
         });
 }
@@ -628,7 +674,8 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
         {"systemHelp", Texts::text("Part of macOS: system apps cannot be uninstalled.")},
         {"scanHelp", Texts::text("Scan first: the uninstall needs the app's sizes.")},
         {"buttonHelp", AppVisuals::uninstallHelp(app.kind)},
-        {"chip", step == UninstallStep::uninstall && !bundleGoes},
+        // An app already moved away has nothing left to show in the file manager.
+        {"chip", step == UninstallStep::uninstall && !bundleGoes && !movedOrGone_.contains(app.path)},
         {"chipHelp", AppVisuals::keptReason(app.kind, bundleGoes) + u'\n' +
                          Texts::text("Its data can still go to Review.")},
         {"uninstalling", uninstalling},
@@ -641,7 +688,7 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
     // Only what went to the Trash is tagged so: an app Flatpak removed cannot be put back from
     // Recovery, so its group keeps the tag of its items.
     static const std::set<std::string> none;
-    const std::set<std::string>& movedPaths = review_ ? review_->movedPaths() : none;
+    const std::set<std::string>& movedPaths = review_ ? trashedOrMoved_ : none;
     const auto mayMoveHere = [this](const std::string& path) { return mayMove(path); };
     QVariantList groups;
     std::set<TagKind> kinds;

@@ -206,6 +206,8 @@ private:
     QVariantMap cardOf(const ApplicationRow& row) const;
     const std::set<std::string>* moved() const;
     void reviewChanged();
+    // Review's moved paths plus those this model saw moved and the scan has not shown back since.
+    void rebuildMoved();
     // Asks Flatpak again whether the planned apps' refs are still listed.
     void recheckTools();
 
@@ -227,6 +229,16 @@ private:
     std::map<std::string, UninstallPlan> plans_;
     std::set<std::string> goneTools_;
     std::set<std::string> movedOrGone_;
+    // Apps whose footprint partly went to the Trash. Review forgets a moved path as soon as the
+    // scan's tree no longer holds it, but the app stays listed by its catalog: it is kept here,
+    // with its footprint as it stood before the move, until a later revision finds the path on
+    // disk again (put back), so it stays out of the list and its card keeps its outcome.
+    struct Trashed {
+        AppFootprint footprint;
+        std::map<std::string, int> paths; // path -> the session revision it was seen moved in
+    };
+    std::map<std::string, Trashed> trashed_;
+    std::set<std::string> trashedOrMoved_;
     bool readingRunning_ = false;
     // The drag under way: its paths and, once read off the main thread, whether one is an AppImage.
     std::vector<std::string> dragPaths_;

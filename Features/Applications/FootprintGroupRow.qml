@@ -34,6 +34,7 @@ Rectangle {
             Accessible.onPressAction: row.toggle()
 
             Row {
+                id: leading
                 anchors.left: parent.left
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
@@ -46,6 +47,7 @@ Rectangle {
                     color: AppColors.of(Scheme.palette, row.group.color ?? "")
                 }
                 Text {
+                    id: groupTitle
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.group.title ?? ""
                     font.pixelSize: 14
@@ -54,12 +56,16 @@ Rectangle {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
+                    // A long detail ends in an ellipsis before the tag and size.
+                    width: Math.max(0, Math.min(implicitWidth, trailing.x - 12 - leading.x - 10 - groupTitle.width - 2 * leading.spacing))
+                    elide: Text.ElideRight
                     text: row.group.detail ?? ""
                     font.pixelSize: 12
                     color: Scheme.palette.neutral.step9
                 }
             }
             Row {
+                id: trailing
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter

@@ -141,8 +141,11 @@ struct DeveloperModel::Derived {
     DeveloperStrip strip;
     // The shown tools and their states, for the Review inputs they were made for.
     std::optional<std::uint64_t> reviewInputs;
-    std::vector<DeveloperTool> shown;
+    SharedList<DeveloperTool> shown;
     std::vector<std::vector<DeveloperReviewState>> states;
+    // The age-filtered tools with their inventories, for the Review inputs they were made for.
+    std::optional<std::uint64_t> ageReviewInputs;
+    SharedList<DeveloperTool> ageShown;
 };
 
 DeveloperModel::DeveloperModel(ScanSession& session, ReviewStore& review, SettingsStore& settings,
@@ -385,13 +388,13 @@ bool DeveloperModel::hasMovedEntries() const {
     return derived().hasMoved;
 }
 
-std::optional<DeveloperTool> DeveloperModel::selectedTool() const {
+const DeveloperTool* DeveloperModel::selectedTool() const {
     const auto& tools = visibleReport().tools;
     if (tools.empty())
-        return std::nullopt;
+        return nullptr;
     const auto found = std::ranges::find_if(
         tools, [&](const DeveloperTool& tool) { return selection_ && tool.ecosystem == *selection_; });
-    return found != tools.end() ? *found : tools.front();
+    return found != tools.end() ? &*found : &tools.front();
 }
 
 const std::vector<DeveloperProjectChoice>& DeveloperModel::projectChoices() const {
@@ -402,7 +405,7 @@ const DeveloperStrip& DeveloperModel::strip() const {
     const Derived& d = derived();
     const auto key = std::pair(selection_, session_.lastScan());
     if (d.stripKey != key) {
-        const auto tool = selectedTool();
+        const DeveloperTool* tool = selectedTool();
         derived_->strip = tool && key.second ? DeveloperStrip(tool->items, *key.second) : DeveloperStrip();
         derived_->stripKey = key;
     }
@@ -479,15 +482,16 @@ DeveloperReviewState DeveloperModel::reviewState(const DeveloperItem& item) cons
     return DeveloperReview::reviewState(item, reviewFacts(), checks_.states());
 }
 
-const std::vector<DeveloperTool>& DeveloperModel::shownTools() const {
+const SharedList<DeveloperTool>& DeveloperModel::shownTools() const {
     const Derived& d = derived();
     if (d.reviewInputs != reviewInputs_) {
         const auto& states = inventories_.states();
         const auto& tools = d.visible->tools;
-        derived_->shown.clear();
-        derived_->shown.reserve(tools.size());
+        std::vector<DeveloperTool> shown;
+        shown.reserve(tools.size());
         for (const DeveloperTool& tool : tools)
-            derived_->shown.push_back(states.empty() ? tool : tool.attachingInventories(states));
+            shown.push_back(states.empty() ? tool : tool.attachingInventories(states));
+        derived_->shown = std::move(shown);
         derived_->states.clear();
         for (const DeveloperTool& tool : derived_->shown) {
             std::vector<DeveloperReviewState> itemStates;
@@ -499,6 +503,24 @@ const std::vector<DeveloperTool>& DeveloperModel::shownTools() const {
         derived_->reviewInputs = reviewInputs_;
     }
     return d.shown;
+}
+
+const SharedList<DeveloperTool>& DeveloperModel::ageFilteredTools() const {
+    const Derived& d = derived();
+    if (d.ageReviewInputs != reviewInputs_) {
+        if (d.age == d.visible) {
+            derived_->ageShown = shownTools();
+        } else {
+            const auto& states = inventories_.states();
+            std::vector<DeveloperTool> tools;
+            tools.reserve(d.age->tools.size());
+            for (const DeveloperTool& tool : d.age->tools)
+                tools.push_back(states.empty() ? tool : tool.attachingInventories(states));
+            derived_->ageShown = std::move(tools);
+        }
+        derived_->ageReviewInputs = reviewInputs_;
+    }
+    return d.ageShown;
 }
 
 const std::vector<std::vector<DeveloperReviewState>>& DeveloperModel::shownReviewStates() const {

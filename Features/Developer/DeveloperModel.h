@@ -100,11 +100,13 @@ public:
     Screen screenState() const;
     // The report without entries active since the age's cutoff and without moved entries.
     const DeveloperReport& ageFilteredReport() const;
+    // Its tools with the loaded inventories attached, made again only when an input changes.
+    const SharedList<DeveloperTool>& ageFilteredTools() const;
     // That, narrowed by class, usage and project.
     const DeveloperReport& visibleReport() const;
     bool hasMovedEntries() const;
-    // The visible tool the selection names, else the first visible one.
-    std::optional<DeveloperTool> selectedTool() const;
+    // The visible tool the selection names, else the first visible one; valid until the next change.
+    const DeveloperTool* selectedTool() const;
     const std::vector<DeveloperProjectChoice>& projectChoices() const;
     // The cutoff of the age as of now; none for any age.
     std::optional<Date> ageCutoff() const;
@@ -121,7 +123,8 @@ public:
     // The visible tools with the loaded inventories attached, and each item's Review control,
     // worked out once per change of the report, the narrowing, the Review list, its adding, the
     // tool checks or the inventories.
-    const std::vector<DeveloperTool>& shownTools() const;
+    // One shared list, made again only when an input changes, so holders compare it by identity.
+    const SharedList<DeveloperTool>& shownTools() const;
     const std::vector<std::vector<DeveloperReviewState>>& shownReviewStates() const;
     DeveloperReviewState reviewState(const DeveloperItem& item) const;
     const DeveloperReviewFacts& reviewFacts() const;

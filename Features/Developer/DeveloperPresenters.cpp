@@ -5,7 +5,11 @@
 #include "Features/HUD/FileIconProvider.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/DeveloperCatalog.h"
+
+#include <QFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -31,14 +35,69 @@ QString developerApplicationIcon(const std::vector<std::string>& identifiers,
     return {};
 }
 
+DeveloperToolPresence developerToolPresence() {
+    DeveloperToolPresence presence{FileSystemEnvironment::homeFolder()};
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+        presence.entryFolders.push_back(QFile::encodeName(folder).toStdString());
+    return presence;
+}
+
+DeveloperApplicationLookup developerApplicationLookup() {
+    return [presence = developerToolPresence()](const std::vector<std::string>& identifiers) {
+        return presence.applications(identifiers);
+    };
+}
+
+DeveloperApplicationIcons::DeveloperApplicationIcons(QObject& owner, DeveloperApplicationLookup lookup,
+                                                     Found found)
+    : lookup_(std::move(lookup)), found_(std::move(found)), tasks_(owner) {}
+
+std::vector<std::string> DeveloperApplicationIcons::identifiers(const std::vector<DeveloperTool>& tools,
+                                                                const std::vector<std::string>& absent) {
+    std::vector<std::string> identifiers;
+    const auto add = [&](const std::string& identifier) {
+        if (std::ranges::find(identifiers, identifier) == identifiers.end())
+            identifiers.push_back(identifier);
+    };
+    for (const DeveloperTool& tool : tools) {
+        for (const std::string& identifier : DeveloperToolPresence::identifiers(tool.ecosystem))
+            add(identifier);
+        for (const DeveloperItem& item : tool.items)
+            if (const auto bundleID = DeveloperCatalog::item(item.rule->id).bundleID)
+                add(*bundleID);
+    }
+    for (const std::string& ecosystem : absent)
+        for (const std::string& identifier : DeveloperToolPresence::identifiers(ecosystem))
+            add(identifier);
+    return identifiers;
+}
+
+void DeveloperApplicationIcons::show(const std::vector<DeveloperTool>& tools,
+                                     const std::vector<std::string>& absent) {
+    if (!lookup_)
+        return;
+    std::vector<std::string> shown = identifiers(tools, absent);
+    if (shown.empty() || asked_ == shown)
+        return;
+    asked_ = shown;
+    tasks_.launch(
+        "Developer.applications", [ask = lookup_, shown](std::stop_token) { return ask(shown); },
+        [this, shown](MainThreadTasks::Task, DeveloperApplications found) {
+            if (asked_ == shown)
+                found_(std::move(found));
+        });
+}
+
 DeveloperToolListPresenter::DeveloperToolListPresenter(QObject* parent)
     : QObject(parent), rows_(RowListModel::of<DeveloperToolRole>(this)),
       absentRows_(RowListModel::of<DeveloperAbsentRole>(this)) {}
 
-void DeveloperToolListPresenter::setInputs(const std::vector<DeveloperTool>& tools,
+void DeveloperToolListPresenter::setInputs(SharedList<DeveloperTool> tools,
                                            const std::vector<std::string>& absent,
                                            const std::optional<std::string>& selected) {
-    tools_ = tools;
+    if (tools.sharesWith(tools_) && absent == absent_ && selected == selected_)
+        return;
+    tools_ = std::move(tools);
     absent_ = absent;
     selected_ = selected;
     refresh();
@@ -111,6 +170,12 @@ DeveloperCardPresenter::DeveloperCardPresenter(Inputs inputs, QObject* parent)
     : QObject(parent), inputs_(std::move(inputs)), items_(RowListModel::of<DeveloperItemRole>(this)) {}
 
 void DeveloperCardPresenter::setTool(std::optional<DeveloperTool> tool) {
+    if (tool ? tool_ && *tool == *tool_ : !tool_)
+        return;
+    setTool(tool ? std::make_shared<const DeveloperTool>(std::move(*tool)) : nullptr);
+}
+
+void DeveloperCardPresenter::setTool(std::shared_ptr<const DeveloperTool> tool) {
     if (tool == tool_)
         return;
     tool_ = std::move(tool);

@@ -3,7 +3,9 @@
 #include "Features/Developer/DeveloperLook.h"
 #include "Features/Developer/DeveloperReport.h"
 #include "Features/Developer/DeveloperReviewState.h"
+#include "Features/Developer/DeveloperToolPresence.h"
 #include "Features/HUD/InterfaceClock.h"
+#include "Features/Resources/MainThreadTasks.h"
 #include "Features/Resources/RowListModel.h"
 
 #include <QObject>
@@ -100,6 +102,33 @@ inline constexpr double developerItemBarTrack = 104;
 
 // The identifiers that name an application on this computer, as the section last found them.
 using DeveloperApplications = std::set<std::string>;
+// Which of `identifiers` name an application; reads the file system, so it is asked off the main
+// thread.
+using DeveloperApplicationLookup =
+    std::function<DeveloperApplications(const std::vector<std::string>& identifiers)>;
+// This computer's tool presence: the home folder and the desktop's application folders.
+DeveloperToolPresence developerToolPresence();
+// The lookup over this computer's application folders and desktop entries.
+DeveloperApplicationLookup developerApplicationLookup();
+
+// The icons of a list and a card: asks the lookup, off the main thread and once per change of the
+// identifiers shown (the tools', their items' and the absent tools'), and hands the answer on.
+// Main thread only; an answer for identifiers no longer shown is dropped.
+class DeveloperApplicationIcons {
+public:
+    using Found = std::function<void(DeveloperApplications)>;
+    DeveloperApplicationIcons(QObject& owner, DeveloperApplicationLookup lookup, Found found);
+
+    void show(const std::vector<DeveloperTool>& tools, const std::vector<std::string>& absent);
+    static std::vector<std::string> identifiers(const std::vector<DeveloperTool>& tools,
+                                                const std::vector<std::string>& absent);
+
+private:
+    DeveloperApplicationLookup lookup_;
+    Found found_;
+    std::optional<std::vector<std::string>> asked_;
+    MainThreadTasks tasks_;
+};
 // The icon source of the first of `identifiers` that names an application; empty, so the view
 // draws the catalog symbol, when none does.
 QString developerApplicationIcon(const std::vector<std::string>& identifiers,
@@ -123,7 +152,8 @@ public:
 
     explicit DeveloperToolListPresenter(QObject* parent = nullptr);
 
-    void setInputs(const std::vector<DeveloperTool>& tools, const std::vector<std::string>& absent,
+    // The same list, absent ids and selection again change nothing.
+    void setInputs(SharedList<DeveloperTool> tools, const std::vector<std::string>& absent,
                    const std::optional<std::string>& selected);
     // Asked once per change of the inputs; without one every absent tool reads "Not installed".
     void setIsInstalled(IsInstalled isInstalled);
@@ -154,7 +184,7 @@ private:
 
     RowListModel* rows_;
     RowListModel* absentRows_;
-    std::vector<DeveloperTool> tools_;
+    SharedList<DeveloperTool> tools_;
     std::vector<std::string> absent_;
     std::optional<std::string> selected_;
     IsInstalled isInstalled_;
@@ -191,13 +221,16 @@ public:
 
     explicit DeveloperCardPresenter(Inputs inputs, QObject* parent = nullptr);
 
-    // The tool shown, or none; the rows follow at once.
+    // The tool shown, or none; the rows follow at once. An equal tool changes nothing.
     void setTool(std::optional<DeveloperTool> tool);
+    // A tool of the host's shared list: the same one again changes nothing, so the host hands it
+    // over on every change without comparing thousands of entries.
+    void setTool(std::shared_ptr<const DeveloperTool> tool);
     // The Review states or the clock moved: the rows are read again.
     void refresh();
     // The header's and the rows' icons follow.
     void setApplications(DeveloperApplications applications);
-    const std::optional<DeveloperTool>& tool() const { return tool_; }
+    const DeveloperTool* tool() const { return tool_.get(); }
 
     QString ecosystem() const;
     QString name() const;
@@ -229,7 +262,7 @@ private:
 
     Inputs inputs_;
     RowListModel* items_;
-    std::optional<DeveloperTool> tool_;
+    std::shared_ptr<const DeveloperTool> tool_;
     DeveloperApplications applications_;
 };
 

@@ -268,9 +268,9 @@ DeveloperTool DeveloperTool::attachingInventories(const InventoryStates& states)
         const auto state = states.find(inventoryKey(item.rule->id, item.anchor ? item.anchor->path : ""));
         if (state != states.end()) {
             item.inventory = state->second;
-            static const std::vector<DeveloperObject> none;
             const auto* listing = state->second.listing();
-            const std::vector<DeveloperObject>& listed = listing ? listing->objects : none;
+            const SharedList<DeveloperObject> listed =
+                listing ? listing->objects : SharedList<DeveloperObject>();
             if (!item.rule->objects) {
                 // Objects that are folders of their own (simulator devices) sit on their entries.
                 std::unordered_map<std::string_view, const DeveloperObject*> byFolder;
@@ -282,11 +282,16 @@ DeveloperTool DeveloperTool::attachingInventories(const InventoryStates& states)
                     entry.object = found == byFolder.end() ? std::nullopt
                                                            : std::optional<DeveloperObject>(*found->second);
                 }
+            } else if (std::ranges::all_of(listed, [&](const DeveloperObject& object) {
+                           return object.object.kind == *item.rule->objects;
+                       })) {
+                item.objects = listed; // the inventory's own list, not a copy
             } else {
-                item.objects.clear();
+                std::vector<DeveloperObject> ofKind;
                 for (const DeveloperObject& object : listed)
                     if (object.object.kind == *item.rule->objects)
-                        item.objects.push_back(object);
+                        ofKind.push_back(object);
+                item.objects = std::move(ofKind);
             }
         }
         tool.items.push_back(std::move(item));

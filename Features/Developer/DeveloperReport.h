@@ -103,7 +103,7 @@ struct DeveloperItem {
     std::optional<ProjectUsage> usage;
     std::optional<RetentionState> retention;
     std::optional<DeveloperAnchor> anchor;
-    std::vector<DeveloperObject> objects;        // attached from a loaded inventory
+    SharedList<DeveloperObject> objects;         // attached from a loaded inventory
     std::optional<ToolInventoryState> inventory; // attached
     std::vector<std::string> projectRoots;
 

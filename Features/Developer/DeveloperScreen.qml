@@ -111,11 +111,9 @@ SectionScreen {
                 onArrived: developerSection.arrived()
             }
 
-            // A fresh card for each tool, so its open rows start closed.
+            // Made once and refilled for each tool; the card closes its open rows for another tool.
             Loader {
                 id: card
-
-                readonly property string toolKey: developerSection.cardKey
 
                 objectName: "developerCard"
                 anchors {
@@ -127,14 +125,11 @@ SectionScreen {
                     rightMargin: 22
                     bottomMargin: 18
                 }
-                active: toolKey !== ""
-                onToolKeyChanged: {
-                    active = false;
-                    active = toolKey !== "";
-                }
+                active: developerSection.cardKey !== ""
                 sourceComponent: DeveloperToolCard {
                     presenter: developerSection.card
-                    projectsPanel: developerSection.hasPanel ? panel : null
+                    projectsPanel: panel
+                    showsPanel: developerSection.hasPanel
                 }
             }
 

@@ -11,9 +11,7 @@
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/DeveloperCatalog.h"
 
-#include <QFile>
 #include <QLocale>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -84,13 +82,6 @@ QString dateText(DeveloperStrip::Date date) {
         SettingsDates::abbreviatedDate(seconds, QLocale().name().toUtf8().constData()));
 }
 
-DeveloperToolPresence productionPresence() {
-    DeveloperToolPresence presence{FileSystemEnvironment::homeFolder()};
-    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
-        presence.entryFolders.push_back(QFile::encodeName(folder).toStdString());
-    return presence;
-}
-
 } // namespace
 
 DeveloperSection::DeveloperSection(QObject* parent)
@@ -99,13 +90,10 @@ DeveloperSection::DeveloperSection(QObject* parent)
               .home = FileSystemEnvironment::homeFolder(),
               .reveal = [](const std::vector<std::string>& paths) { ReviewReveal::shared().reveal(paths); },
               .installedTools =
-                  [presence = productionPresence()](const std::vector<std::string>& absent) {
+                  [presence = developerToolPresence()](const std::vector<std::string>& absent) {
                       return presence.installed(absent);
                   },
-              .applications =
-                  [presence = productionPresence()](const std::vector<std::string>& identifiers) {
-                      return presence.applications(identifiers);
-                  }},
+              .applications = developerApplicationLookup()},
           parent) {}
 
 DeveloperSection::DeveloperSection(Dependencies dependencies, QObject* parent)
@@ -123,7 +111,11 @@ DeveloperSection::DeveloperSection(Dependencies dependencies, QObject* parent)
                                             },
                                         .reveal = deps_.reveal,
                                         .now = deps_.now},
-                                       this)) {}
+                                       this)),
+      icons_(*this, deps_.applications, [this](DeveloperApplications found) {
+          toolList_->setApplications(found);
+          card_->setApplications(std::move(found));
+      }) {}
 
 DeveloperSection::~DeveloperSection() = default;
 
@@ -185,32 +177,38 @@ void DeveloperSection::refresh() {
         Q_EMIT changed();
         return;
     }
-    const auto selected = model_->selectedTool();
+    const DeveloperTool* selected = model_->selectedTool();
     const auto& report = model_->report();
     const std::vector<std::string> absent = report ? report->absent : std::vector<std::string>{};
-    // With their inventories: objects no entry counts add to a tool's size.
-    toolList_->setInputs(model_->shownTools(), absent,
-                         selected ? std::optional(selected->ecosystem) : std::nullopt);
+    // With their inventories: objects no entry counts add to a tool's size. The list and the card
+    // share the model's tools, made again only when an input changes.
+    const SharedList<DeveloperTool>& tools = model_->shownTools();
+    toolList_->setInputs(tools, absent, selected ? std::optional(selected->ecosystem) : std::nullopt);
     refreshInstalled(absent);
-    refreshApplications(absent);
-    std::optional<DeveloperTool> shown;
-    if (selected)
-        for (const DeveloperTool& tool : model_->shownTools())
-            if (tool.ecosystem == selected->ecosystem)
-                shown = tool;
-    if (shown != card_->tool())
+    icons_.show(tools, absent);
+    std::shared_ptr<const DeveloperTool> shown;
+    for (std::size_t i = 0; selected && i < tools.size(); ++i)
+        if (tools[i].ecosystem == selected->ecosystem)
+            shown = tools.share(i);
+    if (shown.get() != card_->tool())
         card_->setTool(std::move(shown));
     else
         card_->refresh();
     const DeveloperStrip& strip = model_->strip();
-    if (!(strip == strip_) || strip.dots.empty() != strip_.dots.empty()) {
+    // A tool without projects hides the panel and leaves the last strip's dots as they are, so
+    // going back to that tool makes none of them again.
+    const bool hidesPanel = strip.dots.empty() && !hasPanel();
+    if (!hidesPanel && (!(strip == strip_) || strip.dots.empty() != strip_.dots.empty())) {
         strip_ = strip;
         dots_ = makeDots();
         Q_EMIT dotsChanged();
         ++stripGeneration_;
-        points_.clear();
+        showPoints({});
         pointsWidth_.reset();
         pendingWidth_.reset();
+        Q_EMIT layoutChanged();
+        if (askedWidth_)
+            layOut(*askedWidth_);
         refreshMissing();
     }
     Q_EMIT changed();
@@ -229,38 +227,6 @@ void DeveloperSection::refreshInstalled(const std::vector<std::string>& absent) 
             toolList_->setIsInstalled([installed = std::move(installed)](const std::string& ecosystem) {
                 return installed.contains(ecosystem);
             });
-        });
-}
-
-void DeveloperSection::refreshApplications(const std::vector<std::string>& absent) {
-    if (!deps_.applications)
-        return;
-    std::vector<std::string> identifiers;
-    const auto add = [&](const std::string& identifier) {
-        if (std::ranges::find(identifiers, identifier) == identifiers.end())
-            identifiers.push_back(identifier);
-    };
-    for (const DeveloperTool& tool : model_->shownTools()) {
-        for (const std::string& identifier : DeveloperToolPresence::identifiers(tool.ecosystem))
-            add(identifier);
-        for (const DeveloperItem& item : tool.items)
-            if (const auto bundleID = DeveloperCatalog::item(item.rule->id).bundleID)
-                add(*bundleID);
-    }
-    for (const std::string& ecosystem : absent)
-        for (const std::string& identifier : DeveloperToolPresence::identifiers(ecosystem))
-            add(identifier);
-    if (identifiers.empty() || askedIdentifiers_ == identifiers)
-        return;
-    askedIdentifiers_ = identifiers;
-    tasks_.launch(
-        "Developer.applications",
-        [ask = deps_.applications, identifiers](std::stop_token) { return ask(identifiers); },
-        [this, identifiers](MainThreadTasks::Task, std::set<std::string> found) {
-            if (askedIdentifiers_ != identifiers)
-                return;
-            toolList_->setApplications(found);
-            card_->setApplications(std::move(found));
         });
 }
 
@@ -320,16 +286,12 @@ QVariantMap DeveloperSection::facts() const {
     if (!model_ || !model_->report())
         return DeveloperLook::facts({}, false, false);
     // The totals count the objects of an anchor no entry counts, as the tool rows do.
-    const auto& states = model_->inventories().states();
-    std::vector<DeveloperTool> tools;
-    for (const DeveloperTool& tool : model_->ageFilteredReport().tools)
-        tools.push_back(states.empty() ? tool : tool.attachingInventories(states));
-    return DeveloperLook::facts(tools, model_->session().phase() == Phase::stopped,
+    return DeveloperLook::facts(model_->ageFilteredTools(), model_->session().phase() == Phase::stopped,
                                 model_->hasMovedEntries());
 }
 
 QString DeveloperSection::cardKey() const {
-    const auto tool = model_ ? model_->selectedTool() : std::nullopt;
+    const DeveloperTool* tool = model_ ? model_->selectedTool() : nullptr;
     return tool ? qtext(tool->ecosystem) : QString();
 }
 
@@ -502,7 +464,7 @@ void DeveloperSection::loadToolStates() {
 // ---- The projects panel ----
 
 bool DeveloperSection::hasPanel() const {
-    const auto tool = model_ ? model_->selectedTool() : std::nullopt;
+    const DeveloperTool* tool = model_ ? model_->selectedTool() : nullptr;
     if (!tool)
         return false;
     return std::ranges::any_of(model_->session().rules().cleanupRules, [&](const CleanupRule& rule) {
@@ -514,13 +476,13 @@ int DeveloperSection::threshold() const {
     return static_cast<int>(model_ ? model_->session().projectPolicy().days : 90);
 }
 
-std::optional<DeveloperItem> DeveloperSection::inactiveItem() const {
-    const auto tool = model_ ? model_->selectedTool() : std::nullopt;
+const DeveloperItem* DeveloperSection::inactiveItem() const {
+    const DeveloperTool* tool = model_ ? model_->selectedTool() : nullptr;
     if (tool)
         for (const DeveloperItem& item : tool->items)
             if (item.usage == ProjectUsage::inactive)
-                return item;
-    return std::nullopt;
+                return &item;
+    return nullptr;
 }
 
 QString DeveloperSection::homeShort(const std::string& path) const {
@@ -582,7 +544,7 @@ QVariantMap DeveloperSection::panelSummary(int threshold) const {
             sum += dot.size;
         return sum;
     };
-    const auto item = inactive.empty() ? std::nullopt : inactiveItem();
+    const DeveloperItem* item = inactive.empty() ? nullptr : inactiveItem();
     const DeveloperReviewState state = item && model_
                                            ? model_->reviewState(*item)
                                            : DeveloperReviewState::of(DeveloperReviewState::Kind::none);
@@ -594,14 +556,22 @@ QVariantMap DeveloperSection::panelSummary(int threshold) const {
 }
 
 QVariantList DeveloperSection::stripPoints(double width) {
-    const auto toList = [this] {
-        QVariantList list;
-        for (std::size_t i = 0; i < strip_.dots.size(); ++i) {
-            const auto point = i < points_.size() ? points_[i] : DeveloperStrip::Point{};
-            list.append(QVariantMap{{"x", point.x}, {"y", point.y}});
-        }
-        return list;
-    };
+    layOut(width);
+    return pointsList_;
+}
+
+void DeveloperSection::showPoints(std::vector<DeveloperStrip::Point> points) {
+    points_ = std::move(points);
+    pointsList_.clear();
+    pointsList_.reserve(qsizetype(strip_.dots.size()));
+    for (std::size_t i = 0; i < strip_.dots.size(); ++i) {
+        const auto point = i < points_.size() ? points_[i] : DeveloperStrip::Point{};
+        pointsList_.append(QVariantMap{{"x", point.x}, {"y", point.y}});
+    }
+}
+
+void DeveloperSection::layOut(double width) {
+    askedWidth_ = width;
     const auto place = [this](const DeveloperStrip::Layout& layout) {
         std::vector<DeveloperStrip::Point> points;
         points.reserve(strip_.dots.size());
@@ -612,30 +582,32 @@ QVariantList DeveloperSection::stripPoints(double width) {
         return points;
     };
     if (pointsWidth_ == width || strip_.dots.empty())
-        return toList();
+        return;
     if (strip_.dots.size() <= layoutOnThreadAbove) {
-        points_ = place(strip_.layout(width, bandHeight));
+        showPoints(place(strip_.layout(width, bandHeight)));
         pointsWidth_ = width;
-        return toList();
+        ++layoutRevision_;
+        Q_EMIT layoutChanged();
+        return;
     }
-    if (pendingWidth_ != width) {
-        pendingWidth_ = width;
-        tasks_.launch(
-            "Developer.stripLayout",
-            [strip = strip_, width](std::stop_token) { return strip.layout(width, bandHeight); },
-            [this, generation = stripGeneration_, width, place](MainThreadTasks::Task,
-                                                                DeveloperStrip::Layout layout) {
-                if (generation != stripGeneration_)
-                    return;
-                points_ = place(layout);
-                pointsWidth_ = width;
-                if (pendingWidth_ == width)
-                    pendingWidth_.reset();
-                ++layoutRevision_;
-                Q_EMIT layoutChanged();
-            });
-    }
-    return toList();
+    // The last layout stands, unchanged, until the new one arrives.
+    if (pendingWidth_ == width)
+        return;
+    pendingWidth_ = width;
+    tasks_.launch(
+        "Developer.stripLayout",
+        [strip = strip_, width](std::stop_token) { return strip.layout(width, bandHeight); },
+        [this, generation = stripGeneration_, width, place](MainThreadTasks::Task,
+                                                            DeveloperStrip::Layout layout) {
+            if (generation != stripGeneration_)
+                return;
+            showPoints(place(layout));
+            pointsWidth_ = width;
+            if (pendingWidth_ == width)
+                pendingWidth_.reset();
+            ++layoutRevision_;
+            Q_EMIT layoutChanged();
+        });
 }
 
 QString DeveloperSection::handleValue(int threshold) const {
@@ -746,7 +718,7 @@ void DeveloperSection::stopIgnoring(int folder) {
 }
 
 void DeveloperSection::addInactive() {
-    if (const auto item = inactiveItem(); item && model_)
+    if (const DeveloperItem* item = inactiveItem(); item && model_)
         model_->sendToReview(*item);
 }
 

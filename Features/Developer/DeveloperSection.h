@@ -71,8 +71,10 @@ class DeveloperSection : public QObject {
     // {name, path}: the ignored folders, "~" for the home folder.
     Q_PROPERTY(QVariantList ignored READ ignoredRows NOTIFY changed)
     Q_PROPERTY(QString ignoredToggleText READ ignoredToggleText NOTIFY changed)
-    // Grows when a strip layout computed off the main thread arrives.
+    // Grows when a strip layout arrives.
     Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY layoutChanged)
+    // The dots' centres of the last layout, one {x, y} per dot in `dots` order ({0, 0} before one).
+    Q_PROPERTY(QVariantList points READ points NOTIFY layoutChanged)
 
 public:
     using Date = std::chrono::system_clock::time_point;
@@ -85,7 +87,7 @@ public:
         std::function<std::set<std::string>(const std::vector<std::string>& absent)> installedTools;
         // Which of the tools' and items' identifiers name an application, for their icons; asked
         // off the main thread once per change of the identifiers shown. None draws every symbol.
-        std::function<std::set<std::string>(const std::vector<std::string>& identifiers)> applications;
+        DeveloperApplicationLookup applications;
     };
 
     explicit DeveloperSection(QObject* parent = nullptr);
@@ -132,8 +134,9 @@ public:
     QVariantList ignoredRows() const;
     QString ignoredToggleText() const;
     int layoutRevision() const { return layoutRevision_; }
-    // The first item of the selected tool whose projects are inactive.
-    std::optional<DeveloperItem> inactiveItem() const;
+    QVariantList points() const { return pointsList_; }
+    // The first item of the selected tool whose projects are inactive; valid until the next change.
+    const DeveloperItem* inactiveItem() const;
 
     Q_INVOKABLE void setFilter(const QString& filter);
     Q_INVOKABLE void setAge(const QString& age);
@@ -148,9 +151,11 @@ public:
     // The panel's summary for a shown threshold: "activeSize", "activeCount", "inactiveSize",
     // "inactiveCount", and "review", the Review control's values ("none" without an inactive dot).
     Q_INVOKABLE QVariantMap panelSummary(int threshold) const;
-    // The dots' centres for a strip width, one {x, y} per dot in `dots` order ({0, 0} without a
-    // point). Many dots are laid out on a model thread: the last layout stands meanwhile.
-    Q_INVOKABLE QVariantList stripPoints(double width);
+    // Lays the dots out for a strip width, now or, for many dots, on a model thread while the last
+    // layout stands; the strip's next dots are laid out for the last width asked.
+    Q_INVOKABLE void layOut(double width);
+    // That, and the points as they stand.
+    QVariantList stripPoints(double width);
     // The handle's accessibility value: the day text and the inactive count.
     Q_INVOKABLE QString handleValue(int threshold) const;
     // The project card of a dot: "holdsTitle", "sizeText", "lastChange", "isPast", "keptText",
@@ -191,8 +196,8 @@ private:
     void refresh();
     void refreshMissing();
     void refreshInstalled(const std::vector<std::string>& absent);
-    void refreshApplications(const std::vector<std::string>& absent);
     QVariantList makeDots() const;
+    void showPoints(std::vector<DeveloperStrip::Point> points);
     const DeveloperStrip::Dot* dotAt(int index) const;
     QString homeShort(const std::string& path) const;
 
@@ -209,13 +214,15 @@ private:
     QVariantList dots_;
     std::vector<bool> missing_;
     std::optional<std::vector<std::string>> askedAbsent_;
-    std::optional<std::vector<std::string>> askedIdentifiers_;
     std::uint64_t stripGeneration_ = 0;
     // The last layout and the width it was made for; the width a thread is laying out.
     std::vector<DeveloperStrip::Point> points_;
+    QVariantList pointsList_;
+    std::optional<double> askedWidth_;
     std::optional<double> pointsWidth_;
     std::optional<double> pendingWidth_;
     int layoutRevision_ = 0;
+    DeveloperApplicationIcons icons_;
     MainThreadTasks tasks_{*this};
 };
 

@@ -23,10 +23,13 @@ Column {
     readonly property real thresholdX: section.stripX(threshold, stripWidth)
     // Eases to the threshold's place, at once under reduced motion.
     property real shownX: thresholdX
-    readonly property var points: (section.layoutRevision, section.dots, section.stripPoints(stripWidth))
+    // Read again only when a layout arrives: a width change keeps the last one until then.
+    readonly property var points: section.points
     readonly property bool contrast: Theme.increasedContrast
 
     objectName: "developerTimeStrip"
+    onStripWidthChanged: section.layOut(stripWidth)
+    Component.onCompleted: section.layOut(stripWidth)
     spacing: 4
 
     Behavior on shownX  {

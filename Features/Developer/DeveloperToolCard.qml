@@ -5,16 +5,20 @@ import Kelvarin.Developer
 
 // One tool in full: header with its icon, name, summary and the reveal button, the shared-space
 // note, the notice of folders closed to the scan, the host's projects panel, and its items as
-// rows made only as they scroll into view. The card keeps which rows are open; a new tool gets a
-// new card, so its rows start closed.
+// rows made only as they scroll into view. The card keeps which rows are open; it is made once and
+// refilled, and another tool starts with its rows closed and its list at the top.
 Rectangle {
     id: card
 
     required property DeveloperCardPresenter presenter
     // The projects panel the host places between the notes and the items; none hides it.
     property Component projectsPanel: null
+    // Whether the tool shown has the panel. Once made, the panel is kept, hidden for a tool without
+    // projects: a strip's thousand dots are not made again each time such a tool is chosen.
+    property bool showsPanel: projectsPanel !== null
     // The ids of the open rows.
     property var expanded: ({})
+    readonly property string shownTool: presenter.ecosystem
 
     function toggle(itemID) {
         const next = Object.assign({}, card.expanded);
@@ -25,6 +29,10 @@ Rectangle {
         card.expanded = next;
     }
 
+    onShownToolChanged: {
+        card.expanded = {};
+        list.positionViewAtBeginning();
+    }
     objectName: "developerToolCard"
     radius: 14
     color: Scheme.palette.neutral.step2
@@ -129,10 +137,13 @@ Rectangle {
         }
 
         Loader {
+            property bool made: false
+
             width: parent.width
-            active: card.projectsPanel !== null
-            visible: active
+            active: card.projectsPanel !== null && (card.showsPanel || made)
+            visible: card.showsPanel && status === Loader.Ready
             sourceComponent: card.projectsPanel
+            onLoaded: made = true
         }
     }
 

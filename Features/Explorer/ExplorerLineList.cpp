@@ -20,66 +20,73 @@ QString text(std::string_view value) {
 ExplorerLineList::ExplorerLineList(const ExplorerModel& model) : QAbstractListModel(nullptr), model_(model) {}
 
 int ExplorerLineList::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(lines_.size());
+    return parent.isValid() ? 0 : int(rows_.size());
 }
 
 QVariant ExplorerLineList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || std::size_t(index.row()) >= lines_.size() ||
+    if (!index.isValid() || index.row() < 0 || std::size_t(index.row()) >= rows_.size() ||
         role < Qt::UserRole || role >= Qt::UserRole + int(enumNames<ExplorerLineRole>.size()))
         return {};
-    const ExplorerLine& line = lines_[std::size_t(index.row())];
     const auto& tree = model_.tree();
-    switch (static_cast<ExplorerLineRole>(role - Qt::UserRole)) {
+    if (!tree || !model_.policy())
+        return {};
+    const ExplorerRow& row = rows_[std::size_t(index.row())];
+    const auto which = static_cast<ExplorerLineRole>(role - Qt::UserRole);
+    switch (which) {
     case ExplorerLineRole::depth:
-        return int(line.row.depth);
+        return int(row.depth);
     case ExplorerLineRole::kind:
-        return text(name(line.row.kind));
+        return text(name(row.kind));
     case ExplorerLineRole::isExpandable:
-        return line.row.isExpandable;
+        return row.isExpandable;
     case ExplorerLineRole::isExpanded:
-        return line.row.isExpanded;
-    case ExplorerLineRole::status:
-        return text(name(line.status.kind));
-    case ExplorerLineRole::statusDetail:
-        return line.status.detail ? text(*line.status.detail) : QString();
-    case ExplorerLineRole::isChecked:
-        return line.isChecked;
-    case ExplorerLineRole::category:
-        return line.category ? text(name(*line.category)) : QString();
-    case ExplorerLineRole::location:
-        return line.location ? text(*line.location) : QVariant();
+        return row.isExpanded;
     case ExplorerLineRole::isUnreadable:
-        return line.row.flags.contains(NodeFlags::unreadable);
+        return row.flags.contains(NodeFlags::unreadable);
+    case ExplorerLineRole::status:
+        return text(name(model_.lineStatus(row).kind));
+    case ExplorerLineRole::statusDetail: {
+        const ExplorerItemStatus status = model_.lineStatus(row);
+        return status.detail ? text(*status.detail) : QString();
+    }
+    case ExplorerLineRole::isChecked:
+        return model_.lineChecked(row, model_.lineStatus(row));
+    case ExplorerLineRole::category: {
+        const auto category = model_.lineCategory(row);
+        return category ? text(name(*category)) : QString();
+    }
+    case ExplorerLineRole::location: {
+        const auto location = model_.lineLocation(row);
+        return location ? text(*location) : QVariant();
+    }
     case ExplorerLineRole::badgeSymbol:
     case ExplorerLineRole::badgeTitle:
     case ExplorerLineRole::badgeDetail: {
-        const auto badge = ExplorerFormat::badge(line.status, model_.scopeModel().session()->rules());
+        const auto badge =
+            ExplorerFormat::badge(model_.lineStatus(row), model_.scopeModel().session()->rules());
         if (!badge)
             return QString();
-        const auto which = static_cast<ExplorerLineRole>(role - Qt::UserRole);
         return which == ExplorerLineRole::badgeSymbol  ? badge->symbol
                : which == ExplorerLineRole::badgeTitle ? badge->title
                                                        : badge->detail;
     }
     case ExplorerLineRole::pathKey: {
-        const auto path = model_.rowPath(line.row.id);
+        const auto path = model_.rowPath(row.id);
         return path ? pathKey(*path) : QString();
     }
     default:
         break;
     }
-    if (!tree)
-        return {};
-    const ExplorerRow::Facts facts = model_.outline().facts(line.row.id, *tree);
-    switch (static_cast<ExplorerLineRole>(role - Qt::UserRole)) {
+    const ExplorerRow::Facts& facts = factsOf(row, *tree);
+    switch (which) {
     case ExplorerLineRole::name:
         return text(facts.name);
     case ExplorerLineRole::displayName:
-        return ExplorerFormat::displayName(line.row.kind, facts.name, facts.itemCount);
+        return ExplorerFormat::displayName(row.kind, facts.name, facts.itemCount);
     case ExplorerLineRole::sizeText: {
-        const bool unknown = line.row.flags.contains(NodeFlags::unreadable);
+        const bool unknown = row.flags.contains(NodeFlags::unreadable);
         return ExplorerFormat::sizeText(facts.allocated, unknown,
-                                        !unknown && line.row.flags.contains(NodeFlags::subtreeIncomplete));
+                                        !unknown && row.flags.contains(NodeFlags::subtreeIncomplete));
     }
     case ExplorerLineRole::shareText:
         return ExplorerFormat::shareText(facts.share);
@@ -96,6 +103,12 @@ QVariant ExplorerLineList::data(const QModelIndex& index, int role) const {
     }
 }
 
+const ExplorerRow::Facts& ExplorerLineList::factsOf(const ExplorerRow& row, const ExplorerTree& tree) const {
+    if (!lastFacts_ || lastFacts_->first != row.id)
+        lastFacts_.emplace(row.id, model_.outline().facts(row.id, tree));
+    return lastFacts_->second;
+}
+
 QHash<int, QByteArray> ExplorerLineList::roleNames() const {
     QHash<int, QByteArray> names;
     int role = Qt::UserRole;
@@ -108,47 +121,68 @@ void ExplorerLineList::changed(std::size_t first, std::size_t last) {
     emit dataChanged(index(int(first)), index(int(last)));
 }
 
-void ExplorerLineList::setLines(std::vector<ExplorerLine> lines, bool factsChanged) {
-    const std::size_t oldCount = lines_.size();
+void ExplorerLineList::statusesChanged(std::size_t first, std::size_t last) {
+    if (first > last || last >= rows_.size())
+        return;
+    static const QList<int> roles = [] {
+        QList<int> made;
+        for (const auto role :
+             {ExplorerLineRole::status, ExplorerLineRole::statusDetail, ExplorerLineRole::isChecked,
+              ExplorerLineRole::badgeSymbol, ExplorerLineRole::badgeTitle, ExplorerLineRole::badgeDetail})
+            made.push_back(Qt::UserRole + int(role));
+        return made;
+    }();
+    emit dataChanged(index(int(first)), index(int(last)), roles);
+}
+
+void ExplorerLineList::setRows(std::span<const ExplorerRow> rows, bool factsChanged) {
+    lastFacts_.reset();
+    const std::size_t oldCount = rows_.size();
     // The rows kept at both ends, matched by id; what lies between is removed and inserted.
     std::size_t head = 0;
-    while (head < oldCount && head < lines.size() && lines_[head].row.id == lines[head].row.id)
+    while (head < oldCount && head < rows.size() && rows_[head].id == rows[head].id)
         ++head;
     std::size_t tail = 0;
-    while (tail < oldCount - head && tail < lines.size() - head &&
-           lines_[oldCount - 1 - tail].row.id == lines[lines.size() - 1 - tail].row.id)
+    while (tail < oldCount - head && tail < rows.size() - head &&
+           rows_[oldCount - 1 - tail].id == rows[rows.size() - 1 - tail].id)
         ++tail;
-    if (oldCount - head - tail > 0) {
-        beginRemoveRows({}, int(head), int(oldCount - tail - 1));
-        lines_.erase(lines_.begin() + std::ptrdiff_t(head), lines_.end() - std::ptrdiff_t(tail));
-        endRemoveRows();
-    }
-    if (lines.size() - head - tail > 0) {
-        beginInsertRows({}, int(head), int(lines.size() - tail - 1));
-        lines_.insert(lines_.begin() + std::ptrdiff_t(head), lines.begin() + std::ptrdiff_t(head),
-                      lines.end() - std::ptrdiff_t(tail));
-        endInsertRows();
-    }
-    // The kept rows: one change per run of rows whose line differs.
-    const auto compareKept = [&](std::size_t from, std::size_t to) {
+    // Kept rows that read otherwise, by their new index, found before the new rows move in.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    const auto compareKept = [&](std::size_t from, std::size_t to, std::size_t oldFrom) {
         std::optional<std::size_t> runStart;
         for (std::size_t i = from; i < to; ++i) {
-            const bool differs = factsChanged || !(lines_[i] == lines[i]);
-            if (differs) {
-                lines_[i] = std::move(lines[i]);
+            if (factsChanged || !(rows_[oldFrom + (i - from)] == rows[i])) {
                 if (!runStart)
                     runStart = i;
             } else if (runStart) {
-                changed(*runStart, i - 1);
+                runs.emplace_back(*runStart, i - 1);
                 runStart.reset();
             }
         }
         if (runStart)
-            changed(*runStart, to - 1);
+            runs.emplace_back(*runStart, to - 1);
     };
-    compareKept(0, head);
-    compareKept(lines_.size() - tail, lines_.size());
-    if (lines_.size() != oldCount)
+    compareKept(0, head, 0);
+    compareKept(rows.size() - tail, rows.size(), oldCount - tail);
+    if (oldCount - head - tail > 0) {
+        beginRemoveRows({}, int(head), int(oldCount - tail - 1));
+        rows_.erase(rows_.begin() + std::ptrdiff_t(head), rows_.end() - std::ptrdiff_t(tail));
+        endRemoveRows();
+    }
+    // The storage is kept from one set of rows to the next: a fresh array of a million rows costs
+    // its first touch.
+    if (rows.size() - head - tail > 0) {
+        beginInsertRows({}, int(head), int(rows.size() - tail - 1));
+        rows_.assign(rows.begin(), rows.end());
+        endInsertRows();
+    } else {
+        for (const auto& [first, last] : runs)
+            std::copy(rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(last) + 1,
+                      rows_.begin() + std::ptrdiff_t(first));
+    }
+    for (const auto& [first, last] : runs)
+        changed(first, last);
+    if (rows_.size() != oldCount)
         emit countChanged();
 }
 

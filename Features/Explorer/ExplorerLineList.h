@@ -6,11 +6,15 @@
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace kelvarin {
 
 class ExplorerModel;
+struct ExplorerTree;
 
 enum class ExplorerLineRole {
     name,
@@ -63,9 +67,10 @@ inline constexpr auto enumNames<ExplorerLineRole> = nameTable<ExplorerLineRole>(
     {ExplorerLineRole::isUnreadable, "isUnreadable"},
 });
 
-// The Explorer's lines for the views. Values are made when a delegate asks, from the line and the
-// model's tree; a new set of lines is applied as the rows removed and inserted where it differs
-// from the old, and changes of the rows kept, so opening a folder costs only its own rows.
+// The Explorer's lines for the views. Only the rows are kept (16 bytes a line); statuses, check
+// marks and texts are made from the model when a delegate asks. A new set of rows is applied as the
+// rows removed and inserted where it differs from the old, and changes of the rows kept, so opening
+// a folder costs only its own rows; a check or a Review change is a change of the status roles.
 class ExplorerLineList final : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -80,18 +85,23 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return rowCount(); }
-    const std::vector<ExplorerLine>& lines() const { return lines_; }
+    const std::vector<ExplorerRow>& rows() const { return rows_; }
     // `factsChanged`: the tree behind the kept rows changed too, so every value is asked again.
-    void setLines(std::vector<ExplorerLine> lines, bool factsChanged);
+    void setRows(std::span<const ExplorerRow> rows, bool factsChanged);
+    // The statuses and check marks of the lines from `first` to `last` may read otherwise now.
+    void statusesChanged(std::size_t first, std::size_t last);
 
 signals:
     void countChanged();
 
 private:
     void changed(std::size_t first, std::size_t last);
+    const ExplorerRow::Facts& factsOf(const ExplorerRow& row, const ExplorerTree& tree) const;
 
     const ExplorerModel& model_;
-    std::vector<ExplorerLine> lines_;
+    std::vector<ExplorerRow> rows_;
+    // A delegate asks for a row's roles one after another: its facts are made once.
+    mutable std::optional<std::pair<ExplorerRow::ID, ExplorerRow::Facts>> lastFacts_;
 };
 
 } // namespace kelvarin

@@ -153,6 +153,7 @@ void ExplorerModel::setFocus(std::optional<ExplorerRow::ID> focus) {
     if (focus == focus_)
         return;
     focus_ = focus;
+    focusIndex_.reset();
     Q_EMIT focusChanged();
     refreshDetails();
 }
@@ -166,6 +167,7 @@ void ExplorerModel::setPolicy(std::shared_ptr<const ExplorerPickPolicy> policy) 
     policy_ = std::move(policy);
     ++policyGeneration_;
     statuses_.clear();
+    statusesChanged_ = true;
     Q_EMIT policyChanged();
 }
 
@@ -218,8 +220,31 @@ void ExplorerModel::setPendingReveal(std::optional<std::string> path) {
 
 // ---- Derived state ----
 
-const std::vector<ExplorerLine>& ExplorerModel::lines() const {
-    return lineList_->lines();
+std::span<const ExplorerRow> ExplorerModel::lineRows() const {
+    return lineList_->rows();
+}
+
+ExplorerLine ExplorerModel::line(std::size_t index) const {
+    const ExplorerRow& row = lineRows()[index];
+    ExplorerLine line{.row = row, .status = lineStatus(row)};
+    line.isChecked = lineChecked(row, line.status);
+    line.category = lineCategory(row);
+    line.location = lineLocation(row);
+    return line;
+}
+
+std::vector<ExplorerLine> ExplorerModel::shownLines() const {
+    std::vector<ExplorerLine> lines;
+    lines.reserve(lineCount());
+    for (std::size_t i = 0; i < lineCount(); ++i)
+        lines.push_back(line(i));
+    return lines;
+}
+
+std::optional<std::size_t> ExplorerModel::lineIndex(const ExplorerRow::ID& id) const {
+    const auto rows = lineRows();
+    const auto found = std::ranges::find(rows, id, &ExplorerRow::id);
+    return found == rows.end() ? std::nullopt : std::optional(std::size_t(found - rows.begin()));
 }
 
 ExplorerTreeState ExplorerModel::treeState() const {
@@ -253,70 +278,90 @@ ExplorerItemStatus ExplorerModel::statusOf(NodeID node) const {
     return statuses_.emplace(node, policy_->status(node)).first->second;
 }
 
-ExplorerLine ExplorerModel::nodeLine(const ExplorerRow& row, const std::unordered_set<NodeID>& checked,
-                                     const ScanSession* session) const {
-    ExplorerLine line{.row = row};
-    const NodeID node = row.id.node;
-    const ScanTree& tree = tree_->tree;
-    if (policy_->isDisconnected) {
-        line.status = ExplorerItemStatus::of(ExplorerItemStatus::Case::disconnected);
-    } else if (policy_->otherDisk) {
-        line.status = ExplorerItemStatus::otherDisk(*policy_->otherDisk);
-    } else {
-        bool inside = false;
-        if (!checked.empty()) {
-            for (auto parent = tree.parent(node); parent && !inside; parent = tree.parent(*parent))
-                inside = checked.contains(*parent);
-        }
-        line.status =
-            inside ? ExplorerItemStatus::of(ExplorerItemStatus::Case::insideChecked) : statusOf(node);
+ExplorerItemStatus ExplorerModel::lineStatus(const ExplorerRow& row) const {
+    if (row.id.isListed())
+        return ExplorerItemStatus::of(ExplorerItemStatus::Case::listedFile);
+    if (!policy_ || !tree_)
+        return ExplorerItemStatus::of(ExplorerItemStatus::Case::available);
+    if (policy_->isDisconnected)
+        return ExplorerItemStatus::of(ExplorerItemStatus::Case::disconnected);
+    if (policy_->otherDisk)
+        return ExplorerItemStatus::otherDisk(*policy_->otherDisk);
+    if (!selection_.checked.empty() && selection_.checkedAncestor(row.id.node, tree_->tree))
+        return ExplorerItemStatus::of(ExplorerItemStatus::Case::insideChecked);
+    return statusOf(row.id.node);
+}
+
+bool ExplorerModel::lineChecked(const ExplorerRow& row, const ExplorerItemStatus& status) const {
+    return !row.id.isListed() && (status.kind == ExplorerItemStatus::Case::insideChecked ||
+                                  selection_.checked.contains(row.id.node));
+}
+
+std::optional<DataCategory> ExplorerModel::lineCategory(const ExplorerRow& row) const {
+    // A listed entry takes its folder's category: its id names the folder.
+    if (!tree_ || !shown_)
+        return std::nullopt;
+    return scope_.session()->classification().category(row.id.node, tree_->tree);
+}
+
+std::optional<std::string> ExplorerModel::lineLocation(const ExplorerRow& row) const {
+    if (!search_ || !tree_ || row.id.isListed())
+        return std::nullopt;
+    const std::vector<NodeID> path = tree_->pathFromRoot(row.id.node);
+    std::string location;
+    for (std::size_t i = 1; i + 1 < path.size(); ++i) {
+        if (!location.empty())
+            location += " / ";
+        location += tree_->tree.nameBytes(path[i]);
     }
-    line.isChecked = line.status.kind == ExplorerItemStatus::Case::insideChecked || checked.contains(node);
-    if (session)
-        line.category = session->classification().category(node, tree);
-    return line;
+    return location;
 }
 
 void ExplorerModel::rebuildLines() {
-    std::vector<ExplorerLine> lines;
+    std::vector<ExplorerRow> found;
+    std::span<const ExplorerRow> rows;
     if (tree_ && policy_) {
-        const std::unordered_set<NodeID>& checked = selection_.checked;
-        const auto session = scope_.session();
-        const ScanSession* shownSession = shown_ ? session.get() : nullptr;
-        const ScanTree& tree = tree_->tree;
         if (search_) {
             LargePackage::Cache packages;
-            lines.reserve(search_->result.nodes.size());
-            for (const NodeID node : search_->result.nodes) {
-                ExplorerLine line = nodeLine(searchRow(tree, node, packages), checked, shownSession);
-                const std::vector<NodeID> path = tree_->pathFromRoot(node);
-                std::string location;
-                for (std::size_t i = 1; i + 1 < path.size(); ++i) {
-                    if (!location.empty())
-                        location += " / ";
-                    location += tree.nameBytes(path[i]);
-                }
-                line.location = std::move(location);
-                lines.push_back(std::move(line));
-            }
+            found.reserve(search_->result.nodes.size());
+            for (const NodeID node : search_->result.nodes)
+                found.push_back(searchRow(tree_->tree, node, packages));
+            rows = found;
         } else {
-            lines.reserve(outline_.rows.size());
-            for (const ExplorerRow& row : outline_.rows) {
-                if (row.id.isListed()) {
-                    lines.push_back(
-                        {.row = row,
-                         .status = ExplorerItemStatus::of(ExplorerItemStatus::Case::listedFile),
-                         .category = shownSession ? shownSession->classification().category(row.id.node, tree)
-                                                  : std::nullopt});
-                    continue;
-                }
-                lines.push_back(nodeLine(row, checked, shownSession));
-            }
+            rows = outline_.rows;
         }
     }
-    lineList_->setLines(std::move(lines), std::exchange(factsChanged_, false));
+    lineList_->setRows(rows, std::exchange(factsChanged_, false));
+    if (std::exchange(statusesChanged_, false) && lineCount() > 0)
+        lineList_->statusesChanged(0, lineCount() - 1);
+    focusIndex_.reset();
     Q_EMIT linesChanged();
     refreshDetails();
+}
+
+void ExplorerModel::marksChanged(const std::vector<NodeID>& nodes) {
+    const auto rows = lineRows();
+    if (rows.empty())
+        return;
+    // A search's lines are few and scattered; so are many nodes at once.
+    constexpr std::size_t fewNodes = 8;
+    if (search_ || nodes.size() > fewNodes) {
+        lineList_->statusesChanged(0, rows.size() - 1);
+        return;
+    }
+    for (const NodeID node : nodes) {
+        const auto first = lineIndex(ExplorerRow::ID::ofNode(node));
+        if (!first) {
+            // Not shown, nor is anything inside it unless it is the shown root.
+            if (tree_ && node == tree_->root)
+                lineList_->statusesChanged(0, rows.size() - 1);
+            continue;
+        }
+        std::size_t last = *first;
+        while (last + 1 < rows.size() && rows[last + 1].depth > rows[*first].depth)
+            ++last;
+        lineList_->statusesChanged(*first, last);
+    }
 }
 
 void ExplorerModel::refreshDetails() {
@@ -326,12 +371,9 @@ void ExplorerModel::refreshDetails() {
         const ScanTree& tree = tree_->tree;
         const ExplorerCrumb rootCrumb{tree_->root, scope_.label().title.toStdString()};
         trail.push_back(rootCrumb);
-        const ExplorerLine* line = nullptr;
-        if (focus_) {
-            const auto found =
-                std::ranges::find_if(lines(), [&](const ExplorerLine& l) { return l.row.id == *focus_; });
-            line = found == lines().end() ? nullptr : &*found;
-        }
+        std::optional<ExplorerLine> line;
+        if (const int index = focusIndex(); index >= 0)
+            line = this->line(std::size_t(index));
         const auto path = line ? rowPath(line->row.id) : std::nullopt;
         if (line && path) {
             const NodeID node = line->row.id.node;
@@ -703,16 +745,12 @@ void ExplorerModel::setExpanded(bool expanded, NodeID node) {
         }
         rebuildOutline();
     }
-    if (focus_ && std::ranges::none_of(lines(), [&](const ExplorerLine& l) { return l.row.id == *focus_; }))
+    if (focus_ && focusIndex() < 0)
         setFocus(ExplorerRow::ID::ofNode(node));
 }
 
 void ExplorerModel::moveFocus(ExplorerOutline::Direction direction) {
-    std::vector<ExplorerRow> rows;
-    rows.reserve(lines().size());
-    for (const ExplorerLine& line : lines())
-        rows.push_back(line.row);
-    const auto move = outline_.move(direction, focus_, rows, tree_ ? &*tree_ : nullptr);
+    const auto move = outline_.move(direction, focus_, lineRows(), tree_ ? &*tree_ : nullptr);
     if (!move)
         return;
     switch (move->kind) {
@@ -740,7 +778,7 @@ void ExplorerModel::listIfNeeded(NodeID folder) {
     struct Listed {
         std::shared_ptr<const ExplorerListing> listing;
         // The merged order of a wide folder, sorted here under `order` so its rows come with it.
-        std::optional<std::vector<ExplorerOrder::SortKey<ListedSource>>> merged;
+        std::optional<std::vector<ListedSource>> merged;
     };
     const std::string path = tree_->tree.rawPath(folder);
     const std::optional<ScanKey::Scan> scan = scanOf(shown_);
@@ -756,8 +794,8 @@ void ExplorerModel::listIfNeeded(NodeID folder) {
                 listing.nameKeys.push_back(NameCollation::key(entry.rawName));
             Listed listed{.listing = std::make_shared<const ExplorerListing>(std::move(listing))};
             if (tree.tree.children(folder).size() + listed.listing->entries.size() > mainThreadSort) {
-                listed.merged = tree.mergedKeys(folder, *listed.listing, order.key);
-                order.sort(*listed.merged);
+                listed.merged =
+                    ExplorerTree::sortedIDs(tree.mergedKeys(folder, *listed.listing, order.key), order);
             }
             return listed;
         },
@@ -792,16 +830,14 @@ bool ExplorerModel::sortElsewhere(NodeID folder) {
     tasks_.launch(
         "Explorer.sort",
         [tree = *tree_, folder, order = order_](std::stop_token) {
-            auto keys = tree.childKeys(folder, order.key);
-            order.sort(keys);
-            return keys;
+            return ExplorerTree::sortedIDs(tree.childKeys(folder, order.key), order);
         },
-        [this, folder, order = order_,
-         scan = scanOf(shown_)](MainThreadTasks::Task, std::vector<ExplorerOrder::SortKey<NodeID>> keys) {
+        [this, folder, order = order_, scan = scanOf(shown_)](MainThreadTasks::Task,
+                                                              std::vector<NodeID> ids) {
             if (order != order_ || scan != scanOf(shown_) || !outline_.waiting.contains(folder))
                 return;
             outline_.waiting.erase(folder);
-            ExplorerTree::storeSorted(folder, std::move(keys), order_, outline_.cache);
+            ExplorerTree::storeSorted(folder, std::move(ids), order_, outline_.cache);
             rebuildOutline();
         });
     return true;
@@ -815,18 +851,16 @@ bool ExplorerModel::sortMergedElsewhere(NodeID folder, std::shared_ptr<const Exp
     tasks_.launch(
         "Explorer.sort",
         [tree = *tree_, folder, listing, order = order_](std::stop_token) {
-            auto keys = tree.mergedKeys(folder, *listing, order.key);
-            order.sort(keys);
-            return keys;
+            return ExplorerTree::sortedIDs(tree.mergedKeys(folder, *listing, order.key), order);
         },
-        [this, folder, listing, order = order_, scan = scanOf(shown_)](
-            MainThreadTasks::Task, std::vector<ExplorerOrder::SortKey<ListedSource>> keys) {
+        [this, folder, listing, order = order_, scan = scanOf(shown_)](MainThreadTasks::Task,
+                                                                       std::vector<ListedSource> ids) {
             const auto shown = outline_.listings.find(folder);
             if (order != order_ || scan != scanOf(shown_) || !outline_.waiting.contains(folder) ||
                 shown == outline_.listings.end() || shown->second != listing)
                 return;
             outline_.waiting.erase(folder);
-            ExplorerTree::storeMerged(folder, std::move(keys), order_, outline_.cache);
+            ExplorerTree::storeMerged(folder, std::move(ids), order_, outline_.cache);
             rebuildOutline();
         });
     return true;
@@ -904,19 +938,32 @@ void ExplorerModel::setChecked(bool checked, const ExplorerRow::ID& id) {
     ExplorerSelection selection = selection_;
     if (!selection.setChecked(checked, id.node, *policy_))
         return;
+    // Only the lines of the nodes checked or unchecked, and the lines inside them, change.
+    std::vector<NodeID> changed;
+    for (const NodeID node : selection_.checked) {
+        if (!selection.checked.contains(node))
+            changed.push_back(node);
+    }
+    for (const NodeID node : selection.checked) {
+        if (!selection_.checked.contains(node))
+            changed.push_back(node);
+    }
     setSelection(std::move(selection));
     setLastLeftOut({});
-    rebuildLines();
+    marksChanged(changed);
+    refreshDetails();
 }
 
 void ExplorerModel::toggleFocusedCheck() {
     if (!focus_)
         return;
-    const auto line =
-        std::ranges::find_if(lines(), [&](const ExplorerLine& l) { return l.row.id == *focus_; });
-    if (line == lines().end() || line->status.kind != ExplorerItemStatus::Case::available)
+    const int index = focusIndex();
+    if (index < 0)
         return;
-    setChecked(!line->isChecked, *focus_);
+    const ExplorerLine line = this->line(std::size_t(index));
+    if (line.status.kind != ExplorerItemStatus::Case::available)
+        return;
+    setChecked(!line.isChecked, *focus_);
 }
 
 std::int64_t ExplorerModel::checkedBytes() const {
@@ -974,6 +1021,7 @@ void ExplorerModel::addToReview(std::vector<NodeID> nodes) {
                 for (const NodeID node : nodes)
                     selection.checked.erase(node);
                 setSelection(std::move(selection));
+                statusesChanged_ = true;
                 if (shown_->root == kept.root)
                     setLastLeftOut(result.leftOut);
                 reviewDidChange(reviewState());
@@ -1055,9 +1103,11 @@ void ExplorerModel::setSearchTextValue(const QString& text) {
 int ExplorerModel::focusIndex() const {
     if (!focus_)
         return -1;
-    const auto found =
-        std::ranges::find_if(lines(), [&](const ExplorerLine& l) { return l.row.id == *focus_; });
-    return found == lines().end() ? -1 : int(found - lines().begin());
+    if (!focusIndex_) {
+        const auto index = lineIndex(*focus_);
+        focusIndex_ = index ? int(*index) : -1;
+    }
+    return *focusIndex_;
 }
 
 QString ExplorerModel::orderKey() const {
@@ -1073,28 +1123,29 @@ void ExplorerModel::setOrderAscending(bool ascending) {
     setOrder({order_.key, ascending});
 }
 
-const ExplorerLine* ExplorerModel::lineAt(int row) const {
-    return row >= 0 && std::size_t(row) < lines().size() ? &lines()[std::size_t(row)] : nullptr;
+std::optional<ExplorerLine> ExplorerModel::lineAt(int row) const {
+    if (row < 0 || std::size_t(row) >= lineCount())
+        return std::nullopt;
+    return line(std::size_t(row));
 }
 
 void ExplorerModel::focusRow(int row) {
-    if (const ExplorerLine* line = lineAt(row))
+    if (const auto line = lineAt(row))
         setFocus(line->row.id);
 }
 
 void ExplorerModel::toggleRow(int row) {
-    if (const ExplorerLine* line = lineAt(row);
-        line && line->status.kind == ExplorerItemStatus::Case::available)
+    if (const auto line = lineAt(row); line && line->status.kind == ExplorerItemStatus::Case::available)
         setChecked(!line->isChecked, line->row.id);
 }
 
 void ExplorerModel::setRowChecked(int row, bool checked) {
-    if (const ExplorerLine* line = lineAt(row))
+    if (const auto line = lineAt(row))
         setChecked(checked, line->row.id);
 }
 
 void ExplorerModel::setRowExpanded(int row, bool expanded) {
-    if (const ExplorerLine* line = lineAt(row); line && !line->row.id.isListed())
+    if (const auto line = lineAt(row); line && !line->row.id.isListed())
         setExpanded(expanded, line->row.id.node);
 }
 
@@ -1111,7 +1162,7 @@ void ExplorerModel::moveFocusText(const QString& direction) {
 }
 
 void ExplorerModel::revealRow(int row) {
-    const ExplorerLine* line = lineAt(row);
+    const auto line = lineAt(row);
     if (!line || !deps_.reveal)
         return;
     if (const auto path = rowPath(line->row.id))

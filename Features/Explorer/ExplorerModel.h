@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -127,7 +128,19 @@ public:
         friend bool operator==(const SearchState&, const SearchState&) = default;
     };
     const std::optional<SearchState>& search() const { return search_; }
-    const std::vector<ExplorerLine>& lines() const;
+    // The shown lines: their rows are kept, the rest of each line is made when asked.
+    std::span<const ExplorerRow> lineRows() const;
+    std::size_t lineCount() const { return lineRows().size(); }
+    ExplorerLine line(std::size_t index) const;
+    // Every line made at once, for tests and small lists; views ask line by line.
+    std::vector<ExplorerLine> shownLines() const;
+    // The index of the line with this id.
+    std::optional<std::size_t> lineIndex(const ExplorerRow::ID& id) const;
+    // A line's parts, as a view asks for them; the status is kept per node for the policy.
+    ExplorerItemStatus lineStatus(const ExplorerRow& row) const;
+    bool lineChecked(const ExplorerRow& row, const ExplorerItemStatus& status) const;
+    std::optional<DataCategory> lineCategory(const ExplorerRow& row) const;
+    std::optional<std::string> lineLocation(const ExplorerRow& row) const;
     const std::optional<ExplorerDetails>& details() const { return details_; }
     const std::vector<ExplorerCrumb>& trail() const { return trail_; }
     const std::optional<ExplorerHeaderFacts>& headerFacts() const { return headerFacts_; }
@@ -267,11 +280,11 @@ private:
     void cancelSearch();
     void startSearch(std::uint64_t generation);
     ExplorerItemStatus statusOf(NodeID node) const;
-    ExplorerLine nodeLine(const ExplorerRow& row, const std::unordered_set<NodeID>& checked,
-                          const ScanSession* session) const;
+    // The lines of these nodes and those inside them may show another check mark or status.
+    void marksChanged(const std::vector<NodeID>& nodes);
     std::optional<ExplorerTree> treeFor(const ScanTree& tree, const std::string& root) const;
     std::optional<NodeID> nodeUnderRoot(const std::string& path) const;
-    const ExplorerLine* lineAt(int row) const;
+    std::optional<ExplorerLine> lineAt(int row) const;
 
     void watchSession();
     void postFollow(bool scan, bool review);
@@ -294,6 +307,10 @@ private:
     std::optional<SearchState> search_;
     // The next lines are shown with every value asked again (a new tree).
     bool factsChanged_ = false;
+    // The next lines are shown with every status and check mark asked again (a new policy).
+    bool statusesChanged_ = false;
+    // Where the focused line is, once asked; every delegate asks.
+    mutable std::optional<int> focusIndex_;
     std::optional<ExplorerDetails> details_;
     std::vector<ExplorerCrumb> trail_;
     std::optional<ExplorerHeaderFacts> headerFacts_;

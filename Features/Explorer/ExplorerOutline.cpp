@@ -75,11 +75,10 @@ void ExplorerOutline::rebuild(const ExplorerTree* tree, const ExplorerOrder& ord
     }
     if (!cache.order || *cache.order != order)
         cache.clear(order);
-    std::vector<ExplorerRow> built;
-    built.reserve(rows.size());
+    // Into the storage of the last rows: a fresh million-row array costs its first touch.
+    rows.clear();
     LargePackage::Cache packages;
-    appendRows(*tree, tree->root, 0, order, packages, built);
-    rows = std::move(built);
+    appendRows(*tree, tree->root, 0, order, packages, rows);
 }
 
 std::vector<NodeID> ExplorerOutline::expandAncestors(NodeID node, const ExplorerTree& tree) {

@@ -72,10 +72,20 @@ const std::vector<NodeID>& ExplorerTree::sortedChildren(NodeID folder, const Exp
                           [&] { return childKeys(folder, order.key); });
 }
 
-void ExplorerTree::storeSorted(NodeID folder, std::vector<ExplorerOrder::SortKey<NodeID>> keys,
-                               const ExplorerOrder& order, SortCache& cache) {
+std::vector<NodeID> ExplorerTree::sortedIDs(std::vector<ExplorerOrder::SortKey<NodeID>> keys,
+                                            const ExplorerOrder& order) {
+    return idsOf(keys, order);
+}
+
+std::vector<ListedSource> ExplorerTree::sortedIDs(std::vector<ExplorerOrder::SortKey<ListedSource>> keys,
+                                                  const ExplorerOrder& order) {
+    return idsOf(keys, order);
+}
+
+void ExplorerTree::storeSorted(NodeID folder, std::vector<NodeID> ids, const ExplorerOrder& order,
+                               SortCache& cache) {
     if (cacheTakes(order, cache))
-        cache.children[folder] = idsOf(keys, order);
+        cache.children[folder] = std::move(ids);
 }
 
 std::vector<NodeID> ExplorerTree::sorted(const std::vector<NodeID>& nodes, const ExplorerOrder& order) const {
@@ -124,10 +134,10 @@ const std::vector<ListedSource>& ExplorerTree::mergedOrder(NodeID folder, const 
                           [&] { return mergedKeys(folder, listing, order.key); });
 }
 
-void ExplorerTree::storeMerged(NodeID folder, std::vector<ExplorerOrder::SortKey<ListedSource>> keys,
-                               const ExplorerOrder& order, SortCache& cache) {
+void ExplorerTree::storeMerged(NodeID folder, std::vector<ListedSource> ids, const ExplorerOrder& order,
+                               SortCache& cache) {
     if (cacheTakes(order, cache))
-        cache.merged[folder] = idsOf(keys, order);
+        cache.merged[folder] = std::move(ids);
 }
 
 } // namespace kelvarin

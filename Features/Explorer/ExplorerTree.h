@@ -50,9 +50,14 @@ struct ExplorerTree {
     // The folder's children in order, from the cache or sorted now and stored in it.
     const std::vector<NodeID>& sortedChildren(NodeID folder, const ExplorerOrder& order,
                                               SortCache& cache) const;
-    // Stores keys made elsewhere (childKeys, on a worker) sorted into the cache.
-    static void storeSorted(NodeID folder, std::vector<ExplorerOrder::SortKey<NodeID>> keys,
-                            const ExplorerOrder& order, SortCache& cache);
+    // The ids of keys in order: a wide folder's sort, which a caller may run on a worker.
+    static std::vector<NodeID> sortedIDs(std::vector<ExplorerOrder::SortKey<NodeID>> keys,
+                                         const ExplorerOrder& order);
+    static std::vector<ListedSource> sortedIDs(std::vector<ExplorerOrder::SortKey<ListedSource>> keys,
+                                               const ExplorerOrder& order);
+    // Stores a list sorted elsewhere (sortedIDs, on a worker) in the cache.
+    static void storeSorted(NodeID folder, std::vector<NodeID> ids, const ExplorerOrder& order,
+                            SortCache& cache);
     // Nodes of the tree in order (search hits), without the cache.
     std::vector<NodeID> sorted(const std::vector<NodeID>& nodes, const ExplorerOrder& order) const;
 
@@ -64,8 +69,8 @@ struct ExplorerTree {
     mergedKeys(NodeID folder, const ExplorerListing& listing, ExplorerOrder::Key key) const;
     const std::vector<ListedSource>& mergedOrder(NodeID folder, const ExplorerListing& listing,
                                                  const ExplorerOrder& order, SortCache& cache) const;
-    static void storeMerged(NodeID folder, std::vector<ExplorerOrder::SortKey<ListedSource>> keys,
-                            const ExplorerOrder& order, SortCache& cache);
+    static void storeMerged(NodeID folder, std::vector<ListedSource> ids, const ExplorerOrder& order,
+                            SortCache& cache);
 };
 
 } // namespace kelvarin

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Kelvarin.Settings
 import QtQuick
 import QtQuick.Dialogs
@@ -10,25 +12,47 @@ Item {
     // The button that confirms, and where the dialog opens (empty: wherever it starts itself).
     property string acceptLabel: qsTr("Add")
     property url startFolder
+    // The dialog of the last `choose()`, null before the first.
+    property FolderDialog dialog: null
     // Whether the dialog shows; it stays false when the toolkit cannot make one.
-    readonly property bool isOpen: dialog.visible
+    readonly property bool isOpen: dialog !== null && dialog.visible
     signal chosen(var folders)
     signal cancelled
 
-    // The dialog opens showing the start folder with nothing inside it selected, so accepting at
-    // once chooses the start folder itself, never the first folder listed in it.
+    // A new dialog each time: the toolkit's dialog goes to its start folder only when first shown.
     function choose() {
-        if (chooser.startFolder.toString() !== "") {
-            dialog.currentFolder = chooser.startFolder;
-            dialog.selectedFolder = chooser.startFolder;
-        }
-        dialog.open();
+        if (chooser.dialog !== null)
+            chooser.dialog.destroy();
+        const start = chooser.startFolder.toString() !== "" ? {
+            "currentFolder": chooser.startFolder
+        } : {};
+        chooser.dialog = dialogComponent.createObject(chooser, start);
+        chooser.dialog.open();
     }
 
-    FolderDialog {
-        id: dialog
-        acceptLabel: chooser.acceptLabel
-        onAccepted: chooser.chosen([dialog.selectedFolder])
-        onRejected: chooser.cancelled()
+    Component {
+        id: dialogComponent
+
+        FolderDialog {
+            id: dialog
+
+            // What the dialog selected by itself on entering a folder. Qt's own dialog (used when
+            // the desktop has none) selects the first folder it lists; accepting that unchanged
+            // chooses the folder shown, as the desktop's dialog does with nothing selected.
+            property string automaticSelection: ""
+
+            acceptLabel: chooser.acceptLabel
+            onCurrentFolderChanged: {
+                dialog.automaticSelection = dialog.selectedFolder.toString();
+                // An empty folder leaves Qt's own dialog with nothing to accept.
+                if (dialog.automaticSelection === "")
+                    dialog.selectedFolder = dialog.currentFolder;
+            }
+            onAccepted: {
+                const chosen = dialog.selectedFolder.toString() === dialog.automaticSelection ? dialog.currentFolder : dialog.selectedFolder;
+                chooser.chosen([chosen]);
+            }
+            onRejected: chooser.cancelled()
+        }
     }
 }

@@ -46,6 +46,7 @@ SystemCleanupModel::SystemCleanupModel(ScanSession& session, SnapshotReader read
            .reveal = [](const std::vector<std::string>& paths) { ReviewReveal::shared().reveal(paths); },
            .now = [this] { return now_(); }},
           this)) {
+    setApplicationLookup(developerApplicationLookup());
     lastStage_ = stage();
     const auto stageMayMove = [this] {
         const Stage now = stage();
@@ -68,6 +69,17 @@ SystemCleanupModel::SystemCleanupModel(ScanSession& session, SnapshotReader read
 
 SystemCleanupModel::~SystemCleanupModel() {
     tasks_.stopAll();
+}
+
+void SystemCleanupModel::setApplicationLookup(DeveloperApplicationLookup lookup) {
+    // The rows of the browsers and editors show their application's icon, as the Developer
+    // section's items do.
+    icons_ = std::make_unique<DeveloperApplicationIcons>(*this, std::move(lookup),
+                                                         [this](DeveloperApplications found) {
+                                                             groupList_->setApplications(found);
+                                                             groupCard_->setApplications(std::move(found));
+                                                         });
+    present();
 }
 
 SystemCleanupModel::Stage SystemCleanupModel::stage() const {
@@ -205,6 +217,7 @@ void SystemCleanupModel::present() {
     groupList_->setInputs(shown.tools, {},
                           showsGroup && group ? std::optional(group->ecosystem) : std::nullopt);
     groupCard_->setTool(group ? std::optional(*group) : std::nullopt);
+    icons_->show(shown.tools, {});
 }
 
 // ---- Review ----

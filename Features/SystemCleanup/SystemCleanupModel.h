@@ -107,6 +107,10 @@ public:
     // The Review control of a row: the entries' rule, with no tool state.
     DeveloperReviewState reviewState(const DeveloperItem& row) const;
 
+    // Which of the rows' applications are on this computer, for their icons; this computer's
+    // application folders and desktop entries unless a test gives its own.
+    void setApplicationLookup(DeveloperApplicationLookup lookup);
+
     bool isRunning() const { return running_; }
     void setRunning(bool running);
     bool listsSnapshots() const { return static_cast<bool>(readSnapshots_); }
@@ -176,6 +180,7 @@ private:
     mutable std::optional<DeveloperReviewFacts> facts_;
     DeveloperToolListPresenter* groupList_;
     DeveloperCardPresenter* groupCard_;
+    std::unique_ptr<DeveloperApplicationIcons> icons_;
     MainThreadTasks tasks_{*this};
 };
 

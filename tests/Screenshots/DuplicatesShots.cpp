@@ -3,6 +3,7 @@
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewStore.h"
 #include "tests/Features/Duplicates/DuplicateTestSupport.h"
+#include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 #include "tests/Support/TempTree.h"
@@ -117,14 +118,8 @@ DuplicatesModel& modelIn(State state) {
     }
     fixture->session =
         std::make_unique<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
-    ReviewStore::Collaborators c;
-    c.history = std::make_shared<HistoryProvider>(
-        [path = fixture->tree.path("history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
-            return path;
-        });
-    c.queue = &fixture->queue;
-    c.runningApps = [] { return std::vector<RunningApplication>{}; };
-    fixture->review = std::make_unique<ReviewStore>(c);
+    fixture->review = std::make_unique<ReviewStore>(
+        test::reviewCollaborators(test::historyAt(fixture->tree.path("history.sqlite")), fixture->queue));
     DuplicatesModel::Dependencies modelDeps;
     modelDeps.reader = markedReader();
     fixture->model =

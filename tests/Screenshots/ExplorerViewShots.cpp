@@ -113,7 +113,7 @@ KELVARIN_SCREENSHOT({.view = "Explorer",
                          ExplorerMadeDisk& made = disk("none");
                          made.show("/home/ann");
                          made.search("t");
-                         made.model->setFocus(made.model->lines().front().row.id);
+                         made.model->setFocus(made.model->lineRows().front().id);
                          hand(root, *made.model);
                      }});
 

@@ -1,5 +1,6 @@
 #include "Features/Recovery/RecoveryModel.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
 #include <QCoreApplication>
@@ -29,9 +30,7 @@ struct RecoveryFixture {
     Uuid conflicted;
 
     RecoveryFixture() {
-        history = std::make_shared<HistoryProvider>(
-            [path = folder.filePath(QStringLiteral("history.sqlite")).toStdString()]()
-                -> std::expected<std::filesystem::path, std::string> { return path; });
+        history = test::historyAt(folder.filePath(QStringLiteral("history.sqlite")).toStdString());
         auto opened = history->store();
         if (!opened)
             return;
@@ -230,9 +229,8 @@ const bool registered = [] {
         });
         registerShot(named("empty"), size, [] {
             static QTemporaryDir empty;
-            return recoveryModel(std::make_shared<HistoryProvider>(
-                [path = empty.filePath(QStringLiteral("history.sqlite")).toStdString()]()
-                    -> std::expected<std::filesystem::path, std::string> { return path; }));
+            return recoveryModel(
+                test::historyAt(empty.filePath(QStringLiteral("history.sqlite")).toStdString()));
         });
         registerShot(named("failed"), size, [] {
             return recoveryModel(

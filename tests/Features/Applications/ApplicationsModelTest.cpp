@@ -154,6 +154,54 @@ TEST(ApplicationsModel, DiscoversOnceMeasuresEachRevisionAndUninstallsIntoReview
     EXPECT_EQ(f.discoveries, 1);
 }
 
+// Review forgets a moved path once the scan no longer holds it; the catalog still lists the app.
+// It stays out of the list with the outcome of what it had, until it is put back.
+TEST(ApplicationsModel, AnUninstalledAppStaysGoneAfterTheScanCatchesUpUntilPutBack) {
+    Fixture f;
+    ApplicationsModel model(*f.session, &f.review, f.deps());
+    model.setRunning(true);
+    f.scan();
+    test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
+    model.setSelection(f.appImage);
+    const QString before = model.card().value("totalText").toString();
+    ASSERT_FALSE(before.isEmpty());
+
+    const std::string away = f.tree.folder("trash").string() + "/Tool.AppImage";
+    ASSERT_EQ(std::rename(f.appImage.c_str(), away.c_str()), 0);
+    f.review.moved = {f.appImage};
+    f.review.changed();
+    ASSERT_EQ(model.card().value("mode").toString(), "outcome");
+    const QString moved = model.card().value("outcome").toMap().value("movedText").toString();
+
+    // The scan catches up and Review lets the path go.
+    const auto rescan = [&] {
+        const int revision = f.session->revision();
+        f.scan();
+        test::runUntil([&] {
+            return f.session->revision() != revision && model.hasCurrentFootprints() && !model.isBusy();
+        });
+    };
+    rescan();
+    f.review.moved.clear();
+    f.review.changed();
+    EXPECT_EQ(model.card().value("mode").toString(), "outcome");
+    EXPECT_EQ(model.card().value("outcome").toMap().value("movedText").toString(), moved);
+    EXPECT_EQ(model.card().value("totalText").toString(), before);
+    // Nothing is left to show in the file manager.
+    EXPECT_FALSE(model.card().value("control").toMap().value("chip").toBool());
+    EXPECT_EQ(model.count(ApplicationsFilter::all), 0);
+    model.setSelection(std::nullopt);
+    EXPECT_TRUE(model.rows().empty());
+
+    // Put back: the next scan holds it again and it is listed as before.
+    ASSERT_EQ(std::rename(away.c_str(), f.appImage.c_str()), 0);
+    rescan();
+    EXPECT_EQ(model.count(ApplicationsFilter::all), 1);
+    ASSERT_EQ(model.rows().size(), 1u);
+    model.setSelection(f.appImage);
+    EXPECT_EQ(model.card().value("mode").toString(), "preview");
+}
+
 TEST(ApplicationsModel, DroppedFilesRunningSetAndTheExactBytesOfADrop) {
     Fixture f;
     ApplicationsModel model(*f.session, &f.review, f.deps());

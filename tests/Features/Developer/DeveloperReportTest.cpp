@@ -364,6 +364,13 @@ TEST(DeveloperToolObjects, AttachingFillsObjectsByKindAndEntriesByFolder) {
           ToolInventoryState::unavailable(ToolProblem{ToolProblem::Kind::notRunning, "Docker", {}})}});
     EXPECT_TRUE(unavailable.items[1].objects.empty());
     EXPECT_EQ(unavailable.items[1].offerableBytes(), 0);
+
+    // An inventory all of the item's kind is attached as the inventory's own list, not a copy.
+    const ToolInventoryState images2 = listedState({object(ToolObjectKind::dockerImage, "i3", 4)});
+    const DeveloperTool shared =
+        tool.attachingInventories({{inventoryKey("docker.unused-image", images.anchor->path), images2}});
+    EXPECT_TRUE(shared.items[1].objects.sharesWith(images2.listing()->objects));
+    EXPECT_EQ(shared.items[1].offerableBytes(), 4);
 }
 
 TEST(DeveloperToolObjects, OfferedObjectsNeedAListedToolCommandAndAreNotYetInReview) {

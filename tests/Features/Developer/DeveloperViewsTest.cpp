@@ -82,6 +82,21 @@ Item {
     tap(loaded, named("reviewButton")[1]);
     EXPECT_EQ(added, 1);
     EXPECT_EQ(named("developerItemDetail").size(), 1u);
+
+    // The card is refilled, not made again: the same tool keeps its open row, another starts closed.
+    QQuickItem* card = named("developerToolCard").front();
+    presenter.setTool(
+        DeveloperTool{"node",
+                      {cacheItem("node.npm-cache", "/h/.npm"), cacheItem("node.yarn-cache", "/h/.yarn2"),
+                       cacheItem("node.pnpm-store", "/h/.pnpm")},
+                      false});
+    loaded.settle();
+    EXPECT_EQ(named("developerItemDetail").size(), 1u);
+    presenter.setTool(DeveloperTool{"python", {cacheItem("node.pnpm-store", "/h/.pnpm")}, false});
+    loaded.settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed detail goes
+    EXPECT_EQ(named("developerToolCard").front(), card);
+    EXPECT_TRUE(named("developerItemDetail").empty());
 }
 
 // The arrival outline shows at once; `arrived` follows 1.2 s later on the interface clock, or at

@@ -10,6 +10,7 @@
 #include "FileSystemPrimitives/InotifyHub.h"
 #include "tests/Features/Duplicates/DuplicateTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/InotifyFlood.h"
 #include "tests/Support/TempTree.h"
@@ -87,16 +88,8 @@ protected:
         sessionDeps.quick.reset();
         session = std::make_unique<ScanSession>(tree.root().string(), rules, InactivityPolicy{},
                                                 IgnoredFolders{}, std::move(sessionDeps));
-        ReviewStore::Collaborators c;
-        c.history = std::make_shared<HistoryProvider>(
-            [path =
-                 tree.path("history/history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
-                return path;
-            });
-        c.queue = &queue;
-        c.runningApps = [] { return std::vector<RunningApplication>{}; };
-        c.home = home;
-        review = std::make_unique<ReviewStore>(c);
+        review = std::make_unique<ReviewStore>(
+            test::reviewCollaborators(test::historyAt(tree.path("history/history.sqlite")), queue, home));
         deps.types = std::make_shared<ExtensionTypes>();
         if (!deps.ignored)
             deps.ignored = [] { return IgnoredFolders{}; };

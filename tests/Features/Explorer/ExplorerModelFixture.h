@@ -98,16 +98,15 @@ struct ExplorerModelFixture : ::testing::Test {
     }
     static std::vector<std::string> names(const ExplorerModel& model) {
         std::vector<std::string> shown;
-        for (const ExplorerLine& line : model.lines())
+        for (const ExplorerLine& line : model.shownLines())
             shown.push_back(std::string(line.row.depth, ' ') +
                             model.outline().facts(line.row.id, *model.tree()).name);
         return shown;
     }
-    static const ExplorerLine& lineOf(const ExplorerModel& model, NodeID node) {
-        const auto found = std::ranges::find_if(
-            model.lines(), [&](const ExplorerLine& l) { return l.row.id == ExplorerRow::ID::ofNode(node); });
-        EXPECT_NE(found, model.lines().end());
-        return *found;
+    static ExplorerLine lineOf(const ExplorerModel& model, NodeID node) {
+        const auto index = model.lineIndex(ExplorerRow::ID::ofNode(node));
+        EXPECT_TRUE(index.has_value());
+        return index ? model.line(*index) : ExplorerLine{};
     }
 };
 

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 
 namespace kelvarin {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(ExplorerModelTest, FollowsTheScanAndShowsTheScopeAsOutlineLines) {
     auto model = makeModel();
     settle(*model);
     EXPECT_EQ(model->treeState(), ExplorerTreeState::noResult);
-    EXPECT_TRUE(model->lines().empty());
+    EXPECT_TRUE(model->shownLines().empty());
     EXPECT_EQ(model->details(), std::nullopt);
 
     scan();
@@ -69,14 +70,14 @@ TEST_F(ExplorerModelTest, FollowsTheScanAndShowsTheScopeAsOutlineLines) {
     // A new scan starts over: nothing open, checked or focused, and a new policy.
     const NodeID music = *node(*model, home + "/Music");
     model->setExpanded(true, music);
-    EXPECT_EQ(model->lines().size(), 7u);
+    EXPECT_EQ(model->shownLines().size(), 7u);
     disk.file("home/al/Music/new.mp3", 2 * MiB);
     sessions->startup()->startFullScan();
     runUntil([&] { return test::settled(*sessions->startup()); });
     settle(*model);
     EXPECT_EQ(model->treeState(), ExplorerTreeState::ready);
     EXPECT_EQ(builds, 2);
-    EXPECT_EQ(model->lines().size(), 5u);
+    EXPECT_EQ(model->shownLines().size(), 5u);
     EXPECT_EQ(model->currentFocus(), std::nullopt);
 }
 
@@ -90,11 +91,11 @@ TEST_F(ExplorerModelTest, OpensFoldersWithLiveListingsAndDropsThemWhenClosed) {
     model->moveFocus(Direction::right);
     settle(*model);
     const auto listed = std::ranges::count_if(
-        model->lines(), [](const ExplorerLine& l) { return l.status.kind == Case::listedFile; });
+        model->shownLines(), [](const ExplorerLine& l) { return l.status.kind == Case::listedFile; });
     EXPECT_EQ(listed, 3);
     // The listed entry keeps its exact bytes; the row shows the repaired name.
     std::vector<std::string> paths;
-    for (const ExplorerLine& line : model->lines())
+    for (const ExplorerLine& line : model->shownLines())
         if (line.row.id.isListed())
             paths.push_back(*model->rowPath(line.row.id));
     EXPECT_NE(std::ranges::find(paths, home + "/small/c\xff.txt"), paths.end());
@@ -109,7 +110,8 @@ TEST_F(ExplorerModelTest, OpensFoldersWithLiveListingsAndDropsThemWhenClosed) {
     settle(*model);
     EXPECT_FALSE(model->outline().listings.contains(small));
     EXPECT_EQ(
-        std::ranges::count_if(model->lines(), [](const ExplorerLine& l) { return l.row.id.isListed(); }), 0);
+        std::ranges::count_if(model->shownLines(), [](const ExplorerLine& l) { return l.row.id.isListed(); }),
+        0);
     // Closing the folder that holds the focus focuses the folder.
     model->setExpanded(true, small);
     settle(*model);
@@ -130,20 +132,20 @@ TEST_F(ExplorerModelTest, SortsAWideFolderElsewhereAndShowsItsRowsWhenSorted) {
     settle(*model);
     show(*model, home);
     const NodeID wide = *node(*model, home + "/wide");
-    const std::size_t closed = model->lines().size();
+    const std::size_t closed = model->shownLines().size();
     model->setExpanded(true, wide);
-    EXPECT_EQ(model->lines().size(), closed);
+    EXPECT_EQ(model->shownLines().size(), closed);
     EXPECT_TRUE(lineOf(*model, wide).row.isExpanded);
     settle(*model);
-    ASSERT_EQ(model->lines().size(), closed + 2'100);
+    ASSERT_EQ(model->shownLines().size(), closed + 2'100);
 
     model->setOrder({ExplorerOrder::Key::name, true});
-    EXPECT_EQ(model->lines().size(), closed);
+    EXPECT_EQ(model->shownLines().size(), closed);
     settle(*model);
-    ASSERT_EQ(model->lines().size(), closed + 2'100);
-    const auto first =
-        std::ranges::find_if(model->lines(), [](const ExplorerLine& l) { return l.row.depth == 1; });
-    ASSERT_NE(first, model->lines().end());
+    ASSERT_EQ(model->shownLines().size(), closed + 2'100);
+    const std::vector<ExplorerLine> lines = model->shownLines();
+    const auto first = std::ranges::find_if(lines, [](const ExplorerLine& l) { return l.row.depth == 1; });
+    ASSERT_NE(first, lines.end());
     // Names by value: d0, d1, d2 … d9, d10.
     EXPECT_EQ(model->outline().facts(first->row.id, *model->tree()).name, "d0");
     EXPECT_EQ(model->outline().facts((first + 2)->row.id, *model->tree()).name, "d2");
@@ -160,15 +162,15 @@ TEST_F(ExplorerModelTest, SortsAWideMergedListingElsewhere) {
     show(*model, home);
     const NodeID many = *node(*model, home + "/many");
     const auto listedRows = [&] {
-        return std::ranges::count_if(model->lines(),
+        return std::ranges::count_if(model->shownLines(),
                                      [](const ExplorerLine& l) { return l.row.id.isListed(); });
     };
-    const std::size_t closed = model->lines().size();
+    const std::size_t closed = model->shownLines().size();
     {
         // While the folder is listed it shows its small-files row.
         std::lock_guard hold(*listingGate);
         model->setExpanded(true, many);
-        EXPECT_EQ(model->lines().size(), closed + 1);
+        EXPECT_EQ(model->shownLines().size(), closed + 1);
     }
     settle(*model);
     EXPECT_EQ(listedRows(), 2'100);
@@ -179,8 +181,8 @@ TEST_F(ExplorerModelTest, SortsAWideMergedListingElsewhere) {
     EXPECT_TRUE(model->outline().waiting.contains(many));
     settle(*model);
     ASSERT_EQ(listedRows(), 2'100);
-    const auto first =
-        std::ranges::find_if(model->lines(), [](const ExplorerLine& l) { return l.row.id.isListed(); });
+    const std::vector<ExplorerLine> lines = model->shownLines();
+    const auto first = std::ranges::find_if(lines, [](const ExplorerLine& l) { return l.row.id.isListed(); });
     EXPECT_EQ(model->outline().facts(first->row.id, *model->tree()).name, "f0");
     EXPECT_EQ(model->outline().facts((first + 2)->row.id, *model->tree()).name, "f2");
     EXPECT_EQ(model->outline().facts((first + 10)->row.id, *model->tree()).name, "f10");
@@ -201,7 +203,7 @@ TEST_F(ExplorerModelTest, SearchesAfterTheDelayAndKeepsOnlyTheLastSearch) {
     EXPECT_EQ(model->currentFilter().query, "mp3");
     ASSERT_TRUE(model->search());
     EXPECT_TRUE(model->search()->isRunning);
-    EXPECT_TRUE(model->lines().empty()); // the outline gives way at once
+    EXPECT_TRUE(model->shownLines().empty()); // the outline gives way at once
     clock.advance(0.1);
     model->setSearchText("take");
     clock.advance(0.1); // the first search's delay has passed, but it was replaced
@@ -211,13 +213,13 @@ TEST_F(ExplorerModelTest, SearchesAfterTheDelayAndKeepsOnlyTheLastSearch) {
     settle(*model);
     ASSERT_FALSE(model->search()->isRunning);
     EXPECT_EQ(model->search()->result.total, 1);
-    ASSERT_EQ(model->lines().size(), 1u);
-    EXPECT_EQ(model->lines()[0].location, "home / al / Music / live");
+    ASSERT_EQ(model->shownLines().size(), 1u);
+    EXPECT_EQ(model->shownLines()[0].location, "home / al / Music / live");
 
     // The same text again starts nothing; revealing a node clears the search.
     model->setSearchText("take");
     EXPECT_FALSE(model->search()->isRunning);
-    const NodeID take = model->lines()[0].row.id.node;
+    const NodeID take = model->shownLines()[0].row.id.node;
     model->reveal(take);
     EXPECT_EQ(model->search(), std::nullopt);
     EXPECT_EQ(model->currentSearchText(), "");
@@ -265,6 +267,175 @@ TEST_F(ExplorerModelTest, ChecksItemsAndAddsThemToReviewUnselected) {
     EXPECT_EQ(model->lastLeftOut(), ExplorerPicking::LeftOut{});
 }
 
+// The lines whose status roles a change named: every status role once per range.
+std::set<std::size_t> statusLinesChanged(const QSignalSpy& spy) {
+    std::set<std::size_t> lines;
+    const int status = Qt::UserRole + int(ExplorerLineRole::status);
+    for (const QList<QVariant>& call : spy) {
+        const auto roles = call.at(2).value<QList<int>>();
+        if (!roles.isEmpty() && !roles.contains(status))
+            continue;
+        for (int row = call.at(0).toModelIndex().row(); row <= call.at(1).toModelIndex().row(); ++row)
+            lines.insert(std::size_t(row));
+    }
+    return lines;
+}
+
+// A check changes the check marks of its line and the lines inside it, and no row.
+TEST_F(ExplorerModelTest, ACheckChangesOnlyTheMarksOfItsLineAndTheLinesInside) {
+    scan();
+    auto model = makeModel();
+    settle(*model);
+    show(*model, home);
+    const NodeID photos = *node(*model, home + "/photos");
+    const NodeID music = *node(*model, home + "/Music");
+    const NodeID live = *node(*model, home + "/Music/live");
+    model->setExpanded(true, photos);
+    model->setExpanded(true, music);
+    model->setExpanded(true, live);
+    const auto indexOf = [&](NodeID node) { return *model->lineIndex(ExplorerRow::ID::ofNode(node)); };
+    QSignalSpy inserted(model->lineList(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model->lineList(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(model->lineList(), &QAbstractItemModel::dataChanged);
+
+    model->setChecked(true, ExplorerRow::ID::ofNode(live));
+    const NodeID take = *node(*model, home + "/Music/live/take.mp3");
+    EXPECT_EQ(statusLinesChanged(changed), (std::set{indexOf(live), indexOf(take)}));
+    EXPECT_TRUE(model->line(indexOf(take)).isChecked);
+    changed.clear();
+
+    model->setChecked(true, ExplorerRow::ID::ofNode(photos));
+    const NodeID beach = *node(*model, home + "/photos/beach.jpg");
+    EXPECT_EQ(statusLinesChanged(changed), (std::set{indexOf(photos), indexOf(beach)}));
+    changed.clear();
+    model->setChecked(false, ExplorerRow::ID::ofNode(live));
+    EXPECT_EQ(statusLinesChanged(changed), (std::set{indexOf(live), indexOf(take)}));
+    EXPECT_FALSE(model->line(indexOf(take)).isChecked);
+    EXPECT_EQ(inserted.count() + removed.count(), 0);
+}
+
+// What the lines show after each kind of change of the Review list, as the Explorer hears of it
+// through the list's paths and the moved paths; the check marks of items that left `available`
+// go, and no row is made again.
+TEST_F(ExplorerModelTest, AppliesEachKindOfReviewChangeToTheLines) {
+    struct Watched {
+        std::string path;
+        Case status;
+        bool isChecked;
+    };
+    struct Row {
+        const char* change;
+        std::vector<std::string> listed, moved, checked;
+        std::function<void(FakeReview&, const std::string& home)> apply;
+        std::vector<Watched> after;
+        std::vector<std::string> checkedAfter;
+    };
+    const auto path = [](const std::string& base, const char* rest) { return base + "/" + rest; };
+    const std::vector<Row> rows{
+        {"added",
+         {},
+         {},
+         {"Music/live"},
+         [&](FakeReview& review, const std::string& at) { review.listed.insert(path(at, "Music/live")); },
+         {{"Music/live", Case::inReview, false},
+          {"Music/live/take.mp3", Case::inReview, false},
+          {"Music/song.mp3", Case::available, false}},
+         {}},
+        {"added inside a checked folder",
+         {},
+         {},
+         {"photos"},
+         [&](FakeReview& review, const std::string& at) {
+             review.listed.insert(path(at, "photos/beach.jpg"));
+         },
+         {{"photos", Case::inReview, false}, {"photos/beach.jpg", Case::inReview, false}},
+         {}},
+        {"removed",
+         {"Music/live"},
+         {},
+         {"photos"},
+         [&](FakeReview& review, const std::string& at) { review.listed.erase(path(at, "Music/live")); },
+         {{"Music/live", Case::available, false},
+          {"Music/live/take.mp3", Case::available, false},
+          {"photos", Case::available, true},
+          {"photos/beach.jpg", Case::insideChecked, true}},
+         {"photos"}},
+        {"moved to the Trash",
+         {"photos/beach.jpg"},
+         {},
+         {"Music/live"},
+         [&](FakeReview& review, const std::string& at) {
+             review.listed.erase(path(at, "photos/beach.jpg"));
+             review.moved.insert(path(at, "photos/beach.jpg"));
+         },
+         {{"photos", Case::holdsMoved, false},
+          {"photos/beach.jpg", Case::moved, false},
+          {"Music/live", Case::available, true}},
+         {"Music/live"}},
+        {"put back",
+         {},
+         {"photos/beach.jpg"},
+         {},
+         [&](FakeReview& review, const std::string& at) { review.moved.erase(path(at, "photos/beach.jpg")); },
+         {{"photos", Case::available, false}, {"photos/beach.jpg", Case::available, false}},
+         {}},
+        {"an item's state changed in the tray, its path still listed",
+         {"photos/beach.jpg"},
+         {},
+         {"Music/live"},
+         [](FakeReview&, const std::string&) {},
+         {{"photos", Case::inReview, false},
+          {"photos/beach.jpg", Case::inReview, false},
+          {"Music/live", Case::available, true},
+          {"Music/live/take.mp3", Case::insideChecked, true}},
+         {"Music/live"}},
+    };
+    scan();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        review.listed.clear();
+        review.moved.clear();
+        review.watchers.clear();
+        for (const std::string& listed : row.listed)
+            review.listed.insert(path(home, listed.c_str()));
+        for (const std::string& moved : row.moved)
+            review.moved.insert(path(home, moved.c_str()));
+        auto model = makeModel();
+        settle(*model);
+        show(*model, home);
+        for (const char* folder : {"Music", "Music/live", "photos"})
+            model->setExpanded(true, *node(*model, path(home, folder)));
+        for (const std::string& checked : row.checked)
+            model->setChecked(true, ExplorerRow::ID::ofNode(*node(*model, path(home, checked.c_str()))));
+        ASSERT_EQ(model->selection().checked.size(), row.checked.size());
+        const std::size_t count = model->lineCount();
+        QSignalSpy inserted(model->lineList(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(model->lineList(), &QAbstractItemModel::dataChanged);
+
+        row.apply(review, home);
+        review.changed();
+        settle(*model);
+
+        const std::set<std::size_t> notified = statusLinesChanged(changed);
+        for (const Watched& watched : row.after) {
+            SCOPED_TRACE(watched.path);
+            const NodeID id = *node(*model, path(home, watched.path.c_str()));
+            const auto index = model->lineIndex(ExplorerRow::ID::ofNode(id));
+            ASSERT_TRUE(index);
+            const ExplorerLine line = model->line(*index);
+            EXPECT_EQ(line.status.kind, watched.status);
+            EXPECT_EQ(line.isChecked, watched.isChecked);
+            EXPECT_TRUE(notified.contains(*index));
+        }
+        std::unordered_set<NodeID> checkedAfter;
+        for (const std::string& checked : row.checkedAfter)
+            checkedAfter.insert(*node(*model, path(home, checked.c_str())));
+        EXPECT_EQ(model->selection().checked, checkedAfter);
+        EXPECT_EQ(model->lineCount(), count);
+        EXPECT_EQ(inserted.count(), 0);
+    }
+}
+
 TEST_F(ExplorerModelTest, RevealsAPendingPathOnceItsTreeIsShownAndForgetsAReleasedSession) {
     auto model = makeModel();
     model->setPendingReveal(home + "/Music/live/take.mp3");
@@ -276,13 +447,13 @@ TEST_F(ExplorerModelTest, RevealsAPendingPathOnceItsTreeIsShownAndForgetsAReleas
     ASSERT_TRUE(model->currentFocus());
     EXPECT_EQ(model->rowPath(*model->currentFocus()), home + "/Music/live/take.mp3");
     ASSERT_GE(model->focusIndex(), 0);
-    EXPECT_EQ(model->lines()[std::size_t(model->focusIndex())].row.id, *model->currentFocus());
-    EXPECT_EQ(model->lines()[std::size_t(model->focusIndex())].row.depth, 4);
+    EXPECT_EQ(model->shownLines()[std::size_t(model->focusIndex())].row.id, *model->currentFocus());
+    EXPECT_EQ(model->shownLines()[std::size_t(model->focusIndex())].row.depth, 4);
 
     model->sessionReleased(sessions->startup());
     EXPECT_EQ(model->tree(), std::nullopt);
     EXPECT_EQ(model->shown(), std::nullopt);
-    EXPECT_TRUE(model->lines().empty());
+    EXPECT_TRUE(model->shownLines().empty());
 
     // The handler holds the model weakly.
     model.reset();

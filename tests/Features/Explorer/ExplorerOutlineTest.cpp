@@ -110,8 +110,9 @@ TEST(ExplorerOrder, SortsChildrenByValueThenNameThenID) {
         EXPECT_EQ(names, c.names);
         // Keys made elsewhere sort the same.
         ExplorerTree::SortCache other;
-        ExplorerTree::storeSorted(explorer.root, explorer.childKeys(explorer.root, c.order.key), c.order,
-                                  other);
+        ExplorerTree::storeSorted(
+            explorer.root, ExplorerTree::sortedIDs(explorer.childKeys(explorer.root, c.order.key), c.order),
+            c.order, other);
         EXPECT_EQ(other.children.at(explorer.root), cache.children.at(explorer.root));
         EXPECT_EQ(explorer.sorted(cache.children.at(explorer.root), c.order),
                   cache.children.at(explorer.root));

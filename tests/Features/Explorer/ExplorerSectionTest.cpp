@@ -106,9 +106,10 @@ TEST_F(ExplorerSectionTest, TheCardTellsWhatTheFocusedItemIsAndWhatCanBeDoneWith
     const NodeID small = *node(*model, home + "/small");
     model->setExpanded(true, small);
     settle(*model);
-    const auto listed = std::ranges::find_if(
-        model->lines(), [](const ExplorerLine& l) { return l.status.kind == Case::listedFile; });
-    ASSERT_NE(listed, model->lines().end());
+    const std::vector<ExplorerLine> lines = model->shownLines();
+    const auto listed =
+        std::ranges::find_if(lines, [](const ExplorerLine& l) { return l.status.kind == Case::listedFile; });
+    ASSERT_NE(listed, lines.end());
     model->setFocus(listed->row.id);
     EXPECT_FALSE(section.card()["showsAdd"].toBool());
     EXPECT_TRUE(section.card()["showsReveal"].toBool());
@@ -181,7 +182,7 @@ TEST_F(ExplorerSectionTest, PreviewsOnlyWhatMayBePreviewed) {
     const NodeID small = *node(*model, home + "/small");
     model->setExpanded(true, small);
     settle(*model);
-    for (const ExplorerLine& line : model->lines()) {
+    for (const ExplorerLine& line : model->shownLines()) {
         if (line.row.kind != Kind::smallFiles && line.row.kind != Kind::unreadable &&
             line.row.kind != Kind::package)
             continue;

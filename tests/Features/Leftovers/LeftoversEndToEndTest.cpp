@@ -10,6 +10,7 @@
 #include "StorageEngine/Scanner.h"
 #include "tests/Features/Leftovers/StubFlatpakHome.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
@@ -51,14 +52,8 @@ protected:
 
     // The real store over a history in the tree, its app check the shared re-check.
     std::unique_ptr<ReviewStore> store(LeftoverRecheck& recheck) {
-        ReviewStore::Collaborators c;
-        c.history = provider;
-        c.queue = &queue;
-        c.runningApps = [] { return std::vector<RunningApplication>{}; };
-        c.now = [this] { return now; };
-        c.home = home;
-        c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
-        auto made = std::make_unique<ReviewStore>(std::move(c));
+        auto made = std::make_unique<ReviewStore>(
+            test::reviewCollaborators(provider, queue, home, [this] { return now; }));
         made->setAppChecks([&recheck](const AbsentApp& app) { return recheck.isInstalled(app); },
                            [] { return std::vector<RunningApplication>{}; });
         return made;

@@ -3,6 +3,7 @@
 
 #include "tests/Persistence/HistoryTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/Support/Watchdog.h"
 
 #include <QCoreApplication>
@@ -61,10 +62,7 @@ class RecoveryModelTest : public ::testing::Test {
 protected:
     RecoveryModelTest() {
         testApplication();
-        history = std::make_shared<HistoryProvider>(
-            [path = tree.path("history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
-                return path;
-            });
+        history = test::historyAt(tree.path("history.sqlite"));
         model = std::make_unique<RecoveryModel>(history, queue);
         model->now = [] { return now; };
         model->timeZone = "UTC";

@@ -2,6 +2,7 @@
 
 #include "tests/Persistence/HistoryTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/Support/Watchdog.h"
 
 #include <QCoreApplication>
@@ -26,10 +27,7 @@ class RecoveryViewTest : public ::testing::Test {
 protected:
     RecoveryViewTest() {
         test::testApplication();
-        history = std::make_shared<HistoryProvider>(
-            [path = tree.path("history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
-                return path;
-            });
+        history = test::historyAt(tree.path("history.sqlite"));
     }
 
     void session(std::initializer_list<ItemStatus> statuses) {

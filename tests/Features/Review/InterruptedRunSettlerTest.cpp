@@ -2,6 +2,7 @@
 
 #include "Cleanup/FileIdentityReader.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/Support/TempTree.h"
 
 #include <QTest>
@@ -35,8 +36,7 @@ TEST(InterruptedRunSettler, SettlesWhatAStoppedRunLeftWithoutHoldingTheWindow) {
         ASSERT_TRUE((*store)->addItem(item, sessionID, 2).has_value());
     }
 
-    auto provider = std::make_shared<HistoryProvider>(
-        [historyPath]() -> std::expected<std::filesystem::path, std::string> { return historyPath; });
+    auto provider = test::historyAt(historyPath);
     HistoryQueue queue;
     const TrashEnvironment environment{tree.path("data"), {"/"}, ::getuid()};
     InterruptedRunSettler settler(

@@ -13,6 +13,7 @@
 #include "Rules/RuleMatch.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Support/PostedWork.h"
@@ -39,30 +40,19 @@ using test::measuredItem;
 using test::TempTree;
 using test::testApplication;
 
-std::shared_ptr<HistoryProvider> providerAt(std::filesystem::path path) {
-    return std::make_shared<HistoryProvider>(
-        [path]() -> std::expected<std::filesystem::path, std::string> { return path; });
-}
-
 class ReviewStoreTest : public ::testing::Test {
 protected:
     ReviewStoreTest() { testApplication(); }
 
     ReviewStore::Collaborators collaborators() {
-        ReviewStore::Collaborators c;
-        c.history = provider;
-        c.queue = &queue;
-        c.runningApps = [] { return std::vector<RunningApplication>{}; };
-        c.now = [this] { return clock.fetch_add(1) + 1; };
-        c.home = tree.path("home").string();
-        c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
-        return c;
+        return test::reviewCollaborators(provider, queue, tree.path("home").string(),
+                                         [this] { return clock.fetch_add(1) + 1; });
     }
 
     TrashEnvironment trash() const { return {tree.path("data"), {"/"}, ::getuid()}; }
 
     TempTree tree;
-    std::shared_ptr<HistoryProvider> provider = providerAt(tree.path("history/history.sqlite"));
+    std::shared_ptr<HistoryProvider> provider = test::historyAt(tree.path("history/history.sqlite"));
     HistoryQueue queue;
     std::atomic<double> clock = 1000;
 };
@@ -218,7 +208,7 @@ TEST_F(ReviewStoreTest, RunWithoutHistoryFailsAndTouchesNothing) {
     const auto file = tree.file("work/one.bin", 10);
     tree.file("blocked", 1); // a file where the history folder should be
     auto c = collaborators();
-    c.history = providerAt(tree.path("blocked/history.sqlite"));
+    c.history = test::historyAt(tree.path("blocked/history.sqlite"));
     c.cleanup =
         ReviewStore::runnerCleanup(c.history, nullptr, c.now, trash(), [](const AbsentApp&) { return true; });
     ReviewStore store(c);
@@ -687,7 +677,7 @@ TEST_F(ReviewStoreTest, AnUnreadableHistoryIsSaidWithItsPlace) {
         const std::filesystem::path path = tree.path("history/history.sqlite");
         std::filesystem::remove(path);
         const auto held = c.prepare(path);
-        auto history = providerAt(path);
+        auto history = test::historyAt(path);
         const std::string expected = std::string(c.says) + " The history is kept in " + path.string() + ".";
         EXPECT_EQ(history->store().error(), expected);
 

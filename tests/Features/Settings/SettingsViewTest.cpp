@@ -465,5 +465,56 @@ TEST_F(SettingsWindowView, EveryPaneLoadsWithoutWarningsInBothSchemes) {
     Theme::instance().forceScheme(std::nullopt);
 }
 
+// The chooser the panes and Recovery's put back use, over the toolkit's dialog (offscreen it is
+// Qt's own, which selects the first folder it lists): accepting at once, as a person does who
+// wants the folder the dialog opened on, chooses that folder, each time it opens.
+TEST_F(SettingsWindowView, TheFolderChooserAcceptedAtOnceChoosesItsStartFolder) {
+    test::TempTree tree;
+    tree.folder("first/alpha");
+    tree.folder("first/beta");
+    tree.folder("second/gamma");
+    tree.folder("empty");
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.Settings
+FolderChooser {
+    property var answer: []
+    onChosen: folders => answer = folders
+}
+)");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* chooser = loaded.object.get();
+    for (const char* start : {"first", "second", "empty", "first"}) {
+        SCOPED_TRACE(start);
+        const QString startFolder =
+            QUrl::fromLocalFile(QString::fromStdString(tree.path(start).string())).toString();
+        chooser->setProperty("answer", QVariantList{});
+        chooser->setProperty("startFolder", QUrl(startFolder));
+        QMetaObject::invokeMethod(chooser, "choose");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }));
+        // Qt's own dialog lists the folder's contents on its own thread and selects the first.
+        QTest::qWait(300);
+        auto* dialog = chooser->property("dialog").value<QObject*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->property("currentFolder").toUrl().toString(), startFolder);
+        QMetaObject::invokeMethod(dialog, "accept");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->property("answer").toList().isEmpty(); }));
+        const QVariantList answer = chooser->property("answer").toList();
+        ASSERT_EQ(answer.size(), 1);
+        EXPECT_EQ(answer.front().toUrl().toString(), startFolder);
+    }
+    // A folder the person selects inside it is still the one chosen.
+    const QUrl beta = QUrl::fromLocalFile(QString::fromStdString(tree.path("first/beta").string()));
+    chooser->setProperty("answer", QVariantList{});
+    QMetaObject::invokeMethod(chooser, "choose");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }));
+    auto* dialog = chooser->property("dialog").value<QObject*>();
+    dialog->setProperty("selectedFolder", beta);
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->property("answer").toList().isEmpty(); }));
+    EXPECT_EQ(chooser->property("answer").toList().value(0).toUrl(), beta);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 } // namespace
 } // namespace kelvarin

@@ -6,6 +6,7 @@
 #include "Integrations/ProcessCommandRunner.h"
 #include "tests/Features/Shell/RoadTestSupport.h"
 #include "tests/Integrations/FakeTool.h"
+#include "tests/QtSupport/ReviewCollaborators.h"
 
 #include <gtest/gtest.h>
 
@@ -136,12 +137,7 @@ TEST(ApplicationsRoad, AnAppImageAndAUserFlatpakAreUninstalledThroughTheTray) {
     const std::string root = h.tree.root().string();
     test::OwnReviewStore own(h.tree.path("history/history.sqlite"), h.home.string());
     ReviewStore store([&] {
-        ReviewStore::Collaborators c;
-        c.history = own.history;
-        c.queue = &own.queue;
-        c.runningApps = [] { return std::vector<RunningApplication>{}; };
-        c.home = h.home.string();
-        c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
+        ReviewStore::Collaborators c = test::reviewCollaborators(own.history, own.queue, h.home.string());
         c.cleanup = ReviewStore::runnerCleanup(
             own.history, h.bridge(), [] { return ItemDate::fromTimePoint(std::chrono::system_clock::now()); },
             TrashEnvironment::current(), h.isInstalled());
@@ -174,6 +170,8 @@ TEST(ApplicationsRoad, AnAppImageAndAUserFlatpakAreUninstalledThroughTheTray) {
 
     auto loaded = test::loadWindow(&rootView, &store);
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    // As the window does once shown: the clean's disk changes reach the scan from here on.
+    rootView.appear();
     ASSERT_TRUE(waitFor([&] {
         loaded.settle();
         return test::allShown(loaded.object.get(), "applicationRow").size() == 2;
@@ -256,7 +254,10 @@ TEST(ApplicationsRoad, AnAppImageAndAUserFlatpakAreUninstalledThroughTheTray) {
     EXPECT_EQ(finished->report.results[1].status, ItemStatus::trashed);
     EXPECT_EQ(finished->report.results[2].status, ItemStatus::trashed);
 
-    // Each app's card shows its outcome: the Flatpak's once Flatpak no longer lists it.
+    // The scan's tree catches up with the clean and Review lets the moved paths go; each app's
+    // card still shows its outcome (the Flatpak's once Flatpak no longer lists it), and neither
+    // app is listed once another is selected.
+    ASSERT_TRUE(waitFor([&] { return store.movedPaths().empty() && model.hasCurrentFootprints(); }));
     for (const fs::path& app : {h.appImage, h.deploy}) {
         SCOPED_TRACE(app.string());
         model.setSelection(app.string());
@@ -268,6 +269,10 @@ TEST(ApplicationsRoad, AnAppImageAndAUserFlatpakAreUninstalledThroughTheTray) {
     }
     // Flatpak's list, read again after the run, no longer holds the app's ref.
     EXPECT_TRUE(waitFor([&] { return model.goneTools().contains(h.deploy.string()); }));
+    model.setSelection(std::nullopt);
+    EXPECT_TRUE(std::ranges::none_of(model.rows(), [&](const ApplicationRow& row) {
+        return row.app->path == h.appImage.string() || row.app->path == h.deploy.string();
+    }));
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 

@@ -5,6 +5,7 @@
 #include "Features/Review/ReviewStore.h"
 #include "Features/Shell/ReviewStoreLink.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
@@ -27,16 +28,8 @@ TEST(LargeFilesToReview, ACheckedFileArrivesInReviewFromLargeFiles) {
     tree.file("home/notes.txt", 10);
 
     HistoryQueue queue;
-    ReviewStore::Collaborators c;
-    c.history = std::make_shared<HistoryProvider>(
-        [path = tree.path("history/history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
-            return path;
-        });
-    c.queue = &queue;
-    c.runningApps = [] { return std::vector<RunningApplication>{}; };
-    c.home = home;
-    c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
-    ReviewStore store(std::move(c));
+    ReviewStore store(
+        test::reviewCollaborators(test::historyAt(tree.path("history/history.sqlite")), queue, home));
     ReviewStoreLink link(store);
 
     RuleSet rules = RuleSet::builtIn(home, std::nullopt);

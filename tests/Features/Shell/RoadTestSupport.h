@@ -8,6 +8,7 @@
 #include "Features/Shell/RootView.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
@@ -133,18 +134,7 @@ struct OwnReviewStore {
     // `now` absent: the system clock.
     OwnReviewStore(const std::filesystem::path& historyFile, const std::string& home,
                    ReviewStore::Clock now = {})
-        : history(std::make_shared<HistoryProvider>(
-              [historyFile]() -> std::expected<std::filesystem::path, std::string> { return historyFile; })),
-          store([&] {
-              ReviewStore::Collaborators c;
-              c.history = history;
-              c.queue = &queue;
-              c.runningApps = [] { return std::vector<RunningApplication>{}; };
-              c.home = home;
-              c.openFiles = [] { return OpenFileSnapshot(std::vector<std::string>{}); };
-              c.now = std::move(now);
-              return c;
-          }()) {}
+        : history(historyAt(historyFile)), store(reviewCollaborators(history, queue, home, std::move(now))) {}
 
     // The root's Review services over this store, its history and queue, through `link`.
     void serve(RootView::Services& services, ReviewStoreLink& link) {

@@ -8,6 +8,7 @@
 #include "tests/Features/Shell/ShellTestSupport.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/ChildTest.h"
 
@@ -51,10 +52,7 @@ struct Root {
     std::unique_ptr<SettingsStore> settings;
     test::FakeReview review;
     // A private history and queue: the Recovery model's, and the launch's retention pass.
-    std::shared_ptr<HistoryProvider> history = std::make_shared<HistoryProvider>(
-        [path = tree.path("history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
-            return path;
-        });
+    std::shared_ptr<HistoryProvider> history = test::historyAt(tree.path("history.sqlite"));
     HistoryQueue queue;
     int toolChecksCleared = 0, inventoriesReset = 0, updatesStarted = 0, crashReportsStarted = 0;
     // A store of its own with no history: nothing here cleans.

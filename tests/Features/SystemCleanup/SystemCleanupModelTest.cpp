@@ -1,10 +1,12 @@
 #include "Features/SystemCleanup/SystemCleanupModel.h"
 
+#include "Features/HUD/FileIconProvider.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,41 @@ TEST_F(SystemCleanupModelTest, MovedPathsAndSelectionShapeWhatShows) {
     EXPECT_EQ(shownChanges.count(), 3);
     EXPECT_EQ(model->selectedGroup()->ecosystem, "caches");
     EXPECT_EQ(model->stage(), Stage::ready);
+}
+
+// The rows of an application's data show its icon when the application is on this computer, as the
+// Developer section's items do; the lookup is asked off the main thread for the rows' identifiers.
+TEST_F(SystemCleanupModelTest, RowsOfAnInstalledApplicationShowItsIcon) {
+    std::vector<std::vector<std::string>> asked;
+    QThread* const mainThread = QThread::currentThread();
+    bool offMainThread = true;
+    model->setApplicationLookup([&](const std::vector<std::string>& identifiers) {
+        offMainThread = offMainThread && QThread::currentThread() != mainThread;
+        asked.push_back(identifiers);
+        return DeveloperApplications{"com.google.Chrome"};
+    });
+    model->setRunning(true);
+    scan();
+    settle();
+    model->setSelection("caches");
+    const RowListModel& rows = *model->groupCard()->items();
+    const int icon = RowListModel::role(DeveloperItemRole::iconSource);
+    const auto iconOf = [&](const char* itemID) {
+        for (int row = 0; row < rows.rowCount(); ++row)
+            if (rows.data(rows.index(row), RowListModel::role(DeveloperItemRole::itemID)) == itemID)
+                return rows.data(rows.index(row), icon).toString();
+        return QStringLiteral("no row");
+    };
+    test::runUntil([&] { return !iconOf("caches.chrome").isEmpty(); });
+    EXPECT_EQ(iconOf("caches.chrome"), FileIconProvider::applicationSource("com.google.Chrome"));
+    EXPECT_TRUE(offMainThread);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(std::ranges::find(asked.back(), "com.google.Chrome"), asked.back().end());
+
+    // An application that is not here leaves the row its symbol.
+    model->setApplicationLookup([](const std::vector<std::string>&) { return DeveloperApplications{}; });
+    test::runUntil([&] { return iconOf("caches.chrome").isEmpty(); });
+    EXPECT_EQ(iconOf("caches.chrome"), QString());
 }
 
 TEST_F(SystemCleanupModelTest, SnapshotsComeFromAnInjectedReaderOnly) {

@@ -4,6 +4,7 @@
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/PutBacks.h"
 #include "Features/Trash/TrashModel.h"
+#include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/Support/TempTree.h"
 
 #include <memory>
@@ -50,10 +51,7 @@ private:
 // deletion. `events` records the queue's operations in the order they ran.
 struct TrashModelHarness {
     TempTree tree;
-    std::shared_ptr<HistoryProvider> provider = std::make_shared<HistoryProvider>(
-        [path = tree.path("history/history.sqlite")]() -> std::expected<std::filesystem::path, std::string> {
-            return path;
-        });
+    std::shared_ptr<HistoryProvider> provider = test::historyAt(tree.path("history/history.sqlite"));
     HistoryQueue queue;
     std::vector<std::string> events;
     FakePutBacks recovery{queue, events};
