@@ -53,9 +53,9 @@ ScanTree fixtureTree() {
         .build();
 }
 
-// `rescanning`: scanned once, then scanning again with nothing counted yet; `noMatch`: scanned,
-// with a search that finds nothing.
-enum class Stage { never, scanned, scanning, emptyFolder, rescanning, noMatch };
+// `finished`: scanned, its preview counted on the way; `rescanning`: scanned once, then scanning
+// again with nothing counted yet; `noMatch`: scanned, with a search that finds nothing.
+enum class Stage { never, scanned, scanning, emptyFolder, finished, rescanning, noMatch };
 
 // The preview of a scan under way: "/" with home counted and usr and var still being counted.
 ScanPreview scanningPreview() {
@@ -110,14 +110,14 @@ ExplorerFixture& fixture(Stage stage) {
         // A scan under way reports its preview and runs until it is stopped; a rescan's preview
         // holds only the root.
         const bool rescan = stage == Stage::rescanning && (*runs)++ > 0;
-        if (stage == Stage::scanning || rescan) {
+        if (stage == Stage::scanning || stage == Stage::finished || rescan)
             progress(ScanProgress{.files = rescan ? 1'200 : 182'000,
                                   .allocatedBytes = 43'000'000'000,
                                   .preview = rescan ? ScanPreview({scanningPreview().nodes.front()})
                                                     : scanningPreview()});
+        if (stage == Stage::scanning || rescan)
             while (!stop.stop_requested())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
         ScanResult result;
         result.tree = tree;
         return result;
@@ -139,7 +139,15 @@ ExplorerFixture& fixture(Stage stage) {
                                const ReviewState& state) {
         return ExplorerPickPolicy::build(tree, rules, context, HomePlaces{}, state);
     };
-    modelDeps.listFolder = [](const std::string&) { return ExplorerModel::Listing(); };
+    // The disk's top folders, as the gates list them.
+    modelDeps.listFolder = [](const std::string& path) {
+        if (path != "/")
+            return ExplorerModel::Listing();
+        std::vector<FolderListing::Entry> entries;
+        for (const char* name : {"home", "usr", "var", "opt"})
+            entries.push_back({.name = name, .rawName = name, .kind = NodeKind::directory});
+        return ExplorerModel::Listing(std::move(entries));
+    };
     modelDeps.factsReader = [](const std::string&) { return ExplorerFacts{}; };
     modelDeps.searchDelay = 0;
     shown->model =
@@ -321,12 +329,7 @@ KELVARIN_SCREENSHOT({.view = "Explorer",
                      .name = "gate-finishing",
                      .size = {1280, 800},
                      .qml = FINISHING_HOST("ExplorerGate { section: explorerSection }"),
-                     .prepare = [](QObject* root) {
-                         ExplorerFixture& made = fixture(true);
-                         made.scope->choose(made.scope->resolve(ExplorerScope::shared("/")), false);
-                         test::runUntil([&] { return !made.model->isBusy(); });
-                         withModel(root, *made.model);
-                     }});
+                     .prepare = [](QObject* root) { withModel(root, *fixture(Stage::finished).model); }});
 KELVARIN_SCREENSHOT({.view = "Explorer",
                      .name = "gate-remembered",
                      .size = {1280, 800},
