@@ -10,9 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 namespace kelvarin {
@@ -126,34 +124,20 @@ std::optional<AppCatalog::FlatpakAnswer> FlatpakReader::read() const {
         logError(kLog, "flatpak's list could not be read");
         return std::nullopt;
     }
-    // What each app takes as Flatpak counts it: its deploy folder shares files with the repository,
-    // so walking it says nothing. A size Flatpak does not give is left unknown, the app still listed.
-    if (!readsSizes)
-        return AppCatalog::FlatpakAnswer{std::move(*rows), FlatpakFacts::parseInstallations(*installations)};
-    // One run per app, a few at once: each is mostly flatpak's start-up.
-    std::atomic<std::size_t> next = 0;
-    const auto measure = [&] {
-        for (std::size_t r = next++; r < rows->size(); r = next++) {
-            FlatpakRow& row = (*rows)[r];
-            const auto option = row.installationOption();
-            const std::string ref = row.ref();
-            const auto info =
-                option ? run({"info", *option, "--show-ref", "--show-size", ref}) : std::nullopt;
-            row.installedBytes = info ? FlatpakFacts::parseInfoSize(*info, ref) : std::nullopt;
-        }
-    };
-    {
-        std::vector<std::jthread> workers;
-        for (std::size_t w = 1; w < std::min<std::size_t>(4, rows->size()); ++w)
-            workers.emplace_back(measure);
-        measure();
-    }
-    const auto unsized =
-        std::ranges::count_if(*rows, [](const FlatpakRow& row) { return !row.installedBytes; });
-    if (unsized != 0)
-        logInfo(kLog, "flatpak gave no size for " + std::to_string(unsized) + " of " +
-                          std::to_string(rows->size()) + " apps");
     return AppCatalog::FlatpakAnswer{std::move(*rows), FlatpakFacts::parseInstallations(*installations)};
+}
+
+std::optional<std::int64_t> FlatpakReader::installedBytes(const FlatpakRow& row) const {
+    const auto option = row.installationOption();
+    if (!option || !places.anyInstallationExists())
+        return std::nullopt;
+    const auto launches = locator.candidates({"flatpak"}, locator.flatpakPlaces(), false);
+    if (launches.empty())
+        return std::nullopt;
+    const std::string ref = row.ref();
+    const auto info = toolOutput(*runner, launches.front(), home, workArea, places.variables,
+                                 {"info", *option, "--show-ref", "--show-size", ref}, timeout);
+    return info ? FlatpakFacts::parseInfoSize(*info, ref) : std::nullopt;
 }
 
 std::optional<std::vector<SnapRow>> SnapReader::read() const {
@@ -189,10 +173,8 @@ AppCatalog defaultAppCatalog(std::optional<FlatpakReader> reader) {
         catalog.snaps = [snap = SnapReader{reader->runner, reader->locator, reader->home, reader->workArea,
                                            catalog.places.snapRoot}] { return snap.read(); };
     }
-    if (reader) {
-        reader->readsSizes = true;
+    if (reader)
         catalog.flatpak = [reader = std::move(*reader)] { return reader.read(); };
-    }
     const std::string dataHome = catalog.places.dataHome;
     catalog.usage = [dataHome]() -> AppUsage {
         if (dataHome.empty())

@@ -38,12 +38,13 @@ struct FlatpakReader {
     ToolWorkArea workArea;
     FlatpakPlaces places;
     CommandRunning::Duration timeout = std::chrono::seconds(20);
-    // Whether each listed app's size is asked too (`flatpak info --show-size`, one run per app): the
-    // Applications section shows it, presence checks need none.
-    bool readsSizes = false;
 
     // The installations other than the user's and the apps of all; none with the reason logged.
     std::optional<AppCatalog::FlatpakAnswer> read() const;
+    // What one listed app takes as Flatpak counts it (`flatpak info --show-size`, one run, asked of
+    // the app's own installation by its full ref): its deploy folder shares files with the
+    // repository, so walking it says nothing. None without an answer.
+    std::optional<std::int64_t> installedBytes(const FlatpakRow& row) const;
     // The reader of this process: its home, the shared work area, its environment's places.
     static std::optional<FlatpakReader> standard(std::shared_ptr<CommandRunning> runner);
 };
@@ -61,8 +62,8 @@ struct SnapReader {
     std::optional<std::vector<SnapRow>> read() const;
 };
 
-// The default catalog: this process's places, Flatpak through `reader` (none: no Flatpak rows) with
-// each app's size, snapd's list through the same runner and locator, and GNOME Shell's usage record
+// The default catalog: this process's places, Flatpak through `reader` (none: no Flatpak rows),
+// snapd's list through the same runner and locator, and GNOME Shell's usage record
 // for last-used dates.
 AppCatalog defaultAppCatalog(std::optional<FlatpakReader> reader);
 

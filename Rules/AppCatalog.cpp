@@ -357,7 +357,7 @@ std::vector<InstalledApp> AppCatalog::discover() const {
             app.source = user ? InstalledApp::Source::user : InstalledApp::Source::applications;
             app.path = installation + "/app/" + row.id + "/" + row.arch + "/" + row.branch;
             app.ref = row.ref();
-            app.bundleBytes = row.installedBytes;
+            app.flatpakInstallation = row.installation;
             app.bundleID = row.id;
             app.desktopID = row.id;
             app.name = row.id;

@@ -12,6 +12,23 @@ std::string FlatpakRow::ref() const {
     return "app/" + id + "/" + arch + "/" + branch;
 }
 
+std::optional<FlatpakRow> FlatpakRow::ofRef(std::string_view ref, std::string installation) {
+    if (!ref.starts_with("app/"))
+        return std::nullopt;
+    std::vector<std::string> parts;
+    for (std::string_view rest = ref.substr(4);;) {
+        const std::size_t slash = rest.find('/');
+        parts.emplace_back(rest.substr(0, slash));
+        if (parts.back().empty() || slash == std::string_view::npos)
+            break;
+        rest.remove_prefix(slash + 1);
+    }
+    if (parts.size() != 3 || parts.back().empty())
+        return std::nullopt;
+    return FlatpakRow{
+        .id = parts[0], .arch = parts[1], .branch = parts[2], .installation = std::move(installation)};
+}
+
 std::optional<std::string> FlatpakRow::installationOption() const {
     if (installation == "user")
         return "--user";

@@ -15,8 +15,6 @@ struct FlatpakRow {
     std::string branch;
     // "user", "system", or "system (<name>)" for an installation named in installations.d.
     std::string installation;
-    // What `flatpak info --show-size` answers the deployed app takes; none without an answer.
-    std::optional<std::int64_t> installedBytes;
 
     bool isUser() const { return installation == "user"; }
     // The option that names the row's installation to flatpak: "--user", "--system" or
@@ -24,6 +22,8 @@ struct FlatpakRow {
     std::optional<std::string> installationOption() const;
     // "app/<id>/<arch>/<branch>".
     std::string ref() const;
+    // The row of a ref and an installation column; none unless the ref has the four parts.
+    static std::optional<FlatpakRow> ofRef(std::string_view ref, std::string installation);
     friend bool operator==(const FlatpakRow&, const FlatpakRow&) = default;
 };
 

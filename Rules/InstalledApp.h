@@ -52,6 +52,8 @@ struct InstalledApp {
     AppSourceKind kind = AppSourceKind::manual;
     // A Flatpak app's "app/<id>/<arch>/<branch>"; empty otherwise.
     std::string ref;
+    // A Flatpak app's installation as Flatpak's list names it ("user", "system", "system (<name>)").
+    std::string flatpakInstallation;
     // The desktop entry's Icon value: a theme name or an absolute file.
     std::string icon;
     // The desktop-file ID without ".desktop", when an entry describes the app.

@@ -44,6 +44,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -297,7 +298,15 @@ int main(int argc, char** argv) {
         rows += "org.example.App" + std::to_string(f) + "\tx86_64\tstable\tuser\n";
     fixture->writeStubFlatpak({}, rows);
     FlatpakReader reader = fixture->stubReader(home, places.flatpakUserInstallation);
-    reader.readsSizes = true; // as the section's catalog reads
+    // Each Flatpak app's size, one run of the stub, as the section asks it once its rows show.
+    const auto bundleSize = [&reader](const InstalledApp& app) -> std::optional<std::int64_t> {
+        const auto row = FlatpakRow::ofRef(app.ref, app.flatpakInstallation);
+        return row ? reader.installedBytes(*row) : std::nullopt;
+    };
+    const auto unsized = [](const std::vector<InstalledApp>& apps) {
+        return std::ranges::count_if(
+            apps, [](const InstalledApp& app) { return !app.ref.empty() && !app.bundleBytes; });
+    };
     AppCatalog catalog;
     catalog.places = places;
     catalog.flatpak = [&] { return reader.read(); };
@@ -310,19 +319,34 @@ int main(int argc, char** argv) {
         ScanSession::Dependencies sessionDeps = ScanSession::Dependencies::production(home, rules);
         sessionDeps.quick.reset();
         ScanSession session(home, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(sessionDeps));
-        const double shown = medianSeconds(5, [&] {
+        std::vector<double> firstRows, filled;
+        for (int round = 0; round < 5; ++round) {
             ApplicationsModel::Dependencies deps;
             deps.discover = [&] { return catalog.discover(); };
+            deps.bundleSize = bundleSize;
             ApplicationsModel section(session, nullptr, std::move(deps));
+            const auto start = std::chrono::steady_clock::now();
+            const auto since = [&] {
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            };
             section.setRunning(true);
             while (section.isLoadingApps() || section.rowCount() == 0)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            firstRows.push_back(since());
             found = section.apps();
-        });
+            // Then the sizes, filled in after the rows.
+            while (unsized(section.apps()) != 0 && section.isBusy())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            filled.push_back(since());
+        }
+        std::ranges::sort(firstRows);
+        const double shown = firstRows[firstRows.size() / 2];
+        std::ranges::sort(filled);
         std::cout << nlohmann::json{{"entries", entries},
                                     {"packages", packages},
                                     {"apps", found.size()},
-                                    {"first_rows_seconds", shown}}
+                                    {"first_rows_seconds", shown},
+                                    {"sizes_filled_seconds", filled[filled.size() / 2]}}
                          .dump()
                   << std::endl;
         std::error_code ignored;
@@ -330,9 +354,21 @@ int main(int argc, char** argv) {
         return 0;
     }
     const double discovery = medianSeconds(5, [&] { found = catalog.discover(); });
-    // The stub's runs alone (list, installations and one size per app, four at a time): process
-    // start-up, which a loaded machine stretches most.
+    // The stub's two runs alone (installations and list): process start-up, which a loaded machine
+    // stretches most.
     const double stub = medianSeconds(5, [&] { (void)reader.read(); });
+    // The sizes after discovery: one stub run per Flatpak app, four at a time, as the section asks.
+    const double sizes = medianSeconds(5, [&] {
+        std::atomic<std::size_t> next = 0;
+        const auto ask = [&] {
+            for (std::size_t a = next++; a < found.size(); a = next++)
+                if (!found[a].ref.empty())
+                    (void)bundleSize(found[a]);
+        };
+        std::vector<std::jthread> lanes;
+        for (int lane = 0; lane < 4; ++lane)
+            lanes.emplace_back(ask);
+    });
 
     // Footprints: A applications over rule folders holding 2,000 entries, a fifth of them theirs.
     const std::vector<std::string> folders = {".config", ".local/share", ".cache", ".local/state",
@@ -388,6 +424,7 @@ int main(int argc, char** argv) {
                         {"apps", found.size()},
                         {"discovery_seconds", discovery},
                         {"flatpak_stub_seconds", stub},
+                        {"sizes_seconds", sizes},
                         {"footprint_apps", apps},
                         {"footprint_seconds", footprint},
                         {"items", items},

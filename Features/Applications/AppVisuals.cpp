@@ -161,7 +161,10 @@ std::vector<Segment> previewSegments(const AppFootprint& footprint,
 }
 
 double ringFraction(const UninstallOutcome& outcome) {
-    const std::int64_t whole = std::max<std::int64_t>(outcome.movedBytes + outcome.remainingBytes(), 1);
+    // The share of the whole footprint that is in the Trash: what its tool removed counts in the
+    // whole but never as in the Trash.
+    const std::int64_t whole =
+        std::max<std::int64_t>(outcome.movedBytes + outcome.removedBytes + outcome.remainingBytes(), 1);
     return double(outcome.movedBytes) / double(whole);
 }
 

@@ -62,7 +62,7 @@ struct Segment {
 };
 std::vector<Segment> previewSegments(const AppFootprint& footprint,
                                      const std::function<bool(const std::string&)>& mayMove);
-// The outcome ring's share: moved ÷ max(moved + remaining, 1).
+// The outcome ring's share: what is in the Trash ÷ max(in the Trash + removed by a tool + remaining, 1).
 double ringFraction(const UninstallOutcome& outcome);
 // A group row's second text: the one item's place, or how many items it holds.
 QString detail(AppDataGroup group, const std::vector<FootprintItem>& items);

@@ -65,6 +65,11 @@ ApplicationsModel::Dependencies ApplicationsModel::productionDependencies() {
         const bool inHome = !home.empty() && path.starts_with(home + "/");
         return catalog->readApp(path, inHome ? InstalledApp::Source::user : InstalledApp::Source::dropped);
     };
+    deps.bundleSize = [reader = FlatpakReader::standard(std::make_shared<ProcessCommandRunner>())](
+                          const InstalledApp& app) -> std::optional<std::int64_t> {
+        const auto row = FlatpakRow::ofRef(app.ref, app.flatpakInstallation);
+        return reader && row ? reader->installedBytes(*row) : std::nullopt;
+    };
     deps.runningMarkers = [] { return runningAppMarkers(); };
     // The owners of the running programs change only with the running set, the apps or dpkg's
     // database: a refresh with none changed answers as the last one did instead of reading every
@@ -335,7 +340,56 @@ void ApplicationsModel::loadApps() {
             shownRevision_ = -1;
             loadFootprints(session_.revision());
             publish();
+            askSizes();
         });
+}
+
+void ApplicationsModel::askSizes() {
+    if (!deps_.bundleSize)
+        return;
+    for (const InstalledApp& app : apps_) {
+        const bool flatpak =
+            app.kind == AppSourceKind::flatpakUser || app.kind == AppSourceKind::flatpakSystem;
+        if (flatpak && !app.bundleBytes && !app.ref.empty())
+            unsized_.push_back(app);
+    }
+    // Each answer is mostly the tool starting: a few at once.
+    while (sizesAsked_ < 4 && !unsized_.empty())
+        askNextSize();
+}
+
+void ApplicationsModel::askNextSize() {
+    InstalledApp app = std::move(unsized_.front());
+    unsized_.pop_front();
+    ++sizesAsked_;
+    const std::string path = app.path;
+    tasks_.launch(
+        "kelvarin.apps.size",
+        [size = deps_.bundleSize, app = std::move(app)](std::stop_token stop) -> std::optional<std::int64_t> {
+            return stop.stop_requested() ? std::nullopt : size(app);
+        },
+        [this, path](MainThreadTasks::Task, std::optional<std::int64_t> bytes) {
+            --sizesAsked_;
+            if (!unsized_.empty())
+                askNextSize();
+            const auto app = std::ranges::find(apps_, path, &InstalledApp::path);
+            if (!bytes || app == apps_.end())
+                return;
+            app->bundleBytes = bytes;
+            if (fillBundleSize(*app))
+                publish();
+        });
+}
+
+bool ApplicationsModel::fillBundleSize(const InstalledApp& app) {
+    const auto footprint = footprints_.find(app.path);
+    if (!app.bundleBytes || footprint == footprints_.end())
+        return false;
+    for (FootprintItem& item : footprint->second.items) {
+        if (item.group == AppDataGroup::bundle && item.path == app.path)
+            item.bytes = app.bundleBytes;
+    }
+    return true;
 }
 
 void ApplicationsModel::loadFootprints(int revision) {
@@ -383,6 +437,9 @@ void ApplicationsModel::loadFootprints(int revision) {
             if (generation != generation_ || revision != session_.revision())
                 return;
             footprints_ = std::move(measured.footprints);
+            // Sizes that came while the footprints were measured.
+            for (const InstalledApp& app : apps_)
+                fillBundleSize(app);
             movable_ = std::move(measured.movable);
             shownRevision_ = revision;
             if (!measured.back.empty()) {
@@ -738,7 +795,13 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
                                             {"sizeText", AppFormat::bytes(r.item.bytes)}});
         }
         card["mode"] = "outcome";
+        // What Flatpak removed is gone for good: told apart from what the Trash holds.
+        const QString removedText = result->removedCount == 0
+                                        ? QString()
+                                        : AppFormat::bytes(result->removedBytes) + u' ' +
+                                              Texts::filled("freed by %@", QStringLiteral("Flatpak"));
         card["outcome"] = QVariantMap{{"movedText", AppFormat::bytes(result->movedBytes)},
+                                      {"removedText", removedText},
                                       {"fraction", AppVisuals::ringFraction(*result)},
                                       {"staysText", AppFormat::bytes(result->remainingBytes())},
                                       {"rows", remaining}};

@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -87,6 +88,10 @@ class ApplicationsModel final : public QObject, public ApplicationsTripModel {
 public:
     struct Dependencies {
         std::function<std::vector<InstalledApp>()> discover;
+        // What the installing tool says an app takes when its path cannot tell (a Flatpak app's
+        // deploy folder shares its files); none without an answer. Asked after the rows show, a
+        // few apps at once, each size filled in as it comes.
+        std::function<std::optional<std::int64_t>(const InstalledApp&)> bundleSize;
         std::function<std::optional<InstalledApp>(const std::string&)> readDropped;
         std::function<std::set<std::string>()> runningMarkers;
         // The IDs of package apps whose package owns a running program among the markers.
@@ -210,6 +215,11 @@ private:
     void rebuildMoved();
     // Asks Flatpak again whether the planned apps' refs are still listed.
     void recheckTools();
+    // Asks the sizes the apps' paths cannot tell, a few at once.
+    void askSizes();
+    void askNextSize();
+    // Gives the app's footprint the bundle size its tool answered; whether it had a footprint.
+    bool fillBundleSize(const InstalledApp& app);
 
     ScanSession& session_;
     ApplicationsReview* review_;
@@ -240,6 +250,9 @@ private:
     std::map<std::string, Trashed> trashed_;
     std::set<std::string> trashedOrMoved_;
     bool readingRunning_ = false;
+    // The apps whose size is still to be asked, and how many are being asked now.
+    std::deque<InstalledApp> unsized_;
+    int sizesAsked_ = 0;
     // The drag under way: its paths and, once read off the main thread, whether one is an AppImage.
     std::vector<std::string> dragPaths_;
     std::optional<bool> dragHoldsAppImage_;

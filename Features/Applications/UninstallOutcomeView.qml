@@ -9,7 +9,7 @@ import "AppColors.js" as AppColors
 Row {
     id: outcome
 
-    // {movedText, fraction, staysText, rows: [{color, title, symbol, reason, sizeText}]}
+    // {movedText, removedText, fraction, staysText, rows: [{color, title, symbol, reason, sizeText}]}
     property var values: ({})
 
     signal openRecovery
@@ -88,6 +88,14 @@ Row {
         width: outcome.width - 150 - 24
         spacing: 4
 
+        // What a tool removed is not in the Trash: a line of its own above what stays.
+        Text {
+            objectName: "removedLine"
+            visible: text !== ""
+            text: outcome.values.removedText ?? ""
+            font.pixelSize: 12
+            color: Scheme.palette.neutral.step9
+        }
         Row {
             spacing: 6
             bottomPadding: 4

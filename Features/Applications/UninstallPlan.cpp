@@ -234,9 +234,14 @@ std::optional<UninstallOutcome> UninstallOutcome::compute(const std::vector<Foot
         return std::nullopt;
     UninstallOutcome outcome;
     for (const FootprintItem& item : items) {
-        if (went(item)) {
+        if (movedPaths.contains(item.path)) {
             outcome.movedBytes += item.bytes.value_or(0);
             ++outcome.movedCount;
+            continue;
+        }
+        if (goneTools.contains(item.path)) {
+            outcome.removedBytes += item.bytes.value_or(0);
+            ++outcome.removedCount;
             continue;
         }
         RemainReason reason = item.isShared ? RemainReason::shared : RemainReason::notSelected;

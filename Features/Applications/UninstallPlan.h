@@ -74,16 +74,21 @@ struct UninstallPlan {
     friend bool operator==(const UninstallPlan&, const UninstallPlan&) = default;
 };
 
-// After a clean: how much of the footprint went to the Trash, and what stayed and why.
+// After a clean: how much of the footprint went to the Trash, what its tool removed for good, and
+// what stayed and why.
 struct UninstallOutcome {
     struct Remaining {
         FootprintItem item;
         RemainReason reason;
         friend bool operator==(const Remaining&, const Remaining&) = default;
     };
+    // In the Trash, where Recovery can put it back.
     std::int64_t movedBytes = 0;
     int movedCount = 0;
     std::vector<Remaining> remaining;
+    // Removed by its tool (a Flatpak app Flatpak uninstalled): gone, not in the Trash.
+    std::int64_t removedBytes = 0;
+    int removedCount = 0;
 
     // None while no footprint item's path is among the moved paths. `goneTools`: the paths of
     // items a tool removed (a Flatpak app no longer listed), which no move records.

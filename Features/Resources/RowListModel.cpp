@@ -71,14 +71,9 @@ void RowListModel::setRows(std::vector<Row> next) {
         endRemoveRows();
         i = first - 1;
     }
-    // The rows that stay keep their order, or the view starts over.
-    int last = -1;
-    for (const Row& row : rows_) {
-        const int at = nextAt.value(row.key);
-        if (at < last)
-            return reset(std::move(next));
-        last = at;
-    }
+    // The rows that stay take their new order by a few moves, or the view starts over.
+    if (!moveInto(nextAt))
+        return reset(std::move(next));
     // What stays is now in the new order: every other row of the new list is new, in runs.
     for (std::size_t i = 0; i < next.size();) {
         if (i < rows_.size() && rows_[i].key == next[i].key) {
@@ -97,6 +92,66 @@ void RowListModel::setRows(std::vector<Row> next) {
     changeValues(std::move(next));
     if (count() != before)
         emit countChanged();
+}
+
+bool RowListModel::moveInto(const QHash<QString, int>& nextAt) {
+    // More moves than this cost a view more than starting over (a new sort moves most rows).
+    constexpr std::size_t mostMoves = 16;
+    const std::size_t n = rows_.size();
+    std::vector<int> target(n);
+    for (std::size_t k = 0; k < n; ++k)
+        target[k] = nextAt.value(rows_[k].key);
+    // The longest run already in order stays put; only the others move.
+    std::vector<int> tails;
+    std::vector<std::size_t> tailRow;
+    std::vector<std::ptrdiff_t> previous(n, -1);
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto at = std::size_t(std::ranges::lower_bound(tails, target[k]) - tails.begin());
+        if (at == tails.size()) {
+            tails.push_back(target[k]);
+            tailRow.push_back(k);
+        } else {
+            tails[at] = target[k];
+            tailRow[at] = k;
+        }
+        previous[k] = at > 0 ? std::ptrdiff_t(tailRow[at - 1]) : -1;
+    }
+    std::vector<bool> settled(n, false);
+    for (auto k = tailRow.empty() ? std::ptrdiff_t(-1) : std::ptrdiff_t(tailRow.back()); k >= 0;
+         k = previous[std::size_t(k)])
+        settled[std::size_t(k)] = true;
+    std::vector<int> moving;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!settled[k])
+            moving.push_back(target[k]);
+    }
+    if (moving.size() > mostMoves)
+        return false;
+    std::ranges::sort(moving);
+    // Each moving row goes right before the first settled row that comes after it in the new order.
+    for (const int wanted : moving) {
+        const auto from = std::size_t(std::ranges::find(target, wanted) - target.begin());
+        std::size_t to = 0;
+        while (to < n && !(settled[to] && target[to] > wanted))
+            ++to;
+        if (to != from && to != from + 1) {
+            beginMoveRows({}, int(from), int(from), {}, int(to));
+            const auto rotate = [&](auto& list) {
+                if (to > from)
+                    std::rotate(list.begin() + std::ptrdiff_t(from), list.begin() + std::ptrdiff_t(from) + 1,
+                                list.begin() + std::ptrdiff_t(to));
+                else
+                    std::rotate(list.begin() + std::ptrdiff_t(to), list.begin() + std::ptrdiff_t(from),
+                                list.begin() + std::ptrdiff_t(from) + 1);
+            };
+            rotate(rows_);
+            rotate(target);
+            rotate(settled);
+            endMoveRows();
+        }
+        settled[std::size_t(std::ranges::find(target, wanted) - target.begin())] = true;
+    }
+    return true;
 }
 
 void RowListModel::changeValues(std::vector<Row> next) {

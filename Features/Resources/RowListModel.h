@@ -15,8 +15,8 @@ namespace kelvarin {
 
 // A list of rows for QML whose roles are the cases of an enumeration, named by its name table.
 // `setRows` applies a new list as removals, insertions and `dataChanged` of the rows whose values
-// changed, rows matched by key; only a reorder of the rows that stay resets the model. What every
-// list of files, and the Review tray, hands its view.
+// changed, rows matched by key, and moves of the few rows whose place changed; a reorder of most
+// rows resets the model. What every list of files, and the Review tray, hands its view.
 class RowListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -63,6 +63,9 @@ signals:
 
 private:
     void reset(std::vector<Row> rows);
+    // Moves the rows (all of which stay) into the order `nextAt` gives their keys, moving the
+    // fewest; false, having moved none, when too many would move.
+    bool moveInto(const QHash<QString, int>& nextAt);
     // `next` holds the rows' keys in their order: tells the rows whose values changed.
     void changeValues(std::vector<Row> next);
 

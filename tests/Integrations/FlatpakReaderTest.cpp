@@ -46,13 +46,12 @@ protected:
         tree.text("list", "org.gnome.TextEditor\tx86_64\tstable\tuser\norg.x.Y\tx86_64\tstable\tsystem\n");
     }
 
-    std::optional<AppCatalog::FlatpakAnswer> read(bool sizes = false) const {
-        FlatpakReader reader{std::make_shared<ProcessCommandRunner>(),
+    FlatpakReader reader() const {
+        return FlatpakReader{std::make_shared<ProcessCommandRunner>(),
                              ToolLocator{.home = at("home"), .root = tree.root().string()}, at("home"), area,
                              places};
-        reader.readsSizes = sizes;
-        return reader.read();
     }
+    std::optional<AppCatalog::FlatpakAnswer> read() const { return reader().read(); }
 
     std::string calls() const {
         std::ifstream file(at("calls"));
@@ -66,35 +65,32 @@ protected:
     FlatpakPlaces places;
 };
 
-TEST_F(FlatpakReaderTest, ListsAppsWithOurDataHome) {
+TEST_F(FlatpakReaderTest, ListsAppsWithOurDataHomeAndAsksEachSizeApart) {
     stub();
     tree.folder("home/.local/share/flatpak");
-    // Presence needs no sizes: flatpak runs twice.
-    ASSERT_TRUE(read());
-    EXPECT_EQ(std::ranges::count(calls(), '\n'), 2);
-    std::filesystem::remove(at("calls"));
-    const auto answer = read(true);
+    // The list needs no sizes: flatpak runs twice.
+    const auto answer = read();
     ASSERT_TRUE(answer);
+    const std::string dataHome = " XDG_DATA_HOME=" + at("home/.local/share");
+    EXPECT_EQ(calls(), "--installations" + dataHome +
+                           "\nlist --app --columns=application,arch,branch,installation" + dataHome + "\n");
     ASSERT_EQ(answer->rows.size(), 2u);
     EXPECT_TRUE(answer->rows[0].isUser());
     EXPECT_EQ(answer->systemInstallations, std::vector<std::string>{at("var/lib/flatpak")});
-    // Each app's size is asked of its own installation by its full ref; one flatpak does not answer
-    // leaves that app listed without a size.
-    EXPECT_EQ(answer->rows[0].installedBytes, 52428800);
-    EXPECT_EQ(answer->rows[1].installedBytes, std::nullopt);
-    // The sizes are asked a few at once: their order is not kept.
-    const std::string dataHome = " XDG_DATA_HOME=" + at("home/.local/share");
-    std::vector<std::string> lines;
-    for (std::stringstream text(calls()); std::getline(text, lines.emplace_back());)
-        ;
-    lines.pop_back();
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "--installations" + dataHome);
-    EXPECT_EQ(lines[1], "list --app --columns=application,arch,branch,installation" + dataHome);
-    std::sort(lines.begin() + 2, lines.end());
-    EXPECT_EQ(lines[2], "info --system --show-ref --show-size app/org.x.Y/x86_64/stable" + dataHome);
-    EXPECT_EQ(lines[3],
-              "info --user --show-ref --show-size app/org.gnome.TextEditor/x86_64/stable" + dataHome);
+    // Each app's size is asked of its own installation by its full ref; a flatpak that does not
+    // answer leaves the size unknown.
+    std::filesystem::remove(at("calls"));
+    EXPECT_EQ(reader().installedBytes(answer->rows[0]), 52428800);
+    EXPECT_EQ(reader().installedBytes(answer->rows[1]), std::nullopt);
+    EXPECT_EQ(calls(), "info --user --show-ref --show-size app/org.gnome.TextEditor/x86_64/stable" +
+                           dataHome + "\ninfo --system --show-ref --show-size app/org.x.Y/x86_64/stable" +
+                           dataHome + "\n");
+    // An installation column flatpak cannot be told is never asked.
+    std::filesystem::remove(at("calls"));
+    FlatpakRow odd = answer->rows[0];
+    odd.installation = "system (bad name)";
+    EXPECT_EQ(reader().installedBytes(odd), std::nullopt);
+    EXPECT_EQ(calls(), "");
 }
 
 TEST_F(FlatpakReaderTest, AFailingListIsNoAnswer) {

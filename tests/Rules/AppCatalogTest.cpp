@@ -250,7 +250,7 @@ TEST(AppCatalog, ListsFlatpakAppsOnlyFromFlatpaksAnswer) {
     f.places.dataDirectories.push_back(system + "/exports/share");
     f.usage = {{"org.gnome.TextEditor.desktop", std::chrono::sys_seconds(std::chrono::seconds(1700000000))}};
 
-    f.flatpak = AppCatalog::FlatpakAnswer{{{"org.gnome.TextEditor", "x86_64", "stable", "user", 52428800},
+    f.flatpak = AppCatalog::FlatpakAnswer{{{"org.gnome.TextEditor", "x86_64", "stable", "user"},
                                            {"org.x.Sys", "x86_64", "stable", "system"},
                                            {"org.gnome.TextEditor", "x86_64", "stable", "system"}},
                                           {system}};
@@ -265,8 +265,10 @@ TEST(AppCatalog, ListsFlatpakAppsOnlyFromFlatpaksAnswer) {
     EXPECT_EQ(sys->version, "2.0");
     EXPECT_EQ(sys->signature.developer, "X Team");
     EXPECT_EQ(sys->icon, "org.x.Sys");
-    // Flatpak's size is the bundle's; without one the deploy folder is measured from the scan.
+    // Flatpak's size is asked apart, once the apps are listed; the list's installation names the
+    // one to ask.
     EXPECT_EQ(sys->bundleBytes, std::nullopt);
+    EXPECT_EQ(sys->flatpakInstallation, "system");
     const auto editors = std::ranges::count(apps, std::string("Text Editor"), &InstalledApp::name);
     EXPECT_EQ(editors, 2);
     const InstalledApp* user = f.find(apps, "Text Editor");
@@ -274,7 +276,7 @@ TEST(AppCatalog, ListsFlatpakAppsOnlyFromFlatpaksAnswer) {
     EXPECT_EQ(user->source, InstalledApp::Source::user);
     EXPECT_EQ(user->path, f.places.flatpakUserInstallation + "/app/org.gnome.TextEditor/x86_64/stable");
     EXPECT_EQ(user->lastUsed, std::chrono::sys_seconds(std::chrono::seconds(1700000000)));
-    EXPECT_EQ(user->bundleBytes, 52428800);
+    EXPECT_EQ(user->flatpakInstallation, "user");
     EXPECT_FALSE(f.find(apps, "Unlisted"));
 
     // No answer: no Flatpak rows, and the exported entries are no hand-installed programs either.

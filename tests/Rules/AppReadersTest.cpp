@@ -185,6 +185,14 @@ TEST(FlatpakFacts, ReadsTheSizeFlatpakInfoGivesForTheRefAsked) {
     EXPECT_EQ(option("system ()"), std::nullopt);
     EXPECT_EQ(option("system (a b)"), std::nullopt);
     EXPECT_EQ(option("elsewhere"), std::nullopt);
+    // A listed app's row again from its ref, as the size is asked after the list.
+    const auto row = FlatpakRow::ofRef("app/org.x.Y/x86_64/stable", "system");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->ref(), "app/org.x.Y/x86_64/stable");
+    EXPECT_EQ(row->installationOption(), "--system");
+    for (const char* bad : {"", "app/org.x.Y/x86_64", "app/org.x.Y//stable", "app/org.x.Y/x86_64/stable/",
+                            "app/a/b/c/d", "runtime/org.x.Y/x86_64/stable"})
+        EXPECT_FALSE(FlatpakRow::ofRef(bad, "user")) << bad;
 }
 
 TEST(SnapFacts, ReadsTheListOrNothing) {

@@ -1,5 +1,6 @@
 // What `flatpak info --show-ref --show-size` prints for a ref, and a list row's installation
-// column turned into the option that names it, cut at NULs: ref, output, installation.
+// column turned into the option that names it, and the ref read back into a row, cut at NULs: ref,
+// output, installation.
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "Rules/FlatpakFacts.h"
@@ -19,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The option is one argument: it never carries a space or starts anything but an option.
     if (const auto option = row.installationOption();
         option && (!option->starts_with("--") || option->find(' ') != std::string::npos))
+        std::abort();
+    // A ref read back into a row gives the same ref.
+    if (const auto again = FlatpakRow::ofRef(fuzz::part(parts, 0), row.installation);
+        again && again->ref() != fuzz::part(parts, 0))
         std::abort();
     return 0;
 }

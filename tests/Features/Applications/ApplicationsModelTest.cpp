@@ -1,5 +1,6 @@
 #include "Features/Applications/ApplicationsModel.h"
 #include "Features/Applications/RunningAppMarkers.h"
+#include "Features/Resources/AppFormat.h"
 #include "Features/Resources/Texts.h"
 #include "Rules/AppCatalog.h"
 #include "Rules/LinuxPlaces.h"
@@ -11,6 +12,10 @@
 #include <QTest>
 
 #include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +207,87 @@ TEST(ApplicationsModel, AnUninstalledAppStaysGoneAfterTheScanCatchesUpUntilPutBa
     EXPECT_EQ(model.card().value("mode").toString(), "preview");
 }
 
+// Flatpak's sizes take one run of flatpak per app: the rows show first, then each size fills its
+// row in place, the size order moving the rows and the total following.
+TEST(ApplicationsModel, RowsShowBeforeTheSizesWhichThenFillIn) {
+    Fixture f;
+    const auto flatpak = [&f](const std::string& id) {
+        InstalledApp app{.path =
+                             f.tree.folder("home/.local/share/flatpak/app/" + id + "/x86_64/stable").string(),
+                         .name = id.substr(id.rfind('.') + 1),
+                         .bundleID = id,
+                         .source = InstalledApp::Source::user};
+        app.kind = AppSourceKind::flatpakUser;
+        app.ref = "app/" + id + "/x86_64/stable";
+        app.flatpakInstallation = "user";
+        return app;
+    };
+    const std::vector<InstalledApp> apps{f.app(f.appImage, "Tool"), flatpak("org.example.Big"),
+                                         flatpak("org.example.Small")};
+    const std::map<std::string, std::int64_t> sizes{{apps[1].path, 500'000'000}, {apps[2].path, 100'000'000}};
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> asked = 0;
+    ApplicationsModel::Dependencies deps = f.deps();
+    deps.discover = [apps] { return apps; };
+    deps.bundleSize = [&](const InstalledApp& app) -> std::optional<std::int64_t> {
+        ++asked;
+        released.wait();
+        return sizes.at(app.path);
+    };
+    ApplicationsModel model(*f.session, &f.review, std::move(deps));
+    // Released before the model goes, whatever fails, so its size threads can end.
+    struct Release {
+        std::promise<void>& promise;
+        bool done = false;
+        void operator()() {
+            if (!std::exchange(done, true))
+                promise.set_value();
+        }
+        ~Release() { (*this)(); }
+    } open{release};
+
+    f.scan();
+    model.setRunning(true);
+    test::runUntil([&] { return model.rowCount() == 3 && model.hasCurrentFootprints() && asked == 2; });
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const RowListModel::Row& row : model.rowList()->rows())
+            out.push_back(row.values[int(ApplicationRowRole::name)].toString().toStdString());
+        return out;
+    };
+    // Listed and measured while both sizes are held: the AppImage, the only one with bytes, first.
+    EXPECT_EQ(names(), (std::vector<std::string>{"Tool", "Big", "Small"}));
+    EXPECT_TRUE(std::ranges::none_of(model.apps(),
+                                     [](const InstalledApp& app) { return app.bundleBytes.has_value(); }));
+    const std::int64_t toolTotal = model.rows()[0].total();
+    EXPECT_LT(model.rowsTotal(), 1'000'000);
+
+    int resets = 0, moves = 0;
+    QObject::connect(model.rowList(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(model.rowList(), &QAbstractItemModel::rowsMoved, [&] { ++moves; });
+    open();
+    test::runUntil([&] { return !model.isBusy(); });
+    EXPECT_EQ(names(), (std::vector<std::string>{"Big", "Small", "Tool"}));
+    EXPECT_EQ(resets, 0);
+    EXPECT_GE(moves, 1);
+    // The bundle's size is Flatpak's, not what its deploy folder holds on disk.
+    EXPECT_EQ(model.rowsTotal(), toolTotal + 600'000'000);
+    const std::int64_t bigTotal = model.rows()[0].total();
+    EXPECT_EQ(bigTotal, 500'000'000);
+    EXPECT_EQ(model.rowList()->rows()[0].values[int(ApplicationRowRole::sizeText)].toString(),
+              AppFormat::bytes(bigTotal));
+    EXPECT_EQ(model.summary().value("number").toString() + " " + model.summary().value("unit").toString(),
+              AppFormat::bytes(model.rowsTotal()));
+
+    // A new scan measures again with the sizes kept; none is asked twice.
+    f.scan();
+    test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
+    EXPECT_EQ(names(), (std::vector<std::string>{"Big", "Small", "Tool"}));
+    EXPECT_EQ(model.rows()[0].total(), bigTotal);
+    EXPECT_EQ(asked, 2);
+}
+
 TEST(ApplicationsModel, DroppedFilesRunningSetAndTheExactBytesOfADrop) {
     Fixture f;
     ApplicationsModel model(*f.session, &f.review, f.deps());
@@ -378,6 +464,7 @@ TEST(ApplicationsScreen, TheControlSaysHowEachKindIsRemoved) {
     deps.discover = [apps] { return apps; };
     // Flatpak lists nothing any more: a planned Flatpak app is gone once asked.
     deps.listedFlatpakRefs = [] { return std::optional(std::set<std::string>{}); };
+    deps.bundleSize = [](const InstalledApp&) { return std::optional<std::int64_t>(52'428'800); };
     ApplicationsModel model(*f.session, &f.review, std::move(deps));
     model.setRunning(true);
     test::runUntil([&] { return !model.isLoadingApps() && !model.isBusy(); });
@@ -477,6 +564,20 @@ TEST(ApplicationsScreen, TheControlSaysHowEachKindIsRemoved) {
     for (const QVariant& group : card.value("groups").toList())
         if (group.toMap().value("group") == "bundle")
             EXPECT_NE(group.toMap().value("tag").toMap().value("label"), "In the Trash");
+    // Nor does the ring count it in the Trash: Flatpak's removal is a line of its own.
+    const QVariantMap outcome = card.value("outcome").toMap();
+    EXPECT_EQ(outcome.value("movedText").toString(), AppFormat::bytes(0));
+    EXPECT_EQ(outcome.value("fraction").toDouble(), 0.0);
+    EXPECT_EQ(outcome.value("removedText").toString(), AppFormat::bytes(52'428'800) + " freed by Flatpak");
+    auto shownOutcome =
+        test::loadQml(QUrl("qrc:/Kelvarin/Applications/UninstallOutcomeView.qml"), {{"values", outcome}});
+    ASSERT_TRUE(shownOutcome.object) << shownOutcome.warningText().toStdString();
+    shownOutcome.settle();
+    const auto* removedLine =
+        qobject_cast<QQuickItem*>(test::findNamed(shownOutcome.object.get(), "removedLine"));
+    ASSERT_TRUE(removedLine);
+    EXPECT_TRUE(removedLine->isVisible());
+    EXPECT_TRUE(shownOutcome.warnings().isEmpty()) << shownOutcome.warningText().toStdString();
 }
 
 // A group row opens and closes on a tap when it holds items; a tap on an empty one does nothing.

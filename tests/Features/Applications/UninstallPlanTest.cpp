@@ -247,11 +247,21 @@ TEST(UninstallOutcome, CountsWhatMovedAndSaysWhyTheRestStayed) {
     EXPECT_EQ(none, 50);
     EXPECT_EQ(all, 130);
 
-    // A tool item has no moved path: Flatpak's list no longer holding its ref counts it gone.
-    const auto removed = UninstallOutcome::compute(items, {}, nullptr, {}, {"/h/a"});
+    // A tool item has no moved path: Flatpak's list no longer holding its ref counts it gone, but
+    // removed for good, not in the Trash.
+    const auto removed = UninstallOutcome::compute(items, {}, nullptr, {"/h/e"}, {"/h/a"});
     ASSERT_TRUE(removed);
-    EXPECT_EQ(removed->movedBytes, 100);
+    EXPECT_EQ(removed->movedBytes, 50);
     EXPECT_EQ(removed->movedCount, 1);
+    EXPECT_EQ(removed->removedBytes, 100);
+    EXPECT_EQ(removed->removedCount, 1);
+    EXPECT_EQ(removed->remainingBytes(), 30);
+    // The ring is the Trash's share of the whole: 50 of 180.
+    EXPECT_DOUBLE_EQ(AppVisuals::ringFraction(*removed), 50.0 / 180.0);
+    const auto onlyRemoved = UninstallOutcome::compute(items, {}, nullptr, {}, {"/h/a"});
+    ASSERT_TRUE(onlyRemoved);
+    EXPECT_EQ(onlyRemoved->movedBytes, 0);
+    EXPECT_EQ(AppVisuals::ringFraction(*onlyRemoved), 0.0);
 }
 
 TEST(AppVisuals, TagsBarsRingsAndReasons) {

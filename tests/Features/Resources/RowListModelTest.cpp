@@ -36,7 +36,7 @@ std::vector<RowListModel::Row> rowsOf(const std::string& text) {
 }
 
 // What the model told its views, one word a signal: "-1..2" removed, "+0..0" inserted, "~3..3"
-// changed, "reset".
+// changed, ">4@1" row 4 moved before row 1, "reset".
 std::vector<std::string> changes(RowListModel& model, const std::string& from, const std::string& to) {
     model.setRows(rowsOf(from));
     std::vector<std::string> told;
@@ -53,6 +53,10 @@ std::vector<std::string> changes(RowListModel& model, const std::string& from, c
         QObject::connect(&model, &QAbstractItemModel::dataChanged,
                          [&](const QModelIndex& top, const QModelIndex& bottom) {
                              told.push_back(range("~", top.row(), bottom.row()));
+                         }),
+        QObject::connect(&model, &QAbstractItemModel::rowsMoved,
+                         [&](const QModelIndex&, int first, int, const QModelIndex&, int before) {
+                             told.push_back(">" + std::to_string(first) + "@" + std::to_string(before));
                          }),
         QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { told.push_back("reset"); }),
     };
@@ -80,7 +84,15 @@ TEST(RowListModel, AppliesANewListAsTheChangesItMakes) {
         {.from = "a1 c3", .to = "a1 b2 c3 d4", .told = {"+1..1", "+3..3"}},
         {.from = "", .to = "a1 b2", .told = {"+0..1"}},
         {.from = "a1 b2 c3", .to = "x7 a1 c9", .told = {"-1..1", "+0..0", "~2..2"}},
-        {.from = "a1 b2 c3", .to = "c3 a1", .told = {"-1..1", "reset"}},
+        {.from = "a1 b2 c3", .to = "c3 a1", .told = {"-1..1", ">0@2"}},
+        // A row whose size changed moves alone, up or down; the rows around it stay.
+        {.from = "a9 b8 c7 d6 e5", .to = "a9 d10 b8 c7 e5", .told = {">3@1", "~1..1"}},
+        {.from = "a9 b8 c7 d6 e5", .to = "b8 c7 d6 a1 e5", .told = {">0@4", "~3..3"}},
+        {.from = "a1 b2 c3 d4", .to = "b2 a1 x5 d4 c3", .told = {">0@3", ">1@4", "+2..2"}},
+        // A new order of most rows starts the view over.
+        {.from = "a1 b2 c3 d4 e5 f6 g7 h8 i9 j1 k2 l3 m4 n5 o6 p7 q8 r9",
+         .to = "r9 q8 p7 o6 n5 m4 l3 k2 j1 i9 h8 g7 f6 e5 d4 c3 b2 a1",
+         .told = {"reset"}},
         {.from = "a1 b2", .to = "a1 a2", .told = {"reset"}},
     };
     for (const Case& c : cases) {
