@@ -656,20 +656,21 @@ void ExplorerModel::scanDidChange(const ScanKey& key, std::function<void()> done
             }
             setPolicy(std::move(built));
             if (ReviewState fresh = reviewState(); fresh != state)
-                reviewDidChange(fresh);
+                reviewDidChange(std::move(fresh));
             install(treeFor(session->result()->tree, key.root), key);
             expandFolders(paths);
             finish();
         });
 }
 
-void ExplorerModel::reviewDidChange(const ReviewState& state) {
+void ExplorerModel::reviewDidChange(ReviewState state) {
     if (!policy_)
         return;
     // Finding the paths walks the tree by name: on a worker, for the policy it was asked of.
     tasks_.launch(
         "Explorer.review",
-        [policy = policy_, state](std::stop_token) {
+        // The state moves along: a Review list of 10,000 paths is not copied again here.
+        [policy = policy_, state = std::move(state)](std::stop_token) {
             return std::make_shared<const ExplorerPickPolicy>(policy->withReview(state));
         },
         [this, generation = policyGeneration_](MainThreadTasks::Task,

@@ -159,7 +159,7 @@ public:
     ReviewState reviewState() const;
     // Shows the tree of the key; `done` runs once it is applied or dropped.
     void scanDidChange(const ScanKey& key, std::function<void()> done = {});
-    void reviewDidChange(const ReviewState& state);
+    void reviewDidChange(ReviewState state);
     void sessionReleased(const std::shared_ptr<ScanSession>& session);
 
     void install(std::optional<ExplorerTree> tree, const ScanKey& key);
