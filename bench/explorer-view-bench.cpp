@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
 
     const NodeID wide = *nodeAtPath(model.tree()->tree, "/bench/home/wide");
     const double focus = screen.timed([&] { model.reveal(wide); });
-    const bool cardShown = bench::countShown(page, QStringLiteral("explorerPlaceCard")) == 1;
+    const bool cardShown = cardSlot && cardSlot->property("shows").toBool();
     // Another item focused while the card shows.
     const NodeID music = *nodeAtPath(model.tree()->tree, "/bench/home/Music");
     const double refocus = screen.timed([&] { model.reveal(music); });

@@ -27,7 +27,9 @@ Rectangle {
                             "title": "On disk",
                             "value": "1.0 GB"
                         })),
-            "largest": [root.blankItem],
+            "largest": Array.from({
+                    "length": root.section.largestCount
+                }, () => root.blankItem),
             "symbol": "folder"
         })
     readonly property var card: section.card.isPresent ? section.card : placeholder

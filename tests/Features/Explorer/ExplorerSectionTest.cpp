@@ -3,7 +3,9 @@
 #include "Features/Explorer/ExplorerFormat.h"
 #include "Features/Review/DesktopOpen.h"
 #include "Features/Review/ReviewReveal.h"
+#include "tests/Features/Explorer/ExplorerMadeDisk.h"
 #include "tests/Features/Explorer/ExplorerModelFixture.h"
+#include "tests/Rules/RulesTreeFixture.h"
 
 #include "StorageEngine/Scanner.h"
 
@@ -356,6 +358,29 @@ TEST_F(ExplorerSectionTest, TheGateKeepsTheLastCountedFoldersAcrossARescan) {
     EXPECT_EQ(names(section.gateFolders()), (std::vector<std::string>{"home@1.000000", "opt@1.000000"}));
     scans.release();
     runUntil([&] { return startup->phase() == ScanSession::Phase::done && !model->isBusy(); });
+}
+
+// A startup disk without a label is named by its root: the way back from a top folder reads "/",
+// as the breadcrumb's first step does, never a blank title.
+TEST(ExplorerCardBack, TheWayBackFromATopFolderOfAnUnlabelledDiskReadsItsRoot) {
+    test::testApplication();
+    test::ExplorerMadeDisk made({.home = "/home/ann",
+                                 .tree = test::RulesTreeFixture("/")
+                                             .file("home/ann/notes.txt", 4096)
+                                             .file("usr/lib/libbig.so", 8192)
+                                             .build()});
+    ExplorerSection section;
+    section.setModel(made.model.get());
+    const ScanTree& tree = made.model->tree()->tree;
+    made.model->setFocus(ExplorerRow::ID::ofNode(*nodeAtPath(tree, "/usr")));
+    ASSERT_TRUE(section.card()["hasBack"].toBool());
+    EXPECT_EQ(section.card()["backTitle"].toString(), "/");
+    EXPECT_EQ(made.model->trail().front().name, "/");
+
+    // A labelled disk reads its label.
+    made.sessions->monitor().setVolumes({{.id = "R", .name = "System", .path = "/"}});
+    made.model->setFocus(ExplorerRow::ID::ofNode(*nodeAtPath(tree, "/home")));
+    EXPECT_EQ(section.card()["backTitle"].toString(), "System");
 }
 
 TEST(ExplorerCardFacts, TheCardsFactsByFlagsSizesAndDates) {
