@@ -34,6 +34,7 @@
 #include "StorageEngine/Scanner.h"
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -132,6 +133,9 @@ int icons(int argc, char** argv) {
         apps.push_back(std::move(app));
     }
     AppIconRegistry::shared().remember(apps);
+    // Icon folders changed in the last two seconds are listed again for every icon; a system's
+    // are older.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     FileIconProvider provider;
     const auto request = [&](const InstalledApp& app) {
         QSize size;
@@ -140,10 +144,17 @@ int icons(int argc, char** argv) {
     };
     int resolved = 0;
     double seconds = 0;
+    double cpuSeconds = 0; // the worker's own CPU time, which a loaded machine stretches less
+    const auto threadCPU = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
     std::map<std::string, double> byKind; // where the time goes: files, theme names, AppImages
     std::thread worker([&] {
         (void)request(apps.front()); // the theme warms up once
         const auto start = std::chrono::steady_clock::now();
+        const double startCPU = threadCPU();
         for (std::size_t a = 1; a < apps.size(); ++a) {
             const auto before = std::chrono::steady_clock::now();
             resolved += request(apps[a]).width() > 1 ? 1 : 0;
@@ -151,11 +162,13 @@ int icons(int argc, char** argv) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds = threadCPU() - startCPU;
     });
     worker.join();
     std::cout << nlohmann::json{{"icons", apps.size() - 1},
                                 {"resolved", resolved},
                                 {"icons_seconds", seconds},
+                                {"icons_cpu_seconds", cpuSeconds},
                                 {"seconds_by_kind", byKind}}
                      .dump()
               << std::endl;

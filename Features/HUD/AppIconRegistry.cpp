@@ -10,11 +10,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace kelvarin {
 
@@ -76,13 +80,9 @@ int folderSide(std::string_view name) {
     return error == std::errc() && end != name.data() ? side : 0;
 }
 
-std::vector<std::string> folderNames(const std::string& folder) {
+std::vector<std::string> readFolderNames(int fd) {
     std::vector<std::string> names;
-    const UniqueFd fd(retryOnInterrupt(
-        [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
-    if (!fd)
-        return names;
-    DIR* dir = ::fdopendir(::dup(fd.get()));
+    DIR* dir = ::fdopendir(::dup(fd));
     if (dir == nullptr)
         return names;
     while (const dirent* entry = ::readdir(dir)) {
@@ -92,6 +92,44 @@ std::vector<std::string> folderNames(const std::string& folder) {
     }
     ::closedir(dir);
     std::ranges::sort(names);
+    return names;
+}
+
+// The sorted names in a folder. Every icon of a list looks through the same few icon folders: each
+// listing is kept and read again only when the folder changed (its change time, inode or device).
+std::shared_ptr<const std::vector<std::string>> folderNames(const std::string& folder) {
+    struct Listing {
+        dev_t device;
+        ino_t inode;
+        timespec changed;
+        bool settled;
+        std::shared_ptr<const std::vector<std::string>> names;
+    };
+    static std::mutex mutex;
+    static auto* const listings = new std::unordered_map<std::string, Listing>;
+    const UniqueFd fd(retryOnInterrupt(
+        [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0)
+        return std::make_shared<const std::vector<std::string>>();
+    const auto same = [&](const Listing& listing) {
+        return listing.settled && listing.device == status.st_dev && listing.inode == status.st_ino &&
+               listing.changed.tv_sec == status.st_ctim.tv_sec &&
+               listing.changed.tv_nsec == status.st_ctim.tv_nsec;
+    };
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = listings->find(folder); found != listings->end() && same(found->second))
+            return found->second.names;
+    }
+    auto names = std::make_shared<const std::vector<std::string>>(readFolderNames(fd.get()));
+    std::lock_guard lock(mutex);
+    if (listings->size() > 256)
+        listings->clear();
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = now.tv_sec >= status.st_ctim.tv_sec + 2;
+    (*listings)[folder] = Listing{status.st_dev, status.st_ino, status.st_ctim, settled, names};
     return names;
 }
 
@@ -187,12 +225,14 @@ std::string bestHicolorIcon(const std::string& hicolor,
             return fits;
         return fits ? candidate > bestSide : candidate < bestSide;
     };
-    for (const std::string& size : folderNames(hicolor)) {
+    const auto sizes = folderNames(hicolor);
+    for (const std::string& size : *sizes) {
         const int candidateSide = size == "scalable" ? side : folderSide(size);
         if (candidateSide <= 0 || !better(candidateSide))
             continue;
         const std::string apps = hicolor + "/" + size + "/apps";
-        for (const std::string& name : folderNames(apps)) {
+        const auto names = folderNames(apps);
+        for (const std::string& name : *names) {
             if (matches(name)) {
                 best = apps + "/" + name;
                 bestSide = candidateSide;

@@ -207,11 +207,10 @@ QImage appIcon(const std::string& path, int side) {
             if (!image.isNull())
                 return image;
         } else {
-            addAppThemeFolders();
-            if (QImage image = themeIconAt(QFile::decodeName(QByteArray::fromStdString(facts->icon)), side);
-                !image.isNull())
-                return image;
-            for (const std::string& folder : AppIconRegistry::shared().themeFolders()) {
+            // A Flatpak or snap app's own exported icon first: one decode at the wanted size, where
+            // the theme would go through a pixmap and copy it back.
+            const std::vector<std::string> folders = AppIconRegistry::shared().themeFolders();
+            for (const std::string& folder : folders) {
                 const std::string file = AppIconRegistry::exportedIcon(folder, facts->icon, side);
                 if (file.empty())
                     continue;
@@ -220,6 +219,10 @@ QImage appIcon(const std::string& path, int side) {
                     !image.isNull())
                     return image;
             }
+            addAppThemeFolders();
+            if (QImage image = themeIconAt(QFile::decodeName(QByteArray::fromStdString(facts->icon)), side);
+                !image.isNull())
+                return image;
         }
     }
     addAppThemeFolders();

@@ -137,6 +137,10 @@ TEST(AppIcon, AnExportedIconIsFoundByNameAndSizeWithoutTheTheme) {
               icons + "/hicolor/scalable/apps/org.example.Fake.svg");
     EXPECT_EQ(AppIconRegistry::exportedIcon(icons, "org.example.Missing", 128), "");
     EXPECT_EQ(AppIconRegistry::exportedIcon(icons, "../hicolor/64x64/apps/org.example.Fake", 128), "");
+    // The folders' listings are kept between icons, yet an icon installed right after one is found.
+    tree.text("exports/share/icons/hicolor/64x64/apps/org.example.Missing.png", "png");
+    EXPECT_EQ(AppIconRegistry::exportedIcon(icons, "org.example.Missing", 128),
+              icons + "/hicolor/64x64/apps/org.example.Missing.png");
 }
 
 TEST(AppIcon, LoadsOffTheMainThreadAndKeepsTheOldIconUntilTheNewOneArrives) {
