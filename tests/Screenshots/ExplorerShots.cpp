@@ -261,11 +261,13 @@ KELVARIN_SCREENSHOT(
          " SleepingTreeView { width: 380; height: 290; isLive: false; isLocked: true; rootName: 'Home'; "
          "names: ['', '', ''] } }")});
 
-#define SECTION_HOST(content)                                                                                \
+// The section over the host's model, `settings` set on it, and `content` over the section.
+#define SECTION_HOST_WITH(settings, content)                                                                 \
     EXPLORER_HOST("id: host\n property ExplorerModel explorerModel: null\n"                                  \
-                  "ExplorerSection { id: explorerSection; model: host.explorerModel }\n"                     \
+                  "ExplorerSection { id: explorerSection; model: host.explorerModel" settings " }\n"         \
                   "Loader { anchors.fill: parent; active: host.explorerModel !== null; "                     \
                   "sourceComponent: " content " }")
+#define SECTION_HOST(content) SECTION_HOST_WITH("", content)
 
 // The gate of a disk never scanned, with the home's folders listed.
 KELVARIN_SCREENSHOT({.view = "Explorer",
@@ -320,11 +322,7 @@ KELVARIN_SCREENSHOT({.view = "Explorer",
 
 // The gate in the pause after a scan completes, and while a rescan has counted nothing yet and
 // shows the folders it remembers.
-#define FINISHING_HOST(content)                                                                              \
-    EXPLORER_HOST("id: host\n property ExplorerModel explorerModel: null\n"                                  \
-                  "ExplorerSection { id: explorerSection; model: host.explorerModel; isFinishing: true }\n"  \
-                  "Loader { anchors.fill: parent; active: host.explorerModel !== null; "                     \
-                  "sourceComponent: " content " }")
+#define FINISHING_HOST(content) SECTION_HOST_WITH("; isFinishing: true", content)
 KELVARIN_SCREENSHOT({.view = "Explorer",
                      .name = "gate-finishing",
                      .size = {1280, 800},
