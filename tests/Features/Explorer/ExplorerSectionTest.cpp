@@ -130,10 +130,12 @@ TEST_F(ExplorerSectionTest, ABindingReadsTheNewCardOnEveryFocus) {
     show(*model, home);
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData("import QtQml\nQtObject { property QtObject section\n"
-                      "property string title: section ? section.card.isPresent ? section.card.title : \"\" : \"\" }",
-                      QUrl(QStringLiteral("qrc:/inline.qml")));
-    const std::unique_ptr<QObject> reader(component.createWithInitialProperties({{"section", QVariant::fromValue(&section)}}));
+    component.setData(
+        "import QtQml\nQtObject { property QtObject section\n"
+        "property string title: section ? section.card.isPresent ? section.card.title : \"\" : \"\" }",
+        QUrl(QStringLiteral("qrc:/inline.qml")));
+    const std::unique_ptr<QObject> reader(
+        component.createWithInitialProperties({{"section", QVariant::fromValue(&section)}}));
     ASSERT_TRUE(reader) << component.errorString().toStdString();
     EXPECT_EQ(reader->property("title").toString(), "");
 
