@@ -126,6 +126,15 @@ TEST(ExplorerRowView, MeasuresChecksAndBadgesFollowTheLine) {
                                })
                   .size(),
               0u);
+    // A deep location gives way at its head before it reaches the share bar.
+    set("share", 0.5);
+    set("location", QString("usr / lib / google-cloud-sdk / platform / gsutil / gslib / vendored / boto / "
+                            "pyami / installers / ubuntu / deeper / still"));
+    QQuickItem* location = named("location");
+    ASSERT_TRUE(location);
+    EXPECT_TRUE(location->property("truncated").toBool());
+    EXPECT_LE(location->mapToScene(QPointF(location->width(), 0)).x(),
+              named("shareFill")->mapToScene(QPointF(0, 0)).x());
     set("location", QVariant());
 
     set("depth", 3);
