@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kelvarin::test {
@@ -120,6 +121,8 @@ private:
         std::uint32_t seconds = 0;
         NodeFlags flags;
         std::vector<std::unique_ptr<Node>> children;
+        // The named children by name, so filling a folder of many stays linear.
+        std::unordered_map<std::string, Node*> byName;
         mutable std::int64_t total = 0;
         // Entries below that are not folders, as the scanner rolls item counts up.
         mutable std::uint32_t items = 0;
@@ -146,23 +149,17 @@ private:
             auto end = path.find('/', start);
             if (end == std::string_view::npos)
                 end = path.size();
-            const std::string part(path.substr(start, end - start));
+            std::string part(path.substr(start, end - start));
             const bool last = end == path.size();
-            Node* next = nullptr;
-            for (auto& child : current->children) {
-                if (child->name == part) {
-                    next = child.get();
-                    break;
-                }
-            }
-            if (!next) {
+            auto [slot, added] = current->byName.try_emplace(std::move(part), nullptr);
+            if (added) {
                 auto node = std::make_unique<Node>();
-                node->name = part;
+                node->name = slot->first;
                 node->isFolder = last ? isFolder : true;
-                next = node.get();
+                slot->second = node.get();
                 current->children.push_back(std::move(node));
             }
-            current = next;
+            current = slot->second;
             start = end + 1;
         }
         return *current;
