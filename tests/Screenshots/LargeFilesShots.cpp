@@ -574,3 +574,5 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      }});
 
 } // namespace
+
+#undef SECTION_HOST
