@@ -386,3 +386,4 @@ KELVARIN_SCREENSHOT({.view = "Explorer",
 
 #undef SECTION_HOST
 #undef SECTION_HOST_WITH
+#undef SCREEN_HOST

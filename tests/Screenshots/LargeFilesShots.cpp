@@ -576,3 +576,4 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
 } // namespace
 
 #undef SECTION_HOST
+#undef SCREEN_HOST
