@@ -71,7 +71,7 @@ Item {
     };
     ASSERT_EQ(named("itemSummary").size(), 3u);
     EXPECT_EQ(named("itemDivider").size(), 3u);
-    EXPECT_FALSE(named("developerToolNote").front()->isVisible()); // no note, no box
+    EXPECT_TRUE(named("developerToolNote").empty()); // no note, no box
 
     tap(loaded, named("itemSummary")[0]);
     EXPECT_EQ(named("developerItemDetail").size(), 1u);
