@@ -26,25 +26,8 @@ bool isClone(const DuplicateMember& member) {
 } // namespace
 
 QString duplicatesTitle(LargeFileKind kind) {
-    switch (kind) {
-    case LargeFileKind::video:
-        return Texts::text("Videos");
-    case LargeFileKind::image:
-        return Texts::text("Images");
-    case LargeFileKind::document:
-        return Texts::text("Documents");
-    case LargeFileKind::archive:
-        return Texts::text("Archives");
-    case LargeFileKind::installer:
-        return Texts::text("Installers");
-    case LargeFileKind::backup:
-        return Texts::text("Backups");
-    case LargeFileKind::package:
-        return Texts::text("Apps and libraries");
-    case LargeFileKind::other:
-        break;
-    }
-    return Texts::text("Other");
+    // The filter's last choice is short beside its neighbours.
+    return kind == LargeFileKind::other ? Texts::text("Other") : fileKindTitle(kind);
 }
 
 std::optional<PaletteCategory> duplicatesTint(LargeFileKind kind) {

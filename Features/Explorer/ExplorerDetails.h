@@ -68,6 +68,15 @@ inline constexpr auto enumNames<ExplorerDetails::Cloud> = nameTable<ExplorerDeta
     {ExplorerDetails::Cloud::syncError, "syncError"},
 });
 
+template <>
+inline constexpr auto enumNames<ExplorerDetails::Item::Kind> = nameTable<ExplorerDetails::Item::Kind>({
+    {ExplorerDetails::Item::Kind::folder, "folder"},
+    {ExplorerDetails::Item::Kind::file, "file"},
+    {ExplorerDetails::Item::Kind::smallFiles, "smallFiles"},
+    {ExplorerDetails::Item::Kind::unreadable, "unreadable"},
+    {ExplorerDetails::Item::Kind::empty, "empty"},
+});
+
 // The facts of one path that the scan does not hold, read when the place card shows it.
 struct ExplorerFacts {
     // The last access of a file; absent for folders (listing a folder, the scan's included, moves

@@ -2,6 +2,7 @@
 
 #include "Features/Resources/AppFormat.h"
 #include "Features/Resources/ByteUnits.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Rules/RuleSet.h"
@@ -197,25 +198,7 @@ QString orderValue(const ExplorerOrder& order) {
 }
 
 QString kindTitle(LargeFileKind kind) {
-    switch (kind) {
-    case LargeFileKind::video:
-        return Texts::text("Videos");
-    case LargeFileKind::image:
-        return Texts::text("Images");
-    case LargeFileKind::document:
-        return Texts::text("Documents");
-    case LargeFileKind::archive:
-        return Texts::text("Archives");
-    case LargeFileKind::installer:
-        return Texts::text("Installers");
-    case LargeFileKind::backup:
-        return Texts::text("Backups");
-    case LargeFileKind::package:
-        return Texts::text("Apps and libraries");
-    case LargeFileKind::other:
-        return Texts::text("Other files");
-    }
-    return {};
+    return fileKindTitle(kind);
 }
 
 QString kindSymbol(LargeFileKind kind) {

@@ -38,20 +38,20 @@ Column {
             // The breadcrumb: every folder from the shown root to the focused item's folder.
             Row {
                 objectName: "explorerBreadcrumb"
-                visible: !header.model.isSearching
+                visible: !header.model.search.isActive
                 anchors.bottom: parent.bottom
                 spacing: 4
                 Accessible.role: Accessible.Grouping
                 Accessible.name: qsTr("Path")
 
                 Repeater {
-                    model: header.model.trailNames
+                    model: header.model.trail.crumbs
 
                     Row {
                         id: crumb
 
                         required property int index
-                        required property string modelData
+                        required property explorerCrumb modelData
 
                         spacing: 4
 
@@ -64,7 +64,7 @@ Column {
                         }
 
                         Text {
-                            text: crumb.modelData
+                            text: crumb.modelData.name
                             color: Scheme.palette.accent.step11
                             font.pixelSize: 17
                             font.weight: Font.DemiBold
@@ -77,7 +77,7 @@ Column {
                 }
 
                 Symbol {
-                    visible: header.model.focusedName !== ""
+                    visible: header.model.details.isPresent
                     anchors.verticalCenter: parent.verticalCenter
                     name: "chevron.right"
                     size: 10
@@ -85,8 +85,8 @@ Column {
                 }
 
                 Text {
-                    visible: header.model.focusedName !== ""
-                    text: header.model.focusedName
+                    visible: header.model.details.isPresent
+                    text: header.model.details.name
                     color: Scheme.palette.neutral.step12
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
@@ -97,7 +97,7 @@ Column {
             // The search line: where the results come from and how many there are.
             Row {
                 objectName: "explorerSearchLine"
-                visible: header.model.isSearching
+                visible: header.model.search.isActive
                 anchors.bottom: parent.bottom
                 spacing: 10
 
@@ -109,7 +109,7 @@ Column {
                 }
 
                 BusyIndicator {
-                    visible: header.model.isSearchRunning
+                    visible: header.model.search.isRunning
                     width: 16
                     height: 16
                     anchors.verticalCenter: parent.verticalCenter
@@ -117,7 +117,7 @@ Column {
                 }
 
                 Text {
-                    visible: !header.model.isSearchRunning
+                    visible: !header.model.search.isRunning
                     anchors.verticalCenter: parent.verticalCenter
                     objectName: "searchCount"
                     text: values.searchCount
@@ -130,17 +130,17 @@ Column {
         Row {
             id: facts
 
-            visible: header.model.headerSize !== ""
+            visible: header.model.headerFacts.isPresent
             anchors.bottom: parent.bottom
             spacing: 22
 
             Repeater {
                 model: [{
                         "title": qsTr("Size"),
-                        "value": header.model.headerSize
+                        "value": header.model.headerFacts.sizeText
                     }, {
                         "title": qsTr("Files"),
-                        "value": header.model.headerFiles
+                        "value": header.model.headerFacts.filesText
                     }]
 
                 ExplorerHeaderFact {

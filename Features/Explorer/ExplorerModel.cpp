@@ -12,7 +12,6 @@
 #include "Rules/NameCollation.h"
 #include "StorageEngine/NodeAtPath.h"
 
-#include <QLocale>
 #include <QPointer>
 
 #include <algorithm>
@@ -178,7 +177,7 @@ void ExplorerModel::setShown(std::optional<ScanKey> shown) {
     Q_EMIT shownChanged();
 }
 
-void ExplorerModel::setSearch(std::optional<SearchState> search) {
+void ExplorerModel::setSearch(std::optional<ExplorerSearchState> search) {
     if (search == search_)
         return;
     search_ = std::move(search);
@@ -899,7 +898,7 @@ void ExplorerModel::runSearch() {
     if (filter_.isActive() && tree_) {
         const std::uint64_t generation = ++searchGeneration_;
         const bool wasShown = search_.has_value();
-        setSearch(SearchState{search_ ? search_->result : ExplorerSearch::Result{}, true});
+        setSearch(ExplorerSearchState{search_ ? search_->result : ExplorerSearch::Result{}, true});
         if (!wasShown)
             rebuildLines();
         InterfaceClock& clock = deps_.clock ? *deps_.clock : InterfaceClock::current();
@@ -928,7 +927,7 @@ void ExplorerModel::startSearch(std::uint64_t generation) {
                 searchTask_.reset();
             if (generation != searchGeneration_ || !sameScanAndRoot(kept, shown_) || !search_)
                 return;
-            setSearch(SearchState{std::move(result), false});
+            setSearch(ExplorerSearchState{std::move(result), false});
             rebuildLines();
         });
 }
@@ -1183,29 +1182,12 @@ void ExplorerModel::resetFilters() {
     applyFilter(ExplorerFilter::defaults());
 }
 
-QStringList ExplorerModel::crumbNames() const {
-    QStringList names;
-    for (const ExplorerCrumb& crumb : trail_)
-        names.push_back(modelText(crumb.name));
-    return names;
-}
-
-QString ExplorerModel::headerSizeText() const {
-    if (!headerFacts_)
-        return {};
-    return ExplorerFormat::sizeText(headerFacts_->size, false, headerFacts_->isLowerBound);
-}
-
-QString ExplorerModel::headerFilesText() const {
-    return headerFacts_ ? QLocale().toString(qlonglong(headerFacts_->files)) : QString();
-}
-
-QString ExplorerModel::focusedNameText() const {
+ExplorerDetailsValue ExplorerModel::detailsValue() const {
     if (!details_ || !tree_)
         return {};
     const ExplorerRow& row = details_->line.row;
     const ExplorerRow::Facts facts = outline_.facts(row.id, *tree_);
-    return ExplorerFormat::displayName(row.kind, facts.name, facts.itemCount);
+    return {details_, ExplorerFormat::displayName(row.kind, facts.name, facts.itemCount)};
 }
 
 qint64 ExplorerModel::leftOutCount() const {

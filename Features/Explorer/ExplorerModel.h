@@ -9,6 +9,7 @@
 #include "Features/Explorer/ExplorerScopeModel.h"
 #include "Features/Explorer/ExplorerSearch.h"
 #include "Features/Explorer/ExplorerSelection.h"
+#include "Features/Explorer/ExplorerValues.h"
 #include "Features/Resources/MainThreadTasks.h"
 #include "Features/Resources/SerialRefresh.h"
 #include "Features/Trips/TripModels.h"
@@ -54,16 +55,13 @@ class ExplorerModel : public QObject, public ExplorerTripModel {
     Q_PROPERTY(QString banner READ bannerName NOTIFY treeStateChanged)
     Q_PROPERTY(QString searchText READ searchTextValue WRITE setSearchTextValue NOTIFY searchTextChanged)
     Q_PROPERTY(int focusIndex READ focusIndex NOTIFY focusIndexChanged)
-    Q_PROPERTY(QString headerSize READ headerSizeText NOTIFY headerFactsChanged)
-    Q_PROPERTY(QString headerFiles READ headerFilesText NOTIFY headerFactsChanged)
-    Q_PROPERTY(QStringList trailNames READ crumbNames NOTIFY trailChanged)
-    Q_PROPERTY(QString focusedName READ focusedNameText NOTIFY detailsChanged)
+    Q_PROPERTY(kelvarin::ExplorerDetailsValue details READ detailsValue NOTIFY detailsChanged)
+    Q_PROPERTY(kelvarin::ExplorerTrailValue trail READ trailValue NOTIFY trailChanged)
+    Q_PROPERTY(kelvarin::ExplorerHeaderFactsValue headerFacts READ headerFactsValue NOTIFY headerFactsChanged)
+    Q_PROPERTY(kelvarin::ExplorerSearchValue search READ searchValue NOTIFY searchChanged)
     Q_PROPERTY(qint64 leftOutCount READ leftOutCount NOTIFY lastLeftOutChanged)
     Q_PROPERTY(QString leftOutSummary READ leftOutSummaryText NOTIFY lastLeftOutChanged)
     Q_PROPERTY(QString checkedSize READ checkedSizeText NOTIFY selectionChanged)
-    Q_PROPERTY(bool isSearching READ isSearching NOTIFY searchChanged)
-    Q_PROPERTY(bool isSearchRunning READ isSearchRunning NOTIFY searchChanged)
-    Q_PROPERTY(qint64 searchTotal READ searchTotal NOTIFY searchChanged)
     Q_PROPERTY(bool isAdding READ isAdding NOTIFY isAddingChanged)
     Q_PROPERTY(int checkedCount READ checkedCountValue NOTIFY selectionChanged)
     Q_PROPERTY(qint64 checkedBytes READ checkedBytes NOTIFY selectionChanged)
@@ -122,12 +120,7 @@ public:
     const std::optional<ExplorerTree>& tree() const { return tree_; }
     const std::shared_ptr<const ExplorerPickPolicy>& policy() const { return policy_; }
     const ExplorerOutline& outline() const { return outline_; }
-    struct SearchState {
-        ExplorerSearch::Result result;
-        bool isRunning = false;
-        friend bool operator==(const SearchState&, const SearchState&) = default;
-    };
-    const std::optional<SearchState>& search() const { return search_; }
+    const std::optional<ExplorerSearchState>& search() const { return search_; }
     // The shown lines: their rows are kept, the rest of each line is made when asked.
     std::span<const ExplorerRow> lineRows() const;
     std::size_t lineCount() const { return lineRows().size(); }
@@ -206,9 +199,10 @@ public:
     QString searchTextValue() const;
     void setSearchTextValue(const QString& text);
     int focusIndex() const;
-    bool isSearching() const { return search_.has_value(); }
-    bool isSearchRunning() const { return search_ && search_->isRunning; }
-    qint64 searchTotal() const { return search_ ? search_->result.total : 0; }
+    ExplorerDetailsValue detailsValue() const;
+    ExplorerTrailValue trailValue() const { return ExplorerTrailValue(trail_); }
+    ExplorerHeaderFactsValue headerFactsValue() const { return ExplorerHeaderFactsValue(headerFacts_); }
+    ExplorerSearchValue searchValue() const { return ExplorerSearchValue(search_); }
     int checkedCountValue() const { return int(selection_.checked.size()); }
     QString orderKey() const;
     void setOrderKey(const QString& key);
@@ -225,10 +219,6 @@ public:
     Q_INVOKABLE void revealRow(int row);
     Q_INVOKABLE void revealCrumb(int index);
     Q_INVOKABLE void resetFilters();
-    QStringList crumbNames() const;
-    QString headerSizeText() const;
-    QString focusedNameText() const;
-    QString headerFilesText() const;
     qint64 leftOutCount() const;
     QString leftOutSummaryText() const;
     QString checkedSizeText() const;
@@ -264,7 +254,7 @@ private:
     void setTree(std::optional<ExplorerTree> tree);
     void setPolicy(std::shared_ptr<const ExplorerPickPolicy> policy);
     void setShown(std::optional<ScanKey> shown);
-    void setSearch(std::optional<SearchState> search);
+    void setSearch(std::optional<ExplorerSearchState> search);
     void setSelection(ExplorerSelection selection);
     void setLastLeftOut(ExplorerPicking::LeftOut leftOut);
     void setAdding(bool adding);
@@ -304,7 +294,7 @@ private:
     std::optional<ExplorerTree> tree_;
     std::shared_ptr<const ExplorerPickPolicy> policy_;
     ExplorerOutline outline_;
-    std::optional<SearchState> search_;
+    std::optional<ExplorerSearchState> search_;
     // The next lines are shown with every value asked again (a new tree).
     bool factsChanged_ = false;
     // The next lines are shown with every status and check mark asked again (a new policy).

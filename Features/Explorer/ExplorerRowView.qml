@@ -171,17 +171,23 @@ Item {
                 }
 
                 Row {
+                    width: parent.width
                     visible: row.hasLocation
                     spacing: 4
 
                     Symbol {
+                        id: locationSymbol
+
                         anchors.verticalCenter: parent.verticalCenter
                         name: "folder"
                         size: 10
                         color: row.colors.neutral.step9
                     }
 
+                    // A deep folder keeps its nearest names; its head gives way.
                     Text {
+                        objectName: "location"
+                        width: parent.width - locationSymbol.width - parent.spacing
                         text: row.hasLocation && row.location !== "" ? row.location : qsTr("Top level")
                         color: row.colors.neutral.step9
                         font.pixelSize: 11

@@ -161,14 +161,14 @@ SectionScreen {
                                 anchors.centerIn: parent
                                 width: 24
                                 height: 24
-                                visible: screen.model.isSearching && screen.model.isSearchRunning
+                                visible: screen.model.search.isRunning
                                 running: visible
                             }
 
                             DeveloperMessage {
                                 objectName: "explorerNoMatch"
                                 anchors.fill: parent
-                                visible: screen.model.isSearching && !screen.model.isSearchRunning
+                                visible: screen.model.search.isActive && !screen.model.search.isRunning
                                 symbol: "line.3.horizontal.decrease"
                                 title: qsTr("Nothing matches")
 
@@ -182,7 +182,7 @@ SectionScreen {
                             DeveloperMessage {
                                 objectName: "explorerEmptyFolder"
                                 anchors.fill: parent
-                                visible: !screen.model.isSearching
+                                visible: !screen.model.search.isActive
                                 symbol: "folder"
                                 title: qsTr("This folder is empty.")
                             }

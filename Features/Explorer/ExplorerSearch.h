@@ -66,4 +66,11 @@ Result run(const ScanTree& tree, NodeID root, const ExplorerFilter& filter, cons
 
 } // namespace ExplorerSearch
 
+// What the Explorer shows of its search: the last result, and whether a newer one is on its way.
+struct ExplorerSearchState {
+    ExplorerSearch::Result result;
+    bool isRunning = false;
+    friend bool operator==(const ExplorerSearchState&, const ExplorerSearchState&) = default;
+};
+
 } // namespace kelvarin

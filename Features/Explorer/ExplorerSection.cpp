@@ -84,14 +84,12 @@ QVariantMap itemValues(const ExplorerDetails::Item& item, const std::string& fol
 
 ExplorerSection::ExplorerSection(QObject* parent)
     : QObject(parent), units_(ByteUnitsStore::shared().value()) {
-    // Made once per change however many bindings read it (made first: connected before them).
-    connect(this, &ExplorerSection::cardChanged, this, [this] { card_.reset(); });
     ByteUnitsStore& units = ByteUnitsStore::shared();
     connect(&units, &ByteUnitsStore::valueChanged, this, [this, &units] {
         followUnits(units.value());
         Q_EMIT changed();
         Q_EMIT gateChanged();
-        Q_EMIT cardChanged();
+        changeCard();
     });
 }
 
@@ -113,9 +111,9 @@ void ExplorerSection::setModel(ExplorerModel* model) {
             listIfNeeded();
             Q_EMIT changed();
             Q_EMIT gateChanged();
-            Q_EMIT cardChanged();
+            changeCard();
         };
-        const auto card = [this] { Q_EMIT cardChanged(); };
+        const auto card = [this] { changeCard(); };
         modelConnections_ = {
             connect(model_, &ExplorerModel::treeStateChanged, this, refresh),
             connect(model_, &ExplorerModel::linesChanged, this, refresh),
@@ -133,7 +131,7 @@ void ExplorerSection::setModel(ExplorerModel* model) {
     Q_EMIT modelChanged();
     Q_EMIT changed();
     Q_EMIT gateChanged();
-    Q_EMIT cardChanged();
+    changeCard();
 }
 
 void ExplorerSection::setFinishing(bool finishing) {
@@ -352,6 +350,13 @@ void ExplorerSection::listIfNeeded() {
 }
 
 // ---- The card ----
+
+// The card is made once per change however many bindings read it. The old one goes before the
+// signal: QML bindings hear a signal before any connected slot, so a slot would clear it too late.
+void ExplorerSection::changeCard() {
+    card_.reset();
+    Q_EMIT cardChanged();
+}
 
 QVariantMap ExplorerSection::card() const {
     if (!card_)

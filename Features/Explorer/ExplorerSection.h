@@ -166,6 +166,7 @@ private:
     int iconGeneration_ = 0;
     std::string previewPath_;
     QVariantMap preview_;
+    void changeCard();
     mutable std::optional<QVariantMap> card_;
 };
 

@@ -24,6 +24,28 @@ QStringList folderNames(std::string_view rest) {
 
 } // namespace
 
+QString fileKindTitle(LargeFileKind kind) {
+    switch (kind) {
+    case LargeFileKind::video:
+        return Texts::text("Videos");
+    case LargeFileKind::image:
+        return Texts::text("Images");
+    case LargeFileKind::document:
+        return Texts::text("Documents");
+    case LargeFileKind::archive:
+        return Texts::text("Archives");
+    case LargeFileKind::installer:
+        return Texts::text("Installers");
+    case LargeFileKind::backup:
+        return Texts::text("Backups");
+    case LargeFileKind::package:
+        return Texts::text("Apps and libraries");
+    case LargeFileKind::other:
+        break;
+    }
+    return Texts::text("Other files");
+}
+
 QString parentFolderLabel(std::string_view path, std::string_view home) {
     const std::string_view parent = splitAtLastSlash(path).folder;
     const std::string cloudDrive = std::string(home) + "/Library/Mobile Documents/com~apple~CloudDocs";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Rules/LargeFileKind.h"
+
 #include <QString>
 
 #include <chrono>
@@ -12,6 +14,9 @@ namespace kelvarin {
 // Where a file lies, in the user's terms: "Home", the folders below the home joined with " / ",
 // "iCloud Drive" and the folders below it, else the parent folder's full path.
 QString parentFolderLabel(std::string_view path, std::string_view home);
+
+// The plural title of a kind of large file ("Videos", "Apps and libraries", "Other files").
+QString fileKindTitle(LargeFileKind kind);
 
 // How old a date is: "Today", then days, weeks, months and years ("13 d", "2 wk", "24 mo", "2 yr").
 QString shortAgeText(std::chrono::system_clock::time_point date, std::chrono::system_clock::time_point now);

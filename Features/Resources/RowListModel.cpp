@@ -164,18 +164,29 @@ void RowListModel::changeValues(std::vector<Row> next) {
         QList<int> roles;
         std::size_t end = i;
         while (end < next.size() && rows_[end].values != next[end].values) {
-            const QVariantList& was = rows_[end].values;
-            const QVariantList& now = next[end].values;
-            for (qsizetype r = 0; r < std::max(was.size(), now.size()); ++r) {
-                const bool same = r < was.size() && r < now.size() && was[r] == now[r];
-                if (!same && !roles.contains(Qt::UserRole + int(r)))
-                    roles.append(Qt::UserRole + int(r));
-            }
+            addChangedRoles(rows_[end].values, next[end].values, roles);
             rows_[end].values = std::move(next[end].values);
             ++end;
         }
         emit dataChanged(index(int(i)), index(int(end) - 1), roles);
         i = end;
+    }
+}
+
+void RowListModel::setRow(std::size_t at, Row row) {
+    Row& was = rows_.at(at);
+    QList<int> roles;
+    addChangedRoles(was.values, row.values, roles);
+    was = std::move(row);
+    if (!roles.isEmpty())
+        emit dataChanged(index(int(at)), index(int(at)), roles);
+}
+
+void RowListModel::addChangedRoles(const QVariantList& was, const QVariantList& now, QList<int>& roles) {
+    for (qsizetype r = 0; r < std::max(was.size(), now.size()); ++r) {
+        const bool same = r < was.size() && r < now.size() && was[r] == now[r];
+        if (!same && !roles.contains(Qt::UserRole + int(r)))
+            roles.append(Qt::UserRole + int(r));
     }
 }
 

@@ -57,6 +57,9 @@ public:
     int count() const { return int(rows_.size()); }
     const std::vector<Row>& rows() const { return rows_; }
     void setRows(std::vector<Row> rows);
+    // Replaces the row at `at` (in range) with one of the same key, telling the roles whose values
+    // changed: a list its owner changed in place costs the rows that changed, not a pass over all.
+    void setRow(std::size_t at, Row row);
 
 signals:
     void countChanged();
@@ -68,6 +71,8 @@ private:
     bool moveInto(const QHash<QString, int>& nextAt);
     // `next` holds the rows' keys in their order: tells the rows whose values changed.
     void changeValues(std::vector<Row> next);
+    // Adds to `roles` those whose values differ between the two rows.
+    static void addChangedRoles(const QVariantList& was, const QVariantList& now, QList<int>& roles);
 
     QList<QByteArray> names_;
     std::vector<Row> rows_;

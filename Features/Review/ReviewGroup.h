@@ -101,6 +101,7 @@ public:
         groups_.push_back(std::make_shared<const ReviewGroup>(std::move(group)));
     }
     void push_back(Pointer group) { groups_.push_back(std::move(group)); }
+    void replace(std::size_t i, Pointer group) { groups_[i] = std::move(group); }
 
     std::vector<ReviewGroup> values() const;
     friend bool operator==(const SharedGroups& a, const SharedGroups& b);

@@ -125,14 +125,6 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
         groupMaps.push_back(shown ? *shown : QVariant(groupMap(groups[g], checks, running)));
         groupShown.push_back(shown != nullptr);
     }
-    static const QStringList roleKeys = [] {
-        QStringList keys;
-        for (const auto& role : enumNames<TrayEntryRole>)
-            keys.append(role.value == TrayEntryRole::entryId
-                            ? u"id"_s
-                            : QString::fromLatin1(role.text.data(), qsizetype(role.text.size())));
-        return keys;
-    }();
     entryMaps.clear();
     entryMaps.reserve(qsizetype(entries.size()));
     std::shared_ptr<Index> entryIndex;
@@ -165,41 +157,18 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
                 continue;
             }
         }
-        QVariantMap map;
-        map[u"id"_s] = ReviewMaps::text(id);
-        if (const auto* owner = entry.as<ReviewTrayEntry::Owner>()) {
-            std::int64_t bytes = 0, selected = 0;
-            for (const ReviewGroup& group : owner->groups) {
-                bytes += group.bytes;
-                selected += group.selectedBytes;
-            }
-            map[u"kind"_s] = "owner";
-            map[u"ownerName"_s] = ReviewMaps::text(owner->owner.name);
-            map[u"ownerPath"_s] = ReviewMaps::text(owner->owner.path);
-            map[u"bytes"_s] = static_cast<double>(bytes);
-            map[u"selectedBytes"_s] = static_cast<double>(selected);
-            map[u"groupCount"_s] = static_cast<int>(owner->groups.size());
-        } else if (const auto* heading = entry.as<ReviewTrayEntry::SafetyHeading>()) {
-            map[u"kind"_s] = "safety";
-            map[u"safety"_s] = ReviewMaps::text(std::string(name(heading->safety)));
-            map[u"safetyTitle"_s] = Texts::text(std::string(title(heading->safety)).c_str());
-            map[u"safetyDetail"_s] = Texts::text(std::string(detail(heading->safety)).c_str());
-            map[u"isInsideApp"_s] = heading->owner.has_value();
-            map[u"ownerPath"_s] = heading->owner ? ReviewMaps::text(heading->owner->path) : QString();
-        } else {
-            map[u"kind"_s] = "row";
-            map[u"group"_s] = groupMaps[static_cast<qsizetype>(rowGroups[e])];
-        }
-        RowListModel::Row row{.key = map.value(u"id"_s).toString(), .values = {}};
-        row.values.reserve(roleKeys.size());
-        for (const QString& key : roleKeys)
-            row.values.append(map.value(key));
-        rows.push_back(std::move(row));
+        const QVariantMap map = entryMap(entry, id, isRow ? groupMaps[qsizetype(rowGroups[e])] : QVariant());
+        rows.push_back(entryRow(map));
         entryMaps.push_back(map);
     }
     if (entryIndex)
         entryIndex_ = std::move(entryIndex);
     entryRows = std::move(rows);
+    rowGroups_ = std::move(rowGroups);
+    open_ = open;
+    hasBurning_ = burning.has_value();
+    hasResults_ = finished != nullptr;
+    made_ = true;
     resultMaps.clear();
     for (const ResultRow& row : resultRows) {
         QVariantMap map;
@@ -213,6 +182,163 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
             row.reason ? Texts::text(std::string(kelvarin::reasonTitle(*row.reason)).c_str()) : QString();
         resultMaps.push_back(map);
     }
+}
+
+QVariantMap ReviewPresentation::entryMap(const ReviewTrayEntry& entry, const std::string& id,
+                                         const QVariant& groupMap) {
+    QVariantMap map;
+    map[u"id"_s] = ReviewMaps::text(id);
+    if (const auto* owner = entry.as<ReviewTrayEntry::Owner>()) {
+        std::int64_t bytes = 0, selected = 0;
+        for (const ReviewGroup& group : owner->groups) {
+            bytes += group.bytes;
+            selected += group.selectedBytes;
+        }
+        map[u"kind"_s] = "owner";
+        map[u"ownerName"_s] = ReviewMaps::text(owner->owner.name);
+        map[u"ownerPath"_s] = ReviewMaps::text(owner->owner.path);
+        map[u"bytes"_s] = static_cast<double>(bytes);
+        map[u"selectedBytes"_s] = static_cast<double>(selected);
+        map[u"groupCount"_s] = static_cast<int>(owner->groups.size());
+    } else if (const auto* heading = entry.as<ReviewTrayEntry::SafetyHeading>()) {
+        map[u"kind"_s] = "safety";
+        map[u"safety"_s] = ReviewMaps::text(std::string(name(heading->safety)));
+        map[u"safetyTitle"_s] = Texts::text(std::string(title(heading->safety)).c_str());
+        map[u"safetyDetail"_s] = Texts::text(std::string(detail(heading->safety)).c_str());
+        map[u"isInsideApp"_s] = heading->owner.has_value();
+        map[u"ownerPath"_s] = heading->owner ? ReviewMaps::text(heading->owner->path) : QString();
+    } else {
+        map[u"kind"_s] = "row";
+        map[u"group"_s] = groupMap;
+    }
+    return map;
+}
+
+RowListModel::Row ReviewPresentation::entryRow(const QVariantMap& map) {
+    static const QStringList roleKeys = [] {
+        QStringList keys;
+        for (const auto& role : enumNames<TrayEntryRole>)
+            keys.append(role.value == TrayEntryRole::entryId
+                            ? u"id"_s
+                            : QString::fromLatin1(role.text.data(), qsizetype(role.text.size())));
+        return keys;
+    }();
+    RowListModel::Row row{.key = map.value(u"id"_s).toString(), .values = {}};
+    row.values.reserve(roleKeys.size());
+    for (const QString& key : roleKeys)
+        row.values.append(map.value(key));
+    return row;
+}
+
+void ReviewPresentation::setEntry(std::size_t e, const QVariant& groupMap) {
+    const QVariantMap map = entryMap(entries[e], entries[e].id(), groupMap);
+    entryRows[e] = entryRow(map);
+    entryMaps[qsizetype(e)] = map;
+}
+
+bool ReviewPresentation::update(const Input& input, std::vector<std::size_t>& changedEntries) {
+    const std::vector<ReviewItem>& items = input.items;
+    const SharedGroups& groups = grouping.groups;
+    if (!made_ || !input.touched || !input.valuesOnly || hasBurning_ || hasResults_ || input.freeing ||
+        input.phase.as<ReviewPhase::Finished>() || items.size() != grouping.itemIDs.size())
+        return false;
+    const auto* changed = input.phase.as<ReviewPhase::Changed>();
+    if (!(checks == (changed ? changed->checks : std::vector<ItemCheck>{})) || !(running == input.running))
+        return false;
+    // The groups of the touched items, each item where it was and in the group it was in: one pass
+    // over the list's ids, with nothing made for the untouched.
+    std::vector<std::size_t> touchedGroups;
+    std::size_t found = 0;
+    if (!input.touched->empty())
+        for (std::size_t j = 0; j < items.size(); ++j) {
+            if (!input.touched->contains(items[j].id))
+                continue;
+            if (grouping.itemIDs[j] != items[j].id ||
+                ReviewGroup::groupID(items[j], input.rules) != groups[grouping.groupOf[j]].id)
+                return false;
+            touchedGroups.push_back(grouping.groupOf[j]);
+            if (++found == input.touched->size())
+                break;
+        }
+    if (found != input.touched->size())
+        return false;
+    std::ranges::sort(touchedGroups);
+    const auto [last, end] = std::ranges::unique(touchedGroups);
+    touchedGroups.erase(last, end);
+    // Made again before anything changes: a group that changes class or owner moves in the list.
+    std::vector<std::pair<std::size_t, SharedGroups::Pointer>> remade;
+    std::vector<const ReviewItem*> members;
+    for (const std::size_t g : touchedGroups) {
+        const ReviewGroup& before = groups[g];
+        members.clear();
+        for (std::size_t j = 0; j < items.size() && members.size() < before.itemIDs.size(); ++j)
+            if (grouping.groupOf[j] == g)
+                members.push_back(&items[j]);
+        auto group = ReviewGroup::make(before.id, members, input.rules, input.facts);
+        if (!group || group->safety != before.safety || group->label.owner != before.label.owner)
+            return false;
+        if (!(*group == before))
+            remade.emplace_back(g, std::make_shared<const ReviewGroup>(std::move(*group)));
+    }
+    if (!places_) {
+        auto places = std::make_shared<Places>();
+        places->entry.assign(groups.size(), noEntry);
+        places->ownerEntry.assign(groups.size(), noEntry);
+        std::size_t owner = noEntry;
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            if (entries[e].as<ReviewTrayEntry::Owner>())
+                owner = e;
+            if (const std::size_t g = rowGroups_[e]; g < groups.size()) {
+                places->entry[g] = e;
+                places->ownerEntry[g] = groups[g].label.owner ? owner : noEntry;
+            }
+        }
+        places->segment.resize(groups.size());
+        std::size_t segment = 0;
+        for (Safety safety : enumCases<Safety>())
+            for (std::size_t g = 0; g < groups.size(); ++g)
+                if (groups[g].safety == safety)
+                    places->segment[g] = segment++;
+        places_ = std::move(places);
+    }
+    std::vector<std::size_t> owners;
+    for (auto& [g, group] : remade) {
+        const SharedGroups::Pointer before = groups.shared(g);
+        grouping.groups.replace(g, group);
+        if (g < grouping.kept.size())
+            grouping.kept[g] = false;
+        groupMaps[qsizetype(g)] = groupMap(*group, checks, running);
+        ReviewMeterModel::Segment& segment = meter.segments[places_->segment[g]];
+        segment.group = group;
+        segment.bytes = group->bytes;
+        segment.selectedBytes = group->selectedBytes;
+        const std::size_t e = places_->entry[g];
+        entries[e] = {ReviewTrayEntry::Row{group}};
+        setEntry(e, groupMaps[qsizetype(g)]);
+        changedEntries.push_back(e);
+        if (const std::size_t o = places_->ownerEntry[g]; o != noEntry) {
+            auto& header = std::get<ReviewTrayEntry::Owner>(entries[o].value);
+            SharedGroups shared;
+            shared.reserve(header.groups.size());
+            for (std::size_t k = 0; k < header.groups.size(); ++k)
+                shared.push_back(header.groups.shared(k) == before ? group : header.groups.shared(k));
+            header.groups = std::move(shared);
+            if (std::ranges::find(owners, o) == owners.end())
+                owners.push_back(o);
+        }
+    }
+    for (const std::size_t o : owners) {
+        setEntry(o, {});
+        changedEntries.push_back(o);
+    }
+    // The open segment follows the detail.
+    if (input.detailGroupID != open_) {
+        for (const auto& [id, isOpen] : {std::pair{open_, false}, std::pair{input.detailGroupID, true}})
+            if (const auto g = id ? groupAt(*id) : std::nullopt)
+                meter.segments[places_->segment[*g]].isOpen = isOpen;
+        open_ = input.detailGroupID;
+    }
+    return true;
 }
 
 std::optional<std::size_t> ReviewPresentation::groupAt(const std::string& id) const {

@@ -15,6 +15,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,9 @@ public:
         // With `previous`, made from the same rules and facts: the items changed, added or removed
         // since it was made. Only their groups are made again. None: the list is grouped anew.
         const std::unordered_set<Uuid>* touched = nullptr;
+        // With `touched`: those items changed their values where they lie (a tick); none came, left
+        // or moved, so `update` may bring the presentation up to date in place.
+        bool valuesOnly = false;
     };
 
     ReviewPresentation() = default;
@@ -61,6 +65,14 @@ public:
     // A group's map, with the note its item checks and the running applications give it.
     static QVariantMap groupMap(const ReviewGroup& group, const std::vector<ItemCheck>& checks,
                                 const std::vector<RunningApplication>& running);
+
+    // Brings this presentation up to date in place when only the touched items' values changed
+    // since it was made (`valuesOnly`; the rules, facts, phase, notes and running applications as
+    // they were) and their groups keep their class and owner: only those groups, their entries,
+    // meter segments, maps and rows are made again, and the open segment follows the detail.
+    // `changedEntries` gets the places of the entries whose rows changed. False, having changed
+    // nothing, when the change needs a presentation made anew.
+    bool update(const Input& input, std::vector<std::size_t>& changedEntries);
 
     const SharedGroups& groups() const { return grouping.groups; }
     // The place of the group with the id in `groups()`, of the entry with the id in `entries`.
@@ -79,9 +91,29 @@ public:
     std::vector<RowListModel::Row> entryRows;
 
 private:
+    // An entry's map and row; a row's map holds its group's map.
+    static QVariantMap entryMap(const ReviewTrayEntry& entry, const std::string& id,
+                                const QVariant& groupMap);
+    static RowListModel::Row entryRow(const QVariantMap& map);
+    void setEntry(std::size_t e, const QVariant& groupMap);
+
     using Index = std::unordered_map<std::string, std::size_t>;
     // Shared with the presentations made from this one while the groups and entries keep their ids.
     std::shared_ptr<const Index> groupIndex_, entryIndex_;
+    // Made by the constructor (an empty presentation is never updated in place).
+    bool made_ = false;
+    // What the meter and the result rows were made from.
+    std::optional<std::string> open_;
+    bool hasBurning_ = false, hasResults_ = false;
+    // Per entry, the place of a row's group (the number of groups for a heading).
+    std::vector<std::size_t> rowGroups_;
+    // Per group, its row's entry, its owner's header entry (or `noEntry`) and its meter segment;
+    // made on the first update in place and kept while the presentation is.
+    struct Places {
+        std::vector<std::size_t> entry, ownerEntry, segment;
+    };
+    static constexpr std::size_t noEntry = SIZE_MAX;
+    std::shared_ptr<const Places> places_;
 };
 
 } // namespace kelvarin

@@ -485,7 +485,7 @@ void ReviewStore::setSelected(bool selected, const std::vector<Uuid>& ids) {
         }
     }
     if (found)
-        listDidChange(&ids);
+        listDidChange(&ids, true);
 }
 
 bool ReviewStore::contains(const std::string& path) const {
@@ -533,8 +533,9 @@ void ReviewStore::dropIgnored() {
         remove(ids);
 }
 
-void ReviewStore::listDidChange(const std::vector<Uuid>* touched) {
+void ReviewStore::listDidChange(const std::vector<Uuid>* touched, bool inPlace) {
     d_->sums.reset();
+    d_->valuesOnly = d_->valuesOnly && touched && inPlace;
     if (touched && d_->touched)
         d_->touched->insert(touched->begin(), touched->end());
     else
@@ -790,18 +791,28 @@ void ReviewStore::refreshPresentation() const {
         return;
     Private& d = *d_;
     d.dirty = false;
-    d.shown = ReviewPresentation({.items = list_.items,
-                                  .rules = rules_,
-                                  .facts = d.labelFacts,
-                                  .phase = phase_,
-                                  .detailGroupID = detailGroupID_,
-                                  .freeing = freeing_,
-                                  .lastRun = lastRun_,
-                                  .running = d.running,
-                                  .previous = &d.shown,
-                                  .touched = d.touched ? &*d.touched : nullptr});
+    const ReviewPresentation::Input input{.items = list_.items,
+                                          .rules = rules_,
+                                          .facts = d.labelFacts,
+                                          .phase = phase_,
+                                          .detailGroupID = detailGroupID_,
+                                          .freeing = freeing_,
+                                          .lastRun = lastRun_,
+                                          .running = d.running,
+                                          .previous = &d.shown,
+                                          .touched = d.touched ? &*d.touched : nullptr,
+                                          .valuesOnly = d.valuesOnly};
+    // A tick changes one group's maps and rows where they are; anything else makes them anew.
+    std::vector<std::size_t> changedEntries;
+    const bool updated = d.shown.update(input, changedEntries);
+    if (!updated)
+        d.shown = ReviewPresentation(input);
     d.touched.emplace();
-    d.entryRows->setRows(d.shown.entryRows);
+    d.valuesOnly = true;
+    if (!updated)
+        return d.entryRows->setRows(d.shown.entryRows);
+    for (const std::size_t e : changedEntries)
+        d.entryRows->setRow(e, d.shown.entryRows[e]);
 }
 
 const SharedGroups& ReviewStore::groupValues() const {

@@ -431,8 +431,8 @@ private:
     // many views read them.
     const Sums& sums() const;
     // `touched`: the items changed, added or removed, when that is all that changed; none: any
-    // change of the list.
-    void listDidChange(const std::vector<Uuid>* touched = nullptr);
+    // change of the list. `inPlace`: they only changed values where they lie (a tick).
+    void listDidChange(const std::vector<Uuid>* touched = nullptr, bool inPlace = false);
     bool dropFromList(const std::vector<Uuid>& ids);
     // Takes the rules the items are judged by, each as shared.
     void keepRules(const std::vector<SharedRule>& rules);

@@ -50,6 +50,9 @@ struct ReviewStore::Private {
     // The items changed, added or removed since `shown` was made, while nothing else changed that
     // groups them (rules, looks, replaced items); none: the next presentation groups anew.
     std::optional<std::unordered_set<Uuid>> touched;
+    // Every change of the list since `shown` was made changed the touched items' values in place:
+    // `shown` may be brought up to date where it is.
+    bool valuesOnly = true;
     // The looks of hand-picked paths, read off the main thread, and the facts presentations read.
     PickedLooks looks;
     LabelFacts labelFacts;

@@ -9,6 +9,8 @@
 
 #include "StorageEngine/Scanner.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,34 @@ TEST_F(ExplorerSectionTest, TheCardTellsWhatTheFocusedItemIsAndWhatCanBeDoneWith
     model->setFocus(listed->row.id);
     EXPECT_FALSE(section.card()["showsAdd"].toBool());
     EXPECT_TRUE(section.card()["showsReveal"].toBool());
+}
+
+// A binding hears the card's change before any slot of the section does: it must read the new card,
+// not the one it read before.
+TEST_F(ExplorerSectionTest, ABindingReadsTheNewCardOnEveryFocus) {
+    scan();
+    auto model = makeModel();
+    ExplorerSection section;
+    section.setModel(model.get());
+    settle(*model);
+    show(*model, home);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(
+        "import QtQml\nQtObject { property QtObject section\n"
+        "property string title: section ? section.card.isPresent ? section.card.title : \"\" : \"\" }",
+        QUrl(QStringLiteral("qrc:/inline.qml")));
+    const std::unique_ptr<QObject> reader(
+        component.createWithInitialProperties({{"section", QVariant::fromValue(&section)}}));
+    ASSERT_TRUE(reader) << component.errorString().toStdString();
+    EXPECT_EQ(reader->property("title").toString(), "");
+
+    focus(*model, *node(*model, home + "/Music"));
+    EXPECT_EQ(reader->property("title").toString(), "Music");
+    focus(*model, *node(*model, home + "/Documents"));
+    EXPECT_EQ(reader->property("title").toString(), "Documents");
+    section.closeCard();
+    EXPECT_EQ(reader->property("title").toString(), "");
 }
 
 // A desktop whose file manager takes nothing and which opens no folder.

@@ -1,6 +1,7 @@
 #include "Features/Explorer/ExplorerHeaderValues.h"
 #include "Features/Explorer/ExplorerIcons.h"
 #include "Features/Explorer/ExplorerMenus.h"
+#include "Features/Explorer/ExplorerValues.h"
 #include "Features/HUD/KeyDispatcher.h"
 #include "Features/Resources/SizeTexts.h"
 #include "StorageEngine/NodeAtPath.h"
@@ -14,6 +15,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kelvarin {
 namespace {
@@ -126,6 +129,15 @@ TEST(ExplorerRowView, MeasuresChecksAndBadgesFollowTheLine) {
                                })
                   .size(),
               0u);
+    // A deep location gives way at its head before it reaches the share bar.
+    set("share", 0.5);
+    set("location", QString("usr / lib / google-cloud-sdk / platform / gsutil / gslib / vendored / boto / "
+                            "pyami / installers / ubuntu / deeper / still"));
+    QQuickItem* location = named("location");
+    ASSERT_TRUE(location);
+    EXPECT_TRUE(location->property("truncated").toBool());
+    EXPECT_LE(location->mapToScene(QPointF(location->width(), 0)).x(),
+              named("shareFill")->mapToScene(QPointF(0, 0)).x());
     set("location", QVariant());
 
     set("depth", 3);
@@ -356,6 +368,90 @@ TEST(ExplorerHeaderValues, AResultWithoutUnreadableFoldersDisablesTheFact) {
     EXPECT_FALSE(fact->property("enabled").toBool());
     EXPECT_EQ(fact->property("symbol").toString(), ""); // nothing refused: no lock
     EXPECT_NE(fact->property("value").toString(), "None");
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The header reads the model's published values: the breadcrumb and focused name from `trail`
+// and `details`, the totals from `headerFacts`, and which line shows from `search`.
+TEST(ExplorerHeader, ReadsTheTrailDetailsTotalsAndSearchValues) {
+    test::testApplication();
+    ExplorerMadeDisk disk(scannedHome());
+    disk.show("/home/ann");
+    ExplorerModel& model = *disk.model;
+    const auto value = [&]<typename T>(const char* name, T) { return model.property(name).value<T>(); };
+    auto loaded = test::loadQml(QUrl(QStringLiteral("qrc:/Kelvarin/Explorer/ExplorerHeader.qml")),
+                                {{"model", QVariant::fromValue(static_cast<QObject*>(&model))}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.object->setProperty("width", 900);
+    loaded.settle();
+    QObject* breadcrumb = test::findNamed(loaded.object.get(), QStringLiteral("explorerBreadcrumb"));
+    QObject* searchLine = test::findNamed(loaded.object.get(), QStringLiteral("explorerSearchLine"));
+    ASSERT_TRUE(breadcrumb && searchLine);
+    // The texts the breadcrumb shows, in order: the crumbs come from a repeater.
+    const auto shownTexts = [&] {
+        QStringList texts;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickText"))
+                texts.push_back(item->property("text").toString());
+            for (QQuickItem* child : item->childItems())
+                visit(child);
+        };
+        visit(qobject_cast<QQuickItem*>(breadcrumb));
+        return texts.join(" > ").toStdString();
+    };
+
+    // Nothing focused: the trail is the root alone and there is no card.
+    EXPECT_FALSE(value("details", ExplorerDetailsValue()).isPresent());
+    const QList<ExplorerCrumbValue> rootOnly = value("trail", ExplorerTrailValue()).crumbs();
+    ASSERT_EQ(rootOnly.size(), 1);
+    EXPECT_EQ(rootOnly[0].name(), "Home");
+    EXPECT_EQ(rootOnly[0].id(), qint64(model.tree()->root.raw));
+    EXPECT_EQ(shownTexts(), "Home");
+    const auto facts = value("headerFacts", ExplorerHeaderFactsValue());
+    ASSERT_TRUE(facts.isPresent());
+    EXPECT_EQ(facts.size(), model.tree()->tree.allocatedSize(model.tree()->root));
+    EXPECT_EQ(facts.files(), model.tree()->tree.itemCount(model.tree()->root));
+    EXPECT_FALSE(facts.hasNotScanned()); // only a whole disk has the figure
+    EXPECT_EQ(facts.sizeText(), SizeTexts::formatBytes(facts.size()));
+
+    // A file two folders down: the trail ends at its folder, the focused name follows it.
+    const NodeID downloads = *nodeAtPath(model.tree()->tree, "/home/ann/Downloads");
+    const NodeID iso = *nodeAtPath(model.tree()->tree, "/home/ann/Downloads/ubuntu.iso");
+    model.setExpanded(true, downloads);
+    model.setFocus(ExplorerRow::ID::ofNode(iso));
+    loaded.settle();
+    const auto details = value("details", ExplorerDetailsValue());
+    ASSERT_TRUE(details.isPresent());
+    EXPECT_EQ(details.name(), "ubuntu.iso");
+    EXPECT_EQ(details.path(), "/home/ann/Downloads/ubuntu.iso");
+    EXPECT_EQ(details.kind(), "file");
+    EXPECT_TRUE(details.hasParent());
+    EXPECT_EQ(details.parent().name(), "Downloads");
+    EXPECT_TRUE(details.largest().isEmpty());
+    EXPECT_FALSE(details.lastOpened().isValid());
+    EXPECT_EQ(shownTexts(), "Home > Downloads > ubuntu.iso");
+    // A folder's card lists what is largest inside it.
+    model.setFocus(ExplorerRow::ID::ofNode(downloads));
+    const QList<ExplorerLargestValue> largest = value("details", ExplorerDetailsValue()).largest();
+    ASSERT_EQ(largest.size(), 2);
+    EXPECT_EQ(largest[0].name(), "ubuntu.iso");
+    EXPECT_EQ(largest[0].size(), model.tree()->tree.allocatedSize(iso));
+
+    // A search swaps the breadcrumb for the search line and counts its results.
+    EXPECT_FALSE(value("search", ExplorerSearchValue()).isActive());
+    EXPECT_TRUE(breadcrumb->property("visible").toBool());
+    disk.search("e");
+    loaded.settle();
+    const auto search = value("search", ExplorerSearchValue());
+    EXPECT_TRUE(search.isActive());
+    EXPECT_FALSE(search.isRunning());
+    EXPECT_EQ(search.total(), model.search()->result.total);
+    EXPECT_EQ(search.count(), qint64(model.lineCount()));
+    EXPECT_FALSE(breadcrumb->property("visible").toBool());
+    EXPECT_TRUE(searchLine->property("visible").toBool());
+    EXPECT_TRUE(test::findNamed(searchLine, QStringLiteral("searchCount"))->property("visible").toBool());
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 

@@ -105,6 +105,30 @@ TEST(RowListModel, AppliesANewListAsTheChangesItMakes) {
     }
 }
 
+// A row replaced where it is tells that row and only the roles whose values changed.
+TEST(RowListModel, ARowReplacedInPlaceTellsItsChangedRoles) {
+    test::testApplication();
+    std::unique_ptr<RowListModel> model(RowListModel::of<FixtureRole>());
+    model->setRows(rowsOf("a1 b2 c3"));
+    std::vector<std::pair<int, QList<int>>> told;
+    int others = 0;
+    QObject::connect(model.get(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+                         EXPECT_EQ(top.row(), bottom.row());
+                         told.emplace_back(top.row(), roles);
+                     });
+    QObject::connect(model.get(), &QAbstractItemModel::modelReset, [&] { ++others; });
+    QObject::connect(model.get(), &QAbstractItemModel::rowsInserted, [&] { ++others; });
+    QObject::connect(model.get(), &QAbstractItemModel::rowsRemoved, [&] { ++others; });
+    model->setRow(1, rowsOf("b9")[0]);
+    model->setRow(2, rowsOf("c3")[0]);
+    EXPECT_EQ(others, 0);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, 1);
+    EXPECT_EQ(told[0].second, QList<int>{RowListModel::role(FixtureRole::size)});
+    EXPECT_EQ(model->rows(), rowsOf("a1 b9 c3"));
+}
+
 TEST(RowListModel, NamesItsRolesAfterTheEnumerationAndAnswersByThem) {
     test::testApplication();
     std::unique_ptr<RowListModel> model(RowListModel::of<FixtureRole>());

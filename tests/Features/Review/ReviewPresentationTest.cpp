@@ -485,6 +485,128 @@ TEST(ReviewPresentation, MadeFromTheShownOneReadsAsAFreshOne) {
     }
 }
 
+// A tick brings the shown presentation up to date where it is, and it then reads as one made
+// afresh, owners' headers and the open segment included, with the entries whose rows changed told;
+// any other change is refused and leaves it as it was.
+TEST(ReviewPresentation, UpdatedInPlaceReadsAsAFreshOne) {
+    const RulesByID rules =
+        rulesOf({rule("dev.cache", "Tool"), rule("app.caches", "App"), rule("app.logs", "App")});
+    const ItemOwner app{"App", "/Applications/App.app"};
+    const auto owned = [&](std::string path, std::string ruleID, std::int64_t bytes) {
+        ReviewItem i = item(std::move(path), std::move(ruleID), bytes);
+        i.owner = app;
+        return i;
+    };
+    // Groups: dev.cache {a, d}, /q/b, App's app.caches {x, y} and app.logs {z}, /q/c.
+    const ReviewItem a = item("/p/a", "dev.cache", 300), b = item("/q/b", std::nullopt, 200),
+                     d = item("/p/d", "dev.cache", 20), c = item("/q/c", std::nullopt, 50);
+    const ReviewItem x = owned("/h/x", "app.caches", 70), y = owned("/h/y", "app.caches", 30),
+                     z = owned("/h/z", "app.logs", 5), e = item("/q/e", std::nullopt, 7);
+    const std::vector<ReviewItem> items{a, b, x, d, y, z, c};
+    const LabelFacts labels = facts();
+    const std::optional<Freeing> freeing;
+    const std::vector<ReviewItem> lastRun;
+    struct Shown {
+        std::vector<ReviewItem> items = {};
+        std::optional<std::string> open = "/q/b";
+        std::vector<RunningApplication> running = {};
+    };
+    const ReviewPhase phase{ReviewPhase::Editing{}};
+    const auto input = [&](const Shown& shown, const std::unordered_set<Uuid>* touched) {
+        return ReviewPresentation::Input{.items = shown.items,
+                                         .rules = rules,
+                                         .facts = labels,
+                                         .phase = phase,
+                                         .detailGroupID = shown.open,
+                                         .freeing = freeing,
+                                         .lastRun = lastRun,
+                                         .running = shown.running,
+                                         .touched = touched,
+                                         .valuesOnly = true};
+    };
+    const auto flipped = [](ReviewItem changed) {
+        changed.isSelected = !changed.isSelected;
+        return changed;
+    };
+    ReviewItem risky = flipped(b);
+    risky.risk = Risk::review;
+    struct Case {
+        const char* name;
+        Shown after;
+        std::vector<ReviewItem> touched;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {.name = "nothing changed", .after = {.items = items}, .touched = {}, .inPlace = true},
+        {.name = "one item unselected",
+         .after = {.items = {a, flipped(b), x, d, y, z, c}},
+         .touched = {b},
+         .inPlace = true},
+        {.name = "a group's second item unselected",
+         .after = {.items = {a, b, x, flipped(d), y, z, c}},
+         .touched = {d},
+         .inPlace = true},
+        {.name = "an application's item unselected",
+         .after = {.items = {a, b, x, d, flipped(y), z, c}},
+         .touched = {y},
+         .inPlace = true},
+        {.name = "two groups of an application unselected",
+         .after = {.items = {a, b, flipped(x), d, flipped(y), flipped(z), c}},
+         .touched = {x, y, z},
+         .inPlace = true},
+        {.name = "the detail opened",
+         .after = {.items = items, .open = "dev.cache"},
+         .touched = {},
+         .inPlace = true},
+        {.name = "the detail opened on another group and an item unselected",
+         .after = {.items = {a, b, x, d, y, z, flipped(c)}, .open = "/q/c"},
+         .touched = {c},
+         .inPlace = true},
+        {.name = "an item gone", .after = {.items = {a, x, d, y, z, c}}, .touched = {b}, .inPlace = false},
+        {.name = "an item in another's place",
+         .after = {.items = {a, e, x, d, y, z, c}},
+         .touched = {b, e},
+         .inPlace = false},
+        {.name = "an item's class changed",
+         .after = {.items = {a, risky, x, d, y, z, c}},
+         .touched = {b},
+         .inPlace = false},
+        {.name = "an application runs",
+         .after = {.items = items, .running = {{"com.app", "Browser"}}},
+         .touched = {},
+         .inPlace = false},
+    };
+    const ReviewPresentation before(input({.items = items}, nullptr));
+    ASSERT_EQ(before.groups().size(), 5u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unordered_set<Uuid> touched;
+        for (const ReviewItem& changed : c.touched)
+            touched.insert(changed.id);
+        const Shown& after = c.after;
+        const ReviewPresentation fresh(input(after, nullptr));
+        ReviewPresentation shown = before;
+        std::vector<std::size_t> changedEntries;
+        ASSERT_EQ(shown.update(input(after, &touched), changedEntries), c.inPlace);
+        const ReviewPresentation& wanted = c.inPlace ? fresh : before;
+        EXPECT_EQ(shown.groups(), wanted.groups());
+        EXPECT_EQ(shown.entries, wanted.entries);
+        EXPECT_EQ(shown.groupMaps, wanted.groupMaps);
+        EXPECT_EQ(shown.entryMaps, wanted.entryMaps);
+        EXPECT_EQ(shown.entryRows, wanted.entryRows);
+        EXPECT_EQ(shown.meter, wanted.meter);
+        std::vector<std::size_t> differ;
+        for (std::size_t i = 0; c.inPlace && i < fresh.entryRows.size(); ++i)
+            if (!(fresh.entryRows[i] == before.entryRows[i]))
+                differ.push_back(i);
+        std::ranges::sort(changedEntries);
+        EXPECT_EQ(changedEntries, differ);
+        // Told nothing of the items, nothing is changed in place.
+        ReviewPresentation untold = before;
+        EXPECT_FALSE(untold.update(input(after, nullptr), changedEntries));
+    }
+}
+
 TEST(ReviewNote, ForGroupAndReviewAgain) {
     ReviewGroup group;
     const ReviewItem first = item("/c/one", "caches.chrome");
