@@ -222,6 +222,19 @@ int framesInTwoSeconds(bench::BenchWindow& screen) {
     return frames;
 }
 
+// Lets the frame that showing a view asked for land: the grab draws it at once, but the window's
+// own request is still pending and would otherwise be drawn, and counted, inside the next two
+// seconds on a quick machine.
+void landShown(bench::BenchWindow& screen) {
+    bool drawn = false;
+    const auto connection =
+        QObject::connect(&screen.window, &QQuickWindow::afterRendering, [&drawn] { drawn = true; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (!drawn && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(connection);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -247,6 +260,7 @@ int main(int argc, char** argv) {
     Fixture idle = fixture(std::nullopt);
     QQuickItem* gatePage = makeScreen(screen, *idle.model);
     screen.frame();
+    landShown(screen);
     const int breathing = framesInTwoSeconds(screen);
     delete gatePage;
     QQmlComponent rest(&screen.engine);
@@ -256,6 +270,7 @@ int main(int argc, char** argv) {
     auto* resting = qobject_cast<QQuickItem*>(rest.create());
     resting->setParentItem(screen.window.contentItem());
     screen.frame();
+    landShown(screen);
     const int atRest = framesInTwoSeconds(screen);
     delete resting;
 
