@@ -162,13 +162,13 @@ Column {
 
         // Every dot in one item; it takes the pointer only over a dot, the line below the rest.
         DeveloperStripDots {
-            id: dots
+            id: allDots
 
             objectName: "stripDots"
-            x: -inset
-            y: 22 - inset
-            width: area.width + 2 * inset
-            height: 88 + 2 * inset
+            x: -allDots.inset
+            y: 22 - allDots.inset
+            width: area.width + 2 * allDots.inset
+            height: 88 + 2 * allDots.inset
             section: strip.section
             threshold: strip.threshold
             increasedContrast: strip.contrast
@@ -181,7 +181,7 @@ Column {
 
             // The summary of the dot under the pointer.
             Item {
-                readonly property rect bounds: (dots.count, dots.dotBounds(dots.hoveredIndex))
+                readonly property rect bounds: (allDots.count, allDots.dotBounds(allDots.hoveredIndex))
 
                 x: bounds.x
                 y: bounds.y
@@ -189,26 +189,25 @@ Column {
                 height: bounds.height
 
                 ToolTipArea {
-                    text: dots.hoveredIndex >= 0 ? strip.section.dot(dots.hoveredIndex).summary : ""
-                    hovered: dots.hoveredIndex >= 0 && !openDot.showsCard
+                    text: allDots.hoveredIndex >= 0 ? strip.section.dot(allDots.hoveredIndex).summary : ""
+                    hovered: allDots.hoveredIndex >= 0 && !openDot.showsCard
                 }
             }
         }
 
         // An element per dot for assistive technologies, made only while one listens.
         Repeater {
-            model: dots.accessibilityActive ? dots.count : 0
+            model: allDots.accessibilityActive ? allDots.count : 0
 
             Item {
-                id: dotElement
-
                 required property int index
-                readonly property rect bounds: (dots.count, dots.dotBounds(index))
-                readonly property var dot: (dots.count, strip.section.dot(index))
+                readonly property rect bounds: (allDots.count, allDots.dotBounds(index))
+                readonly property var dot: (allDots.count, strip.section.dot(index))
                 readonly property bool isPast: !dot.kept && dot.days > strip.threshold
 
-                x: dots.x + bounds.x
-                y: dots.y + bounds.y
+                objectName: "stripDotElement"
+                x: allDots.x + bounds.x
+                y: allDots.y + bounds.y
                 width: bounds.width
                 height: bounds.height
                 Accessible.role: Accessible.Button
@@ -223,7 +222,7 @@ Column {
             id: openDot
 
             section: strip.section
-            dots: dots
+            dots: allDots
             threshold: strip.threshold
         }
 

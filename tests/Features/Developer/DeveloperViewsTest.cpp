@@ -7,6 +7,7 @@
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -289,6 +290,31 @@ Item {
     }
     QTest::mouseMove(window, area->mapToScene({area->width() / 2, 2}).toPoint());
     EXPECT_EQ(dots->property("hoveredIndex").toInt(), -1);
+
+    // While an assistive technology listens, each dot is an element of its own that opens its card.
+    EXPECT_TRUE(itemsNamed(loaded.object.get(), "stripDotElement").empty());
+    QAccessible::setActive(true);
+    loaded.settle();
+    const auto elements = itemsNamed(loaded.object.get(), "stripDotElement");
+    ASSERT_EQ(elements.size(), 3u);
+    for (int index = 0; index < 3; ++index) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(elements[std::size_t(index)]);
+        ASSERT_TRUE(element);
+        const QString name = section->dot(index)["name"].toString();
+        EXPECT_EQ(element->role(), QAccessible::Button);
+        EXPECT_EQ(element->text(QAccessible::Name), name);
+        EXPECT_EQ(element->text(QAccessible::Description),
+                  section->dot(index)["summary"].toString() + (name == "old" ? ", Check first" : ", In use"));
+    }
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(elements.front());
+    first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    loaded.settle();
+    EXPECT_TRUE(named("developerStripDot")->property("showsCard").toBool());
+    QTest::keyClick(window, Qt::Key_Escape);
+    loaded.settle();
+    QAccessible::setActive(false);
+    loaded.settle();
+    EXPECT_TRUE(itemsNamed(loaded.object.get(), "stripDotElement").empty());
 
     QQuickItem* openDot = named("developerStripDot");
     ASSERT_TRUE(openDot);
