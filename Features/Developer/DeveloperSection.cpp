@@ -311,9 +311,11 @@ QString DeveloperSection::gateDetail() const {
 }
 
 std::vector<std::string> DeveloperSection::toolIDs(const RuleSet& rules) {
+    // Read in place: the gate reads the names with every change of the section, and a filtered
+    // copy of the rule set cost more than the rest of a change.
     std::vector<std::string> seen;
-    for (const CleanupRule& rule : rules.filtered(RuleModule::developer).cleanupRules)
-        if (std::ranges::find(seen, rule.ecosystem) == seen.end())
+    for (const CleanupRule& rule : rules.cleanupRules)
+        if (rule.module == RuleModule::developer && std::ranges::find(seen, rule.ecosystem) == seen.end())
             seen.push_back(rule.ecosystem);
     std::vector<std::string> ids;
     const auto& catalog = DeveloperCatalog::toolIDs();

@@ -102,15 +102,19 @@ TEST(DeveloperSection, FacesAndMessages) {
     EXPECT_EQ(done.section.inactivityText(), "90 days");
 }
 
-// The gate names the rules' tools: catalog order first, other ids after as first met, each once.
+// The gate names the developer rules' tools: catalog order first, other ids after as first met,
+// each once.
 TEST(DeveloperSection, ToolNamesFollowTheCatalogThenTheRules) {
     const auto developerRule = [](std::string id, std::string ecosystem) {
         CleanupRule made = rule(std::move(id));
         made.ecosystem = std::move(ecosystem);
         return made;
     };
+    // A System Cleanup rule names no tool of this section.
+    CleanupRule system = developerRule("browser.a", "browser");
+    system.module = RuleModule::system;
     RuleSet rules = RuleSet::empty();
-    rules.cleanupRules = {developerRule("docker.a", "docker"), developerRule("xcode.a", "xcode"),
+    rules.cleanupRules = {developerRule("docker.a", "docker"), system, developerRule("xcode.a", "xcode"),
                           developerRule("zig.a", "zig"), developerRule("xcode.b", "xcode")};
     EXPECT_EQ(DeveloperSection::toolIDs(rules), (std::vector<std::string>{"xcode", "docker", "zig"}));
     EXPECT_TRUE(DeveloperSection::toolIDs(RuleSet::empty()).empty());
