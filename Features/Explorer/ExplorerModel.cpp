@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_set>
 
 namespace kelvarin {
 
@@ -613,8 +614,10 @@ ScanKey ExplorerModel::scanKey() const {
 ReviewState ExplorerModel::reviewState() const {
     ReviewState state;
     if (review_) {
-        for (const std::string& path : review_->itemPaths())
-            state.inReview.insert(path);
+        // The paths move over, not copied: the list may hold 10,000 items.
+        std::unordered_set<std::string> items = review_->itemPaths();
+        while (!items.empty())
+            state.inReview.insert(std::move(items.extract(items.begin()).value()));
         state.moved = review_->movedPaths();
     }
     state.isDisconnected = scope_.isDisconnected();
