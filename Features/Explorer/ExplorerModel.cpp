@@ -52,9 +52,8 @@ ExplorerRow searchRow(const ScanTree& tree, NodeID node, LargePackage::Cache& pa
     return row;
 }
 
-// Storage for `count` rows with every page touched, made on a worker: a fresh array of a million
-// rows costs its first touch, which the main thread must not pay.
-// Storage for `wanted` rows, none when `capacity` holds them already.
+// Storage for `wanted` rows with every page touched, none when `capacity` holds them already; made
+// on a worker: a fresh array of a million rows costs its first touch, which a frame cannot afford.
 std::vector<ExplorerRow> touchedRoom(std::size_t wanted, std::size_t capacity) {
     std::vector<ExplorerRow> room;
     if (capacity < wanted) {
