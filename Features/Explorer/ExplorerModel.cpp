@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_set>
 
 namespace kelvarin {
 
@@ -51,9 +52,8 @@ ExplorerRow searchRow(const ScanTree& tree, NodeID node, LargePackage::Cache& pa
     return row;
 }
 
-// Storage for `count` rows with every page touched, made on a worker: a fresh array of a million
-// rows costs its first touch, which the main thread must not pay.
-// Storage for `wanted` rows, none when `capacity` holds them already.
+// Storage for `wanted` rows with every page touched, none when `capacity` holds them already; made
+// on a worker: a fresh array of a million rows costs its first touch, which a frame cannot afford.
 std::vector<ExplorerRow> touchedRoom(std::size_t wanted, std::size_t capacity) {
     std::vector<ExplorerRow> room;
     if (capacity < wanted) {
@@ -613,8 +613,10 @@ ScanKey ExplorerModel::scanKey() const {
 ReviewState ExplorerModel::reviewState() const {
     ReviewState state;
     if (review_) {
-        for (const std::string& path : review_->itemPaths())
-            state.inReview.insert(path);
+        // The paths move over, not copied: the list may hold 10,000 items.
+        std::unordered_set<std::string> items = review_->itemPaths();
+        while (!items.empty())
+            state.inReview.insert(std::move(items.extract(items.begin()).value()));
         state.moved = review_->movedPaths();
     }
     state.isDisconnected = scope_.isDisconnected();
