@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
         panel->setProperty("dragged", -1);
     screen.frame();
     QQuickItem* dot = bench::findNamed(page, QStringLiteral("developerStripDot"));
-    const double openCard = dot ? screen.timed([&] { QMetaObject::invokeMethod(dot, "openCard"); }) : -1;
+    const double openCard =
+        dot ? screen.timed([&] { QMetaObject::invokeMethod(dot, "openCard", Q_ARG(QVariant, 0)); }) : -1;
     if (auto* card = dot ? dot->property("card").value<QObject*>() : nullptr)
         QMetaObject::invokeMethod(card, "close");
     screen.frame();

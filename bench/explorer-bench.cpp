@@ -7,7 +7,9 @@
 // model, with a fake scan handing the tree over, a fake Review list and no window, and times the
 // main thread's steps: the install, opening the widest folder and --listing's folder, closing, an
 // order change with both open, a check, a search typed and applied, and a Review change of 10,000
-// items; each the call, and the longest event-loop step until its background work landed.
+// items; each the call, and the longest event-loop step until its background work landed. Then,
+// over a made tree whose one folder holds 1,000,000 files, the longest main-thread stall while that
+// folder opens and is sorted by name and back.
 // The home the rules and places are resolved for is TREE itself unless --home names another, so the
 // policy's home walk covers the tree.
 //   explorer-bench TREE [--listing FOLDER] [--home DIR] [--check] [--repeat N] [--model [--query Q]]
@@ -28,10 +30,13 @@
 #include "Features/Explorer/ExplorerLineList.h"
 #include "Features/Explorer/ExplorerSearch.h"
 #include "Features/Resources/MimeFileTypes.h"
+#include "StorageEngine/TreeFragment.h"
 #include "bench/ExplorerBenchModel.h"
 #include "tests/QtSupport/FakeSectionReview.h"
 
 #include <QGuiApplication>
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 #endif
 
@@ -123,6 +128,91 @@ ModelStep modelStep(
 
 nlohmann::json stepJson(const ModelStep& step) {
     return {{"call_ms", step.call}, {"longest_ms", step.longest}};
+}
+
+// A tree at `rootPath` whose one folder "wide" holds `count` files of scattered names, sizes and
+// dates, appended in one pass.
+ScanTree wideTree(const std::string& rootPath, std::uint32_t count) {
+    std::vector<TreeFragment> fragments(1);
+    TreeFragment& fragment = fragments[0];
+    fragment.reserve(count + 2, rootPath.size() + 4 + std::size_t(count) * 12);
+    const NodeFlags folder = NodeFlags::ofKind(NodeKind::directory);
+    const NodeID root = fragment.append(NodeID::none(), folder, 0, 0, count, 1'700'000'000, rootPath);
+    const NodeID wide = fragment.append(root, folder, 0, 0, count, 1'700'000'000, "wide");
+    fragment.childStart[root.index()] = wide;
+    fragment.childCount[root.index()] = 1;
+    // A fixed linear congruential sequence: the same tree every run.
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return std::uint32_t(state >> 33);
+    };
+    std::int64_t total = 0;
+    char name[32];
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::int64_t size = 4'096 * std::int64_t(1 + next() % 4'096);
+        const int length = std::snprintf(name, sizeof name, "file-%08x-%u.dat", next(), i);
+        const NodeID child =
+            fragment.append(wide, NodeFlags::ofKind(NodeKind::file), size, size, 1,
+                            1'600'000'000 + next() % 100'000'000, std::string_view(name, length));
+        if (i == 0)
+            fragment.childStart[wide.index()] = child;
+        total += size;
+    }
+    fragment.childCount[wide.index()] = count;
+    for (const NodeID node : {root, wide}) {
+        fragment.allocated[node.index()] = total;
+        fragment.logical[node.index()] = total;
+    }
+    return ScanTree(rootPath, root, std::move(fragments));
+}
+
+// The longest main-thread stall while a folder of 1,000,000 files opens, is sorted by name, and
+// sorted back; the sorts of that folder run on workers.
+nlohmann::json millionBench(const std::string& home, bool& met) {
+    constexpr std::uint32_t count = 1'000'000;
+    // A real folder for the scope to resolve; the tree under it is made, not scanned.
+    const std::string root =
+        canonicalPath(FileSystemEnvironment::temporaryDirectory().value_or("/tmp")) + "/explorer-bench-wide";
+    std::filesystem::create_directories(root);
+    auto start = Clock::now();
+    ScanTree tree = wideTree(root, count);
+    const double madeMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    ExplorerModel::Dependencies deps;
+    deps.searchDelay = 0;
+    deps.factsReader = [](const std::string&) { return ExplorerFacts{}; };
+    bench::ExplorerBenchModel made = bench::explorerBenchModel(
+        root, home, RuleSet::builtInWithPlaces(home, FileSystemEnvironment::temporaryDirectory()),
+        std::move(tree), std::move(deps));
+    ExplorerModel& model = *made.model;
+    made.scope->choose(made.scope->resolve(ExplorerScope::shared(root)), false);
+    const ModelStep install = modelStep(
+        model, [&] { made.sessions->startup()->startFullScan(); },
+        [&] { return model.treeState() == ExplorerTreeState::ready; });
+    const NodeID wide = *model.tree()->tree.children(model.tree()->root).begin();
+    start = Clock::now();
+    const ModelStep open = modelStep(model, [&] { model.setExpanded(true, wide); });
+    const double openWall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const std::size_t lines = model.lineCount();
+    start = Clock::now();
+    const ModelStep byName = modelStep(model, [&] { model.setOrder({ExplorerOrder::Key::name, true}); });
+    const double byNameWall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const ModelStep back = modelStep(model, [&] { model.setOrder({}); });
+    const ModelStep close = modelStep(model, [&] { model.setExpanded(false, wide); });
+    const double stall =
+        std::max({install.longest, open.worst(), byName.worst(), back.worst(), close.worst()});
+    met = met && stall <= 16 && lines == count + 1;
+    return {{"children", count},
+            {"made_ms", madeMs},
+            {"lines", lines},
+            {"install_longest_ms", install.longest},
+            {"open", stepJson(open)},
+            {"open_wall_ms", openWall},
+            {"order_name", stepJson(byName)},
+            {"order_name_wall_ms", byNameWall},
+            {"order_back", stepJson(back)},
+            {"close", stepJson(close)},
+            {"longest_stall_ms", stall}};
 }
 
 // The model's steps over the scanned tree; `met` is cleared when one misses 16 ms.
@@ -372,6 +462,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         line["model"] = modelBench(scan, home, listingFolder, query, repeat, met);
+        line["model"]["million"] = millionBench(home, met);
 #else
         std::cerr << "--model needs the Explorer's library, which this build leaves out\n";
         return 2;

@@ -172,8 +172,11 @@ int main(int argc, char** argv) {
     const auto slideEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     const double slideFrame = drawFor([&] { return std::chrono::steady_clock::now() > slideEnd; });
     const int segments = countShown(root, QStringLiteral("meterSegment"));
-    const QVariantList groups = store.groups();
-    const QString middle = groups[groups.size() / 2].toMap().value("id").toString();
+    // The middle group's id, and the count; the list itself is let go, as no view holds it.
+    const auto [groupCount, middle] = [&] {
+        const QVariantList groups = store.groups();
+        return std::pair{groups.size(), groups[groups.size() / 2].toMap().value("id").toString()};
+    }();
     const double idle = timed([] {});
     const double tick = measured("tick", [&] { store.selectGroup(middle, false); });
     const double openDetail = measured("openDetail", [&] { store.openDetail(middle); });
@@ -186,7 +189,7 @@ int main(int argc, char** argv) {
     const double slowest = std::max({tick, openDetail, closeDetail, close});
     const bool withinTargets = firstFrame <= 100 && slowest <= 16 && detailShown;
     std::cout << nlohmann::json{{"items", count},
-                                {"groups", groups.size()},
+                                {"groups", groupCount},
                                 {"preloadMs", preload},
                                 {"preloadSlowestFrameMs", preloadFrame},
                                 {"firstFrameMs", firstFrame},

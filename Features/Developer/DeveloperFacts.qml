@@ -3,11 +3,77 @@ import Kelvarin.HUD
 
 // The section's header: the developer data in all, what is safe to clean, what to check first,
 // how many tools were found, and a notice when items moved since the scan or the scan was stopped.
+// The figures and notices are written out, not repeated over a list: the facts come anew with
+// every change of the section, and a list would make its items again each time.
 Column {
     id: facts
 
     // "total", "safe", "check", "tools", "hasMovedItems", "isIncomplete" (DeveloperLook::facts).
     required property var facts
+
+    component Figure: Row {
+        id: figure
+
+        property string title
+        property string value
+        property color valueColor: Scheme.palette.neutral.step12
+        property bool divided: true
+
+        spacing: 22
+
+        Rectangle {
+            visible: figure.divided
+            width: 1
+            height: column.height
+            color: Scheme.palette.neutral.step4
+        }
+
+        Column {
+            id: column
+
+            objectName: "developerFigure"
+            spacing: 3
+            Accessible.role: Accessible.StaticText
+            Accessible.name: figure.title + ", " + figure.value
+
+            Text {
+                text: figure.title
+                color: Scheme.palette.neutral.step11
+                font: HUDType.system(10, Font.DemiBold)
+            }
+
+            Text {
+                text: figure.value
+                color: figure.valueColor
+                font: HUDType.system(17, Font.DemiBold)
+            }
+        }
+    }
+
+    component Notice: Row {
+        id: notice
+
+        property string symbol
+        property string text
+
+        objectName: "developerNotice"
+        spacing: 6
+
+        Symbol {
+            anchors.verticalCenter: parent.verticalCenter
+            name: notice.symbol
+            size: 11
+            width: 12
+            height: 12
+            color: Scheme.palette.neutral.step11
+        }
+
+        Text {
+            text: notice.text
+            color: Scheme.palette.neutral.step11
+            font: HUDType.system(12)
+        }
+    }
 
     objectName: "developerFacts"
     spacing: 10
@@ -41,95 +107,34 @@ Column {
             anchors.bottomMargin: 8
             spacing: 22
 
-            Repeater {
-                model: [{
-                        "title": qsTr("Safe to clean"),
-                        "value": facts.facts.safe,
-                        "color": Scheme.palette.success.step11
-                    }, {
-                        "title": qsTr("Check first"),
-                        "value": facts.facts.check,
-                        "color": Scheme.palette.neutral.step12
-                    }, {
-                        "title": qsTr("Tools found"),
-                        "value": facts.facts.tools,
-                        "color": Scheme.palette.neutral.step12
-                    }]
+            Figure {
+                divided: false
+                title: qsTr("Safe to clean")
+                value: facts.facts.safe
+                valueColor: Scheme.palette.success.step11
+            }
 
-                Row {
-                    id: figure
+            Figure {
+                title: qsTr("Check first")
+                value: facts.facts.check
+            }
 
-                    required property var modelData
-                    required property int index
-
-                    spacing: 22
-
-                    Rectangle {
-                        visible: figure.index > 0
-                        width: 1
-                        height: column.height
-                        color: Scheme.palette.neutral.step4
-                    }
-
-                    Column {
-                        id: column
-
-                        objectName: "developerFigure"
-                        spacing: 3
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: figure.modelData.title + ", " + figure.modelData.value
-
-                        Text {
-                            text: figure.modelData.title
-                            color: Scheme.palette.neutral.step11
-                            font: HUDType.system(10, Font.DemiBold)
-                        }
-
-                        Text {
-                            text: figure.modelData.value
-                            color: figure.modelData.color
-                            font: HUDType.system(17, Font.DemiBold)
-                        }
-                    }
-                }
+            Figure {
+                title: qsTr("Tools found")
+                value: facts.facts.tools
             }
         }
     }
 
-    Repeater {
-        model: [{
-                "shown": facts.facts.hasMovedItems,
-                "symbol": "trash",
-                "text": qsTr("Some items are in the Trash now. Scan again to update.")
-            }, {
-                "shown": facts.facts.isIncomplete,
-                "symbol": "exclamationmark.circle",
-                "text": qsTr("The scan was stopped, so these numbers are incomplete.")
-            }]
+    Notice {
+        visible: facts.facts.hasMovedItems
+        symbol: "trash"
+        text: qsTr("Some items are in the Trash now. Scan again to update.")
+    }
 
-        Row {
-            id: notice
-
-            required property var modelData
-
-            objectName: "developerNotice"
-            visible: notice.modelData.shown
-            spacing: 6
-
-            Symbol {
-                anchors.verticalCenter: parent.verticalCenter
-                name: notice.modelData.symbol
-                size: 11
-                width: 12
-                height: 12
-                color: Scheme.palette.neutral.step11
-            }
-
-            Text {
-                text: notice.modelData.text
-                color: Scheme.palette.neutral.step11
-                font: HUDType.system(12)
-            }
-        }
+    Notice {
+        visible: facts.facts.isIncomplete
+        symbol: "exclamationmark.circle"
+        text: qsTr("The scan was stopped, so these numbers are incomplete.")
     }
 }

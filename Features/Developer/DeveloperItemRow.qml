@@ -139,9 +139,13 @@ Column {
                             id: sizeHover
                         }
 
-                        ToolTipArea {
-                            hovered: sizeHover.hovered
-                            text: row.sizeToolTip
+                        Loader {
+                            anchors.fill: parent
+                            active: sizeHover.hovered && row.sizeToolTip !== ""
+                            sourceComponent: ToolTipArea {
+                                hovered: true
+                                text: row.sizeToolTip
+                            }
                         }
                     }
 

@@ -139,12 +139,15 @@ struct DeveloperModel::Derived {
     // The strip, for the selection and scan date it was made for.
     std::optional<std::pair<std::optional<std::string>, std::optional<Date>>> stripKey;
     DeveloperStrip strip;
-    // The shown tools and their states, for the Review inputs they were made for.
+    // The shown tools and their states, for the Review inputs they were made for; the tools alone
+    // for the inventories' revision they hold, as a Review change leaves them as they are.
     std::optional<std::uint64_t> reviewInputs;
+    std::optional<int> shownInventories;
     SharedList<DeveloperTool> shown;
     std::vector<std::vector<DeveloperReviewState>> states;
     // The age-filtered tools with their inventories, for the Review inputs they were made for.
     std::optional<std::uint64_t> ageReviewInputs;
+    std::optional<int> ageInventories;
     SharedList<DeveloperTool> ageShown;
 };
 
@@ -485,13 +488,16 @@ DeveloperReviewState DeveloperModel::reviewState(const DeveloperItem& item) cons
 const SharedList<DeveloperTool>& DeveloperModel::shownTools() const {
     const Derived& d = derived();
     if (d.reviewInputs != reviewInputs_) {
-        const auto& states = inventories_.states();
-        const auto& tools = d.visible->tools;
-        std::vector<DeveloperTool> shown;
-        shown.reserve(tools.size());
-        for (const DeveloperTool& tool : tools)
-            shown.push_back(states.empty() ? tool : tool.attachingInventories(states));
-        derived_->shown = std::move(shown);
+        if (d.shownInventories != inventories_.revision()) {
+            const auto& states = inventories_.states();
+            const auto& tools = d.visible->tools;
+            std::vector<DeveloperTool> shown;
+            shown.reserve(tools.size());
+            for (const DeveloperTool& tool : tools)
+                shown.push_back(states.empty() ? tool : tool.attachingInventories(states));
+            derived_->shown = std::move(shown);
+            derived_->shownInventories = inventories_.revision();
+        }
         derived_->states.clear();
         for (const DeveloperTool& tool : derived_->shown) {
             std::vector<DeveloperReviewState> itemStates;
@@ -510,13 +516,14 @@ const SharedList<DeveloperTool>& DeveloperModel::ageFilteredTools() const {
     if (d.ageReviewInputs != reviewInputs_) {
         if (d.age == d.visible) {
             derived_->ageShown = shownTools();
-        } else {
+        } else if (d.ageInventories != inventories_.revision()) {
             const auto& states = inventories_.states();
             std::vector<DeveloperTool> tools;
             tools.reserve(d.age->tools.size());
             for (const DeveloperTool& tool : d.age->tools)
                 tools.push_back(states.empty() ? tool : tool.attachingInventories(states));
             derived_->ageShown = std::move(tools);
+            derived_->ageInventories = inventories_.revision();
         }
         derived_->ageReviewInputs = reviewInputs_;
     }

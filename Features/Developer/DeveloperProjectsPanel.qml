@@ -16,7 +16,7 @@ Column {
     property int dragged: -1
     property bool showsIgnored: false
     readonly property int shownThreshold: dragged >= 0 ? dragged : section.threshold
-    readonly property var summary: (section.dots, section.panelSummary(shownThreshold))
+    readonly property var summary: (section.dotCount, section.panelSummary(shownThreshold))
 
     objectName: "developerProjectsPanel"
     spacing: 12
@@ -24,7 +24,7 @@ Column {
 
     DeveloperTimeStrip {
         width: panel.width
-        visible: panel.section.dots.length > 0
+        visible: panel.section.dotCount > 0
         section: panel.section
         threshold: panel.shownThreshold
         onPreview: days => panel.dragged = days
@@ -38,7 +38,7 @@ Column {
         objectName: "projectsSummary"
         width: panel.width
         height: groups.implicitHeight
-        visible: panel.section.dots.length > 0
+        visible: panel.section.dotCount > 0
 
         Row {
             id: groups

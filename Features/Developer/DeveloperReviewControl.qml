@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
@@ -14,144 +12,168 @@ Item {
     // "look", "problem", "toolTip", "label", "hint".
     required property var review
     readonly property string look: review.look
-    readonly property bool isButton: look === "add" || look === "addOneWay"
 
     signal activated
 
     objectName: "developerReviewControl"
     implicitWidth: 96
-    implicitHeight: Math.max(button.visible ? button.height : 0, problem.visible ? problem.implicitHeight : 0, 20)
+    implicitHeight: Math.max(part.height, 20)
 
-    Text {
-        id: problem
+    // Only the look shown is made: a card's rows would otherwise each carry two busy indicators.
+    Loader {
+        id: part
 
-        objectName: "reviewProblem"
-        visible: control.look === "problem"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        width: parent.width
-        text: control.review.problem
-        horizontalAlignment: Text.AlignRight
-        wrapMode: Text.Wrap
-        maximumLineCount: 2
-        elide: Text.ElideRight
-        color: Scheme.palette.neutral.step11
-        font: HUDType.system(10)
-    }
-
-    Item {
-        objectName: "reviewChecking"
-        visible: control.look === "checking"
-        anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
-        width: 16
-        height: 16
-        Accessible.role: Accessible.Indicator
-        Accessible.name: control.review.label
-
-        BusyIndicator {
-            anchors.fill: parent
-            visible: !Theme.reduceMotion
-            running: !Theme.reduceMotion && control.look === "checking"
-        }
-
-        Symbol {
-            anchors.centerIn: parent
-            visible: Theme.reduceMotion
-            name: "minus"
-            size: 10
-            width: 12
-            height: 12
-            color: Scheme.palette.neutral.step11
+        sourceComponent: {
+            switch (control.look) {
+            case "problem":
+                return problemLook;
+            case "checking":
+                return checkingLook;
+            case "inReview":
+                return inReviewLook;
+            case "adding":
+                return addingLook;
+            case "add":
+            case "addOneWay":
+                return buttonLook;
+            }
+            return null;
         }
     }
 
-    Row {
-        objectName: "reviewInReview"
-        visible: control.look === "inReview"
-        anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: 4
-
-        Symbol {
-            anchors.verticalCenter: parent.verticalCenter
-            name: "checkmark"
-            size: 9
-            width: 10
-            height: 10
-            color: Scheme.palette.neutral.step11
-        }
+    Component {
+        id: problemLook
 
         Text {
-            text: qsTr("In Review")
+            objectName: "reviewProblem"
+            width: control.width
+            text: control.review.problem
+            horizontalAlignment: Text.AlignRight
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
             color: Scheme.palette.neutral.step11
-            font: HUDType.system(10, Font.DemiBold)
+            font: HUDType.system(10)
         }
     }
 
-    BusyIndicator {
-        objectName: "reviewAdding"
-        visible: control.look === "adding"
-        running: control.look === "adding"
-        anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
-        width: 20
-        height: 20
+    Component {
+        id: checkingLook
+
+        Item {
+            objectName: "reviewChecking"
+            width: 16
+            height: 16
+            Accessible.role: Accessible.Indicator
+            Accessible.name: control.review.label
+
+            BusyIndicator {
+                anchors.fill: parent
+                visible: !Theme.reduceMotion
+                running: !Theme.reduceMotion
+            }
+
+            Symbol {
+                anchors.centerIn: parent
+                visible: Theme.reduceMotion
+                name: "minus"
+                size: 10
+                width: 12
+                height: 12
+                color: Scheme.palette.neutral.step11
+            }
+        }
     }
 
-    Rectangle {
-        id: button
-
-        objectName: "reviewButton"
-        visible: control.isButton
-        anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
-        width: caption.implicitWidth + 20
-        height: caption.implicitHeight + 8
-        radius: height / 2
-        color: Scheme.palette.neutral.step3
-        Accessible.role: Accessible.Button
-        Accessible.name: control.review.label
-        Accessible.description: control.review.hint
-        Accessible.onPressAction: control.activated()
+    Component {
+        id: inReviewLook
 
         Row {
-            id: caption
-
-            anchors.centerIn: parent
+            objectName: "reviewInReview"
             spacing: 4
 
-            Item {
+            Symbol {
                 anchors.verticalCenter: parent.verticalCenter
+                name: "checkmark"
+                size: 9
                 width: 10
                 height: 10
-
-                Symbol {
-                    id: icon
-
-                    anchors.fill: parent
-                    name: control.look === "addOneWay" ? "flame.fill" : "plus"
-                    size: 9
-                    color: Scheme.palette.neutral.step12
-                    layer.enabled: control.look === "addOneWay"
-                    layer.effect: LinearGradient {
-                        start: Qt.point(0, 0)
-                        end: Qt.point(icon.width, 0)
-                        gradient: EmberGradient {
-                        }
-                    }
-                }
+                color: Scheme.palette.neutral.step11
             }
 
             Text {
-                text: qsTr("Review")
-                color: Scheme.palette.neutral.step12
+                text: qsTr("In Review")
+                color: Scheme.palette.neutral.step11
                 font: HUDType.system(10, Font.DemiBold)
             }
         }
+    }
 
-        TapHandler {
-            onTapped: control.activated()
+    Component {
+        id: addingLook
+
+        BusyIndicator {
+            objectName: "reviewAdding"
+            running: true
+            width: 20
+            height: 20
+        }
+    }
+
+    Component {
+        id: buttonLook
+
+        Rectangle {
+            objectName: "reviewButton"
+            width: caption.implicitWidth + 20
+            height: caption.implicitHeight + 8
+            radius: height / 2
+            color: Scheme.palette.neutral.step3
+            Accessible.role: Accessible.Button
+            Accessible.name: control.review.label
+            Accessible.description: control.review.hint
+            Accessible.onPressAction: control.activated()
+
+            Row {
+                id: caption
+
+                anchors.centerIn: parent
+                spacing: 4
+
+                Item {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 10
+                    height: 10
+
+                    Symbol {
+                        id: icon
+
+                        anchors.fill: parent
+                        name: control.look === "addOneWay" ? "flame.fill" : "plus"
+                        size: 9
+                        color: Scheme.palette.neutral.step12
+                        layer.enabled: control.look === "addOneWay"
+                        layer.effect: LinearGradient {
+                            start: Qt.point(0, 0)
+                            end: Qt.point(icon.width, 0)
+                            gradient: EmberGradient {
+                            }
+                        }
+                    }
+                }
+
+                Text {
+                    text: qsTr("Review")
+                    color: Scheme.palette.neutral.step12
+                    font: HUDType.system(10, Font.DemiBold)
+                }
+            }
+
+            TapHandler {
+                onTapped: control.activated()
+            }
         }
     }
 
@@ -159,8 +181,13 @@ Item {
         id: hover
     }
 
-    ToolTipArea {
-        hovered: hover.hovered
-        text: control.review.toolTip
+    // Made on hover: most rows are never pointed at.
+    Loader {
+        anchors.fill: parent
+        active: hover.hovered && control.review.toolTip !== ""
+        sourceComponent: ToolTipArea {
+            hovered: true
+            text: control.review.toolTip
+        }
     }
 }

@@ -49,12 +49,15 @@ SectionScreen {
         phase: reading.phase
     }
 
-    DeveloperGate {
+    // Made only while shown: the report's first frame does not make the gate's art.
+    Loader {
         anchors.fill: parent
         anchors.topMargin: screen.topInset
-        visible: developerSection.face === "gate"
-        section: developerSection
-        isFinishing: finishing.active
+        active: developerSection.face === "gate"
+        sourceComponent: DeveloperGate {
+            section: developerSection
+            isFinishing: finishing.active
+        }
     }
 
     Loader {

@@ -200,10 +200,9 @@ void DeveloperSection::refresh() {
     const bool hidesPanel = strip.dots.empty() && !hasPanel();
     if (!hidesPanel && (!(strip == strip_) || strip.dots.empty() != strip_.dots.empty())) {
         strip_ = strip;
-        dots_ = makeDots();
         Q_EMIT dotsChanged();
         ++stripGeneration_;
-        showPoints({});
+        points_.clear();
         pointsWidth_.reset();
         pendingWidth_.reset();
         Q_EMIT layoutChanged();
@@ -494,33 +493,33 @@ QString DeveloperSection::homeShort(const std::string& path) const {
 }
 
 QVariantList DeveloperSection::dots() const {
-    return dots_;
+    QVariantList list;
+    for (int i = 0; i < dotCount(); ++i)
+        list.append(dot(i));
+    return list;
 }
 
-// Made once per strip: every binding over the dots reads this list, a thousand entries long.
-QVariantList DeveloperSection::makeDots() const {
-    QVariantList list;
+QVariantMap DeveloperSection::dot(int index) const {
+    const DeveloperStrip::Dot* dot = dotAt(index);
+    if (!dot)
+        return {};
     const Date now = deps_.now();
-    for (const DeveloperStrip::Dot& dot : strip_.dots) {
-        const auto changed = now - std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                       std::chrono::duration<double>(dot.days * 86'400.0));
-        QString summary = Texts::text("%1, %2, changed %3")
-                              .arg(qtext(dot.name), SizeTexts::formatBytes(dot.size),
-                                   RelativeDates::numericText(std::min(changed, now), now));
-        const bool forEver = dot.keptUntil == Date::max();
-        if (forEver)
-            summary += Texts::text(", kept active");
-        else if (dot.keptUntil)
-            summary += Texts::filled(", kept active until %@", dateText(*dot.keptUntil));
-        list.append(QVariantMap{{"name", qtext(dot.name)},
-                                {"path", homeShort(dot.id)},
-                                {"size", static_cast<double>(dot.size)},
-                                {"radius", strip_.dotRadius(dot, 3)},
-                                {"days", dot.days},
-                                {"kept", dot.keptUntil.has_value()},
-                                {"summary", summary}});
-    }
-    return list;
+    const auto changed = now - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                   std::chrono::duration<double>(dot->days * 86'400.0));
+    QString summary = Texts::text("%1, %2, changed %3")
+                          .arg(qtext(dot->name), SizeTexts::formatBytes(dot->size),
+                               RelativeDates::numericText(std::min(changed, now), now));
+    if (dot->keptUntil == Date::max())
+        summary += Texts::text(", kept active");
+    else if (dot->keptUntil)
+        summary += Texts::filled(", kept active until %@", dateText(*dot->keptUntil));
+    return {{"name", qtext(dot->name)},
+            {"path", homeShort(dot->id)},
+            {"size", static_cast<double>(dot->size)},
+            {"radius", strip_.dotRadius(*dot, 3)},
+            {"days", dot->days},
+            {"kept", dot->keptUntil.has_value()},
+            {"summary", summary}};
 }
 
 QVariantList DeveloperSection::ignoredRows() const {
@@ -537,37 +536,40 @@ QString DeveloperSection::ignoredToggleText() const {
 }
 
 QVariantMap DeveloperSection::panelSummary(int threshold) const {
-    const auto [active, inactive] = strip_.partition(threshold);
-    const auto bytes = [](const std::vector<DeveloperStrip::Dot>& dots) {
-        std::int64_t sum = 0;
-        for (const auto& dot : dots)
-            sum += dot.size;
-        return sum;
-    };
-    const DeveloperItem* item = inactive.empty() ? nullptr : inactiveItem();
+    // Counted in place: the panel asks on every drag step, and a partition copies every dot.
+    struct Group {
+        std::int64_t bytes = 0;
+        qint64 count = 0;
+    } active, inactive;
+    for (const DeveloperStrip::Dot& dot : strip_.dots) {
+        Group& group = dot.isPast(threshold) ? inactive : active;
+        group.bytes += dot.size;
+        ++group.count;
+    }
+    const DeveloperItem* item = inactive.count == 0 ? nullptr : inactiveItem();
     const DeveloperReviewState state = item && model_
                                            ? model_->reviewState(*item)
                                            : DeveloperReviewState::of(DeveloperReviewState::Kind::none);
-    return {{"activeSize", SizeTexts::formatBytes(bytes(active))},
-            {"activeCount", Texts::counted("%lld projects", static_cast<qint64>(active.size()))},
-            {"inactiveSize", SizeTexts::formatBytes(bytes(inactive))},
-            {"inactiveCount", Texts::counted("%lld projects", static_cast<qint64>(inactive.size()))},
+    return {{"activeSize", SizeTexts::formatBytes(active.bytes)},
+            {"activeCount", Texts::counted("%lld projects", active.count)},
+            {"inactiveSize", SizeTexts::formatBytes(inactive.bytes)},
+            {"inactiveCount", Texts::counted("%lld projects", inactive.count)},
             {"review", DeveloperLook::reviewControl(state, QString())}};
 }
 
 QVariantList DeveloperSection::stripPoints(double width) {
     layOut(width);
-    return pointsList_;
+    return points();
 }
 
-void DeveloperSection::showPoints(std::vector<DeveloperStrip::Point> points) {
-    points_ = std::move(points);
-    pointsList_.clear();
-    pointsList_.reserve(qsizetype(strip_.dots.size()));
+QVariantList DeveloperSection::points() const {
+    QVariantList list;
+    list.reserve(dotCount());
     for (std::size_t i = 0; i < strip_.dots.size(); ++i) {
         const auto point = i < points_.size() ? points_[i] : DeveloperStrip::Point{};
-        pointsList_.append(QVariantMap{{"x", point.x}, {"y", point.y}});
+        list.append(QVariantMap{{"x", point.x}, {"y", point.y}});
     }
+    return list;
 }
 
 void DeveloperSection::layOut(double width) {
@@ -584,7 +586,7 @@ void DeveloperSection::layOut(double width) {
     if (pointsWidth_ == width || strip_.dots.empty())
         return;
     if (strip_.dots.size() <= layoutOnThreadAbove) {
-        showPoints(place(strip_.layout(width, bandHeight)));
+        points_ = place(strip_.layout(width, bandHeight));
         pointsWidth_ = width;
         ++layoutRevision_;
         Q_EMIT layoutChanged();
@@ -601,7 +603,7 @@ void DeveloperSection::layOut(double width) {
                                                             DeveloperStrip::Layout layout) {
             if (generation != stripGeneration_)
                 return;
-            showPoints(place(layout));
+            points_ = place(layout);
             pointsWidth_ = width;
             if (pendingWidth_ == width)
                 pendingWidth_.reset();
@@ -611,7 +613,8 @@ void DeveloperSection::layOut(double width) {
 }
 
 QString DeveloperSection::handleValue(int threshold) const {
-    const auto inactive = strip_.partition(threshold).second.size();
+    const auto inactive = std::ranges::count_if(
+        strip_.dots, [&](const DeveloperStrip::Dot& dot) { return dot.isPast(threshold); });
     return Texts::text("%1, %2").arg(daysText(threshold),
                                      Texts::counted("%lld projects inactive", static_cast<qint64>(inactive)));
 }

@@ -65,9 +65,10 @@ class DeveloperSection : public QObject {
 
     Q_PROPERTY(bool hasPanel READ hasPanel NOTIFY changed)
     Q_PROPERTY(int threshold READ threshold NOTIFY changed)
-    // {name, path, sizeText, radius, days, kept, keptForEver, summary}, in strip order.
-    // Its own signal: a strip's thousand dots are made again only when the strip changes.
+    // {name, path, size, radius, days, kept, summary}, in strip order; each is also `dot(i)`.
     Q_PROPERTY(QVariantList dots READ dots NOTIFY dotsChanged)
+    // Its own signal: what reads the dots is refreshed only when the strip changes.
+    Q_PROPERTY(int dotCount READ dotCount NOTIFY dotsChanged)
     // {name, path}: the ignored folders, "~" for the home folder.
     Q_PROPERTY(QVariantList ignored READ ignoredRows NOTIFY changed)
     Q_PROPERTY(QString ignoredToggleText READ ignoredToggleText NOTIFY changed)
@@ -131,10 +132,16 @@ public:
     bool hasPanel() const;
     int threshold() const;
     QVariantList dots() const;
+    int dotCount() const { return static_cast<int>(strip_.dots.size()); }
+    // One entry of `dots`, made when asked: the summary's relative date is as of now.
+    Q_INVOKABLE QVariantMap dot(int index) const;
     QVariantList ignoredRows() const;
     QString ignoredToggleText() const;
     int layoutRevision() const { return layoutRevision_; }
-    QVariantList points() const { return pointsList_; }
+    QVariantList points() const;
+    // The strip the dots were made from, and their centres in the last layout (none before one).
+    const DeveloperStrip& strip() const { return strip_; }
+    const std::vector<DeveloperStrip::Point>& shownPoints() const { return points_; }
     // The first item of the selected tool whose projects are inactive; valid until the next change.
     const DeveloperItem* inactiveItem() const;
 
@@ -196,8 +203,6 @@ private:
     void refresh();
     void refreshMissing();
     void refreshInstalled(const std::vector<std::string>& absent);
-    QVariantList makeDots() const;
-    void showPoints(std::vector<DeveloperStrip::Point> points);
     const DeveloperStrip::Dot* dotAt(int index) const;
     QString homeShort(const std::string& path) const;
 
@@ -211,13 +216,11 @@ private:
 
     // The strip the dots were last made from, and the folders found missing for it.
     DeveloperStrip strip_;
-    QVariantList dots_;
     std::vector<bool> missing_;
     std::optional<std::vector<std::string>> askedAbsent_;
     std::uint64_t stripGeneration_ = 0;
     // The last layout and the width it was made for; the width a thread is laying out.
     std::vector<DeveloperStrip::Point> points_;
-    QVariantList pointsList_;
     std::optional<double> askedWidth_;
     std::optional<double> pointsWidth_;
     std::optional<double> pendingWidth_;

@@ -45,8 +45,13 @@ Rectangle {
         id: hover
     }
 
-    ToolTipArea {
-        hovered: hover.hovered
-        text: pill.status.text
+    // Made on hover: most pills are never pointed at.
+    Loader {
+        anchors.fill: parent
+        active: hover.hovered
+        sourceComponent: ToolTipArea {
+            hovered: true
+            text: pill.status.text
+        }
     }
 }

@@ -5,68 +5,41 @@ import QtQuick.Controls
 import Kelvarin.HUD
 import Kelvarin.Developer
 
-// One project on the time strip: a circle sized by its space, filled when it is past the
-// threshold, ringed in the accent when it is kept active. A click opens its card in a popover
-// with an arrow on the dot's bottom edge; Escape closes it. The popover is made when it opens and
-// goes when it closes: a strip holds a thousand dots.
+// The project whose card is open, standing over its dot in the strip's dots item: a click on a dot
+// opens the card in a popover with an arrow on the dot's bottom edge; Escape closes it. The popover
+// is made when it opens and goes when it closes, or when the dots change.
 Item {
     id: dotItem
 
     required property DeveloperSection section
-    required property int dotIndex
-    // "name", "path", "radius", "days", "kept", "summary" (DeveloperSection::dots).
-    required property var dot
+    required property DeveloperStripDots dots
     required property int threshold
-    readonly property bool isPast: !dot.kept && dot.days > threshold
-    readonly property bool contrast: Theme.increasedContrast
+    // The dot in strip order; -1 before one opens.
+    property int dotIndex: -1
+    readonly property rect bounds: (dots.count, dots.dotBounds(dotIndex))
     property Popup card: null
     readonly property bool showsCard: card !== null && card.visible
 
-    function openCard() {
+    function openCard(index) {
+        dotItem.dotIndex = index;
         if (dotItem.card === null)
             dotItem.card = cardPopup.createObject(dotItem);
         dotItem.card.open();
     }
 
     objectName: "developerStripDot"
-    width: 2 * dot.radius
-    height: width
-    Accessible.role: Accessible.Button
-    Accessible.name: dot.name
-    Accessible.description: dot.summary + ", " + (isPast ? qsTr("Check first") : qsTr("In use"))
-    Accessible.onPressAction: dotItem.openCard()
+    x: dots.x + bounds.x
+    y: dots.y + bounds.y
+    width: bounds.width
+    height: bounds.height
 
-    Rectangle {
-        anchors.fill: parent
-        radius: width / 2
-        color: dotItem.isPast ? Scheme.palette.warning.step9 : Scheme.palette.neutral.step3
-        border.width: dotItem.isPast ? 1 : (dotItem.contrast ? 2.5 : 1.5)
-        border.color: dotItem.isPast ? (dotItem.contrast ? Scheme.palette.neutral.step12 : "transparent") : (dotItem.contrast ? Scheme.palette.neutral.step12 : Scheme.palette.neutral.step9)
-    }
+    Connections {
+        target: dotItem.section
 
-    Rectangle {
-        objectName: "keptRing"
-        visible: dotItem.dot.kept
-        anchors.centerIn: parent
-        width: parent.width + 6
-        height: width
-        radius: width / 2
-        color: "transparent"
-        border.width: 2
-        border.color: Scheme.palette.accent.step11
-    }
-
-    MouseArea {
-        id: hit
-
-        anchors.fill: parent
-        hoverEnabled: true
-        onClicked: dotItem.openCard()
-    }
-
-    ToolTipArea {
-        text: dotItem.dot.summary
-        hovered: hit.containsMouse && !dotItem.showsCard
+        function onDotsChanged() {
+            if (dotItem.card !== null)
+                dotItem.card.close();
+        }
     }
 
     Component {

@@ -23,8 +23,6 @@ Column {
     readonly property real thresholdX: section.stripX(threshold, stripWidth)
     // Eases to the threshold's place, at once under reduced motion.
     property real shownX: thresholdX
-    // Read again only when a layout arrives: a width change keeps the last one until then.
-    readonly property var points: section.points
     readonly property bool contrast: Theme.increasedContrast
 
     objectName: "developerTimeStrip"
@@ -162,25 +160,70 @@ Column {
             }
         }
 
-        Repeater {
+        // Every dot in one item; it takes the pointer only over a dot, the line below the rest.
+        DeveloperStripDots {
+            id: allDots
+
             objectName: "stripDots"
-            model: strip.section.dots
+            x: -allDots.inset
+            y: 22 - allDots.inset
+            width: area.width + 2 * allDots.inset
+            height: 88 + 2 * allDots.inset
+            section: strip.section
+            threshold: strip.threshold
+            increasedContrast: strip.contrast
+            pastColor: Scheme.palette.warning.step9
+            activeColor: Scheme.palette.neutral.step3
+            ringColor: Scheme.palette.neutral.step9
+            strongColor: Scheme.palette.neutral.step12
+            keptColor: Scheme.palette.accent.step11
+            onActivated: index => openDot.openCard(index)
 
-            DeveloperStripDot {
-                required property var modelData
-                required property int index
-                readonly property var point: strip.points[index] ?? {
-                    "x": 0,
-                    "y": 0
+            // The summary of the dot under the pointer.
+            Item {
+                readonly property rect bounds: (allDots.count, allDots.dotBounds(allDots.hoveredIndex))
+
+                x: bounds.x
+                y: bounds.y
+                width: bounds.width
+                height: bounds.height
+
+                ToolTipArea {
+                    text: allDots.hoveredIndex >= 0 ? strip.section.dot(allDots.hoveredIndex).summary : ""
+                    hovered: allDots.hoveredIndex >= 0 && !openDot.showsCard
                 }
-
-                section: strip.section
-                dotIndex: index
-                dot: modelData
-                threshold: strip.threshold
-                x: point.x - width / 2
-                y: point.y + 22 - height / 2
             }
+        }
+
+        // An element per dot for assistive technologies, made only while one listens.
+        Repeater {
+            model: allDots.accessibilityActive ? allDots.count : 0
+
+            Item {
+                required property int index
+                readonly property rect bounds: (allDots.count, allDots.dotBounds(index))
+                readonly property var dot: (allDots.count, strip.section.dot(index))
+                readonly property bool isPast: !dot.kept && dot.days > strip.threshold
+
+                objectName: "stripDotElement"
+                x: allDots.x + bounds.x
+                y: allDots.y + bounds.y
+                width: bounds.width
+                height: bounds.height
+                Accessible.role: Accessible.Button
+                Accessible.name: dot.name
+                Accessible.description: dot.summary + ", " + (isPast ? qsTr("Check first") : qsTr("In use"))
+                Accessible.onPressAction: openDot.openCard(index)
+            }
+        }
+
+        // The dot whose card is open, with its popover.
+        DeveloperStripDot {
+            id: openDot
+
+            section: strip.section
+            dots: allDots
+            threshold: strip.threshold
         }
 
         // The handle: the threshold's days on a capsule, kept inside the strip.

@@ -100,39 +100,46 @@ Rectangle {
             }
         }
 
-        DeveloperToolNote {
+        // The notes are made only for a tool that has them.
+        Loader {
             width: parent.width
-            visible: card.presenter.sharedSpaceNote !== ""
-            text: card.presenter.sharedSpaceNote
+            active: card.presenter.sharedSpaceNote !== ""
+            visible: active
+            sourceComponent: DeveloperToolNote {
+                text: card.presenter.sharedSpaceNote
+            }
         }
 
-        Row {
-            objectName: "unreadableNotice"
+        Loader {
             width: parent.width
-            visible: card.presenter.hasUnreadable
-            spacing: 8
+            active: card.presenter.hasUnreadable
+            visible: active
+            sourceComponent: Row {
+                objectName: "unreadableNotice"
+                spacing: 8
 
-            Symbol {
-                name: "lock.fill"
-                size: 11
-                width: 12
-                height: 12
-                color: Scheme.palette.neutral.step11
-            }
+                Symbol {
+                    name: "lock.fill"
+                    size: 11
+                    width: 12
+                    height: 12
+                    color: Scheme.palette.neutral.step11
+                }
 
-            Text {
-                width: parent.width - 20 - (link.visible ? link.width + 8 : 0)
-                text: qsTr("Could not be read: some of this tool's folders are closed to the scan, so sizes may be missing.")
-                wrapMode: Text.Wrap
-                color: Scheme.palette.neutral.step11
-                font: HUDType.system(12)
-            }
+                Text {
+                    width: parent.width - 20 - (link.visible ? link.width + 8 : 0)
+                    text: qsTr("Could not be read: some of this tool's folders are closed to the scan, so sizes may be missing.")
+                    wrapMode: Text.Wrap
+                    color: Scheme.palette.neutral.step11
+                    font: HUDType.system(12)
+                }
 
-            FullDiskAccessLink {
-                id: link
+                FullDiskAccessLink {
+                    id: link
 
-                objectName: "accessLink"
-                visible: card.presenter.needsPermission
+                    objectName: "accessLink"
+                    visible: card.presenter.needsPermission
+                }
             }
         }
 

@@ -214,21 +214,24 @@ Item {
                 }
             }
 
-            Rectangle {
-                objectName: "arrivalOutline"
+            // Made for the arrived row only: the shadow's layer is costly to set up.
+            Loader {
                 anchors.fill: parent
-                visible: list.shownArrival === row.ecosystem && opacity > 0
-                opacity: list.arrivalOpacity
-                radius: 10
-                color: "transparent"
-                border.width: 2
-                border.color: Scheme.palette.accent.step9
-                layer.enabled: visible
-                layer.effect: DropShadow {
-                    color: Qt.alpha(Scheme.palette.accent.step9, 0.5)
-                    radius: 8
-                    samples: 17
-                    transparentBorder: true
+                active: list.shownArrival === row.ecosystem && list.arrivalOpacity > 0
+                sourceComponent: Rectangle {
+                    objectName: "arrivalOutline"
+                    opacity: list.arrivalOpacity
+                    radius: 10
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Scheme.palette.accent.step9
+                    layer.enabled: true
+                    layer.effect: DropShadow {
+                        color: Qt.alpha(Scheme.palette.accent.step9, 0.5)
+                        radius: 8
+                        samples: 17
+                        transparentBorder: true
+                    }
                 }
             }
 

@@ -135,6 +135,13 @@ void ExplorerLineList::statusesChanged(std::size_t first, std::size_t last) {
     emit dataChanged(index(int(first)), index(int(last)), roles);
 }
 
+void ExplorerLineList::growInto(std::vector<ExplorerRow>& room) {
+    if (room.capacity() <= rows_.capacity())
+        return;
+    room.assign(rows_.begin(), rows_.end());
+    rows_.swap(room);
+}
+
 void ExplorerLineList::setRows(std::span<const ExplorerRow> rows, bool factsChanged) {
     lastFacts_.reset();
     const std::size_t oldCount = rows_.size();
@@ -170,18 +177,18 @@ void ExplorerLineList::setRows(std::span<const ExplorerRow> rows, bool factsChan
         endRemoveRows();
     }
     // The storage is kept from one set of rows to the next: a fresh array of a million rows costs
-    // its first touch.
+    // its first touch. Only the new rows are copied in.
     if (rows.size() - head - tail > 0) {
         beginInsertRows({}, int(head), int(rows.size() - tail - 1));
-        rows_.assign(rows.begin(), rows.end());
+        rows_.insert(rows_.begin() + std::ptrdiff_t(head), rows.begin() + std::ptrdiff_t(head),
+                     rows.end() - std::ptrdiff_t(tail));
         endInsertRows();
-    } else {
-        for (const auto& [first, last] : runs)
-            std::copy(rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(last) + 1,
-                      rows_.begin() + std::ptrdiff_t(first));
     }
-    for (const auto& [first, last] : runs)
+    for (const auto& [first, last] : runs) {
+        std::copy(rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(last) + 1,
+                  rows_.begin() + std::ptrdiff_t(first));
         changed(first, last);
+    }
     if (rows_.size() != oldCount)
         emit countChanged();
 }

@@ -86,6 +86,9 @@ public:
 
     int count() const { return rowCount(); }
     const std::vector<ExplorerRow>& rows() const { return rows_; }
+    std::size_t capacity() const { return rows_.capacity(); }
+    // Takes `room` as the rows' storage when it holds more; the storage it replaces is left there.
+    void growInto(std::vector<ExplorerRow>& room);
     // `factsChanged`: the tree behind the kept rows changed too, so every value is asked again.
     void setRows(std::span<const ExplorerRow> rows, bool factsChanged);
     // The statuses and check marks of the lines from `first` to `last` may read otherwise now.

@@ -51,7 +51,29 @@ ExplorerRow searchRow(const ScanTree& tree, NodeID node, LargePackage::Cache& pa
     return row;
 }
 
+// Storage for `count` rows with every page touched, made on a worker: a fresh array of a million
+// rows costs its first touch, which the main thread must not pay.
+// Storage for `wanted` rows, none when `capacity` holds them already.
+std::vector<ExplorerRow> touchedRoom(std::size_t wanted, std::size_t capacity) {
+    std::vector<ExplorerRow> room;
+    if (capacity < wanted) {
+        room.resize(wanted);
+        room.clear();
+    }
+    return room;
+}
+
 } // namespace
+
+template <class T> void ExplorerModel::discardElsewhere(T value) {
+    tasks_.launch(
+        "Explorer.free",
+        [held = std::make_shared<T>(std::move(value))](std::stop_token) mutable {
+            held.reset();
+            return true;
+        },
+        [](MainThreadTasks::Task, bool) {});
+}
 
 ExplorerModel::Listing ExplorerModel::listFolderOrNone(const std::string& path) {
     auto listed = FolderListing::list(path);
@@ -121,6 +143,7 @@ void ExplorerModel::setOrder(ExplorerOrder order) {
     order_ = order;
     Q_EMIT orderChanged();
     // Wide open folders are sorted again on workers; the rest as the outline is rebuilt.
+    discardElsewhere(std::exchange(outline_.cache, {}));
     outline_.cache.clear(order_);
     // Sorts under way are for the old order: they are dropped as they land.
     outline_.waiting.clear();
@@ -163,7 +186,11 @@ void ExplorerModel::setTree(std::optional<ExplorerTree> tree) {
 }
 
 void ExplorerModel::setPolicy(std::shared_ptr<const ExplorerPickPolicy> policy) {
-    policy_ = std::move(policy);
+    // The old policy's node sets and the statuses asked of it may be large.
+    if (policy_)
+        discardElsewhere(std::pair(std::exchange(policy_, std::move(policy)), std::exchange(statuses_, {})));
+    else
+        policy_ = std::move(policy);
     ++policyGeneration_;
     statuses_.clear();
     statusesChanged_ = true;
@@ -498,7 +525,7 @@ void ExplorerModel::reset(bool dropCaches) {
     outline_.waiting.clear();
     outline_.rows.clear();
     if (dropCaches)
-        outline_.cache.clear();
+        discardElsewhere(std::exchange(outline_.cache, {}));
     Q_EMIT outlineChanged();
     setSelection({});
     setFocus(std::nullopt);
@@ -779,12 +806,16 @@ void ExplorerModel::listIfNeeded(NodeID folder) {
         std::shared_ptr<const ExplorerListing> listing;
         // The merged order of a wide folder, sorted here under `order` so its rows come with it.
         std::optional<std::vector<ListedSource>> merged;
+        std::vector<ExplorerRow> outlineRoom;
+        std::vector<ExplorerRow> lineRoom;
     };
     const std::string path = tree_->tree.rawPath(folder);
     const std::optional<ScanKey::Scan> scan = scanOf(shown_);
     const MainThreadTasks::Task task = tasks_.launch(
         "Explorer.listing",
-        [path, list = deps_.listFolder, tree = *tree_, folder, order = order_](std::stop_token) -> Listed {
+        [path, list = deps_.listFolder, tree = *tree_, folder, order = order_, shown = shownRows(),
+         outlineCapacity = outline_.rows.capacity(),
+         lineCapacity = lineList_->capacity()](std::stop_token) -> Listed {
             Listing entries = list(path);
             if (!entries)
                 return {};
@@ -793,10 +824,12 @@ void ExplorerModel::listIfNeeded(NodeID folder) {
             for (const FolderListing::Entry& entry : listing.entries)
                 listing.nameKeys.push_back(NameCollation::key(entry.rawName));
             Listed listed{.listing = std::make_shared<const ExplorerListing>(std::move(listing))};
-            if (tree.tree.children(folder).size() + listed.listing->entries.size() > mainThreadSort) {
+            const std::size_t merged = tree.tree.children(folder).size() + listed.listing->entries.size();
+            if (merged > mainThreadSort)
                 listed.merged =
                     ExplorerTree::sortedIDs(tree.mergedKeys(folder, *listed.listing, order.key), order);
-            }
+            listed.outlineRoom = touchedRoom(shown + merged, outlineCapacity);
+            listed.lineRoom = touchedRoom(shown + merged, lineCapacity);
             return listed;
         },
         [this, folder, scan, order = order_](MainThreadTasks::Task task, Listed listed) {
@@ -805,12 +838,18 @@ void ExplorerModel::listIfNeeded(NodeID folder) {
             if (running == listingTasks_.end() || running->second != task)
                 return;
             listingTasks_.erase(running);
-            if (scanOf(shown_) != scan || !listed.listing || !outline_.expanded.contains(folder))
+            if (scanOf(shown_) != scan || !listed.listing || !outline_.expanded.contains(folder)) {
+                discardElsewhere(std::move(listed));
                 return;
+            }
+            if (const auto old = outline_.cache.merged.find(folder); old != outline_.cache.merged.end())
+                discardElsewhere(std::move(old->second));
             outline_.setListing(folder, std::move(listed.listing));
             outline_.waiting.erase(folder);
             if (listed.merged && order == order_)
                 ExplorerTree::storeMerged(folder, std::move(*listed.merged), order_, outline_.cache);
+            growInto(listed.outlineRoom, listed.lineRoom);
+            discardElsewhere(std::move(listed));
             // Sorted under another order meanwhile: sorted again on a worker, the rows come with it.
             if (!sortElsewhere(folder))
                 rebuildOutline();
@@ -827,19 +866,75 @@ bool ExplorerModel::sortElsewhere(NodeID folder) {
     if (outline_.cache.children.contains(folder) || tree_->tree.children(folder).size() <= mainThreadSort)
         return false;
     outline_.waiting.insert(folder);
+    const std::size_t children = tree_->tree.children(folder).size();
+    const std::vector<NodeID> path = tree_->pathFromRoot(folder);
+    const bool makeRows = !path.empty();
+    const auto depth = std::uint16_t(makeRows ? path.size() - 1 : 0);
     tasks_.launch(
         "Explorer.sort",
-        [tree = *tree_, folder, order = order_](std::stop_token) {
-            return ExplorerTree::sortedIDs(tree.childKeys(folder, order.key), order);
+        [tree = *tree_, folder, order = order_, makeRows, depth, wanted = shownRows() + children,
+         outlineCapacity = outline_.rows.capacity(), lineCapacity = lineList_->capacity()](std::stop_token) {
+            SortedFolder sorted{.ids = ExplorerTree::sortedIDs(tree.childKeys(folder, order.key), order)};
+            if (makeRows) {
+                // As the outline shows them while none of them is open.
+                const ExplorerOutline closed;
+                LargePackage::Cache packages;
+                sorted.rows.reserve(sorted.ids.size());
+                for (const NodeID child : sorted.ids)
+                    sorted.rows.push_back(closed.nodeRow(tree, child, depth, packages));
+            }
+            sorted.outlineRoom = touchedRoom(wanted, outlineCapacity);
+            sorted.lineRoom = touchedRoom(wanted, lineCapacity);
+            return sorted;
         },
-        [this, folder, order = order_, scan = scanOf(shown_)](MainThreadTasks::Task,
-                                                              std::vector<NodeID> ids) {
-            if (order != order_ || scan != scanOf(shown_) || !outline_.waiting.contains(folder))
-                return;
-            outline_.waiting.erase(folder);
-            ExplorerTree::storeSorted(folder, std::move(ids), order_, outline_.cache);
-            rebuildOutline();
+        [this, folder, order = order_, scan = scanOf(shown_)](MainThreadTasks::Task, SortedFolder sorted) {
+            if (order == order_ && scan == scanOf(shown_) && outline_.waiting.contains(folder)) {
+                outline_.waiting.erase(folder);
+                ExplorerTree::storeSorted(folder, std::move(sorted.ids), order_, outline_.cache);
+                growInto(sorted.outlineRoom, sorted.lineRoom);
+                if (!spliceRows(folder, sorted.rows))
+                    rebuildOutline();
+            }
+            discardElsewhere(std::move(sorted));
         });
+    return true;
+}
+
+std::size_t ExplorerModel::shownRows() const {
+    return std::max(outline_.rows.size(), lineCount());
+}
+
+void ExplorerModel::growInto(std::vector<ExplorerRow>& outlineRoom, std::vector<ExplorerRow>& lineRoom) {
+    if (outlineRoom.capacity() > outline_.rows.capacity()) {
+        outlineRoom.assign(outline_.rows.begin(), outline_.rows.end());
+        outline_.rows.swap(outlineRoom);
+    }
+    lineList_->growInto(lineRoom);
+}
+
+bool ExplorerModel::spliceRows(NodeID folder, const std::vector<ExplorerRow>& rows) {
+    if (!tree_ || rows.empty() || outline_.shownListing(folder, *tree_))
+        return false;
+    const ScanTree& tree = tree_->tree;
+    if (std::ranges::any_of(outline_.expanded, [&](NodeID open) { return tree.parent(open) == folder; }))
+        return false;
+    std::size_t at = 0;
+    if (folder == tree_->root) {
+        if (!outline_.rows.empty() || rows.front().depth != 0)
+            return false;
+    } else {
+        const auto shown =
+            std::ranges::find(outline_.rows, ExplorerRow::ID::ofNode(folder), &ExplorerRow::id);
+        if (shown == outline_.rows.end() || !shown->isExpanded || rows.front().depth != shown->depth + 1)
+            return false;
+        at = std::size_t(shown - outline_.rows.begin()) + 1;
+        // Rows under it already: not the waiting folder a rebuild leaves.
+        if (at < outline_.rows.size() && outline_.rows[at].depth > shown->depth)
+            return false;
+    }
+    outline_.rows.insert(outline_.rows.begin() + std::ptrdiff_t(at), rows.begin(), rows.end());
+    Q_EMIT outlineChanged();
+    rebuildLines();
     return true;
 }
 

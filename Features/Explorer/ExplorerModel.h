@@ -265,6 +265,24 @@ private:
     // Sorts the children of a wide open folder, or its merged listing, on a worker; true when it
     // does: the folder shows open without rows until the sorted list lands.
     bool sortElsewhere(NodeID folder);
+    // A wide folder's children sorted on a worker, with their rows made there while none of them is
+    // open, and storage touched there for the outline and the lines to grow into.
+    struct SortedFolder {
+        std::vector<NodeID> ids;
+        std::vector<ExplorerRow> rows;
+        std::vector<ExplorerRow> outlineRoom;
+        std::vector<ExplorerRow> lineRoom;
+    };
+    // Puts a folder's rows made elsewhere under its row, as a rebuild would; false when that is not
+    // all that changed (a child of the folder is open, or it shows a listing or is not shown).
+    bool spliceRows(NodeID folder, const std::vector<ExplorerRow>& rows);
+    // The rows shown now, as many as the outline or the lines hold: a worker that adds rows makes
+    // storage for these and its own when the outline's or the lines' is smaller.
+    std::size_t shownRows() const;
+    // Takes the worker's storage where it is larger; what it replaces is left in the arguments.
+    void growInto(std::vector<ExplorerRow>& outlineRoom, std::vector<ExplorerRow>& lineRoom);
+    // Frees large values on a worker: freeing them here costs page work a frame cannot afford.
+    template <class T> void discardElsewhere(T value);
     bool sortMergedElsewhere(NodeID folder, std::shared_ptr<const ExplorerListing> listing);
     void cancelListings();
     void cancelSearch();

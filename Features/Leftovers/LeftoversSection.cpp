@@ -26,10 +26,6 @@ QString shownText(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
-QString tr(const char* key) {
-    return Texts::text(key);
-}
-
 QString dateOf(const std::optional<std::chrono::sys_seconds>& date) {
     if (!date)
         return {};
@@ -138,10 +134,10 @@ QString LeftoversSection::gatePhase() const {
 QString LeftoversSection::gateDetail() const {
     const auto phase = model_ ? model_->session().phase() : ScanSession::Phase::idle;
     if (phase == ScanSession::Phase::idle)
-        return tr("Data of apps you no longer have");
+        return Texts::text("Data of apps you no longer have");
     if (phase == ScanSession::Phase::scanning)
-        return tr("Apps appear at map complete");
-    return tr("Asking Launch Services and Spotlight");
+        return Texts::text("Apps appear at map complete");
+    return Texts::text("Asking Launch Services and Spotlight");
 }
 
 bool LeftoversSection::isSessionIdle() const {
@@ -168,7 +164,7 @@ QVariantMap LeftoversSection::volume() const {
 
 QVariantList LeftoversSection::places() const {
     // One place is walked on Linux: the data folders of Flatpak apps.
-    const QString title = tr("Flatpak app data");
+    const QString title = Texts::text("Flatpak app data");
     return {QVariantMap{{"id", title}, {"title", title}, {"share", 0.0}, {"isLocked", false}}};
 }
 
@@ -203,11 +199,11 @@ QString LeftoversSection::countLine() const {
 
 QString LeftoversSection::filterTitle(Filter filter, std::optional<qsizetype> count) {
     static constexpr const char* titles[] = {"All", "Not on this Mac", "Kept for now", "Unidentified"};
-    const QString title = tr(titles[int(filter)]);
+    const QString title = Texts::text(titles[int(filter)]);
     if (!count)
         return title;
     // The count is plain digits, never localized.
-    QString text = tr("%@  %@");
+    QString text = Texts::text("%@  %@");
     const qsizetype first = text.indexOf(QLatin1String("%@"));
     text.replace(first, 2, title);
     text.replace(text.indexOf(QLatin1String("%@"), first + title.size()), 2, QString::number(*count));
@@ -217,9 +213,9 @@ QString LeftoversSection::filterTitle(Filter filter, std::optional<qsizetype> co
 QString LeftoversSection::filterExplanation(Filter filter) {
     switch (filter) {
     case Filter::all:
-        return tr("Everything Leftovers found, in three groups.");
+        return Texts::text("Everything Leftovers found, in three groups.");
     case Filter::gone:
-        return tr(
+        return Texts::text(
             "Data from apps that are no longer on this Mac. Nothing here uses it, so it can go to Review.");
     case Filter::kept:
         return Texts::counted(
@@ -227,7 +223,7 @@ QString LeftoversSection::filterExplanation(Filter filter) {
             "days, the same developer has an app here, or it can’t be read. Shown, never offered.",
             recentDays);
     case Filter::unidentified:
-        return tr(
+        return Texts::text(
             "Folders whose name doesn’t say which app they belong to. They may belong to an app you still "
             "have. Shown, never offered.");
     }
@@ -302,31 +298,32 @@ LeftoversSection::Reason LeftoversSection::reason(const LeftoverApp& app) {
                 QStringLiteral("externaldrive"),
                 Texts::filled("Seen on “%@”, which is not connected", QString::fromStdString(doubt.payload))};
     case Kind::otherDisksUnknown:
-        return {tr("Other disks unknown"), QStringLiteral("externaldrive"),
-                tr("The apps seen on other disks could not be read")};
+        return {Texts::text("Other disks unknown"), QStringLiteral("externaldrive"),
+                Texts::text("The apps seen on other disks could not be read")};
     case Kind::sameDeveloper:
         return {app.relatedApp ? Texts::filled("%@ is here", relatedName(*app.relatedApp))
-                               : tr("Same developer"),
-                QStringLiteral("person.2"), tr("Another app from this developer is installed")};
+                               : Texts::text("Same developer"),
+                QStringLiteral("person.2"), Texts::text("Another app from this developer is installed")};
     case Kind::recentlyChanged:
-        return {tr("Changed recently"), QStringLiteral("clock"),
+        return {Texts::text("Changed recently"), QStringLiteral("clock"),
                 Texts::counted("Changed in the last %lld days", recentDays)};
     case Kind::spotlightUnavailable:
-        return {tr("Spotlight off"), QStringLiteral("magnifyingglass"), tr("Spotlight did not answer")};
+        return {Texts::text("Spotlight off"), QStringLiteral("magnifyingglass"),
+                Texts::text("Spotlight did not answer")};
     case Kind::unreadable:
-        return {tr("Can’t read"), QStringLiteral("questionmark"), tr("Could not be read")};
+        return {Texts::text("Can’t read"), QStringLiteral("questionmark"), Texts::text("Could not be read")};
     }
     return {};
 }
 
 QStringList LeftoversSection::outcomeLines(const LeftoversModel::Outcome& outcome) {
-    QString moved = tr("%@ of %@ moved to the Trash");
+    QString moved = Texts::text("%@ of %@ moved to the Trash");
     const QString size = AppFormat::bytes(outcome.movedBytes);
     const QString title = QString::fromStdString(AppTitle::forIdentifier(outcome.identifier));
     moved.replace(moved.indexOf(QLatin1String("%@")), 2, size);
     moved.replace(moved.indexOf(QLatin1String("%@")), 2, title);
     const QString left = outcome.remaining.empty()
-                             ? tr("Nothing of it is left in its folders.")
+                             ? Texts::text("Nothing of it is left in its folders.")
                              : Texts::counted("Still here after reading the folders again: %lld items.",
                                               qint64(outcome.remaining.size()));
     return {moved, left};
@@ -336,7 +333,7 @@ QString LeftoversSection::sizeText(std::optional<std::int64_t> bytes) {
     if (!bytes)
         return AppFormat::bytes(std::nullopt);
     if (*bytes == 0)
-        return tr("Empty");
+        return Texts::text("Empty");
     return AppFormat::bytes(*bytes);
 }
 
@@ -388,8 +385,9 @@ void LeftoversSection::update() {
             return;
         if (keys.isEmpty()) {
             if (filter == which)
-                rows.push_back({key + QStringLiteral(":nothing"),
-                                {QStringLiteral("nothing"), tr("Nothing here."), QString(), QVariantList()}});
+                rows.push_back(
+                    {key + QStringLiteral(":nothing"),
+                     {QStringLiteral("nothing"), Texts::text("Nothing here."), QString(), QVariantList()}});
             return;
         }
         if (filter == Filter::all)
@@ -412,14 +410,15 @@ void LeftoversSection::update() {
         const QString key = QStringLiteral("unidentified:") +
                             QString::fromLatin1(QByteArray::fromStdString(item.path).toHex());
         unknown.append(key);
-        cards.insert(key, QVariantMap{{"id", QString::number(i)},
-                                      {"kind", QStringLiteral("unidentified")},
-                                      {"index", int(i)},
-                                      {"title", shownText(nameOf(item.path))},
-                                      {"groupTitle", tr(std::string(appDataGroupTitle(item.group)).c_str())},
-                                      {"sizeText", sizeText(item.bytes)},
-                                      {"isEmpty", item.bytes.value_or(1) == 0},
-                                      {"icon", FileIconProvider::fileSource(item.path)}});
+        cards.insert(
+            key, QVariantMap{{"id", QString::number(i)},
+                             {"kind", QStringLiteral("unidentified")},
+                             {"index", int(i)},
+                             {"title", shownText(nameOf(item.path))},
+                             {"groupTitle", Texts::text(std::string(appDataGroupTitle(item.group)).c_str())},
+                             {"sizeText", sizeText(item.bytes)},
+                             {"isEmpty", item.bytes.value_or(1) == 0},
+                             {"icon", FileIconProvider::fileSource(item.path)}});
     }
     section(Filter::gone, QStringLiteral("gone"), gone);
     section(Filter::kept, QStringLiteral("kept"), kept);
@@ -452,23 +451,24 @@ QVariantMap LeftoversSection::detail() const {
     for (std::size_t i = 0; i < app->items.size(); ++i) {
         const FootprintItem& item = app->items[i];
         const bool safe = isPreselected(item);
-        items.append(QVariantMap{{"index", int(i)},
-                                 {"groupTitle", tr(std::string(appDataGroupTitle(item.group)).c_str())},
-                                 {"name", shownText(nameOf(item.path))},
-                                 {"fullPath", shownText(item.path)},
-                                 {"isInReview", inReview.contains(item.path)},
-                                 {"isOffered", app->isGone() && isOfferable(item)},
-                                 {"isSafe", safe},
-                                 {"safetyTitle", tr(safe ? "Safe to clean" : "Check first")},
-                                 {"sizeText", sizeText(item.bytes)},
-                                 {"dimmed", item.bytes.value_or(0) == 0},
-                                 {"icon", FileIconProvider::fileSource(item.path)}});
+        items.append(
+            QVariantMap{{"index", int(i)},
+                        {"groupTitle", Texts::text(std::string(appDataGroupTitle(item.group)).c_str())},
+                        {"name", shownText(nameOf(item.path))},
+                        {"fullPath", shownText(item.path)},
+                        {"isInReview", inReview.contains(item.path)},
+                        {"isOffered", app->isGone() && isOfferable(item)},
+                        {"isSafe", safe},
+                        {"safetyTitle", Texts::text(safe ? "Safe to clean" : "Check first")},
+                        {"sizeText", sizeText(item.bytes)},
+                        {"dimmed", item.bytes.value_or(0) == 0},
+                        {"icon", FileIconProvider::fileSource(item.path)}});
     }
     map.insert(QStringLiteral("items"), items);
     map.insert(QStringLiteral("isGone"), app->isGone());
     map.insert(QStringLiteral("evidence"),
-               QStringList{tr("Launch Services: not registered"), tr("Spotlight: no app found"),
-                           tr("App folders: not there"),
+               QStringList{Texts::text("Launch Services: not registered"),
+                           Texts::text("Spotlight: no app found"), Texts::text("App folders: not there"),
                            Texts::counted("No change in the last %lld days", recentDays)});
     return map;
 }

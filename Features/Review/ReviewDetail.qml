@@ -14,10 +14,13 @@ Item {
     required property ReviewStore store
     property string groupID: ""
     property bool showsClose: false
-    // Read again with every change the tray shows; the revision stands for the whole list.
-    readonly property var group: detail.store.revision >= 0 ? detail.store.group(groupID) : undefined
-    readonly property var items: detail.store.revision >= 0 ? detail.store.groupItems(groupID) : []
-    readonly property var info: detail.store.revision >= 0 ? detail.store.detailInfo(groupID) : undefined
+    // Read again with every change the tray shows (the revision stands for the whole list) while
+    // the detail shows; hidden, it keeps what it showed, so closing it or a tick behind it makes
+    // nothing again, and it reads once more as it shows.
+    property var group: ({})
+    property var items: []
+    property var info: ({})
+    property string readAt: ""
     readonly property bool busy: detail.store.isBusy
     readonly property string safety: group.safety || "safe"
     readonly property var ramp: safety === "safe" ? Scheme.palette.success : safety === "oneWay" ? Scheme.palette.danger : Scheme.palette.warning
@@ -34,13 +37,41 @@ Item {
     // True while the title holds the focus, so assistive technologies start reading there.
     readonly property bool titleFocused: title.activeFocus
 
-    // Another group starts with the short list again, and is read from its title.
+    function reread() {
+        if (!visible)
+            return;
+        const at = groupID + "\n" + store.revision;
+        if (at === readAt)
+            return;
+        readAt = at;
+        group = store.group(groupID);
+        items = store.groupItems(groupID);
+        info = store.detailInfo(groupID);
+    }
+    Connections {
+        target: detail.store
+        function onPresentationChanged() {
+            detail.reread();
+        }
+    }
+
+    // Another group, or the same one opened again, starts with the short list, and is read from
+    // its title.
     onGroupIDChanged: {
         showsAll = false;
+        reread();
         focusTitle();
     }
-    onVisibleChanged: focusTitle()
-    Component.onCompleted: focusTitle()
+    onVisibleChanged: {
+        if (!visible)
+            showsAll = false;
+        reread();
+        focusTitle();
+    }
+    Component.onCompleted: {
+        reread();
+        focusTitle();
+    }
     function focusTitle() {
         if (visible && groupID !== "")
             title.forceActiveFocus(Qt.OtherFocusReason);

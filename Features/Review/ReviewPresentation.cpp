@@ -157,7 +157,8 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
                 continue;
             }
         }
-        const QVariantMap map = entryMap(entry, id, isRow ? groupMaps[qsizetype(rowGroups[e])] : QVariant());
+        const QVariantMap map =
+            entryMap(entry, id, isRow ? groupMaps.at(qsizetype(rowGroups[e])) : QVariant());
         rows.push_back(entryRow(map));
         entryMaps.push_back(map);
     }
@@ -314,7 +315,7 @@ bool ReviewPresentation::update(const Input& input, std::vector<std::size_t>& ch
         segment.selectedBytes = group->selectedBytes;
         const std::size_t e = places_->entry[g];
         entries[e] = {ReviewTrayEntry::Row{group}};
-        setEntry(e, groupMaps[qsizetype(g)]);
+        setEntry(e, groupMaps.at(qsizetype(g)));
         changedEntries.push_back(e);
         if (const std::size_t o = places_->ownerEntry[g]; o != noEntry) {
             auto& header = std::get<ReviewTrayEntry::Owner>(entries[o].value);

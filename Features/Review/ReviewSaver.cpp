@@ -5,6 +5,7 @@
 #include "FileSystemPrimitives/ThreadStart.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 
 namespace kelvarin {
@@ -23,6 +24,12 @@ ReviewSaver::~ReviewSaver() {
 void ReviewSaver::save(const std::vector<ReviewItem>& items, const std::map<Uuid, double>& addedAt,
                        const std::unordered_set<Uuid>* changed) {
     ++generation_;
+    if (changed && changeInPlace(items, addedAt, *changed)) {
+        pending_ = latest_;
+        if (!running_)
+            writeNext();
+        return;
+    }
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->generation = generation_;
     snapshot->addedAt.reserve(items.size());
@@ -65,6 +72,30 @@ void ReviewSaver::save(const std::vector<ReviewItem>& items, const std::map<Uuid
     pending_ = latest_;
     if (!running_)
         writeNext();
+}
+
+bool ReviewSaver::changeInPlace(const std::vector<ReviewItem>& items, const std::map<Uuid, double>& addedAt,
+                                const std::unordered_set<Uuid>& changed) {
+    // Only a snapshot no write holds any more, with every item where it was.
+    if (!latest_ || running_ || latest_.use_count() != 1 || latest_->items.size() != items.size())
+        return false;
+    // The last write's reads of it are done before it changes.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    Snapshot& snapshot = *latest_;
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (snapshot.items[i]->id != items[i].id)
+            return false;
+        if (changed.contains(items[i].id))
+            places.push_back(i);
+    }
+    for (const std::size_t i : places) {
+        snapshot.items[i] = std::make_shared<const ReviewItem>(items[i]);
+        const auto date = addedAt.find(items[i].id);
+        snapshot.addedAt[i] = date != addedAt.end() ? std::optional<double>(date->second) : std::nullopt;
+    }
+    snapshot.generation = generation_;
+    return true;
 }
 
 std::vector<std::shared_ptr<const ReviewItem>>
@@ -216,8 +247,10 @@ void ReviewSaver::writeNext() {
     if (writer_.joinable())
         writer_.join(); // the last writer has posted its result already
     writer_ = startThread("Review.saver", [this, snapshot, writers = writers_, written = written_,
-                                           post = post_, alive = std::weak_ptr<bool>(alive_)] {
+                                           post = post_, alive = std::weak_ptr<bool>(alive_)]() mutable {
         const bool ok = writeSnapshot(*snapshot, *writers, *written);
+        // Let go before reporting: the next change may then take the snapshot over in place.
+        snapshot.reset();
         post([this, ok, alive] {
             if (alive.expired() || !*alive.lock())
                 return;

@@ -81,6 +81,11 @@ private:
     };
     static bool writeSnapshot(const Snapshot& snapshot, const Writers& writers, Written& written);
     std::vector<std::shared_ptr<const ReviewItem>> shareItems(const std::vector<ReviewItem>& items) const;
+    // A change of items where they lie, while no write holds the last snapshot: that snapshot takes
+    // the changed items in place instead of a new one copying every other. False, having changed
+    // nothing, otherwise.
+    bool changeInPlace(const std::vector<ReviewItem>& items, const std::map<Uuid, double>& addedAt,
+                       const std::unordered_set<Uuid>& changed);
     void writeNext();
 
     std::shared_ptr<const Writers> writers_;
@@ -89,7 +94,8 @@ private:
     std::shared_ptr<Written> written_ = std::make_shared<Written>();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::int64_t generation_ = 0;
-    std::shared_ptr<const Snapshot> latest_;
+    // Changed in place only while nothing else holds it (see `changeInPlace`).
+    std::shared_ptr<Snapshot> latest_;
     std::shared_ptr<const Snapshot> pending_;
     bool running_ = false;
     std::jthread writer_;

@@ -1099,7 +1099,8 @@ QVariantList ReviewStore::groupItems(const QString& groupID) const {
 QVariantMap ReviewStore::group(const QString& groupID) const {
     refreshPresentation();
     const auto found = d_->shown.groupAt(groupID.toStdString());
-    return found ? d_->shown.groupMaps[static_cast<qsizetype>(*found)].toMap() : QVariantMap{};
+    // Read without detaching: a list a reader still holds would otherwise be copied whole.
+    return found ? d_->shown.groupMaps.at(static_cast<qsizetype>(*found)).toMap() : QVariantMap{};
 }
 
 QVariantMap ReviewStore::detailInfo(const QString& groupID) const {

@@ -213,7 +213,12 @@ Item {
                 anchors.bottom: footer.top
                 anchors.bottomMargin: 18
                 width: parent.width - 40
-                groupID: tray.inlineDetail ? tray.openGroupID : ""
+                // Hidden, it keeps its group: closing it makes nothing again.
+                Binding on groupID  {
+                    when: tray.inlineDetail
+                    value: tray.openGroupID
+                    restoreMode: Binding.RestoreNone
+                }
                 showsClose: false
             }
 
@@ -259,7 +264,11 @@ Item {
             y: 20
             width: tray.detailWidth - 40
             height: parent.height - 40
-            groupID: tray.sideDetail ? tray.openGroupID : ""
+            Binding on groupID  {
+                when: tray.sideDetail
+                value: tray.openGroupID
+                restoreMode: Binding.RestoreNone
+            }
             showsClose: true
             onClose: tray.store.closeDetail()
         }

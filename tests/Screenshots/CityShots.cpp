@@ -211,3 +211,4 @@ KELVARIN_SCREENSHOT(
      }});
 
 } // namespace
+#undef SCREEN

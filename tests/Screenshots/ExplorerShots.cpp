@@ -383,3 +383,7 @@ KELVARIN_SCREENSHOT({.view = "Explorer",
                      }});
 
 } // namespace
+
+#undef SECTION_HOST
+#undef SECTION_HOST_WITH
+#undef SCREEN_HOST

@@ -574,3 +574,6 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      }});
 
 } // namespace
+
+#undef SECTION_HOST
+#undef SCREEN_HOST

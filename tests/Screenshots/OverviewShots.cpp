@@ -454,3 +454,4 @@ KELVARIN_SCREENSHOT({.view = "Overview",
 
 // The next file of a batch may host its views differently.
 #undef HOSTED
+#undef SCREEN

@@ -509,9 +509,10 @@ TEST(ApplicationsScreen, TheControlSaysHowEachKindIsRemoved) {
         const QVariantMap control = model.card().value("control").toMap();
         EXPECT_EQ(control.value("step").toString(), c.step);
         EXPECT_EQ(control.value("chip").toBool(), c.reason != nullptr);
-        if (c.reason)
+        if (c.reason) {
             EXPECT_EQ(control.value("chipHelp").toString(),
                       QString(c.reason) + "\nIts data can still go to Review.");
+        }
         EXPECT_EQ(control.value("buttonHelp").toString(), c.buttonHelp);
         EXPECT_EQ(control.value("systemHelp").toString(),
                   "Part of the system: it cannot be uninstalled here.");
@@ -561,9 +562,11 @@ TEST(ApplicationsScreen, TheControlSaysHowEachKindIsRemoved) {
     ASSERT_TRUE(model.goneTools().contains(notes));
     const QVariantMap card = model.card();
     EXPECT_EQ(card.value("mode"), "outcome");
-    for (const QVariant& group : card.value("groups").toList())
-        if (group.toMap().value("group") == "bundle")
+    for (const QVariant& group : card.value("groups").toList()) {
+        if (group.toMap().value("group") == "bundle") {
             EXPECT_NE(group.toMap().value("tag").toMap().value("label"), "In the Trash");
+        }
+    }
     // Nor does the ring count it in the Trash: Flatpak's removal is a line of its own.
     const QVariantMap outcome = card.value("outcome").toMap();
     EXPECT_EQ(outcome.value("movedText").toString(), AppFormat::bytes(0));

@@ -7,6 +7,7 @@
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -71,7 +72,7 @@ Item {
     };
     ASSERT_EQ(named("itemSummary").size(), 3u);
     EXPECT_EQ(named("itemDivider").size(), 3u);
-    EXPECT_FALSE(named("developerToolNote").front()->isVisible()); // no note, no box
+    EXPECT_TRUE(named("developerToolNote").empty()); // no note, no box
 
     tap(loaded, named("itemSummary")[0]);
     EXPECT_EQ(named("developerItemDetail").size(), 1u);
@@ -226,7 +227,9 @@ Item {
     QQuickItem* handle = named("thresholdHandle");
     QQuickItem* area = named("stripArea");
     ASSERT_TRUE(handle && area);
-    EXPECT_EQ(itemsNamed(loaded.object.get(), "developerStripDot").size(), 3u);
+    QQuickItem* dots = named("stripDots");
+    ASSERT_TRUE(dots);
+    EXPECT_EQ(dots->property("count").toInt(), 3);
 
     QSignalSpy stored(f.settings.get(), &SettingsStore::developerPolicyChanged);
     QQuickWindow* window = loaded.window.get();
@@ -260,27 +263,80 @@ Item {
     runUntil([&] { return !f.model->isBusy(); });
     loaded.settle();
 
-    const auto dots = itemsNamed(loaded.object.get(), "developerStripDot");
-    const auto openCard = [&] {
-        QQuickItem* dot = dots.front();
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          dot->mapToScene({dot->width() / 2, dot->height() / 2}).toPoint());
-        loaded.settle();
-        return dot->property("showsCard").toBool();
+    // At 365 days only the project of 400 days is drawn past the threshold. The dots take the
+    // pointer only over a dot, so the line and the area around them keep the rest.
+    const auto boundsOf = [&](int index) {
+        QRectF bounds;
+        QMetaObject::invokeMethod(dots, "dotBounds", Q_RETURN_ARG(QRectF, bounds), Q_ARG(int, index));
+        return bounds;
     };
-    ASSERT_TRUE(openCard());
+    const auto centreOf = [&](int index) { return dots->mapToScene(boundsOf(index).center()).toPoint(); };
+    for (int index = 0; index < 3; ++index) {
+        QPointF centre = boundsOf(index).center();
+        EXPECT_TRUE(dots->contains(centre));
+        EXPECT_FALSE(dots->contains(centre + QPointF(boundsOf(index).width() / 2 + 1, 0)));
+        QTest::mouseMove(window, centreOf(index));
+        EXPECT_EQ(dots->property("hoveredIndex").toInt(), index);
+    }
+    auto* section =
+        loaded.object->property("screen").value<QObject*>()->property("section").value<DeveloperSection*>();
+    ASSERT_TRUE(section);
+    const QImage frame = window->grabWindow();
+    for (int index = 0; index < 3; ++index) {
+        const QString name = section->dot(index)["name"].toString();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(frame.pixelColor(centreOf(index)),
+                  dots->property(name == "old" ? "pastColor" : "activeColor").value<QColor>());
+    }
+    QTest::mouseMove(window, area->mapToScene({area->width() / 2, 2}).toPoint());
+    EXPECT_EQ(dots->property("hoveredIndex").toInt(), -1);
+
+    // While an assistive technology listens, each dot is an element of its own that opens its card.
+    EXPECT_TRUE(itemsNamed(loaded.object.get(), "stripDotElement").empty());
+    QAccessible::setActive(true);
+    loaded.settle();
+    const auto elements = itemsNamed(loaded.object.get(), "stripDotElement");
+    ASSERT_EQ(elements.size(), 3u);
+    for (int index = 0; index < 3; ++index) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(elements[std::size_t(index)]);
+        ASSERT_TRUE(element);
+        const QString name = section->dot(index)["name"].toString();
+        EXPECT_EQ(element->role(), QAccessible::Button);
+        EXPECT_EQ(element->text(QAccessible::Name), name);
+        EXPECT_EQ(element->text(QAccessible::Description),
+                  section->dot(index)["summary"].toString() + (name == "old" ? ", Check first" : ", In use"));
+    }
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(elements.front());
+    first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    loaded.settle();
+    EXPECT_TRUE(named("developerStripDot")->property("showsCard").toBool());
     QTest::keyClick(window, Qt::Key_Escape);
     loaded.settle();
-    EXPECT_FALSE(dots.front()->property("showsCard").toBool());
-    ASSERT_TRUE(openCard());
+    QAccessible::setActive(false);
+    loaded.settle();
+    EXPECT_TRUE(itemsNamed(loaded.object.get(), "stripDotElement").empty());
+
+    QQuickItem* openDot = named("developerStripDot");
+    ASSERT_TRUE(openDot);
+    const auto openCard = [&](int index) {
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(index));
+        loaded.settle();
+        return openDot->property("showsCard").toBool() && openDot->property("dotIndex").toInt() == index;
+    };
+    ASSERT_TRUE(openCard(0));
+    // The popover stands under the dot it belongs to.
+    EXPECT_EQ(openDot->mapToScene({openDot->width() / 2, openDot->height() / 2}).toPoint(), centreOf(0));
+    QTest::keyClick(window, Qt::Key_Escape);
+    loaded.settle();
+    EXPECT_FALSE(openDot->property("showsCard").toBool());
+    ASSERT_TRUE(openCard(1));
     QQuickItem* always = named("keep-always");
     ASSERT_TRUE(always);
     tap(loaded, always);
     runUntil([&] { return !f.model->isBusy(); });
     loaded.settle();
-    for (QQuickItem* dot : itemsNamed(loaded.object.get(), "developerStripDot"))
-        EXPECT_FALSE(dot->property("showsCard").toBool());
+    EXPECT_FALSE(openDot->property("showsCard").toBool());
     const auto& kept = f.settings->developerPolicy().keepActive;
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept.begin()->second, InactivityPolicy::Date::max());

@@ -127,17 +127,28 @@ TEST_F(ExplorerModelTest, OpensFoldersWithLiveListingsAndDropsThemWhenClosed) {
 TEST_F(ExplorerModelTest, SortsAWideFolderElsewhereAndShowsItsRowsWhenSorted) {
     for (int i = 0; i < 2'100; ++i)
         disk.folder("home/al/wide/d" + std::to_string(i));
+    disk.folder("home/al/wide/d5/inner");
     scan();
     auto model = makeModel();
     settle(*model);
     show(*model, home);
     const NodeID wide = *node(*model, home + "/wide");
+    const NodeID d5 = *node(*model, home + "/wide/d5");
     const std::size_t closed = model->shownLines().size();
+    // The rows made where the folder was sorted are the ones a rebuild here makes.
+    const auto asRebuilt = [&] {
+        ExplorerOutline rebuilt = model->outline();
+        rebuilt.rebuild(&*model->tree(), model->currentOrder());
+        const auto shown = model->lineRows();
+        return std::vector<ExplorerRow>(shown.begin(), shown.end()) == rebuilt.rows &&
+               rebuilt.rows == model->outline().rows;
+    };
     model->setExpanded(true, wide);
     EXPECT_EQ(model->shownLines().size(), closed);
     EXPECT_TRUE(lineOf(*model, wide).row.isExpanded);
     settle(*model);
     ASSERT_EQ(model->shownLines().size(), closed + 2'100);
+    EXPECT_TRUE(asRebuilt());
 
     model->setOrder({ExplorerOrder::Key::name, true});
     EXPECT_EQ(model->shownLines().size(), closed);
@@ -149,6 +160,15 @@ TEST_F(ExplorerModelTest, SortsAWideFolderElsewhereAndShowsItsRowsWhenSorted) {
     // Names by value: d0, d1, d2 … d9, d10.
     EXPECT_EQ(model->outline().facts(first->row.id, *model->tree()).name, "d0");
     EXPECT_EQ(model->outline().facts((first + 2)->row.id, *model->tree()).name, "d2");
+    EXPECT_TRUE(asRebuilt());
+
+    // A child opened while its folder is sorted shows its own rows once the sort lands.
+    model->setOrder({ExplorerOrder::Key::name, false});
+    model->setExpanded(true, d5);
+    settle(*model);
+    ASSERT_EQ(model->shownLines().size(), closed + 2'101);
+    EXPECT_EQ(lineOf(*model, *node(*model, home + "/wide/d5/inner")).row.depth, 2);
+    EXPECT_TRUE(asRebuilt());
 }
 
 // A live listing that makes more than 2,000 merged rows comes sorted from its worker, so the rows

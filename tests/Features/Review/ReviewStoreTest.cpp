@@ -584,9 +584,23 @@ TEST(ReviewSaver, AChangeAmongManyItemsWritesItsRowsAndReloadsExactly) {
         EXPECT_EQ(updates.back(), step.written);
         expectSaved();
     }
+    // Ticks one after another, each written before the next, and two in one burst while a write
+    // runs: each list as it is then is what reloads.
+    for (const int burst : {1, 1, 2}) {
+        std::unordered_set<Uuid> changed;
+        for (int k = 0; k < burst; ++k) {
+            ReviewItem& ticked = items[std::size_t(300 + 7 * k)];
+            ticked.select(!ticked.isSelected);
+            changed = {ticked.id};
+            saver.save(items, dates, &changed);
+        }
+        while (saver.isWriting())
+            main.runOne();
+        expectSaved();
+    }
     // Unchanged items are not encoded again, so no step wrote the whole list again.
     EXPECT_EQ(whole.size(), 1u);
-    EXPECT_EQ(results, std::vector<bool>(5, true));
+    EXPECT_EQ(results, std::vector<bool>(9, true));
 }
 
 TEST_F(ReviewStoreTest, RestoreMergesSavedItemsFirstAndDropsTheGone) {

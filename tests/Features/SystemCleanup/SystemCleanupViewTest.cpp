@@ -173,7 +173,11 @@ TEST_F(SystemCleanupViewTest, AnArrivalIsOutlinedThenCleared) {
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     const auto outlines = shown(loaded, "arrivalOutline");
     ASSERT_EQ(outlines.size(), 1u);
-    EXPECT_EQ(outlines[0]->parentItem()->property("ecosystem").toString(), "installers");
+    QQuickItem* row = outlines[0]->parentItem();
+    while (row && row->objectName() != "developerToolRow")
+        row = row->parentItem();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->property("ecosystem").toString(), "installers");
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->arrival().empty(); }, 3000));
 }
 

@@ -1,0 +1,187 @@
+#include "Features/Developer/DeveloperStripDots.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <utility>
+
+namespace kelvarin {
+
+namespace {
+
+void fillCircle(QPainter& painter, QPointF centre, double radius, const QColor& color) {
+    if (radius <= 0 || color.alpha() == 0)
+        return;
+    painter.setBrush(color);
+    painter.drawEllipse(centre, radius, radius);
+}
+
+// A ring between two radii, filled rather than stroked: the same pixels, at a fraction of the cost.
+void fillRing(QPainter& painter, QPointF centre, double outer, double inner, const QColor& color) {
+    if (color.alpha() == 0)
+        return;
+    QPainterPath ring;
+    ring.addEllipse(centre, outer, outer);
+    if (inner > 0)
+        ring.addEllipse(centre, inner, inner);
+    painter.fillPath(ring, color);
+}
+
+} // namespace
+
+DeveloperStripDots::DeveloperStripDots(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    setOpaquePainting(false);
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    accessibilityActive_ = QAccessible::isActive();
+    QAccessible::installActivationObserver(this);
+    connect(this, &DeveloperStripDots::colorsChanged, this, [this] { update(); });
+}
+
+DeveloperStripDots::~DeveloperStripDots() {
+    QAccessible::removeActivationObserver(this);
+}
+
+void DeveloperStripDots::setSection(DeveloperSection* section) {
+    if (section == section_)
+        return;
+    for (const auto& connection : connections_)
+        disconnect(connection);
+    connections_.clear();
+    section_ = section;
+    if (section_)
+        for (auto signal : {&DeveloperSection::dotsChanged, &DeveloperSection::layoutChanged})
+            connections_.push_back(connect(section_, signal, this, &DeveloperStripDots::refreshCircles));
+    refreshCircles();
+    Q_EMIT sectionChanged();
+}
+
+void DeveloperStripDots::setThreshold(int threshold) {
+    if (threshold == threshold_)
+        return;
+    threshold_ = threshold;
+    update();
+    Q_EMIT thresholdChanged();
+}
+
+void DeveloperStripDots::setIncreasedContrast(bool contrast) {
+    if (contrast == contrast_)
+        return;
+    contrast_ = contrast;
+    update();
+    Q_EMIT increasedContrastChanged();
+}
+
+void DeveloperStripDots::accessibilityActiveChanged(bool active) {
+    if (active == accessibilityActive_)
+        return;
+    accessibilityActive_ = active;
+    Q_EMIT accessibilityChanged();
+}
+
+// A dot without a place in the layout stands at the band's left end, on its top edge.
+void DeveloperStripDots::refreshCircles() {
+    circles_.clear();
+    if (section_) {
+        const DeveloperStrip& strip = section_->strip();
+        const auto& points = section_->shownPoints();
+        circles_.reserve(strip.dots.size());
+        for (std::size_t i = 0; i < strip.dots.size(); ++i) {
+            const DeveloperStrip::Point point = i < points.size() ? points[i] : DeveloperStrip::Point{};
+            circles_.push_back(
+                Circle{point.x + insetWidth, point.y + insetWidth, strip.dotRadius(strip.dots[i], 3)});
+        }
+    }
+    if (hovered_ >= static_cast<int>(circles_.size()))
+        setHovered(-1);
+    update();
+    Q_EMIT circlesChanged();
+}
+
+QRectF DeveloperStripDots::dotBounds(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= circles_.size())
+        return {};
+    const Circle& c = circles_[static_cast<std::size_t>(index)];
+    return {c.x - c.radius, c.y - c.radius, 2 * c.radius, 2 * c.radius};
+}
+
+int DeveloperStripDots::indexAt(double x, double y) const {
+    for (std::size_t i = circles_.size(); i-- > 0;) {
+        const Circle& c = circles_[i];
+        if (std::hypot(x - c.x, y - c.y) <= c.radius)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool DeveloperStripDots::contains(const QPointF& point) const {
+    return indexAt(point.x(), point.y()) >= 0;
+}
+
+// Back to front in strip order, as the dots were stacked: a circle in warning 9 when past, else
+// neutral 3, inside a ring at its edge (clear when past, unless in increased contrast), and a
+// second ring in the accent, a point off the dot, when it is kept active.
+void DeveloperStripDots::paint(QPainter* painter) {
+    if (!section_)
+        return;
+
+    const auto& dots = section_->strip().dots;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    for (std::size_t i = 0; i < circles_.size() && i < dots.size(); ++i) {
+        const Circle& c = circles_[i];
+        const DeveloperStrip::Dot& dot = dots[i];
+        const QPointF centre(c.x, c.y);
+        const bool past = dot.isPast(threshold_);
+        const double border = past ? 1 : (contrast_ ? 2.5 : 1.5);
+        const QColor ring = contrast_ ? strongColor_ : (past ? QColor(Qt::transparent) : ringColor_);
+        fillCircle(*painter, centre, c.radius - border, past ? pastColor_ : activeColor_);
+        fillRing(*painter, centre, c.radius, c.radius - border, ring);
+        if (dot.keptUntil)
+            fillRing(*painter, centre, c.radius + 3, c.radius + 1, keptColor_);
+    }
+}
+
+void DeveloperStripDots::setHovered(int index) {
+    if (index == hovered_)
+        return;
+    hovered_ = index;
+    Q_EMIT hoveredIndexChanged();
+}
+
+void DeveloperStripDots::hoverEnterEvent(QHoverEvent* event) {
+    setHovered(indexAt(event->position().x(), event->position().y()));
+}
+
+void DeveloperStripDots::hoverMoveEvent(QHoverEvent* event) {
+    setHovered(indexAt(event->position().x(), event->position().y()));
+}
+
+void DeveloperStripDots::hoverLeaveEvent(QHoverEvent*) {
+    setHovered(-1);
+}
+
+void DeveloperStripDots::mousePressEvent(QMouseEvent* event) {
+    const int index = indexAt(event->position().x(), event->position().y());
+    if (index < 0) {
+        event->ignore();
+        return;
+    }
+    pressed_ = index;
+    event->accept();
+}
+
+// A click: pressed and released on the same dot.
+void DeveloperStripDots::mouseReleaseEvent(QMouseEvent* event) {
+    const std::optional<int> pressed = std::exchange(pressed_, std::nullopt);
+    if (pressed && indexAt(event->position().x(), event->position().y()) == *pressed)
+        Q_EMIT activated(*pressed);
+}
+
+void DeveloperStripDots::mouseUngrabEvent() {
+    pressed_.reset();
+}
+
+} // namespace kelvarin
