@@ -6,7 +6,9 @@ import QtQuick.Controls
 
 // One line of the outline: disclosure, check box, icon, name (with its folder for a search
 // result), share bar and percentage, item count, size and status badge. Everything shown comes
-// from the line's values; everything done is asked of the outline.
+// from the line's values; everything done is asked of the outline. A large folder's rows all
+// arrive in one frame, so the parts most rows lack (a disclosure, a location, a badge) are made
+// only for the rows that show them.
 Item {
     id: row
 
@@ -61,15 +63,11 @@ Item {
     }
 
     TapHandler {
-        acceptedButtons: Qt.LeftButton
-        onTapped: row.focusRequested()
-    }
-
-    TapHandler {
-        acceptedButtons: Qt.RightButton
-        onTapped: eventPoint => {
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onTapped: (eventPoint, button) => {
             row.focusRequested();
-            row.menuRequested(eventPoint.position.x, eventPoint.position.y);
+            if (button === Qt.RightButton)
+                row.menuRequested(eventPoint.position.x, eventPoint.position.y);
         }
     }
 
@@ -91,27 +89,28 @@ Item {
                 height: 1
             }
 
-            Item {
+            Loader {
                 objectName: "disclosure"
                 width: 16
                 height: 16
                 anchors.verticalCenter: parent.verticalCenter
+                active: row.isExpandable
 
-                Symbol {
-                    visible: row.isExpandable
-                    anchors.centerIn: parent
-                    name: "chevron.right"
-                    size: 10
-                    color: row.colors.neutral.step11
-                    rotation: row.isExpanded ? 90 : 0
-                }
+                sourceComponent: Item {
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: "chevron.right"
+                        size: 10
+                        color: row.colors.neutral.step11
+                        rotation: row.isExpanded ? 90 : 0
+                    }
 
-                MouseArea {
-                    enabled: row.isExpandable
-                    anchors.fill: parent
-                    onClicked: row.toggleExpanded()
-                    Accessible.role: Accessible.Button
-                    Accessible.name: (row.isExpanded ? qsTr("Close ") : qsTr("Open ")) + row.displayName
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: row.toggleExpanded()
+                        Accessible.role: Accessible.Button
+                        Accessible.name: (row.isExpanded ? qsTr("Close ") : qsTr("Open ")) + row.displayName
+                    }
                 }
             }
 
@@ -170,28 +169,32 @@ Item {
                     elide: Text.ElideMiddle
                 }
 
-                Row {
+                Loader {
                     width: parent.width
-                    visible: row.hasLocation
-                    spacing: 4
+                    active: row.hasLocation
+                    visible: active
 
-                    Symbol {
-                        id: locationSymbol
+                    sourceComponent: Row {
+                        spacing: 4
 
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "folder"
-                        size: 10
-                        color: row.colors.neutral.step9
-                    }
+                        Symbol {
+                            id: locationSymbol
 
-                    // A deep folder keeps its nearest names; its head gives way.
-                    Text {
-                        objectName: "location"
-                        width: parent.width - locationSymbol.width - parent.spacing
-                        text: row.hasLocation && row.location !== "" ? row.location : qsTr("Top level")
-                        color: row.colors.neutral.step9
-                        font.pixelSize: 11
-                        elide: Text.ElideLeft
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "folder"
+                            size: 10
+                            color: row.colors.neutral.step9
+                        }
+
+                        // A deep folder keeps its nearest names; its head gives way.
+                        Text {
+                            objectName: "location"
+                            width: parent.width - locationSymbol.width - parent.spacing
+                            text: row.hasLocation && row.location !== "" ? row.location : qsTr("Top level")
+                            color: row.colors.neutral.step9
+                            font.pixelSize: 11
+                            elide: Text.ElideLeft
+                        }
                     }
                 }
             }
@@ -252,44 +255,47 @@ Item {
             width: 136
             height: parent.height
 
-            Row {
-                id: badge
-
-                visible: row.badgeTitle !== ""
+            Loader {
+                active: row.badgeTitle !== ""
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 6
 
-                readonly property var ramp: row.status === "inReview" ? row.colors.accent : row.colors.neutral
+                sourceComponent: Row {
+                    id: badge
 
-                Rectangle {
-                    objectName: "badgeCircle"
-                    width: 22
-                    height: 22
-                    radius: 11
-                    color: badge.ramp.step3
+                    spacing: 6
 
-                    Symbol {
-                        anchors.centerIn: parent
-                        name: row.badgeSymbol
-                        color: badge.ramp.step11
-                        size: 11
+                    readonly property var ramp: row.status === "inReview" ? row.colors.accent : row.colors.neutral
+
+                    Rectangle {
+                        objectName: "badgeCircle"
+                        width: 22
+                        height: 22
+                        radius: 11
+                        color: badge.ramp.step3
+
+                        Symbol {
+                            anchors.centerIn: parent
+                            name: row.badgeSymbol
+                            color: badge.ramp.step11
+                            size: 11
+                        }
                     }
-                }
 
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: row.badgeTitle
-                    color: row.colors.neutral.step11
-                    font.pixelSize: 11
-                }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.badgeTitle
+                        color: row.colors.neutral.step11
+                        font.pixelSize: 11
+                    }
 
-                HoverHandler {
-                    id: badgeHover
-                }
+                    HoverHandler {
+                        id: badgeHover
+                    }
 
-                ToolTip.text: row.badgeDetail
-                ToolTip.visible: badgeHover.hovered && row.badgeDetail !== ""
-                ToolTip.delay: Theme.toolTipDelay
+                    ToolTip.text: row.badgeDetail
+                    ToolTip.visible: badgeHover.hovered && row.badgeDetail !== ""
+                    ToolTip.delay: Theme.toolTipDelay
+                }
             }
         }
     }
