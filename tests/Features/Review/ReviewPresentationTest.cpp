@@ -27,6 +27,12 @@ ReviewItem item(std::string path, std::optional<std::string> rule, std::int64_t 
     return i;
 }
 
+// The item with its box ticked the other way.
+ReviewItem flipped(ReviewItem changed) {
+    changed.isSelected = !changed.isSelected;
+    return changed;
+}
+
 CleanupRule rule(std::string id, std::string ecosystem) {
     CleanupRule r;
     r.id = std::move(id);
@@ -404,10 +410,6 @@ TEST(ReviewPresentation, MadeFromTheShownOneReadsAsAFreshOne) {
                                    .previous = previous,
                                    .touched = touched});
     };
-    const auto unselected = [](ReviewItem changed) {
-        changed.isSelected = !changed.isSelected;
-        return changed;
-    };
     struct Case {
         const char* name;
         Shown after;
@@ -418,18 +420,15 @@ TEST(ReviewPresentation, MadeFromTheShownOneReadsAsAFreshOne) {
     };
     const Case cases[] = {
         {.name = "nothing changed", .after = {.items = items}, .touched = {}, .kept = 3},
-        {.name = "one item unselected",
-         .after = {.items = {a, unselected(b), d, c}},
-         .touched = {b},
-         .kept = 2},
+        {.name = "one item unselected", .after = {.items = {a, flipped(b), d, c}}, .touched = {b}, .kept = 2},
         {.name = "an item of a group of two unselected",
-         .after = {.items = {a, b, unselected(d), c}},
+         .after = {.items = {a, b, flipped(d), c}},
          .touched = {d},
          .kept = 2},
         {.name = "one item gone", .after = {.items = {a, d, c}}, .touched = {b}, .kept = 2},
         {.name = "a group's first item gone", .after = {.items = {b, d, c}}, .touched = {a}, .kept = 2},
         {.name = "a group gone and another item unselected",
-         .after = {.items = {a, d, unselected(c)}},
+         .after = {.items = {a, d, flipped(c)}},
          .touched = {b, c},
          .kept = 1},
         {.name = "an item came in the middle",
@@ -523,10 +522,6 @@ TEST(ReviewPresentation, UpdatedInPlaceReadsAsAFreshOne) {
                                          .running = shown.running,
                                          .touched = touched,
                                          .valuesOnly = true};
-    };
-    const auto flipped = [](ReviewItem changed) {
-        changed.isSelected = !changed.isSelected;
-        return changed;
     };
     ReviewItem risky = flipped(b);
     risky.risk = Risk::review;
