@@ -34,6 +34,12 @@ struct ExplorerSectionTest : test::ExplorerModelFixture {
         return facts;
     }
     static void focus(ExplorerModel& model, NodeID node) { model.setFocus(ExplorerRow::ID::ofNode(node)); }
+    // The section over a settled model that shows the home.
+    void showHome(ExplorerModel& model, ExplorerSection& section) {
+        section.setModel(&model);
+        settle(model);
+        show(model, home);
+    }
 };
 
 TEST_F(ExplorerSectionTest, PicksItsFaceFromTheTreeStateWithTheFinishingPauseFirst) {
@@ -62,9 +68,7 @@ TEST_F(ExplorerSectionTest, TheCardTellsWhatTheFocusedItemIsAndWhatCanBeDoneWith
     scan();
     auto model = makeModel();
     ExplorerSection section;
-    section.setModel(model.get());
-    settle(*model);
-    show(*model, home);
+    showHome(*model, section);
     EXPECT_FALSE(section.card()["isPresent"].toBool());
 
     // A folder right below the shown root: the way back reads the scope's title.
@@ -125,9 +129,7 @@ TEST_F(ExplorerSectionTest, ABindingReadsTheNewCardOnEveryFocus) {
     scan();
     auto model = makeModel();
     ExplorerSection section;
-    section.setModel(model.get());
-    settle(*model);
-    show(*model, home);
+    showHome(*model, section);
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(
@@ -170,9 +172,7 @@ TEST_F(ExplorerSectionTest, TheCardsRevealSaysWhereTheItemIsWhenNothingShowsIt) 
     ReviewReveal reveal(std::move(desktop));
     ExplorerSection section;
     section.revealPath = [&](const std::string& path) { reveal.reveal({path}); };
-    section.setModel(model.get());
-    settle(*model);
-    show(*model, home);
+    showHome(*model, section);
     const QString told = QString::fromStdString("No file manager could show it. It is in " + home + "/Music");
 
     model->reveal(*node(*model, home + "/Music/song.mp3"));
@@ -193,9 +193,7 @@ TEST_F(ExplorerSectionTest, AddToReviewIsOffWhileAnAddRuns) {
     scan();
     auto model = makeModel();
     ExplorerSection section;
-    section.setModel(model.get());
-    settle(*model);
-    show(*model, home);
+    showHome(*model, section);
     focus(*model, *node(*model, home + "/photos"));
     ASSERT_TRUE(section.card()["addEnabled"].toBool());
     section.addItem();
@@ -208,9 +206,7 @@ TEST_F(ExplorerSectionTest, PreviewsOnlyWhatMayBePreviewed) {
     scan();
     auto model = makeModel();
     ExplorerSection section;
-    section.setModel(model.get());
-    settle(*model);
-    show(*model, home);
+    showHome(*model, section);
     const NodeID small = *node(*model, home + "/small");
     model->setExpanded(true, small);
     settle(*model);
