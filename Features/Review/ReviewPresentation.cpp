@@ -266,16 +266,20 @@ bool ReviewPresentation::update(const Input& input, std::vector<std::size_t>& ch
     std::ranges::sort(touchedGroups);
     const auto [last, end] = std::ranges::unique(touchedGroups);
     touchedGroups.erase(last, end);
+    // Every touched group's members in one more pass: a tick of many groups stays linear.
+    std::vector<std::size_t> slot(groups.size(), noEntry);
+    for (std::size_t k = 0; k < touchedGroups.size(); ++k)
+        slot[touchedGroups[k]] = k;
+    std::vector<std::vector<const ReviewItem*>> members(touchedGroups.size());
+    for (std::size_t j = 0; j < items.size(); ++j)
+        if (const std::size_t k = slot[grouping.groupOf[j]]; k != noEntry)
+            members[k].push_back(&items[j]);
     // Made again before anything changes: a group that changes class or owner moves in the list.
     std::vector<std::pair<std::size_t, SharedGroups::Pointer>> remade;
-    std::vector<const ReviewItem*> members;
-    for (const std::size_t g : touchedGroups) {
+    for (std::size_t k = 0; k < touchedGroups.size(); ++k) {
+        const std::size_t g = touchedGroups[k];
         const ReviewGroup& before = groups[g];
-        members.clear();
-        for (std::size_t j = 0; j < items.size() && members.size() < before.itemIDs.size(); ++j)
-            if (grouping.groupOf[j] == g)
-                members.push_back(&items[j]);
-        auto group = ReviewGroup::make(before.id, members, input.rules, input.facts);
+        auto group = ReviewGroup::make(before.id, members[k], input.rules, input.facts);
         if (!group || group->safety != before.safety || group->label.owner != before.label.owner)
             return false;
         if (!(*group == before))
