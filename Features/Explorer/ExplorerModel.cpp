@@ -865,7 +865,8 @@ bool ExplorerModel::sortElsewhere(NodeID folder) {
     if (outline_.shownListing(folder, *tree_))
         return sortMergedElsewhere(folder, outline_.listings.at(folder));
     // Up to this many children sort within a frame on the main thread.
-    if (outline_.cache.children.contains(folder) || tree_->tree.children(folder).size() <= mainThreadSort)
+    if (outline_.cache.children.contains(folder) ||
+        std::size_t(tree_->tree.children(folder).size()) <= mainThreadSort)
         return false;
     outline_.waiting.insert(folder);
     const std::size_t children = tree_->tree.children(folder).size();
