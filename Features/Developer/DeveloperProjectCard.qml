@@ -15,7 +15,7 @@ Item {
     required property int threshold
     // Read again on every change of the section (a folder found missing, a keep date), not only
     // of the dots.
-    readonly property var values: (section.face, section.dots, section.projectCard(dotIndex, threshold))
+    readonly property var values: (section.face, section.dotCount, section.projectCard(dotIndex, threshold))
 
     signal closed
 
