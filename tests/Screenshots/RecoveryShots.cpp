@@ -24,7 +24,12 @@ constexpr std::int64_t recoveryMB = 1'000'000;
 // One private history for every Recovery picture, on a disk that is never mounted, so the load's
 // checks leave each recorded status as it is.
 struct RecoveryFixture {
-    QTemporaryDir folder;
+    // The fixture stays for the harness's life; its folder is removed as the program ends.
+    static QTemporaryDir& removedAtExit() {
+        static QTemporaryDir folder;
+        return folder;
+    }
+    QTemporaryDir& folder = removedAtExit();
     std::shared_ptr<HistoryProvider> history;
     Uuid everyState;
     Uuid conflicted;

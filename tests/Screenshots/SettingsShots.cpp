@@ -17,7 +17,12 @@ using namespace kelvarin;
 
 // SettingsFixture settings and a small history, made once and kept for the harness's life.
 struct SettingsFixture {
-    QTemporaryDir folder;
+    // The fixture stays for the harness's life; its folder is removed as the program ends.
+    static QTemporaryDir& removedAtExit() {
+        static QTemporaryDir folder;
+        return folder;
+    }
+    QTemporaryDir& folder = removedAtExit();
     std::unique_ptr<QSettings> defaults =
         UserDefaults::open(folder.filePath(QStringLiteral("defaults.json")));
     ByteUnitsStore sizes{ByteUnits::decimal};

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // The roads a person walks through the whole window: the pieces every such test takes.
@@ -150,6 +151,17 @@ struct OwnReviewStore {
 // A home of the test's own in `tree`, set before the test application is made: the Review store's
 // Trash and the settings follow it.
 inline std::filesystem::path useOwnHome(TempTree& tree) {
+    // Qt's shader cache goes to $HOME/.cache and makes the tree's folder again after the tree is
+    // gone, so the process removes it once more as it ends.
+    static std::vector<std::filesystem::path> roots;
+    static const bool cleared = std::atexit([] {
+        for (const auto& root : roots) {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        }
+    }) == 0;
+    (void)cleared;
+    roots.push_back(tree.root());
     const std::filesystem::path home = tree.folder("home");
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
