@@ -155,11 +155,11 @@ inline std::filesystem::path useOwnHome(TempTree& tree) {
     // gone, so the process removes it once more as it ends.
     static std::vector<std::filesystem::path> roots;
     static const bool cleared = std::atexit([] {
-        for (const auto& root : roots) {
-            std::error_code ignored;
-            std::filesystem::remove_all(root, ignored);
-        }
-    }) == 0;
+                                    for (const auto& root : roots) {
+                                        std::error_code ignored;
+                                        std::filesystem::remove_all(root, ignored);
+                                    }
+                                }) == 0;
     (void)cleared;
     roots.push_back(tree.root());
     const std::filesystem::path home = tree.folder("home");
