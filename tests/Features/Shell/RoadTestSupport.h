@@ -148,20 +148,31 @@ struct OwnReviewStore {
     }
 };
 
+// Qt's shader cache goes to $HOME/.cache and makes a test's home again after its tree is gone, so
+// the process removes such trees once more as it ends.
+inline std::vector<std::filesystem::path>& treesRemovedAtExit() {
+    static std::vector<std::filesystem::path> trees;
+    return trees;
+}
+
+inline void removeTreesAgain() {
+    for (const auto& tree : treesRemovedAtExit()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(tree, ignored);
+    }
+}
+
+inline void removeAgainAtExit(const std::filesystem::path& tree) {
+    auto& trees = treesRemovedAtExit(); // made before the handler, so it outlives it
+    static const bool registered = std::atexit(removeTreesAgain) == 0;
+    (void)registered;
+    trees.push_back(tree);
+}
+
 // A home of the test's own in `tree`, set before the test application is made: the Review store's
 // Trash and the settings follow it.
 inline std::filesystem::path useOwnHome(TempTree& tree) {
-    // Qt's shader cache goes to $HOME/.cache and makes the tree's folder again after the tree is
-    // gone, so the process removes it once more as it ends.
-    static std::vector<std::filesystem::path> roots;
-    static const bool cleared = std::atexit([] {
-                                    for (const auto& root : roots) {
-                                        std::error_code ignored;
-                                        std::filesystem::remove_all(root, ignored);
-                                    }
-                                }) == 0;
-    (void)cleared;
-    roots.push_back(tree.root());
+    removeAgainAtExit(tree.root());
     const std::filesystem::path home = tree.folder("home");
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
