@@ -1,17 +1,16 @@
 pragma ComponentBehavior: Bound
 
 import Kelvarin.HUD
+import Kelvarin.Resources
 import QtQuick
-import QtQuick.Layouts
 
 // The place card's facts in two columns, each a title over its value. The cells are made once,
-// for the most facts a card has, and filled in on every focus.
-GridLayout {
+// for the most facts a card has, and a focus changes only the texts that differ.
+Grid {
     id: root
 
-    // [{title, value}]
-    required property var facts
-    readonly property int mostFacts: 7
+    // {title, value, shown}, a row per cell.
+    required property RowListModel rows
 
     objectName: "explorerFactGrid"
     columns: 2
@@ -19,26 +18,22 @@ GridLayout {
     rowSpacing: 12
 
     Repeater {
-        model: root.mostFacts
+        model: root.rows
 
         Item {
             id: cell
 
             required property int index
-            readonly property var modelData: root.facts[index] ?? {
-                "title": "",
-                "value": ""
-            }
+            required property string title
+            required property string value
+            required property bool shown
 
             objectName: "explorerFact"
-            visible: index < root.facts.length
-            Layout.fillWidth: true
-            Layout.minimumWidth: 10
-            Layout.preferredWidth: 10
-            Layout.alignment: Qt.AlignTop | Qt.AlignLeft
-            implicitHeight: pair.implicitHeight
+            visible: shown
+            width: (root.width - root.columnSpacing) / 2
+            height: pair.implicitHeight
             Accessible.role: Accessible.StaticText
-            Accessible.name: modelData.title + " " + modelData.value
+            Accessible.name: title + " " + value
 
             Column {
                 id: pair
@@ -48,7 +43,7 @@ GridLayout {
 
                 Text {
                     width: parent.width
-                    text: cell.modelData.title
+                    text: cell.title
                     font: HUDType.footnote
                     color: Scheme.palette.neutral.step9
                     elide: Text.ElideRight
@@ -56,7 +51,7 @@ GridLayout {
 
                 Text {
                     width: parent.width
-                    text: cell.modelData.value
+                    text: cell.value
                     font: HUDType.system(12, Font.DemiBold)
                     color: Scheme.palette.neutral.step12
                     fontSizeMode: Text.HorizontalFit

@@ -13,8 +13,8 @@ Rectangle {
 
     required property ExplorerSection section
     property bool readsDisk: true
-    // Never seen: while nothing is focused the hidden card lays out these values, so its texts,
-    // fonts and rows are ready before the first focus.
+    // Never seen: while nothing is focused the hidden card lays out these values (and the section's
+    // stand-in facts and items), so its texts, fonts and rows are ready before the first focus.
     readonly property var placeholder: ({
             "hasBack": true,
             "backTitle": "Home",
@@ -23,28 +23,12 @@ Rectangle {
             "hasStatus": true,
             "statusSymbol": "folder",
             "statusDetail": "Folder",
-            "facts": [0, 1, 2, 3, 4, 5, 6].map(() => ({
-                            "title": "On disk",
-                            "value": "1.0 GB"
-                        })),
-            "largest": Array.from({
-                    "length": root.section.largestCount
-                }, () => root.blankItem),
-            "symbol": "folder"
+            "symbol": "folder",
+            "largestCount": root.section.largestCount
         })
-    readonly property var card: section.card.isPresent ? section.card : placeholder
+    // The card's values but its facts and largest items, which come as rows of their own.
+    readonly property var card: section.hasCard ? section.cardHead : placeholder
     readonly property string path: card.path ?? ""
-    readonly property var blankItem: ({
-            "id": -1,
-            "name": "Folder",
-            "detail": "File",
-            "size": "1.0 GB",
-            "symbol": "doc",
-            "iconSource": "",
-            "kind": "file",
-            "isDimmed": false,
-            "isEnabled": false
-        })
 
     objectName: "explorerPlaceCard"
     implicitWidth: 300
@@ -251,7 +235,7 @@ Rectangle {
 
             ExplorerFactGrid {
                 width: parent.width
-                facts: root.card.facts ?? []
+                rows: root.section.factRows
             }
 
             TextEdit {
@@ -268,7 +252,7 @@ Rectangle {
 
             Column {
                 objectName: "cardLargest"
-                visible: (root.card.largest ?? []).length > 0
+                visible: root.card.largestCount > 0
                 width: parent.width
                 spacing: 6
 
@@ -278,16 +262,16 @@ Rectangle {
                     color: Scheme.palette.neutral.step12
                 }
 
-                // Rows for the most items a card lists, made once and filled in on every focus.
+                // Rows for the most items a card lists, made once; a focus changes what differs.
                 Repeater {
-                    model: root.section.largestCount
+                    model: root.section.largestRows
 
                     delegate: PlaceItemRow {
-                        required property int index
+                        required property var model
 
                         width: column.width
-                        visible: index < (root.card.largest ?? []).length
-                        item: (root.card.largest ?? [])[index] ?? root.blankItem
+                        visible: model.shown
+                        item: model
                         onOpenNode: node => root.section.revealNode(node)
                     }
                 }

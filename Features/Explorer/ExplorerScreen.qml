@@ -212,7 +212,7 @@ SectionScreen {
 
                             objectName: "explorerCardSlot"
 
-                            readonly property bool shows: explorerSection.card.isPresent && status === Loader.Ready
+                            readonly property bool shows: explorerSection.hasCard && status === Loader.Ready
 
                             anchors.fill: parent
                             asynchronous: true

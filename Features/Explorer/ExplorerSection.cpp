@@ -80,10 +80,57 @@ QVariantMap itemValues(const ExplorerDetails::Item& item, const std::string& fol
                                                        : QString()}};
 }
 
+// The most facts a card tells.
+constexpr int mostFacts = 7;
+const QList<QByteArray> factRoles = {"title", "value", "shown"};
+const QList<QByteArray> itemRoles = {"id",       "name",      "detail",     "size",   "kind",
+                                     "isDimmed", "isEnabled", "iconSource", "symbol", "shown"};
+
+// The rows of a fixed-count list from maps keyed by its roles' names: a row past the maps keeps
+// its values, not shown, so its texts are not laid out again.
+void fillRows(RowListModel& list, const QList<QByteArray>& roles, const QVariantList& maps) {
+    std::vector<RowListModel::Row> rows = list.rows();
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        QVariantList& values = rows[at].values;
+        if (qsizetype(at) < maps.size()) {
+            const QVariantMap map = maps[qsizetype(at)].toMap();
+            for (qsizetype role = 0; role + 1 < roles.size(); ++role)
+                values[role] = map.value(QString::fromLatin1(roles[role]));
+        }
+        values.back() = qsizetype(at) < maps.size();
+    }
+    list.setRows(std::move(rows));
+}
+
+// Rows the hidden card lays out before the first focus, so their texts and fonts are ready: a
+// folder's fact titles, which the first focus then leaves as they are.
+void standIn(RowListModel& list, const QList<QByteArray>& roles, const QVariantList& maps) {
+    std::vector<RowListModel::Row> rows;
+    for (qsizetype at = 0; at < maps.size(); ++at)
+        rows.push_back({.key = QString::number(at), .values = QVariantList(roles.size())});
+    list.setRows(std::move(rows));
+    fillRows(list, roles, maps);
+}
+
 } // namespace
 
 ExplorerSection::ExplorerSection(QObject* parent)
-    : QObject(parent), units_(ByteUnitsStore::shared().value()) {
+    : QObject(parent), units_(ByteUnitsStore::shared().value()), card_{{"isPresent", false}},
+      factRows_(new RowListModel(factRoles, this)), largestRows_(new RowListModel(itemRoles, this)) {
+    QVariantList facts;
+    for (const char* title : {"On disk", "Files", "Modified", "Last opened", "Access", "Cloud", "Size"})
+        facts.append(QVariantMap{{"title", Texts::text(title)}, {"value", QStringLiteral("1.0 GB")}});
+    standIn(*factRows_, factRoles, facts);
+    const QVariantMap item{{"id", -1.0},
+                           {"name", QStringLiteral("Folder")},
+                           {"detail", Texts::text("File")},
+                           {"size", QStringLiteral("1.0 GB")},
+                           {"kind", QStringLiteral("file")},
+                           {"isDimmed", false},
+                           {"isEnabled", false},
+                           {"iconSource", QString()},
+                           {"symbol", QStringLiteral("doc")}};
+    standIn(*largestRows_, itemRoles, QVariantList(largestCount(), item));
     ByteUnitsStore& units = ByteUnitsStore::shared();
     connect(&units, &ByteUnitsStore::valueChanged, this, [this, &units] {
         followUnits(units.value());
@@ -351,17 +398,30 @@ void ExplorerSection::listIfNeeded() {
 
 // ---- The card ----
 
-// The card is made once per change however many bindings read it. The old one goes before the
-// signal: QML bindings hear a signal before any connected slot, so a slot would clear it too late.
+// The card is made once per change however many bindings read it, and told only when it differs.
+// The new one is in place before the signal: QML bindings hear a signal before any connected slot.
 void ExplorerSection::changeCard() {
-    card_.reset();
+    QVariantMap made = makeCard();
+    if (made == card_)
+        return;
+    card_ = std::move(made);
+    const bool present = card_.value("isPresent").toBool();
+    if (present) {
+        fillRows(*factRows_, factRoles, card_.value("facts").toList());
+        fillRows(*largestRows_, itemRoles, card_.value("largest").toList());
+        QVariantMap head = card_;
+        head.remove("facts");
+        head.insert("largestCount", head.take("largest").toList().size());
+        if (head != cardHead_) {
+            cardHead_ = std::move(head);
+            Q_EMIT cardHeadChanged();
+        }
+    }
+    if (present != hasCard_) {
+        hasCard_ = present;
+        Q_EMIT hasCardChanged();
+    }
     Q_EMIT cardChanged();
-}
-
-QVariantMap ExplorerSection::card() const {
-    if (!card_)
-        card_ = makeCard();
-    return *card_;
 }
 
 QVariantMap ExplorerSection::makeCard() const {

@@ -3,6 +3,7 @@
 #include "Features/Explorer/ExplorerGateReadout.h"
 #include "Features/Explorer/ExplorerModel.h"
 #include "Features/Resources/ByteUnits.h"
+#include "Features/Resources/RowListModel.h"
 #include "Features/ScanSessions/ScanSession.h"
 
 #include <QList>
@@ -58,6 +59,16 @@ class ExplorerSection : public QObject {
 
     // The focused item's card; {isPresent: false} without one.
     Q_PROPERTY(QVariantMap card READ card NOTIFY cardChanged)
+    // The card as its view reads it, in parts each told only when it changed (the facts arriving
+    // touch the facts alone): whether there is a card; its values but the facts and the largest
+    // items; and rows of a fixed count for those two, `shown` false past the last. Without a card
+    // the parts keep what they last held (at first a stand-in the hidden card lays out ahead).
+    Q_PROPERTY(bool hasCard READ hasCard NOTIFY hasCardChanged)
+    Q_PROPERTY(QVariantMap cardHead READ cardHead NOTIFY cardHeadChanged)
+    // {title, value, shown}
+    Q_PROPERTY(kelvarin::RowListModel* factRows READ factRows CONSTANT)
+    // {id, name, detail, size, kind, isDimmed, isEnabled, iconSource, symbol, shown}
+    Q_PROPERTY(kelvarin::RowListModel* largestRows READ largestRows CONSTANT)
     // The most "Largest inside" rows a card lists.
     Q_PROPERTY(int largestCount READ largestCount CONSTANT)
     // Bumped for each new scan shown: the rows' icons are asked again under new ids.
@@ -99,7 +110,11 @@ public:
     // The light of each of the tree's branches at the progress.
     QList<double> treeLit() const;
 
-    QVariantMap card() const;
+    QVariantMap card() const { return card_; }
+    bool hasCard() const { return hasCard_; }
+    QVariantMap cardHead() const { return cardHead_; }
+    RowListModel* factRows() const { return factRows_; }
+    RowListModel* largestRows() const { return largestRows_; }
     static int largestCount() { return int(ExplorerDetails::largestCount); }
     int iconGeneration() const { return iconGeneration_; }
     QVariantMap previewValues() const { return preview_; }
@@ -137,6 +152,8 @@ Q_SIGNALS:
     void changed();
     void gateChanged();
     void cardChanged();
+    void hasCardChanged();
+    void cardHeadChanged();
     void sessionChanged();
     void phaseChanged();
     void iconGenerationChanged();
@@ -167,7 +184,11 @@ private:
     std::string previewPath_;
     QVariantMap preview_;
     void changeCard();
-    mutable std::optional<QVariantMap> card_;
+    QVariantMap card_;
+    bool hasCard_ = false;
+    QVariantMap cardHead_;
+    RowListModel* factRows_;
+    RowListModel* largestRows_;
 };
 
 } // namespace kelvarin
