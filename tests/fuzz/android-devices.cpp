@@ -18,7 +18,8 @@ const kelvarin::fuzz::ScratchFolder scratch;
 std::string placed(std::string_view registration) {
     std::string text(registration);
     const std::string here = scratch.path().string();
-    for (std::size_t at = text.find("$HERE"); at != std::string::npos; at = text.find("$HERE", at + here.size()))
+    for (std::size_t at = text.find("$HERE"); at != std::string::npos;
+         at = text.find("$HERE", at + here.size()))
         text.replace(at, 5, here);
     return text;
 }

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A device that is not shut down is never offered as free to delete.
     if (const auto objects = SimulatorInventory::deviceObjects(devices))
         for (const InventoryObject& object : *objects)
-            if (object.facts.at(ObjectFact::status) != "Shutdown" && !object.facts.contains(ObjectFact::blocked))
+            if (object.facts.at(ObjectFact::status) != "Shutdown" &&
+                !object.facts.contains(ObjectFact::blocked))
                 std::abort();
     if (const auto set = SimulatorInventory::testSet(fuzz::part(parts, 2), "/home/u/XCTestDevices"))
         (void)SimulatorInventory::runtimeName(set->name);

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto text = fuzz::part(parts, 1);
     // The program's home is always absolute, and so then is every folder read.
     for (const auto& [name, folder] : FileSystemEnvironment::parseUserFolders(text, home))
-        if (home.starts_with('/') && (!folder.starts_with('/') || (folder.size() > 1 && folder.ends_with('/'))))
+        if (home.starts_with('/') &&
+            (!folder.starts_with('/') || (folder.size() > 1 && folder.ends_with('/'))))
             std::abort();
     // The download folder is scanned and offered: it is always a folder below the home, never the
     // home itself nor reached by climbing out of it.
