@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace kelvarin {
 namespace {
 
@@ -12,6 +14,7 @@ using Json = nlohmann::json;
 
 // Seconds between the Unix epoch and 2001-01-01 00:00:00 UTC, the stored dates' reference.
 constexpr double referenceDateOffset = 978307200.0;
+constexpr double storedDateLimit = 100 * 365.25 * 86400;
 
 bool isMissing(const Json& object, const char* key) {
     return json::presentMember(object, key) == nullptr;
@@ -174,7 +177,9 @@ std::optional<CrashReport> fromStored(const Json& value) {
     read.take(json::optionalInteger(value, "signal"), report.signal);
     read.take(json::list(value, "frames", storedFrame), report.frames);
     read.take(json::number(value, "receivedAt"), received);
-    if (!read.ok())
+    // A date past a century either side of 2001 was never written here, and the clock, or the age
+    // worked out from it, could not hold it.
+    if (!read.ok() || !(std::abs(received) <= storedDateLimit))
         return std::nullopt;
     const double seconds = received + referenceDateOffset;
     report.receivedAt = CrashReport::Clock::time_point(

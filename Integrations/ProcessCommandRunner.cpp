@@ -127,13 +127,8 @@ std::optional<pid_t> numberOf(std::string_view text) {
     return value;
 }
 
-struct ProcessFacts {
-    pid_t parent = 0;
-    pid_t group = 0;
-};
-
-// The parent and process group from /proc/<pid>/stat; the name in parentheses may hold anything.
-std::optional<ProcessFacts> factsOf(pid_t pid) {
+// The parent and process group from /proc/<pid>/stat.
+std::optional<ProcessLineage> factsOf(pid_t pid) {
     const UniqueFd fd(::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
         return std::nullopt;
@@ -141,21 +136,7 @@ std::optional<ProcessFacts> factsOf(pid_t pid) {
     const auto got = retryOnInterrupt([&] { return ::read(fd.get(), buffer.data(), buffer.size() - 1); });
     if (got <= 0)
         return std::nullopt;
-    const std::string_view text(buffer.data(), static_cast<std::size_t>(got));
-    const auto close = text.rfind(')');
-    if (close == std::string_view::npos || close + 4 > text.size())
-        return std::nullopt;
-    // ") S ppid pgrp ...": the state, then the two numbers.
-    std::string_view rest = text.substr(close + 4);
-    const auto first = rest.find(' ');
-    if (first == std::string_view::npos)
-        return std::nullopt;
-    const auto parent = numberOf(rest.substr(0, first));
-    rest.remove_prefix(first + 1);
-    const auto group = numberOf(rest.substr(0, rest.find(' ')));
-    if (!parent || !group)
-        return std::nullopt;
-    return ProcessFacts{*parent, *group};
+    return processLineage(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
 }
 
 bool holdsAnyOf(pid_t pid, const std::set<ino_t>& pipes) {
@@ -178,7 +159,7 @@ bool holdsAnyOf(pid_t pid, const std::set<ino_t>& pipes) {
 // hold one of the run's pipes, with everything below them. A helper that called setsid is among
 // them; the group's own members are not, the group signal reaches them.
 std::vector<pid_t> strays(pid_t leader, const std::set<ino_t>& pipes) {
-    std::map<pid_t, ProcessFacts> table;
+    std::map<pid_t, ProcessLineage> table;
     const FolderStream proc = openFolderStream(UniqueFd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     while (const dirent* entry = proc ? ::readdir(proc.get()) : nullptr) {
         if (const auto pid = numberOf(entry->d_name)) {
@@ -220,6 +201,23 @@ std::set<ino_t> pipeNumbers(const Stream (&streams)[2]) {
 }
 
 } // namespace
+
+std::optional<ProcessLineage> processLineage(std::string_view stat) {
+    const auto close = stat.rfind(')');
+    if (close == std::string_view::npos || close + 4 > stat.size())
+        return std::nullopt;
+    // ") S ppid pgrp ...": the state, then the two numbers.
+    std::string_view rest = stat.substr(close + 4);
+    const auto first = rest.find(' ');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    const auto parent = numberOf(rest.substr(0, first));
+    rest.remove_prefix(first + 1);
+    const auto group = numberOf(rest.substr(0, rest.find(' ')));
+    if (!parent || !group)
+        return std::nullopt;
+    return ProcessLineage{*parent, *group};
+}
 
 // Sends the deferred SIGKILL of timed-out groups and reaps their leaders, so the caller has its
 // answer at the deadline and never waits out the grace period.

@@ -2,11 +2,24 @@
 
 #include "Integrations/CommandRunning.h"
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace kelvarin {
+
+// A process's parent and process group, as its /proc/<pid>/stat line gives them; none when the line
+// holds no such numbers. The name in parentheses may hold anything, ")" and spaces among it.
+struct ProcessLineage {
+    pid_t parent = 0;
+    pid_t group = 0;
+    friend bool operator==(const ProcessLineage&, const ProcessLineage&) = default;
+};
+std::optional<ProcessLineage> processLineage(std::string_view stat);
 
 // Runs outside programs with posix_spawn and an argument vector, never through a shell. Standard
 // input is the null device; standard output and standard error are drained together so a program

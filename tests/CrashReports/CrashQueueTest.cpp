@@ -80,6 +80,23 @@ TEST(CrashQueue, ABadElementCostsOnlyItself) {
     EXPECT_EQ(store.text, "{not json"); // reading never rewrites
 }
 
+TEST(CrashQueue, ADateNoClockCanHoldCostsOnlyItsReport) {
+    MemoryStore store;
+    CrashQueue queue(store);
+    queue.save({report("a"), report("b")});
+    auto list = nlohmann::json::parse(*store.text);
+    // Seconds since 2001: past the clock's range both ways, and within it yet too far from now
+    // for the age to be worked out.
+    for (const double received : {1e300, -1e300, 8.19e13, 9e9, -9e9}) {
+        nlohmann::json element = list.front();
+        element["id"] = "far";
+        element["receivedAt"] = received;
+        list.insert(list.begin() + 1, element);
+    }
+    store.text = list.dump();
+    EXPECT_EQ(ids(queue.load(now)), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(CrashQueue, RemoveReadsAgainAndAnEmptyListRemovesTheKey) {
     MemoryStore store;
     CrashQueue queue(store);

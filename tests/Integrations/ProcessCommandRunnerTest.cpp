@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace kelvarin {
 namespace {
@@ -20,6 +22,33 @@ using test::fakeTool;
 using test::TempTree;
 
 constexpr auto kLong = std::chrono::seconds(20);
+
+TEST(ProcessLineage, ReadsTheNumbersAfterTheNameWhateverTheNameHolds) {
+    struct Case {
+        std::string line;
+        std::optional<ProcessLineage> lineage;
+    };
+    const Case cases[] = {
+        {"4242 (bash) S 4100 4242 4242 34816 4300 4194304 1207", ProcessLineage{4100, 4242}},
+        {"4242 (a) S 1 2) S 4100 4242 0", ProcessLineage{4100, 4242}},
+        {"4242 (x (y) z\n) R 7 8 8 0\n", ProcessLineage{7, 8}},
+        {"4242 (()) S 9 10", ProcessLineage{9, 10}},
+        {"4242 (kthreadd) S 2 0 0", std::nullopt},
+        {"4242 (bash) S 4100", std::nullopt},
+        {"4242 (bash) S -1 4242", std::nullopt},
+        {"4242 (bash) S 41x 4242", std::nullopt},
+        {"4242 (bash", std::nullopt},
+        {"4242 (bash)", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(processLineage(c.line), c.lineage) << c.line;
+
+    // This process's own line.
+    std::ifstream file("/proc/self/stat");
+    const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(processLineage(line), (ProcessLineage{::getppid(), ::getpgrp()}));
+}
 
 TEST(ProcessCommandRunner, FinishedRunKeepsStatusAndBothTexts) {
     TempTree tree{test::toolFolder()};
