@@ -313,6 +313,9 @@ TEST_F(LargeFilesModelTest, OpeningTheSectionReadsAgainWhatTheWatchesHeardBelowT
         settle(*model);
         EXPECT_EQ(model->screenState(), ScreenState::ready);
         EXPECT_FALSE(model->rows().empty());
+        // This opening's read must land before the next case records what is read.
+        runUntil([&] { return test::settled(*sessions->startup()); });
+        settle(*model);
     }
 }
 
