@@ -6,8 +6,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <vector>
 
 namespace kelvarin {
@@ -15,7 +17,8 @@ namespace kelvarin {
 namespace {
 
 constexpr std::size_t kernelNameLimit = 15;
-constexpr int backgroundNiceness = 10;
+constexpr int backgroundNiceness = 10; // added to the starting thread's level
+constexpr int maxNiceness = 19;
 
 std::atomic<void (*)()> preparation{nullptr};
 
@@ -73,8 +76,14 @@ void beginThread(std::string_view name, ThreadPriority priority) {
         prepare();
     ::pthread_setname_np(::pthread_self(), kernelThreadName(name).c_str());
     if (priority == ThreadPriority::background) {
-        // Per-thread nice level on Linux; failing to lower it only costs politeness.
-        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), backgroundNiceness);
+        // Per-thread nice level on Linux, below the level the thread was started at (a program
+        // started niced must not get threads that outrank its window); failing to lower it only
+        // costs politeness.
+        const auto thread = static_cast<id_t>(::gettid());
+        errno = 0;
+        const int own = ::getpriority(PRIO_PROCESS, thread);
+        if (errno == 0 && own < maxNiceness)
+            (void)::setpriority(PRIO_PROCESS, thread, std::min(own + backgroundNiceness, maxNiceness));
     }
     logDebug("threads", "thread " + std::string(name) + " started" +
                             (priority == ThreadPriority::background ? " in the background" : ""));

@@ -218,7 +218,9 @@ std::optional<std::vector<std::string>> ObjectSpec::deleteArguments(std::string_
 namespace ObjectCatalog {
 
 std::span<const ObjectSpec> all() {
-    static const std::vector<ObjectSpec> table = [] {
+    // Never freed: a tool check still running as the program exits reads it after the exit
+    // handlers would have destroyed a plain static.
+    static const std::vector<ObjectSpec>& table = *new std::vector<ObjectSpec>([] {
         using Args = std::vector<std::string>;
         const Args dockerReport{"system", "df", "-v", "--format", "{{json .}}"};
         const Args devices{"list", "devices", "-j"};
@@ -273,7 +275,7 @@ std::span<const ObjectSpec> all() {
              {{"list", "--user", "--app", "--columns=application,arch,branch,installation"}},
              {"uninstall", "--user", "--noninteractive", "-y", "<ref>"}},
         };
-    }();
+    }());
     return table;
 }
 

@@ -375,6 +375,15 @@ const DeveloperModel::Derived& DeveloperModel::derived() const {
             for (const DeveloperItem& item : tool.items)
                 for (const DeveloperEntry& entry : item.entries)
                     made->hasMoved = made->hasMoved || movedPaths_.contains(entry.path);
+    if (derived_) {
+        // What callers hold of the values made before stays valid until the event loop turns:
+        // with an age filter the cutoff moves with the clock, so two reads within one change can
+        // each make the values anew.
+        if (retired_.empty())
+            QMetaObject::invokeMethod(
+                const_cast<DeveloperModel*>(this), [this] { retired_.clear(); }, Qt::QueuedConnection);
+        retired_.push_back(std::move(derived_));
+    }
     derived_ = std::move(made);
     return *derived_;
 }
@@ -405,12 +414,13 @@ const std::vector<DeveloperProjectChoice>& DeveloperModel::projectChoices() cons
 }
 
 const DeveloperStrip& DeveloperModel::strip() const {
-    const Derived& d = derived();
+    // The tool first: finding it brings the derived values up to date, and the strip is theirs.
+    const DeveloperTool* tool = selectedTool();
+    Derived& d = *derived_;
     const auto key = std::pair(selection_, session_.lastScan());
     if (d.stripKey != key) {
-        const DeveloperTool* tool = selectedTool();
-        derived_->strip = tool && key.second ? DeveloperStrip(tool->items, *key.second) : DeveloperStrip();
-        derived_->stripKey = key;
+        d.strip = tool && key.second ? DeveloperStrip(tool->items, *key.second) : DeveloperStrip();
+        d.stripKey = key;
     }
     return d.strip;
 }

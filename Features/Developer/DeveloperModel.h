@@ -188,6 +188,7 @@ private:
     std::uint64_t inputs_ = 0;       // grows with every change of an input of the derived values
     std::uint64_t reviewInputs_ = 0; // and of the Review states
     mutable std::unique_ptr<Derived> derived_;
+    mutable std::vector<std::unique_ptr<Derived>> retired_; // freed as the event loop turns
     mutable std::optional<DeveloperReviewFacts> facts_;
 
     bool running_ = false;

@@ -108,7 +108,8 @@ bool KeyDispatcher::dispatch(ClaimedKey key) {
 }
 
 bool KeyDispatcher::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::KeyPress) {
+    // The type first: while the window is destroyed, comparing with it would cast a half-gone object.
+    if (event->type() == QEvent::KeyPress && watched == window_) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Modified keys (Shift+Return in a text area) stay with the focused item.
         const auto mods = key->modifiers() & ~Qt::KeypadModifier;

@@ -45,13 +45,15 @@ struct ModelFixture {
     ToolChecks checks{nullptr};
     ToolInventories inventories{nullptr};
     std::shared_ptr<Date> now = std::make_shared<Date>(at(kNow));
+    // How far the clock moves on every read; still unless a test moves it.
+    std::shared_ptr<Date::duration> tick = std::make_shared<Date::duration>();
     std::unique_ptr<DeveloperModel> model;
 
     explicit ModelFixture(std::unique_ptr<ScanSession> followed = session()) : review(fixtureReviewStore()) {
         settings = std::make_unique<SettingsStore>(*file.defaults);
         scans = std::move(followed);
         DeveloperModel::Dependencies deps;
-        deps.now = [now = now] { return *now; };
+        deps.now = [now = now, tick = tick] { return *now += *tick; };
         deps.openFiles = [] { return std::optional(OpenFileSnapshot(std::vector<std::string>{})); };
         model = std::make_unique<DeveloperModel>(*scans, review, *settings, checks, inventories, deps);
     }

@@ -196,6 +196,27 @@ TEST(DeveloperSection, StripArithmetic) {
     EXPECT_DOUBLE_EQ(DeveloperSection::handleCentre(13, 50), 16); // below 68 wide: at W - 34
 }
 
+// With an age filter the cutoff moves with the clock, so each read of the model makes its filtered
+// report anew: what one change reads of the strip and the selected tool stays whole meanwhile.
+TEST(DeveloperSection, AnAgeFilterOnAMovingClockKeepsWhatWasReadWhole) {
+    SectionFixture s;
+    s.scan();
+    s.show({nodeTool({{"web", 200}, {"api", 10}, {"old", 400}})});
+    s.f.model->setAge(DeveloperAge::quarter);
+    const std::size_t still = s.f.model->strip().dots.size();
+    ASSERT_GT(still, 0U);
+
+    *s.f.tick = std::chrono::seconds(1);
+    const DeveloperStrip& strip = s.f.model->strip();
+    EXPECT_EQ(strip.dots.size(), still);
+    const DeveloperTool* tool = s.f.model->selectedTool();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(s.f.model->visibleReport().tools.size(), 1U); // made anew once more
+    EXPECT_EQ(tool->ecosystem, "node");
+    EXPECT_EQ(strip.dots.size(), still);
+    EXPECT_EQ(s.section.dots().size(), static_cast<qsizetype>(still));
+}
+
 // The panel: a preview moves projects between the groups and turns the Review button to none and
 // back; the threshold is stored as at least a day; keeping active, the default and ignoring reach
 // the policy with the report's exact paths.

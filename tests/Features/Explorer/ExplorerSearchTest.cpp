@@ -133,7 +133,7 @@ TEST_F(Search, MatchesNamesAndPaths) {
         .file("links/photo-dup", 1, now, NodeFlags::hardLinkDuplicate)
         .file("links/photo-cloud", 1, now, NodeFlags::dataless);
     struct Case {
-        const char* query;
+        std::string query;
         std::vector<std::string> paths;
     };
     const Case cases[] = {
@@ -146,7 +146,7 @@ TEST_F(Search, MatchesNamesAndPaths) {
           "MyDoc/Other/c.txt", "MyDoc/Projects", "MyDoc/Projects/a.txt", "Photos", "Photos/PHOTO.JPG",
           "Tool.app", "links"}},
         {"/MyDoc/Other", {"MyDoc/Other", "MyDoc/Other/c.txt"}},
-        {std::string(63, '/').c_str(), {}},
+        {std::string(63, '/'), {}},
         {"tool", {"Tool.app"}},
     };
     for (const auto& c : cases) {
