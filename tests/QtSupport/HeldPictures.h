@@ -26,14 +26,17 @@ public:
         QString errorString() const override { return error; }
         void give(QImage picture) {
             image = std::move(picture);
+            answered = true;
             Q_EMIT finished();
         }
         void refuse() {
             error = QStringLiteral("no picture");
+            answered = true;
             Q_EMIT finished();
         }
         QImage image;
         QString error;
+        bool answered = false;
     };
 
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize&) override {
@@ -71,6 +74,20 @@ public:
         picture.fill(Qt::red);
         if (answer)
             answer->give(std::move(picture));
+    }
+
+    // Fails every request still waiting: Qt frees a response only once it has finished, so a test
+    // that leaves one waiting ends with it leaked.
+    void refuseTheRest() {
+        std::vector<QPointer<Answer>> waiting;
+        {
+            std::lock_guard guard(lock_);
+            for (const auto& request : asked_)
+                waiting.push_back(request.answer);
+        }
+        for (const auto& answer : waiting)
+            if (answer && !answer->answered)
+                answer->refuse();
     }
 
 private:

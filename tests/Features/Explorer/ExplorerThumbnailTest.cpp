@@ -172,6 +172,8 @@ TEST_F(ExplorerThumbnailTest, KeepsTheOldPictureUntilTheNewOneAndFallsBackToTheI
     pictures->answer(indexOf("thumb/" + hexOf(report) + "/480"), 40);
     ASSERT_TRUE(eventually([&] { return hosted.shownWidth() == 40; }));
     EXPECT_FALSE(hosted.showsSymbol());
+    pictures->refuseTheRest();
+    runFor(50);
 }
 
 } // namespace
