@@ -81,18 +81,18 @@ void DeveloperStripDots::accessibilityActiveChanged(bool active) {
     Q_EMIT accessibilityChanged();
 }
 
-// A dot without a place in the layout stands at the band's left end, on its top edge.
+// A dot without a place in the layout (a new strip whose layout is still being made) has no circle:
+// it is neither drawn nor hit, rather than a thousand of them piled at the band's left end.
 void DeveloperStripDots::refreshCircles() {
     circles_.clear();
     if (section_) {
         const DeveloperStrip& strip = section_->strip();
         const auto& points = section_->shownPoints();
         circles_.reserve(strip.dots.size());
-        for (std::size_t i = 0; i < strip.dots.size(); ++i) {
-            const DeveloperStrip::Point point = i < points.size() ? points[i] : DeveloperStrip::Point{};
-            circles_.push_back(
-                Circle{point.x + insetWidth, point.y + insetWidth, strip.dotRadius(strip.dots[i], 3)});
-        }
+        for (std::size_t i = 0; i < strip.dots.size(); ++i)
+            circles_.push_back(i < points.size() ? Circle{points[i].x + insetWidth, points[i].y + insetWidth,
+                                                          strip.dotRadius(strip.dots[i], 3)}
+                                                 : Circle{});
     }
     if (hovered_ >= static_cast<int>(circles_.size()))
         setHovered(-1);
@@ -104,13 +104,15 @@ QRectF DeveloperStripDots::dotBounds(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= circles_.size())
         return {};
     const Circle& c = circles_[static_cast<std::size_t>(index)];
+    if (c.radius <= 0)
+        return {};
     return {c.x - c.radius, c.y - c.radius, 2 * c.radius, 2 * c.radius};
 }
 
 int DeveloperStripDots::indexAt(double x, double y) const {
     for (std::size_t i = circles_.size(); i-- > 0;) {
         const Circle& c = circles_[i];
-        if (std::hypot(x - c.x, y - c.y) <= c.radius)
+        if (c.radius > 0 && std::hypot(x - c.x, y - c.y) <= c.radius)
             return static_cast<int>(i);
     }
     return -1;
@@ -132,6 +134,8 @@ void DeveloperStripDots::paint(QPainter* painter) {
     painter->setPen(Qt::NoPen);
     for (std::size_t i = 0; i < circles_.size() && i < dots.size(); ++i) {
         const Circle& c = circles_[i];
+        if (c.radius <= 0)
+            continue;
         const DeveloperStrip::Dot& dot = dots[i];
         const QPointF centre(c.x, c.y);
         const bool past = dot.isPast(threshold_);
