@@ -58,11 +58,21 @@ void DeveloperStripDots::setSection(DeveloperSection* section) {
     Q_EMIT sectionChanged();
 }
 
+// Only the dots the new threshold moves across are drawn again (with the dots over or under them):
+// a drag previews each step, and the whole strip is a thousand antialiased circles.
 void DeveloperStripDots::setThreshold(int threshold) {
     if (threshold == threshold_)
         return;
-    threshold_ = threshold;
-    update();
+    const int was = std::exchange(threshold_, threshold);
+    QRectF changed;
+    if (section_) {
+        const auto& dots = section_->strip().dots;
+        for (std::size_t i = 0; i < circles_.size() && i < dots.size(); ++i)
+            if (circles_[i].radius > 0 && dots[i].isPast(was) != dots[i].isPast(threshold))
+                changed |= outerBounds(circles_[i]);
+    }
+    if (!changed.isEmpty())
+        update(changed.toAlignedRect());
     Q_EMIT thresholdChanged();
 }
 
@@ -100,6 +110,12 @@ void DeveloperStripDots::refreshCircles() {
     Q_EMIT circlesChanged();
 }
 
+// Everything a dot draws, its kept ring included, with a point for the antialiased edge.
+QRectF DeveloperStripDots::outerBounds(const Circle& c) {
+    const double reach = c.radius + 4;
+    return {c.x - reach, c.y - reach, 2 * reach, 2 * reach};
+}
+
 QRectF DeveloperStripDots::dotBounds(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= circles_.size())
         return {};
@@ -130,11 +146,13 @@ void DeveloperStripDots::paint(QPainter* painter) {
         return;
 
     const auto& dots = section_->strip().dots;
+    // A partial update clips the painter to the part drawn again; the dots outside it are skipped.
+    const QRectF area = painter->hasClipping() ? painter->clipBoundingRect() : QRectF(boundingRect());
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     for (std::size_t i = 0; i < circles_.size() && i < dots.size(); ++i) {
         const Circle& c = circles_[i];
-        if (c.radius <= 0)
+        if (c.radius <= 0 || !outerBounds(c).intersects(area))
             continue;
         const DeveloperStrip::Dot& dot = dots[i];
         const QPointF centre(c.x, c.y);
