@@ -27,6 +27,12 @@
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -170,54 +176,70 @@ int main(int argc, char** argv) {
     // A grab would also copy the whole image out, fresh pages at every new width.
     screen.drawsFrames = true;
     QQuickWindow& window = screen.window;
+    // Under `valgrind --tool=callgrind --collect-atstart=no` each step's instructions on the main
+    // thread are collected alone and dumped under the step's name.
+    const auto timed = [&](const char* name, const std::function<void()>& step) {
+        CALLGRIND_TOGGLE_COLLECT;
+        const double milliseconds = screen.timed(step);
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT(name);
+        return milliseconds;
+    };
     double firstFrame = 0;
+    CALLGRIND_TOGGLE_COLLECT;
     QQuickItem* page = screen.showScreen("import Kelvarin.Developer\nDeveloperScreen {}\n",
                                          static_cast<QObject*>(&model), firstFrame);
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT("firstFrame");
     if (!page)
         return 1;
     auto* section = page->property("section").value<DeveloperSection*>();
     // The first layout of the dots comes from a model thread; the steps below start from it.
     runUntil([&] { return section->layoutRevision() > 0; });
     screen.frame();
-    const double idle = screen.timed([] {});
+    const double idle = timed("idle", [] {});
 
     const auto card = [&] { return bench::findNamed(page, QStringLiteral("developerToolCard")); };
     const auto toggle = [&](const char* itemID) {
         QMetaObject::invokeMethod(card(), "toggle", Q_ARG(QVariant, QString::fromLatin1(itemID)));
     };
-    const double selectDocker = screen.timed([&] { section->selectTool(QStringLiteral("docker")); });
-    const double openImages = screen.timed([&] { toggle("docker.unused-image"); });
+    const double selectDocker = timed("selectTool", [&] { section->selectTool(QStringLiteral("docker")); });
+    const double openImages = timed("openObjectRow", [&] { toggle("docker.unused-image"); });
     const int objectLines = bench::countShown(page, QStringLiteral("developerObjectLine"));
-    const double applyInventory = screen.timed([&] { inventories.setStates({{imagesKey, next}}); });
-    const double selectNode = screen.timed([&] { section->selectTool(QStringLiteral("node")); });
-    const double openProjects = screen.timed([&] { toggle("node.project-modules#inactive"); });
+    const double applyInventory = timed("applyInventory", [&] {
+        inventories.setStates({{imagesKey, next}});
+    });
+    const double selectNode = timed("selectBack", [&] { section->selectTool(QStringLiteral("node")); });
+    const double openProjects = timed("openProjectsRow", [&] { toggle("node.project-modules#inactive"); });
     const int projectLines = bench::countShown(page, QStringLiteral("developerProjectLine"));
     QQuickItem* items = bench::findNamed(page, QStringLiteral("developerItemList"));
     const int rowsMade = bench::countMade(page, QStringLiteral("developerItemRow"));
     const int rowsVisible = items ? int(items->height() / 58) + 1 : 0;
     const int cacheRows = items ? int(2 * items->property("cacheBuffer").toDouble() / 58) : 0;
 
-    const double filter = screen.timed([&] { section->setFilter(QStringLiteral("check")); });
-    const double filterBack = screen.timed([&] { section->setFilter(QStringLiteral("all")); });
+    const double filter = timed("filter", [&] { section->setFilter(QStringLiteral("check")); });
+    const double filterBack = timed("filterBack", [&] { section->setFilter(QStringLiteral("all")); });
     screen.frame();
     QQuickItem* panel = bench::findNamed(page, QStringLiteral("developerProjectsPanel"));
-    const double dragStep = panel ? screen.timed([&] { panel->setProperty("dragged", 180); }) : -1;
+    const double dragStep = panel ? timed("dragPreview", [&] { panel->setProperty("dragged", 180); }) : -1;
     if (panel)
         panel->setProperty("dragged", -1);
     screen.frame();
     QQuickItem* dot = bench::findNamed(page, QStringLiteral("developerStripDot"));
     const double openCard =
-        dot ? screen.timed([&] { QMetaObject::invokeMethod(dot, "openCard", Q_ARG(QVariant, 0)); }) : -1;
+        dot ? timed("openProjectCard",
+                    [&] { QMetaObject::invokeMethod(dot, "openCard", Q_ARG(QVariant, 0)); })
+            : -1;
     if (auto* card = dot ? dot->property("card").value<QObject*>() : nullptr)
         QMetaObject::invokeMethod(card, "close");
     screen.frame();
-    const double widen = screen.timed([&] {
+    const double widen = timed("widthChange", [&] {
         window.resize(1440, 800);
         page->setSize(window.size());
     });
     const int revision = section->layoutRevision();
     runUntil([&] { return section->layoutRevision() > revision; });
-    const double relaid = screen.timed([] {}); // the new layout drawn once it arrives
+    const double relaid = timed("relaidFrame", [] {}); // the new layout drawn once it arrives
 
     const double slowest = std::max({selectDocker, openImages, applyInventory, selectNode, openProjects,
                                      filter, filterBack, dragStep, openCard, widen, relaid});

@@ -126,15 +126,22 @@ Column {
         }
     }
 
-    Notice {
-        visible: facts.facts.hasMovedItems
-        symbol: "trash"
-        text: qsTr("Some items are in the Trash now. Scan again to update.")
+    // Made only when they apply: hidden, their texts and symbols were still laid out and drawn.
+    Loader {
+        active: facts.facts.hasMovedItems
+        visible: active
+        sourceComponent: Notice {
+            symbol: "trash"
+            text: qsTr("Some items are in the Trash now. Scan again to update.")
+        }
     }
 
-    Notice {
-        visible: facts.facts.isIncomplete
-        symbol: "exclamationmark.circle"
-        text: qsTr("The scan was stopped, so these numbers are incomplete.")
+    Loader {
+        active: facts.facts.isIncomplete
+        visible: active
+        sourceComponent: Notice {
+            symbol: "exclamationmark.circle"
+            text: qsTr("The scan was stopped, so these numbers are incomplete.")
+        }
     }
 }

@@ -109,16 +109,19 @@ Column {
                 width: 104
                 height: 30
 
-                Symbol {
+                // Made only for a locked item: hidden, it was still drawn.
+                Loader {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: row.isLocked
-                    name: "lock.fill"
-                    size: 11
-                    width: 12
-                    height: 12
-                    color: Scheme.palette.neutral.step11
-                    Accessible.name: qsTr("Could not be read")
+                    active: row.isLocked
+                    sourceComponent: Symbol {
+                        name: "lock.fill"
+                        size: 11
+                        width: 12
+                        height: 12
+                        color: Scheme.palette.neutral.step11
+                        Accessible.name: qsTr("Could not be read")
+                    }
                 }
 
                 Column {

@@ -18,11 +18,15 @@ Column {
     Repeater {
         model: lines.lines
 
+        // Placed by the line's own width rather than anchored to each other, and the facts
+        // declared before the name so the name completes first: each text is then laid out once,
+        // at its final width (a text that narrows after its layout is laid out again).
         Item {
             id: line
 
             required property var modelData
-            readonly property real trailing: 96 + 14 + 20
+            // Where the size column starts.
+            readonly property real sizeX: width - (96 + 14 + 20) - 104
 
             objectName: "developerObjectLine"
             width: lines.width
@@ -32,22 +36,8 @@ Column {
             Accessible.name: [line.modelData.name, line.modelData.facts, line.modelData.size].filter(t => t !== "").join(", ")
 
             Text {
-                id: name
-
-                anchors.left: parent.left
-                width: Math.min(implicitWidth, size.x - 18)
-                text: line.modelData.name
-                textFormat: Text.PlainText
-                elide: Text.ElideMiddle
-                maximumLineCount: 1
-                color: Scheme.palette.neutral.step12
-                font: HUDType.system(10)
-            }
-
-            Text {
-                anchors.left: name.right
-                anchors.leftMargin: 10
-                width: Math.max(0, size.x - x - 8)
+                x: Math.min(name.implicitWidth, name.width) + 10
+                width: Math.max(0, line.sizeX - x - 8)
                 visible: line.modelData.facts !== ""
                 text: line.modelData.facts
                 textFormat: Text.PlainText
@@ -57,11 +47,21 @@ Column {
                 font: HUDType.system(10)
             }
 
+            // All the room before the size column: left aligned, it draws only what it needs.
             Text {
-                id: size
+                id: name
 
-                anchors.right: parent.right
-                anchors.rightMargin: line.trailing
+                width: line.sizeX - 18
+                text: line.modelData.name
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                color: Scheme.palette.neutral.step12
+                font: HUDType.system(10)
+            }
+
+            Text {
+                x: line.sizeX
                 width: 104
                 horizontalAlignment: Text.AlignRight
                 text: line.modelData.size

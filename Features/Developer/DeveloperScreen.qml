@@ -69,14 +69,18 @@ SectionScreen {
         }
     }
 
-    DeveloperMessage {
-        objectName: "developerEmpty"
+    // The messages are made only while shown: hidden, their texts and fonts would still be laid
+    // out in the report's first frame.
+    Loader {
         anchors.fill: parent
         anchors.topMargin: screen.topInset
-        visible: developerSection.face === "empty"
-        symbol: "hammer"
-        title: qsTr("No developer tools found")
-        detail: developerSection.emptyDetail
+        active: developerSection.face === "empty"
+        sourceComponent: DeveloperMessage {
+            objectName: "developerEmpty"
+            symbol: "hammer"
+            title: qsTr("No developer tools found")
+            detail: developerSection.emptyDetail
+        }
     }
 
     // The report: facts, then the tool list beside the selected tool's card.
@@ -136,12 +140,14 @@ SectionScreen {
                 }
             }
 
-            DeveloperMessage {
-                objectName: "developerNoMatch"
+            Loader {
                 anchors.fill: card
-                visible: !card.active
-                symbol: "line.3.horizontal.decrease"
-                title: qsTr("Nothing matches these filters")
+                active: !card.active
+                sourceComponent: DeveloperMessage {
+                    objectName: "developerNoMatch"
+                    symbol: "line.3.horizontal.decrease"
+                    title: qsTr("Nothing matches these filters")
+                }
             }
 
             Component {

@@ -585,7 +585,8 @@ void DeveloperSection::layOut(double width) {
         }
         return points;
     };
-    if (pointsWidth_ == width || strip_.dots.empty())
+    // A strip not yet given its width (anchors settle after it is made) has nothing to lay out.
+    if (pointsWidth_ == width || strip_.dots.empty() || width <= 0)
         return;
     if (strip_.dots.size() <= layoutOnThreadAbove) {
         points_ = place(strip_.layout(width, bandHeight));
@@ -603,7 +604,8 @@ void DeveloperSection::layOut(double width) {
         [strip = strip_, width](std::stop_token) { return strip.layout(width, bandHeight); },
         [this, generation = stripGeneration_, width, place](MainThreadTasks::Task,
                                                             DeveloperStrip::Layout layout) {
-            if (generation != stripGeneration_)
+            // A width asked since has its own layout on the way: this one would be drawn once, wrongly.
+            if (generation != stripGeneration_ || askedWidth_ != width)
                 return;
             points_ = place(layout);
             pointsWidth_ = width;

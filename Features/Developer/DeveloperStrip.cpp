@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace kelvarin {
 
@@ -22,17 +22,21 @@ constexpr double offsets[] = {0, 4, -4, 8, -8, 12, -12};
 
 } // namespace
 
+// Made again on every change of the selection or the filters, for a thousand projects: the
+// projects are found by a view of their path, a dot's paths are few enough to search in place, and
+// the order is sorted as indices before the dots are moved once into it.
 DeveloperStrip::DeveloperStrip(const std::vector<DeveloperItem>& items, Date scanDate) {
-    std::unordered_map<std::string, std::size_t> index;
-    std::vector<std::unordered_set<std::string>> seenPaths;
+    std::unordered_map<std::string_view, std::size_t> index;
+    std::vector<Dot> found;
     for (const DeveloperItem& item : items) {
         if (item.usage != ProjectUsage::inactive && item.usage != ProjectUsage::active)
             continue;
+        index.reserve(index.size() + item.entries.size());
         for (const DeveloperEntry& entry : item.entries) {
             if (!entry.match || !entry.match->project || !entry.match->project->lastActivity)
                 continue;
             const ProjectMatch& project = *entry.match->project;
-            const auto [at, isNew] = index.try_emplace(project.path, dots.size());
+            const auto [at, isNew] = index.try_emplace(project.path, found.size());
             if (isNew) {
                 Dot dot;
                 dot.id = project.path;
@@ -41,22 +45,28 @@ DeveloperStrip::DeveloperStrip(const std::vector<DeveloperItem>& items, Date sca
                     std::chrono::duration<double>(scanDate - *project.lastActivity).count();
                 dot.days = std::max(seconds / secondsPerDay, 0.0);
                 dot.keptUntil = project.keptActiveUntil;
-                dots.push_back(std::move(dot));
-                seenPaths.emplace_back();
+                found.push_back(std::move(dot));
             }
-            Dot& dot = dots[at->second];
+            Dot& dot = found[at->second];
             dot.size = saturatingAdd(dot.size, entry.size);
             if (item.rule->id != packagesRuleID)
                 dot.holds = Dot::Holds::buildOutput;
-            if (seenPaths[at->second].insert(entry.path).second)
+            if (std::ranges::find(dot.paths, entry.path) == dot.paths.end())
                 dot.paths.push_back(entry.path);
         }
     }
-    std::ranges::stable_sort(dots, [](const Dot& a, const Dot& b) {
-        if (a.size != b.size)
-            return a.size > b.size;
-        return a.id < b.id;
+    // Ids are unique, so the order is total and needs no stable sort.
+    std::vector<std::size_t> order(found.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+        if (found[a].size != found[b].size)
+            return found[a].size > found[b].size;
+        return found[a].id < found[b].id;
     });
+    dots.reserve(found.size());
+    for (const std::size_t i : order)
+        dots.push_back(std::move(found[i]));
 }
 
 std::pair<std::vector<DeveloperStrip::Dot>, std::vector<DeveloperStrip::Dot>>

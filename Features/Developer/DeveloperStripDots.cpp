@@ -58,11 +58,21 @@ void DeveloperStripDots::setSection(DeveloperSection* section) {
     Q_EMIT sectionChanged();
 }
 
+// Only the dots the new threshold moves across are drawn again (with the dots over or under them):
+// a drag previews each step, and the whole strip is a thousand antialiased circles.
 void DeveloperStripDots::setThreshold(int threshold) {
     if (threshold == threshold_)
         return;
-    threshold_ = threshold;
-    update();
+    const int was = std::exchange(threshold_, threshold);
+    QRectF changed;
+    if (section_) {
+        const auto& dots = section_->strip().dots;
+        for (std::size_t i = 0; i < circles_.size() && i < dots.size(); ++i)
+            if (circles_[i].radius > 0 && dots[i].isPast(was) != dots[i].isPast(threshold))
+                changed |= outerBounds(circles_[i]);
+    }
+    if (!changed.isEmpty())
+        update(changed.toAlignedRect());
     Q_EMIT thresholdChanged();
 }
 
@@ -81,18 +91,18 @@ void DeveloperStripDots::accessibilityActiveChanged(bool active) {
     Q_EMIT accessibilityChanged();
 }
 
-// A dot without a place in the layout stands at the band's left end, on its top edge.
+// A dot without a place in the layout (a new strip whose layout is still being made) has no circle:
+// it is neither drawn nor hit, rather than a thousand of them piled at the band's left end.
 void DeveloperStripDots::refreshCircles() {
     circles_.clear();
     if (section_) {
         const DeveloperStrip& strip = section_->strip();
         const auto& points = section_->shownPoints();
         circles_.reserve(strip.dots.size());
-        for (std::size_t i = 0; i < strip.dots.size(); ++i) {
-            const DeveloperStrip::Point point = i < points.size() ? points[i] : DeveloperStrip::Point{};
-            circles_.push_back(
-                Circle{point.x + insetWidth, point.y + insetWidth, strip.dotRadius(strip.dots[i], 3)});
-        }
+        for (std::size_t i = 0; i < strip.dots.size(); ++i)
+            circles_.push_back(i < points.size() ? Circle{points[i].x + insetWidth, points[i].y + insetWidth,
+                                                          strip.dotRadius(strip.dots[i], 3)}
+                                                 : Circle{});
     }
     if (hovered_ >= static_cast<int>(circles_.size()))
         setHovered(-1);
@@ -100,17 +110,25 @@ void DeveloperStripDots::refreshCircles() {
     Q_EMIT circlesChanged();
 }
 
+// Everything a dot draws, its kept ring included, with a point for the antialiased edge.
+QRectF DeveloperStripDots::outerBounds(const Circle& c) {
+    const double reach = c.radius + 4;
+    return {c.x - reach, c.y - reach, 2 * reach, 2 * reach};
+}
+
 QRectF DeveloperStripDots::dotBounds(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= circles_.size())
         return {};
     const Circle& c = circles_[static_cast<std::size_t>(index)];
+    if (c.radius <= 0)
+        return {};
     return {c.x - c.radius, c.y - c.radius, 2 * c.radius, 2 * c.radius};
 }
 
 int DeveloperStripDots::indexAt(double x, double y) const {
     for (std::size_t i = circles_.size(); i-- > 0;) {
         const Circle& c = circles_[i];
-        if (std::hypot(x - c.x, y - c.y) <= c.radius)
+        if (c.radius > 0 && std::hypot(x - c.x, y - c.y) <= c.radius)
             return static_cast<int>(i);
     }
     return -1;
@@ -128,10 +146,14 @@ void DeveloperStripDots::paint(QPainter* painter) {
         return;
 
     const auto& dots = section_->strip().dots;
+    // A partial update clips the painter to the part drawn again; the dots outside it are skipped.
+    const QRectF area = painter->hasClipping() ? painter->clipBoundingRect() : QRectF(boundingRect());
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     for (std::size_t i = 0; i < circles_.size() && i < dots.size(); ++i) {
         const Circle& c = circles_[i];
+        if (c.radius <= 0 || !outerBounds(c).intersects(area))
+            continue;
         const DeveloperStrip::Dot& dot = dots[i];
         const QPointF centre(c.x, c.y);
         const bool past = dot.isPast(threshold_);

@@ -93,6 +93,7 @@ private:
         double radius = 0;
     };
 
+    static QRectF outerBounds(const Circle& circle);
     void accessibilityActiveChanged(bool active) override;
     void refreshCircles();
     void setHovered(int index);

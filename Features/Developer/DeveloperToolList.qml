@@ -175,14 +175,17 @@ Item {
                         width: row.isLocked ? 12 : sizeLabel.implicitWidth
                         height: 16
 
-                        Symbol {
+                        // Made only for a locked tool: hidden, it was still drawn.
+                        Loader {
                             anchors.centerIn: parent
-                            visible: row.isLocked
-                            name: "lock.fill"
-                            size: 11
-                            width: 12
-                            height: 12
-                            color: Scheme.palette.neutral.step11
+                            active: row.isLocked
+                            sourceComponent: Symbol {
+                                name: "lock.fill"
+                                size: 11
+                                width: 12
+                                height: 12
+                                color: Scheme.palette.neutral.step11
+                            }
                         }
 
                         Text {

@@ -308,7 +308,8 @@ TEST(DeveloperSection, ProjectCardTexts) {
 }
 
 // Many dots are laid out off the main thread: the first ask answers at once with no places, and the
-// layout arrives with a new revision.
+// layout arrives with a new revision. While a view settles it asks for widths of nothing and for
+// passing widths: only the last width asked is laid out and shown.
 TEST(DeveloperSection, ManyDotsAreLaidOutOffTheMainThread) {
     SectionFixture s;
     s.scan();
@@ -317,12 +318,23 @@ TEST(DeveloperSection, ManyDotsAreLaidOutOffTheMainThread) {
         projects.emplace_back("p" + std::to_string(i), 1 + i);
     s.show({nodeTool(projects)});
     QSignalSpy laidOut(&s.section, &DeveloperSection::layoutChanged);
+    s.section.layOut(0);
+    s.section.layOut(-370);
+    s.section.layOut(500);
     const QVariantList first = s.section.stripPoints(700);
     ASSERT_EQ(first.size(), 400);
     ASSERT_TRUE(laidOut.wait(5000));
     const QVariantList points = s.section.stripPoints(700);
     EXPECT_NE(points, first);
     EXPECT_EQ(s.section.layoutRevision(), 1);
+    const DeveloperStrip::Layout expected = s.section.strip().layout(700, 88);
+    for (int i = 0; i < points.size(); ++i) {
+        const auto& dot = s.section.strip().dots[std::size_t(i)];
+        const QVariantMap point = points[i].toMap();
+        SCOPED_TRACE(dot.id);
+        EXPECT_EQ(point["x"].toDouble(), expected.at(dot.id).x);
+        EXPECT_EQ(point["y"].toDouble(), expected.at(dot.id).y);
+    }
 }
 
 // An absent tool counts as installed by a command in the fixed folders (an executable file, not any

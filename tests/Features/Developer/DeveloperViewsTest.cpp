@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace kelvarin {
 namespace {
@@ -287,6 +288,25 @@ Item {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(frame.pixelColor(centreOf(index)),
                   dots->property(name == "old" ? "pastColor" : "activeColor").value<QColor>());
+    }
+    // A previewed threshold draws again only the dots it moves across; each dot shows its side of
+    // the preview, and of the stored threshold once the preview ends.
+    struct Preview {
+        int dragged;
+        std::set<QString> past;
+    };
+    for (const Preview& preview : {Preview{180, {"web", "old"}}, Preview{-1, {"old"}}}) {
+        SCOPED_TRACE(preview.dragged);
+        panel->setProperty("dragged", preview.dragged);
+        loaded.settle();
+        const QImage previewed = window->grabWindow();
+        for (int index = 0; index < 3; ++index) {
+            const QString name = section->dot(index)["name"].toString();
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(
+                previewed.pixelColor(centreOf(index)),
+                dots->property(preview.past.contains(name) ? "pastColor" : "activeColor").value<QColor>());
+        }
     }
     QTest::mouseMove(window, area->mapToScene({area->width() / 2, 2}).toPoint());
     EXPECT_EQ(dots->property("hoveredIndex").toInt(), -1);
