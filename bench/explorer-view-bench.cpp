@@ -36,6 +36,10 @@
 #include <string>
 #include <thread>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
+
 using namespace kelvarin;
 
 namespace {
@@ -52,6 +56,23 @@ ScanTree madeTree(long count) {
 }
 
 using Fixture = bench::ExplorerBenchModel;
+
+// Under `valgrind --tool=callgrind --collect-atstart=no`, the main thread's instructions of the one
+// step named by EXPLORER_BENCH_COUNT (as its figure is named, without "Ms"): wall times on a shared
+// machine tell its load as much as the step.
+template <typename Step> auto countedStep(const char* name, Step&& step) {
+    [[maybe_unused]] const bool counts = qEnvironmentVariable("EXPLORER_BENCH_COUNT") == QLatin1String(name);
+#ifdef CALLGRIND_TOGGLE_COLLECT
+    if (counts)
+        CALLGRIND_TOGGLE_COLLECT;
+#endif
+    auto result = step();
+#ifdef CALLGRIND_TOGGLE_COLLECT
+    if (counts)
+        CALLGRIND_TOGGLE_COLLECT;
+#endif
+    return result;
+}
 
 Fixture fixture(std::optional<ScanTree> tree) {
     RuleSet rules;
@@ -93,10 +114,23 @@ QQuickItem* makeScreen(bench::BenchWindow& screen, ExplorerModel& model) {
 }
 
 // The longest step, each its events and one frame, until the model's background work has landed.
-double longestUntilSettled(bench::BenchWindow& screen, const ExplorerModel& model) {
+// Counted (see countedStep), the instructions of the step that changed the lines are dumped alone:
+// the other steps only wait for the worker, more of them the slower it runs.
+double longestUntilSettled(bench::BenchWindow& screen, const ExplorerModel& model, const char* name) {
+    [[maybe_unused]] const bool counts = qEnvironmentVariable("EXPLORER_BENCH_COUNT") == QLatin1String(name);
     double longest = 0;
-    while (model.isBusy())
+    while (model.isBusy()) {
+        [[maybe_unused]] const std::size_t before = model.lineCount();
+#ifdef CALLGRIND_TOGGLE_COLLECT
+        if (counts)
+            CALLGRIND_ZERO_STATS;
+#endif
         longest = std::max(longest, screen.timedDraw([] { QCoreApplication::processEvents(); }));
+#ifdef CALLGRIND_TOGGLE_COLLECT
+        if (counts && model.lineCount() != before)
+            CALLGRIND_DUMP_STATS_AT(name);
+#endif
+    }
     return longest;
 }
 
@@ -146,7 +180,8 @@ Rectangle {
     delete make(*idle.model);
     screen.frame();
     QQuickItem* page = nullptr;
-    const double firstFrame = screen.timedDraw([&] { page = make(model); });
+    const double firstFrame =
+        countedStep("firstFrame", [&] { return screen.timedDraw([&] { page = make(model); }); });
     if (!page) {
         std::cerr << component.errorString().toStdString();
         return 1;
@@ -156,13 +191,16 @@ Rectangle {
 
     const NodeID wide = *nodeAtPath(model.tree()->tree, "/bench/home/wide");
     const double open = screen.timedDraw([&] { model.setExpanded(true, wide); });
-    const double rowsArriving = longestUntilSettled(screen, model);
+    const double rowsArriving =
+        countedStep("rowsArriving", [&] { return longestUntilSettled(screen, model, "rowsArriving"); });
     const auto lines = static_cast<long>(model.lineCount());
 
     // As dragging the scroll bar to its end moves it.
-    const double scroll = screen.timedDraw([&] {
-        list->setProperty("contentY", list->property("originY").toDouble() +
-                                          list->property("contentHeight").toDouble() - list->height());
+    const double scroll = countedStep("scrollToEnd", [&] {
+        return screen.timedDraw([&] {
+            list->setProperty("contentY", list->property("originY").toDouble() +
+                                              list->property("contentHeight").toDouble() - list->height());
+        });
     });
     const int rowsMade = bench::countMade(list, QStringLiteral("explorerRow"));
     const int rowsVisible = int(list->height() / 34) + 1;
@@ -172,11 +210,13 @@ Rectangle {
     screen.frame();
     const long target = std::min<long>(50'000, lines - 1);
     const ExplorerRow::ID far = model.lineRows()[std::size_t(target)].id;
-    const double focus = screen.timedDraw([&] { model.setFocus(far); });
+    const double focus =
+        countedStep("focus50000", [&] { return screen.timedDraw([&] { model.setFocus(far); }); });
     const double check = screen.timedDraw([&] { model.setChecked(true, far); });
 
     const double searchStart = screen.timedDraw([&] { model.setSearchText("file-1"); });
-    const double searchArriving = longestUntilSettled(screen, model);
+    const double searchArriving =
+        countedStep("searchArriving", [&] { return longestUntilSettled(screen, model, "searchArriving"); });
     const bool searched = model.search() && model.search()->result.total > 0;
 
     QQuickItem* sortMenu = bench::findNamed(page, QStringLiteral("sortMenu"));
@@ -275,7 +315,8 @@ int main(int argc, char** argv) {
     delete resting;
 
     QQuickItem* page = nullptr;
-    const double firstFrame = screen.timed([&] { page = makeScreen(screen, model); });
+    const double firstFrame =
+        countedStep("firstFrame", [&] { return screen.timed([&] { page = makeScreen(screen, model); }); });
     if (!page)
         return 1;
     settle(model);
@@ -288,11 +329,12 @@ int main(int argc, char** argv) {
     const bool working = bench::countShown(page, QStringLiteral("explorerLines")) == 1;
 
     const NodeID wide = *nodeAtPath(model.tree()->tree, "/bench/home/wide");
-    const double focus = screen.timed([&] { model.reveal(wide); });
+    const double focus =
+        countedStep("focusWithCard", [&] { return screen.timed([&] { model.reveal(wide); }); });
     const bool cardShown = cardSlot && cardSlot->property("shows").toBool();
     // Another item focused while the card shows.
     const NodeID music = *nodeAtPath(model.tree()->tree, "/bench/home/Music");
-    const double refocus = screen.timed([&] { model.reveal(music); });
+    const double refocus = countedStep("refocus", [&] { return screen.timed([&] { model.reveal(music); }); });
     model.reveal(wide);
     screen.frame();
     // The facts are read on a worker (here at once); what is timed is their arrival on the main

@@ -120,6 +120,11 @@ FocusScope {
         anchors.topMargin: header.height
         clip: true
         reuseItems: true
+        // Rows that arrive are made at once as far as the cache buffer reaches, the buffer's
+        // rows in the same frame as the shown ones; the buffer's rows are otherwise made in idle
+        // time. So while lines arrive the list keeps no buffer (its buffer rows become spares for
+        // the shown ones), and takes it back once they hold still.
+        cacheBuffer: linesStill.running ? 0 : 320
         boundsBehavior: Flickable.StopAtBounds
         model: outline.model.lines
         ScrollBar.vertical: ScrollBar {
@@ -141,6 +146,20 @@ FocusScope {
                 outline.model.focusRow(index);
                 menu.popup();
             }
+        }
+    }
+
+    Timer {
+        id: linesStill
+
+        interval: 250
+    }
+
+    Connections {
+        target: outline.model.lines
+
+        function onRowsAboutToBeInserted() {
+            linesStill.restart();
         }
     }
 

@@ -40,8 +40,13 @@ Rectangle {
 
     onPathChanged: if (path !== "")
         section.loadFacts()
-    Component.onCompleted: if (path !== "")
-        section.loadFacts()
+    // The card is made in idle time, before anything is focused: its fonts' glyphs are drawn then
+    // too, not in the first focus's frame.
+    Component.onCompleted: {
+        GlyphWarmup.warmFonts(root);
+        if (path !== "")
+            section.loadFacts();
+    }
 
     Flickable {
         anchors.fill: parent

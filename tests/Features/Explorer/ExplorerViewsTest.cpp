@@ -2,6 +2,7 @@
 #include "Features/Explorer/ExplorerIcons.h"
 #include "Features/Explorer/ExplorerMenus.h"
 #include "Features/Explorer/ExplorerValues.h"
+#include "Features/Explorer/GlyphWarmup.h"
 #include "Features/HUD/KeyDispatcher.h"
 #include "Features/Resources/SizeTexts.h"
 #include "StorageEngine/NodeAtPath.h"
@@ -79,6 +80,31 @@ TEST(ExplorerIcons, SourcesCarryTheGenerationAndNeverAPathlessRow) {
     EXPECT_EQ(provider.requestImage("x/2f61", &size, {}).size(), QSize(1, 1));
     EXPECT_EQ(provider.requestImage("1/" + QString::fromLatin1(QByteArray("rel").toHex()), &size, {}).size(),
               QSize(1, 1));
+}
+
+// ---- Glyphs drawn ahead ----
+
+// The card is warmed while hidden, its texts nested in rows and columns: each font once.
+TEST(GlyphWarmup, DrawsEveryFontOfTheTextsBelowOnceHiddenOnesToo) {
+    test::testApplication();
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+Item {
+    visible: false
+    Text { text: "a"; font.pixelSize: 13 }
+    Column {
+        Text { text: "b"; font.pixelSize: 13 }
+        Item {
+            visible: false
+            Text { text: "c"; font.pixelSize: 17; font.bold: true }
+            TextEdit { text: "d"; font.pixelSize: 10 }
+        }
+    }
+})");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    const GlyphWarmup warmup;
+    EXPECT_EQ(warmup.warmFonts(qobject_cast<QQuickItem*>(loaded.object.get())), 3);
+    EXPECT_EQ(warmup.warmFonts(nullptr), 0);
 }
 
 // ---- Rows ----
