@@ -1,7 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes as Shapes
-import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
 import Kelvarin.Resources
 import Kelvarin.Review
@@ -132,16 +130,21 @@ Item {
                     width: 70
                     height: 70
                     readonly property bool glows: detail.safety !== "checkFirst" && !Theme.increasedContrast
-                    layer.enabled: glows
-                    layer.effect: DropShadow {
-                        horizontalOffset: 0
-                        verticalOffset: 0
+                    ReviewGlow {
+                        id: ringGlow
+                        x: -ringGlow.radius
+                        y: -ringGlow.radius
+                        width: badge.width + 2 * ringGlow.radius
+                        height: badge.height + 2 * ringGlow.radius
+                        visible: badge.glows
                         radius: 9
                         samples: 19
-                        transparentBorder: true
                         color: detail.ramp.faded(9, detail.safety === "oneWay" ? 0.5 : 0.45)
+                        discSide: icon.side
+                        ringSafety: detail.safety
                     }
                     ItemIcon {
+                        id: icon
                         anchors.centerIn: parent
                         side: 56
                         symbol: detail.group.symbol || ""
@@ -151,84 +154,15 @@ Item {
                         toolSymbol: detail.group.toolSymbol || ""
                         toolTint: detail.group.toolTint || ""
                     }
-                    Shapes.Shape {
+                    // Safe and check first: a stroke inside the circle's bounds, dashed for check
+                    // first; one way: a 2.5 pt band in the ember colours, leading to trailing.
+                    ReviewRing {
                         anchors.fill: parent
-                        layer.enabled: true
-                        layer.samples: 4
-                        // Safe and check first: a stroke inside the circle's bounds, dashed for check first.
-                        Shapes.ShapePath {
-                            readonly property real w: detail.safety === "oneWay" ? 0 : 2
-                            strokeWidth: w
-                            strokeColor: detail.safety === "oneWay" ? "transparent" : detail.ramp.step9
-                            strokeStyle: detail.safety === "checkFirst" ? Shapes.ShapePath.DashLine : Shapes.ShapePath.SolidLine
-                            dashPattern: [5 / 2, 4 / 2]
-                            fillColor: "transparent"
-                            PathAngleArc {
-                                centerX: 35
-                                centerY: 35
-                                radiusX: 34
-                                radiusY: 34
-                                startAngle: 0
-                                sweepAngle: 360
-                            }
-                        }
-                        // One way: a 2.5 pt ring in the ember colours, leading to trailing.
-                        Shapes.ShapePath {
-                            id: emberRing
-                            strokeWidth: -1
-                            strokeColor: "transparent"
-                            fillRule: Shapes.ShapePath.OddEvenFill
-                            fillGradient: Shapes.LinearGradient {
-                                x1: 0
-                                y1: 35
-                                x2: 70
-                                y2: 35
-                                GradientStop {
-                                    position: 0
-                                    color: Scheme.palette.warning.step9
-                                }
-                                GradientStop {
-                                    position: 0.5
-                                    color: Scheme.palette.danger.step9
-                                }
-                                GradientStop {
-                                    position: 1
-                                    color: Scheme.palette.danger.step10
-                                }
-                            }
-                            readonly property real outer: detail.safety === "oneWay" ? 35 : 0
-                            readonly property real inner: detail.safety === "oneWay" ? 32.5 : 0
-                            startX: 35 + outer
-                            startY: 35
-                            PathArc {
-                                x: 35 - emberRing.outer
-                                y: 35
-                                radiusX: emberRing.outer
-                                radiusY: emberRing.outer
-                            }
-                            PathArc {
-                                x: 35 + emberRing.outer
-                                y: 35
-                                radiusX: emberRing.outer
-                                radiusY: emberRing.outer
-                            }
-                            PathMove {
-                                x: 35 + emberRing.inner
-                                y: 35
-                            }
-                            PathArc {
-                                x: 35 - emberRing.inner
-                                y: 35
-                                radiusX: emberRing.inner
-                                radiusY: emberRing.inner
-                            }
-                            PathArc {
-                                x: 35 + emberRing.inner
-                                y: 35
-                                radiusX: emberRing.inner
-                                radiusY: emberRing.inner
-                            }
-                        }
+                        safety: detail.safety
+                        strokeColor: detail.ramp.step9
+                        emberStart: Scheme.palette.warning.step9
+                        emberMiddle: Scheme.palette.danger.step9
+                        emberEnd: Scheme.palette.danger.step10
                     }
                 }
                 Text {

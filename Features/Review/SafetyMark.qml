@@ -20,33 +20,46 @@ Item {
     implicitHeight: implicitWidth
     Accessible.ignored: true
 
+    ReviewGlow {
+        id: dotGlow
+        anchors.centerIn: parent
+        width: mark.side + 2 * dotGlow.radius
+        height: width
+        visible: mark.safety === "safe" && mark.glows
+        radius: mark.side * 0.5
+        samples: 9
+        spread: 0.5
+        color: mark.ramps.success.faded(9, 0.7)
+        discSide: mark.side
+    }
     Rectangle {
         id: dot
         visible: mark.safety === "safe"
         anchors.fill: parent
         radius: width / 2
         color: mark.ramps.success.step9
-        layer.enabled: visible && mark.glows
-        layer.effect: Glow {
-            radius: mark.side * 0.5
-            samples: 9
-            color: mark.ramps.success.faded(9, 0.7)
-            transparentBorder: true
-        }
     }
 
-    // The flame is drawn by the render thread from layers only: an effect that samples the painted
-    // symbol itself is left out of the picture by the threaded render loop.
+    // The flame takes the ember colours through its symbol's layer; its glow is drawn apart, under
+    // it, from the symbol's shape.
     Item {
         id: flameGlow
         visible: mark.safety === "oneWay"
         anchors.fill: parent
-        layer.enabled: visible && mark.glows
-        layer.effect: Glow {
+        // Around the symbol where it stands (its centring rounds to whole points).
+        ReviewGlow {
+            id: flameShine
+            x: flame.x - flameShine.radius
+            y: flame.y - flameShine.radius
+            width: flame.width + 2 * flameShine.radius
+            height: flame.height + 2 * flameShine.radius
+            visible: mark.glows
             radius: mark.side * 0.5
             samples: 9
+            spread: 0.5
             color: mark.ramps.danger.faded(9, 0.6)
-            transparentBorder: true
+            symbol: "flame.fill"
+            symbolSize: flame.size
         }
         Symbol {
             id: flame
