@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!count || !dates || dates->size() != *count)
         std::abort();
     // Oldest first, the names without a readable date after every dated one.
-    const auto undated = std::ranges::find(*dates, std::nullopt);
+    const auto undated = std::find_if(dates->begin(), dates->end(), [](const auto& date) { return !date; });
     if (std::any_of(undated, dates->end(), [](const auto& date) { return date.has_value(); }) ||
         !std::is_sorted(dates->begin(), undated))
         std::abort();
