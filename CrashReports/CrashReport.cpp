@@ -181,6 +181,11 @@ std::optional<CrashReport> fromStored(const Json& value) {
     // worked out from it, could not hold it.
     if (!read.ok() || !(std::abs(received) <= storedDateLimit))
         return std::nullopt;
+    // The list is sent as it is read back: it keeps only what framesFrom could have given, names
+    // without a path and at most 64 of them, whoever wrote the settings file.
+    std::erase_if(report.frames, [](const CrashReport::Frame& frame) { return frame.binary.contains('/'); });
+    if (report.frames.size() > CrashReport::maxFrames)
+        report.frames.resize(CrashReport::maxFrames);
     const double seconds = received + referenceDateOffset;
     report.receivedAt = CrashReport::Clock::time_point(
         std::chrono::duration_cast<CrashReport::Clock::duration>(std::chrono::duration<double>(seconds)));

@@ -173,5 +173,25 @@ TEST(CrashReportForms, StoredFormRoundTripsAndLeavesMissingKeysOut) {
     EXPECT_FALSE(CrashReportCoding::fromStored(wrongType).has_value());
 }
 
+// The stored list is sent as it is read back, and the settings file holding it may have been
+// written by anything: a frame naming a path never comes back, nor more frames than a tree gives.
+TEST(CrashReportForms, StoredFramesComeBackAsATreeCouldHaveGivenThem) {
+    json stored = CrashReportCoding::stored(sample());
+    json frames = json::array();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 120; ++i) {
+        const std::string name = i % 3 == 1 ? "/usr/lib/b" + std::to_string(i) : "b" + std::to_string(i);
+        frames.push_back({{"binary", name}, {"uuid", "U"}, {"offset", i}});
+        if (!name.contains('/') && expected.size() < CrashReport::maxFrames)
+            expected.push_back(name);
+    }
+    frames.push_back({{"binary", "li/bc.so.6"}, {"uuid", "U"}, {"offset", 1}});
+    stored["frames"] = frames;
+    const auto back = CrashReportCoding::fromStored(stored);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(names(back->frames), expected);
+    EXPECT_EQ(back->frames.front(), (Frame{.binary = "b0", .uuid = "U", .offset = 0}));
+}
+
 } // namespace
 } // namespace kelvarin
