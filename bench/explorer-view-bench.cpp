@@ -187,6 +187,11 @@ Rectangle {
         return 1;
     }
     screen.frame();
+    // The idle time after the first frame, before a person's first click: the outline makes its
+    // spare rows then.
+    const auto idleUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (std::chrono::steady_clock::now() < idleUntil)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QQuickItem* list = bench::findNamed(page, QStringLiteral("explorerLines"));
 
     const NodeID wide = *nodeAtPath(model.tree()->tree, "/bench/home/wide");

@@ -93,6 +93,11 @@ public:
     void setRows(std::span<const ExplorerRow> rows, bool factsChanged);
     // The statuses and check marks of the lines from `first` to `last` may read otherwise now.
     void statusesChanged(std::size_t first, std::size_t last);
+    // Copies of the first line appended until the list holds `count`, and taken away again: the
+    // outline adds them and takes them away in one step, before anything is drawn, so that its
+    // list makes rows over them that it keeps as spares.
+    Q_INVOKABLE void addSpareLines(int count);
+    Q_INVOKABLE void removeSpareLines();
 
 signals:
     void countChanged();
@@ -103,6 +108,7 @@ private:
 
     const ExplorerModel& model_;
     std::vector<ExplorerRow> rows_;
+    std::size_t spares_ = 0;
     // A delegate asks for a row's roles one after another: its facts are made once.
     mutable std::optional<std::pair<ExplorerRow::ID, ExplorerRow::Facts>> lastFacts_;
 };

@@ -149,6 +149,28 @@ FocusScope {
         }
     }
 
+    // A folder's rows land in one frame, and rows made then cost most of it (reusing one costs a
+    // fifth as much): while the list shows less than a page, a page of rows is made in the idle
+    // time after its first frame, over copies of a line, and kept as spares (the list keeps the
+    // rows it lets go until it is resized). Nothing is drawn meanwhile: the copies go in the same
+    // step.
+    function makeSpareRows() {
+        const page = Math.ceil(list.height / 34) + 1;
+        if (list.count === 0 || list.count >= page)
+            return;
+        linesStill.restart();
+        outline.model.lines.addSpareLines(page);
+        list.forceLayout();
+        outline.model.lines.removeSpareLines();
+        list.forceLayout();
+    }
+
+    Timer {
+        interval: 100
+        running: true
+        onTriggered: outline.makeSpareRows()
+    }
+
     Timer {
         id: linesStill
 
