@@ -331,6 +331,10 @@ int main(int argc, char** argv) {
     QQuickItem* cardSlot = bench::findNamed(page, QStringLiteral("explorerCardSlot"));
     while (cardSlot && cardSlot->property("status").toInt() != 1 && std::chrono::steady_clock::now() < madeBy)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // And the rest of the idle time before a person's first click (the outline's spare rows).
+    const auto idleUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (std::chrono::steady_clock::now() < idleUntil)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const bool working = bench::countShown(page, QStringLiteral("explorerLines")) == 1;
 
     const NodeID wide = *nodeAtPath(model.tree()->tree, "/bench/home/wide");
