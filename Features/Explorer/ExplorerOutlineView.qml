@@ -153,22 +153,34 @@ FocusScope {
     // fifth as much): while the list shows less than a page, a page of rows is made in the idle
     // time after its first frame, over copies of a line, and kept as spares (the list keeps the
     // rows it lets go until it is resized). Nothing is drawn meanwhile: the copies go in the same
-    // step.
-    function makeSpareRows() {
+    // step. A few rows a step, so no frame waits for a page; true while more are wanted.
+    function makeSpareRows(): bool {
         const page = Math.ceil(list.height / 34) + 1;
-        if (list.count === 0 || list.count >= page)
-            return;
+        if (list.count === 0 || list.count >= page || spares.made >= page)
+            return false;
+        spares.made = Math.min(page, Math.max(spares.made, list.count) + 6);
         linesStill.restart();
-        outline.model.lines.addSpareLines(page);
+        outline.model.lines.addSpareLines(spares.made);
         list.forceLayout();
         outline.model.lines.removeSpareLines();
         list.forceLayout();
+        return spares.made < page;
     }
 
     Timer {
+        id: spares
+
+        // The rows the spares and the shown ones make up.
+        property int made: 0
+
         interval: 100
         running: true
-        onTriggered: outline.makeSpareRows()
+        onTriggered: {
+            if (outline.makeSpareRows()) {
+                interval = 0;
+                restart();
+            }
+        }
     }
 
     Timer {

@@ -580,7 +580,8 @@ Rectangle {
     };
     const int lines = model.lineList()->count();
     ASSERT_LT(lines, 5);
-    QMetaObject::invokeMethod(outline, "makeSpareRows");
+    for (bool more = true; more;)
+        QMetaObject::invokeMethod(outline, "makeSpareRows", Q_RETURN_ARG(bool, more));
     loaded.settle();
     EXPECT_EQ(model.lineList()->count(), lines);
     EXPECT_GE(rows(false).size(), std::size_t(600 / 34)); // a page, most of it spares
