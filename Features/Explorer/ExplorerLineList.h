@@ -85,7 +85,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return rowCount(); }
-    const std::vector<ExplorerRow>& rows() const { return rows_; }
+    // The lines, without the spare copies of the outline's step (see addSpareLines).
+    std::span<const ExplorerRow> rows() const { return std::span(rows_).first(rows_.size() - spares_); }
     std::size_t capacity() const { return rows_.capacity(); }
     // Takes `room` as the rows' storage when it holds more; the storage it replaces is left there.
     void growInto(std::vector<ExplorerRow>& room);
