@@ -187,6 +187,11 @@ Rectangle {
         return 1;
     }
     screen.frame();
+    // The idle time after the first frame, before a person's first click: the outline makes its
+    // spare rows then.
+    const auto idleUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (std::chrono::steady_clock::now() < idleUntil)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QQuickItem* list = bench::findNamed(page, QStringLiteral("explorerLines"));
 
     const NodeID wide = *nodeAtPath(model.tree()->tree, "/bench/home/wide");
@@ -325,6 +330,10 @@ int main(int argc, char** argv) {
     const auto madeBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     QQuickItem* cardSlot = bench::findNamed(page, QStringLiteral("explorerCardSlot"));
     while (cardSlot && cardSlot->property("status").toInt() != 1 && std::chrono::steady_clock::now() < madeBy)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // And the rest of the idle time before a person's first click (the outline's spare rows).
+    const auto idleUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (std::chrono::steady_clock::now() < idleUntil)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const bool working = bench::countShown(page, QStringLiteral("explorerLines")) == 1;
 

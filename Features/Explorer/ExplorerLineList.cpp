@@ -19,6 +19,28 @@ QString text(std::string_view value) {
 
 ExplorerLineList::ExplorerLineList(const ExplorerModel& model) : QAbstractListModel(nullptr), model_(model) {}
 
+void ExplorerLineList::addSpareLines(int count) {
+    if (rows_.empty() || spares_ > 0 || std::size_t(count) <= rows_.size())
+        return;
+    const std::size_t first = rows_.size();
+    spares_ = std::size_t(count) - first;
+    beginInsertRows({}, int(first), count - 1);
+    rows_.insert(rows_.end(), spares_, rows_.front());
+    endInsertRows();
+    emit countChanged();
+}
+
+void ExplorerLineList::removeSpareLines() {
+    if (spares_ == 0)
+        return;
+    const std::size_t first = rows_.size() - spares_;
+    beginRemoveRows({}, int(first), int(rows_.size() - 1));
+    rows_.resize(first);
+    endRemoveRows();
+    spares_ = 0;
+    emit countChanged();
+}
+
 int ExplorerLineList::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rows_.size());
 }
@@ -144,6 +166,7 @@ void ExplorerLineList::growInto(std::vector<ExplorerRow>& room) {
 
 void ExplorerLineList::setRows(std::span<const ExplorerRow> rows, bool factsChanged) {
     lastFacts_.reset();
+    spares_ = 0;
     const std::size_t oldCount = rows_.size();
     // The rows kept at both ends, matched by id; what lies between is removed and inserted.
     std::size_t head = 0;

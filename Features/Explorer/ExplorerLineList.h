@@ -85,7 +85,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return rowCount(); }
-    const std::vector<ExplorerRow>& rows() const { return rows_; }
+    // The lines, without the spare copies of the outline's step (see addSpareLines).
+    std::span<const ExplorerRow> rows() const { return std::span(rows_).first(rows_.size() - spares_); }
     std::size_t capacity() const { return rows_.capacity(); }
     // Takes `room` as the rows' storage when it holds more; the storage it replaces is left there.
     void growInto(std::vector<ExplorerRow>& room);
@@ -93,6 +94,11 @@ public:
     void setRows(std::span<const ExplorerRow> rows, bool factsChanged);
     // The statuses and check marks of the lines from `first` to `last` may read otherwise now.
     void statusesChanged(std::size_t first, std::size_t last);
+    // Copies of the first line appended until the list holds `count`, and taken away again: the
+    // outline adds them and takes them away in one step, before anything is drawn, so that its
+    // list makes rows over them that it keeps as spares.
+    Q_INVOKABLE void addSpareLines(int count);
+    Q_INVOKABLE void removeSpareLines();
 
 signals:
     void countChanged();
@@ -103,6 +109,7 @@ private:
 
     const ExplorerModel& model_;
     std::vector<ExplorerRow> rows_;
+    std::size_t spares_ = 0;
     // A delegate asks for a row's roles one after another: its facts are made once.
     mutable std::optional<std::pair<ExplorerRow::ID, ExplorerRow::Facts>> lastFacts_;
 };

@@ -149,6 +149,40 @@ FocusScope {
         }
     }
 
+    // A folder's rows land in one frame, and rows made then cost most of it (reusing one costs a
+    // fifth as much): while the list shows less than a page, a page of rows is made in the idle
+    // time after its first frame, over copies of a line, and kept as spares (the list keeps the
+    // rows it lets go until it is resized). Nothing is drawn meanwhile: the copies go in the same
+    // step. A few rows a step, so no frame waits for a page; true while more are wanted.
+    function makeSpareRows(): bool {
+        const page = Math.ceil(list.height / 34) + 1;
+        if (list.count === 0 || list.count >= page || spares.made >= page)
+            return false;
+        spares.made = Math.min(page, Math.max(spares.made, list.count) + 6);
+        linesStill.restart();
+        outline.model.lines.addSpareLines(spares.made);
+        list.forceLayout();
+        outline.model.lines.removeSpareLines();
+        list.forceLayout();
+        return spares.made < page;
+    }
+
+    Timer {
+        id: spares
+
+        // The rows the spares and the shown ones make up.
+        property int made: 0
+
+        interval: 100
+        running: true
+        onTriggered: {
+            if (outline.makeSpareRows()) {
+                interval = 0;
+                restart();
+            }
+        }
+    }
+
     Timer {
         id: linesStill
 

@@ -139,17 +139,22 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.ignored: true
 
-                FileIcon {
+                // As FileIcon draws it, without its own item: a page of rows is made in one frame.
+                Image {
                     id: fileIcon
 
                     anchors.fill: parent
-                    fillMode: Image.Stretch
+                    visible: status === Image.Ready && implicitWidth > 1
                     source: row.showsFileIcon ? ExplorerIcons.iconSource(row.iconGeneration, row.pathKey) : ""
+                    asynchronous: true
+                    fillMode: Image.Stretch
+                    smooth: true
+                    mipmap: true
                 }
 
                 Symbol {
                     anchors.centerIn: parent
-                    visible: !fileIcon.hasIcon
+                    visible: !fileIcon.visible
                     size: 16
                     name: row.kind === "smallFiles" ? "doc.on.doc" : row.kind === "unreadable" ? "lock.fill" : row.kind === "folder" ? "folder.fill" : "doc"
                     color: row.kind === "smallFiles" || row.kind === "unreadable" ? row.colors.neutral.step11 : row.categoryColor

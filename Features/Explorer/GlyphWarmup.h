@@ -17,7 +17,8 @@ class GlyphWarmup : public QObject {
 
 public:
     // Draws the printable ASCII set, at the sub-pixel offsets text lands on, in every font the
-    // texts under `root` use, shown or not. Returns the number of fonts drawn.
+    // texts under `root` use, shown or not: the first font at once, the others one per turn of the
+    // event loop. Returns the number of fonts.
     Q_INVOKABLE int warmFonts(QQuickItem* root) const;
 };
 

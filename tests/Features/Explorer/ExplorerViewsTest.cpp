@@ -1,5 +1,6 @@
 #include "Features/Explorer/ExplorerHeaderValues.h"
 #include "Features/Explorer/ExplorerIcons.h"
+#include "Features/Explorer/ExplorerLineList.h"
 #include "Features/Explorer/ExplorerMenus.h"
 #include "Features/Explorer/ExplorerValues.h"
 #include "Features/Explorer/GlyphWarmup.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace kelvarin {
@@ -543,6 +545,59 @@ Rectangle {
     EXPECT_EQ(model.currentFocus(), ExplorerRow::ID::ofNode(iso));
     press(Qt::Key_Space);
     EXPECT_EQ(loaded.object->property("previews").toInt(), 1);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// Spare rows are made over copies of a line and kept: when lines arrive, the rows reused show
+// them, and no copy is left among the lines.
+TEST(ExplorerOutlineView, SpareRowsMadeAheadShowTheLinesThatArrive) {
+    test::testApplication();
+    ExplorerMadeDisk disk(scannedHome());
+    disk.show("/home/ann");
+    ExplorerModel& model = *disk.model;
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.HUD
+import Kelvarin.Explorer
+Rectangle {
+    width: 1000; height: 600
+    Scheme.forced: Scheme.Dark
+    property ExplorerModel explorerModel
+    ExplorerOutlineView { objectName: "outline"; anchors.fill: parent; model: explorerModel }
+})",
+                                    {{"explorerModel", QVariant::fromValue(&model)}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    QObject* outline = test::findNamed(loaded.object.get(), QStringLiteral("outline"));
+    auto* list = qobject_cast<QQuickItem*>(test::findNamed(outline, QStringLiteral("explorerLines")));
+    ASSERT_TRUE(list);
+    // A spare keeps the index -1 of the copy it was made for; the list hides it without telling.
+    const auto rows = [&](bool heldOnly) {
+        return test::itemsWhere(list, [&](QQuickItem* item) {
+            return item->objectName() == QStringLiteral("explorerRow") &&
+                   (!heldOnly || item->property("index").toInt() >= 0);
+        });
+    };
+    const int lines = model.lineList()->count();
+    ASSERT_LT(lines, 5);
+    for (bool more = true; more;)
+        QMetaObject::invokeMethod(outline, "makeSpareRows", Q_RETURN_ARG(bool, more));
+    loaded.settle();
+    EXPECT_EQ(model.lineList()->count(), lines);
+    EXPECT_GE(rows(false).size(), std::size_t(600 / 34)); // a page, most of it spares
+    EXPECT_EQ(rows(true).size(), std::size_t(lines));
+
+    model.setExpanded(true, *nodeAtPath(model.tree()->tree, "/home/ann/Downloads"));
+    loaded.settle();
+    std::vector<QQuickItem*> shown = rows(true);
+    std::sort(shown.begin(), shown.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+    ASSERT_EQ(int(shown.size()), model.lineList()->count());
+    for (int i = 0; i < int(shown.size()); ++i) {
+        const QModelIndex line = model.lineList()->index(i);
+        EXPECT_EQ(shown[std::size_t(i)]->property("displayName"),
+                  line.data(model.lineList()->roleNames().key("displayName")))
+            << i;
+    }
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
