@@ -180,7 +180,8 @@ Item {
                         visible: badge.glows
                         radius: 9
                         samples: 19
-                        color: detail.ramp.faded(9, detail.safety === "oneWay" ? 0.5 : 0.45)
+                        // A hidden item is still painted: without a colour it blurs nothing.
+                        color: badge.glows ? detail.ramp.faded(9, detail.safety === "oneWay" ? 0.5 : 0.45) : "transparent"
                         discSide: icon.side
                         ringSafety: detail.safety
                     }
