@@ -1089,7 +1089,19 @@ std::vector<const ReviewItem*> ReviewStore::itemsOfGroup(const QString& groupID)
     const ReviewGroup* group = shownGroup(groupID);
     if (!group)
         return out;
-    const std::unordered_set<Uuid> ids(group->itemIDs.begin(), group->itemIDs.end());
+    const std::vector<Uuid>& wanted = group->itemIDs;
+    // Most groups hold an item or a few: comparing with each is cheaper than hashing every item of
+    // the list, and the walk ends with the group's last item.
+    if (wanted.size() <= 8) {
+        for (const ReviewItem& item : list_.items)
+            if (std::ranges::find(wanted, item.id) != wanted.end()) {
+                out.push_back(&item);
+                if (out.size() == wanted.size())
+                    break;
+            }
+        return out;
+    }
+    const std::unordered_set<Uuid> ids(wanted.begin(), wanted.end());
     for (const ReviewItem& item : list_.items)
         if (ids.contains(item.id))
             out.push_back(&item);
