@@ -76,7 +76,8 @@ Item {
                             "line": t
                         })));
     }
-    onShowsAllChanged: if (visible && readAt !== "standIn")
+    // Also while hidden: closing it goes back to the short list.
+    onShowsAllChanged: if (readAt !== "" && readAt !== "standIn")
         itemList.show(store, groupID, showsAll ? -1 : limit)
     ReviewDetailList {
         id: itemList

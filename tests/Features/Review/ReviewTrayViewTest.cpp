@@ -239,6 +239,64 @@ TEST(ReviewTrayView, TheDetailShowsItsGroupWhateverItShowedBefore) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// A long group lists its first rows and offers the rest; the whole list stays until the detail
+// closes, and the group opened again starts short.
+TEST(ReviewTrayView, ALongGroupShowsMoreUntilTheDetailCloses) {
+    auto loaded = loadTray(true);
+    ASSERT_TRUE(loaded.object);
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_TRUE(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ReviewStore& store = ReviewStore::shared();
+    const QString id = groupIDWhere("safe");
+    ASSERT_FALSE(id.isEmpty());
+    // The cache group's own rule, for 42 more files: 45 in all.
+    const ReviewItem first = *store.itemsOfGroup(id).front();
+    std::vector<ReviewItem> more;
+    for (int n = 0; n < 42; ++n) {
+        ReviewItem item = first;
+        item.id = Uuid::random();
+        item.url = FileURL::fromPath("/home/u/.cache/more-" + std::to_string(n));
+        item.fileIdentity.inode = 5000 + std::uint64_t(n);
+        more.push_back(item);
+    }
+    store.add(more, {});
+    ASSERT_EQ(store.itemsOfGroup(id).size(), 45u);
+    const auto shownList = [&]() -> QQuickItem* {
+        for (QQuickItem* list : test::itemsNamed(window, "detailList"))
+            if (list->isVisible())
+                return list;
+        return nullptr;
+    };
+    const auto rows = [&] { return shownList()->property("count").toInt(); };
+    store.setDetailGroupIDText(id);
+    loaded.settle();
+    ASSERT_TRUE(shownList());
+    EXPECT_EQ(rows(), 40);
+    QObject* footer = shownList()->property("footerItem").value<QObject*>();
+    ASSERT_TRUE(footer);
+    QQuickItem* more5 = nullptr;
+    for (QQuickItem* child : qobject_cast<QQuickItem*>(footer)->childItems())
+        if (child->property("text").toString() == "Show 5 more")
+            more5 = child;
+    ASSERT_TRUE(more5);
+    EXPECT_TRUE(more5->isVisible());
+    QMetaObject::invokeMethod(more5, "clicked");
+    loaded.settle();
+    EXPECT_EQ(rows(), 45);
+    EXPECT_FALSE(more5->isVisible());
+
+    store.closeDetail();
+    loaded.settle();
+    store.setDetailGroupIDText(id);
+    loaded.settle();
+    EXPECT_EQ(rows(), 40);
+    EXPECT_TRUE(more5->isVisible());
+    store.setDetailGroupIDText("");
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // The shown detail is read from its title: the title takes the focus whenever a group opens.
 // Only the item list scrolls; in a low narrow tray the list keeps room and what stands above it
 // scrolls on its own.
