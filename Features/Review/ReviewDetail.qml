@@ -183,7 +183,8 @@ Item {
                         samples: 19
                         // A hidden item is still painted: without a colour it blurs nothing.
                         color: badge.glows ? detail.ramp.faded(9, detail.safety === "oneWay" ? 0.5 : 0.45) : "transparent"
-                        discSide: icon.side
+                        // The icon's disc glows with the ring; an application's own icon does not.
+                        discSide: icon.showsAppIcon ? 0 : icon.side
                         ringSafety: detail.safety
                     }
                     ItemIcon {
