@@ -5,9 +5,10 @@
 // launch. The slot makes the tray between frames while the window draws on (how long, and its
 // slowest frame meanwhile). Each step is then the call, the events it posts and one frame drawn as
 // the window draws its own: opening the tray (and the slowest frame of its slide), unticking one
-// row's group, opening its detail and closing the tray. One JSON line of milliseconds (and of the
-// main thread's processor time), the segments the meter drew and the rows the lists made; exit 1
-// unless the first frame fits 100 ms and every other step a 16 ms frame.
+// row's group, opening its detail (and, once the tray has narrowed again, another group's) and
+// closing the tray. One JSON line of milliseconds (and of the main thread's processor time), the
+// segments the meter drew and the rows the lists made; exit 1 unless the first frame fits 100 ms
+// and every other step a 16 ms frame.
 #include "Cleanup/ReviewItemCodec.h"
 #include "Features/HUD/ColorSchemeScope.h"
 #include "Features/Review/ReviewStore.h"
@@ -184,10 +185,23 @@ int main(int argc, char** argv) {
     QQuickItem* list = findNamed(root, QStringLiteral("trayList"));
     const int rowsMade = list ? countMade(list, QStringLiteral("trayRow")) : -1;
     const double closeDetail = measured("closeDetail", [&] { store.closeDetail(); });
+    // Another group's detail, once the tray has narrowed again: the parts made for the first are
+    // filled again.
+    const auto narrowed = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    (void)drawFor([&] { return std::chrono::steady_clock::now() > narrowed; });
+    const QString other = [&] {
+        const QVariantList groups = store.groups();
+        return groups[groups.size() / 4].toMap().value("id").toString();
+    }();
+    const double openOtherDetail = measured("openOtherDetail", [&] { store.openDetail(other); });
+    const bool otherShown = store.detailGroupIDText() == other && countShown(root, "detailItem") == 1;
+    (void)measured("closeOtherDetail", [&] { store.closeDetail(); });
+    const auto closed = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    (void)drawFor([&] { return std::chrono::steady_clock::now() > closed; });
     const double close = measured("closeTray", [&] { store.setTrayOpen(false); });
 
-    const double slowest = std::max({tick, openDetail, closeDetail, close});
-    const bool withinTargets = firstFrame <= 100 && slowest <= 16 && detailShown;
+    const double slowest = std::max({tick, openDetail, closeDetail, openOtherDetail, close});
+    const bool withinTargets = firstFrame <= 100 && slowest <= 16 && detailShown && otherShown;
     std::cout << nlohmann::json{{"items", count},
                                 {"groups", groupCount},
                                 {"preloadMs", preload},
@@ -198,8 +212,9 @@ int main(int argc, char** argv) {
                                 {"tickMs", tick},
                                 {"openDetailMs", openDetail},
                                 {"closeDetailMs", closeDetail},
+                                {"openOtherDetailMs", openOtherDetail},
                                 {"closeTrayMs", close},
-                                {"detailShown", detailShown},
+                                {"detailShown", detailShown && otherShown},
                                 {"meterSegments", segments},
                                 {"trayRowsMade", rowsMade},
                                 {"schemeResolvesOnOpen", openResolves},

@@ -16,6 +16,8 @@ Item {
     property string toolSymbol: ""
     property string toolTint: ""
     property real side: 32
+    // The owner application's own icon is shown in place of the disc.
+    readonly property bool showsAppIcon: ownerIcon.visible
 
     readonly property bool isTool: ownerName === "" && ecosystem !== ""
     readonly property string shownSymbol: isTool && toolSymbol !== "" ? toolSymbol : symbol

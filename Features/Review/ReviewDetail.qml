@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Kelvarin.HUD
 import Kelvarin.Resources
 import Kelvarin.Review
+import "ListRefill.js" as ListRefill
 
 // One group explained: what it is, its size, how safe and why, who suggested it, the tool that
 // cleans it, and its items with their own check boxes.
@@ -14,20 +15,14 @@ Item {
     property bool showsClose: false
     // Read again with every change the tray shows (the revision stands for the whole list) while
     // the detail shows; hidden, it keeps what it showed, so closing it or a tick behind it makes
-    // nothing again, and it reads once more as it shows.
+    // nothing again, and it reads once more as it shows. Before it first shows it lays out stand-in
+    // values, so its parts are made ahead and opening a group only fills them.
     property var group: ({})
-    property var items: []
     property var info: ({})
     property string readAt: ""
     readonly property bool busy: detail.store.isBusy
     readonly property string safety: group.safety || "safe"
     readonly property var ramp: safety === "safe" ? Scheme.palette.success : safety === "oneWay" ? Scheme.palette.danger : Scheme.palette.warning
-    readonly property real scale: {
-        var m = 1;
-        for (var i = 0; i < items.length; ++i)
-            m = Math.max(m, items[i].bytes);
-        return m;
-    }
     readonly property int limit: 40
     property bool showsAll: false
     signal close
@@ -36,15 +31,62 @@ Item {
     readonly property bool titleFocused: title.activeFocus
 
     function reread() {
-        if (!visible)
+        // Shown, it has a group; a moment without one (as it opens, before its group is bound)
+        // keeps the rows it has.
+        if (!visible || groupID === "") {
+            if (readAt === "")
+                standIn();
             return;
+        }
         const at = groupID + "\n" + store.revision;
         if (at === readAt)
             return;
         readAt = at;
         group = store.group(groupID);
-        items = store.groupItems(groupID);
         info = store.detailInfo(groupID);
+        itemList.show(store, groupID, showsAll ? -1 : limit);
+        fillTexts();
+    }
+    function standIn() {
+        readAt = "standIn";
+        group = {
+            "title": "Group",
+            "bytes": 1e9,
+            "safety": "safe",
+            "safetyTitle": "Safe",
+            "safetyDetail": "Comes back",
+            "symbol": "folder"
+        };
+        info = {
+            "impact": "Impact",
+            "evidence": ["Evidence"],
+            "comesBack": true,
+            "safety": "oneWay",
+            "sourceName": "Source",
+            "confidenceText": "High"
+        };
+        itemList.showStandIn(1);
+        fillTexts();
+    }
+    function fillTexts() {
+        ListRefill.refill(notes, [group.safetyDetail || "", info.impact || ""].filter(t => t !== "").map(t => ({
+                            "line": t
+                        })));
+        ListRefill.refill(evidence, (info.evidence || []).map(t => ({
+                            "line": t
+                        })));
+    }
+    // Also while hidden: closing it goes back to the short list.
+    onShowsAllChanged: if (readAt !== "" && readAt !== "standIn")
+        itemList.show(store, groupID, showsAll ? -1 : limit)
+    ReviewDetailList {
+        id: itemList
+    }
+    ListModel {
+        id: notes
+    }
+    ListModel {
+        id: evidence
     }
     Connections {
         target: detail.store
@@ -82,7 +124,7 @@ Item {
         ReviewIconButton {
             symbol: "folder"
             label: qsTr("Show in Finder")
-            onClicked: ReviewReveal.show(detail.items.map(i => i.path))
+            onClicked: ReviewReveal.show(itemList.paths())
         }
         ReviewIconButton {
             objectName: "closeDetail"
@@ -139,8 +181,10 @@ Item {
                         visible: badge.glows
                         radius: 9
                         samples: 19
-                        color: detail.ramp.faded(9, detail.safety === "oneWay" ? 0.5 : 0.45)
-                        discSide: icon.side
+                        // A hidden item is still painted: without a colour it blurs nothing.
+                        color: badge.glows ? detail.ramp.faded(9, detail.safety === "oneWay" ? 0.5 : 0.45) : "transparent"
+                        // The icon's disc glows with the ring; an application's own icon does not.
+                        discSide: icon.showsAppIcon ? 0 : icon.side
                         ringSafety: detail.safety
                     }
                     ItemIcon {
@@ -206,13 +250,13 @@ Item {
                     width: parent.width
                     spacing: 4
                     Repeater {
-                        model: [detail.group.safetyDetail || "", detail.info.impact || ""].filter(t => t !== "")
+                        model: notes
                         Text {
-                            required property string modelData
+                            required property string line
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.WordWrap
-                            text: modelData
+                            text: line
                             textFormat: Text.PlainText
                             font.pixelSize: 12
                             color: Scheme.palette.neutral.step11
@@ -220,9 +264,9 @@ Item {
                     }
                 }
                 Repeater {
-                    model: detail.info.evidence || []
+                    model: evidence
                     Row {
-                        required property string modelData
+                        required property string line
                         objectName: "evidence"
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 5
@@ -234,7 +278,7 @@ Item {
                         }
                         Text {
                             width: Math.min(implicitWidth, body.width - 16)
-                            text: parent.modelData
+                            text: parent.line
                             textFormat: Text.PlainText
                             wrapMode: Text.WordWrap
                             horizontalAlignment: Text.AlignHCenter
@@ -250,7 +294,7 @@ Item {
             }
             Loader {
                 width: parent.width
-                active: !!detail.info.toolLine && detail.items.length > 0
+                active: !!detail.info.toolLine && itemList.count > 0
                 visible: active
                 sourceComponent: ReviewToolLine {
                     command: detail.info.toolLine.command
@@ -276,11 +320,11 @@ Item {
         ScrollBar.vertical: ScrollBar {
         }
         spacing: 6
-        model: detail.showsAll ? detail.items : detail.items.slice(0, detail.limit)
+        model: itemList.rows
         header: Text {
             objectName: "itemCount"
             bottomPadding: 6
-            text: ReviewStore.itemsText(detail.items.length).toUpperCase()
+            text: ReviewStore.itemsText(itemList.count).toUpperCase()
             font.pixelSize: 11
             font.weight: Font.DemiBold
             font.letterSpacing: 0.6
@@ -288,7 +332,13 @@ Item {
         }
         delegate: Column {
             id: itemRow
-            required property var modelData
+            required property string itemId
+            required property string name
+            required property string parentPath
+            required property real bytes
+            required property bool isSelected
+            required property bool canBeSelected
+            required property real share
             width: listFlick.width
             Rectangle {
                 width: parent.width
@@ -297,23 +347,23 @@ Item {
             }
             Row {
                 objectName: "detailItem"
-                readonly property string name: itemRow.modelData.name
+                readonly property string name: itemRow.name
                 width: parent.width
                 topPadding: 9
                 bottomPadding: 9
                 spacing: 10
-                opacity: itemRow.modelData.isSelected ? 1 : 0.6
+                opacity: itemRow.isSelected ? 1 : 0.6
                 HoverHandler {
                     id: rowHover
                 }
                 ToolTip.visible: rowHover.hovered
-                ToolTip.text: itemRow.modelData.parentPath
+                ToolTip.text: itemRow.parentPath
                 ReviewCheckBox {
                     anchors.verticalCenter: parent.verticalCenter
-                    enabled: !detail.busy && itemRow.modelData.canBeSelected !== false
-                    label: qsTr("Select %1").arg(itemRow.modelData.name)
-                    checkState: itemRow.modelData.isSelected ? Qt.Checked : Qt.Unchecked
-                    onToggled: selected => detail.store.setSelected(selected, [itemRow.modelData.id])
+                    enabled: !detail.busy && itemRow.canBeSelected
+                    label: qsTr("Select %1").arg(itemRow.name)
+                    checkState: itemRow.isSelected ? Qt.Checked : Qt.Unchecked
+                    onToggled: selected => detail.store.setSelected(selected, [itemRow.itemId])
                 }
                 Column {
                     width: parent.width - 16 - 16 - 20
@@ -324,7 +374,7 @@ Item {
                         Text {
                             id: name
                             width: parent.width - size.width - 8
-                            text: itemRow.modelData.name
+                            text: itemRow.name
                             textFormat: Text.PlainText
                             elide: Text.ElideMiddle
                             font.pixelSize: 12
@@ -333,7 +383,7 @@ Item {
                         Text {
                             id: size
                             anchors.right: parent.right
-                            text: ByteUnitsStore.format(itemRow.modelData.bytes)
+                            text: ByteUnitsStore.format(itemRow.bytes)
                             font.pixelSize: 12
                             color: Scheme.palette.neutral.step11
                         }
@@ -348,7 +398,7 @@ Item {
                             height: 4
                             radius: 2
                             color: detail.ramp.step9
-                            width: Math.max(3, parent.width * itemRow.modelData.bytes / detail.scale)
+                            width: Math.max(3, parent.width * itemRow.share)
                         }
                     }
                 }
@@ -359,9 +409,9 @@ Item {
                     color: Scheme.palette.neutral.step9
                     opacity: detail.busy ? 0.45 : 1
                     Accessible.role: Accessible.Button
-                    Accessible.name: qsTr("Remove %1 from Review").arg(itemRow.modelData.name)
+                    Accessible.name: qsTr("Remove %1 from Review").arg(itemRow.name)
                     Accessible.onPressAction: if (!detail.busy)
-                        detail.store.remove([itemRow.modelData.id])
+                        detail.store.remove([itemRow.itemId])
                     HoverHandler {
                         id: removeHover
                     }
@@ -369,7 +419,7 @@ Item {
                     ToolTip.text: qsTr("Remove from Review")
                     TapHandler {
                         enabled: !detail.busy
-                        onTapped: detail.store.remove([itemRow.modelData.id])
+                        onTapped: detail.store.remove([itemRow.itemId])
                     }
                 }
             }
@@ -380,9 +430,9 @@ Item {
             ReviewTextButton {
                 id: more
                 y: 6
-                visible: !detail.showsAll && detail.items.length > detail.limit
+                visible: !detail.showsAll && itemList.count > detail.limit
                 kind: "link"
-                text: qsTr("Show %1 more").arg(detail.items.length - detail.limit)
+                text: qsTr("Show %1 more").arg(itemList.count - detail.limit)
                 onClicked: detail.showsAll = true
             }
         }

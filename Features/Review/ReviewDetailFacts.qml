@@ -4,6 +4,7 @@ import Kelvarin.Review
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
+import "ListRefill.js" as ListRefill
 
 // A group's facts as a row of tiles sharing the width evenly: whether the data comes back, that it
 // is one way, who suggested it and how sure the rule is.
@@ -45,26 +46,35 @@ Row {
         return out;
     }
 
+    // The tiles stay made from group to group; only their texts change.
+    onTilesChanged: ListRefill.refill(shown, tiles)
+    Component.onCompleted: ListRefill.refill(shown, tiles)
+    ListModel {
+        id: shown
+    }
+
     spacing: 8
 
     Repeater {
-        model: facts.tiles
+        model: shown
         Rectangle {
             id: tile
-            required property var modelData
-            objectName: "fact_" + modelData.label
-            width: (facts.width - facts.spacing * (facts.tiles.length - 1)) / facts.tiles.length
+            required property string symbol
+            required property string label
+            required property string value
+            objectName: "fact_" + label
+            width: (facts.width - facts.spacing * (shown.count - 1)) / shown.count
             height: Math.max(tileColumn.implicitHeight + 24, 72)
             radius: 14
             color: Scheme.palette.neutral.faded(4, 0.6)
             Accessible.role: Accessible.StaticText
-            Accessible.name: modelData.label
-            Accessible.description: modelData.value
+            Accessible.name: label
+            Accessible.description: value
             HoverHandler {
                 id: tileHover
             }
             ToolTip.visible: tileHover.hovered
-            ToolTip.text: modelData.label
+            ToolTip.text: label
             Column {
                 id: tileColumn
                 anchors.centerIn: parent
@@ -73,14 +83,14 @@ Row {
                 Accessible.ignored: true
                 Symbol {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    name: tile.modelData.symbol
+                    name: tile.symbol
                     size: 17
                     color: Scheme.palette.neutral.step11
                 }
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: tile.modelData.value
+                    text: tile.value
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2

@@ -23,9 +23,7 @@ QCache<QString, QImage>& kept() {
 
 } // namespace
 
-ReviewGlow::ReviewGlow(QQuickItem* parent) : QQuickPaintedItem(parent), symbolShape_(new Symbol) {
-    symbolShape_->setParent(this);
-    symbolShape_->setColor(Qt::white);
+ReviewGlow::ReviewGlow(QQuickItem* parent) : QQuickPaintedItem(parent) {
     connect(this, &ReviewGlow::lookChanged, this, [this] { update(); });
 }
 
@@ -55,15 +53,26 @@ void ReviewGlow::setRingSafety(const QString& safety) {
     change(ringSafety_, safety);
 }
 
+Symbol& ReviewGlow::symbolShape() {
+    // Made for the glows of symbols only: every safety mark has a glow for its dot as well.
+    if (!symbolShape_) {
+        symbolShape_ = new Symbol;
+        symbolShape_->setParent(this);
+        symbolShape_->setColor(Qt::white);
+    }
+    return *symbolShape_;
+}
+
 void ReviewGlow::setSymbol(const QString& name) {
-    symbolShape_->setName(name);
+    symbolShape().setName(name);
     change(symbol_, name);
 }
 
 void ReviewGlow::setSymbolSize(double size) {
-    symbolShape_->setSize(size);
-    symbolShape_->setWidth(size);
-    symbolShape_->setHeight(size);
+    Symbol& shape = symbolShape();
+    shape.setSize(size);
+    shape.setWidth(size);
+    shape.setHeight(size);
     change(symbolSize_, size);
 }
 
@@ -118,7 +127,7 @@ QImage ReviewGlow::image(qreal devicePixelRatio) const {
             const double outer = std::min(width(), height()) / 2 - blur_.radius;
             ReviewRing::draw(painter, centre, outer, *safety, Qt::white, QBrush(Qt::white));
         }
-        if (symbolSize_ > 0) {
+        if (symbolShape_ && symbolSize_ > 0) {
             const QImage symbol = symbolShape_->image(devicePixelRatio);
             if (!symbol.isNull())
                 painter.drawImage(QRectF(centre.x() - symbolSize_ / 2, centre.y() - symbolSize_ / 2,

@@ -76,6 +76,7 @@ signals:
 private:
     template <class T> void change(T& field, const T& value);
     QSize pixelSize(qreal devicePixelRatio) const;
+    Symbol& symbolShape();
 
     Blur blur_;
     QColor color_ = Qt::transparent;
@@ -84,7 +85,7 @@ private:
     QString symbol_;
     double symbolSize_ = 0;
     // Draws the symbol's coverage; kept out of the scene.
-    Symbol* symbolShape_;
+    Symbol* symbolShape_ = nullptr;
 };
 
 } // namespace kelvarin

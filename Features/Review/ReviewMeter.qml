@@ -48,19 +48,25 @@ Column {
                 readonly property bool glows: safety === "safe" && bytes >= 1 && selectedBytes > 0 && !Theme.increasedContrast
                 width: span
                 height: bar.height
-                RectangularGlow {
-                    visible: segment.glows
-                    anchors.fill: parent
-                    glowRadius: 5
-                    spread: 0
-                    cornerRadius: height / 2 + glowRadius
-                    color: Scheme.palette.success.faded(9, 0.5)
+                // Made only for the segments that show them: a segment is made whenever the
+                // meter's segments split or join (a detail opening splits its group's run).
+                Repeater {
+                    model: segment.glows ? 1 : 0
+                    RectangularGlow {
+                        anchors.fill: parent
+                        glowRadius: 5
+                        spread: 0
+                        cornerRadius: height / 2 + glowRadius
+                        color: Scheme.palette.success.faded(9, 0.5)
+                    }
                 }
-                EmberBar {
-                    anchors.fill: parent
-                    visible: segment.safety === "oneWay"
-                    burned: segment.burned
-                    isLit: segment.selectedBytes > 0
+                Repeater {
+                    model: segment.safety === "oneWay" ? 1 : 0
+                    EmberBar {
+                        anchors.fill: parent
+                        burned: segment.burned
+                        isLit: segment.selectedBytes > 0
+                    }
                 }
                 Rectangle {
                     anchors.fill: parent

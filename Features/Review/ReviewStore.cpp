@@ -1084,15 +1084,34 @@ void ReviewStore::done() {
         setTrayOpen(false);
 }
 
-QVariantList ReviewStore::groupItems(const QString& groupID) const {
-    QVariantList out;
+std::vector<const ReviewItem*> ReviewStore::itemsOfGroup(const QString& groupID) const {
+    std::vector<const ReviewItem*> out;
     const ReviewGroup* group = shownGroup(groupID);
     if (!group)
         return out;
-    const std::unordered_set<Uuid> ids(group->itemIDs.begin(), group->itemIDs.end());
+    const std::vector<Uuid>& wanted = group->itemIDs;
+    // Most groups hold an item or a few: comparing with each is cheaper than hashing every item of
+    // the list, and the walk ends with the group's last item.
+    if (wanted.size() <= 8) {
+        for (const ReviewItem& item : list_.items)
+            if (std::ranges::find(wanted, item.id) != wanted.end()) {
+                out.push_back(&item);
+                if (out.size() == wanted.size())
+                    break;
+            }
+        return out;
+    }
+    const std::unordered_set<Uuid> ids(wanted.begin(), wanted.end());
     for (const ReviewItem& item : list_.items)
         if (ids.contains(item.id))
-            out.push_back(itemMap(item));
+            out.push_back(&item);
+    return out;
+}
+
+QVariantList ReviewStore::groupItems(const QString& groupID) const {
+    QVariantList out;
+    for (const ReviewItem* item : itemsOfGroup(groupID))
+        out.push_back(itemMap(*item));
     return out;
 }
 
@@ -1109,11 +1128,7 @@ QVariantMap ReviewStore::detailInfo(const QString& groupID) const {
     if (!shown)
         return map;
     const ReviewGroup& group = *shown;
-    std::vector<const ReviewItem*> items;
-    const std::unordered_set<Uuid> ids(group.itemIDs.begin(), group.itemIDs.end());
-    for (const ReviewItem& item : list_.items)
-        if (ids.contains(item.id))
-            items.push_back(&item);
+    const std::vector<const ReviewItem*> items = itemsOfGroup(groupID);
     const ReviewDetailInfo info =
         ReviewDetailInfo::make(group, items, d_->catalog.cleanup, d_->catalog.footprint);
     map["safety"] = qs(std::string(name(info.safety)));

@@ -320,6 +320,8 @@ public:
     Q_INVOKABLE void closeDetail() { setDetailGroupID(std::nullopt); }
     // The item maps (as in `items`) of one group, in list order; empty when no such group.
     Q_INVOKABLE QVariantList groupItems(const QString& groupID) const;
+    // The shown group's items in the list's order; none when there is no such group.
+    std::vector<const ReviewItem*> itemsOfGroup(const QString& groupID) const;
     // The group map of one group; empty when none.
     Q_INVOKABLE QVariantMap group(const QString& groupID) const;
     Q_INVOKABLE bool hasGroup(const QString& groupID) const { return shownGroup(groupID) != nullptr; }

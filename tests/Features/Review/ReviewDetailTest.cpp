@@ -2,11 +2,13 @@
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewDetailInfo.h"
+#include "Features/Review/ReviewDetailList.h"
 #include "Features/Review/ReviewResultLine.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Review/ToolStatusText.h"
 #include "Rules/BuiltinCleanupRules.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
+#include "tests/Features/Review/ReviewTrayFixture.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QLocale>
@@ -121,6 +123,54 @@ TEST(ReviewDetailInfo, TheFirstItemSpeaksForTheGroup) {
         } else {
             EXPECT_EQ(info.impact, "Downloads it again.");
             EXPECT_EQ(info.evidence, std::vector<std::string>{"Made by npm."}); // empty texts left out
+        }
+    }
+}
+
+// The detail's rows keep their places from group to group (their keys are places, so a row's
+// delegate stays and only its values change), up to the limit; the count and the paths are the
+// whole group's, and a row's share is of the group's largest item.
+TEST(ReviewDetailList, ListsTheGroupInPlaces) {
+    test::testApplication();
+    ReviewStore& store = test::fixtureReviewStore();
+    QString three;
+    QString one;
+    for (const QVariant& group : store.groups()) {
+        const QString id = group.toMap().value("id").toString();
+        (store.groupItems(id).size() == 3 ? three : one) = id;
+    }
+    ASSERT_FALSE(three.isEmpty());
+    ASSERT_FALSE(one.isEmpty());
+    const auto role = [](DetailItemRole r) { return std::size_t(std::to_underlying(r)); };
+    struct Case {
+        QString groupID;
+        int limit;
+        std::size_t rows;
+        int count;
+    };
+    const Case cases[] = {
+        {three, 2, 2, 3}, {one, 40, 1, 1}, {three, -1, 3, 3}, {QStringLiteral("none"), 40, 0, 0}};
+    ReviewDetailList list;
+    list.showStandIn(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.groupID.toStdString() + " up to " + std::to_string(c.limit));
+        list.show(&store, c.groupID, c.limit);
+        const auto& rows = list.rows()->rows();
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(list.count(), c.count);
+        EXPECT_EQ(list.paths().size(), c.count);
+        double largest = 0;
+        for (const QVariant& item : store.groupItems(c.groupID))
+            largest = std::max(largest, item.toMap().value("bytes").toDouble());
+        const QVariantList items = store.groupItems(c.groupID);
+        for (std::size_t at = 0; at < rows.size(); ++at) {
+            const QVariantMap item = items.at(qsizetype(at)).toMap();
+            EXPECT_EQ(rows[at].key, QString::number(at));
+            EXPECT_EQ(rows[at].values[role(DetailItemRole::itemId)], item.value("id"));
+            EXPECT_EQ(rows[at].values[role(DetailItemRole::name)], item.value("name"));
+            EXPECT_DOUBLE_EQ(rows[at].values[role(DetailItemRole::share)].toDouble(),
+                             item.value("bytes").toDouble() / largest);
+            EXPECT_EQ(list.paths().at(qsizetype(at)), item.value("path").toString());
         }
     }
 }

@@ -162,6 +162,11 @@ TEST(ReviewTrayView, DetailRowsAreNamedByTheirItemsAndTheCountAgrees) {
         SCOPED_TRACE(wide ? "wide" : "narrow");
         auto loaded = loadTray(wide);
         ASSERT_TRUE(loaded.object);
+        // Shown, as the list lays out its rows as the window polishes it.
+        auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+        ASSERT_TRUE(window);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ReviewStore& store = ReviewStore::shared();
         store.setDetailGroupIDText(groupIDWhere("safe"));
         loaded.settle();
@@ -186,6 +191,110 @@ TEST(ReviewTrayView, DetailRowsAreNamedByTheirItemsAndTheCountAgrees) {
         store.setDetailGroupIDText("");
         EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
     }
+}
+
+// The detail is made hidden with stand-in values and keeps its parts from group to group: what it
+// shows for a group is that group's, whatever it showed before.
+TEST(ReviewTrayView, TheDetailShowsItsGroupWhateverItShowedBefore) {
+    auto loaded = loadTray(true);
+    ASSERT_TRUE(loaded.object);
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_TRUE(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ReviewStore& store = ReviewStore::shared();
+    const auto shown = [&](const char* name) {
+        std::vector<QQuickItem*> out;
+        for (QQuickItem* item : test::itemsNamed(window, QString::fromLatin1(name)))
+            if (item->isVisible())
+                out.push_back(item);
+        return out;
+    };
+    // One class after the other, and the first again.
+    for (const char* safety : {"oneWay", "safe", "oneWay"}) {
+        SCOPED_TRACE(safety);
+        const QString id = groupIDWhere(safety);
+        ASSERT_FALSE(id.isEmpty());
+        store.setDetailGroupIDText(id);
+        loaded.settle();
+        const QVariantMap group = store.group(id);
+        const QVariantMap info = store.detailInfo(id);
+        const auto titles = shown("detailTitle");
+        ASSERT_EQ(titles.size(), 1u);
+        EXPECT_EQ(titles.front()->property("text").toString(), group.value("title").toString());
+        EXPECT_EQ(shown("evidence").size(), std::size_t(info.value("evidence").toStringList().size()));
+        std::size_t tiles = 0;
+        for (QQuickItem* item : test::itemsWhere(
+                 window, [](QQuickItem* i) { return i->objectName().startsWith("fact_") && i->isVisible(); }))
+            tiles += item->objectName() != "fact_" ? 1 : 0;
+        const std::size_t expected = (info.value("comesBack").isValid() ? 1 : 0) +
+                                     (info.value("safety").toString() == "oneWay" ? 1 : 0) + 2;
+        EXPECT_EQ(tiles, expected);
+        EXPECT_EQ(shown("detailItem").size(), std::size_t(store.groupItems(id).size()));
+        EXPECT_EQ(
+            shown(QString("detailRing_" + group.value("safety").toString()).toLatin1().constData()).size(),
+            1u);
+    }
+    store.setDetailGroupIDText("");
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// A long group lists its first rows and offers the rest; the whole list stays until the detail
+// closes, and the group opened again starts short.
+TEST(ReviewTrayView, ALongGroupShowsMoreUntilTheDetailCloses) {
+    auto loaded = loadTray(true);
+    ASSERT_TRUE(loaded.object);
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_TRUE(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ReviewStore& store = ReviewStore::shared();
+    const QString id = groupIDWhere("safe");
+    ASSERT_FALSE(id.isEmpty());
+    // The cache group's own rule, for 42 more files: 45 in all.
+    const ReviewItem first = *store.itemsOfGroup(id).front();
+    std::vector<ReviewItem> more;
+    for (int n = 0; n < 42; ++n) {
+        ReviewItem item = first;
+        item.id = Uuid::random();
+        item.url = FileURL::fromPath("/home/u/.cache/more-" + std::to_string(n));
+        item.fileIdentity.inode = 5000 + std::uint64_t(n);
+        more.push_back(item);
+    }
+    store.add(more, {});
+    ASSERT_EQ(store.itemsOfGroup(id).size(), 45u);
+    const auto shownList = [&]() -> QQuickItem* {
+        for (QQuickItem* list : test::itemsNamed(window, "detailList"))
+            if (list->isVisible())
+                return list;
+        return nullptr;
+    };
+    const auto rows = [&] { return shownList()->property("count").toInt(); };
+    store.setDetailGroupIDText(id);
+    loaded.settle();
+    ASSERT_TRUE(shownList());
+    EXPECT_EQ(rows(), 40);
+    QObject* footer = shownList()->property("footerItem").value<QObject*>();
+    ASSERT_TRUE(footer);
+    QQuickItem* more5 = nullptr;
+    for (QQuickItem* child : qobject_cast<QQuickItem*>(footer)->childItems())
+        if (child->property("text").toString() == "Show 5 more")
+            more5 = child;
+    ASSERT_TRUE(more5);
+    EXPECT_TRUE(more5->isVisible());
+    QMetaObject::invokeMethod(more5, "clicked");
+    loaded.settle();
+    EXPECT_EQ(rows(), 45);
+    EXPECT_FALSE(more5->isVisible());
+
+    store.closeDetail();
+    loaded.settle();
+    store.setDetailGroupIDText(id);
+    loaded.settle();
+    EXPECT_EQ(rows(), 40);
+    EXPECT_TRUE(more5->isVisible());
+    store.setDetailGroupIDText("");
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 // The shown detail is read from its title: the title takes the focus whenever a group opens.

@@ -1,0 +1,70 @@
+#include "Features/Review/ReviewDetailList.h"
+
+#include "FileSystemPrimitives/PathComponents.h"
+
+#include <algorithm>
+
+namespace kelvarin {
+namespace {
+
+QString text(std::string_view view) {
+    return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
+
+// Rows are keyed by their place, so a row keeps its delegate whatever item it shows.
+QString place(std::size_t at) {
+    return QString::number(at);
+}
+
+} // namespace
+
+ReviewDetailList::ReviewDetailList(QObject* parent)
+    : QObject(parent), rows_(RowListModel::of<DetailItemRole>(this)) {}
+
+void ReviewDetailList::setCount(int count) {
+    if (count_ == count)
+        return;
+    count_ = count;
+    emit countChanged();
+}
+
+void ReviewDetailList::show(ReviewStore* store, const QString& groupID, int limit) {
+    const std::vector<const ReviewItem*> items =
+        store ? store->itemsOfGroup(groupID) : std::vector<const ReviewItem*>{};
+    double largest = 1;
+    QStringList paths;
+    paths.reserve(qsizetype(items.size()));
+    for (const ReviewItem* item : items) {
+        largest = std::max(largest, double(item->bytes()));
+        paths.push_back(text(item->path()));
+    }
+    const std::size_t shown = limit < 0 ? items.size() : std::min(items.size(), std::size_t(limit));
+    std::vector<RowListModel::Row> rows;
+    rows.reserve(shown);
+    for (std::size_t at = 0; at < shown; ++at) {
+        const ReviewItem& item = *items[at];
+        const double bytes = double(item.bytes());
+        rows.push_back(
+            {.key = place(at),
+             .values = {text(item.id.text()),
+                        item.toolObject ? text(item.toolObject->name) : text(nameOf(item.url.path)),
+                        text(parentOf(item.url.path)), bytes, item.isSelected, item.canBeSelected(),
+                        bytes / largest}});
+    }
+    rows_->setRows(std::move(rows));
+    paths_ = std::move(paths);
+    setCount(int(items.size()));
+}
+
+void ReviewDetailList::showStandIn(int count) {
+    std::vector<RowListModel::Row> rows;
+    for (std::size_t at = 0; at < std::size_t(std::max(count, 0)); ++at)
+        rows.push_back(
+            {.key = place(at),
+             .values = {QString(), QStringLiteral("Item"), QStringLiteral("/"), 0.0, true, true, 1.0}});
+    rows_->setRows(std::move(rows));
+    paths_.clear();
+    setCount(count);
+}
+
+} // namespace kelvarin
