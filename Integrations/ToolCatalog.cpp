@@ -75,7 +75,8 @@ std::string canonicalToolPath(std::string_view text) {
 namespace ToolCatalog {
 
 std::span<const ToolSpec> specs() {
-    static const std::vector<ToolSpec> table{
+    // Never freed, as the object table: a tool check may still read it as the program exits.
+    static const std::vector<ToolSpec>& table = *new std::vector<ToolSpec>{
         {.ruleID = "node.npm-cache",
          .name = "npm",
          .executables = {"npm"},

@@ -1,8 +1,9 @@
 #include "Features/HUD/SleepingArtCanvas.h"
 
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
+
+#include <semaphore>
 
 namespace kelvarin {
 
@@ -20,8 +21,9 @@ SleepingArtCanvas::SleepingArtCanvas(QQuickItem* parent) : QQuickPaintedItem(par
 // none is free it paints here as before.
 void SleepingArtCanvas::paint(QPainter* painter) {
     QThreadPool* pool = QThreadPool::globalInstance();
-    // The painter is used by one thread at a time: this one waits until the art is drawn.
-    QSemaphore drawn;
+    // The painter is used by one thread at a time: this one waits until the art is drawn (a
+    // standard semaphore, whose hand-over the thread sanitizer sees, unlike Qt's).
+    std::binary_semaphore drawn(0);
     const bool handed = !pool->contains(QThread::currentThread()) && pool->tryStart([this, painter, &drawn] {
         paintArt(painter);
         drawn.release();

@@ -84,7 +84,8 @@ SleepingCity::SleepingCity(std::uint32_t seed) {
 }
 
 const SleepingCity& SleepingCity::shared() {
-    static const SleepingCity city(seed);
+    // Never freed: a window's render thread may still draw it as the program exits.
+    static const SleepingCity& city = *new SleepingCity(seed);
     return city;
 }
 

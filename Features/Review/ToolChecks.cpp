@@ -54,9 +54,25 @@ ToolChecks::~ToolChecks() {
 }
 
 ToolChecks& ToolChecks::shared() {
-    static ToolChecks* const checks =
-        new ToolChecks(ToolCommandBridge::standard(FileSystemEnvironment::homeFolderOrRoot()));
+    static ToolChecks* const checks = [] {
+        auto* made = new ToolChecks(ToolCommandBridge::standard(FileSystemEnvironment::homeFolderOrRoot()));
+        // The shared checks are never destroyed, so their threads are settled as the program
+        // exits: a finished one is joined, one still waiting on its tool is let go rather than
+        // holding the exit for the tool's time limit.
+        std::atexit([] { shared().settleThreads(); });
+        return made;
+    }();
     return *checks;
+}
+
+void ToolChecks::settleThreads() {
+    for (Worker& worker : workers_) {
+        if (worker.done->load())
+            worker.thread.join();
+        else
+            worker.thread.detach();
+    }
+    workers_.clear();
 }
 
 ToolChecks* ToolChecks::create(QQmlEngine*, QJSEngine*) {

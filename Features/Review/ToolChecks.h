@@ -98,6 +98,7 @@ signals:
 
 private:
     void answer(const std::string& key, ToolReadiness readiness);
+    void settleThreads();
 
     std::shared_ptr<ToolCommandPerforming> tools_;
     States states_;

@@ -12,10 +12,11 @@
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 #include <gtest/gtest.h>
+
+#include <semaphore>
 
 namespace kelvarin {
 namespace {
@@ -545,7 +546,7 @@ TEST(HUDViews, ArtPaintedOnAPoolThreadIsTheCallersPicture) {
     };
     const QImage handedOff = picture();
     QImage inPool;
-    QSemaphore done;
+    std::binary_semaphore done(0);
     QThreadPool::globalInstance()->start([&] {
         inPool = picture();
         done.release();
