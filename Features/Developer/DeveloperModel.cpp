@@ -136,9 +136,9 @@ struct DeveloperModel::Derived {
     std::shared_ptr<const DeveloperReport> age;
     std::shared_ptr<const DeveloperReport> visible;
     bool hasMoved = false;
-    // The strip, for the selection and scan date it was made for.
-    std::optional<std::pair<std::optional<std::string>, std::optional<Date>>> stripKey;
-    DeveloperStrip strip;
+    // The strips made so far, by the tool and scan date they were made for: going back to a tool
+    // of a thousand projects finds its strip made.
+    std::map<std::pair<std::optional<std::string>, std::optional<Date>>, DeveloperStrip> strips;
     // The shown tools and their states, for the Review inputs they were made for; the tools alone
     // for the inventories' revision they hold, as a Review change leaves them as they are.
     std::optional<std::uint64_t> reviewInputs;
@@ -375,6 +375,9 @@ const DeveloperModel::Derived& DeveloperModel::derived() const {
             for (const DeveloperItem& item : tool.items)
                 for (const DeveloperEntry& entry : item.entries)
                     made->hasMoved = made->hasMoved || movedPaths_.contains(entry.path);
+    // The strips come from the visible tools alone: an inventory or a Review change keeps them.
+    if (derived_ && derived_->visible == made->visible)
+        made->strips = std::move(derived_->strips);
     if (derived_) {
         // What callers hold of the values made before stays valid until the event loop turns:
         // with an age filter the cutoff moves with the clock, so two reads within one change can
@@ -414,15 +417,16 @@ const std::vector<DeveloperProjectChoice>& DeveloperModel::projectChoices() cons
 }
 
 const DeveloperStrip& DeveloperModel::strip() const {
-    // The tool first: finding it brings the derived values up to date, and the strip is theirs.
+    // The tool first: finding it brings the derived values up to date, and the strips are theirs.
     const DeveloperTool* tool = selectedTool();
-    Derived& d = *derived_;
-    const auto key = std::pair(selection_, session_.lastScan());
-    if (d.stripKey != key) {
-        d.strip = tool && key.second ? DeveloperStrip(tool->items, *key.second) : DeveloperStrip();
-        d.stripKey = key;
-    }
-    return d.strip;
+    const auto key = std::pair(tool ? std::optional(tool->ecosystem) : std::nullopt, session_.lastScan());
+    auto found = derived_->strips.find(key);
+    if (found == derived_->strips.end())
+        found = derived_->strips
+                    .emplace(key,
+                             tool && key.second ? DeveloperStrip(tool->items, *key.second) : DeveloperStrip())
+                    .first;
+    return found->second;
 }
 
 // ---- The inactivity policy ----

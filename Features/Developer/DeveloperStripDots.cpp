@@ -37,7 +37,7 @@ DeveloperStripDots::DeveloperStripDots(QQuickItem* parent) : QQuickPaintedItem(p
     setAcceptedMouseButtons(Qt::LeftButton);
     accessibilityActive_ = QAccessible::isActive();
     QAccessible::installActivationObserver(this);
-    connect(this, &DeveloperStripDots::colorsChanged, this, [this] { update(); });
+    connect(this, &DeveloperStripDots::colorsChanged, this, [this] { redrawAll(); });
 }
 
 DeveloperStripDots::~DeveloperStripDots() {
@@ -71,8 +71,11 @@ void DeveloperStripDots::setThreshold(int threshold) {
             if (circles_[i].radius > 0 && dots[i].isPast(was) != dots[i].isPast(threshold))
                 changed |= outerBounds(circles_[i]);
     }
-    if (!changed.isEmpty())
-        update(changed.toAlignedRect());
+    if (!changed.isEmpty()) {
+        const QRect part = changed.toAlignedRect();
+        redrawnPart_ |= part;
+        update(part);
+    }
     Q_EMIT thresholdChanged();
 }
 
@@ -80,7 +83,7 @@ void DeveloperStripDots::setIncreasedContrast(bool contrast) {
     if (contrast == contrast_)
         return;
     contrast_ = contrast;
-    update();
+    redrawAll();
     Q_EMIT increasedContrastChanged();
 }
 
@@ -104,9 +107,13 @@ void DeveloperStripDots::refreshCircles() {
                                                           strip.dotRadius(strip.dots[i], 3)}
                                                  : Circle{});
     }
+    extent_ = QRectF();
+    for (const Circle& c : circles_)
+        if (c.radius > 0)
+            extent_ |= outerBounds(c);
     if (hovered_ >= static_cast<int>(circles_.size()))
         setHovered(-1);
-    update();
+    redrawAll();
     Q_EMIT circlesChanged();
 }
 
@@ -138,18 +145,53 @@ bool DeveloperStripDots::contains(const QPointF& point) const {
     return indexAt(point.x(), point.y()) >= 0;
 }
 
-// Back to front in strip order, as the dots were stacked: a circle in warning 9 when past, else
-// neutral 3, inside a ring at its edge (clear when past, unless in increased contrast), and a
-// second ring in the accent, a point off the dot, when it is kept active.
+void DeveloperStripDots::redrawAll() {
+    drawn_ = QImage();
+    redrawnPart_ = QRect();
+    update();
+}
+
+// Where the painter draws device pixels as they are, the dots are drawn into a kept image and copied
+// from it: a new width keeps the last layout until the next arrives, and the copy costs a fraction
+// of a thousand antialiased circles. The copy is exact: both are drawn over a transparent start.
 void DeveloperStripDots::paint(QPainter* painter) {
     if (!section_)
         return;
+    if (!painter->deviceTransform().isIdentity()) {
+        drawDots(*painter, painter->hasClipping() ? painter->clipBoundingRect() : QRectF(boundingRect()));
+        return;
+    }
+    const QSize device(painter->device()->width(), painter->device()->height());
+    // Drawn at another size, it holds every dot only if every dot was inside it.
+    if (drawn_.size() != device && !QRectF(drawn_.rect()).contains(extent_)) {
+        drawn_ = QImage();
+        redrawnPart_ = QRect();
+    }
+    if (drawn_.isNull()) {
+        drawn_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        drawn_.fill(Qt::transparent);
+        QPainter kept(&drawn_);
+        drawDots(kept, drawn_.rect());
+    } else if (!redrawnPart_.isEmpty()) {
+        QPainter kept(&drawn_);
+        kept.setClipRect(redrawnPart_);
+        kept.setCompositionMode(QPainter::CompositionMode_Source);
+        kept.fillRect(redrawnPart_, Qt::transparent);
+        kept.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        drawDots(kept, redrawnPart_);
+    }
+    redrawnPart_ = QRect();
+    painter->drawImage(QPointF(0, 0), drawn_);
+}
 
+// Back to front in strip order, as the dots were stacked: a circle in warning 9 when past, else
+// neutral 3, inside a ring at its edge (clear when past, unless in increased contrast), and a
+// second ring in the accent, a point off the dot, when it is kept active. Only the dots reaching
+// into `area` are drawn.
+void DeveloperStripDots::drawDots(QPainter& painter, const QRectF& area) const {
     const auto& dots = section_->strip().dots;
-    // A partial update clips the painter to the part drawn again; the dots outside it are skipped.
-    const QRectF area = painter->hasClipping() ? painter->clipBoundingRect() : QRectF(boundingRect());
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
     for (std::size_t i = 0; i < circles_.size() && i < dots.size(); ++i) {
         const Circle& c = circles_[i];
         if (c.radius <= 0 || !outerBounds(c).intersects(area))
@@ -159,10 +201,10 @@ void DeveloperStripDots::paint(QPainter* painter) {
         const bool past = dot.isPast(threshold_);
         const double border = past ? 1 : (contrast_ ? 2.5 : 1.5);
         const QColor ring = contrast_ ? strongColor_ : (past ? QColor(Qt::transparent) : ringColor_);
-        fillCircle(*painter, centre, c.radius - border, past ? pastColor_ : activeColor_);
-        fillRing(*painter, centre, c.radius, c.radius - border, ring);
+        fillCircle(painter, centre, c.radius - border, past ? pastColor_ : activeColor_);
+        fillRing(painter, centre, c.radius, c.radius - border, ring);
         if (dot.keptUntil)
-            fillRing(*painter, centre, c.radius + 3, c.radius + 1, keptColor_);
+            fillRing(painter, centre, c.radius + 3, c.radius + 1, keptColor_);
     }
 }
 

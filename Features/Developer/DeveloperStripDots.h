@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
@@ -94,6 +95,9 @@ private:
     };
 
     static QRectF outerBounds(const Circle& circle);
+    void drawDots(QPainter& painter, const QRectF& area) const;
+    // Every dot drawn again at the next paint.
+    void redrawAll();
     void accessibilityActiveChanged(bool active) override;
     void refreshCircles();
     void setHovered(int index);
@@ -108,6 +112,12 @@ private:
     std::optional<int> pressed_;
     bool accessibilityActive_ = false;
     QColor pastColor_, activeColor_, ringColor_, strongColor_, keptColor_;
+    // The dots as last drawn, in device pixels; none until drawn again in full.
+    QImage drawn_;
+    // Everything the circles draw, in the item's coordinates.
+    QRectF extent_;
+    // The part of `drawn_` a threshold change has made stale.
+    QRect redrawnPart_;
 };
 
 } // namespace kelvarin

@@ -171,6 +171,43 @@ TEST(DeveloperModel, NarrowingChoicesAndSelection) {
     EXPECT_EQ(f.model->project(), "/w/site");
 }
 
+// The strip is the selected tool's projects as the filters leave them, kept for a tool chosen
+// again and made anew for a narrower view or a new report.
+TEST(DeveloperModel, TheStripFollowsTheToolTheFiltersAndTheReport) {
+    ModelFixture f;
+    f.scanAndFollow();
+    const Date old = at(kNow - 200 * kDay);
+    const auto node = [&](std::vector<DeveloperEntry> entries) {
+        return DeveloperTool{
+            "node", {itemOf(rule("node.project-modules"), std::move(entries), ProjectUsage::inactive)}};
+    };
+    const DeveloperTool rust{
+        "rust",
+        {itemOf(rule("rust.target", Risk::low), {projectMatchEntry("/w/crab/target", "/w/crab", old)},
+                ProjectUsage::active)}};
+    f.model->setReport(reportOf({node({projectMatchEntry("/w/app/node_modules", "/w/app", old, 30),
+                                       projectMatchEntry("/w/site/node_modules", "/w/site", old, 20)}),
+                                 rust}));
+    const auto dots = [&] {
+        std::vector<std::string> ids;
+        for (const DeveloperStrip::Dot& dot : f.model->strip().dots)
+            ids.push_back(dot.id);
+        return ids;
+    };
+    using Ids = std::vector<std::string>;
+    EXPECT_EQ(dots(), (Ids{"/w/app", "/w/site"}));
+    f.model->setSelection("rust");
+    EXPECT_EQ(dots(), (Ids{"/w/crab"}));
+    f.model->setSelection("node");
+    EXPECT_EQ(dots(), (Ids{"/w/app", "/w/site"}));
+    f.model->setProject("/w/site");
+    EXPECT_EQ(dots(), (Ids{"/w/site"}));
+    f.model->setProject(std::nullopt);
+    EXPECT_EQ(dots(), (Ids{"/w/app", "/w/site"}));
+    f.model->setReport(reportOf({node({projectMatchEntry("/w/blog/node_modules", "/w/blog", old)}), rust}));
+    EXPECT_EQ(dots(), (Ids{"/w/blog"}));
+}
+
 TEST(DeveloperModel, SettersNotifyOnlyOnAChange) {
     ModelFixture f;
     QSignalSpy filter(f.model.get(), &DeveloperModel::filterChanged);
