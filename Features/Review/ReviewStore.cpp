@@ -230,7 +230,10 @@ ReviewStore& ReviewStore::shared() {
         };
         if (!runningForPreviews())
             c.keeper = keeperOver(c.history);
-        return new ReviewStore(std::move(c));
+        auto* made = new ReviewStore(std::move(c));
+        // The shared store is never destroyed: its helper threads are settled as the program exits.
+        std::atexit([] { shared().d_->settleHelpers(); });
+        return made;
     }();
     return *store;
 }

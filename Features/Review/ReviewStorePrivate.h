@@ -93,6 +93,17 @@ struct ReviewStore::Private {
                                        }),
                            done});
     }
+    // As the program exits: finished helpers are joined, one still at work is let go rather than
+    // holding the exit.
+    void settleHelpers() {
+        for (Helper& helper : helpers) {
+            if (helper.done->load())
+                helper.thread.join();
+            else
+                helper.thread.detach();
+        }
+        helpers.clear();
+    }
     std::vector<std::function<void()>> restoreWaiters;
 };
 
