@@ -485,12 +485,11 @@ TEST(ExplorerHeader, ReadsTheTrailDetailsTotalsAndSearchValues) {
 
 // ---- Outline and selection bar ----
 
-TEST(ExplorerOutlineView, ReturnChecksTheFocusedLineThroughTheDispatcherAndTheBarFollows) {
-    test::testApplication();
-    ExplorerMadeDisk disk(scannedHome());
-    disk.show("/home/ann");
-    ExplorerModel& model = *disk.model;
-    auto loaded = test::loadQmlText(R"(
+// The outline named "outline" over the model in a dark window, with more for the outline and more
+// QML beside it.
+test::LoadedQml loadOutline(ExplorerModel& model, const QByteArray& outlineMore = {},
+                            const QByteArray& besides = {}) {
+    return test::loadQmlText(R"(
 import QtQuick
 import Kelvarin.HUD
 import Kelvarin.Explorer
@@ -498,11 +497,19 @@ Rectangle {
     width: 1000; height: 600
     Scheme.forced: Scheme.Dark
     property ExplorerModel explorerModel
+    ExplorerOutlineView { objectName: "outline"; anchors.fill: parent; model: explorerModel; )" +
+                                 outlineMore + " }" + besides + "\n}",
+                             {{"explorerModel", QVariant::fromValue(&model)}});
+}
+
+TEST(ExplorerOutlineView, ReturnChecksTheFocusedLineThroughTheDispatcherAndTheBarFollows) {
+    test::testApplication();
+    ExplorerMadeDisk disk(scannedHome());
+    disk.show("/home/ann");
+    ExplorerModel& model = *disk.model;
+    auto loaded = loadOutline(model, "onPreviewRequested: previews += 1", R"(
     property int previews: 0
-    ExplorerOutlineView { objectName: "outline"; anchors.fill: parent; model: explorerModel; onPreviewRequested: previews += 1 }
-    ExplorerSelectionBar { anchors.bottom: parent.bottom; model: explorerModel }
-})",
-                                    {{"explorerModel", QVariant::fromValue(&model)}});
+    ExplorerSelectionBar { anchors.bottom: parent.bottom; model: explorerModel })");
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     KeyDispatcher::install(loaded.window.get());
     loaded.settle();
@@ -555,17 +562,7 @@ TEST(ExplorerOutlineView, SpareRowsMadeAheadShowTheLinesThatArrive) {
     ExplorerMadeDisk disk(scannedHome());
     disk.show("/home/ann");
     ExplorerModel& model = *disk.model;
-    auto loaded = test::loadQmlText(R"(
-import QtQuick
-import Kelvarin.HUD
-import Kelvarin.Explorer
-Rectangle {
-    width: 1000; height: 600
-    Scheme.forced: Scheme.Dark
-    property ExplorerModel explorerModel
-    ExplorerOutlineView { objectName: "outline"; anchors.fill: parent; model: explorerModel }
-})",
-                                    {{"explorerModel", QVariant::fromValue(&model)}});
+    auto loaded = loadOutline(model);
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     loaded.settle();
     QObject* outline = test::findNamed(loaded.object.get(), QStringLiteral("outline"));

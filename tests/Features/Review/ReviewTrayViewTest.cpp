@@ -33,6 +33,27 @@ test::LoadedQml loadTray(bool wide) {
                              (wide ? "true" : "false") + " } }");
 }
 
+// The tray's window shown and exposed (a list lays out its rows as the window polishes it), or
+// none when it was not.
+QQuickWindow* shownWindow(const test::LoadedQml& loaded, int height = 0) {
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    if (!window)
+        return nullptr;
+    if (height > 0)
+        window->setHeight(height);
+    window->show();
+    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
+// The visible items of that name.
+std::vector<QQuickItem*> shownNamed(QQuickWindow* window, const QString& name) {
+    std::vector<QQuickItem*> out;
+    for (QQuickItem* item : test::itemsNamed(window, name))
+        if (item->isVisible())
+            out.push_back(item);
+    return out;
+}
+
 QQuickItem* find(QObject* root, const char* name) {
     return qobject_cast<QQuickItem*>(test::findNamed(root, QString::fromLatin1(name)));
 }
@@ -163,10 +184,8 @@ TEST(ReviewTrayView, DetailRowsAreNamedByTheirItemsAndTheCountAgrees) {
         auto loaded = loadTray(wide);
         ASSERT_TRUE(loaded.object);
         // Shown, as the list lays out its rows as the window polishes it.
-        auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+        QQuickWindow* window = shownWindow(loaded);
         ASSERT_TRUE(window);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ReviewStore& store = ReviewStore::shared();
         store.setDetailGroupIDText(groupIDWhere("safe"));
         loaded.settle();
@@ -198,18 +217,10 @@ TEST(ReviewTrayView, DetailRowsAreNamedByTheirItemsAndTheCountAgrees) {
 TEST(ReviewTrayView, TheDetailShowsItsGroupWhateverItShowedBefore) {
     auto loaded = loadTray(true);
     ASSERT_TRUE(loaded.object);
-    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    QQuickWindow* window = shownWindow(loaded);
     ASSERT_TRUE(window);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ReviewStore& store = ReviewStore::shared();
-    const auto shown = [&](const char* name) {
-        std::vector<QQuickItem*> out;
-        for (QQuickItem* item : test::itemsNamed(window, QString::fromLatin1(name)))
-            if (item->isVisible())
-                out.push_back(item);
-        return out;
-    };
+    const auto shown = [&](const char* name) { return shownNamed(window, QString::fromLatin1(name)); };
     // One class after the other, and the first again.
     for (const char* safety : {"oneWay", "safe", "oneWay"}) {
         SCOPED_TRACE(safety);
@@ -244,10 +255,8 @@ TEST(ReviewTrayView, TheDetailShowsItsGroupWhateverItShowedBefore) {
 TEST(ReviewTrayView, ALongGroupShowsMoreUntilTheDetailCloses) {
     auto loaded = loadTray(true);
     ASSERT_TRUE(loaded.object);
-    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    QQuickWindow* window = shownWindow(loaded);
     ASSERT_TRUE(window);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ReviewStore& store = ReviewStore::shared();
     const QString id = groupIDWhere("safe");
     ASSERT_FALSE(id.isEmpty());
@@ -314,11 +323,8 @@ TEST(ReviewTrayView, TheDetailOpensAtItsTitleAndScrollsOnlyItsList) {
         SCOPED_TRACE(c.name);
         auto loaded = loadTray(c.wide);
         ASSERT_TRUE(loaded.object);
-        auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+        QQuickWindow* window = shownWindow(loaded, c.height);
         ASSERT_TRUE(window);
-        window->setHeight(c.height);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ReviewStore& store = ReviewStore::shared();
         const auto shownDetail = [&]() -> QQuickItem* {
             for (QQuickItem* item : test::itemsWhere(
