@@ -59,6 +59,10 @@ std::optional<Date> readDate(std::string_view text) {
     if (seconds == static_cast<std::time_t>(-1) || parts.tm_mday != asGiven.tm_mday ||
         parts.tm_mon != asGiven.tm_mon)
         return std::nullopt;
+    // The clock counts nanoseconds: a year such as 1012 or 9999 lies past what it can hold.
+    constexpr auto limit = std::chrono::duration_cast<std::chrono::seconds>(Date::duration::max()).count();
+    if (seconds < -limit || seconds > limit)
+        return std::nullopt;
     return std::chrono::system_clock::from_time_t(seconds);
 }
 

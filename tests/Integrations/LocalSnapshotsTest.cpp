@@ -28,6 +28,24 @@ TEST(LocalSnapshots, CountsAndDatesSnapshotLines) {
     EXPECT_EQ(runner.calls().at(0).arguments, (std::vector<std::string>{"listlocalsnapshots", "/"}));
 }
 
+TEST(LocalSnapshots, ADateTheClockCannotHoldIsNoDate) {
+    test::FakeRunner runner([](auto&, auto&) {
+        return test::finished(0, "com.apple.TimeMachine.9999-12-31-235959.local\n"
+                                 "com.apple.TimeMachine.1012-03-10-023000.local\n"
+                                 "com.apple.TimeMachine.2024-03-02-101500.local\n"
+                                 "com.apple.TimeMachine.1700-01-01-000000.local\n");
+    });
+    const auto dates = LocalSnapshots::dates("/", runner, 3s);
+    ASSERT_TRUE(dates);
+    ASSERT_EQ(dates->size(), 4u);
+    // 1700 and 2024 are within the clock's range, whatever the time zone.
+    ASSERT_TRUE((*dates)[0] && (*dates)[1]);
+    EXPECT_LT(*(*dates)[0], std::chrono::system_clock::from_time_t(0));
+    EXPECT_GT(*(*dates)[1], std::chrono::system_clock::from_time_t(0));
+    EXPECT_EQ((*dates)[2], std::nullopt);
+    EXPECT_EQ((*dates)[3], std::nullopt);
+}
+
 TEST(LocalSnapshots, NoUsableAnswerIsUnknown) {
     for (const auto& run : {CommandRun::timedOut(), CommandRun::couldNotStart(),
                             test::finished(1, "com.apple.TimeMachine.x")}) {
