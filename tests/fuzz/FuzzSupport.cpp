@@ -66,6 +66,15 @@ void ScratchFolder::clear() const {
         fs::remove_all(entry.path(), error);
 }
 
+std::string ScratchFolder::placed(std::string_view text) const {
+    std::string out(text);
+    const std::string here = path_.string();
+    for (std::size_t at = out.find("$HERE"); at != std::string::npos;
+         at = out.find("$HERE", at + here.size()))
+        out.replace(at, 5, here);
+    return out;
+}
+
 bool writeFile(const fs::path& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)

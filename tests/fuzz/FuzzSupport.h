@@ -39,6 +39,8 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // `text` with every "$HERE" replaced by the folder's path, as a seed names places inside it.
+    std::string placed(std::string_view text) const;
     // Removes everything inside, restoring rights first so nothing a run made stays behind.
     void clear() const;
 

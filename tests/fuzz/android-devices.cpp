@@ -15,15 +15,6 @@ namespace {
 
 const kelvarin::fuzz::ScratchFolder scratch;
 
-std::string placed(std::string_view registration) {
-    std::string text(registration);
-    const std::string here = scratch.path().string();
-    for (std::size_t at = text.find("$HERE"); at != std::string::npos;
-         at = text.find("$HERE", at + here.size()))
-        text.replace(at, 5, here);
-    return text;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path avd = scratch.path() / "avd";
     fs::create_directories(avd / "Pixel_8.avd");
     fs::create_directories(scratch.path() / "devices" / "Tablet");
-    fuzz::writeFile(avd / "Pixel_8.ini", placed(fuzz::part(parts, 0)));
+    fuzz::writeFile(avd / "Pixel_8.ini", scratch.placed(fuzz::part(parts, 0)));
     fuzz::writeFile(avd / "Pixel_8.avd" / "config.ini", fuzz::part(parts, 1));
-    fuzz::writeFile(avd / "Tablet.ini", placed(fuzz::part(parts, 2)));
+    fuzz::writeFile(avd / "Tablet.ini", scratch.placed(fuzz::part(parts, 2)));
     fuzz::writeFile(scratch.path() / "devices" / "Tablet" / "config.ini", fuzz::part(parts, 3));
     (void)DeviceImages::settingValue("path", fuzz::part(parts, 0));
     const auto inUse = DeviceImages::imagesInUse(avd.string());

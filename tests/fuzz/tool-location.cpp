@@ -31,15 +31,6 @@ void makeTree() {
     (void)::symlink("loop", (scratch.path() / "loop").c_str());
 }
 
-std::string placed(std::string_view reported) {
-    std::string text(reported);
-    const std::string here = scratch.path().string();
-    for (std::size_t at = text.find("$HERE"); at != std::string::npos;
-         at = text.find("$HERE", at + here.size()))
-        text.replace(at, 5, here);
-    return text;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto specs = ToolCatalog::specs();
     const auto parts = fuzz::parts(fuzz::text(data, size), specs.size());
     for (std::size_t i = 0; i < specs.size() && i < std::size(ruleFolders); ++i) {
-        const std::string reported = placed(fuzz::part(parts, i));
+        const std::string reported = scratch.placed(fuzz::part(parts, i));
         const std::string folder = (scratch.path() / ruleFolders[i]).string();
         const bool matches = specs[i].matchesFolder(reported, folder);
         // Tools quote the folder and end it with a line break, or not: neither changes the answer.
