@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
         } else
             names << args[i];
     }
-    int failed = 0, rendered = 0, index = 0;
+    int failed = 0, rendered = 0, skipped = 0, index = 0;
     for (const auto& shot : shots::ScreenshotRegistry::all()) {
         if (!shots::selected(shot, names))
             continue;
@@ -197,6 +197,12 @@ int main(int argc, char** argv) {
             continue;
         if (list) {
             std::printf("%s/%s\n", qPrintable(shot.view), qPrintable(shot.name));
+            continue;
+        }
+        // The city draws with OpenGL alone; plain offscreen has none (the thread sanitizer's run).
+        if (offscreen && shot.qml.contains("CityView")) {
+            std::printf("skipped %s/%s: the city needs OpenGL\n", qPrintable(shot.view),
+                        qPrintable(shot.name));
             continue;
         }
         for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
@@ -215,7 +221,7 @@ int main(int argc, char** argv) {
     if (!list)
         std::printf("%d pictures, %d failed (%s)\n", rendered, failed,
                     qPrintable(QGuiApplication::platformName()));
-    if (!list && rendered == 0 && !names.isEmpty()) {
+    if (!list && rendered == 0 && skipped == 0 && !names.isEmpty()) {
         std::fprintf(stderr, "no case matches %s\n", qPrintable(names.join(' ')));
         return 2;
     }
