@@ -164,8 +164,11 @@ void ExplorerLineList::growInto(std::vector<ExplorerRow>& room) {
     rows_.swap(room);
 }
 
-void ExplorerLineList::setRows(std::span<const ExplorerRow> rows, bool factsChanged) {
+void ExplorerLineList::setRows(std::span<const ExplorerRow> rows, bool factsChanged,
+                               std::vector<ExplorerRow>* made) {
     lastFacts_.reset();
+    if (made && (spares_ > 0 || made->size() != rows.size()))
+        made = nullptr;
     spares_ = 0;
     const std::size_t oldCount = rows_.size();
     // The rows kept at both ends, matched by id; what lies between is removed and inserted.
@@ -203,8 +206,11 @@ void ExplorerLineList::setRows(std::span<const ExplorerRow> rows, bool factsChan
     // its first touch. Only the new rows are copied in.
     if (rows.size() - head - tail > 0) {
         beginInsertRows({}, int(head), int(rows.size() - tail - 1));
-        rows_.insert(rows_.begin() + std::ptrdiff_t(head), rows.begin() + std::ptrdiff_t(head),
-                     rows.end() - std::ptrdiff_t(tail));
+        if (made)
+            rows_.swap(*made);
+        else
+            rows_.insert(rows_.begin() + std::ptrdiff_t(head), rows.begin() + std::ptrdiff_t(head),
+                         rows.end() - std::ptrdiff_t(tail));
         endInsertRows();
     }
     for (const auto& [first, last] : runs) {

@@ -91,7 +91,9 @@ public:
     // Takes `room` as the rows' storage when it holds more; the storage it replaces is left there.
     void growInto(std::vector<ExplorerRow>& room);
     // `factsChanged`: the tree behind the kept rows changed too, so every value is asked again.
-    void setRows(std::span<const ExplorerRow> rows, bool factsChanged);
+    // `made`, when given, reads as `rows` and is taken in place of copying them.
+    void setRows(std::span<const ExplorerRow> rows, bool factsChanged,
+                 std::vector<ExplorerRow>* made = nullptr);
     // The statuses and check marks of the lines from `first` to `last` may read otherwise now.
     void statusesChanged(std::size_t first, std::size_t last);
     // Copies of the first line appended until the list holds `count`, and taken away again: the

@@ -343,7 +343,7 @@ std::optional<std::string> ExplorerModel::lineLocation(const ExplorerRow& row) c
     return location;
 }
 
-void ExplorerModel::rebuildLines() {
+void ExplorerModel::rebuildLines(std::vector<ExplorerRow>* made) {
     std::vector<ExplorerRow> found;
     std::span<const ExplorerRow> rows;
     if (tree_ && policy_) {
@@ -357,7 +357,7 @@ void ExplorerModel::rebuildLines() {
             rows = outline_.rows;
         }
     }
-    lineList_->setRows(rows, std::exchange(factsChanged_, false));
+    lineList_->setRows(rows, std::exchange(factsChanged_, false), search_ ? nullptr : made);
     if (std::exchange(statusesChanged_, false) && lineCount() > 0)
         lineList_->statusesChanged(0, lineCount() - 1);
     focusIndex_.reset();
@@ -873,10 +873,20 @@ bool ExplorerModel::sortElsewhere(NodeID folder) {
     const std::vector<NodeID> path = tree_->pathFromRoot(folder);
     const bool makeRows = !path.empty();
     const auto depth = std::uint16_t(makeRows ? path.size() - 1 : 0);
+    // Below a short outline, the worker makes the outline and lines with the rows in place and
+    // room for the outline's own rows around them, where the folder's row now stands.
+    std::optional<std::size_t> madeAt;
+    if (makeRows && outline_.rows.size() <= madeAheadLimit) {
+        if (const auto shown =
+                std::ranges::find(outline_.rows, ExplorerRow::ID::ofNode(folder), &ExplorerRow::id);
+            shown != outline_.rows.end())
+            madeAt = std::size_t(shown - outline_.rows.begin()) + 1;
+    }
     tasks_.launch(
         "Explorer.sort",
         [tree = *tree_, folder, order = order_, makeRows, depth, wanted = shownRows() + children,
-         outlineCapacity = outline_.rows.capacity(), lineCapacity = lineList_->capacity()](std::stop_token) {
+         outlineCapacity = outline_.rows.capacity(), lineCapacity = lineList_->capacity(), madeAt,
+         outlineSize = outline_.rows.size()](std::stop_token) {
             SortedFolder sorted{.ids = ExplorerTree::sortedIDs(tree.childKeys(folder, order.key), order)};
             if (makeRows) {
                 // As the outline shows them while none of them is open.
@@ -886,8 +896,15 @@ bool ExplorerModel::sortElsewhere(NodeID folder) {
                 for (const NodeID child : sorted.ids)
                     sorted.rows.push_back(closed.nodeRow(tree, child, depth, packages));
             }
-            sorted.outlineRoom = touchedRoom(wanted, outlineCapacity);
-            sorted.lineRoom = touchedRoom(wanted, lineCapacity);
+            if (madeAt && !sorted.rows.empty()) {
+                sorted.madeAt = *madeAt;
+                sorted.outline.resize(outlineSize + sorted.rows.size());
+                std::ranges::copy(sorted.rows, sorted.outline.begin() + std::ptrdiff_t(*madeAt));
+                sorted.lines = sorted.outline;
+            } else {
+                sorted.outlineRoom = touchedRoom(wanted, outlineCapacity);
+                sorted.lineRoom = touchedRoom(wanted, lineCapacity);
+            }
             return sorted;
         },
         [this, folder, order = order_, scan = scanOf(shown_)](MainThreadTasks::Task, SortedFolder sorted) {
@@ -895,7 +912,7 @@ bool ExplorerModel::sortElsewhere(NodeID folder) {
                 outline_.waiting.erase(folder);
                 ExplorerTree::storeSorted(folder, std::move(sorted.ids), order_, outline_.cache);
                 growInto(sorted.outlineRoom, sorted.lineRoom);
-                if (!spliceRows(folder, sorted.rows))
+                if (!spliceRows(folder, sorted.rows, &sorted))
                     rebuildOutline();
             }
             discardElsewhere(std::move(sorted));
@@ -915,27 +932,51 @@ void ExplorerModel::growInto(std::vector<ExplorerRow>& outlineRoom, std::vector<
     lineList_->growInto(lineRoom);
 }
 
-bool ExplorerModel::spliceRows(NodeID folder, const std::vector<ExplorerRow>& rows) {
+std::optional<std::size_t> ExplorerModel::spliceAt(NodeID root, NodeID folder,
+                                                   const std::vector<ExplorerRow>& rows,
+                                                   const std::vector<ExplorerRow>& added) {
+    if (added.empty())
+        return std::nullopt;
+    if (folder == root) {
+        if (!rows.empty() || added.front().depth != 0)
+            return std::nullopt;
+        return 0;
+    }
+    const auto shown = std::ranges::find(rows, ExplorerRow::ID::ofNode(folder), &ExplorerRow::id);
+    if (shown == rows.end() || !shown->isExpanded || added.front().depth != shown->depth + 1)
+        return std::nullopt;
+    const auto at = std::size_t(shown - rows.begin()) + 1;
+    // Rows under it already: not the waiting folder a rebuild leaves.
+    if (at < rows.size() && rows[at].depth > shown->depth)
+        return std::nullopt;
+    return at;
+}
+
+bool ExplorerModel::spliceRows(NodeID folder, const std::vector<ExplorerRow>& rows, SortedFolder* made) {
     if (!tree_ || rows.empty() || outline_.shownListing(folder, *tree_))
         return false;
     const ScanTree& tree = tree_->tree;
     if (std::ranges::any_of(outline_.expanded, [&](NodeID open) { return tree.parent(open) == folder; }))
         return false;
-    std::size_t at = 0;
-    if (folder == tree_->root) {
-        if (!outline_.rows.empty() || rows.front().depth != 0)
-            return false;
-    } else {
-        const auto shown =
-            std::ranges::find(outline_.rows, ExplorerRow::ID::ofNode(folder), &ExplorerRow::id);
-        if (shown == outline_.rows.end() || !shown->isExpanded || rows.front().depth != shown->depth + 1)
-            return false;
-        at = std::size_t(shown - outline_.rows.begin()) + 1;
-        // Rows under it already: not the waiting folder a rebuild leaves.
-        if (at < outline_.rows.size() && outline_.rows[at].depth > shown->depth)
-            return false;
+    const std::optional<std::size_t> at = spliceAt(tree_->root, folder, outline_.rows, rows);
+    if (!at)
+        return false;
+    // Made on the worker with room around the rows where the outline's own go: those few are
+    // copied in and the whole taken, instead of the wide folder's rows copied twice here.
+    const std::size_t count = rows.size();
+    if (made && made->madeAt == *at && made->outline.size() == outline_.rows.size() + count &&
+        made->lines.size() == made->outline.size()) {
+        for (std::vector<ExplorerRow>* whole : {&made->outline, &made->lines}) {
+            std::copy(outline_.rows.begin(), outline_.rows.begin() + std::ptrdiff_t(*at), whole->begin());
+            std::copy(outline_.rows.begin() + std::ptrdiff_t(*at), outline_.rows.end(),
+                      whole->begin() + std::ptrdiff_t(*at + count));
+        }
+        outline_.rows.swap(made->outline);
+        Q_EMIT outlineChanged();
+        rebuildLines(&made->lines);
+        return true;
     }
-    outline_.rows.insert(outline_.rows.begin() + std::ptrdiff_t(at), rows.begin(), rows.end());
+    outline_.rows.insert(outline_.rows.begin() + std::ptrdiff_t(*at), rows.begin(), rows.end());
     Q_EMIT outlineChanged();
     rebuildLines();
     return true;

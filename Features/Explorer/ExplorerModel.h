@@ -158,7 +158,8 @@ public:
     void install(std::optional<ExplorerTree> tree, const ScanKey& key);
     void dropTree();
     void reset(bool dropCaches);
-    void rebuildLines();
+    // `made`, when given, holds the lines as they will read, to take in place of a copy.
+    void rebuildLines(std::vector<ExplorerRow>* made = nullptr);
     void refreshDetails();
     void loadFacts();
 
@@ -262,6 +263,8 @@ private:
     void listIfNeeded(NodeID folder);
     // Up to this many children (or merged entries) sort within a frame on the main thread.
     static constexpr std::size_t mainThreadSort = 2'000;
+    // Outlines up to this many rows are made again on the worker with a wide folder's rows in place.
+    static constexpr std::size_t madeAheadLimit = 4'096;
     // Sorts the children of a wide open folder, or its merged listing, on a worker; true when it
     // does: the folder shows open without rows until the sorted list lands.
     bool sortElsewhere(NodeID folder);
@@ -272,10 +275,20 @@ private:
         std::vector<ExplorerRow> rows;
         std::vector<ExplorerRow> outlineRoom;
         std::vector<ExplorerRow> lineRoom;
+        // Below a short outline: the outline and the lines with the rows placed at `madeAt` and
+        // room around them for the outline's own rows, made on the worker so a wide folder lands
+        // without its rows copied twice on the main thread. Used only where the rows still go there.
+        std::size_t madeAt = 0;
+        std::vector<ExplorerRow> outline;
+        std::vector<ExplorerRow> lines;
     };
     // Puts a folder's rows made elsewhere under its row, as a rebuild would; false when that is not
     // all that changed (a child of the folder is open, or it shows a listing or is not shown).
-    bool spliceRows(NodeID folder, const std::vector<ExplorerRow>& rows);
+    bool spliceRows(NodeID folder, const std::vector<ExplorerRow>& rows, SortedFolder* made = nullptr);
+    // Where a folder's rows go in `rows` by the rules above, or none.
+    static std::optional<std::size_t> spliceAt(NodeID root, NodeID folder,
+                                               const std::vector<ExplorerRow>& rows,
+                                               const std::vector<ExplorerRow>& added);
     // The rows shown now, as many as the outline or the lines hold: a worker that adds rows makes
     // storage for these and its own when the outline's or the lines' is smaller.
     std::size_t shownRows() const;

@@ -128,12 +128,15 @@ TEST_F(ExplorerModelTest, SortsAWideFolderElsewhereAndShowsItsRowsWhenSorted) {
     for (int i = 0; i < 2'100; ++i)
         disk.folder("home/al/wide/d" + std::to_string(i));
     disk.folder("home/al/wide/d5/inner");
+    disk.folder("home/al/aside/one");
+    disk.folder("home/al/aside/two");
     scan();
     auto model = makeModel();
     settle(*model);
     show(*model, home);
     const NodeID wide = *node(*model, home + "/wide");
     const NodeID d5 = *node(*model, home + "/wide/d5");
+    const NodeID aside = *node(*model, home + "/aside");
     const std::size_t closed = model->shownLines().size();
     // The rows made where the folder was sorted are the ones a rebuild here makes.
     const auto asRebuilt = [&] {
@@ -168,6 +171,14 @@ TEST_F(ExplorerModelTest, SortsAWideFolderElsewhereAndShowsItsRowsWhenSorted) {
     settle(*model);
     ASSERT_EQ(model->shownLines().size(), closed + 2'101);
     EXPECT_EQ(lineOf(*model, *node(*model, home + "/wide/d5/inner")).row.depth, 2);
+    EXPECT_TRUE(asRebuilt());
+
+    // Another folder opened while the wide one sorts: its rows land where they now go.
+    model->setExpanded(false, d5);
+    model->setOrder({ExplorerOrder::Key::name, true});
+    model->setExpanded(true, aside);
+    settle(*model);
+    ASSERT_EQ(model->shownLines().size(), closed + 2'102);
     EXPECT_TRUE(asRebuilt());
 }
 
