@@ -129,10 +129,13 @@ std::vector<DeveloperProjectChoice> DeveloperProjectChoice::of(const DeveloperRe
     return choices;
 }
 
-// What the inputs give, kept until one of them or the age's cutoff changes.
+// What the inputs give, kept until one of them changes or the age's cutoff passes an entry's date.
 struct DeveloperModel::Derived {
     std::uint64_t inputs = 0;
     std::optional<Date> cutoff;
+    // The earliest activity at or after the cutoff: the cutoff moves with the clock, but what it
+    // keeps changes only once it passes this date.
+    Date nextChange = Date::max();
     std::shared_ptr<const DeveloperReport> age;
     std::shared_ptr<const DeveloperReport> visible;
     bool hasMoved = false;
@@ -349,11 +352,18 @@ std::optional<Date> DeveloperModel::ageCutoff() const {
 
 const DeveloperModel::Derived& DeveloperModel::derived() const {
     const std::optional<Date> cutoff = ageCutoff();
-    if (derived_ && derived_->inputs == inputs_ && derived_->cutoff == cutoff)
+    if (derived_ && derived_->inputs == inputs_ && derived_->cutoff.has_value() == cutoff.has_value() &&
+        (!cutoff || (*derived_->cutoff <= *cutoff && *cutoff <= derived_->nextChange)))
         return *derived_;
     auto made = std::make_unique<Derived>();
     made->inputs = inputs_;
     made->cutoff = cutoff;
+    if (cutoff && report_)
+        for (const DeveloperTool& tool : report_->tools)
+            for (const DeveloperItem& item : tool.items)
+                for (const DeveloperEntry& entry : item.entries)
+                    if (entry.activity() >= *cutoff)
+                        made->nextChange = std::min(made->nextChange, entry.activity());
     static const auto empty = std::make_shared<const DeveloperReport>();
     if (!report_)
         made->age = empty;

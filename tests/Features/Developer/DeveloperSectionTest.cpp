@@ -196,8 +196,9 @@ TEST(DeveloperSection, StripArithmetic) {
     EXPECT_DOUBLE_EQ(DeveloperSection::handleCentre(13, 50), 16); // below 68 wide: at W - 34
 }
 
-// With an age filter the cutoff moves with the clock, so each read of the model makes its filtered
-// report anew: what one change reads of the strip and the selected tool stays whole meanwhile.
+// With an age filter the cutoff moves with the clock; a clock set back makes each read of the model
+// make its filtered report anew: what one change reads of the strip and the selected tool stays
+// whole meanwhile.
 TEST(DeveloperSection, AnAgeFilterOnAMovingClockKeepsWhatWasReadWhole) {
     SectionFixture s;
     s.scan();
@@ -206,7 +207,7 @@ TEST(DeveloperSection, AnAgeFilterOnAMovingClockKeepsWhatWasReadWhole) {
     const std::size_t still = s.f.model->strip().dots.size();
     ASSERT_GT(still, 0U);
 
-    *s.f.tick = std::chrono::seconds(1);
+    *s.f.tick = -std::chrono::seconds(1);
     const DeveloperStrip& strip = s.f.model->strip();
     EXPECT_EQ(strip.dots.size(), still);
     const DeveloperTool* tool = s.f.model->selectedTool();
