@@ -67,6 +67,16 @@ std::string kernelThreadName(std::string_view name) {
     return shortName;
 }
 
+void ThreadList::settle() {
+    for (Entry& entry : threads_) {
+        if (entry.done->load())
+            entry.thread.join();
+        else
+            entry.thread.detach();
+    }
+    threads_.clear();
+}
+
 void setThreadPreparation(void (*prepare)()) {
     preparation.store(prepare);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace kelvarin {
 
@@ -34,6 +37,32 @@ template <class Body> std::jthread startThread(std::string name, ThreadPriority 
 template <class Body> std::jthread startThread(std::string name, Body body) {
     return startThread(std::move(name), ThreadPriority::normal, std::move(body));
 }
+
+// Threads started one after another for short work. Each flags its end, so the finished ones are
+// joined as the next starts instead of piling up; the list joins the rest when it goes.
+class ThreadList {
+public:
+    template <class Work> void start(std::string name, Work work) {
+        std::erase_if(threads_, [](const Entry& entry) { return entry.done->load(); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::jthread thread = startThread(std::move(name), [work = std::move(work), done]() mutable {
+            work();
+            done->store(true);
+        });
+        threads_.push_back({std::move(thread), std::move(done)});
+    }
+    void clear() { threads_.clear(); }
+    // For a list kept by an object that is never destroyed, as the program exits: finished threads
+    // are joined, one still at work is let go rather than holding the exit.
+    void settle();
+
+private:
+    struct Entry {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Entry> threads_;
+};
 
 // The name as the kernel keeps it, at most 15 bytes: leading dotted parts are shortened to their
 // capitals (or first letter) one by one until it fits, so the last part stays readable

@@ -232,7 +232,7 @@ ReviewStore& ReviewStore::shared() {
             c.keeper = keeperOver(c.history);
         auto* made = new ReviewStore(std::move(c));
         // The shared store is never destroyed: its helper threads are settled as the program exits.
-        std::atexit([] { shared().d_->settleHelpers(); });
+        std::atexit([] { shared().d_->helpers.settle(); });
         return made;
     }();
     return *store;

@@ -77,33 +77,9 @@ struct ReviewStore::Private {
         std::optional<CleanupRunResult> result;
     };
     std::shared_ptr<RunEnd> runEnd;
-    // Restore, matches and review-again measuring; finished ones are joined when the next starts.
-    struct Helper {
-        std::jthread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::vector<Helper> helpers;
-    void spawn(std::function<void()> work) {
-        std::erase_if(helpers, [](const Helper& helper) { return helper.done->load(); });
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        helpers.push_back({startThread("Review.helper",
-                                       [work = std::move(work), done] {
-                                           work();
-                                           done->store(true);
-                                       }),
-                           done});
-    }
-    // As the program exits: finished helpers are joined, one still at work is let go rather than
-    // holding the exit.
-    void settleHelpers() {
-        for (Helper& helper : helpers) {
-            if (helper.done->load())
-                helper.thread.join();
-            else
-                helper.thread.detach();
-        }
-        helpers.clear();
-    }
+    // Restore, matches and review-again measuring.
+    ThreadList helpers;
+    void spawn(std::function<void()> work) { helpers.start("Review.helper", std::move(work)); }
     std::vector<std::function<void()>> restoreWaiters;
 };
 

@@ -59,20 +59,10 @@ ToolChecks& ToolChecks::shared() {
         // The shared checks are never destroyed, so their threads are settled as the program
         // exits: a finished one is joined, one still waiting on its tool is let go rather than
         // holding the exit for the tool's time limit.
-        std::atexit([] { shared().settleThreads(); });
+        std::atexit([] { shared().workers_.settle(); });
         return made;
     }();
     return *checks;
-}
-
-void ToolChecks::settleThreads() {
-    for (Worker& worker : workers_) {
-        if (worker.done->load())
-            worker.thread.join();
-        else
-            worker.thread.detach();
-    }
-    workers_.clear();
 }
 
 ToolChecks* ToolChecks::create(QQmlEngine*, QJSEngine*) {
@@ -113,25 +103,21 @@ void ToolChecks::check(const std::string& ruleID, const std::string& folder,
     states_.emplace(lineKey, ToolCheckState::checking());
     ++revision_;
     emit statesChanged();
-    std::erase_if(workers_, [](const Worker& worker) { return worker.done->load(); });
-    auto done = std::make_shared<std::atomic<bool>>(false);
     ++underWay_;
     QPointer<ToolChecks> guard(this);
     // Without a bridge no tool can be asked: every line has no command.
-    std::jthread thread = startThread("Review.toolCheck", [guard, tools = tools_, ruleID, folder, object,
-                                                           lineKey = std::move(lineKey), done] {
-        ToolReadiness readiness = tools ? tools->prepare(ruleID, folder, object)
-                                        : ToolReadiness::unavailable(ToolProblem::noCommand());
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, lineKey, readiness = std::move(readiness)]() mutable {
-                if (guard)
-                    guard->answer(lineKey, std::move(readiness));
-            },
-            Qt::QueuedConnection);
-        done->store(true);
-    });
-    workers_.push_back({std::move(thread), std::move(done)});
+    workers_.start("Review.toolCheck",
+                   [guard, tools = tools_, ruleID, folder, object, lineKey = std::move(lineKey)] {
+                       ToolReadiness readiness = tools ? tools->prepare(ruleID, folder, object)
+                                                       : ToolReadiness::unavailable(ToolProblem::noCommand());
+                       QMetaObject::invokeMethod(
+                           guard.data(),
+                           [guard, lineKey, readiness = std::move(readiness)]() mutable {
+                               if (guard)
+                                   guard->answer(lineKey, std::move(readiness));
+                           },
+                           Qt::QueuedConnection);
+                   });
 }
 
 void ToolChecks::answer(const std::string& key, ToolReadiness readiness) {

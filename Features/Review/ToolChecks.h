@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSystemPrimitives/EnumText.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 
 #include "Cleanup/ToolCommand.h"
 #include "Cleanup/ToolObject.h"
@@ -9,12 +10,10 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -98,17 +97,12 @@ signals:
 
 private:
     void answer(const std::string& key, ToolReadiness readiness);
-    void settleThreads();
 
     std::shared_ptr<ToolCommandPerforming> tools_;
     States states_;
     int revision_ = 0;
     int underWay_ = 0;
-    struct Worker {
-        std::jthread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::vector<Worker> workers_;
+    ThreadList workers_;
 };
 
 // The text of a problem's kind: "notFound", "unsupported", ... "noCommand".
