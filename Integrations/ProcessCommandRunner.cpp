@@ -382,7 +382,15 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable,
     err->write.reset();
 
     UniqueFd pidFd = openPidFd(pid);
-    if (!pidFd) {
+    const int openError = pidFd ? 0 : errno;
+    std::optional<siginfo_t> exit;
+    bool reapedElsewhere = false;
+    if (!pidFd && openError == ESRCH) {
+        // It ran, ended and was reaped behind our back before we could hold it (SIGCHLD ignored):
+        // the run started, but its status is gone. Its output is still read to the end.
+        exit = siginfo_t{};
+        reapedElsewhere = true;
+    } else if (!pidFd) {
         // Without a pidfd there is no safe way to wait with a deadline: stop it and give up.
         ::kill(-pid, SIGKILL);
         int status = 0;
@@ -393,8 +401,6 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable,
     Stream streams[2];
     streams[0].fd = std::move(out->read);
     streams[1].fd = std::move(err->read);
-    std::optional<siginfo_t> exit;
-    bool reapedElsewhere = false;
     while (streams[0].open() || streams[1].open() || !exit) {
         const auto left = deadline - Clock::now();
         if (left <= Duration::zero())

@@ -279,14 +279,19 @@ TEST(ProcessCommandRunner, HelperLeftRunningAfterAFinishedRunIsNotSignalled) {
 
 TEST(ProcessCommandRunner, StatusReapedElsewhereIsNeverAFinishedRun) {
     // In a child process of its own: ignoring SIGCHLD makes the kernel reap every child at once. The
-    // lost status reads as stopped, at once rather than at the deadline.
+    // lost status reads as stopped, at once rather than at the deadline, whether the program was
+    // reaped before or after the runner took hold of it (repeated, so both orders occur).
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGCHLD, SIG_IGN);
         ProcessCommandRunner runner;
-        const auto run = runner.execute("/bin/true", {}, CommandContext::inherited(), kLong);
-        ::_exit(run.kind() == CommandRun::Kind::killed ? 0 : 1);
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            const auto run = runner.execute("/bin/true", {}, CommandContext::inherited(), kLong);
+            if (run.kind() != CommandRun::Kind::killed)
+                ::_exit(1 + static_cast<int>(run.kind()));
+        }
+        ::_exit(0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
