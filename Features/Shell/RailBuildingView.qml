@@ -4,7 +4,7 @@ import Kelvarin.HUD
 import Kelvarin.Shell
 
 // A rail item's little isometric building, asleep, woken by hover or lit when selected.
-Canvas {
+Item {
     id: view
 
     property string target
@@ -17,8 +17,6 @@ Canvas {
 
     width: 44
     height: 51
-    onStateChanged: requestPaint()
-    onPulseChanged: requestPaint()
 
     SleepingClock {
         id: clock
@@ -38,15 +36,6 @@ Canvas {
     function scaled(c, k) {
         return Qt.rgba(c.r, c.g, c.b, c.a * k);
     }
-    function path(ctx, points, closed) {
-        ctx.beginPath();
-        ctx.moveTo(points[0][0], points[0][1]);
-        for (let i = 1; i < points.length; ++i)
-            ctx.lineTo(points[i][0], points[i][1]);
-        if (closed)
-            ctx.closePath();
-    }
-
     // A face's fill, outline and glow in the current state. The glow takes the outline's colour
     // at its own opacity, not the dimmed outline's.
     function faceColors(face) {
@@ -71,47 +60,15 @@ Canvas {
         };
     }
 
-    onPaint: {
-        const ctx = getContext("2d");
-        ctx.reset();
-        if (!building.faces)
-            return;
-        const base = palette.signal.step1, edge = palette.signal.step9, high = palette.signal.step12;
-        const glows = !Theme.increasedContrast;
-        const s = Math.min(width / 48, height / 56);
-        ctx.translate((width - 48 * s) / 2, (height - 56 * s) / 2);
-        ctx.scale(s, s);
-        ctx.translate(0, 8);
-        ctx.lineJoin = "round";
-        path(ctx, building.plate, true);
-        ctx.fillStyle = scaled(base, 0.4);
-        ctx.fill();
-        ctx.strokeStyle = scaled(edge, 0.35);
-        ctx.lineWidth = 1;
-        ctx.stroke();
-        for (const face of building.faces) {
-            const colors = faceColors(face);
-            path(ctx, face.points, true);
-            ctx.fillStyle = colors.fill;
-            ctx.fill();
-            if (glows) {
-                ctx.lineWidth = 4;
-                ctx.strokeStyle = colors.glow;
-                ctx.stroke();
-            }
-            ctx.lineWidth = 1;
-            ctx.strokeStyle = colors.outline;
-            ctx.stroke();
-        }
-        ctx.strokeStyle = scaled(edge, state === "asleep" ? 0.45 : 0.85);
-        for (const line of building.details) {
-            path(ctx, line, false);
-            ctx.stroke();
-        }
-        if (state === "selected") {
-            ctx.fillStyle = palette.warning.step11;
-            for (const w of building.windows)
-                ctx.fillRect(w[0] - 1, w[1] - 1.2, 2, 2.4);
-        }
+    RailBuildingArt {
+        objectName: "railBuildingArt"
+        anchors.fill: parent
+        target: view.target
+        faceColors: view.building.faces ? view.building.faces.map(face => view.faceColors(face)) : []
+        plateFill: view.scaled(view.palette.signal.step1, 0.4)
+        plateStroke: view.scaled(view.palette.signal.step9, 0.35)
+        detailStroke: view.scaled(view.palette.signal.step9, view.state === "asleep" ? 0.45 : 0.85)
+        windowFill: view.state === "selected" ? view.palette.warning.step11 : "transparent"
+        glows: !Theme.increasedContrast
     }
 }

@@ -1,9 +1,12 @@
 #include "Features/HUD/Theme.h"
+#include "Features/Shell/RailBuildingArt.h"
 #include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QColor>
+#include <QImage>
 #include <QJSValue>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
@@ -80,6 +83,41 @@ TEST(RailViews, TheSelectedBuildingBreathesThenRests) {
     EXPECT_GT(clock.pendingCount(), 0u);
     view->setProperty("state", "asleep");
     EXPECT_DOUBLE_EQ(pulse(), 1);
+}
+
+// The painted building lights its windows only when given their colour, and draws the faces' wide
+// glow stroke only while glows are on (increased contrast turns them off).
+TEST(RailViews, TheBuildingLightsItsWindowsAndGlowsOnlyWhenAsked) {
+    test::testApplication();
+    const auto painted = [](const QColor& windows, bool glows) {
+        RailBuildingArt art;
+        art.setSize(QSizeF(48, 56)); // the design space at scale 1
+        art.setTarget(QStringLiteral("explorer"));
+        const QVariantMap look{{QStringLiteral("fill"), QColor(0, 0, 255, 255)},
+                               {QStringLiteral("outline"), QColor(255, 255, 255, 255)},
+                               {QStringLiteral("glow"), QColor(0, 255, 0, 200)}};
+        art.setFaceColors({look, look, look});
+        art.setWindowFill(windows);
+        art.setGlows(glows);
+        QImage image(48, 56, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        art.paint(&painter);
+        return image;
+    };
+    const auto coverage = [](const QImage& image) {
+        long sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    // The explorer's first window sits at (27.6, 37.4) in the art, 8 lower in the item.
+    const QImage lit = painted(QColor(255, 0, 0), true);
+    const QImage dark = painted(Qt::transparent, true);
+    EXPECT_GT(qRed(lit.pixel(27, 45)), 200);
+    EXPECT_LT(qRed(dark.pixel(27, 45)), 100);
+    EXPECT_GT(coverage(dark), coverage(painted(Qt::transparent, false)));
 }
 
 // An active island icon carries the tinted dot at its bottom edge; an inactive one none.
