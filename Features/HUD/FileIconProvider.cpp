@@ -109,6 +109,12 @@ QImage pictureIn(const UniqueFd& fd, int side, bool cover, std::int64_t maximumB
 // A picture of an image file, at most `side` pixels each way.
 QImage thumbnailImage(const std::string& path, int side) {
     const UniqueFd fd = openUntouched(AT_FDCWD, path.c_str());
+    // The SVG reader takes any gzip stream for a compressed drawing and logs its failure to
+    // inflate one; of gzip files only a ".svgz" is a picture.
+    unsigned char magic[2] = {};
+    if (fd && ::pread(fd.get(), magic, sizeof magic, 0) == 2 && magic[0] == 0x1f && magic[1] == 0x8b &&
+        !path.ends_with(".svgz"))
+        return {};
     return pictureIn(fd, side, true, std::numeric_limits<std::int64_t>::max());
 }
 

@@ -3,9 +3,11 @@
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
+#include <QFile>
 #include <QImage>
 #include <QQmlEngine>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -131,6 +133,44 @@ TEST(FileIconProvider, SourcesCarryTheExactBytesAndAlwaysGiveAnImage) {
     auto* installed = engine.imageProvider(FileIconProvider::providerName);
     FileIconProvider::install(engine);
     EXPECT_EQ(engine.imageProvider(FileIconProvider::providerName), installed);
+}
+
+// A gzip stream is only a picture when it is a compressed drawing: asking for a ".gz" file's
+// picture neither draws one nor lets the SVG reader log that it could not inflate it.
+TEST(FileIconProvider, OnlyACompressedDrawingAmongGzipFilesIsReadAsAPicture) {
+    test::testApplication();
+    test::TempTree tree;
+    const QByteArray drawing = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
+                               R"(<rect width="16" height="16" fill="red"/></svg>)";
+    const auto gzipped = [&](const std::string& name, const QByteArray& content) {
+        const std::string path = tree.path(name).string();
+        const std::string plain = path + ".in";
+        QFile file(QString::fromStdString(plain));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        EXPECT_EQ(std::system(("gzip -c '" + plain + "' > '" + path + "'").c_str()), 0);
+        return path;
+    };
+    const std::string manual = gzipped("ls.1.gz", "ls - list directory contents\n");
+    const std::string icon = gzipped("icon.svgz", drawing);
+
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { logged.append(message); });
+    FileIconProvider provider;
+    QSize size;
+    const QImage manualPicture =
+        provider.requestImage(FileIconProvider::thumbnailSource(manual, 32).mid(17), &size, {});
+    const QImage iconPicture =
+        provider.requestImage(FileIconProvider::thumbnailSource(icon, 32).mid(17), &size, {});
+    qInstallMessageHandler(previous);
+
+    EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+    ASSERT_FALSE(iconPicture.isNull());
+    EXPECT_GT(qRed(iconPicture.pixel(iconPicture.width() / 2, iconPicture.height() / 2)), 200);
+    EXPECT_FALSE(manualPicture.isNull()); // its theme icon
 }
 
 } // namespace
