@@ -77,13 +77,14 @@ void LeftoversModel::refresh(int revision, std::function<void()> done) {
         return;
     }
     const int generation = ++generation_;
-    // Values copied here; the run reads nothing else.
+    // Values copied here; the run reads nothing else. The running apps are read by the run: on
+    // Linux that walks /proc.
     struct Input {
         ScanResult result;
         RuleSet rules;
         MatchContext context;
         std::vector<std::string> denied;
-        std::vector<std::string> running;
+        std::function<std::vector<std::string>()> running;
         IgnoredFolders ignored;
         std::set<std::string> moved;
         LeftoverSources sources;
@@ -92,7 +93,7 @@ void LeftoversModel::refresh(int revision, std::function<void()> done) {
                                                session_.rules(),
                                                session_.matchContext(),
                                                {},
-                                               deps_.running ? deps_.running() : std::vector<std::string>{},
+                                               deps_.running,
                                                deps_.ignored(),
                                                movedPaths_,
                                                deps_.sources});
@@ -101,11 +102,12 @@ void LeftoversModel::refresh(int revision, std::function<void()> done) {
     tasks_.launch(
         "Leftovers.refresh",
         [input](std::stop_token) {
+            const auto running = input->running ? input->running() : std::vector<std::string>{};
             return LeftoverFinder::refresh(input->sources, {.tree = input->result.tree,
                                                             .rules = input->rules,
                                                             .context = input->context,
                                                             .denied = input->denied,
-                                                            .running = input->running,
+                                                            .running = running,
                                                             .moved = input->moved,
                                                             .ignored = input->ignored});
         },

@@ -53,7 +53,7 @@ public:
 
     struct Dependencies {
         LeftoverSources sources;
-        // The IDs of the applications running now.
+        // The IDs of the applications running now; called off the main thread.
         std::function<std::vector<std::string>()> running;
         std::function<IgnoredFolders()> ignored = [] { return IgnoredFolders{}; };
         std::function<double()> now; // seconds since 2001-01-01; absent: the system clock

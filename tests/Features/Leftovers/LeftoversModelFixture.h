@@ -83,6 +83,7 @@ protected:
             return std::nullopt;
         };
         deps.ignored = [this] { return ignored; };
+        deps.running = running;
         deps.now = [] { return 800'000'000.0; };
         model = std::make_unique<LeftoversModel>(*session, &review, std::move(deps));
     }
@@ -108,6 +109,7 @@ protected:
     std::optional<std::set<std::string>> listed = std::set<std::string>{};
     std::set<std::string> recent;
     IgnoredFolders ignored;
+    std::function<std::vector<std::string>()> running;
     std::atomic<int> builds = 0;
     bool holdFirst = false;
     std::atomic<bool> release = false;

@@ -141,6 +141,25 @@ TEST_F(LeftoversModelTest, AnIgnoredFolderIsClaimed) {
     EXPECT_EQ(ids(model->shownReport().gone()), std::vector<std::string>{"org.example.B"});
 }
 
+// The running sandboxes are read from /proc: never on the main thread, yet they still keep their
+// app's data.
+TEST_F(LeftoversModelTest, TheRunningAppsAreReadOffTheMainThread) {
+    tree.file(".var/app/org.running.App/x", 4'000);
+    tree.file(".var/app/org.example.Gone/x", 4'000);
+    const auto main = std::this_thread::get_id();
+    std::atomic<int> onMain = 0;
+    running = [&] {
+        if (std::this_thread::get_id() == main)
+            ++onMain;
+        return std::vector<std::string>{"org.running.App"};
+    };
+    make();
+    scan();
+    follow();
+    EXPECT_EQ(ids(model->shownReport().gone()), std::vector<std::string>{"org.example.Gone"});
+    EXPECT_EQ(onMain.load(), 0);
+}
+
 TEST_F(LeftoversModelTest, AddingSendsCheckedGoneAppsOnce) {
     tree.file(".var/app/org.example.A/x", 40'000);
     tree.file(".var/app/org.example.B/x", 4'000);
