@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -31,8 +32,10 @@ std::mutex& updates() {
 bool writeWhole(const std::filesystem::path& file, const std::string& data) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    const std::string temporary = file.string() + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A name of its own: another program sharing this home may be writing the record too, and a
+    // shared name would put its bytes into the file this one renames into place.
+    std::string temporary = file.string() + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
     std::size_t written = 0;

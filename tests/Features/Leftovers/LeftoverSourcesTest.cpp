@@ -84,6 +84,24 @@ TEST(SeenApps, ConcurrentUpdatesKeepEveryEntry) {
     EXPECT_EQ(record->disks.size(), 8u);
 }
 
+// Two programs sharing this home (an NFS home used from two machines) write the record at once:
+// what one of them writes never lands in the record the other put in place.
+TEST(SeenApps, AnotherWritersTemporaryFileNeverBecomesTheRecord) {
+    test::TempTree tree;
+    const auto file = tree.path("seen-apps.json");
+    const int other =
+        ::open((file.string() + ".new").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    const SeenApps::Mounted disk{.uuid = "U", .name = "Backup", .identifiers = {"org.x.A"}};
+    EXPECT_TRUE(SeenApps::update(file, {disk}, {}).isKnown);
+    const std::string theirs = R"({"disks":{}})";
+    EXPECT_EQ(::write(other, theirs.data(), theirs.size()), ssize_t(theirs.size()));
+    ::close(other);
+    const auto record = SeenApps::decode(readAll(file));
+    ASSERT_TRUE(record) << readAll(file);
+    EXPECT_EQ(record->disks.at("U").identifiers, std::set<std::string>{"org.x.a"});
+}
+
 TEST(SeenApps, SystemName) {
     EXPECT_EQ(SeenApps::systemName("NAME=Fedora\nPRETTY_NAME=\"Fedora Linux 40\"\n", "tower\n"),
               "Fedora Linux 40 (tower)");
