@@ -1,17 +1,18 @@
 #include "Features/Leftovers/SeenApps.h"
 
 #include "FileSystemPrimitives/ProgramFolders.h"
+#include "FileSystemPrimitives/UniqueFd.h"
 #include "Rules/ToolText.h"
 
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -55,6 +56,29 @@ bool writeWhole(const std::filesystem::path& file, const std::string& data) {
         return false;
     }
     return true;
+}
+
+// The record's bytes when it is a regular file of a sane size: a pipe or a device in its place
+// would never end, or never answer.
+std::optional<std::string> readRecord(const std::filesystem::path& file) {
+    constexpr std::size_t limit = 16 * 1024 * 1024;
+    const UniqueFd fd(
+        retryOnInterrupt([&] { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::size_t>(info.st_size) > limit)
+        return std::nullopt;
+    std::string text;
+    char chunk[16 * 1024];
+    while (text.size() <= limit) {
+        const ssize_t n = retryOnInterrupt([&] { return ::read(fd.get(), chunk, sizeof chunk); });
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return text;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -126,12 +150,10 @@ DiskApps SeenApps::update(const std::optional<std::filesystem::path>& file,
             return result;
         record.format = 1;
     } else {
-        std::ifstream in(*file, std::ios::binary);
-        if (!in)
+        const auto text = readRecord(*file);
+        if (!text)
             return result;
-        std::ostringstream text;
-        text << in.rdbuf();
-        auto decoded = decode(text.str());
+        auto decoded = decode(*text);
         if (!decoded || (decoded->format && *decoded->format >= 2))
             return result;
         record = std::move(*decoded);

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -82,6 +84,30 @@ TEST(SeenApps, ConcurrentUpdatesKeepEveryEntry) {
     const auto record = SeenApps::decode(readAll(file));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->disks.size(), 8u);
+}
+
+// A record that is no regular file (a pipe, a device) is not read: reading it would wait forever
+// or never end, and the section and the check before each move with it.
+TEST(SeenApps, ARecordThatIsNoRegularFileIsNotRead) {
+    test::TempTree tree;
+    const auto file = tree.path("seen-apps.json");
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const SeenApps::Mounted own{.uuid = "ROOT", .name = "n", .identifiers = {"org.x.A"}, .replaces = true};
+    std::atomic<bool> done = false;
+    DiskApps apps;
+    std::jthread update([&] {
+        apps = SeenApps::update(file, {own}, {"ROOT"});
+        done = true;
+    });
+    for (int i = 0; i < 200 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(done.load());
+    // Lets a reader stuck on the pipe go.
+    if (const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
+        ::close(writer);
+    update.join();
+    EXPECT_FALSE(apps.isKnown);
+    EXPECT_EQ(apps.connected, std::set<std::string>{"org.x.a"});
 }
 
 // Two programs sharing this home (an NFS home used from two machines) write the record at once:
