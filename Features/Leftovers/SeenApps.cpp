@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace kelvarin {
 
@@ -56,6 +58,28 @@ bool writeWhole(const std::filesystem::path& file, const std::string& data) {
         return false;
     }
     return true;
+}
+
+// The record's lock, held across a read, merge and write: another program sharing this home (an
+// NFS home used from two systems) would otherwise write back what it read and drop this one's
+// entry. Waits a little for it; none while it keeps the lock longer. A lock file that cannot be
+// made (a read-only folder) leaves the update unlocked, as the record cannot be written either.
+std::optional<UniqueFd> lockRecord(const std::filesystem::path& file) {
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    const std::string path = file.string() + ".lock";
+    UniqueFd fd(retryOnInterrupt(
+        [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600); }));
+    if (!fd)
+        return UniqueFd();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (retryOnInterrupt([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) == 0)
+            return fd;
+        if (errno != EWOULDBLOCK)
+            return UniqueFd();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
 }
 
 // The record's bytes when it is a regular file of a sane size: a pipe or a device in its place
@@ -143,6 +167,9 @@ DiskApps SeenApps::update(const std::optional<std::filesystem::path>& file,
     if (!file)
         return result;
     std::lock_guard lock(updates());
+    const auto held = lockRecord(*file);
+    if (!held)
+        return result;
     SeenApps record;
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(*file, error))) {

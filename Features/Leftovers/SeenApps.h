@@ -45,8 +45,9 @@ struct SeenApps {
 
     // Merges what is mounted now into the record at `file` (created when missing) and tells which
     // IDs sit on file systems mounted now and which only on others. A record of a newer format, or
-    // one that cannot be read, is left untouched and answers unknown. Updates of this process take
-    // turns; the file is replaced whole.
+    // one that cannot be read, is left untouched and answers unknown. Updates take turns, those of
+    // other programs sharing the home too (a lock file beside it; one kept too long answers unknown);
+    // the file is replaced whole.
     static DiskApps update(const std::optional<std::filesystem::path>& file,
                            const std::vector<Mounted>& mounted, const std::set<std::string>& mountedUUIDs);
 

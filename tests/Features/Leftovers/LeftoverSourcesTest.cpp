@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +127,32 @@ TEST(SeenApps, AnotherWritersTemporaryFileNeverBecomesTheRecord) {
     const auto record = SeenApps::decode(readAll(file));
     ASSERT_TRUE(record) << readAll(file);
     EXPECT_EQ(record->disks.at("U").identifiers, std::set<std::string>{"org.x.a"});
+}
+
+// Another system sharing this home updates the record while this one does: each reads, merges its
+// own entry and writes back, one after the other, so neither drops the other's apps (which would
+// then look gone here).
+TEST(SeenApps, AnUpdateWaitsForAnotherProgramsUpdate) {
+    test::TempTree tree;
+    const auto file =
+        tree.text("seen-apps.json", R"({"format":1,"disks":{"OTHER":{"name":"o","identifiers":[]}}})");
+    const int other = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    const SeenApps::Mounted own{.uuid = "ROOT", .name = "n", .identifiers = {"org.x.Here"}, .replaces = true};
+    DiskApps apps;
+    std::jthread update([&] { apps = SeenApps::update(file, {own}, {"ROOT"}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The other program's merge of what it read before this one began.
+    tree.text("theirs.json", R"({"format":1,"disks":{"OTHER":{"name":"o","identifiers":["org.x.there"]}}})");
+    std::filesystem::rename(tree.path("theirs.json"), file);
+    ::close(other);
+    update.join();
+    EXPECT_EQ(apps.disconnected, (std::map<std::string, std::string>{{"org.x.there", "o"}}));
+    const auto record = SeenApps::decode(readAll(file));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->disks, (std::map<std::string, SeenApps::Disk>{{"OTHER", {"o", {"org.x.there"}}},
+                                                                    {"ROOT", {"n", {"org.x.here"}}}}));
 }
 
 TEST(SeenApps, SystemName) {
