@@ -132,8 +132,9 @@ bool LeftoverCandidate::isApple(std::string_view identifier, const std::optional
 std::vector<LeftoverCandidate> LeftoverCandidate::candidates(std::string_view identifier,
                                                              const std::vector<std::string>& appGroups) {
     std::vector<LeftoverCandidate> found;
-    if (auto own = parse(identifier, FootprintMatch::bundleID))
-        found.push_back(std::move(*own));
+    // The identifier is the app's own, never a group's, whatever its first word.
+    if (isBundleIdentifier(identifier))
+        found.push_back({std::string(identifier), std::nullopt, std::nullopt});
     for (const auto& group : appGroups) {
         if (auto candidate = parse(group, FootprintMatch::appGroup))
             found.push_back(std::move(*candidate));

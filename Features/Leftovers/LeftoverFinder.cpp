@@ -175,7 +175,12 @@ LeftoverReport LeftoverFinder::run(const Inputs& inputs) {
                 // Only real folders: a file or a symbolic link named like an ID is no app's data.
                 if (!value || !inputs.index.isDirectory(path))
                     continue;
-                const auto candidate = LeftoverCandidate::parse(*value, FootprintMatch::bundleID);
+                // The name is the app's whole ID: Flatpak has no app groups, so a first word of
+                // "group" is read as part of it.
+                const auto candidate =
+                    LeftoverCandidate::isBundleIdentifier(*value)
+                        ? std::optional(LeftoverCandidate{*value, std::nullopt, std::nullopt})
+                        : std::nullopt;
                 const std::string key = lowercasedAscii(*value);
                 FootprintItem item{.path = path,
                                    .group = rule->group,

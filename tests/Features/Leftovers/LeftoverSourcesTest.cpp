@@ -286,6 +286,15 @@ TEST_F(LeftoverSourcesTest, AnInstallationOnAnotherVolumeKeepsItsAppsWhileItIsAw
     EXPECT_FALSE(away.disconnected.begin()->second.empty());
 }
 
+// Right before data moves, an app is judged by its whole ID: a first word of "group" makes no app
+// group of it, and the rest is not taken for its ID.
+TEST_F(LeftoverSourcesTest, RecheckJudgesTheWholeAppID) {
+    answer->rows = {{"group.studio.Editor", "x86_64", "stable", "user"}};
+    LeftoverRecheck recheck(sources(), [this] { return now; });
+    EXPECT_TRUE(recheck.isInstalled({.identifier = "group.studio.Editor", .appGroups = {}}));
+    EXPECT_FALSE(recheck.isInstalled({.identifier = "org.studio.Gone", .appGroups = {}}));
+}
+
 TEST_F(LeftoverSourcesTest, RecheckKeepsItsPresenceForThirtySecondsUnlessFlatpakChanged) {
     tree.text("user/.changed", "");
     tree.setModificationTime("user/.changed", 1'000);

@@ -131,6 +131,21 @@ TEST_F(LeftoversModelTest, MovesLeaveTheReportAndTellTheOutcome) {
     EXPECT_TRUE(model->movedPaths().empty());
 }
 
+// A Flatpak app's data folder is named by its whole ID: a first word of "group" is no app group,
+// and reading the rest as the ID called an installed app's data gone.
+TEST_F(LeftoversModelTest, AFolderNamedLikeAnAppGroupIsJudgedByItsWholeName) {
+    tree.file(".var/app/group.studio.Editor/x", 4'000);
+    tree.file(".var/app/group.studio.Gone/x", 4'000);
+    listed = std::set<std::string>{"group.studio.Editor"};
+    make();
+    scan();
+    follow();
+    const LeftoverReport report = model->shownReport();
+    EXPECT_EQ(ids(report.apps), std::vector<std::string>{});
+    ASSERT_EQ(report.unidentified.size(), 1u);
+    EXPECT_EQ(report.unidentified[0].path, app("group.studio.Gone"));
+}
+
 TEST_F(LeftoversModelTest, AnIgnoredFolderIsClaimed) {
     tree.file(".var/app/org.example.A/x", 4'000);
     tree.file(".var/app/org.example.B/x", 4'000);
