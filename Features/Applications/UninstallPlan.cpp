@@ -24,6 +24,24 @@ bool isInside(const std::string& path, const std::string& folder) {
     return path.starts_with(base);
 }
 
+// An absolute path without empty, "." or ".." components: only such a path lies where it reads.
+bool isPlain(std::string_view path) {
+    if (!path.starts_with('/'))
+        return false;
+    for (path.remove_prefix(1); !path.empty();) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (slash == std::string_view::npos)
+            break;
+        path.remove_prefix(slash + 1);
+        if (path.empty())
+            return false;
+    }
+    return true;
+}
+
 bool isFlatpakApp(const FootprintItem& item) {
     return item.ruleID == flatpakAppRuleID;
 }
@@ -107,7 +125,7 @@ AppRemoval AppRemoval::current() {
 }
 
 bool AppRemoval::mayMove(const std::string& path) const {
-    if (home.empty() || !isInside(path, home))
+    if (home.empty() || !isPlain(path) || !isInside(path, home))
         return false;
     for (const std::string& installation : installations) {
         if (path == installation || isInside(path, installation))

@@ -204,6 +204,12 @@ TEST(AppRemoval, OnlyTheUsersOwnFilesInTheHomeOutsideInstallationsAndPackages) {
     EXPECT_FALSE(h.removal.mayMove(inside));
     EXPECT_FALSE(h.removal.mayMove(outside));
     EXPECT_FALSE(h.removal.mayMove(h.home + "/missing"));
+    // Paths that only read as the home's or as outside an installation: a dropped file's URL keeps
+    // them as written.
+    for (const std::string& odd :
+         {h.home + "/../usr/share/applications/x.desktop", h.home + "/.local/share/./flatpak/app/x/file",
+          h.home + "/.local/share//flatpak/app/x/file"})
+        EXPECT_FALSE(h.removal.mayMove(odd)) << odd;
     // Another user's file in the home.
     AppRemoval other = h.removal;
     other.user = ::geteuid() + 1;
