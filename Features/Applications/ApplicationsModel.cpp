@@ -179,19 +179,28 @@ void ApplicationsModel::recheckTools() {
                 waiting.emplace(item.path(), item.toolObject->id);
     if (waiting.empty() || !deps_.listedFlatpakRefs)
         return;
+    // Every change of the Review list asks: one Flatpak at a time, and once more after it.
+    if (checkingTools_) {
+        toolsAgain_ = true;
+        return;
+    }
+    checkingTools_ = true;
     tasks_.launch(
         "kelvarin.apps.flatpak", [listed = deps_.listedFlatpakRefs](std::stop_token) { return listed(); },
         [this, waiting](MainThreadTasks::Task, std::optional<std::set<std::string>> refs) {
-            if (!refs)
-                return;
+            checkingTools_ = false;
             bool changed = false;
-            for (const auto& [folder, ref] : waiting)
-                if (!refs->contains(ref))
-                    changed = goneTools_.insert(folder).second || changed;
-            if (!changed || !review_)
-                return;
-            rebuildMoved();
-            publish();
+            if (refs) {
+                for (const auto& [folder, ref] : waiting)
+                    if (!refs->contains(ref))
+                        changed = goneTools_.insert(folder).second || changed;
+            }
+            if (changed && review_) {
+                rebuildMoved();
+                publish();
+            }
+            if (std::exchange(toolsAgain_, false))
+                recheckTools();
         });
 }
 

@@ -250,6 +250,9 @@ private:
     std::map<std::string, Trashed> trashed_;
     std::set<std::string> trashedOrMoved_;
     bool readingRunning_ = false;
+    // Flatpak is being asked about the planned apps, and whether to ask again once it answers.
+    bool checkingTools_ = false;
+    bool toolsAgain_ = false;
     // The apps whose size is still to be asked, and how many are being asked now.
     std::deque<InstalledApp> unsized_;
     int sizesAsked_ = 0;

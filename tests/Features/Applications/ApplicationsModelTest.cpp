@@ -209,6 +209,53 @@ TEST(ApplicationsModel, AnUninstalledAppStaysGoneAfterTheScanCatchesUpUntilPutBa
 
 // Flatpak's sizes take one run of flatpak per app: the rows show first, then each size fills its
 // row in place, the size order moving the rows and the total following.
+// While a planned Flatpak app waits for Flatpak to remove it, each change of the Review list asks
+// Flatpak whether it still lists the app: one question at a time, and one more after it for the
+// changes that came meanwhile, however many there were.
+TEST(ApplicationsModel, FlatpakIsAskedOnceAtATimeWhateverTheReviewDoes) {
+    Fixture f;
+    const std::string notes =
+        f.tree.folder("home/.local/share/flatpak/app/org.example.Notes/x86_64/stable").string();
+    f.tree.file("home/.local/share/flatpak/app/org.example.Notes/x86_64/stable/files/bin", 4096);
+    InstalledApp app{.path = notes, .name = "Notes", .source = InstalledApp::Source::user};
+    app.kind = AppSourceKind::flatpakUser;
+    app.bundleID = "org.example.Notes";
+    app.ref = "app/org.example.Notes/x86_64/stable";
+    ApplicationsModel::Dependencies deps = f.deps();
+    deps.discover = [app] { return std::vector<InstalledApp>{app}; };
+    std::atomic<int> asked = 0, asking = 0, most = 0;
+    std::atomic<bool> answer = false, listed = true;
+    deps.listedFlatpakRefs = [&]() -> std::optional<std::set<std::string>> {
+        ++asked;
+        const int now = ++asking;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        while (!answer)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --asking;
+        return listed ? std::set<std::string>{app.ref} : std::set<std::string>{};
+    };
+    ApplicationsModel model(*f.session, &f.review, std::move(deps));
+    model.setRunning(true);
+    test::runUntil([&] { return !model.isLoadingApps() && !model.isBusy(); });
+    f.scan();
+    test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
+    model.uninstall(notes);
+    test::runUntil([&] { return model.plans().contains(notes); });
+    for (int i = 0; i < 20; ++i)
+        f.review.changed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    answer = true;
+    test::runUntil([&] { return !model.isBusy(); });
+    EXPECT_EQ(most.load(), 1);
+    EXPECT_LE(asked.load(), 2);
+    EXPECT_FALSE(model.goneTools().contains(notes));
+    listed = false;
+    f.review.changed();
+    test::runUntil([&] { return !model.isBusy(); });
+    EXPECT_TRUE(model.goneTools().contains(notes));
+}
+
 TEST(ApplicationsModel, RowsShowBeforeTheSizesWhichThenFillIn) {
     Fixture f;
     const auto flatpak = [&f](const std::string& id) {
