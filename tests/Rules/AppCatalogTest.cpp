@@ -115,7 +115,7 @@ TEST(AppCatalog, ListsTheSnapsSnapdNamesThatHaveAnEntry) {
     EXPECT_TRUE(f.catalog().discover().empty());
 }
 
-TEST(AppCatalog, ReadsDesktopEntryTablesAsTheSpecificationSays) {
+TEST(AppCatalog, ReadsDesktopEntryTablesAsTheDesktopEntryFormatSays) {
     CatalogFixture f;
     f.program("home/bin/tool");
     const std::string tool = f.places.home + "/bin/tool";
