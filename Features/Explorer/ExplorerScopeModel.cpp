@@ -87,9 +87,17 @@ std::shared_ptr<ScanSession> ExplorerScopeModel::coveringSession() const {
     if (scope_.kind == ExplorerScope::Case::shared)
         return nullptr;
     const auto& other = sessions_.other();
-    if (other && sessionCovers(*other, scope_.path))
-        return other;
-    return nullptr;
+    if (!other)
+        return nullptr;
+    const std::vector<MountedVolume>& volumes = sessions_.monitor().volumes();
+    if (!covering_ || covering_->path != scope_.path || covering_->root != other->rootPath() ||
+        covering_->isDisconnected != other->isDisconnected() || covering_->volumes != volumes)
+        covering_ = Covering{.path = scope_.path,
+                             .root = other->rootPath(),
+                             .isDisconnected = other->isDisconnected(),
+                             .volumes = volumes,
+                             .covers = sessionCovers(*other, scope_.path)};
+    return covering_->covers ? other : nullptr;
 }
 
 std::shared_ptr<ScanSession> ExplorerScopeModel::session() const {

@@ -112,6 +112,16 @@ private:
     std::string home_;
     ExplorerScope scope_;
     std::shared_ptr<ScanSession> unscanned_;
+    // Whether the other session covers the scope resolves paths and reads the mount table, and
+    // every drawn line asks: the answer is kept for what decides it.
+    struct Covering {
+        std::string path;
+        std::string root;
+        bool isDisconnected = false;
+        std::vector<MountedVolume> volumes;
+        bool covers = false;
+    };
+    mutable std::optional<Covering> covering_;
 };
 
 } // namespace kelvarin
