@@ -36,7 +36,7 @@ ExplorerScope::Label ExplorerScope::label(const std::string& home, const QString
 
 ExplorerScopeModel::ExplorerScopeModel(ScanSessions& sessions, const std::string& home, QObject* parent)
     : QObject(parent), sessions_(sessions), home_(canonical(home)),
-      scope_(ExplorerScope::shared(canonical(sessions.startup()->rootPath()))) {
+      startupRoot_(canonical(sessions.startup()->rootPath())), scope_(ExplorerScope::shared(startupRoot_)) {
     sessions_.releaseHandlers.push_back([model = QPointer<ExplorerScopeModel>(this)](const auto& session) {
         if (model)
             model->sessionDidRelease(session);
@@ -54,8 +54,8 @@ std::optional<MountedVolume> ExplorerScopeModel::volumeHolding(const std::string
                               sessions_.monitor().volumes());
 }
 
-std::string ExplorerScopeModel::startupRoot() const {
-    return canonical(sessions_.startup()->rootPath());
+const std::string& ExplorerScopeModel::startupRoot() const {
+    return startupRoot_;
 }
 
 ExplorerScope ExplorerScopeModel::resolve(const ExplorerScope& given) const {

@@ -80,7 +80,8 @@ public:
     // The shown folder in the namespace of the session's scan result.
     std::string rootPath() const;
     ExplorerScope::Label label() const;
-    std::string startupRoot() const;
+    // The startup session's root, resolved once: its session is the same for the whole run.
+    const std::string& startupRoot() const;
     bool isWholeDisk() const;
     std::optional<std::int64_t> deniedCount() const;
     bool sessionCovers(const ScanSession& session, const std::string& path) const;
@@ -110,6 +111,7 @@ private:
 
     ScanSessions& sessions_;
     std::string home_;
+    std::string startupRoot_;
     ExplorerScope scope_;
     std::shared_ptr<ScanSession> unscanned_;
     // Whether the other session covers the scope resolves paths and reads the mount table, and

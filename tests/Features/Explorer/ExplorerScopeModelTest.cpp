@@ -179,15 +179,24 @@ TEST_F(Scope, ADisconnectedDiskKeepsItsFoldersByText) {
     EXPECT_EQ(model->scopeForReveal(diskA + "/sub"), ExplorerScope::own(diskA));
 }
 
-// Every line a view draws asks for the scope's session: which session covers a folder is decided
-// on the disk once for what decides it, not again on every ask.
-TEST_F(Scope, AskingForTheSessionAgainReadsNothingFromTheDisk) {
+// Every line a view draws asks for the scope's session, and every tree shown asks whether it is a
+// whole disk: which session covers a folder is decided on the disk once for what decides it, and
+// the startup disk's root once, not again on every ask.
+TEST_F(Scope, AskingAgainReadsNothingFromTheDisk) {
+    int before = resolved;
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_TRUE(model->isWholeDisk());
+        EXPECT_EQ(model->deniedCount(), 0);
+        EXPECT_EQ(model->startupRoot(), "/");
+    }
+    EXPECT_EQ(resolved, before);
+
     model->choose(model->choices()[2], true);
     settle();
     const auto alpha = sessions->other();
     model->choose(ExplorerScope::own(diskA + "/sub"), false);
     ASSERT_EQ(model->session(), alpha);
-    const int before = resolved;
+    before = resolved;
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(model->session(), alpha);
         EXPECT_EQ(model->rootPath(), diskA + "/sub");
