@@ -68,9 +68,12 @@ ExplorerScope ExplorerScopeModel::resolve(const ExplorerScope& given) const {
 }
 
 std::vector<ExplorerScope> ExplorerScopeModel::choices() const {
-    std::vector<ExplorerScope> choices{ExplorerScope::shared(startupRoot()),
-                                       resolve(ExplorerScope::shared(home_))};
-    for (const MountedVolume& volume : sessions_.monitor().volumes()) {
+    // The home's entry resolves paths and reads the mount table: made again only for other volumes.
+    const std::vector<MountedVolume>& volumes = sessions_.monitor().volumes();
+    if (!homeChoice_ || homeChoice_->first != volumes)
+        homeChoice_.emplace(volumes, resolve(ExplorerScope::shared(home_)));
+    std::vector<ExplorerScope> choices{ExplorerScope::shared(startupRoot()), homeChoice_->second};
+    for (const MountedVolume& volume : volumes) {
         if (volume.path != "/")
             choices.push_back(ExplorerScope::own(volume.path, volume));
     }

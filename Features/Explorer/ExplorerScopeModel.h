@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvarin {
@@ -124,6 +125,8 @@ private:
         bool covers = false;
     };
     mutable std::optional<Covering> covering_;
+    // The scope menu's Home entry, for the volumes it was made with.
+    mutable std::optional<std::pair<std::vector<MountedVolume>, ExplorerScope>> homeChoice_;
 };
 
 } // namespace kelvarin

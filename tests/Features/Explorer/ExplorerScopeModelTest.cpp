@@ -179,12 +179,14 @@ TEST_F(Scope, ADisconnectedDiskKeepsItsFoldersByText) {
     EXPECT_EQ(model->scopeForReveal(diskA + "/sub"), ExplorerScope::own(diskA));
 }
 
-// Every line a view draws asks for the scope's session, and every tree shown asks whether it is a
-// whole disk: which session covers a folder is decided on the disk once for what decides it, and
-// the startup disk's root once, not again on every ask.
+// Every line a view draws asks for the scope's session, the scope menu for its entries each time it
+// opens, and every tree shown whether it is a whole disk: what the disk decides is asked of it once
+// for what decides it, not again on every ask.
 TEST_F(Scope, AskingAgainReadsNothingFromTheDisk) {
+    const std::vector<ExplorerScope> choices = model->choices();
     int before = resolved;
     for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(model->choices(), choices); // the scope menu, each time it opens
         EXPECT_TRUE(model->isWholeDisk());
         EXPECT_EQ(model->deniedCount(), 0);
         EXPECT_EQ(model->startupRoot(), "/");
