@@ -694,16 +694,18 @@ void ExplorerModel::scanDidChange(const ScanKey& key, std::function<void()> done
 void ExplorerModel::reviewDidChange(ReviewState state) {
     if (!policy_)
         return;
-    // Finding the paths walks the tree by name: on a worker, for the policy it was asked of.
+    // Finding the paths walks the tree by name: on a worker, for the policy it was asked of. Workers
+    // may land out of order; only the state asked last is applied.
+    const std::uint64_t request = ++reviewRequests_;
     tasks_.launch(
         "Explorer.review",
         // The state moves along: a Review list of 10,000 paths is not copied again here.
         [policy = policy_, state = std::move(state)](std::stop_token) {
             return std::make_shared<const ExplorerPickPolicy>(policy->withReview(state));
         },
-        [this, generation = policyGeneration_](MainThreadTasks::Task,
-                                               std::shared_ptr<const ExplorerPickPolicy> policy) {
-            if (generation != policyGeneration_ || !policy_)
+        [this, generation = policyGeneration_, request](MainThreadTasks::Task,
+                                                        std::shared_ptr<const ExplorerPickPolicy> policy) {
+            if (generation != policyGeneration_ || request != reviewRequests_ || !policy_)
                 return;
             setPolicy(std::move(policy));
             ExplorerSelection kept;

@@ -348,6 +348,8 @@ private:
     // Statuses asked of the current policy, by node.
     mutable std::unordered_map<NodeID, ExplorerItemStatus> statuses_;
     std::uint64_t policyGeneration_ = 0;
+    // Review states asked to be applied, counted: an older one landing late is dropped.
+    std::uint64_t reviewRequests_ = 0;
     std::optional<MainThreadTasks::Task> factsTask_;
 
     bool running_ = false;

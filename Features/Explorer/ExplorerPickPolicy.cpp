@@ -97,6 +97,9 @@ void walkHome(ExplorerPickMarks& marks, const ScanTree& tree, NodeID home) {
         }
         if (flags.kind() == NodeKind::symbolicLink || flags.kind() == NodeKind::other)
             continue;
+        // A folder holding another file system would take that disk's files along to the Trash.
+        if (flags.intersects(NodeFlags::mountPoint | NodeFlags::firmlink))
+            markAncestors(tree, node, marks.holdsMounts);
         if (flags.kind() == NodeKind::directory) {
             const std::string_view name = tree.nameBytes(node);
             const std::size_t dot = name.rfind('.');
@@ -322,6 +325,8 @@ ExplorerItemStatus ExplorerPickPolicy::status(NodeID node) const {
         return ExplorerItemStatus::of(Case::ignored);
     if (auto answer = enclosing(node))
         return *answer;
+    if (marks.holdsMounts.contains(node))
+        return ExplorerItemStatus::of(Case::tooBroad);
     if (holdsReviewed.contains(node))
         return ExplorerItemStatus::of(Case::inReview);
     if (holdsMoved.contains(node))

@@ -88,6 +88,8 @@ struct ExplorerPickMarks {
     std::unordered_map<NodeID, LargePackage> holdsPackage;
     std::unordered_set<NodeID> holdsDataless;
     std::unordered_set<NodeID> holdsHardLinks;
+    // Every ancestor of a mount point or a joined file system under the home.
+    std::unordered_set<NodeID> holdsMounts;
     std::unordered_set<NodeID> ignored;
     std::unordered_set<NodeID> holdsIgnored;
 

@@ -3,6 +3,8 @@
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/ReviewItemBuilder.h"
 #include "Features/Explorer/ExplorerPickPolicy.h"
+#include "FileSystemPrimitives/FolderWithoutLinks.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "Rules/RuleMatch.h"
 
 #include <fcntl.h>
@@ -44,9 +46,15 @@ std::int64_t wholeSeconds(double sinceReference) {
 
 bool isAsScanned(const ReviewItem& item, NodeID node, const ScanTree& tree,
                  std::chrono::system_clock::time_point scannedAt) {
+    // The scan followed no link below its resolved root: a folder on the way that is a link now
+    // leads to an item the scan never saw, however much it looks like the one picked.
+    const std::string path = item.path();
+    const UniqueFd parent = openFolderWithoutLinks(std::string(parentOf(path)));
+    if (!parent)
+        return false;
+    const std::string name(nameOf(path));
     struct statx facts {};
-    if (::statx(AT_FDCWD, item.path().c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &facts) !=
-            0 ||
+    if (::statx(parent.get(), name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &facts) != 0 ||
         !(facts.stx_mask & STATX_TYPE))
         return false;
     const bool isFolder = S_ISDIR(facts.stx_mode);

@@ -40,7 +40,8 @@ Result pick(const std::vector<NodeID>& nodes, const ExplorerPickPolicy& policy, 
 
 // Whether the item on disk is still what the scan saw at the node: a folder not changed since the
 // scan began, a file or link of the same kind, second and (unless a hard-link duplicate) size. A
-// link is never followed; an item that cannot be read has changed.
+// link is never followed, nor a folder on the way that became one; an item that cannot be read has
+// changed.
 bool isAsScanned(const ReviewItem& item, NodeID node, const ScanTree& tree,
                  std::chrono::system_clock::time_point scannedAt);
 

@@ -36,7 +36,7 @@ ExplorerScope::Label ExplorerScope::label(const std::string& home, const QString
 
 ExplorerScopeModel::ExplorerScopeModel(ScanSessions& sessions, const std::string& home, QObject* parent)
     : QObject(parent), sessions_(sessions), home_(canonical(home)),
-      scope_(ExplorerScope::shared(canonical(sessions.startup()->rootPath()))) {
+      startupRoot_(canonical(sessions.startup()->rootPath())), scope_(ExplorerScope::shared(startupRoot_)) {
     sessions_.releaseHandlers.push_back([model = QPointer<ExplorerScopeModel>(this)](const auto& session) {
         if (model)
             model->sessionDidRelease(session);
@@ -54,8 +54,8 @@ std::optional<MountedVolume> ExplorerScopeModel::volumeHolding(const std::string
                               sessions_.monitor().volumes());
 }
 
-std::string ExplorerScopeModel::startupRoot() const {
-    return canonical(sessions_.startup()->rootPath());
+const std::string& ExplorerScopeModel::startupRoot() const {
+    return startupRoot_;
 }
 
 ExplorerScope ExplorerScopeModel::resolve(const ExplorerScope& given) const {
@@ -68,9 +68,12 @@ ExplorerScope ExplorerScopeModel::resolve(const ExplorerScope& given) const {
 }
 
 std::vector<ExplorerScope> ExplorerScopeModel::choices() const {
-    std::vector<ExplorerScope> choices{ExplorerScope::shared(startupRoot()),
-                                       resolve(ExplorerScope::shared(home_))};
-    for (const MountedVolume& volume : sessions_.monitor().volumes()) {
+    // The home's entry resolves paths and reads the mount table: made again only for other volumes.
+    const std::vector<MountedVolume>& volumes = sessions_.monitor().volumes();
+    if (!homeChoice_ || homeChoice_->first != volumes)
+        homeChoice_.emplace(volumes, resolve(ExplorerScope::shared(home_)));
+    std::vector<ExplorerScope> choices{ExplorerScope::shared(startupRoot()), homeChoice_->second};
+    for (const MountedVolume& volume : volumes) {
         if (volume.path != "/")
             choices.push_back(ExplorerScope::own(volume.path, volume));
     }
@@ -87,9 +90,17 @@ std::shared_ptr<ScanSession> ExplorerScopeModel::coveringSession() const {
     if (scope_.kind == ExplorerScope::Case::shared)
         return nullptr;
     const auto& other = sessions_.other();
-    if (other && sessionCovers(*other, scope_.path))
-        return other;
-    return nullptr;
+    if (!other)
+        return nullptr;
+    const std::vector<MountedVolume>& volumes = sessions_.monitor().volumes();
+    if (!covering_ || covering_->path != scope_.path || covering_->root != other->rootPath() ||
+        covering_->isDisconnected != other->isDisconnected() || covering_->volumes != volumes)
+        covering_ = Covering{.path = scope_.path,
+                             .root = other->rootPath(),
+                             .isDisconnected = other->isDisconnected(),
+                             .volumes = volumes,
+                             .covers = sessionCovers(*other, scope_.path)};
+    return covering_->covers ? other : nullptr;
 }
 
 std::shared_ptr<ScanSession> ExplorerScopeModel::session() const {

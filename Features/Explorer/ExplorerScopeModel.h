@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvarin {
@@ -80,7 +81,8 @@ public:
     // The shown folder in the namespace of the session's scan result.
     std::string rootPath() const;
     ExplorerScope::Label label() const;
-    std::string startupRoot() const;
+    // The startup session's root, resolved once: its session is the same for the whole run.
+    const std::string& startupRoot() const;
     bool isWholeDisk() const;
     std::optional<std::int64_t> deniedCount() const;
     bool sessionCovers(const ScanSession& session, const std::string& path) const;
@@ -110,8 +112,21 @@ private:
 
     ScanSessions& sessions_;
     std::string home_;
+    std::string startupRoot_;
     ExplorerScope scope_;
     std::shared_ptr<ScanSession> unscanned_;
+    // Whether the other session covers the scope resolves paths and reads the mount table, and
+    // every drawn line asks: the answer is kept for what decides it.
+    struct Covering {
+        std::string path;
+        std::string root;
+        bool isDisconnected = false;
+        std::vector<MountedVolume> volumes;
+        bool covers = false;
+    };
+    mutable std::optional<Covering> covering_;
+    // The scope menu's Home entry, for the volumes it was made with.
+    mutable std::optional<std::pair<std::vector<MountedVolume>, ExplorerScope>> homeChoice_;
 };
 
 } // namespace kelvarin

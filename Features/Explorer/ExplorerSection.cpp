@@ -17,6 +17,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelvarin {
 
@@ -524,7 +525,8 @@ void ExplorerSection::addItem() {
 }
 
 void ExplorerSection::revealNode(double node) {
-    if (model_ && node >= 0)
+    // Ids reach QML as numbers: only a whole one that fits an id names a node.
+    if (model_ && node >= 0 && node < double(NodeID::noneRaw) && std::trunc(node) == node)
         model_->reveal(NodeID{static_cast<std::uint32_t>(node)});
 }
 

@@ -42,6 +42,10 @@ cachedOrSorted(std::unordered_map<NodeID, std::vector<ID>> ExplorerTree::SortCac
 } // namespace
 
 std::vector<NodeID> ExplorerTree::pathFromRoot(NodeID node) const {
+    // An id from a view or another tree may name no node here at all.
+    if (node.fragment() >= tree.fragments().size() ||
+        node.index() >= tree.fragment(node.fragment()).nodeCount())
+        return {};
     std::vector<NodeID> path{node};
     NodeID current = node;
     while (current != root) {

@@ -41,7 +41,8 @@ struct ExplorerTree {
         }
     };
 
-    // From `root` down to the node, both included; empty when the node is not under `root`.
+    // From `root` down to the node, both included; empty when the node is not under `root` or is
+    // no node of the tree.
     std::vector<NodeID> pathFromRoot(NodeID node) const;
 
     // The sort keys of a folder's children under a key: the costly part of a sort (one collation

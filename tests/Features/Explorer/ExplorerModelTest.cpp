@@ -467,6 +467,31 @@ TEST_F(ExplorerModelTest, AppliesEachKindOfReviewChangeToTheLines) {
     }
 }
 
+// Review changes are resolved against the tree on workers that may land in any order: the state
+// asked last is the one the lines show, even when an older one lands first.
+TEST_F(ExplorerModelTest, TheLastReviewStateWinsWhateverOrderItsWorkersLandIn) {
+    scan();
+    auto model = makeModel();
+    settle(*model);
+    show(*model, home);
+    const std::string song = home + "/Music/song.mp3";
+    const std::string beach = home + "/photos/beach.jpg";
+    ReviewState first;
+    first.inReview = {song};
+    // The newer state takes longer to resolve: many of its paths are not in the tree.
+    ReviewState last = first;
+    last.inReview.insert(beach);
+    for (int i = 0; i < 200'000; ++i)
+        last.inReview.insert(home + "/gone/" + std::to_string(i));
+    model->reviewDidChange(first);
+    model->reviewDidChange(last);
+    settle(*model);
+    for (const std::string& path : {song, beach}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(model->policy()->status(*node(*model, path)).kind, Case::inReview);
+    }
+}
+
 TEST_F(ExplorerModelTest, RevealsAPendingPathOnceItsTreeIsShownAndForgetsAReleasedSession) {
     auto model = makeModel();
     model->setPendingReveal(home + "/Music/live/take.mp3");

@@ -20,8 +20,8 @@ using Status = ExplorerItemStatus;
 constexpr NodeFlags fifo = NodeFlags::ofKind(NodeKind::other);
 constexpr NodeFlags link = NodeFlags::ofKind(NodeKind::symbolicLink);
 
-// A startup disk with the home "/home/al", whose data folder the user moved to ~/stuff/share, a
-// disk mounted inside the home and one outside it.
+// A startup disk with the home "/home/al", whose data folder the user moved to ~/stuff/share, disks
+// mounted inside the home, one of them deeper down, and one outside it.
 struct Disk {
     ScanTree tree = RulesTreeFixture("/")
                         .file("usr/bin/ls", 10)
@@ -65,6 +65,10 @@ struct Disk {
                         .folder("home/al/partial", 0, NodeFlags::subtreeIncomplete)
                         .file("home/al/linked/x", 10)
                         .folder("home/al/linked", 0, NodeFlags::firmlink)
+                        .file("home/al/remote/readme", 10)
+                        .folder("home/al/remote/server", 0, NodeFlags::mountPoint)
+                        .file("home/al/shares/box/x", 10)
+                        .folder("home/al/shares/box", 0, NodeFlags::firmlink)
                         .build();
     RuleSet rules =
         test::rulesFor("/home/al", {test::actionableRule("test.deps", {"~/Projects/*/node_modules"})});
@@ -109,6 +113,11 @@ TEST(ExplorerPickPolicy, AnswersEveryPlaceOfTheStartupDisk) {
         {"/home/bo/notes", Status::of(Case::outsideHome)},
         {"/usr/bin", Status::of(Case::outsideHome)},
         {"/home/al/linked", Status::of(Case::outsideHome)}, // a firmlink
+        // A folder holding another disk would take that disk's files along to the Trash.
+        {"/home/al/remote", Status::of(Case::tooBroad)},
+        {"/home/al/remote/server", Status::of(Case::tooBroad)},
+        {"/home/al/remote/readme", Status::of(Case::available)},
+        {"/home/al/shares", Status::of(Case::tooBroad)},
         {"/home/al/.Trash/old", Status::of(Case::outsideHome)},
         {"/home/al/stuff/share/Trash/files/old", Status::of(Case::outsideHome)}, // $XDG_DATA_HOME/Trash
         {"/home/al/usb/.Trash-1000/files/old", Status::of(Case::outsideHome)},   // a mount's Trash

@@ -152,6 +152,22 @@ TEST_F(Picking, CountsWhatChangedSinceTheScan) {
     EXPECT_EQ(result.items[0].path(), home + "/dup");
 }
 
+// A folder on the way that became a link leads somewhere the scan never saw: what is there now
+// may look just as scanned, but it is not the item that was picked.
+TEST_F(Picking, AFolderOnTheWayThatBecameALinkCountsAsChanged) {
+    file("docs/inner/a.txt", 100);
+    file("docs/b.txt", 100);
+    tree = fixture.build();
+
+    disk.folder("elsewhere");
+    std::filesystem::rename(disk.path("home/docs"), disk.path("elsewhere/docs"));
+    disk.symlink("../elsewhere/docs", "home/docs");
+
+    const auto result = pick({at("docs/inner/a.txt"), at("docs/b.txt")});
+    EXPECT_EQ(result.leftOut, LeftOut{.changed = 2});
+    EXPECT_TRUE(result.items.empty());
+}
+
 TEST_F(Picking, RefusesWhatThePolicyOrTheRuleDoesNotAllow) {
     file("plain", 10);
     file("odd\xFF", 10);

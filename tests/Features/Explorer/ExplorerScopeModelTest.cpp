@@ -25,6 +25,7 @@ struct Scope : ::testing::Test {
     std::vector<MountedVolume> mounted;
     std::unique_ptr<ScanSessions> sessions;
     std::unique_ptr<ExplorerScopeModel> model;
+    int resolved = 0; // paths resolved on the disk
 
     void SetUp() override {
         test::testApplication();
@@ -42,6 +43,7 @@ struct Scope : ::testing::Test {
         };
         // The folders of a disk no longer mounted cannot be resolved, as on a real disk.
         coverage.resolve = [this](std::string_view path) -> std::optional<std::string> {
+            ++resolved;
             for (const std::string& disk : {diskA, diskB}) {
                 const bool isMounted =
                     std::ranges::any_of(mounted, [&](const auto& v) { return v.path == disk; });
@@ -175,6 +177,42 @@ TEST_F(Scope, ADisconnectedDiskKeepsItsFoldersByText) {
     model->scanAgain();
     EXPECT_EQ(alpha->scanCount(), scans);
     EXPECT_EQ(model->scopeForReveal(diskA + "/sub"), ExplorerScope::own(diskA));
+}
+
+// Every line a view draws asks for the scope's session, the scope menu for its entries each time it
+// opens, and every tree shown whether it is a whole disk: what the disk decides is asked of it once
+// for what decides it, not again on every ask.
+TEST_F(Scope, AskingAgainReadsNothingFromTheDisk) {
+    const std::vector<ExplorerScope> choices = model->choices();
+    int before = resolved;
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(model->choices(), choices); // the scope menu, each time it opens
+        EXPECT_TRUE(model->isWholeDisk());
+        EXPECT_EQ(model->deniedCount(), 0);
+        EXPECT_EQ(model->startupRoot(), "/");
+    }
+    EXPECT_EQ(resolved, before);
+
+    model->choose(model->choices()[2], true);
+    settle();
+    const auto alpha = sessions->other();
+    model->choose(ExplorerScope::own(diskA + "/sub"), false);
+    ASSERT_EQ(model->session(), alpha);
+    before = resolved;
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(model->session(), alpha);
+        EXPECT_EQ(model->rootPath(), diskA + "/sub");
+        EXPECT_FALSE(model->isDisconnected());
+    }
+    EXPECT_EQ(resolved, before);
+
+    // What decides it changes: decided again.
+    unmount("UA");
+    EXPECT_TRUE(model->isDisconnected());
+    EXPECT_EQ(model->session(), alpha);
+    model->choose(ExplorerScope::own(diskB), false);
+    EXPECT_EQ(model->coveringSession(), nullptr);
+    EXPECT_EQ(model->session(), model->unscanned());
 }
 
 TEST_F(Scope, AReleasedSessionLeavesAnUnscannedOneAndNothingOnceTheModelIsGone) {

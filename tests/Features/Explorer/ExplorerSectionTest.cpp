@@ -17,6 +17,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 namespace kelvarin {
@@ -187,6 +188,40 @@ TEST_F(ExplorerSectionTest, TheCardsRevealSaysWhereTheItemIsWhenNothingShowsIt) 
     runUntil([&] { return asked.asked.size() == 2; });
     EXPECT_EQ(asked.asked.back(), QStringList{ReviewReveal::fileURI(home + "/Music/run.sh")});
     EXPECT_EQ(reveal.failure(), told);
+}
+
+// A card's "Largest inside" row hands back the id it was made with; one that names no node of the
+// shown tree (a row of an older card, a value gone wrong on the way) focuses nothing.
+TEST_F(ExplorerSectionTest, TheCardRevealsOnlyNodesOfTheShownTree) {
+    scan();
+    auto model = makeModel();
+    ExplorerSection section;
+    showHome(*model, section);
+    const NodeID music = *node(*model, home + "/Music");
+    focus(*model, music);
+    const QVariantList largest = section.card()["largest"].toList();
+    ASSERT_FALSE(largest.isEmpty());
+    const double song = largest.front().toMap()["id"].toDouble();
+    section.revealNode(song);
+    const auto focused = ExplorerRow::ID::ofNode(NodeID{std::uint32_t(song)});
+    ASSERT_EQ(model->currentFocus(), focused);
+
+    const TreeFragment& first = model->tree()->tree.fragment(0);
+    const double cases[] = {double(NodeID::make(0, first.nodeCount()).raw),
+                            double(NodeID::make(0, first.nodeCount() + 100'000).raw),
+                            double(NodeID::make(31, 0).raw),
+                            double(NodeID::none().raw),
+                            4e9,
+                            1e300,
+                            std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN(),
+                            -1,
+                            0.5 + double(music.raw)};
+    for (const double id : cases) {
+        SCOPED_TRACE(id);
+        section.revealNode(id);
+        EXPECT_EQ(model->currentFocus(), focused);
+    }
 }
 
 TEST_F(ExplorerSectionTest, AddToReviewIsOffWhileAnAddRuns) {
