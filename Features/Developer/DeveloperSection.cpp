@@ -162,6 +162,9 @@ void DeveloperSection::watch() {
     ToolInventories& inventories = model_->inventories();
     inventoriesEmpty_ = inventories.states().empty();
     connections_.push_back(connect(&inventories, &ToolInventories::statesChanged, this, [this] {
+        // The inventories outlive the model.
+        if (!model_)
+            return;
         const bool empty = model_->inventories().states().empty();
         const bool emptied = empty && !inventoriesEmpty_;
         inventoriesEmpty_ = empty;

@@ -338,6 +338,22 @@ TEST(DeveloperSection, ManyDotsAreLaidOutOffTheMainThread) {
     }
 }
 
+// A section may outlive the model it was given: what the model's stores announce afterwards finds
+// no model, and the section shows its gate.
+TEST(DeveloperSection, AModelFreedFirstLeavesTheSectionSound) {
+    SectionFixture s;
+    s.show({nodeTool({{"web", 200}})});
+    ASSERT_EQ(s.section.face(), "report");
+    s.f.model.reset();
+    EXPECT_TRUE(s.f.inventories.load("docker.unused-image", "/vms")); // told at once: loading
+    runUntil([&] { return s.f.inventories.loadsUnderWay() == 0; });
+    s.f.scans->setProjectPolicy(InactivityPolicy{.days = 30});
+    EXPECT_EQ(s.section.face(), "gate");
+    s.section.ignore(0);
+    s.section.addInactive();
+    EXPECT_EQ(s.f.settings->developerPolicy(), InactivityPolicy{});
+}
+
 // An absent tool counts as installed by a command in the fixed folders (an executable file, not any
 // file), for Android by its SDK folder, or by a desktop entry named after one of its identifiers;
 // Xcode never.
