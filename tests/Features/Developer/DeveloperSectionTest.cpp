@@ -3,10 +3,13 @@
 #include "DeveloperFixtures.h"
 #include "DeveloperModelFixture.h"
 
+#include "Features/Developer/DeveloperStripDots.h"
 #include "Features/Developer/DeveloperToolPresence.h"
 #include "Features/Resources/SizeTexts.h"
 #include "tests/Support/TempTree.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -352,6 +355,38 @@ TEST(DeveloperSection, AModelFreedFirstLeavesTheSectionSound) {
     s.section.ignore(0);
     s.section.addInactive();
     EXPECT_EQ(s.f.settings->developerPolicy(), InactivityPolicy{});
+}
+
+// A click on a dot opens the project pressed. When the strip's dots change between the press and
+// the release, the same index names another project, even one standing at the same place, so that
+// click opens nothing; the next one does.
+TEST(DeveloperStripDots, AClickAcrossANewStripOpensNothing) {
+    SectionFixture s;
+    s.scan();
+    s.show({nodeTool({{"web", 200}, {"api", 10}})});
+    s.section.layOut(700);
+    DeveloperStripDots dots;
+    dots.setSection(&s.section);
+    QSignalSpy activated(&dots, &DeveloperStripDots::activated);
+    const QPointF centre = dots.dotBounds(0).center();
+    const auto send = [&](QEvent::Type type) {
+        QMouseEvent event(type, centre, centre, Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dots, &event);
+    };
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    ASSERT_EQ(activated.count(), 1);
+
+    send(QEvent::MouseButtonPress);
+    s.show({nodeTool({{"other", 200}, {"api", 10}})});
+    ASSERT_EQ(s.section.dot(0)["name"].toString(), "other");
+    ASSERT_EQ(dots.indexAt(centre.x(), centre.y()), 0);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_EQ(activated.count(), 1);
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_EQ(activated.count(), 2);
 }
 
 // An absent tool counts as installed by a command in the fixed folders (an executable file, not any
