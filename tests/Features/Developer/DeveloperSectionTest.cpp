@@ -341,6 +341,57 @@ TEST(DeveloperSection, ManyDotsAreLaidOutOffTheMainThread) {
     }
 }
 
+// Android keeps two kinds of project data, each an item of its own: a module's build output and the
+// project's Gradle data. The panel counts both among the inactive projects, so its Review button
+// sends both, and reads "in Review" only once both are there.
+TEST(DeveloperSection, ThePanelsReviewButtonSendsEveryInactiveItemOfTheTool) {
+    TempTree tree;
+    const std::string home = tree.folder("home").string();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(
+            (std::chrono::system_clock::now() - std::chrono::hours(24 * 200)).time_since_epoch())
+            .count();
+    for (const char* file : {"home/Projects/droid/settings.gradle", "home/Projects/droid/app/build.gradle"})
+        tree.text(file, "x");
+    tree.file("home/Projects/droid/.gradle/caches/a.bin", 8192);
+    tree.file("home/Projects/droid/app/build/out/b.bin", 4096);
+    for (const char* inside :
+         {"home/Projects/droid/.gradle/caches/a.bin", "home/Projects/droid/.gradle/caches",
+          "home/Projects/droid/.gradle", "home/Projects/droid/app/build/out/b.bin",
+          "home/Projects/droid/app/build/out", "home/Projects/droid/app/build",
+          "home/Projects/droid/app/build.gradle", "home/Projects/droid/app",
+          "home/Projects/droid/settings.gradle", "home/Projects/droid"})
+        tree.setModificationTime(inside, seconds);
+    const RuleSet rules = RuleSet::builtIn(home, std::nullopt);
+    auto deps = ScanSession::Dependencies::production(tree.root().string(), rules);
+    deps.quick.reset();
+    SectionFixture s(std::make_unique<ScanSession>(tree.root().string(), rules, InactivityPolicy{},
+                                                   IgnoredFolders{}, std::move(deps)));
+    s.scan();
+    s.section.selectTool("android");
+    ASSERT_EQ(s.section.cardKey(), "android");
+    ASSERT_EQ(s.section.dotCount(), 2);
+    const auto look = [&] { return s.section.panelSummary(90)["review"].toMap()["look"].toString(); };
+    ASSERT_EQ(look(), "add");
+
+    s.section.addInactive();
+    runUntil([&] { return s.f.review.adding().empty() && !s.f.model->isBusy(); });
+    std::set<std::string> sent;
+    for (const ReviewItem& item : s.f.review.list().items)
+        if (item.source == ModuleID::developer)
+            sent.insert(item.path().substr(home.size()));
+    EXPECT_EQ(sent, (std::set<std::string>{"/Projects/droid/.gradle", "/Projects/droid/app/build"}));
+    EXPECT_EQ(look(), "inReview");
+
+    // One of the two leaves Review: the button offers the projects again.
+    for (const ReviewItem& item : s.f.review.list().items)
+        if (item.path().ends_with("/.gradle")) {
+            s.f.review.remove({item.id});
+            break;
+        }
+    EXPECT_EQ(look(), "add");
+}
+
 // A section may outlive the model it was given: what the model's stores announce afterwards finds
 // no model, and the section shows its gate.
 TEST(DeveloperSection, AModelFreedFirstLeavesTheSectionSound) {
