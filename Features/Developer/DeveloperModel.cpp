@@ -12,6 +12,7 @@
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/RecentOpenFiles.h"
 #include "Rules/DaySpan.h"
+#include "Rules/MatchContext.h"
 #include "Rules/UnicodeText.h"
 
 #include <QLoggingCategory>
@@ -603,6 +604,26 @@ bool DeveloperModel::sendToReview(const DeveloperItem& item) {
     if (!report_ || !report_->tree)
         return false;
     auto send = DeveloperReview::matchesToSend(item, checks_.states());
+    // The report judged its projects under the policy it was built with; until the next build
+    // arrives, a project kept active, ignored or in use under a longer threshold since must not go.
+    std::vector<RuleMatch> matches;
+    matches.reserve(send.matches.size());
+    MatchContext context;
+    context.policy = session_.projectPolicy();
+    context.asOf = session_.lastScan().value_or(deps_.now());
+    for (RuleMatch& match : send.matches) {
+        if (match.project) {
+            context.facts.byCandidate.clear();
+            context.facts.byCandidate.emplace(
+                match.node, ProjectFact{match.project->folder, match.project->path, match.project->marker,
+                                        match.project->lastActivity});
+            match.project = context.projectMatch(match.node);
+            if (!match.project || match.project->usage != ProjectUsage::inactive)
+                continue;
+        }
+        matches.push_back(std::move(match));
+    }
+    send.matches = std::move(matches);
     if (send.matches.empty())
         return false;
     review_.addMatches(std::move(send.matches), *report_->tree, scanDate(), ModuleID::developer,

@@ -16,7 +16,8 @@ Column {
     property int dragged: -1
     property bool showsIgnored: false
     readonly property int shownThreshold: dragged >= 0 ? dragged : section.threshold
-    readonly property var summary: (section.dotCount, section.panelSummary(shownThreshold))
+    // Read again on every change of the section too: the Review button follows the Review list.
+    readonly property var summary: (section.face, section.dotCount, section.panelSummary(shownThreshold))
 
     objectName: "developerProjectsPanel"
     spacing: 12

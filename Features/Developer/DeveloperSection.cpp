@@ -162,6 +162,9 @@ void DeveloperSection::watch() {
     ToolInventories& inventories = model_->inventories();
     inventoriesEmpty_ = inventories.states().empty();
     connections_.push_back(connect(&inventories, &ToolInventories::statesChanged, this, [this] {
+        // The inventories outlive the model.
+        if (!model_)
+            return;
         const bool empty = model_->inventories().states().empty();
         const bool emptied = empty && !inventoriesEmpty_;
         inventoriesEmpty_ = empty;
@@ -477,13 +480,14 @@ int DeveloperSection::threshold() const {
     return static_cast<int>(model_ ? model_->session().projectPolicy().days : 90);
 }
 
-const DeveloperItem* DeveloperSection::inactiveItem() const {
+std::vector<const DeveloperItem*> DeveloperSection::inactiveItems() const {
+    std::vector<const DeveloperItem*> items;
     const DeveloperTool* tool = model_ ? model_->selectedTool() : nullptr;
     if (tool)
         for (const DeveloperItem& item : tool->items)
             if (item.usage == ProjectUsage::inactive)
-                return &item;
-    return nullptr;
+                items.push_back(&item);
+    return items;
 }
 
 QString DeveloperSection::homeShort(const std::string& path) const {
@@ -548,10 +552,25 @@ QVariantMap DeveloperSection::panelSummary(int threshold) const {
         group.bytes += dot.size;
         ++group.count;
     }
-    const DeveloperItem* item = inactive.count == 0 ? nullptr : inactiveItem();
-    const DeveloperReviewState state = item && model_
-                                           ? model_->reviewState(*item)
-                                           : DeveloperReviewState::of(DeveloperReviewState::Kind::none);
+    // The inactive items as one: a tool may keep several kinds of project data (Android its build
+    // output and its Gradle data), and the groups count them all. In Review only once every one
+    // is; else what the first that still offers something shows, one being added before any.
+    using Kind = DeveloperReviewState::Kind;
+    std::optional<DeveloperReviewState> first, offering;
+    if (inactive.count > 0 && model_)
+        for (const DeveloperItem* item : inactiveItems()) {
+            const DeveloperReviewState itemState = model_->reviewState(*item);
+            if (!first)
+                first = itemState;
+            if (itemState.kind == Kind::adding) {
+                offering = itemState;
+                break;
+            }
+            if (!offering && itemState.kind != Kind::inReview && itemState.kind != Kind::none)
+                offering = itemState;
+        }
+    const DeveloperReviewState state =
+        offering ? *offering : first.value_or(DeveloperReviewState::of(Kind::none));
     return {{"activeSize", SizeTexts::formatBytes(active.bytes)},
             {"activeCount", Texts::counted("%lld projects", active.count)},
             {"inactiveSize", SizeTexts::formatBytes(inactive.bytes)},
@@ -725,8 +744,14 @@ void DeveloperSection::stopIgnoring(int folder) {
 }
 
 void DeveloperSection::addInactive() {
-    if (const DeveloperItem* item = inactiveItem(); item && model_)
-        model_->sendToReview(*item);
+    if (!model_)
+        return;
+    // Copied first: a send tells the Review store, whose change reaches this section at once.
+    std::vector<DeveloperItem> items;
+    for (const DeveloperItem* item : inactiveItems())
+        items.push_back(*item);
+    for (const DeveloperItem& item : items)
+        model_->sendToReview(item);
 }
 
 void DeveloperSection::revealProject(int index) const {

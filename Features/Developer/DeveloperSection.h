@@ -142,8 +142,8 @@ public:
     // The strip the dots were made from, and their centres in the last layout (none before one).
     const DeveloperStrip& strip() const { return strip_; }
     const std::vector<DeveloperStrip::Point>& shownPoints() const { return points_; }
-    // The first item of the selected tool whose projects are inactive; valid until the next change.
-    const DeveloperItem* inactiveItem() const;
+    // The items of the selected tool whose projects are inactive; valid until the next change.
+    std::vector<const DeveloperItem*> inactiveItems() const;
 
     Q_INVOKABLE void setFilter(const QString& filter);
     Q_INVOKABLE void setAge(const QString& age);

@@ -51,9 +51,14 @@ void DeveloperStripDots::setSection(DeveloperSection* section) {
         disconnect(connection);
     connections_.clear();
     section_ = section;
-    if (section_)
+    if (section_) {
+        // A press on a dot of the last strip names another project by the same index now.
+        connections_.push_back(
+            connect(section_, &DeveloperSection::dotsChanged, this, [this] { pressed_.reset(); }));
         for (auto signal : {&DeveloperSection::dotsChanged, &DeveloperSection::layoutChanged})
             connections_.push_back(connect(section_, signal, this, &DeveloperStripDots::refreshCircles));
+    }
+    pressed_.reset();
     refreshCircles();
     Q_EMIT sectionChanged();
 }

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
 
 namespace kelvarin {
 namespace {
@@ -264,6 +266,78 @@ TEST(DeveloperModel, PolicyOperationsStoreNormalisedPolicies) {
     f.model->ignore(std::string("/w/caf\xe9"));
     f.model->keepActive(std::string("/w/caf\xe9"), 5, false);
     EXPECT_EQ(f.settings->developerPolicy(), before);
+}
+
+// Sending reads the projects as the policy stands now, not as the shown report judged them: until
+// the report is built again after a keep date, an ignore or a longer threshold, its item still
+// lists those projects, and they must not reach Review.
+TEST(DeveloperModel, SendingLeavesOutProjectsThePolicyNoLongerCountsInactive) {
+    struct Case {
+        const char* name;
+        std::function<void(DeveloperModel&, const std::string& web)> change;
+        std::set<std::string> sent;
+    };
+    const Case cases[] = {
+        {"the policy as built", [](DeveloperModel&, const std::string&) {}, {"web", "old"}},
+        {"kept active",
+         [](DeveloperModel& m, const std::string& web) { m.keepActive(web, 30, false); },
+         {"old"}},
+        {"kept for ever",
+         [](DeveloperModel& m, const std::string& web) { m.keepActive(web, 0, true); },
+         {"old"}},
+        {"ignored", [](DeveloperModel& m, const std::string& web) { m.ignore(web); }, {"old"}},
+        {"a year's threshold",
+         [](DeveloperModel& m, const std::string&) {
+             InactivityPolicy policy;
+             policy.days = 365;
+             m.applyPolicy(policy);
+         },
+         {"old"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Node projects last changed 200, 10 and 400 days ago, scanned for real.
+        TempTree tree;
+        const std::string home = tree.folder("home").string();
+        const auto now = std::chrono::system_clock::now();
+        for (const auto& [name, days] :
+             std::vector<std::pair<std::string, int>>{{"web", 200}, {"api", 10}, {"old", 400}}) {
+            const std::string project = "home/Developer/" + name;
+            tree.text(project + "/package.json", "{}");
+            tree.file(project + "/node_modules/left-pad/index.js", 4096);
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                     (now - std::chrono::hours(24 * days)).time_since_epoch())
+                                     .count();
+            for (const char* inside : {"/node_modules/left-pad/index.js", "/node_modules/left-pad",
+                                       "/node_modules", "/package.json", ""})
+                tree.setModificationTime(project + inside, seconds);
+        }
+        const RuleSet rules = RuleSet::builtIn(home, std::nullopt);
+        auto deps = ScanSession::Dependencies::production(tree.root().string(), rules);
+        deps.quick.reset();
+        ModelFixture f(std::make_unique<ScanSession>(tree.root().string(), rules, InactivityPolicy{},
+                                                     IgnoredFolders{}, std::move(deps)));
+        QObject::connect(f.settings.get(), &SettingsStore::developerPolicyChanged, f.scans.get(),
+                         [&] { f.scans->setProjectPolicy(f.settings->developerPolicy()); });
+        *f.now = now;
+        f.scanAndFollow();
+        ASSERT_TRUE(f.model->report());
+        std::optional<DeveloperItem> inactive;
+        for (const DeveloperTool& tool : f.model->report()->tools)
+            for (const DeveloperItem& item : tool.items)
+                if (item.usage == ProjectUsage::inactive && item.rule->id == "node.project-modules")
+                    inactive = item;
+        ASSERT_TRUE(inactive);
+
+        c.change(*f.model, home + "/Developer/web");
+        f.model->sendToReview(*inactive);
+        runUntil([&] { return f.review.adding().empty() && !f.model->isBusy(); });
+        std::set<std::string> sent;
+        for (const ReviewItem& item : f.review.list().items)
+            if (item.source == ModuleID::developer)
+                sent.insert(std::string(lastComponent(parentOf(item.path()))));
+        EXPECT_EQ(sent, c.sent);
+    }
 }
 
 // Three images behind the container engine's disk image make three Review items, and an item with

@@ -3,10 +3,13 @@
 #include "DeveloperFixtures.h"
 #include "DeveloperModelFixture.h"
 
+#include "Features/Developer/DeveloperStripDots.h"
 #include "Features/Developer/DeveloperToolPresence.h"
 #include "Features/Resources/SizeTexts.h"
 #include "tests/Support/TempTree.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -336,6 +339,105 @@ TEST(DeveloperSection, ManyDotsAreLaidOutOffTheMainThread) {
         EXPECT_EQ(point["x"].toDouble(), expected.at(dot.id).x);
         EXPECT_EQ(point["y"].toDouble(), expected.at(dot.id).y);
     }
+}
+
+// Android keeps two kinds of project data, each an item of its own: a module's build output and the
+// project's Gradle data. The panel counts both among the inactive projects, so its Review button
+// sends both, and reads "in Review" only once both are there.
+TEST(DeveloperSection, ThePanelsReviewButtonSendsEveryInactiveItemOfTheTool) {
+    TempTree tree;
+    const std::string home = tree.folder("home").string();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(
+            (std::chrono::system_clock::now() - std::chrono::hours(24 * 200)).time_since_epoch())
+            .count();
+    for (const char* file : {"home/Projects/droid/settings.gradle", "home/Projects/droid/app/build.gradle"})
+        tree.text(file, "x");
+    tree.file("home/Projects/droid/.gradle/caches/a.bin", 8192);
+    tree.file("home/Projects/droid/app/build/out/b.bin", 4096);
+    for (const char* inside :
+         {"home/Projects/droid/.gradle/caches/a.bin", "home/Projects/droid/.gradle/caches",
+          "home/Projects/droid/.gradle", "home/Projects/droid/app/build/out/b.bin",
+          "home/Projects/droid/app/build/out", "home/Projects/droid/app/build",
+          "home/Projects/droid/app/build.gradle", "home/Projects/droid/app",
+          "home/Projects/droid/settings.gradle", "home/Projects/droid"})
+        tree.setModificationTime(inside, seconds);
+    const RuleSet rules = RuleSet::builtIn(home, std::nullopt);
+    auto deps = ScanSession::Dependencies::production(tree.root().string(), rules);
+    deps.quick.reset();
+    SectionFixture s(std::make_unique<ScanSession>(tree.root().string(), rules, InactivityPolicy{},
+                                                   IgnoredFolders{}, std::move(deps)));
+    s.scan();
+    s.section.selectTool("android");
+    ASSERT_EQ(s.section.cardKey(), "android");
+    ASSERT_EQ(s.section.dotCount(), 2);
+    const auto look = [&] { return s.section.panelSummary(90)["review"].toMap()["look"].toString(); };
+    ASSERT_EQ(look(), "add");
+
+    s.section.addInactive();
+    runUntil([&] { return s.f.review.adding().empty() && !s.f.model->isBusy(); });
+    std::set<std::string> sent;
+    for (const ReviewItem& item : s.f.review.list().items)
+        if (item.source == ModuleID::developer)
+            sent.insert(item.path().substr(home.size()));
+    EXPECT_EQ(sent, (std::set<std::string>{"/Projects/droid/.gradle", "/Projects/droid/app/build"}));
+    EXPECT_EQ(look(), "inReview");
+
+    // One of the two leaves Review: the button offers the projects again.
+    for (const ReviewItem& item : s.f.review.list().items)
+        if (item.path().ends_with("/.gradle")) {
+            s.f.review.remove({item.id});
+            break;
+        }
+    EXPECT_EQ(look(), "add");
+}
+
+// A section may outlive the model it was given: what the model's stores announce afterwards finds
+// no model, and the section shows its gate.
+TEST(DeveloperSection, AModelFreedFirstLeavesTheSectionSound) {
+    SectionFixture s;
+    s.show({nodeTool({{"web", 200}})});
+    ASSERT_EQ(s.section.face(), "report");
+    s.f.model.reset();
+    EXPECT_TRUE(s.f.inventories.load("docker.unused-image", "/vms")); // told at once: loading
+    runUntil([&] { return s.f.inventories.loadsUnderWay() == 0; });
+    s.f.scans->setProjectPolicy(InactivityPolicy{.days = 30});
+    EXPECT_EQ(s.section.face(), "gate");
+    s.section.ignore(0);
+    s.section.addInactive();
+    EXPECT_EQ(s.f.settings->developerPolicy(), InactivityPolicy{});
+}
+
+// A click on a dot opens the project pressed. When the strip's dots change between the press and
+// the release, the same index names another project, even one standing at the same place, so that
+// click opens nothing; the next one does.
+TEST(DeveloperStripDots, AClickAcrossANewStripOpensNothing) {
+    SectionFixture s;
+    s.scan();
+    s.show({nodeTool({{"web", 200}, {"api", 10}})});
+    s.section.layOut(700);
+    DeveloperStripDots dots;
+    dots.setSection(&s.section);
+    QSignalSpy activated(&dots, &DeveloperStripDots::activated);
+    const QPointF centre = dots.dotBounds(0).center();
+    const auto send = [&](QEvent::Type type) {
+        QMouseEvent event(type, centre, centre, Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dots, &event);
+    };
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    ASSERT_EQ(activated.count(), 1);
+
+    send(QEvent::MouseButtonPress);
+    s.show({nodeTool({{"other", 200}, {"api", 10}})});
+    ASSERT_EQ(s.section.dot(0)["name"].toString(), "other");
+    ASSERT_EQ(dots.indexAt(centre.x(), centre.y()), 0);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_EQ(activated.count(), 1);
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_EQ(activated.count(), 2);
 }
 
 // An absent tool counts as installed by a command in the fixed folders (an executable file, not any

@@ -172,6 +172,58 @@ Item {
     EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
+// The panel's Review button follows the Review list, not only the strip and the threshold: once the
+// inactive projects' folders are in Review it says so, and it offers them again when they leave.
+TEST(DeveloperViews, ThePanelsReviewButtonFollowsTheReviewList) {
+    ModelFixture f(ruledSession());
+    f.scanAndFollow();
+    DeveloperSection section(
+        DeveloperSection::Dependencies{.now = [] { return at(kNow); }, .home = "/home/ann"});
+    section.setModel(f.model.get());
+    const Date scanned = f.scans->lastScan().value_or(at(kNow));
+    CleanupRule modules = rule("node.project-modules");
+    modules.project = ProjectRequirement{};
+    f.model->setReport(
+        reportOf({DeveloperTool{"node",
+                                {itemOf(modules,
+                                        {projectMatchEntry("/home/ann/web/node_modules", "/home/ann/web",
+                                                           scanned - std::chrono::days(200))},
+                                        ProjectUsage::inactive)}}}));
+    ASSERT_EQ(section.dotCount(), 1);
+
+    auto loaded = loadQmlText(R"(
+import QtQuick
+import Kelvarin.Developer
+Item {
+    width: 900; height: 400
+    required property var section
+    DeveloperProjectsPanel { width: parent.width; section: parent.section }
+})",
+                              {{"section", QVariant::fromValue(&section)}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    QObject* control = findNamed(loaded.object.get(), "inactiveReview");
+    ASSERT_TRUE(control);
+    const auto look = [&] { return control->property("look").toString(); };
+    EXPECT_EQ(look(), "add");
+
+    ReviewItem held;
+    held.id = Uuid::random();
+    held.url = FileURL::fromPath("/home/ann/web/node_modules");
+    held.fileIdentity.volumeUUID = "fixture-volume";
+    held.fileIdentity.inode = 7;
+    held.ruleID = modules.id;
+    held.risk = modules.risk;
+    held.confidence = Confidence::high;
+    held.action = modules.action;
+    f.review.add({ReviewItem::make(held, true)}, {modules});
+    loaded.settle();
+    EXPECT_EQ(look(), "inReview");
+    f.review.remove({held.id});
+    loaded.settle();
+    EXPECT_EQ(look(), "add");
+}
+
 // The whole section over a report with three node projects: the report layout with the projects
 // panel; a drag on the handle previews on every move and stores once; the arrow keys store at
 // once; a dot's card opens on a click, closes with Escape, and its "Always" closes it and keeps
