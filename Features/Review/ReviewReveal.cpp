@@ -92,26 +92,38 @@ QString ReviewReveal::folderURI(std::string_view path) {
     return fileURI(parentOf(path));
 }
 
-std::size_t ReviewReveal::reveal(const std::vector<std::string>& paths) {
-    QStringList uris;
-    std::optional<QString> folder;
-    std::size_t firstShown = 0;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const std::string& path = paths[i];
+ReviewReveal::Checked ReviewReveal::checked(const std::vector<std::string>& paths) {
+    Checked out;
+    for (const std::string& path : paths) {
         if (const auto refusal = check(path)) {
             qCInfo(revealLog) << "not revealing a path:" << static_cast<int>(*refusal);
             continue;
         }
-        uris << fileURI(path);
-        if (!folder) {
-            folder = folderURI(path);
-            firstShown = i;
+        if (out.uris.isEmpty()) {
+            out.folder = folderURI(path);
+            out.where = std::string(parentOf(withoutTrailingSlashes(path)));
         }
+        out.uris << fileURI(path);
     }
-    if (uris.isEmpty())
-        return 0;
-    const std::string where(parentOf(withoutTrailingSlashes(paths[firstShown])));
-    desktop_->showItems(uris, [self = QPointer<ReviewReveal>(this), folder = *folder, where](bool shown) {
+    return out;
+}
+
+void ReviewReveal::reveal(const std::vector<std::string>& paths) {
+    if (paths.empty())
+        return;
+    latest_ = tasks_.launch(
+        "kelvarin.reveal", [paths](std::stop_token) { return checked(paths); },
+        [this](MainThreadTasks::Task task, Checked result) {
+            if (task == latest_)
+                showChecked(std::move(result));
+        });
+}
+
+void ReviewReveal::showChecked(Checked checked) {
+    if (checked.uris.isEmpty())
+        return;
+    desktop_->showItems(checked.uris, [self = QPointer<ReviewReveal>(this), folder = checked.folder,
+                                       where = checked.where](bool shown) {
         if (!self)
             return;
         if (shown || self->desktop_->openFolder(folder)) {
@@ -122,7 +134,6 @@ std::size_t ReviewReveal::reveal(const std::vector<std::string>& paths) {
         self->setFailure(Texts::filled("No file manager could show it. It is in %@",
                                        QString::fromUtf8(where.data(), qsizetype(where.size()))));
     });
-    return static_cast<std::size_t>(uris.size());
 }
 
 void ReviewReveal::clearFailure() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Features/Resources/MainThreadTasks.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -40,7 +42,8 @@ public:
 // the freedesktop FileManager1 service, or opens the first item's folder when no file manager
 // answers, and says so in `failure` when nothing opens that either. Paths are exact bytes; each is checked to
 // exist, and a folder above it must not be a symbolic link, so a reveal never lands somewhere the path did
-// not say. Main thread; the call to the file manager does not wait.
+// not say. Main thread; the checks run on a thread of their own (a folder on a stalled network
+// disk must not hold the window), and the call to the file manager does not wait.
 class ReviewReveal : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -60,8 +63,9 @@ public:
     // The folder that holds a path, as a file URI.
     static QString folderURI(std::string_view path);
 
-    // Hands the paths that pass the check to the file manager, in order; returns how many.
-    std::size_t reveal(const std::vector<std::string>& paths);
+    // Hands the paths that pass the check to the file manager, in order, once checked; of reveals
+    // asked while one is being checked only the last is shown.
+    void reveal(const std::vector<std::string>& paths);
 
     // For views that hold paths as display text: the text's UTF-8 bytes, and a text with U+FFFD
     // is refused since the name it stands for may hold other bytes.
@@ -77,8 +81,18 @@ signals:
 private:
     void setFailure(const QString& failure);
 
+    struct Checked {
+        QStringList uris;
+        QString folder; // the first shown item's
+        std::string where;
+    };
+    static Checked checked(const std::vector<std::string>& paths);
+    void showChecked(Checked checked);
+
     std::unique_ptr<RevealDesktop> desktop_;
     QString failure_;
+    MainThreadTasks tasks_{*this};
+    MainThreadTasks::Task latest_ = 0;
 };
 
 } // namespace kelvarin

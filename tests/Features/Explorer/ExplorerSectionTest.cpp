@@ -178,7 +178,7 @@ TEST_F(ExplorerSectionTest, TheCardsRevealSaysWhereTheItemIsWhenNothingShowsIt) 
 
     model->reveal(*node(*model, home + "/Music/song.mp3"));
     section.showItem();
-    ASSERT_EQ(asked.asked.size(), 1u);
+    runUntil([&] { return asked.asked.size() == 1; });
     EXPECT_EQ(reveal.failure(), told);
     reveal.clearFailure();
 

@@ -626,10 +626,12 @@ TEST_F(LargeFilesModelTest, ARevealHandsTheExactBytesToTheDesktop) {
               (std::vector<std::string>{disk + "/Movies/caf\xe9.mov", disk + "/Linked/caf\xe9.mov"}));
 
     model->revealRow(0);
+    runUntil([&] { return !shown->isEmpty(); });
     EXPECT_EQ(*shown, QStringList{QStringLiteral("file://") + QString::fromStdString(disk) +
                                   QStringLiteral("/Movies/caf%E9.mov")});
     model->revealRow(1);
     model->revealRow(7);
+    QTest::qWait(100); // the paths are checked on a thread of their own
     EXPECT_EQ(shown->size(), 1);
 }
 

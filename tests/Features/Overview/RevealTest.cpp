@@ -1,5 +1,6 @@
 #include "Features/Review/ReviewReveal.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
 
 #include <QQuickItem>
@@ -25,6 +26,13 @@ struct RecordingDesktop final : RevealDesktop {
         return folderOpens;
     }
 };
+
+// Reveals and waits until the file manager is asked: the paths are checked on a thread of their own.
+void revealed(ReviewReveal& reveal, const RecordingDesktop& seen, const std::vector<std::string>& paths) {
+    const std::size_t before = seen.shown.size();
+    reveal.reveal(paths);
+    test::runUntil([&] { return seen.shown.size() > before; });
+}
 
 TEST(Reveal, ChecksEachPathAndNeverPassesThroughALink) {
     test::TempTree tree;
@@ -63,7 +71,7 @@ TEST(Reveal, HandsExactURIsToTheFileManagerAndOpensTheFolderWhenItDoesNotAnswer)
     RecordingDesktop& seen = *desktop;
     ReviewReveal reveal(std::move(desktop));
 
-    EXPECT_EQ(reveal.reveal({tree.path("docs/missing").string(), odd, plain}), 2u);
+    revealed(reveal, seen, {tree.path("docs/missing").string(), odd, plain});
     ASSERT_EQ(seen.shown.size(), 1u);
     ASSERT_EQ(seen.shown.front().size(), 2);
     // Every byte survives: the bad one and the space are percent-encoded.
@@ -72,7 +80,7 @@ TEST(Reveal, HandsExactURIsToTheFileManagerAndOpensTheFolderWhenItDoesNotAnswer)
     seen.answer(true);
     EXPECT_TRUE(seen.opened.empty());
 
-    reveal.reveal({plain});
+    revealed(reveal, seen, {plain});
     seen.answer(false);
     ASSERT_EQ(seen.opened.size(), 1u);
     EXPECT_EQ(seen.opened.front(), ReviewReveal::fileURI(tree.path("docs").string()));
@@ -80,13 +88,13 @@ TEST(Reveal, HandsExactURIsToTheFileManagerAndOpensTheFolderWhenItDoesNotAnswer)
     // Nothing opens the folder either: the person is told where the item is, until a reveal works.
     QSignalSpy told(&reveal, &ReviewReveal::failureChanged);
     seen.folderOpens = false;
-    reveal.reveal({plain});
+    revealed(reveal, seen, {plain});
     seen.answer(false);
     EXPECT_EQ(reveal.failure(),
               QStringLiteral("No file manager could show it. It is in %1").arg(tree.path("docs").c_str()));
     EXPECT_EQ(told.count(), 1);
     seen.folderOpens = true;
-    reveal.reveal({plain});
+    revealed(reveal, seen, {plain});
     seen.answer(false);
     EXPECT_TRUE(reveal.failure().isEmpty());
 
@@ -94,8 +102,27 @@ TEST(Reveal, HandsExactURIsToTheFileManagerAndOpensTheFolderWhenItDoesNotAnswer)
     seen.shown.clear();
     reveal.show({QString::fromUtf8(odd.data(), static_cast<qsizetype>(odd.size()))});
     EXPECT_TRUE(seen.shown.empty());
-    EXPECT_EQ(reveal.reveal({}), 0u);
+    reveal.reveal({});
+    reveal.reveal({tree.path("docs/missing").string()});
+    QTest::qWait(50);
     EXPECT_TRUE(seen.shown.empty());
+}
+
+// Reveals asked one after another while the first is being checked: only the last is shown, so
+// the file manager never ends on an item asked for earlier.
+TEST(Reveal, OfRevealsAskedTogetherTheLastIsShown) {
+    test::testApplication();
+    test::TempTree tree;
+    const std::string first = tree.file("docs/first.txt", 10).string();
+    const std::string last = tree.file("docs/last.txt", 10).string();
+    auto desktop = std::make_unique<RecordingDesktop>();
+    RecordingDesktop& seen = *desktop;
+    ReviewReveal reveal(std::move(desktop));
+    reveal.reveal({first});
+    revealed(reveal, seen, {last});
+    QTest::qWait(50);
+    ASSERT_EQ(seen.shown.size(), 1u);
+    EXPECT_EQ(seen.shown.front(), QStringList{ReviewReveal::fileURI(last)});
 }
 
 // The window's notice says where the item is while the reveal failed, and goes on a click.
@@ -121,7 +148,7 @@ Item {
     auto* notice = qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), "notice"));
     ASSERT_NE(notice, nullptr);
     EXPECT_FALSE(notice->isVisible());
-    reveal.reveal({plain});
+    revealed(reveal, seen, {plain});
     seen.answer(false);
     loaded.settle();
     ASSERT_TRUE(notice->isVisible());
