@@ -68,6 +68,7 @@ Dialog {
         Text {
             Layout.fillWidth: true
             text: line.title
+            textFormat: Text.PlainText
             elide: Text.ElideMiddle
             font.pixelSize: 13
             color: Scheme.palette.neutral.step12

@@ -277,6 +277,51 @@ TEST(TrashViewFailure, AFailedReadShowsTheMessageAndTryAgainReadsOnceMore) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// Names come from the disk, where anyone may name a file "<u>x": every place the page shows
+// one (its rows, the disk's chip, the confirmation and the report) draws it as written.
+TEST_F(TrashViewTest, NamesFromTheDiskAreShownAsWrittenNotAsMarkup) {
+    const std::string ours = "<u>ours";
+    const std::string theirs = "<img src=\"https://example.invalid/x.png\">theirs";
+    TrashVolume volume = readable({viewEntry(ours, 30, viewOwner(ours)), viewEntry(theirs, 5)});
+    volume.name = "<i>Disk</i>";
+    const HistoryItem kept = viewOwner(ours);
+    model.setDeleteFunction(
+        [kept](HistoryStore&, const std::vector<Uuid>&, const std::map<std::string, FileIdentity>&) {
+            TrashDeletionReport report;
+            report.kept.push_back({kept.id, kept, CleanupReason{CleanupReason::Code::deleteFailed, {}}});
+            return report;
+        });
+    show({{volume}, {}, {}});
+    ASSERT_TRUE(item("trashPage")->isVisible());
+
+    // Every text item showing one of the names, and how many there are.
+    const auto namesShown = [&] {
+        int shown = 0;
+        for (QQuickItem* text : test::itemsWhere(loaded.object.get(), [](QQuickItem* candidate) {
+                 return candidate->inherits("QQuickText") && candidate->isVisible() &&
+                        candidate->property("text").toString().contains(QLatin1Char('<'));
+             })) {
+            ++shown;
+            EXPECT_EQ(text->property("textFormat").toInt(), Qt::PlainText)
+                << text->property("text").toString().toStdString();
+        }
+        return shown;
+    };
+    EXPECT_GE(namesShown(), 3); // our row, their row, the disk's chip
+
+    model.toggleAll();
+    model.setConfirming(true);
+    loaded.settle();
+    ASSERT_TRUE(dialogShows("trashConfirmation"));
+    EXPECT_GE(namesShown(), 4);
+
+    QMetaObject::invokeMethod(item("confirmDeleteButton"), "clicked");
+    settle();
+    ASSERT_TRUE(dialogShows("trashOutcome"));
+    EXPECT_GE(namesShown(), 4);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // A Trash folder refused as unsafe is not a matter of access: the gate says why it was not read
 // instead of "Access granted".
 TEST_F(TrashViewTest, TheGateSaysWhyAnUnsafeFolderIsNotRead) {
