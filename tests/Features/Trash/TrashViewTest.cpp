@@ -322,6 +322,36 @@ TEST_F(TrashViewTest, NamesFromTheDiskAreShownAsWrittenNotAsMarkup) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// A deletion may keep hundreds of items (a disk gone, a history that cannot be written): the report
+// still fits the window with its Done button, and makes only the kept lines that show.
+TEST_F(TrashViewTest, AReportOfManyKeptItemsFitsTheWindow) {
+    std::vector<TrashEntry> entries;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "kept-" + std::to_string(i);
+        entries.push_back(viewEntry(name, 1'000 + i, viewOwner(name)));
+    }
+    show({{readable(std::move(entries))}, {}, {}});
+    // The dialog stands in the middle of the page, as large as the window.
+    qobject_cast<QQuickItem*>(loaded.object.get())->setSize({1280, 800});
+    model.toggleAll();
+    model.deleteChecked();
+    settle();
+    ASSERT_TRUE(dialogShows("trashOutcome"));
+    ASSERT_EQ(model.outcome()->kept.size(), 300u);
+
+    QQuickItem* done = item("doneButton");
+    ASSERT_NE(done, nullptr);
+    const QRectF at = done->mapRectToScene(QRectF(0, 0, done->width(), done->height()));
+    EXPECT_GE(at.top(), 0);
+    EXPECT_LE(at.bottom(), loaded.window->height());
+    const auto lines = test::itemsWhere(loaded.object.get(), [](QQuickItem* line) {
+        return line->objectName() == QLatin1String("keptLine") && line->isVisible();
+    });
+    EXPECT_GT(lines.size(), 0u);
+    EXPECT_LT(lines.size(), 40u);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // A Trash folder refused as unsafe is not a matter of access: the gate says why it was not read
 // instead of "Access granted".
 TEST_F(TrashViewTest, TheGateSaysWhyAnUnsafeFolderIsNotRead) {
