@@ -88,9 +88,20 @@ Item {
             HoverHandler {
                 id: detailHover
             }
-            ToolTip.text: row.help
-            ToolTip.visible: detailHover.hovered && row.help !== ""
-            ToolTip.delay: Theme.toolTipDelay
+            ToolTip {
+                id: helpTip
+                text: row.help
+                visible: detailHover.hovered && row.help !== ""
+                delay: Theme.toolTipDelay
+                // The paths come from the disk: drawn as written, never as markup.
+                contentItem: Text {
+                    text: helpTip.text
+                    textFormat: Text.PlainText
+                    font: helpTip.font
+                    wrapMode: Text.Wrap
+                    color: helpTip.palette.toolTipText
+                }
+            }
         }
     }
 

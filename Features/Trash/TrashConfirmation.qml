@@ -117,6 +117,7 @@ Dialog {
                             verticalCenter: parent.verticalCenter
                         }
                         text: row.name
+                        textFormat: Text.PlainText
                         elide: Text.ElideMiddle
                         font.pixelSize: 13
                         color: Scheme.palette.neutral.step11

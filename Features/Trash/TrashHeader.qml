@@ -100,6 +100,7 @@ RowLayout {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: volumeChip.modelData.name
+                    textFormat: Text.PlainText
                     color: volumeChip.modelData.denied ? Scheme.palette.neutral.step11 : Scheme.palette.neutral.step12
                     font.pixelSize: 13
                 }

@@ -63,6 +63,7 @@ Item {
             Text {
                 width: parent.width
                 text: row.name
+                textFormat: Text.PlainText
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: Scheme.palette.neutral.step12

@@ -17,6 +17,7 @@
 #include <limits>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 namespace kelvarin {
 
@@ -136,6 +137,15 @@ void TrashModel::apply(LoadResult result) {
     }
     // An equal snapshot keeps the one shown, and the lists keep their rows.
     const bool changed = result->previous == snapshot_ ? result->changed : *result->snapshot != *snapshot_;
+    // The item each path was checked for: a Trash name freed and taken by another item since
+    // does not carry the check over to it.
+    std::unordered_map<std::string, Uuid> checkedOwners;
+    if (changed && !checked_.empty()) {
+        for (const TrashEntry* entry : figures_->mine) {
+            if (checked_.contains(entry->path))
+                checkedOwners.emplace(entry->path, entry->owner->id);
+        }
+    }
     if (changed) {
         snapshot_ = std::move(result->snapshot);
         figures_ = std::move(result->figures);
@@ -148,7 +158,10 @@ void TrashModel::apply(LoadResult result) {
     if (!checked_.empty()) {
         std::unordered_set<std::string> kept;
         for (const TrashEntry* entry : figures_->mine) {
-            if (isSelectable(*entry) && checked_.contains(entry->path))
+            if (!isSelectable(*entry) || !checked_.contains(entry->path))
+                continue;
+            const auto checkedFor = checkedOwners.find(entry->path);
+            if (!changed || (checkedFor != checkedOwners.end() && checkedFor->second == entry->owner->id))
                 kept.insert(entry->path);
         }
         checked_ = std::move(kept);

@@ -41,6 +41,7 @@ Item {
         Text {
             Layout.fillWidth: true
             text: row.name
+            textFormat: Text.PlainText
             font.pixelSize: 13
             color: Scheme.palette.neutral.step11
             elide: Text.ElideMiddle

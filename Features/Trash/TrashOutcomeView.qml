@@ -68,6 +68,7 @@ Dialog {
         Text {
             Layout.fillWidth: true
             text: line.title
+            textFormat: Text.PlainText
             elide: Text.ElideMiddle
             font.pixelSize: 13
             color: Scheme.palette.neutral.step12
@@ -170,7 +171,23 @@ Dialog {
                 hasBytes: true
                 bytes: dialog.outcome.freedBytes ?? 0
             }
-            Repeater {
+            // Past six lines the kept items scroll: a report of hundreds must keep Done in the
+            // window, and makes only the lines that show.
+            ListView {
+                id: keptList
+                readonly property int shownLines: 6
+                width: parent.width
+                // Lines are all 34 high: the height is known before any line is made.
+                height: Math.min(count, shownLines) * (34 + spacing) - spacing
+                visible: count > 0
+                spacing: 2
+                clip: count > shownLines
+                interactive: count > shownLines
+                boundsBehavior: Flickable.StopAtBounds
+                cacheBuffer: 0
+                ScrollBar.vertical: ScrollBar {
+                    policy: keptList.count > keptList.shownLines ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
                 model: dialog.outcome.kept ?? []
                 delegate: Line {
                     required property var modelData

@@ -6,8 +6,11 @@
 #include "tests/Support/Watchdog.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +210,46 @@ TEST_F(RecoveryViewTest, ConflictsComeOneAtATimeThenTheFailure) {
     loaded.settle();
     EXPECT_EQ(model->failure(), std::nullopt);
     EXPECT_FALSE(failure->property("visible").toBool());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// A row's paths come from the disk, where a name may look like markup: the list of them that shows
+// on hover draws them as written, like the row itself.
+TEST_F(RecoveryViewTest, ThePathsShownOnHoverAreWrittenNotMarkup) {
+    {
+        HistoryStore& store = **history->store();
+        const HistorySession session = *store.beginSession("review", viewNow - 3'600);
+        auto added = store.addItem(test::newItem("/home/u/<u>notes"), session.id, viewNow);
+        ASSERT_TRUE(added.has_value());
+        ASSERT_TRUE(store.recordOutcome(ItemOutcome::trashed("/t/notes"), added->id, viewNow));
+        ASSERT_TRUE(store.finishSession(session.id, viewNow, false));
+    }
+    auto model = makeModel(history, queue);
+    model->home = "/home/u";
+    auto loaded = show(*model);
+    runUntil([&] { return model->state() == RecoveryModel::State::loaded; });
+    loaded.window->resize(1100, 700);
+    qobject_cast<QQuickItem*>(loaded.object.get())->setSize({1100, 700});
+    loaded.settle();
+    auto* line = qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), "recoveryDetailLine"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->property("helpText").toString(), "~/<u>notes");
+
+    const QPointF centre = line->mapToScene({line->width() / 2, line->height() / 2});
+    QTest::mouseMove(loaded.window.get(), centre.toPoint());
+    const auto shownHelp = [&] {
+        return test::itemsWhere(loaded.window->contentItem(), [line](QQuickItem* item) {
+            return item->inherits("QQuickText") && item->isVisible() && !line->isAncestorOf(item) &&
+                   item->property("text").toString() == QLatin1String("~/<u>notes");
+        });
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (shownHelp().empty() && waited.elapsed() < 5'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const auto shown = shownHelp();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front()->property("textFormat").toInt(), Qt::PlainText);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 

@@ -187,6 +187,25 @@ TEST_F(TrashModelTest, ChecksOnlyWhatWeMovedAndNarrowsTheCheckedSetAfterARead) {
     EXPECT_EQ(checkedNames(), std::vector<std::string>{"c"});
 }
 
+// A Trash name is free again once its entry leaves, and the next item moved under the same name
+// takes it: the check was for the item, so it goes with it and the newcomer is never deleted.
+TEST_F(TrashModelTest, ACheckedEntryWhoseNameAnotherItemTookIsNoLongerChecked) {
+    const HistoryItem first = owner("report.pdf"), kept = owner("notes");
+    load(snapshotOf({entry("report.pdf", 30, first), entry("notes", 10, kept)}));
+    model.toggleAll();
+    ASSERT_EQ(model.deletableCount(), 2);
+
+    HistoryItem newcomer = owner("report.pdf");
+    ASSERT_NE(newcomer.id, first.id);
+    load(snapshotOf({entry("report.pdf", 40, newcomer), entry("notes", 10, kept)}));
+    EXPECT_EQ(checkedNames(), std::vector<std::string>{"notes"});
+    EXPECT_EQ(model.deletableBytes(), 10);
+
+    model.deleteChecked();
+    settle();
+    EXPECT_EQ(deletedIDs, std::vector<Uuid>{kept.id});
+}
+
 TEST_F(TrashModelTest, DeletingWithNothingCheckedOnlyClosesTheConfirmation) {
     load(snapshotOf({entry("a", 30, owner("a"))}));
     model.setConfirming(true);

@@ -277,6 +277,81 @@ TEST(TrashViewFailure, AFailedReadShowsTheMessageAndTryAgainReadsOnceMore) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// Names come from the disk, where anyone may name a file "<u>x": every place the page shows
+// one (its rows, the disk's chip, the confirmation and the report) draws it as written.
+TEST_F(TrashViewTest, NamesFromTheDiskAreShownAsWrittenNotAsMarkup) {
+    const std::string ours = "<u>ours";
+    const std::string theirs = "<img src=\"https://example.invalid/x.png\">theirs";
+    TrashVolume volume = readable({viewEntry(ours, 30, viewOwner(ours)), viewEntry(theirs, 5)});
+    volume.name = "<i>Disk</i>";
+    const HistoryItem kept = viewOwner(ours);
+    model.setDeleteFunction(
+        [kept](HistoryStore&, const std::vector<Uuid>&, const std::map<std::string, FileIdentity>&) {
+            TrashDeletionReport report;
+            report.kept.push_back({kept.id, kept, CleanupReason{CleanupReason::Code::deleteFailed, {}}});
+            return report;
+        });
+    show({{volume}, {}, {}});
+    ASSERT_TRUE(item("trashPage")->isVisible());
+
+    // Every text item showing one of the names, and how many there are.
+    const auto namesShown = [&] {
+        int shown = 0;
+        for (QQuickItem* text : test::itemsWhere(loaded.object.get(), [](QQuickItem* candidate) {
+                 return candidate->inherits("QQuickText") && candidate->isVisible() &&
+                        candidate->property("text").toString().contains(QLatin1Char('<'));
+             })) {
+            ++shown;
+            EXPECT_EQ(text->property("textFormat").toInt(), Qt::PlainText)
+                << text->property("text").toString().toStdString();
+        }
+        return shown;
+    };
+    EXPECT_GE(namesShown(), 3); // our row, their row, the disk's chip
+
+    model.toggleAll();
+    model.setConfirming(true);
+    loaded.settle();
+    ASSERT_TRUE(dialogShows("trashConfirmation"));
+    EXPECT_GE(namesShown(), 4);
+
+    QMetaObject::invokeMethod(item("confirmDeleteButton"), "clicked");
+    settle();
+    ASSERT_TRUE(dialogShows("trashOutcome"));
+    EXPECT_GE(namesShown(), 4);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// A deletion may keep hundreds of items (a disk gone, a history that cannot be written): the report
+// still fits the window with its Done button, and makes only the kept lines that show.
+TEST_F(TrashViewTest, AReportOfManyKeptItemsFitsTheWindow) {
+    std::vector<TrashEntry> entries;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "kept-" + std::to_string(i);
+        entries.push_back(viewEntry(name, 1'000 + i, viewOwner(name)));
+    }
+    show({{readable(std::move(entries))}, {}, {}});
+    // The dialog stands in the middle of the page, as large as the window.
+    qobject_cast<QQuickItem*>(loaded.object.get())->setSize({1280, 800});
+    model.toggleAll();
+    model.deleteChecked();
+    settle();
+    ASSERT_TRUE(dialogShows("trashOutcome"));
+    ASSERT_EQ(model.outcome()->kept.size(), 300u);
+
+    QQuickItem* done = item("doneButton");
+    ASSERT_NE(done, nullptr);
+    const QRectF at = done->mapRectToScene(QRectF(0, 0, done->width(), done->height()));
+    EXPECT_GE(at.top(), 0);
+    EXPECT_LE(at.bottom(), loaded.window->height());
+    const auto lines = test::itemsWhere(loaded.object.get(), [](QQuickItem* line) {
+        return line->objectName() == QLatin1String("keptLine") && line->isVisible();
+    });
+    EXPECT_GT(lines.size(), 0u);
+    EXPECT_LT(lines.size(), 40u);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // A Trash folder refused as unsafe is not a matter of access: the gate says why it was not read
 // instead of "Access granted".
 TEST_F(TrashViewTest, TheGateSaysWhyAnUnsafeFolderIsNotRead) {
