@@ -61,6 +61,7 @@ Rectangle {
                     Row {
                         spacing: 8
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "cardName"
                             // A long name ends in an ellipsis before the buttons beside it.
                             width: Math.min(implicitWidth, naming.width - (runningBadge.visible ? runningBadge.width + 8 : 0))
@@ -80,6 +81,7 @@ Rectangle {
                             color: Scheme.palette.success.step3
                             Text {
                                 id: running
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: qsTr("Running")
                                 font.pixelSize: 12
@@ -89,6 +91,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: naming.width
                         text: card.values.developer ?? ""
                         elide: Text.ElideRight
@@ -108,6 +111,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "cardTotal"
                         anchors.right: parent.right
                         text: card.values.totalText ?? "—"
@@ -116,6 +120,7 @@ Rectangle {
                         color: Scheme.palette.neutral.step12
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.right: parent.right
                         text: qsTr("App and its data")
                         font.pixelSize: 11
@@ -147,11 +152,13 @@ Rectangle {
                             width: parent.width - 24
                             spacing: 3
                             Text {
+                                textFormat: Text.PlainText
                                 text: factBox.modelData.title
                                 font.pixelSize: 11
                                 color: Scheme.palette.neutral.step9
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 text: factBox.modelData.value
                                 elide: Text.ElideMiddle
@@ -165,6 +172,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "sizesAfterScan"
                 visible: card.values.hasFootprint !== true
                 text: qsTr("Sizes appear after a scan.")
@@ -220,12 +228,14 @@ Rectangle {
                     visible: card.values.uncheckedNote === true
                     spacing: 10
                     Text {
+                        textFormat: Text.PlainText
                         text: qsTr("The total may be higher than shown.")
                         font.pixelSize: 12
                         color: Scheme.palette.neutral.step11
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: card.values.bundleOnly === true
                     width: parent.width
                     wrapMode: Text.Wrap

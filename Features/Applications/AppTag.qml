@@ -31,6 +31,7 @@ Rectangle {
             color: tag.tint
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: tag.label
             font.pixelSize: 12

@@ -70,6 +70,7 @@ Rectangle {
                 width: parent.width
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     width: Math.min(implicitWidth, parent.width - 12)
                     text: row.name
                     elide: Text.ElideRight
@@ -115,6 +116,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     // One line: a long package version ends in an ellipsis before the size.
                     width: Math.min(implicitWidth, parent.width - 150 - 8)
                     text: row.caption
@@ -127,6 +129,7 @@ Rectangle {
     }
     Text {
         id: size
+        textFormat: Text.PlainText
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter

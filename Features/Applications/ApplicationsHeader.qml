@@ -29,6 +29,7 @@ Column {
                 spacing: header.summary.state === "notMeasured" ? 6 : 4
                 Text {
                     id: number
+                    textFormat: Text.PlainText
                     objectName: "summaryNumber"
                     text: header.summary.number ?? ""
                     font.pixelSize: 40
@@ -36,6 +37,7 @@ Column {
                     color: Scheme.palette.neutral.step12
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.baseline: number.baseline
                     text: header.summary.unit ?? ""
                     font.pixelSize: 22
@@ -44,6 +46,7 @@ Column {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "summaryLine"
                 visible: summary.measured
                 text: header.summary.line ?? ""
@@ -54,11 +57,13 @@ Column {
                 visible: !summary.measured
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     text: qsTr("Not measured yet.")
                     font.pixelSize: 14
                     color: Scheme.palette.neutral.step11
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "scanNow"
                     text: qsTr("Scan now")
                     font.pixelSize: 14

@@ -53,6 +53,7 @@ Rectangle {
             color: Scheme.palette.neutral.step11
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "emptyHeadline"
             anchors.horizontalCenter: parent.horizontalCenter
             text: panel.model.search !== "" ? qsTr("No apps match “%1”").arg(panel.model.search) : qsTr("No apps here")

@@ -125,6 +125,7 @@ SectionScreen {
         }
 
         contentItem: Label {
+            textFormat: Text.PlainText
             objectName: "refusedDropMessage"
             text: screen.refusedMessage
             wrapMode: Text.WordWrap

@@ -48,6 +48,7 @@ Rectangle {
                 }
                 Text {
                     id: groupTitle
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.group.title ?? ""
                     font.pixelSize: 14
@@ -55,6 +56,7 @@ Rectangle {
                     color: Scheme.palette.neutral.step12
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     // A long detail ends in an ellipsis before the tag and size.
                     width: Math.max(0, Math.min(implicitWidth, trailing.x - 12 - leading.x - 10 - groupTitle.width - 2 * leading.spacing))
@@ -79,6 +81,7 @@ Rectangle {
                     help: row.group.tag ? row.group.tag.help : ""
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     width: 80
                     horizontalAlignment: Text.AlignRight
@@ -128,6 +131,7 @@ Rectangle {
                             color: Scheme.palette.neutral.step9
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 11 - itemSize.implicitWidth - reveal.width - 40
                             text: groupItem.modelData.path
@@ -137,6 +141,7 @@ Rectangle {
                         }
                         Text {
                             id: itemSize
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: groupItem.modelData.sizeText
                             font.pixelSize: 13
@@ -154,6 +159,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: groupItem.modelData.evidence
                         wrapMode: Text.Wrap

@@ -30,12 +30,14 @@ Column {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 text: legendRow.modelData.label
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
                 color: Scheme.palette.neutral.step11
             }
             Text {
+                textFormat: Text.PlainText
                 text: legendRow.modelData.help
                 font.pixelSize: 12
                 color: Scheme.palette.neutral.step9

@@ -41,6 +41,7 @@ Row {
                 color: chip.tint
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: chip.title
                 font.pixelSize: 13
@@ -114,6 +115,7 @@ Row {
             }
             Text {
                 id: label
+                textFormat: Text.PlainText
                 objectName: "uninstallLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.inReview ? qsTr("In Review") : qsTr("Uninstall")

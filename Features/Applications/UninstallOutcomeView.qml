@@ -68,6 +68,7 @@ Row {
                 color: Scheme.palette.success.step11
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: outcome.values.movedText ?? ""
                 font.pixelSize: 22
@@ -75,6 +76,7 @@ Row {
                 color: Scheme.palette.neutral.step12
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("in the Trash")
                 font.pixelSize: 11
@@ -90,6 +92,7 @@ Row {
 
         // What a tool removed is not in the Trash: a line of its own above what stays.
         Text {
+            textFormat: Text.PlainText
             objectName: "removedLine"
             visible: text !== ""
             text: outcome.values.removedText ?? ""
@@ -100,12 +103,14 @@ Row {
             spacing: 6
             bottomPadding: 4
             Text {
+                textFormat: Text.PlainText
                 text: outcome.values.staysText ?? ""
                 font.pixelSize: 20
                 font.bold: true
                 color: Scheme.palette.neutral.step11
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.baseline: parent.children[0].baseline
                 text: qsTr("stays")
                 font.pixelSize: 12
@@ -134,6 +139,7 @@ Row {
                         color: AppColors.of(Scheme.palette, remainingRow.modelData.color)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: remainingRow.modelData.title
                         font.pixelSize: 13
@@ -151,12 +157,14 @@ Row {
                         color: Scheme.palette.neutral.step9
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: remainingRow.modelData.reason
                         font.pixelSize: 12
                         color: Scheme.palette.neutral.step9
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         width: 72
                         horizontalAlignment: Text.AlignRight
@@ -182,6 +190,7 @@ Row {
                     color: Scheme.palette.accent.step11
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Recovery")
                     font.pixelSize: 12

@@ -22,12 +22,14 @@ Column {
         height: goes.implicitHeight
         Text {
             id: goes
+            textFormat: Text.PlainText
             objectName: "previewGoes"
             text: preview.goesText + qsTr(" goes")
             font.pixelSize: 12
             color: Scheme.palette.neutral.step11
         }
         Text {
+            textFormat: Text.PlainText
             anchors.right: parent.right
             text: qsTr("stays ") + preview.staysText
             font.pixelSize: 12

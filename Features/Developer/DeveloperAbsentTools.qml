@@ -59,6 +59,7 @@ Column {
             }
 
             Text {
+                textFormat: Text.PlainText
                 anchors.left: lineIcon.right
                 anchors.leftMargin: 10
                 anchors.right: state.left
@@ -88,6 +89,7 @@ Column {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "absentStatus"
                     text: line.status
                     color: Scheme.palette.neutral.step11

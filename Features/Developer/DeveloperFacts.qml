@@ -37,12 +37,14 @@ Column {
             Accessible.name: figure.title + ", " + figure.value
 
             Text {
+                textFormat: Text.PlainText
                 text: figure.title
                 color: Scheme.palette.neutral.step11
                 font: HUDType.system(10, Font.DemiBold)
             }
 
             Text {
+                textFormat: Text.PlainText
                 text: figure.value
                 color: figure.valueColor
                 font: HUDType.system(17, Font.DemiBold)
@@ -69,6 +71,7 @@ Column {
         }
 
         Text {
+            textFormat: Text.PlainText
             text: notice.text
             color: Scheme.palette.neutral.step11
             font: HUDType.system(12)
@@ -88,6 +91,7 @@ Column {
 
             Text {
                 id: total
+                textFormat: Text.PlainText
 
                 text: qsTr("Developer data")
                 color: Scheme.palette.neutral.step11
@@ -95,6 +99,7 @@ Column {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "developerTotal"
                 text: facts.facts.total
                 color: Scheme.palette.neutral.step12

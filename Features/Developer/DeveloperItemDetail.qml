@@ -32,6 +32,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "usageReason"
         width: detail.width
         visible: text !== ""
@@ -97,6 +98,7 @@ Column {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         text: chip.modelData.text
                         color: Scheme.palette.neutral.step11
                         font: HUDType.system(10)
@@ -138,6 +140,7 @@ Column {
 
                 Text {
                     id: date
+                    textFormat: Text.PlainText
 
                     anchors.right: size.left
                     anchors.rightMargin: 12
@@ -150,6 +153,7 @@ Column {
 
                 Text {
                     id: size
+                    textFormat: Text.PlainText
 
                     anchors.right: parent.right
                     anchors.rightMargin: 96 + 14 + 24

@@ -68,6 +68,7 @@ Column {
                 spacing: 3
 
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: row.title
                     wrapMode: Text.Wrap
@@ -76,6 +77,7 @@ Column {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: row.subtitle
                     maximumLineCount: 1
@@ -132,6 +134,7 @@ Column {
 
                     Text {
                         id: sizeLabel
+                        textFormat: Text.PlainText
 
                         anchors.right: parent.right
                         text: row.sizeText

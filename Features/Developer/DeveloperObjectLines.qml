@@ -61,6 +61,7 @@ Column {
             }
 
             Text {
+                textFormat: Text.PlainText
                 x: line.sizeX
                 width: 104
                 horizontalAlignment: Text.AlignRight

@@ -49,6 +49,7 @@ Item {
                 spacing: 2
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "projectName"
                     width: parent.width
                     text: card.values.name ?? ""
@@ -58,6 +59,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: card.values.path ?? ""
                     elide: Text.ElideMiddle
@@ -124,6 +126,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 text: card.values.keptText ?? ""
                 color: Scheme.palette.accent.step11
                 font: HUDType.system(11)
@@ -140,6 +143,7 @@ Item {
             spacing: 6
 
             Text {
+                textFormat: Text.PlainText
                 text: qsTr("Keep active for")
                 color: Scheme.palette.neutral.step11
                 font: HUDType.system(11, Font.DemiBold)
@@ -173,6 +177,7 @@ Item {
             height: ignore.height
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "useDefault"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: (card.values.useDefaultText ?? "") !== ""
@@ -209,6 +214,7 @@ Item {
                     spacing: 5
 
                     Text {
+                        textFormat: Text.PlainText
                         text: qsTr("Ignore")
                         color: Scheme.palette.neutral.step12
                         font: HUDType.system(12)
@@ -247,12 +253,14 @@ Item {
         Accessible.name: title + ", " + value
 
         Text {
+            textFormat: Text.PlainText
             text: parent.title
             color: Scheme.palette.neutral.step11
             font: HUDType.system(11, Font.DemiBold)
         }
 
         Text {
+            textFormat: Text.PlainText
             text: parent.value
             color: Scheme.palette.neutral.step12
             font: HUDType.system(12)
@@ -276,6 +284,7 @@ Item {
 
         Text {
             id: label
+            textFormat: Text.PlainText
 
             anchors.centerIn: parent
             text: chip.text

@@ -110,6 +110,7 @@ Column {
 
                 Text {
                     id: toggleText
+                    textFormat: Text.PlainText
 
                     text: panel.section.ignoredToggleText
                     color: Scheme.palette.neutral.step11
@@ -145,6 +146,7 @@ Column {
                     spacing: 1
 
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: ignoredRow.modelData.name
                         elide: Text.ElideRight
@@ -153,6 +155,7 @@ Column {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: ignoredRow.modelData.path
                         elide: Text.ElideMiddle
@@ -164,6 +167,7 @@ Column {
 
                 Text {
                     id: stop
+                    textFormat: Text.PlainText
 
                     objectName: "stopIgnoring"
                     anchors.right: parent.right
@@ -203,6 +207,7 @@ Column {
 
             Text {
                 id: sizeText
+                textFormat: Text.PlainText
 
                 text: group.size
                 color: Scheme.palette.neutral.step12
@@ -210,6 +215,7 @@ Column {
             }
 
             Text {
+                textFormat: Text.PlainText
                 anchors.baseline: sizeText.baseline
                 text: group.count
                 color: Scheme.palette.neutral.step11

@@ -47,6 +47,7 @@ Item {
         id: problemLook
 
         Text {
+            textFormat: Text.PlainText
             objectName: "reviewProblem"
             width: control.width
             text: control.review.problem
@@ -104,6 +105,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 text: qsTr("In Review")
                 color: Scheme.palette.neutral.step11
                 font: HUDType.system(10, Font.DemiBold)
@@ -165,6 +167,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     text: qsTr("Review")
                     color: Scheme.palette.neutral.step12
                     font: HUDType.system(10, Font.DemiBold)

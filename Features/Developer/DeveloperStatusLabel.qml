@@ -23,6 +23,7 @@ Row {
     }
 
     Text {
+        textFormat: Text.PlainText
         text: label.status.text
         color: label.ramp.step11
         font: HUDType.system(12, Font.DemiBold)

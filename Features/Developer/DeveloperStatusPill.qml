@@ -34,6 +34,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             text: pill.status.shortText
             color: pill.ramp.step11
             font: HUDType.system(10, Font.DemiBold)

@@ -250,6 +250,7 @@ Column {
 
             Text {
                 id: days
+                textFormat: Text.PlainText
 
                 anchors.centerIn: parent
                 text: strip.section.daysText(strip.threshold)
@@ -278,6 +279,7 @@ Column {
 
         Text {
             id: today
+            textFormat: Text.PlainText
 
             text: qsTr("Today")
             color: Scheme.palette.neutral.step11
@@ -285,6 +287,7 @@ Column {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.right: parent.right
             text: qsTr("1 year+")
             color: Scheme.palette.neutral.step11

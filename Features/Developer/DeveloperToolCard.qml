@@ -73,6 +73,7 @@ Rectangle {
                 spacing: 2
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "toolName"
                     width: parent.width
                     text: card.presenter.name
@@ -82,6 +83,7 @@ Rectangle {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: card.presenter.summary
                     elide: Text.ElideRight
@@ -127,6 +129,7 @@ Rectangle {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width - 20 - (link.visible ? link.width + 8 : 0)
                     text: qsTr("Could not be read: some of this tool's folders are closed to the scan, so sizes may be missing.")
                     wrapMode: Text.Wrap

@@ -156,6 +156,7 @@ Item {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         anchors.left: rowIcon.right
                         anchors.leftMargin: 10
                         anchors.right: size.left
@@ -190,6 +191,7 @@ Item {
 
                         Text {
                             id: sizeLabel
+                            textFormat: Text.PlainText
 
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
@@ -278,6 +280,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width - 24
                 text: list.note
                 wrapMode: Text.Wrap

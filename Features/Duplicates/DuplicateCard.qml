@@ -67,6 +67,7 @@ Rectangle {
                 spacing: 3
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "cardTitle"
                     width: parent.width
                     text: root.group.name ?? ""
@@ -88,6 +89,7 @@ Rectangle {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width - 14
                         text: root.group.folder ?? ""
                         color: Scheme.palette.neutral.step9
@@ -138,6 +140,7 @@ Rectangle {
                             spacing: 2
 
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 text: cardTile.modelData.value ?? ""
                                 color: Scheme.palette.neutral.step12
@@ -147,6 +150,7 @@ Rectangle {
                             }
 
                             Text {
+                                textFormat: Text.PlainText
                                 text: cardTile.modelData.label ?? ""
                                 color: Scheme.palette.neutral.step9
                                 font.pixelSize: 10
@@ -202,6 +206,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             text: qsTr("Goes to the Trash, can be put back")
             color: Scheme.palette.neutral.step9
             font.pixelSize: 12

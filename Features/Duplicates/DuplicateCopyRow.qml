@@ -69,6 +69,7 @@ Rectangle {
             spacing: 1
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.modelData.name
                 color: Scheme.palette.neutral.step12
@@ -78,6 +79,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.modelData.folder
                 color: Scheme.palette.neutral.step9
@@ -131,6 +133,7 @@ Rectangle {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     visible: row.modelData.trailing === "keep" || row.modelData.trailing === "badge"
                     text: row.modelData.trailing === "keep" ? qsTr("Keep") : row.modelData.badgeLabel
@@ -140,6 +143,7 @@ Rectangle {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "keepThis"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: row.modelData.trailing === "keepThis"

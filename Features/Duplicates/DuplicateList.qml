@@ -86,6 +86,7 @@ Rectangle {
                     spacing: 3
 
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: row.name
                         color: Scheme.palette.neutral.step12
@@ -106,6 +107,7 @@ Rectangle {
                         }
 
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width - 14
                             text: row.folder
                             color: Scheme.palette.neutral.step9
@@ -135,6 +137,7 @@ Rectangle {
 
                     Text {
                         id: copyCount
+                        textFormat: Text.PlainText
 
                         anchors.centerIn: parent
                         text: row.copies
@@ -191,6 +194,7 @@ Rectangle {
                     spacing: 1
 
                     Text {
+                        textFormat: Text.PlainText
                         anchors.right: parent.right
                         text: row.freed
                         color: Scheme.palette.neutral.step12
@@ -199,6 +203,7 @@ Rectangle {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         anchors.right: parent.right
                         visible: row.mayFreeLess
                         text: qsTr("may free less")

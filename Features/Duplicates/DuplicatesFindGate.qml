@@ -51,6 +51,7 @@ HUDFrame {
             Accessible.ignored: true
         },
         Text {
+            textFormat: Text.PlainText
             objectName: "findState"
             anchors.verticalCenter: parent.verticalCenter
             text: gate.model.statusText
@@ -65,6 +66,7 @@ HUDFrame {
             Accessible.ignored: true
         },
         Text {
+            textFormat: Text.PlainText
             objectName: "findCount"
             anchors.verticalCenter: parent.verticalCenter
             text: gate.model.countText
@@ -125,6 +127,7 @@ HUDFrame {
                 spacing: 8
 
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Stop")
                     font: HUDType.label

@@ -36,6 +36,7 @@ Item {
 
                 Text {
                     id: number
+                    textFormat: Text.PlainText
 
                     objectName: "totalNumber"
                     text: root.look.number ?? ""
@@ -45,6 +46,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "totalUnit"
                     anchors.baseline: number.baseline
                     visible: text !== ""
@@ -56,6 +58,7 @@ Item {
 
                 Text {
                     id: inExtra
+                    textFormat: Text.PlainText
 
                     anchors.baseline: number.baseline
                     text: qsTr("in extra copies")
@@ -65,6 +68,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "headerWarning"
                 visible: text !== ""
                 text: root.look.warning ?? ""
@@ -135,6 +139,7 @@ Item {
 
                     Text {
                         id: findText
+                        textFormat: Text.PlainText
 
                         anchors.verticalCenter: parent.verticalCenter
                         text: qsTr("Find again")

@@ -36,6 +36,7 @@ Item {
         spacing: 14
 
         Text {
+            textFormat: Text.PlainText
             objectName: "pickCount"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.count > 0
@@ -46,6 +47,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "pickBytes"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.count > 0
@@ -63,6 +65,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "refusedNote"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.count === 0 && root.hasRefused

@@ -79,6 +79,7 @@ Item {
                         spacing: 1
 
                         Text {
+                            textFormat: Text.PlainText
                             text: segment.modelData.freed
                             color: Scheme.palette.neutral.step12
                             font.pixelSize: 14
@@ -86,6 +87,7 @@ Item {
                         }
 
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             visible: segment.modelData.showsName
                             text: segment.modelData.name
@@ -109,6 +111,7 @@ Item {
 
                     Text {
                         id: count
+                        textFormat: Text.PlainText
 
                         anchors.centerIn: parent
                         text: segment.modelData.copies
@@ -156,6 +159,7 @@ Item {
                 spacing: 2
 
                 Text {
+                    textFormat: Text.PlainText
                     text: root.layout.moreBytes ?? ""
                     color: Scheme.palette.neutral.step12
                     font.pixelSize: 14
@@ -163,6 +167,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     text: root.layout.moreText ?? ""
                     color: Scheme.palette.neutral.step12
                     font.pixelSize: 11

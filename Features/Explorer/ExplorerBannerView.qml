@@ -43,6 +43,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.message
                 color: Scheme.palette.neutral.step11

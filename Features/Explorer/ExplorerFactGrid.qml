@@ -42,6 +42,7 @@ Grid {
                 spacing: 2
 
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: cell.title
                     font: HUDType.footnote
@@ -50,6 +51,7 @@ Grid {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: cell.value
                     font: HUDType.system(12, Font.DemiBold)

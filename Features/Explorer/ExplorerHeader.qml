@@ -64,6 +64,7 @@ Column {
                         }
 
                         Text {
+                            textFormat: Text.PlainText
                             text: crumb.modelData.name
                             color: Scheme.palette.accent.step11
                             font.pixelSize: 17
@@ -85,6 +86,7 @@ Column {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     visible: header.model.details.isPresent
                     text: header.model.details.name
                     color: Scheme.palette.neutral.step12
@@ -102,6 +104,7 @@ Column {
                 spacing: 10
 
                 Text {
+                    textFormat: Text.PlainText
                     text: values.searchTitle
                     color: Scheme.palette.neutral.step12
                     font.pixelSize: 17
@@ -117,6 +120,7 @@ Column {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     visible: !header.model.search.isRunning
                     anchors.verticalCenter: parent.verticalCenter
                     objectName: "searchCount"

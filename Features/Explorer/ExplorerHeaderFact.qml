@@ -33,6 +33,7 @@ AbstractButton {
             }
 
             Text {
+                textFormat: Text.PlainText
                 text: fact.title
                 color: Scheme.palette.neutral.step9
                 font: HUDType.system(11)
@@ -40,6 +41,7 @@ AbstractButton {
         }
 
         Text {
+            textFormat: Text.PlainText
             text: fact.value
             color: Scheme.palette.neutral.step12
             font: HUDType.system(15, Font.DemiBold)

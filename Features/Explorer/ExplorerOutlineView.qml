@@ -73,6 +73,7 @@ FocusScope {
         spacing: 8
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width - 72 - 40 - 72 - 84 - 136 - 5 * 8
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Name")
@@ -80,6 +81,7 @@ FocusScope {
             font.pixelSize: 11
         }
         Text {
+            textFormat: Text.PlainText
             width: 72 + 8 + 40
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight
@@ -88,6 +90,7 @@ FocusScope {
             font.pixelSize: 11
         }
         Text {
+            textFormat: Text.PlainText
             width: 72
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight
@@ -96,6 +99,7 @@ FocusScope {
             font.pixelSize: 11
         }
         Text {
+            textFormat: Text.PlainText
             width: 84
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight
@@ -104,6 +108,7 @@ FocusScope {
             font.pixelSize: 11
         }
         Text {
+            textFormat: Text.PlainText
             width: 136
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Status")

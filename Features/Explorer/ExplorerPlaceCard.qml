@@ -91,6 +91,7 @@ Rectangle {
                         }
 
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, column.width - 60)
                             text: back.text
@@ -133,6 +134,7 @@ Rectangle {
                 spacing: 4
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "cardTitle"
                     width: parent.width
                     text: root.card.title ?? ""
@@ -144,6 +146,7 @@ Rectangle {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "cardKind"
                     text: root.card.kindTitle ?? ""
                     font: HUDType.callout
@@ -230,6 +233,7 @@ Rectangle {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width - 17
                     text: root.card.statusDetail ?? ""
                     font: HUDType.footnote
@@ -262,6 +266,7 @@ Rectangle {
                 spacing: 6
 
                 Text {
+                    textFormat: Text.PlainText
                     text: qsTr("Largest inside")
                     font: HUDType.system(13, Font.DemiBold)
                     color: Scheme.palette.neutral.step12

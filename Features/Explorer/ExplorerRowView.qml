@@ -167,6 +167,7 @@ Item {
                 spacing: 2
 
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: row.displayName
                     color: row.kind === "smallFiles" ? row.colors.neutral.step11 : row.colors.neutral.step12
@@ -193,6 +194,7 @@ Item {
 
                         // A deep folder keeps its nearest names; its head gives way.
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "location"
                             width: parent.width - locationSymbol.width - parent.spacing
                             text: row.hasLocation && row.location !== "" ? row.location : qsTr("Top level")
@@ -229,6 +231,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             width: 40
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight
@@ -238,6 +241,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             width: 72
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight
@@ -247,6 +251,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             width: 84
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight
@@ -287,6 +292,7 @@ Item {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.badgeTitle
                         color: row.colors.neutral.step11

@@ -41,6 +41,7 @@ Rectangle {
         spacing: 14
 
         Text {
+            textFormat: Text.PlainText
             objectName: "checkedCount"
             visible: bar.checkedForm
             anchors.verticalCenter: parent.verticalCenter
@@ -56,6 +57,7 @@ Rectangle {
             spacing: 4
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "checkedSize"
                 text: bar.model.checkedSize
                 color: Scheme.palette.neutral.step11
@@ -101,6 +103,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 text: AppFormat.counted("%lld left out: changed, synced or unreadable", bar.model.leftOutCount)
                 color: Scheme.palette.neutral.step11
                 font.pixelSize: 13

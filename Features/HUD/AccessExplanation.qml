@@ -21,6 +21,7 @@ Popup {
     }
 
     contentItem: Text {
+        textFormat: Text.PlainText
         objectName: "accessExplanationText"
         text: qsTr("Some system folders can only be read by their owner (often the administrator). The scan counts them as not identified.")
         wrapMode: Text.WordWrap

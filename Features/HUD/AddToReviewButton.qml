@@ -23,6 +23,7 @@ Button {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             color: Scheme.palette.accent.onSolid

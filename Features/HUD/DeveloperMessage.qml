@@ -29,6 +29,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "messageTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.title

@@ -97,6 +97,7 @@ IslandBackground {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "diskName"
             anchors.verticalCenter: parent.verticalCenter
             text: island.name

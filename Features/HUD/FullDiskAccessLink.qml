@@ -26,6 +26,7 @@ Item {
 
         Text {
             id: label
+            textFormat: Text.PlainText
 
             text: qsTr("Grant Full Disk Access")
             font: HUDType.system(HUDType.callout.pointSize, Font.Medium)

@@ -49,6 +49,7 @@ T.Button {
     }
 
     contentItem: Text {
+        textFormat: Text.PlainText
         text: control.text
         font: HUDType.display(control.size)
         color: control.ramp.step12

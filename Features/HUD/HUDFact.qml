@@ -21,6 +21,7 @@ RowLayout {
     Accessible.name: title + ", " + valueText.text
 
     Text {
+        textFormat: Text.PlainText
         text: root.title
         font: HUDType.label
         color: Scheme.palette.signal.faded(9, 0.75)
@@ -32,6 +33,7 @@ RowLayout {
 
     Text {
         id: valueText
+        textFormat: Text.PlainText
 
         objectName: "value"
         text: root.hasValue ? root.value : "--"

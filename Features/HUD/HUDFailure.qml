@@ -64,6 +64,7 @@ HUDFrame {
             Accessible.ignored: true
         },
         Text {
+            textFormat: Text.PlainText
             objectName: "phaseWord"
             text: card.phase === "locked" ? qsTr("Locked") : card.phase === "waiting" ? qsTr("Waiting for access") : card.refusal !== "" ? qsTr("Not read") : qsTr("Access granted")
             font: HUDType.label
@@ -75,6 +76,7 @@ HUDFrame {
         },
         Text {
             id: detailText
+            textFormat: Text.PlainText
 
             objectName: "detail"
             text: card.phase === "locked" ? card.detail : card.phase === "waiting" ? qsTr("Turn on KELVARIN in Full Disk Access") : card.refusal !== "" ? card.refusal : qsTr("Ready to read it again")
@@ -103,6 +105,7 @@ HUDFrame {
     }
 
     Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         visible: card.phase === "locked"
         text: qsTr("Opens Full Disk Access in System Settings. KELVARIN notices when it is on.")
@@ -127,6 +130,7 @@ HUDFrame {
         spacing: 22
 
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Checking when you come back")
             font: HUDType.label
@@ -140,6 +144,7 @@ HUDFrame {
             Accessible.name: text
             onClicked: lock.openSettings()
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: qsTr("Open Settings again")
                 font: HUDType.label
                 color: Scheme.palette.warning.step9

@@ -81,6 +81,7 @@ Item {
         spacing: 14
 
         Text {
+            textFormat: Text.PlainText
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
             text: frame.title

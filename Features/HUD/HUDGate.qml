@@ -144,6 +144,7 @@ HUDFrame {
             }
         },
         Text {
+            textFormat: Text.PlainText
             objectName: "statusWord"
             text: model.statusText
             font: HUDType.label
@@ -153,6 +154,7 @@ HUDFrame {
         HUDStatusDivider {
         },
         Text {
+            textFormat: Text.PlainText
             objectName: "detail"
             text: gate.detail
             font: HUDType.label
@@ -163,6 +165,7 @@ HUDFrame {
             visible: gate.alert.length > 0
         },
         Text {
+            textFormat: Text.PlainText
             objectName: "alert"
             visible: gate.alert.length > 0
             text: gate.alert
@@ -188,6 +191,7 @@ HUDFrame {
     }
 
     Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         visible: gate.showsScanRow && gate.footnote.length > 0
         text: gate.footnote
@@ -218,11 +222,13 @@ HUDFrame {
             Accessible.name: qsTr("Files") + ", " + model.filesText
 
             Text {
+                textFormat: Text.PlainText
                 text: qsTr("Files")
                 font: HUDType.label
                 color: Scheme.palette.signal.step9
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "filesValue"
                 text: model.filesText
                 font: HUDType.mono(12)
@@ -237,11 +243,13 @@ HUDFrame {
             Accessible.name: qsTr("Elapsed") + ", " + elapsed.text
 
             Text {
+                textFormat: Text.PlainText
                 text: qsTr("Elapsed")
                 font: HUDType.label
                 color: Scheme.palette.signal.step9
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "elapsedValue"
                 text: elapsed.text
                 font: HUDType.mono(12)
@@ -258,6 +266,7 @@ HUDFrame {
             contentItem: Row {
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Stop")
                     font: HUDType.label

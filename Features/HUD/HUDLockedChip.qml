@@ -43,6 +43,7 @@ T.AbstractButton {
             }
 
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("4 zones locked")
                 font: HUDType.label
@@ -50,6 +51,7 @@ T.AbstractButton {
             }
 
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("Unlock")
                 font: HUDType.boldLabel

@@ -17,6 +17,7 @@ Column {
     spacing: 12
 
     Text {
+        textFormat: Text.PlainText
         text: root.title
         font: HUDType.label
         color: Scheme.palette.signal.faded(9, 0.6)
@@ -50,6 +51,7 @@ Column {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     text: row.modelData.title
                     font: HUDType.label
                     color: Scheme.palette.signal.faded(9, 0.85)
@@ -66,6 +68,7 @@ Column {
 
                 Text {
                     id: valueText
+                    textFormat: Text.PlainText
 
                     objectName: "value"
                     text: row.modelData.isLocked ? qsTr("Locked") : row.hasValue ? row.modelData.value : "--"

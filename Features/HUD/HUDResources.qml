@@ -40,6 +40,7 @@ Column {
                 width: parent.width
 
                 Text {
+                    textFormat: Text.PlainText
                     text: readout.modelData.label
                     font: HUDType.label
                     color: Scheme.palette.signal.faded(9, 0.75)
@@ -50,6 +51,7 @@ Column {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "value"
                     text: readout.modelData.value
                     font: HUDType.mono(12)

@@ -56,6 +56,7 @@ Row {
                 }
                 Text {
                     id: title
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: option.modelData.title
                     font.pixelSize: 12

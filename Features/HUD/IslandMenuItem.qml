@@ -67,6 +67,7 @@ AbstractButton {
             }
 
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: item.text
                 font: item.isHeading ? HUDType.footnote : HUDType.callout

@@ -15,6 +15,7 @@ Item {
 
     Text {
         id: label
+        textFormat: Text.PlainText
 
         anchors.centerIn: parent
         text: root.text

@@ -46,6 +46,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: root.title
             color: root.isOn ? Scheme.palette.neutral.step12 : Scheme.palette.neutral.step11

@@ -33,6 +33,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "ageText"
             anchors.verticalCenter: parent.verticalCenter
             text: root.hasDate ? AppFormat.shortAge(root.date, root.now) : ""

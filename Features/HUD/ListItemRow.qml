@@ -68,6 +68,7 @@ Item {
                 spacing: 1
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "title"
                     width: parent.width - 8
                     text: root.title
@@ -77,6 +78,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "detail"
                     width: parent.width - 8
                     text: root.detail
@@ -88,6 +90,7 @@ Item {
 
             Text {
                 id: size
+                textFormat: Text.PlainText
 
                 objectName: "size"
                 anchors.verticalCenter: parent.verticalCenter

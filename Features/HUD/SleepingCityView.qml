@@ -85,6 +85,7 @@ Item {
 
                 Text {
                     id: label
+                    textFormat: Text.PlainText
 
                     objectName: "tagLabel"
                     anchors.centerIn: parent

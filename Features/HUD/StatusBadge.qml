@@ -33,6 +33,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             text: root.title
             font: HUDType.callout
             color: root.ramp.step11

@@ -84,6 +84,7 @@ Rectangle {
             spacing: 4
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "inspectorName"
                 width: parent.width
                 // Two lines at most, the middle cut so the extension stays in view.
@@ -108,6 +109,7 @@ Rectangle {
 
                 // A long place keeps to the pane, its middle cut, instead of running under the bar.
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "inspectorPlace"
                     width: parent.width - 14
                     elide: Text.ElideMiddle
@@ -167,6 +169,7 @@ Rectangle {
                         }
 
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: factTile.modelData.value
                             font: HUDType.system(HUDType.callout.pointSize, Font.Bold)
@@ -177,6 +180,7 @@ Rectangle {
                         }
 
                         Text {
+                            textFormat: Text.PlainText
                             text: factTile.modelData.label
                             font: HUDType.system(10)
                             color: Scheme.palette.neutral.step9
@@ -257,6 +261,7 @@ Rectangle {
                         }
 
                         Text {
+                            textFormat: Text.PlainText
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: action.modelData.title
                             font: HUDType.system(10)
@@ -284,6 +289,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width - 17
                 text: root.display.detail ?? ""
                 wrapMode: Text.WordWrap
@@ -310,6 +316,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             text: qsTr("Goes to the Trash, can be put back")
             font: HUDType.footnote
             color: Scheme.palette.neutral.step9

@@ -97,6 +97,7 @@ Item {
             spacing: 3
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: root.name
                 color: Scheme.palette.neutral.step12
@@ -116,6 +117,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     text: root.place
                     color: Scheme.palette.neutral.step9
                     font.pixelSize: 11
@@ -171,6 +173,7 @@ Item {
 
                     Text {
                         id: ageText
+                        textFormat: Text.PlainText
 
                         text: root.hasAge ? LargeFilesLook.shortAge(root.ageDate, root.now) : qsTr("Unknown")
                         color: root.hasAge ? Scheme.palette.neutral.step11 : Scheme.palette.neutral.step9
@@ -189,6 +192,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             width: 78
             horizontalAlignment: Text.AlignRight
@@ -224,6 +228,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("May free less")
                     color: Scheme.palette.neutral.step11

@@ -41,6 +41,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: root.shown ? root.display.title : ""
             color: Scheme.palette.neutral.step11

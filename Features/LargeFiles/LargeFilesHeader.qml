@@ -36,6 +36,7 @@ Column {
 
                 Text {
                     id: sizeNumber
+                    textFormat: Text.PlainText
 
                     objectName: "sizeNumber"
                     text: (ByteUnitsStore.binary, root.section.sizeNumber)
@@ -45,6 +46,7 @@ Column {
 
                 Text {
                     id: sizeUnit
+                    textFormat: Text.PlainText
 
                     objectName: "sizeUnit"
                     anchors.baseline: sizeNumber.baseline
@@ -57,6 +59,7 @@ Column {
 
             Text {
                 id: countLine
+                textFormat: Text.PlainText
 
                 objectName: "countLine"
                 text: (ByteUnitsStore.binary, root.section.countLine)
@@ -65,6 +68,7 @@ Column {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "stoppedLine"
                 visible: root.section.stopped
                 text: qsTr("The scan was stopped, so some files may be missing.")
@@ -78,6 +82,7 @@ Column {
                 spacing: 8
 
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.section.unreadableLine
                     font: HUDType.footnote
@@ -93,6 +98,7 @@ Column {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "undatedLine"
                 visible: text !== ""
                 text: root.section.undatedLine

@@ -29,6 +29,7 @@ Dialog {
     }
 
     contentItem: Label {
+        textFormat: Text.PlainText
         objectName: "refusedMessage"
         text: alert.section.refusedMessage
         wrapMode: Text.WordWrap

@@ -37,6 +37,7 @@ Item {
         spacing: 14
 
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             visible: root.count > 0
             text: LargeFilesLook.fileCount(root.count)
@@ -46,6 +47,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             visible: root.count > 0
             text: (ByteUnitsStore.binary, ByteUnitsStore.format(root.model.pickedBytes))
@@ -62,6 +64,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "refusedNote"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.count === 0

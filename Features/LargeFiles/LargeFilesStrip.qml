@@ -63,6 +63,7 @@ Item {
 
                     Text {
                         id: sizeText
+                        textFormat: Text.PlainText
 
                         visible: segment.modelData.showsSize
                         width: parent.width
@@ -74,6 +75,7 @@ Item {
 
                     Text {
                         id: nameText
+                        textFormat: Text.PlainText
 
                         visible: segment.modelData.showsName
                         width: parent.width

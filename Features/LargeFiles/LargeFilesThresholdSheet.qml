@@ -44,6 +44,7 @@ Dialog {
         spacing: 14
 
         Label {
+            textFormat: Text.PlainText
             text: qsTr("Show files over")
             font.bold: true
         }
@@ -61,6 +62,7 @@ Dialog {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "thresholdUnit"
                 anchors.verticalCenter: parent.verticalCenter
                 text: sheet.section.unitTitle

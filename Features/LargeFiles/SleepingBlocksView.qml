@@ -72,6 +72,7 @@ Item {
 
             Text {
                 id: mail
+                textFormat: Text.PlainText
 
                 anchors.centerIn: parent
                 text: qsTr("Mail").toUpperCase()
@@ -102,6 +103,7 @@ Item {
 
                 Text {
                     id: dashes
+                    textFormat: Text.PlainText
 
                     anchors.centerIn: parent
                     text: "--"

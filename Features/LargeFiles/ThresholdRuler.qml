@@ -61,6 +61,7 @@ Column {
             model: root.ticks
 
             Text {
+                textFormat: Text.PlainText
                 required property int index
                 required property var modelData
 

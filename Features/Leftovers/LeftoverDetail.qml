@@ -55,6 +55,7 @@ Rectangle {
                     spacing: 2
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "detailTitle"
                         text: root.app.title ?? ""
                         color: Scheme.palette.neutral.step12
@@ -112,6 +113,7 @@ Rectangle {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         leftPadding: 4
                         text: qsTr("Not on this Mac")
@@ -190,6 +192,7 @@ Rectangle {
                             }
 
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: action.modelData.title
                                 color: Scheme.palette.neutral.step12

@@ -51,6 +51,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "cardTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

@@ -37,6 +37,7 @@ Item {
 
             Text {
                 id: number
+                textFormat: Text.PlainText
 
                 objectName: "sizeNumber"
                 text: root.section.sizeNumber
@@ -46,6 +47,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "sizeUnit"
                 anchors.baseline: number.baseline
                 visible: text !== ""
@@ -57,6 +59,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "countLine"
             text: root.section.countLine
             color: Scheme.palette.neutral.step11

@@ -32,6 +32,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: root.item.groupTitle
             color: Scheme.palette.neutral.step12
@@ -40,6 +41,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(40, label.width - x)
             elide: Text.ElideMiddle
@@ -65,6 +67,7 @@ Item {
         spacing: 12
 
         Text {
+            textFormat: Text.PlainText
             objectName: "inReview"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.item.isInReview
@@ -87,6 +90,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.item.safetyTitle
                 color: root.item.isSafe ? Scheme.palette.success.step11 : Scheme.palette.warning.step11

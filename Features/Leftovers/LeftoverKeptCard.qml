@@ -43,6 +43,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "cardTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

@@ -35,6 +35,7 @@ Rectangle {
             spacing: 4
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "outcomeMoved"
                 text: root.outcome.moved ?? ""
                 color: Scheme.palette.neutral.step12
@@ -43,6 +44,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "outcomeLeft"
                 text: root.outcome.left ?? ""
                 color: Scheme.palette.neutral.step11
@@ -65,6 +67,7 @@ Rectangle {
 
                 Text {
                     id: recoveryText
+                    textFormat: Text.PlainText
 
                     text: qsTr("Recovery")
                     color: Scheme.palette.accent.step11

@@ -39,6 +39,7 @@ Rectangle {
 
         Text {
             id: titleText
+            textFormat: Text.PlainText
 
             objectName: "reasonTitle"
             anchors.verticalCenter: parent.verticalCenter

@@ -45,6 +45,7 @@ Item {
         spacing: 14
 
         Text {
+            textFormat: Text.PlainText
             objectName: "barCount"
             anchors.verticalCenter: parent.verticalCenter
             text: root.look.countText ?? ""
@@ -54,6 +55,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "barSize"
             anchors.verticalCenter: parent.verticalCenter
             text: root.look.sizeText ?? ""

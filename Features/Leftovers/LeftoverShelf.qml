@@ -41,6 +41,7 @@ ListView {
 
         Text {
             id: headerText
+            textFormat: Text.PlainText
 
             objectName: "shelfHeader"
             x: 22
@@ -64,6 +65,7 @@ ListView {
 
         Text {
             id: nothing
+            textFormat: Text.PlainText
 
             objectName: "nothingHere"
             anchors.horizontalCenter: parent.horizontalCenter

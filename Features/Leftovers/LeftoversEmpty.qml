@@ -25,6 +25,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("No leftovers from apps you removed")
             color: Scheme.palette.neutral.step12
@@ -33,6 +34,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
@@ -42,6 +44,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "unreadableLine"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

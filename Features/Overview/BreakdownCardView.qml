@@ -69,6 +69,7 @@ Item {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         width: Math.min(implicitWidth, header.width - 60)
                         text: root.card.volumeName ?? ""
                         elide: Text.ElideRight
@@ -118,6 +119,7 @@ Item {
                     spacing: 2
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "cardTitle"
                         width: parent.width
                         text: root.card.title ?? ""
@@ -130,6 +132,7 @@ Item {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "cardSubtitle"
                         width: parent.width
                         text: root.card.subtitle ?? ""
@@ -190,6 +193,7 @@ Item {
 
         Text {
             id: heading
+            textFormat: Text.PlainText
 
             text: root.card.heading ?? ""
             font: HUDType.system(13, Font.DemiBold)
@@ -235,6 +239,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "emptyText"
                     width: parent.width
                     visible: root.card.showsEmptyText ?? false
@@ -259,6 +264,7 @@ Item {
 
         Text {
             id: caption
+            textFormat: Text.PlainText
 
             objectName: "scannedCaption"
             visible: text !== ""

@@ -71,6 +71,7 @@ GridLayout {
 
                 Column {
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "title"
                         text: entry.modelData.title
                         elide: Text.ElideRight
@@ -80,6 +81,7 @@ GridLayout {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "size"
                         text: entry.modelData.size
                         font.family: HUDType.callout.family

@@ -40,12 +40,14 @@ Item {
             spacing: 1
 
             Text {
+                textFormat: Text.PlainText
                 text: qsTr("Everything else")
                 font: HUDType.system(13)
                 color: Scheme.palette.neutral.step12
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "count"
                 visible: root.count !== ""
                 text: root.count
@@ -56,6 +58,7 @@ Item {
 
         Text {
             id: sizeText
+            textFormat: Text.PlainText
 
             anchors.verticalCenter: parent.verticalCenter
             text: root.size

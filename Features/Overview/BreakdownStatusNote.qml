@@ -51,6 +51,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width - 17
                     text: note.modelData.text
                     wrapMode: Text.WordWrap

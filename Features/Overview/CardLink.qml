@@ -21,6 +21,7 @@ Item {
         spacing: 2
 
         Text {
+            textFormat: Text.PlainText
             text: root.title
             font: HUDType.system(HUDType.callout.pointSize, Font.DemiBold)
             color: Scheme.palette.accent.step11

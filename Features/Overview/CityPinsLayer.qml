@@ -95,6 +95,7 @@ Item {
 
                     Text {
                         id: nameText
+                        textFormat: Text.PlainText
 
                         objectName: "pinName"
                         x: 8
@@ -110,6 +111,7 @@ Item {
 
                     Text {
                         id: sizeText
+                        textFormat: Text.PlainText
 
                         objectName: "pinSize"
                         x: 8

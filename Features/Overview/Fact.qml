@@ -28,6 +28,7 @@ Column {
         }
 
         Text {
+            textFormat: Text.PlainText
             text: root.title
             font: HUDType.callout
             color: Scheme.palette.neutral.step11
@@ -35,6 +36,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "value"
         text: root.value
         font: HUDType.system(20, Font.DemiBold)

@@ -21,6 +21,7 @@ Item {
         width: Math.min(220, implicitWidth)
 
         Text {
+            textFormat: Text.PlainText
             text: qsTr("Largest")
             font: HUDType.callout
             color: Scheme.palette.neutral.step11
@@ -30,6 +31,7 @@ Item {
             spacing: 4
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "largestTitle"
                 width: Math.min(implicitWidth, 200)
                 text: root.presenter.largestTitle

@@ -160,6 +160,7 @@ Item {
                     spacing: 2
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "pingChange"
                         text: ping.change
                         font.family: HUDType.fixedFamily
@@ -176,6 +177,7 @@ Item {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "pingName"
                         text: ping.name
                         maximumLineCount: 1

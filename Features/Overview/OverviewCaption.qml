@@ -30,6 +30,7 @@ Column {
         Accessible.name: root.caption.title + ", " + root.caption.value + ", " + root.caption.detail
 
         Text {
+            textFormat: Text.PlainText
             objectName: "headlineTitle"
             text: root.caption.title
             font: HUDType.system(12, Font.Medium)
@@ -41,6 +42,7 @@ Column {
 
             Text {
                 id: value
+                textFormat: Text.PlainText
 
                 objectName: "headlineValue"
                 text: root.caption.value
@@ -49,6 +51,7 @@ Column {
             }
 
             Text {
+                textFormat: Text.PlainText
                 anchors.baseline: value.baseline
                 visible: text !== ""
                 text: root.caption.extra
@@ -58,6 +61,7 @@ Column {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "headlineDetail"
             text: root.caption.detail
             font: HUDType.system(15)
@@ -78,6 +82,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "scannedLine"
         topPadding: 6
         visible: text !== ""

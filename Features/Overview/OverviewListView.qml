@@ -84,6 +84,7 @@ Item {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "listTitle"
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, body.width - 50)
@@ -105,6 +106,7 @@ Item {
                 spacing: 2
 
                 Text {
+                    textFormat: Text.PlainText
                     text: qsTr("Inside")
                     font: HUDType.system(13, Font.DemiBold)
                     color: Scheme.palette.neutral.step11

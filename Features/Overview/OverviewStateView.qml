@@ -26,6 +26,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("This disk could not be read")
             font: HUDType.system(17, Font.DemiBold)

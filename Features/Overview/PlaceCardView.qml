@@ -88,6 +88,7 @@ Item {
                     spacing: 2
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "placeTitle"
                         width: parent.width
                         text: root.place.title ?? ""
@@ -99,6 +100,7 @@ Item {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "placeCategory"
                         text: root.place.categoryTitle ?? ""
                         font: HUDType.callout
@@ -129,6 +131,7 @@ Item {
 
         Text {
             id: inside
+            textFormat: Text.PlainText
 
             text: qsTr("Inside")
             font: HUDType.system(13, Font.DemiBold)

@@ -94,6 +94,7 @@ Row {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "crumb"
                 text: crumb.modelData.name
                 elide: Text.ElideRight

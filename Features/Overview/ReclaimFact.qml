@@ -57,6 +57,7 @@ Column {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     text: qsTr("Reclaimable")
                     font: HUDType.callout
                     color: root.isShown ? Scheme.palette.neutral.step12 : Scheme.palette.neutral.step11
@@ -65,6 +66,7 @@ Column {
 
             Text {
                 id: number
+                textFormat: Text.PlainText
 
                 objectName: "value"
                 text: root.view.value ?? ""

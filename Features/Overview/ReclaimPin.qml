@@ -59,6 +59,7 @@ Item {
         }
         Text {
             id: sizeText
+            textFormat: Text.PlainText
 
             objectName: "reclaimPinSize"
             anchors.verticalCenter: parent.verticalCenter

@@ -39,11 +39,13 @@ Item {
             spacing: 2
 
             Text {
+                textFormat: Text.PlainText
                 text: root.group.title ?? ""
                 font: HUDType.system(13, Font.Medium)
                 color: Scheme.palette.neutral.step12
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: root.group.impact ?? ""
                 wrapMode: Text.Wrap
@@ -53,6 +55,7 @@ Item {
                 color: Scheme.palette.neutral.step11
             }
             Text {
+                textFormat: Text.PlainText
                 text: root.group.count ?? ""
                 font: HUDType.system(11)
                 color: Scheme.palette.neutral.step11
@@ -68,6 +71,7 @@ Item {
         spacing: 2
 
         Text {
+            textFormat: Text.PlainText
             anchors.right: parent.right
             text: root.group.size ?? ""
             font: HUDType.system(13)
@@ -81,6 +85,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: root.group.tierTitle ?? ""
                 font: HUDType.system(11)
                 color: Scheme.palette.neutral.step11

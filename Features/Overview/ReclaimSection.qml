@@ -23,6 +23,7 @@ Column {
 
         Text {
             id: header
+            textFormat: Text.PlainText
 
             text: root.view.header ?? ""
             font: HUDType.system(13, Font.DemiBold)

@@ -52,6 +52,7 @@ Item {
 
             Text {
                 id: titleText
+                textFormat: Text.PlainText
 
                 width: Math.max(100, parent.room - parent.valueWidth)
                 anchors.verticalCenter: parent.verticalCenter
@@ -67,11 +68,13 @@ Item {
                 visible: root.card.hasBytes === true
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
+                    textFormat: Text.PlainText
                     text: root.card.bytesText ?? ""
                     font: HUDType.system(16, Font.DemiBold)
                     color: Scheme.palette.neutral.step12
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: root.card.needsPermission === true
                     text: "+"
                     font: HUDType.system(16, Font.DemiBold)
@@ -80,6 +83,7 @@ Item {
             }
             Text {
                 id: valueLine
+                textFormat: Text.PlainText
 
                 visible: root.card.hasBytes !== true
                 width: Math.min(implicitWidth, parent.room - titleText.width)
@@ -103,6 +107,7 @@ Item {
             spacing: 4
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: root.card.explanation ?? ""
                 wrapMode: Text.Wrap
@@ -110,6 +115,7 @@ Item {
                 color: Qt.alpha(Scheme.palette.neutral.step12, 0.85)
             }
             Text {
+                textFormat: Text.PlainText
                 visible: text !== ""
                 text: root.card.countText ?? ""
                 font: HUDType.callout
@@ -122,6 +128,7 @@ Item {
             width: parent.width
 
             Text {
+                textFormat: Text.PlainText
                 leftPadding: 10
                 bottomPadding: 4
                 text: qsTr("Where").toUpperCase()
@@ -160,6 +167,7 @@ Item {
                         spacing: 5
 
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: row.modelData.path
                             elide: Text.ElideMiddle
@@ -184,6 +192,7 @@ Item {
                     }
                     Text {
                         id: sizeText
+                        textFormat: Text.PlainText
 
                         x: parent.width - 30 - width
                         width: Math.max(64, implicitWidth)
@@ -215,6 +224,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "morePlaces"
                 visible: text !== ""
                 leftPadding: 10
@@ -257,6 +267,7 @@ Item {
                     color: Scheme.palette.neutral.step11
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "accessNotice"
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.card.notice ?? ""

@@ -26,6 +26,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         text: qsTr("Not in the city")
         font: HUDType.system(12, Font.DemiBold)
         color: Scheme.palette.neutral.step11
@@ -67,12 +68,14 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: chip.modelData.title
                         font: HUDType.system(12, Font.Medium)
                         color: Scheme.palette.neutral.step12
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: chip.modelData.value
                         font: HUDType.callout

@@ -61,6 +61,7 @@ Column {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     text: qsTr("System Data")
                     font: HUDType.callout
                     color: root.isShown ? Scheme.palette.neutral.step12 : Scheme.palette.neutral.step11
@@ -69,6 +70,7 @@ Column {
 
             Text {
                 id: total
+                textFormat: Text.PlainText
 
                 objectName: "value"
                 text: root.view.value ?? ""

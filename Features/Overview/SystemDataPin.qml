@@ -32,11 +32,13 @@ Item {
             spacing: 6
 
             Text {
+                textFormat: Text.PlainText
                 text: root.title
                 font: HUDType.system(11, Font.DemiBold)
                 color: Scheme.palette.neutral.step12
             }
             Text {
+                textFormat: Text.PlainText
                 text: root.value
                 font: HUDType.system(11)
                 color: Scheme.palette.neutral.step11

@@ -32,11 +32,13 @@ Item {
             spacing: 2
 
             Text {
+                textFormat: Text.PlainText
                 text: root.part.title ?? ""
                 font: HUDType.system(13, Font.Medium)
                 color: Scheme.palette.neutral.step12
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: root.part.explanation ?? ""
                 wrapMode: Text.Wrap
@@ -54,6 +56,7 @@ Item {
 
     Text {
         id: value
+        textFormat: Text.PlainText
 
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter

@@ -16,6 +16,7 @@ Column {
     spacing: 6
 
     Text {
+        textFormat: Text.PlainText
         text: root.view.header ?? ""
         font: HUDType.system(13, Font.DemiBold)
         color: Scheme.palette.neutral.step11
@@ -35,6 +36,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         wrapMode: Text.Wrap
         text: qsTr("Estimates from the last scan. System Settings may show another total: Apple does not say how it counts System Data.")

@@ -19,6 +19,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         visible: root.note.isNotScanned ?? false
         text: qsTr("Not scanned yet")
         font: HUDType.callout
@@ -26,6 +27,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "scopeLine"
         visible: root.note.hasScope ?? false
         width: Math.min(implicitWidth, 480)

@@ -78,6 +78,7 @@ Item {
                 }
                 Text {
                     id: reason
+                    textFormat: Text.PlainText
                     objectName: "recoveryReason"
                     visible: row.reasonText !== ""
                     text: row.reasonText
@@ -119,6 +120,7 @@ Item {
             color: row.stateColor
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: row.stateText
             font: HUDType.system(12, Font.DemiBold)
@@ -134,6 +136,7 @@ Item {
 
     Text {
         id: sizeText
+        textFormat: Text.PlainText
         anchors.right: action.left
         // The toolkit's "Put back" is a little wider than its box: the size keeps clear of it.
         anchors.rightMargin: 12

@@ -28,6 +28,7 @@ Rectangle {
         height: Math.max(titleText.implicitHeight, putAll.implicitHeight)
         Text {
             id: titleText
+            textFormat: Text.PlainText
             objectName: "recoverySessionTitle"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - putAll.width - 12

@@ -103,6 +103,7 @@ ListView {
                     height: Math.max(day.implicitHeight, size.implicitHeight)
                     Text {
                         id: day
+                        textFormat: Text.PlainText
                         anchors.baseline: size.baseline
                         width: parent.width - size.implicitWidth - 8
                         elide: Text.ElideRight
@@ -112,6 +113,7 @@ ListView {
                     }
                     Text {
                         id: size
+                        textFormat: Text.PlainText
                         anchors.right: parent.right
                         text: ByteUnitsStore.binary, ByteUnitsStore.format(row.bytes)
                         font: HUDType.mono(15)
@@ -123,6 +125,7 @@ ListView {
                     height: Math.max(summaryText.implicitHeight, icons.height)
                     Text {
                         id: summaryText
+                        textFormat: Text.PlainText
                         objectName: "recoverySummary"
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - (icons.visible ? icons.width + 8 : 0)

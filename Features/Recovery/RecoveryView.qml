@@ -82,6 +82,7 @@ Item {
             height: total.implicitHeight
             Text {
                 id: total
+                textFormat: Text.PlainText
                 objectName: "recoveryTotal"
                 text: ByteUnitsStore.binary, ByteUnitsStore.format(view.model.restorableBytes)
                 font: HUDType.mono(44)
@@ -89,6 +90,7 @@ Item {
             }
             Text {
                 id: putBackCaption
+                textFormat: Text.PlainText
                 anchors.left: total.right
                 anchors.leftMargin: 12
                 anchors.baseline: total.baseline
@@ -97,6 +99,7 @@ Item {
                 color: Scheme.palette.neutral.step11
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "recoveryUnreadableNote"
                 anchors.left: putBackCaption.right
                 anchors.leftMargin: 12
@@ -126,6 +129,7 @@ Item {
                         color: Scheme.palette.accent.step11
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: qsTr("Trash")
                         font: HUDType.system(12, Font.Medium)
                         color: Scheme.palette.accent.step11

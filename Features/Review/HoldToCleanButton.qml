@@ -72,6 +72,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: holdModel.labelText
             font.pixelSize: 14
             font.weight: Font.DemiBold

@@ -48,6 +48,7 @@ Item {
             visible: known && icon.ownerName === ""
         }
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             visible: !glyph.visible
             text: (icon.ownerName !== "" ? icon.ownerName : icon.ecosystem !== "" ? icon.ecosystem : "?").charAt(0).toUpperCase()

@@ -225,6 +225,7 @@ Item {
                     Accessible.focusable: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: ByteUnitsStore.format(detail.group.bytes || 0)
                     font.pixelSize: 34
@@ -240,6 +241,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: detail.group.safetyTitle || ""
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
@@ -322,6 +324,7 @@ Item {
         spacing: 6
         model: itemList.rows
         header: Text {
+            textFormat: Text.PlainText
             objectName: "itemCount"
             bottomPadding: 6
             text: ReviewStore.itemsText(itemList.count).toUpperCase()
@@ -382,6 +385,7 @@ Item {
                         }
                         Text {
                             id: size
+                            textFormat: Text.PlainText
                             anchors.right: parent.right
                             text: ByteUnitsStore.format(itemRow.bytes)
                             font.pixelSize: 12

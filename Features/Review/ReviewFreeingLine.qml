@@ -25,6 +25,7 @@ Column {
     }
     Text {
         id: label
+        textFormat: Text.PlainText
         text: (line.freeing.tool || "") !== "" ? qsTr("%1 is freeing %2").arg(line.freeing.tool).arg(ByteUnitsStore.format(line.freeing.bytes || 0)) : qsTr("Freeing %1").arg(ByteUnitsStore.format(line.freeing.bytes || 0))
         font.pixelSize: 12
         font.weight: Font.DemiBold

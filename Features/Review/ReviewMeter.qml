@@ -123,12 +123,14 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: ByteUnitsStore.format(entry.amount)
                         font.pixelSize: 11
                         font.weight: Font.DemiBold
                         color: Scheme.palette.neutral.step12
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: entry.safety === "safe" ? qsTr("safe") : entry.safety === "checkFirst" ? qsTr("check first") : meter.freed !== undefined ? qsTr("freed") : qsTr("one way")
                         font.pixelSize: 11
                         color: Scheme.palette.neutral.step11

@@ -23,6 +23,7 @@ Row {
         }
         Text {
             id: backText
+            textFormat: Text.PlainText
             text: qsTr("%1 back anytime").arg(ByteUnitsStore.format(facts.backBytes))
             font.pixelSize: 11
             color: Scheme.palette.neutral.step11
@@ -38,6 +39,7 @@ Row {
         }
         Text {
             id: goneText
+            textFormat: Text.PlainText
             text: qsTr("%1 gone for good").arg(ByteUnitsStore.format(facts.oneWayBytes))
             font.pixelSize: 11
             color: Scheme.palette.danger.step11

@@ -61,6 +61,7 @@ Item {
         }
         Text {
             id: size
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: ByteUnitsStore.format(header.selectedBytes)
             font.pixelSize: 17

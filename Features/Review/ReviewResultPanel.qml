@@ -49,6 +49,7 @@ Item {
                 spacing: 4
                 Text {
                     id: trashBytes
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: ByteUnitsStore.format(panel.facts.trashedBytes || 0)
                     font.pixelSize: 34
@@ -57,6 +58,7 @@ Item {
                 }
                 Text {
                     id: trashLabel
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: panel.facts.trashLabel || ""
                     font.pixelSize: 12
@@ -68,6 +70,7 @@ Item {
                 spacing: 4
                 Text {
                     id: toolBytes
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: ByteUnitsStore.format(panel.facts.freedBytes || 0)
                     font.pixelSize: 34
@@ -76,6 +79,7 @@ Item {
                 }
                 Text {
                     id: toolLabel
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: panel.facts.toolsLabel || ""
                     font.pixelSize: 12
@@ -94,6 +98,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: panel.facts.warning || ""
                 font.pixelSize: 12
                 color: Scheme.palette.warning.step11
@@ -154,6 +159,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: !!panel.facts.showsCaption
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

@@ -47,6 +47,7 @@ Item {
                 color: Scheme.palette.neutral.step12
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: line.status !== ""
                 text: line.status
@@ -67,6 +68,7 @@ Item {
                 onClicked: line.reviewAgain()
             }
             Text {
+                textFormat: Text.PlainText
                 visible: line.outcome !== "changed"
                 text: ByteUnitsStore.format(line.row.bytes || 0)
                 font.pixelSize: 13

@@ -112,6 +112,7 @@ Item {
                 width: parent.width - 40
                 height: 28
                 Text {
+                    textFormat: Text.PlainText
                     visible: !tray.inlineDetail
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Review")
@@ -143,6 +144,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: qsTr("Review")
                             font.pixelSize: 12
                             font.weight: Font.DemiBold
@@ -293,6 +295,7 @@ Item {
                 width: 300
                 spacing: 12
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: confirm.hold ? confirm.hold.confirmationTitle : ""
@@ -301,6 +304,7 @@ Item {
                     color: Scheme.palette.neutral.step12
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap

@@ -76,6 +76,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: qsTr("You can put it back anytime")
             font.pixelSize: 11
             color: Scheme.palette.neutral.step11

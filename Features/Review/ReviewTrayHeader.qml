@@ -22,6 +22,7 @@ Column {
             Accessible.name: selected.text + " " + ofTotal.text
             Text {
                 id: selected
+                textFormat: Text.PlainText
                 text: ByteUnitsStore.format(header.store.selectedBytes)
                 font.pixelSize: 40
                 font.weight: Font.DemiBold
@@ -42,6 +43,7 @@ Column {
             }
             Text {
                 id: ofTotal
+                textFormat: Text.PlainText
                 anchors.baseline: selected.baseline
                 text: qsTr("of %1").arg(ByteUnitsStore.format(header.store.totalBytes))
                 font.pixelSize: 12
@@ -56,6 +58,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "keptSince"
         visible: text !== ""
         text: header.store.keptSinceText

@@ -126,6 +126,7 @@ Item {
                 onClicked: row.reviewAgain()
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !row.group.canReviewAgain
                 text: ByteUnitsStore.format(row.group.bytes || 0)

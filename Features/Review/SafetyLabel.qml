@@ -29,6 +29,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: label.title.toUpperCase()
             font.pixelSize: 11
             font.weight: Font.DemiBold
@@ -37,6 +38,7 @@ Item {
             Accessible.ignored: true
         }
         Text {
+            textFormat: Text.PlainText
             visible: label.safety === "oneWay"
             text: qsTr("Can't be put back")
             font.pixelSize: 11

@@ -49,6 +49,7 @@ Rectangle {
             spacing: 2
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "title"
                 text: DisconnectedNoticeTexts.title(notice.name)
                 font.pixelSize: 12
@@ -56,6 +57,7 @@ Rectangle {
                 color: notice.ramps.neutral.step12
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "detail"
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap

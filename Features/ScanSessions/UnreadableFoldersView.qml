@@ -20,12 +20,14 @@ Column {
         spacing: 2
 
         Text {
+            textFormat: Text.PlainText
             text: root.values.title ?? ""
             font: HUDType.system(13, Font.DemiBold)
             color: Scheme.palette.neutral.step12
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "unreadableHeader"
             text: root.values.header ?? ""
             font: HUDType.callout
@@ -53,6 +55,7 @@ Column {
             bottomPadding: 6
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: folder.modelData.path
                 elide: Text.ElideMiddle
@@ -61,6 +64,7 @@ Column {
             }
 
             Text {
+                textFormat: Text.PlainText
                 text: folder.modelData.reason
                 font: HUDType.system(10)
                 color: Scheme.palette.neutral.step11

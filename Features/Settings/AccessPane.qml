@@ -60,6 +60,7 @@ SettingsForm {
                         color: pane.probe.granted ? Theme.palette.success.step9 : Theme.palette.warning.step9
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "accessWord"
                         text: pane.probe.granted ? qsTr("On") : qsTr("Off")
                         color: Theme.palette.neutral.step11
@@ -99,6 +100,7 @@ SettingsForm {
                     color: Theme.palette.neutral.step11
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: qsTr("Locked")
                     color: Theme.palette.neutral.step11
                     font.pixelSize: 13

@@ -31,6 +31,7 @@ SettingsSection {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "noFolders"
         visible: section.rows.length === 0
         text: qsTr("No folders")

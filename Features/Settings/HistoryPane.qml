@@ -124,6 +124,7 @@ SettingsForm {
                     color: Theme.palette.warning.step11
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: pane.model.failure
                     color: Theme.palette.warning.step11
                     font.pixelSize: 11

@@ -37,6 +37,7 @@ Dialog {
     onClosed: alert.dismissed()
 
     contentItem: Text {
+        textFormat: Text.PlainText
         objectName: "alertMessage"
         text: alert.message
         wrapMode: Text.WordWrap

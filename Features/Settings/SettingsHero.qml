@@ -24,6 +24,7 @@ ColumnLayout {
         Layout.bottomMargin: 4
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "heroTitle"
         text: hero.model.titleOf(hero.pane)
         color: Theme.palette.neutral.step12
@@ -34,6 +35,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "heroDetail"
         text: hero.detail.length > 0 ? hero.detail : hero.model.detailOf(hero.pane)
         color: Theme.palette.neutral.step11

@@ -34,6 +34,7 @@ RowLayout {
         Layout.fillWidth: true
 
         Text {
+            textFormat: Text.PlainText
             objectName: "rowTitle"
             text: label.title
             color: Theme.palette.neutral.step12
@@ -42,6 +43,7 @@ RowLayout {
             Layout.fillWidth: true
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "rowDetail"
             visible: label.detail.length > 0
             text: label.detail

@@ -16,6 +16,7 @@ ColumnLayout {
     Layout.fillWidth: true
 
     Text {
+        textFormat: Text.PlainText
         visible: section.header.length > 0
         text: section.header
         color: Theme.palette.neutral.step11
@@ -46,6 +47,7 @@ ColumnLayout {
         Layout.leftMargin: 10
 
         Text {
+            textFormat: Text.PlainText
             visible: section.footer.length > 0
             text: section.footer
             color: Theme.palette.neutral.step11

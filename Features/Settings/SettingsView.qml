@@ -97,6 +97,7 @@ Rectangle {
                                 side: 22
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: view.model.titleOf(paneRow.modelData)
                                 color: Theme.palette.neutral.step12
                                 font.pixelSize: 13

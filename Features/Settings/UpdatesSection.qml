@@ -127,6 +127,7 @@ SettingsSection {
             Layout.fillWidth: true
         }
         Text {
+            textFormat: Text.PlainText
             visible: section.row.symbol.length === 0
             text: section.row.title
             color: Theme.palette.neutral.step12

@@ -27,12 +27,14 @@ Dialog {
             height: 64
         }
         Label {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: about.displayName
             font.pixelSize: 18
             font.weight: Font.Bold
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "aboutVersion"
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Version %1").arg(about.version)
@@ -46,6 +48,7 @@ Dialog {
                 Repeater {
                     model: ShellTexts.credits
                     Label {
+                        textFormat: Text.PlainText
                         required property var modelData
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter

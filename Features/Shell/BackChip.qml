@@ -38,6 +38,7 @@ IslandBackground {
     }
     Text {
         id: overview
+        textFormat: Text.PlainText
         x: chevron.x + chevron.width + 6
         anchors.verticalCenter: parent.verticalCenter
         text: qsTr("Overview")
@@ -47,6 +48,7 @@ IslandBackground {
     }
     Text {
         id: originText
+        textFormat: Text.PlainText
         x: overview.x + Math.ceil(overviewMetrics.advanceWidth) + 6
         width: Math.max(0, chip.width - chip.fixedWidth - 6)
         anchors.verticalCenter: parent.verticalCenter

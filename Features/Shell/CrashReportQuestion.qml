@@ -40,6 +40,7 @@ Dialog {
     }
 
     Label {
+        textFormat: Text.PlainText
         width: 360
         wrapMode: Text.WordWrap
         text: qsTr("Send a crash report? Only what crashed and the app's version are sent, never your files or folders.")

@@ -66,11 +66,13 @@ DiskIslandView {
                 contentItem: Column {
                     leftPadding: diskRow.checkable && !diskRow.mirrored ? diskRow.indicator.width + diskRow.spacing : 0
                     Text {
+                        textFormat: Text.PlainText
                         text: diskRow.modelData.name
                         font: diskRow.font
                         color: diskRow.palette.windowText
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "diskRowDetail"
                         text: diskRow.detail
                         font.pixelSize: diskRow.font.pixelSize - 1

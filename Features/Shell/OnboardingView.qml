@@ -100,6 +100,7 @@ Rectangle {
         }
         height: 20
         Text {
+            textFormat: Text.PlainText
             text: "KELVARIN"
             font: HUDType.display(13)
             color: view.palette.signal.step12
@@ -133,6 +134,7 @@ Rectangle {
         Repeater {
             model: [qsTr("Read-only"), qsTr("Stays on this Mac"), qsTr("Nothing moves without Review")]
             Text {
+                textFormat: Text.PlainText
                 required property string modelData
                 text: modelData
                 font: HUDType.label
@@ -148,6 +150,7 @@ Rectangle {
         anchors.topMargin: 70
         spacing: 14
         Text {
+            textFormat: Text.PlainText
             objectName: "onboardingTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             text: view.step === "boot" ? qsTr("Map your disk") : view.granted ? qsTr("Access granted") : qsTr("4 zones locked")
@@ -156,12 +159,14 @@ Rectangle {
             Accessible.role: Accessible.Heading
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: view.step === "boot" ? qsTr("Every folder becomes a building") : view.granted ? qsTr("Every folder can be mapped") : qsTr("macOS keeps these folders private")
             font: HUDType.label
             color: view.step !== "boot" && !view.granted ? view.palette.warning.faded(9, 0.85) : view.palette.signal.faded(9, view.step === "boot" ? 0.8 : 0.85)
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             visible: view.step === "unlock" && !view.granted
             text: qsTr("Mail, Messages, Safari and Time Machine")
@@ -176,11 +181,13 @@ Rectangle {
         property string value
         spacing: 4
         Text {
+            textFormat: Text.PlainText
             text: parent.label
             font: HUDType.label
             color: Theme.darkPalette.signal.faded(9, 0.7)
         }
         Text {
+            textFormat: Text.PlainText
             text: parent.value
             font: HUDType.display(24)
             color: Theme.darkPalette.signal.step12
@@ -279,6 +286,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: qsTr("Waiting for access")
                         font: HUDType.display(18)
                         color: view.palette.warning.step9
@@ -290,6 +298,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     text: qsTr("Skip")
                     font: HUDType.label
                     color: view.palette.signal.step9
@@ -303,6 +312,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             visible: view.step === "unlock" && !view.granted
             text: view.access === "waiting" ? qsTr("Turn on KELVARIN in System Settings") : qsTr("Opens System Settings › Full Disk Access")

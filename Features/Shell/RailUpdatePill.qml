@@ -48,6 +48,7 @@ Item {
                 color: pill.palette.accent.onSolid
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Update")
                 font.pixelSize: 11

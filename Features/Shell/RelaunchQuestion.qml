@@ -38,6 +38,7 @@ Dialog {
     }
 
     Label {
+        textFormat: Text.PlainText
         width: 360
         wrapMode: Text.WordWrap
         text: qsTr("KELVARIN quits, installs the update and opens again. Your Review list is kept.")

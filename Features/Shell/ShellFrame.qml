@@ -31,6 +31,14 @@ Item {
     onWidthChanged: if (rootView)
         rootView.isWide = width >= 1280
 
+    // The tip every view attaches (ToolTip.text) shows names and paths from the disk: as written,
+    // never as markup. One instance serves the whole engine.
+    Component.onCompleted: {
+        const shared = ToolTip.toolTip;
+        if (shared && shared.contentItem && shared.contentItem.textFormat !== undefined)
+            shared.contentItem.textFormat = Text.PlainText;
+    }
+
     OnboardingView {
         anchors.fill: parent
         visible: !frame.showsMain

@@ -46,6 +46,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 text: qsTr("Nothing to clean in caches, logs, temporary files or installers.")
                 color: Scheme.palette.success.step11
                 font: HUDType.system(13, Font.DemiBold)
@@ -53,12 +54,14 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             text: qsTr("Local snapshots")
             color: Scheme.palette.neutral.step12
             font: HUDType.system(22, Font.Bold)
         }
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: qsTr("Time Machine keeps these on the disk between backups, and macOS removes them on its own when space runs low.")
             wrapMode: Text.Wrap
@@ -92,12 +95,14 @@ Rectangle {
                     Accessible.name: figure.modelData.label + " " + figure.modelData.value
 
                     Text {
+                        textFormat: Text.PlainText
                         text: figure.modelData.label
                         color: Scheme.palette.neutral.step11
                         font: HUDType.system(11, Font.DemiBold)
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "snapshotFigureValue"
                         text: figure.modelData.value
                         color: Scheme.palette.neutral.step12
@@ -108,6 +113,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: qsTr("To remove them yourself: Disk Utility, View, Show APFS Snapshots; or in Terminal:")
             wrapMode: Text.Wrap
@@ -163,6 +169,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: qsTr("KELVARIN never runs this for you; measuring their size needs administrator rights.")
             wrapMode: Text.Wrap

@@ -47,6 +47,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.left: badge.right
             anchors.leftMargin: 12
             anchors.right: countLabel.left
@@ -60,6 +61,7 @@ Rectangle {
 
         Text {
             id: countLabel
+            textFormat: Text.PlainText
 
             objectName: "snapshotsCount"
             anchors.right: parent.right

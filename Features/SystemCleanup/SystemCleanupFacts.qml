@@ -23,12 +23,14 @@ Column {
             Accessible.name: qsTr("System cleanup") + " " + (root.facts.total ?? "")
 
             Text {
+                textFormat: Text.PlainText
                 text: qsTr("System cleanup")
                 color: Scheme.palette.neutral.step11
                 font.pixelSize: 13
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "systemCleanupTotal"
                 text: root.facts.total ?? ""
                 color: Scheme.palette.neutral.step12
@@ -77,6 +79,7 @@ Column {
                         Accessible.name: factRow.modelData.label + " " + factRow.modelData.value
 
                         Text {
+                            textFormat: Text.PlainText
                             text: factRow.modelData.label
                             color: Scheme.palette.neutral.step11
                             font.pixelSize: 11
@@ -84,6 +87,7 @@ Column {
                         }
 
                         Text {
+                            textFormat: Text.PlainText
                             text: factRow.modelData.value
                             color: factRow.modelData.safe ? Scheme.palette.success.step11 : Scheme.palette.neutral.step12
                             font.pixelSize: 22
@@ -110,6 +114,7 @@ Column {
         }
 
         Text {
+            textFormat: Text.PlainText
             text: qsTr("The scan was stopped, so these numbers are incomplete.")
             color: Scheme.palette.neutral.step11
             font.pixelSize: 13

@@ -41,6 +41,7 @@ Rectangle {
             width: row.width - 14 * 3 - 16 - reveal.width - size.width
 
             Text {
+                textFormat: Text.PlainText
                 text: qsTr("Unidentified caches")
                 color: Scheme.palette.neutral.step12
                 font.pixelSize: 14
@@ -48,6 +49,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: qsTr("No rule says what these hold or whether an app needs them offline")
                 color: Scheme.palette.neutral.step11
@@ -58,6 +60,7 @@ Rectangle {
 
         Text {
             id: reveal
+            textFormat: Text.PlainText
 
             objectName: "revealCaches"
             anchors.verticalCenter: parent.verticalCenter
@@ -76,6 +79,7 @@ Rectangle {
 
         Text {
             id: size
+            textFormat: Text.PlainText
 
             anchors.verticalCenter: parent.verticalCenter
             text: root.bytesText

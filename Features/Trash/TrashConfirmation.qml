@@ -53,6 +53,7 @@ Dialog {
             Layout.alignment: Qt.AlignHCenter
             spacing: 6
             Text {
+                textFormat: Text.PlainText
                 objectName: "confirmationTitle"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: dialog.model.countedText("Delete %lld items permanently?", dialog.model.deletableCount)
@@ -61,6 +62,7 @@ Dialog {
                 color: Scheme.palette.neutral.step12
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: ByteUnitsStore.format(dialog.model.deletableBytes)
                 font.pixelSize: 32
@@ -124,6 +126,7 @@ Dialog {
                     }
                     Text {
                         id: size
+                        textFormat: Text.PlainText
                         // Clear of the scroll bar when there is one.
                         anchors {
                             right: parent.right
@@ -148,6 +151,7 @@ Dialog {
                 color: Scheme.palette.danger.step11
             }
             Text {
+                textFormat: Text.PlainText
                 text: qsTr("They cannot be put back")
                 font.pixelSize: 13
                 font.weight: Font.DemiBold

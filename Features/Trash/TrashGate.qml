@@ -37,11 +37,13 @@ HUDFailure {
         objectName: "recordedPanel"
         spacing: 14
         Text {
+            textFormat: Text.PlainText
             text: qsTr("Recorded by KELVARIN").toUpperCase()
             font: HUDType.label
             color: Scheme.palette.signal.faded(9, 0.6)
         }
         Text {
+            textFormat: Text.PlainText
             visible: gate.model.recordedCount === 0
             width: 300
             wrapMode: Text.WordWrap
@@ -75,6 +77,7 @@ HUDFailure {
                         }))
         }
         Text {
+            textFormat: Text.PlainText
             visible: gate.model.recordedCount > 0
             width: 300
             wrapMode: Text.WordWrap
@@ -83,6 +86,7 @@ HUDFailure {
             color: Scheme.palette.neutral.step11
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "putBackFromRecovery"
             visible: gate.model.recordedCount > 0
             text: qsTr("Put back from Recovery").toUpperCase()

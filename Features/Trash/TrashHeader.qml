@@ -38,6 +38,7 @@ RowLayout {
             spacing: 10
             Text {
                 id: total
+                textFormat: Text.PlainText
                 objectName: "trashTotal"
                 text: ByteUnitsStore.format(header.model.trashBytes)
                 font.pixelSize: 30
@@ -46,6 +47,7 @@ RowLayout {
             }
             Text {
                 id: inTrash
+                textFormat: Text.PlainText
                 anchors.baseline: total.baseline
                 text: qsTr("in the Trash")
                 font.pixelSize: 20
@@ -61,6 +63,7 @@ RowLayout {
                 color: Scheme.palette.warning.step11
             }
             Text {
+                textFormat: Text.PlainText
                 text: qsTr("Space returns only when the Trash is emptied")
                 font.pixelSize: 12
                 color: Scheme.palette.neutral.step9
@@ -105,6 +108,7 @@ RowLayout {
                     font.pixelSize: 13
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !volumeChip.modelData.denied
                     text: ByteUnitsStore.format(volumeChip.modelData.bytes)

@@ -43,6 +43,7 @@ Rectangle {
                 onToggled: panel.model.toggleAll()
             }
             Text {
+                textFormat: Text.PlainText
                 text: qsTr("Moved by KELVARIN")
                 font.pixelSize: 13
                 font.bold: true
@@ -52,6 +53,7 @@ Rectangle {
                 Layout.fillWidth: true
             }
             Text {
+                textFormat: Text.PlainText
                 text: ByteUnitsStore.format(panel.model.mineBytes)
                 font.pixelSize: 13
                 font.bold: true
@@ -104,6 +106,7 @@ Rectangle {
                         color: Scheme.palette.neutral.step9
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: qsTr("Other items")
                         font.pixelSize: 13
                         font.bold: true
@@ -113,6 +116,7 @@ Rectangle {
                         Layout.fillWidth: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: ByteUnitsStore.format(panel.model.othersBytes)
                         font.pixelSize: 13
                         font.bold: true
@@ -152,6 +156,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: panel.model.countedText("%lld more", panel.model.overflowCount)
                         font.pixelSize: 13
                         color: Scheme.palette.neutral.step11
@@ -160,6 +165,7 @@ Rectangle {
                         Layout.fillWidth: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: ByteUnitsStore.format(panel.model.overflowBytes)
                         font.pixelSize: 13
                         font.bold: true
@@ -184,6 +190,7 @@ Rectangle {
                         color: Scheme.palette.neutral.step9
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: panel.model.countedText("%lld items wait on a disk that is not connected", panel.model.waitingCount)
                         font.pixelSize: 13
                         color: Scheme.palette.neutral.step11
@@ -192,6 +199,7 @@ Rectangle {
                         Layout.fillWidth: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: ByteUnitsStore.format(panel.model.waitingBytes)
                         font.pixelSize: 13
                         font.bold: true
@@ -202,6 +210,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "trashUnreadableNote"
                     visible: text.length > 0
                     leftPadding: 12
@@ -220,6 +229,7 @@ Rectangle {
             spacing: 12
 
             Text {
+                textFormat: Text.PlainText
                 visible: panel.hasOthers
                 text: qsTr("Other items stay: empty them in Finder")
                 font.pixelSize: 12
@@ -261,6 +271,7 @@ Rectangle {
                     }
                     Text {
                         id: deleteText
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: panel.model.countedText("Delete %lld permanently", panel.model.deletableCount)
                         font.pixelSize: 13

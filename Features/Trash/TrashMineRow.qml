@@ -72,11 +72,13 @@ Item {
             Row {
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     text: row.sourceTitle
                     font.pixelSize: 11
                     color: Scheme.palette.neutral.step9
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: row.day
                     font.pixelSize: 11
                     color: Scheme.palette.neutral.step9
@@ -107,6 +109,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.preferredWidth: 76
             horizontalAlignment: Text.AlignRight
             text: ByteUnitsStore.format(row.bytes)

@@ -64,6 +64,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.preferredWidth: 76
             horizontalAlignment: Text.AlignRight
             text: ByteUnitsStore.format(row.bytes)

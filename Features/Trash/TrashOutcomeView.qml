@@ -74,12 +74,14 @@ Dialog {
             color: Scheme.palette.neutral.step12
         }
         Text {
+            textFormat: Text.PlainText
             visible: line.detail !== ""
             text: line.detail
             font.pixelSize: 12
             color: Scheme.palette.neutral.step9
         }
         Text {
+            textFormat: Text.PlainText
             visible: line.hasBytes
             Layout.minimumWidth: 64
             horizontalAlignment: Text.AlignRight
@@ -145,6 +147,7 @@ Dialog {
                 }
                 Text {
                     id: freed
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: ByteUnitsStore.format(dialog.outcome.freedBytes ?? 0)
                     font.pixelSize: 28
@@ -152,6 +155,7 @@ Dialog {
                     color: Scheme.palette.neutral.step12
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: qsTr("deleted")
                     font.pixelSize: 12
@@ -221,6 +225,7 @@ Dialog {
                     color: Scheme.palette.neutral.step9
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: qsTr("Recorded in Recovery")
                     font.pixelSize: 12
                     color: Scheme.palette.neutral.step9

@@ -85,6 +85,7 @@ Rectangle {
                 spacing: 2
                 Text {
                     id: centreBytes
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: ByteUnitsStore.format(panel.model.deletableHereBytes)
                     font.pixelSize: 28
@@ -93,6 +94,7 @@ Rectangle {
                 }
                 Text {
                     id: centreLabel
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: qsTr("can be deleted here")
                     font.pixelSize: 12
@@ -121,6 +123,7 @@ Rectangle {
                         tint: legendRow.modelData.tint
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 20 - legendBytes.width - 20
                         text: legendRow.modelData.title
@@ -130,6 +133,7 @@ Rectangle {
                     }
                     Text {
                         id: legendBytes
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: ByteUnitsStore.format(legendRow.modelData.bytes)
                         color: parent.ink

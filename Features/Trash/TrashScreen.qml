@@ -117,6 +117,7 @@ SectionScreen {
             side: 84
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("The Trash is empty")
             font.pixelSize: 20
@@ -124,6 +125,7 @@ SectionScreen {
             color: Scheme.palette.neutral.step12
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: screen.model.waitingCount === 0 ? qsTr("Nothing waiting to be freed") : screen.model.countedText("%lld items wait on a disk that is not connected", screen.model.waitingCount)
             font.pixelSize: 13

@@ -8,6 +8,8 @@
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -106,6 +108,58 @@ TEST(SectionWalk, EverySectionsScreenLoadsWithoutAWarning) {
         }
     }
     Theme::instance().forceScheme(std::nullopt);
+}
+
+// Names, paths and labels come from the disk: a file named "<u>x" or "a &lt; b" is drawn as
+// written, never as markup (rich text could also fetch an image a name points at). Every text of
+// the program's own views in every section, and the tips attached to them, is plain.
+TEST(SectionWalk, NoTextOfTheWindowIsReadAsMarkup) {
+    test::TempTree tree;
+    const fs::path home = test::useOwnHome(tree);
+    test::OwnReviewStore own(tree.path("history/history.sqlite"), home.string());
+    ReviewStore& store = own.store;
+    store.add({test::measuredItem(tree.file("home/.cache/app/blob.bin", 8192))}, {});
+    test::EmptyRoadRoot road(own);
+    RootView& root = road.root;
+    auto loaded = test::loadWindow(&root, &store);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    const auto settle = [&] {
+        for (int round = 0; round < 5; ++round)
+            loaded.settle();
+        test::waitFor([&] { return own.queue.isIdle(); });
+        loaded.settle();
+    };
+    const auto ownTexts = [&] {
+        return test::itemsWhere(loaded.object.get(), [](QQuickItem* item) {
+            const QQmlContext* context = qmlContext(item);
+            return item->inherits("QQuickText") && context &&
+                   context->baseUrl().toString().contains(QLatin1String("/Kelvarin/"));
+        });
+    };
+    std::size_t seen = 0;
+    store.setTrayOpen(true);
+    settle();
+    for (const auto& [section, name] : enumNames<SidebarSection>) {
+        SCOPED_TRACE(std::string(name));
+        root.navigator().setSelection(section);
+        settle();
+        for (QQuickItem* text : ownTexts()) {
+            ++seen;
+            EXPECT_EQ(text->property("textFormat").toInt(), Qt::PlainText)
+                << qmlContext(text)->baseUrl().toString().toStdString() << ": "
+                << text->property("text").toString().toStdString();
+        }
+    }
+    EXPECT_GT(seen, 100u);
+
+    // An item of the frame's own file, whose imports hold the controls' ToolTip.
+    QObject* slot = test::findNamed(loaded.object.get(), QStringLiteral("sectionSlot"));
+    ASSERT_TRUE(slot);
+    QQmlExpression tip(qmlContext(slot), slot, QStringLiteral("ToolTip.toolTip.contentItem.textFormat"));
+    const QVariant format = tip.evaluate();
+    ASSERT_FALSE(tip.hasError()) << tip.error().toString().toStdString();
+    ASSERT_TRUE(format.isValid());
+    EXPECT_EQ(format.toInt(), Qt::PlainText);
 }
 
 } // namespace
