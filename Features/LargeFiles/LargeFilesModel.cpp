@@ -527,6 +527,40 @@ bool LargeFilesModel::chooseFolder(const std::string& folder) {
     return true;
 }
 
+void LargeFilesModel::useFolder(std::string folder) {
+    const std::shared_ptr<ScanSession> session = sessions_.selected();
+    if (!session) {
+        setRefusedFolder(std::move(folder));
+        return;
+    }
+    // The folder may sit on a slow or hung mount: resolving it never holds the window.
+    launch("LargeFiles.folder",
+           [this, coverage = sessions_.coverage(), folder = std::move(folder), root = session->rootPath(),
+            weak = std::weak_ptr<ScanSession>(session)](std::stop_token stop) {
+               std::optional<std::string> resolved;
+               if (coverage.covers(folder, root))
+                   resolved = coverage.canonical(folder);
+               if (stop.stop_requested())
+                   return;
+               QMetaObject::invokeMethod(
+                   this,
+                   [this, folder, resolved = std::move(resolved), weak] {
+                       const auto session = weak.lock();
+                       if (!session || session != sessions_.selected() || followed_.lock() != session)
+                           return;
+                       if (!resolved) {
+                           setRefusedFolder(folder);
+                           return;
+                       }
+                       LargeFilesFilter changed = filter_;
+                       changed.scope = LargeFilesFilter::Scope::at(*resolved);
+                       setFilter(std::move(changed));
+                       setRefusedFolder(std::nullopt);
+                   },
+                   Qt::QueuedConnection);
+           });
+}
+
 void LargeFilesModel::exclude(const std::string& folder) {
     if (std::ranges::find(filter_.excluded, folder) != filter_.excluded.end())
         return;

@@ -117,6 +117,9 @@ public:
     std::string folderPickerStart() const;
     // Makes the folder the scope when the selected scan covers it; false changes nothing.
     bool chooseFolder(const std::string& folder);
+    // The folder dialog's answer: resolved off the main thread, then made the scope when the
+    // selected scan covers it, else noted as refused; dropped when another disk is shown by then.
+    void useFolder(std::string folder);
     void exclude(const std::string& folder);
 
     // The rows as derived for the current inputs, in report order.

@@ -435,8 +435,7 @@ void LargeFilesSection::useFolder(const QString& folder) {
     const QString path = pathOfFolder(folder);
     if (path.isEmpty())
         return;
-    const bool taken = model_->chooseFolder(path.toStdString());
-    model_->setRefusedFolder(taken ? std::nullopt : std::optional<std::string>(path.toStdString()));
+    model_->useFolder(path.toStdString());
 }
 
 void LargeFilesSection::excludeFolder(const QString& folder) {

@@ -15,9 +15,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -86,6 +88,8 @@ struct LargeFilesModelTest : ::testing::Test {
         std::vector<std::string> folders;
     };
     std::shared_ptr<ReadAgain> readAgain = std::make_shared<ReadAgain>();
+    // How often the coverage resolved a path on the main thread.
+    std::shared_ptr<std::atomic<int>> mainThreadResolves = std::make_shared<std::atomic<int>>(0);
 
     static RulesTreeFixture startupFixture() {
         RulesTreeFixture fixture("/startup");
@@ -133,7 +137,11 @@ struct LargeFilesModelTest : ::testing::Test {
         auto startup = makeSession("/startup", test::rulesFor("/startup/home/ann"), startupTree);
         ScopeCoverage coverage;
         coverage.mountPoints = [] { return std::vector<std::string>{"/", "/other"}; };
-        coverage.resolve = [](std::string_view path) { return std::optional<std::string>(path); };
+        coverage.resolve = [counted = mainThreadResolves](std::string_view path) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                ++*counted;
+            return std::optional<std::string>(path);
+        };
         sessions = std::make_unique<ScanSessions>(
             startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
             coverage, [this](const std::string& root) {
@@ -705,6 +713,35 @@ TEST_F(LargeFilesModelTest, CheckingClearsTheRefusedCount) {
     EXPECT_EQ(notified, 1);
 }
 
+// The folder dialog's answer is resolved on a thread of its own (the folder may sit on a slow or
+// hung mount), and an answer that arrives after the disk changed is dropped.
+TEST_F(LargeFilesModelTest, AChosenFolderIsResolvedOffTheMainThread) {
+    auto model = makeModel();
+    scanStartup(*model);
+    LargeFilesSection section;
+    section.setModel(model.get());
+    const int before = mainThreadResolves->load();
+
+    section.useFolder(QStringLiteral("file:///startup/home/ann/Movies/"));
+    settle(*model);
+    EXPECT_EQ(model->filter().scope, Scope::at("/startup/home/ann/Movies"));
+    EXPECT_FALSE(model->refusedFolder());
+    section.useFolder(QStringLiteral("file:///nowhere/at/all"));
+    settle(*model);
+    EXPECT_EQ(model->refusedFolder(), std::optional<std::string>("/nowhere/at/all"));
+    EXPECT_EQ(model->filter().scope, Scope::at("/startup/home/ann/Movies"));
+    EXPECT_EQ(mainThreadResolves->load(), before) << "the main thread resolved a chosen folder";
+
+    // Another disk shown before the answer comes: neither the scope nor the alert follow it.
+    section.useFolder(QStringLiteral("file:///startup/home/ann/Documents"));
+    sessions->setSelected(sessions->makeSession("/other"));
+    settle(*model);
+    EXPECT_EQ(model->filter().scope, Scope::disk());
+    EXPECT_FALSE(model->refusedFolder());
+    sessions->setSelected(sessions->startup());
+    settle(*model);
+}
+
 // The section over the model: its face, menus, preview rule, refused folder and filter writes.
 TEST_F(LargeFilesModelTest, TheSectionChoosesItsFaceAndWritesTheFilter) {
     {
@@ -745,6 +782,7 @@ TEST_F(LargeFilesModelTest, TheSectionChoosesItsFaceAndWritesTheFilter) {
     // A folder the scan does not cover is refused and raises the alert until it is cleared.
     const LargeFilesFilter before = model->filter();
     section.useFolder(QStringLiteral("file:///nowhere/at/all/"));
+    settle(*model);
     EXPECT_EQ(model->refusedFolder(), std::optional<std::string>("/nowhere/at/all"));
     EXPECT_EQ(model->filter(), before);
     EXPECT_TRUE(section.refusedMessage().startsWith(QStringLiteral("all is not on ")));
