@@ -5,6 +5,7 @@
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Review/ReviewReveal.h"
 #include "Features/Settings/StoredValues.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "tests/Features/LargeFiles/LargeFilesFixtures.h"
 #include "tests/QtSupport/FakeSectionReview.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -642,8 +643,8 @@ TEST_F(LargeFilesModelTest, ARevealHandsTheExactBytesToTheDesktop) {
 }
 
 // Names that are not UTF-8 read alike as text ("x\uFFFD"), as does a folder literally named so:
-// the row menu, the preview's "Open" and "Show ... Again" each reach their own file or folder by
-// its bytes, and a menu keeps its file while the rows shift under it.
+// the row menu, the preview's "Open", "Open Enclosing Folder" and "Show ... Again" each reach their own file
+// or folder by its bytes, and a menu keeps its file while the rows shift under it.
 TEST_F(LargeFilesModelTest, MenusAndThePreviewReachFilesByTheirOwnBytes) {
     const std::string home = "/startup/home/ann/";
     const std::vector<std::string> folders = {home + "x\xff", home + "x\xfe", home + "x\xef\xbf\xbd"};
@@ -677,6 +678,10 @@ TEST_F(LargeFilesModelTest, MenusAndThePreviewReachFilesByTheirOwnBytes) {
         opened.clear();
         section.openPreviewed();
         EXPECT_EQ(opened, std::vector<std::string>{file});
+        // "Open Enclosing Folder" goes through the same opener, off the main thread.
+        opened.clear();
+        section.openFolderOfRow(row);
+        EXPECT_EQ(opened, std::vector<std::string>{std::string(parentOf(file))});
     }
     EXPECT_EQ(model->rowOfFile(pathKey(home + "gone.mov")), -1);
     EXPECT_EQ(model->rowOfFile(QStringLiteral("not a key")), -1);
