@@ -533,10 +533,12 @@ void LargeFilesModel::useFolder(std::string folder) {
         setRefusedFolder(std::move(folder));
         return;
     }
-    // The folder may sit on a slow or hung mount: resolving it never holds the window.
+    // The folder may sit on a slow or hung mount: resolving it never holds the window. Only the
+    // latest choice is applied, whichever answer comes first.
+    const std::uint64_t asked = ++folderChoices_;
     launch("LargeFiles.folder",
            [this, coverage = sessions_.coverage(), folder = std::move(folder), root = session->rootPath(),
-            weak = std::weak_ptr<ScanSession>(session)](std::stop_token stop) {
+            weak = std::weak_ptr<ScanSession>(session), asked](std::stop_token stop) {
                std::optional<std::string> resolved;
                if (coverage.covers(folder, root))
                    resolved = coverage.canonical(folder);
@@ -544,9 +546,10 @@ void LargeFilesModel::useFolder(std::string folder) {
                    return;
                QMetaObject::invokeMethod(
                    this,
-                   [this, folder, resolved = std::move(resolved), weak] {
+                   [this, folder, resolved = std::move(resolved), weak, asked] {
                        const auto session = weak.lock();
-                       if (!session || session != sessions_.selected() || followed_.lock() != session)
+                       if (asked != folderChoices_ || !session || session != sessions_.selected() ||
+                           followed_.lock() != session)
                            return;
                        if (!resolved) {
                            setRefusedFolder(folder);

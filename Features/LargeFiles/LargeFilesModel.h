@@ -233,6 +233,7 @@ private:
     std::weak_ptr<ScanSession> followed_;
     std::uint64_t generation_ = 0;
     std::optional<Task> metadataTask_;
+    std::uint64_t folderChoices_ = 0; // folders chosen in the dialog so far
     int hiddenWithoutLastOpened_ = 0;
 
     bool running_ = false;

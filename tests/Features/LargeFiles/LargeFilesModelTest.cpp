@@ -91,6 +91,8 @@ struct LargeFilesModelTest : ::testing::Test {
     std::shared_ptr<ReadAgain> readAgain = std::make_shared<ReadAgain>();
     // How often the coverage resolved a path on the main thread.
     std::shared_ptr<std::atomic<int>> mainThreadResolves = std::make_shared<std::atomic<int>>(0);
+    // Resolving the Movies folder waits here while a test holds it.
+    std::shared_ptr<Gate> moviesResolve = std::make_shared<Gate>();
 
     static RulesTreeFixture startupFixture() {
         RulesTreeFixture fixture("/startup");
@@ -138,9 +140,11 @@ struct LargeFilesModelTest : ::testing::Test {
         auto startup = makeSession("/startup", test::rulesFor("/startup/home/ann"), startupTree);
         ScopeCoverage coverage;
         coverage.mountPoints = [] { return std::vector<std::string>{"/", "/other"}; };
-        coverage.resolve = [counted = mainThreadResolves](std::string_view path) {
+        coverage.resolve = [counted = mainThreadResolves, movies = moviesResolve](std::string_view path) {
             if (QThread::currentThread() == QCoreApplication::instance()->thread())
                 ++*counted;
+            if (path == "/startup/home/ann/Movies")
+                movies->pass();
             return std::optional<std::string>(path);
         };
         sessions = std::make_unique<ScanSessions>(
@@ -736,6 +740,15 @@ TEST_F(LargeFilesModelTest, AChosenFolderIsResolvedOffTheMainThread) {
     EXPECT_EQ(model->refusedFolder(), std::optional<std::string>("/nowhere/at/all"));
     EXPECT_EQ(model->filter().scope, Scope::at("/startup/home/ann/Movies"));
     EXPECT_EQ(mainThreadResolves->load(), before) << "the main thread resolved a chosen folder";
+
+    // Two answers in a row: the later choice stands, however long the first one takes.
+    moviesResolve->hold();
+    section.useFolder(QStringLiteral("file:///startup/home/ann/Movies"));
+    section.useFolder(QStringLiteral("file:///startup/home/ann/Downloads"));
+    runUntil([&] { return model->filter().scope == Scope::at("/startup/home/ann/Downloads"); });
+    moviesResolve->release();
+    settle(*model);
+    EXPECT_EQ(model->filter().scope, Scope::at("/startup/home/ann/Downloads"));
 
     // Another disk shown before the answer comes: neither the scope nor the alert follow it.
     section.useFolder(QStringLiteral("file:///startup/home/ann/Documents"));
