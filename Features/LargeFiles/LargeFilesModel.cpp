@@ -144,6 +144,9 @@ void LargeFilesModel::watchSelected() {
 void LargeFilesModel::setFilter(LargeFilesFilter filter) {
     filter.threshold = std::max(filter.threshold, LargeFilesFilter::smallestThreshold);
     LargeFilesFilter old = filter_;
+    // A place chosen now outranks a folder still being resolved.
+    if (filter.scope != filter_.scope)
+        ++folderChoices_;
     if (filter != filter_) {
         filter_ = std::move(filter);
         Q_EMIT filterChanged();

@@ -233,7 +233,7 @@ private:
     std::weak_ptr<ScanSession> followed_;
     std::uint64_t generation_ = 0;
     std::optional<Task> metadataTask_;
-    std::uint64_t folderChoices_ = 0; // folders chosen in the dialog so far
+    std::uint64_t folderChoices_ = 0; // places chosen so far: folders in the dialog, scope changes
     int hiddenWithoutLastOpened_ = 0;
 
     bool running_ = false;

@@ -749,6 +749,13 @@ TEST_F(LargeFilesModelTest, AChosenFolderIsResolvedOffTheMainThread) {
     moviesResolve->release();
     settle(*model);
     EXPECT_EQ(model->filter().scope, Scope::at("/startup/home/ann/Downloads"));
+    // A place chosen in the menu meanwhile stands too.
+    moviesResolve->hold();
+    section.useFolder(QStringLiteral("file:///startup/home/ann/Movies"));
+    section.setScope(QStringLiteral("home"));
+    moviesResolve->release();
+    settle(*model);
+    EXPECT_EQ(model->filter().scope, Scope::home());
 
     // Another disk shown before the answer comes: neither the scope nor the alert follow it.
     section.useFolder(QStringLiteral("file:///startup/home/ann/Documents"));
