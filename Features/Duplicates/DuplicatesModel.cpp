@@ -539,10 +539,11 @@ void DuplicatesModel::add(std::set<std::string> picked, DuplicateGroup group, st
             return DuplicatePlan::make(picked, group, rule, scannedAt, inReview);
         },
         [this, rule, groupID, done = std::move(done)](DuplicatePlan::Result result) {
-            // A copy chosen to stay while the plan ran never goes to Review.
+            // A copy chosen to stay while the plan ran never goes to Review; it is no refusal (the
+            // bar would say it changed), the person kept it.
             if (const auto chosen = keepers_.find(groupID); chosen != keepers_.end())
-                result.rejected += static_cast<int>(std::erase_if(
-                    result.items, [&](const ReviewItem& item) { return item.path() == chosen->second; }));
+                std::erase_if(result.items,
+                              [&](const ReviewItem& item) { return item.path() == chosen->second; });
             review_.add(result.items, {rule});
             setLastRejected(result.rejected);
             if (done)

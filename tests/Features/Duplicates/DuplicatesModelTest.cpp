@@ -436,7 +436,7 @@ TEST_F(DuplicatesModelTest, PicksAddGroupByGroupAndSumTheirRefusals) {
 }
 
 // "Keep this" on a picked copy while its group is being added: the copy the person now keeps
-// stays out of Review and counts as refused.
+// stays out of Review, and the bar does not tell it as a copy that changed.
 TEST_F(DuplicatesModelTest, ACopyKeptWhileItsAddRunsStaysOutOfReview) {
     copies({"Documents/a.pdf", "Downloads/a.pdf", "Desktop/a.pdf"}, 1);
     make();
@@ -458,7 +458,7 @@ TEST_F(DuplicatesModelTest, ACopyKeptWhileItsAddRunsStaysOutOfReview) {
     for (const auto& item : review->list().items)
         inReview.push_back(item.path());
     EXPECT_EQ(inReview, std::vector<std::string>{path("Desktop/a.pdf")});
-    EXPECT_EQ(model->lastRejected(), 1);
+    EXPECT_EQ(model->lastRejected(), 0);
     ASSERT_TRUE(model->selectedGroup());
     EXPECT_EQ(model->selectedGroup()->keeper, path("Downloads/a.pdf"));
 }
