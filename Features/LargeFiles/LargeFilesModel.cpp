@@ -392,7 +392,10 @@ void LargeFilesModel::runRefresh(bool serial) {
 
 void LargeFilesModel::applyReport(LargeFilesReport report, std::uint64_t generation,
                                   const std::shared_ptr<ScanSession>& session, Shown id) {
-    if (generation != generation_ || followed_.lock() != session || idOf(*session) != id)
+    // A threshold set back before the build ended leaves the shown report current: the build is
+    // for a threshold nobody asked for any more.
+    if (generation != generation_ || followed_.lock() != session || idOf(*session) != id ||
+        report.threshold != filter_.threshold)
         return;
     if (shown_ != id) {
         setMetadata({});

@@ -462,6 +462,21 @@ TEST_F(LargeFilesModelTest, StaleBuildsAreDropped) {
     EXPECT_EQ(model->report()->threshold, 250 * MB);
     EXPECT_TRUE(model->isCurrent());
 
+    // Back to the shown threshold while a build runs: the shown report stays current and the
+    // build for the abandoned threshold is dropped.
+    gate->hold();
+    LargeFilesFilter away = model->filter();
+    away.threshold = 400 * MB;
+    model->setFilter(away);
+    runUntil([&] { return gate->waitingCount() == 1; });
+    model->setFilter(second);
+    QCoreApplication::processEvents();
+    gate->release();
+    settle(*model);
+    EXPECT_EQ(model->report()->threshold, 250 * MB);
+    EXPECT_TRUE(model->isCurrent());
+    EXPECT_EQ(model->screenState(), ScreenState::ready);
+
     // A build that ends after another disk was selected changes nothing.
     gate->hold();
     LargeFilesFilter third = model->filter();
