@@ -1,5 +1,7 @@
 #include "Features/Duplicates/DuplicateScope.h"
 
+#include "FileSystemPrimitives/PathNormalisation.h"
+
 namespace kelvarin {
 namespace {
 
@@ -25,13 +27,15 @@ DuplicateHome DuplicateHome::make(std::string path, const std::map<std::string, 
         const auto found = desktopFolders.find(std::string(folderKeys[index]));
         if (found == desktopFolders.end())
             continue;
-        std::string_view given = found->second;
-        while (given.size() > 1 && given.back() == '/')
-            given.remove_suffix(1);
+        // The plain path ("a//b/./c/" is "a/b/c"), as the scan spells the folder and Review compares
+        // it; ".." could climb out of the home, so a folder written with it is not searched.
+        const std::string given = normalizedPath(found->second);
+        if (given.find("/../") != std::string::npos || given.ends_with("/.."))
+            continue;
         // The home itself is how a disabled folder reads: never a root.
         if (!startsWithFolder(given, desktopHome))
             continue;
-        home.folders.emplace_back(home.path + std::string(given.substr(desktopHome.size())), index);
+        home.folders.emplace_back(home.path + given.substr(desktopHome.size()), index);
     }
     return home;
 }

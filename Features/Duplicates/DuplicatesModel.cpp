@@ -531,13 +531,19 @@ void DuplicatesModel::add(std::set<std::string> picked, DuplicateGroup group, st
     std::set<std::string> inReview;
     for (const auto& item : review_.list().items)
         inReview.insert(item.url.comparablePath());
+    const std::string groupID = group.id;
     launch(
         "Duplicates.plan",
         [picked = std::move(picked), group = std::move(group), rule, scannedAt,
          inReview = std::move(inReview)] {
             return DuplicatePlan::make(picked, group, rule, scannedAt, inReview);
         },
-        [this, rule, done = std::move(done)](DuplicatePlan::Result result) {
+        [this, rule, groupID, done = std::move(done)](DuplicatePlan::Result result) {
+            // A copy chosen to stay while the plan ran never goes to Review; it is no refusal (the
+            // bar would say it changed), the person kept it.
+            if (const auto chosen = keepers_.find(groupID); chosen != keepers_.end())
+                std::erase_if(result.items,
+                              [&](const ReviewItem& item) { return item.path() == chosen->second; });
             review_.add(result.items, {rule});
             setLastRejected(result.rejected);
             if (done)

@@ -144,6 +144,9 @@ void LargeFilesModel::watchSelected() {
 void LargeFilesModel::setFilter(LargeFilesFilter filter) {
     filter.threshold = std::max(filter.threshold, LargeFilesFilter::smallestThreshold);
     LargeFilesFilter old = filter_;
+    // A place chosen now outranks a folder still being resolved.
+    if (filter.scope != filter_.scope)
+        ++folderChoices_;
     if (filter != filter_) {
         filter_ = std::move(filter);
         Q_EMIT filterChanged();
@@ -389,7 +392,10 @@ void LargeFilesModel::runRefresh(bool serial) {
 
 void LargeFilesModel::applyReport(LargeFilesReport report, std::uint64_t generation,
                                   const std::shared_ptr<ScanSession>& session, Shown id) {
-    if (generation != generation_ || followed_.lock() != session || idOf(*session) != id)
+    // A threshold set back before the build ended leaves the shown report current: the build is
+    // for a threshold nobody asked for any more.
+    if (generation != generation_ || followed_.lock() != session || idOf(*session) != id ||
+        report.threshold != filter_.threshold)
         return;
     if (shown_ != id) {
         setMetadata({});
@@ -525,6 +531,43 @@ bool LargeFilesModel::chooseFolder(const std::string& folder) {
     changed.scope = LargeFilesFilter::Scope::at(coverage.canonical(folder));
     setFilter(std::move(changed));
     return true;
+}
+
+void LargeFilesModel::useFolder(std::string folder) {
+    const std::shared_ptr<ScanSession> session = sessions_.selected();
+    if (!session) {
+        setRefusedFolder(std::move(folder));
+        return;
+    }
+    // The folder may sit on a slow or hung mount: resolving it never holds the window. Only the
+    // latest choice is applied, whichever answer comes first.
+    const std::uint64_t asked = ++folderChoices_;
+    launch("LargeFiles.folder",
+           [this, coverage = sessions_.coverage(), folder = std::move(folder), root = session->rootPath(),
+            weak = std::weak_ptr<ScanSession>(session), asked](std::stop_token stop) {
+               std::optional<std::string> resolved;
+               if (coverage.covers(folder, root))
+                   resolved = coverage.canonical(folder);
+               if (stop.stop_requested())
+                   return;
+               QMetaObject::invokeMethod(
+                   this,
+                   [this, folder, resolved = std::move(resolved), weak, asked] {
+                       const auto session = weak.lock();
+                       if (asked != folderChoices_ || !session || session != sessions_.selected() ||
+                           followed_.lock() != session)
+                           return;
+                       if (!resolved) {
+                           setRefusedFolder(folder);
+                           return;
+                       }
+                       LargeFilesFilter changed = filter_;
+                       changed.scope = LargeFilesFilter::Scope::at(*resolved);
+                       setFilter(std::move(changed));
+                       setRefusedFolder(std::nullopt);
+                   },
+                   Qt::QueuedConnection);
+           });
 }
 
 void LargeFilesModel::exclude(const std::string& folder) {

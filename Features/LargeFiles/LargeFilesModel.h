@@ -117,6 +117,9 @@ public:
     std::string folderPickerStart() const;
     // Makes the folder the scope when the selected scan covers it; false changes nothing.
     bool chooseFolder(const std::string& folder);
+    // The folder dialog's answer: resolved off the main thread, then made the scope when the
+    // selected scan covers it, else noted as refused; dropped when another disk is shown by then.
+    void useFolder(std::string folder);
     void exclude(const std::string& folder);
 
     // The rows as derived for the current inputs, in report order.
@@ -230,6 +233,7 @@ private:
     std::weak_ptr<ScanSession> followed_;
     std::uint64_t generation_ = 0;
     std::optional<Task> metadataTask_;
+    std::uint64_t folderChoices_ = 0; // places chosen so far: folders in the dialog, scope changes
     int hiddenWithoutLastOpened_ = 0;
 
     bool running_ = false;

@@ -10,7 +10,6 @@
 #include "Features/Review/DesktopOpen.h"
 #include "Features/Review/ReviewReveal.h"
 
-#include <QDesktopServices>
 #include <QMetaEnum>
 #include <QUrl>
 
@@ -435,8 +434,7 @@ void LargeFilesSection::useFolder(const QString& folder) {
     const QString path = pathOfFolder(folder);
     if (path.isEmpty())
         return;
-    const bool taken = model_->chooseFolder(path.toStdString());
-    model_->setRefusedFolder(taken ? std::nullopt : std::optional<std::string>(path.toStdString()));
+    model_->useFolder(path.toStdString());
 }
 
 void LargeFilesSection::excludeFolder(const QString& folder) {
@@ -534,8 +532,12 @@ void LargeFilesSection::closePreview() {
 void LargeFilesSection::openFolderOfRow(int row) const {
     if (!model_ || row < 0 || row >= static_cast<int>(model_->rows().size()))
         return;
-    QDesktopServices::openUrl(
-        QUrl(ReviewReveal::folderURI(model_->rows()[static_cast<std::size_t>(row)].file->path)));
+    // The desktop's opener on a thread of its own, after the reveal's check of the folder.
+    const std::string folder(parentOf(model_->rows()[static_cast<std::size_t>(row)].file->path));
+    if (openFile)
+        openFile(folder);
+    else
+        DesktopOpen::open(folder, [](const std::string& path) { ReviewReveal::shared().reveal({path}); });
 }
 
 void LargeFilesSection::openPreviewed() const {

@@ -166,7 +166,7 @@ public:
     // The folder dialog's start, as a URL.
     Q_INVOKABLE QString folderPickerStartUrl() const;
 
-    // Opens a file with the desktop's usual application; tests give their own.
+    // Opens a file or a folder with the desktop's usual application; tests give their own.
     std::function<void(const std::string&)> openFile;
 
     // Re-expresses the filter in the shared units when they change.

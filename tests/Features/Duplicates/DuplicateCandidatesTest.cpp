@@ -60,6 +60,25 @@ TEST(DuplicateScope, TheSearchFoldersAreTheDesktopsUserFolders) {
     EXPECT_EQ(home.folderIndex("/home/ann/Vid\xc3\xa9os"), std::nullopt);
 }
 
+// A folder written loosely in user-dirs.dirs is searched under its plain path, so its copies carry
+// the paths Review and the moved paths compare against; one that climbs out with ".." is not searched.
+TEST(DuplicateScope, UserFoldersWrittenLooselyAreSearchedByTheirPlainPath) {
+    test::TempTree tree;
+    tree.file("home/Pictures/a.jpg", 1'100'000);
+    tree.file("home/Documents/b.jpg", 1'100'000);
+    const std::string h = tree.path("home").string();
+    const std::map<std::string, std::string> desktop = {
+        {"PICTURES", h + "//Pictures"},
+        {"DOCUMENTS", h + "/./Documents/"},
+        {"MUSIC", h + "/Music/../../other/Music"},
+    };
+    const auto home = DuplicateHome::make(h, desktop, h);
+    EXPECT_EQ(home.roots(), (std::vector<std::string>{h + "/Documents", h + "/Pictures"}));
+    const auto scope = DuplicateScope::make(home);
+    EXPECT_EQ(test::pathsOf(DuplicateFinder::candidates(scanned(tree), scope.roots, scope.skipped, {})),
+              (Paths{{h + "/Documents/b.jpg", h + "/Pictures/a.jpg"}}));
+}
+
 TEST(DuplicateCandidates, TheFloorIsOneMillionLogicalBytes) {
     test::TempTree tree;
     tree.file("home/Documents/under-a", 999'999);

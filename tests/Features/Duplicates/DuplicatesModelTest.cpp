@@ -435,6 +435,34 @@ TEST_F(DuplicatesModelTest, PicksAddGroupByGroupAndSumTheirRefusals) {
     EXPECT_EQ(model->pickedBytes(), 0);
 }
 
+// "Keep this" on a picked copy while its group is being added: the copy the person now keeps
+// stays out of Review, and the bar does not tell it as a copy that changed.
+TEST_F(DuplicatesModelTest, ACopyKeptWhileItsAddRunsStaysOutOfReview) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf", "Desktop/a.pdf"}, 1);
+    make();
+    scan();
+    follow();
+    findAndWait();
+    ASSERT_EQ(model->currentGroups().size(), 1u);
+    const DuplicateGroup group = model->currentGroups()[0];
+    ASSERT_EQ(group.keeper, path("Documents/a.pdf"));
+    model->setChecked({path("Downloads/a.pdf"), path("Desktop/a.pdf")});
+    model->addPicksToReview();
+    ASSERT_TRUE(model->isAdding());
+    const auto at = std::find_if(group.members.begin(), group.members.end(),
+                                 [&](const DuplicateMember& m) { return m.path == path("Downloads/a.pdf"); });
+    model->keepCopy(QString::fromStdString(group.id), static_cast<int>(at - group.members.begin()));
+    runUntil([&] { return !model->isAdding(); });
+
+    std::vector<std::string> inReview;
+    for (const auto& item : review->list().items)
+        inReview.push_back(item.path());
+    EXPECT_EQ(inReview, std::vector<std::string>{path("Desktop/a.pdf")});
+    EXPECT_EQ(model->lastRejected(), 0);
+    ASSERT_TRUE(model->selectedGroup());
+    EXPECT_EQ(model->selectedGroup()->keeper, path("Downloads/a.pdf"));
+}
+
 TEST_F(DuplicatesModelTest, AddingWithoutTheRuleDoesNothing) {
     copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
     rules.selectionRules.clear();

@@ -5,6 +5,7 @@
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Review/ReviewReveal.h"
 #include "Features/Settings/StoredValues.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "tests/Features/LargeFiles/LargeFilesFixtures.h"
 #include "tests/QtSupport/FakeSectionReview.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -15,9 +16,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -86,6 +89,10 @@ struct LargeFilesModelTest : ::testing::Test {
         std::vector<std::string> folders;
     };
     std::shared_ptr<ReadAgain> readAgain = std::make_shared<ReadAgain>();
+    // How often the coverage resolved a path on the main thread.
+    std::shared_ptr<std::atomic<int>> mainThreadResolves = std::make_shared<std::atomic<int>>(0);
+    // Resolving the Movies folder waits here while a test holds it.
+    std::shared_ptr<Gate> moviesResolve = std::make_shared<Gate>();
 
     static RulesTreeFixture startupFixture() {
         RulesTreeFixture fixture("/startup");
@@ -133,7 +140,13 @@ struct LargeFilesModelTest : ::testing::Test {
         auto startup = makeSession("/startup", test::rulesFor("/startup/home/ann"), startupTree);
         ScopeCoverage coverage;
         coverage.mountPoints = [] { return std::vector<std::string>{"/", "/other"}; };
-        coverage.resolve = [](std::string_view path) { return std::optional<std::string>(path); };
+        coverage.resolve = [counted = mainThreadResolves, movies = moviesResolve](std::string_view path) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                ++*counted;
+            if (path == "/startup/home/ann/Movies")
+                movies->pass();
+            return std::optional<std::string>(path);
+        };
         sessions = std::make_unique<ScanSessions>(
             startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
             coverage, [this](const std::string& root) {
@@ -449,6 +462,21 @@ TEST_F(LargeFilesModelTest, StaleBuildsAreDropped) {
     EXPECT_EQ(model->report()->threshold, 250 * MB);
     EXPECT_TRUE(model->isCurrent());
 
+    // Back to the shown threshold while a build runs: the shown report stays current and the
+    // build for the abandoned threshold is dropped.
+    gate->hold();
+    LargeFilesFilter away = model->filter();
+    away.threshold = 400 * MB;
+    model->setFilter(away);
+    runUntil([&] { return gate->waitingCount() == 1; });
+    model->setFilter(second);
+    QCoreApplication::processEvents();
+    gate->release();
+    settle(*model);
+    EXPECT_EQ(model->report()->threshold, 250 * MB);
+    EXPECT_TRUE(model->isCurrent());
+    EXPECT_EQ(model->screenState(), ScreenState::ready);
+
     // A build that ends after another disk was selected changes nothing.
     gate->hold();
     LargeFilesFilter third = model->filter();
@@ -636,8 +664,8 @@ TEST_F(LargeFilesModelTest, ARevealHandsTheExactBytesToTheDesktop) {
 }
 
 // Names that are not UTF-8 read alike as text ("x\uFFFD"), as does a folder literally named so:
-// the row menu, the preview's "Open" and "Show ... Again" each reach their own file or folder by
-// its bytes, and a menu keeps its file while the rows shift under it.
+// the row menu, the preview's "Open", "Open Enclosing Folder" and "Show ... Again" each reach their own file
+// or folder by its bytes, and a menu keeps its file while the rows shift under it.
 TEST_F(LargeFilesModelTest, MenusAndThePreviewReachFilesByTheirOwnBytes) {
     const std::string home = "/startup/home/ann/";
     const std::vector<std::string> folders = {home + "x\xff", home + "x\xfe", home + "x\xef\xbf\xbd"};
@@ -671,6 +699,10 @@ TEST_F(LargeFilesModelTest, MenusAndThePreviewReachFilesByTheirOwnBytes) {
         opened.clear();
         section.openPreviewed();
         EXPECT_EQ(opened, std::vector<std::string>{file});
+        // "Open Enclosing Folder" goes through the same opener, off the main thread.
+        opened.clear();
+        section.openFolderOfRow(row);
+        EXPECT_EQ(opened, std::vector<std::string>{std::string(parentOf(file))});
     }
     EXPECT_EQ(model->rowOfFile(pathKey(home + "gone.mov")), -1);
     EXPECT_EQ(model->rowOfFile(QStringLiteral("not a key")), -1);
@@ -705,6 +737,51 @@ TEST_F(LargeFilesModelTest, CheckingClearsTheRefusedCount) {
     EXPECT_EQ(notified, 0) << "an equal value is stored without a notification";
     model->setChecked({"/a"});
     EXPECT_EQ(notified, 1);
+}
+
+// The folder dialog's answer is resolved on a thread of its own (the folder may sit on a slow or
+// hung mount), and an answer that arrives after the disk changed is dropped.
+TEST_F(LargeFilesModelTest, AChosenFolderIsResolvedOffTheMainThread) {
+    auto model = makeModel();
+    scanStartup(*model);
+    LargeFilesSection section;
+    section.setModel(model.get());
+    const int before = mainThreadResolves->load();
+
+    section.useFolder(QStringLiteral("file:///startup/home/ann/Movies/"));
+    settle(*model);
+    EXPECT_EQ(model->filter().scope, Scope::at("/startup/home/ann/Movies"));
+    EXPECT_FALSE(model->refusedFolder());
+    section.useFolder(QStringLiteral("file:///nowhere/at/all"));
+    settle(*model);
+    EXPECT_EQ(model->refusedFolder(), std::optional<std::string>("/nowhere/at/all"));
+    EXPECT_EQ(model->filter().scope, Scope::at("/startup/home/ann/Movies"));
+    EXPECT_EQ(mainThreadResolves->load(), before) << "the main thread resolved a chosen folder";
+
+    // Two answers in a row: the later choice stands, however long the first one takes.
+    moviesResolve->hold();
+    section.useFolder(QStringLiteral("file:///startup/home/ann/Movies"));
+    section.useFolder(QStringLiteral("file:///startup/home/ann/Downloads"));
+    runUntil([&] { return model->filter().scope == Scope::at("/startup/home/ann/Downloads"); });
+    moviesResolve->release();
+    settle(*model);
+    EXPECT_EQ(model->filter().scope, Scope::at("/startup/home/ann/Downloads"));
+    // A place chosen in the menu meanwhile stands too.
+    moviesResolve->hold();
+    section.useFolder(QStringLiteral("file:///startup/home/ann/Movies"));
+    section.setScope(QStringLiteral("home"));
+    moviesResolve->release();
+    settle(*model);
+    EXPECT_EQ(model->filter().scope, Scope::home());
+
+    // Another disk shown before the answer comes: neither the scope nor the alert follow it.
+    section.useFolder(QStringLiteral("file:///startup/home/ann/Documents"));
+    sessions->setSelected(sessions->makeSession("/other"));
+    settle(*model);
+    EXPECT_EQ(model->filter().scope, Scope::disk());
+    EXPECT_FALSE(model->refusedFolder());
+    sessions->setSelected(sessions->startup());
+    settle(*model);
 }
 
 // The section over the model: its face, menus, preview rule, refused folder and filter writes.
@@ -747,6 +824,7 @@ TEST_F(LargeFilesModelTest, TheSectionChoosesItsFaceAndWritesTheFilter) {
     // A folder the scan does not cover is refused and raises the alert until it is cleared.
     const LargeFilesFilter before = model->filter();
     section.useFolder(QStringLiteral("file:///nowhere/at/all/"));
+    settle(*model);
     EXPECT_EQ(model->refusedFolder(), std::optional<std::string>("/nowhere/at/all"));
     EXPECT_EQ(model->filter(), before);
     EXPECT_TRUE(section.refusedMessage().startsWith(QStringLiteral("all is not on ")));
