@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/ProgramFolders.h"
 #include "FileSystemPrimitives/UniqueFd.h"
+#include "FileSystemPrimitives/WholeFile.h"
 #include "Rules/ToolText.h"
 
 #include <nlohmann/json.hpp>
@@ -82,29 +83,6 @@ std::optional<UniqueFd> lockRecord(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
-// The record's bytes when it is a regular file of a sane size: a pipe or a device in its place
-// would never end, or never answer.
-std::optional<std::string> readRecord(const std::filesystem::path& file) {
-    constexpr std::size_t limit = 16 * 1024 * 1024;
-    const UniqueFd fd(
-        retryOnInterrupt([&] { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));
-    struct stat info {};
-    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::size_t>(info.st_size) > limit)
-        return std::nullopt;
-    std::string text;
-    char chunk[16 * 1024];
-    while (text.size() <= limit) {
-        const ssize_t n = retryOnInterrupt([&] { return ::read(fd.get(), chunk, sizeof chunk); });
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return text;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 std::optional<std::filesystem::path> SeenApps::fileURL() {
@@ -177,7 +155,8 @@ DiskApps SeenApps::update(const std::optional<std::filesystem::path>& file,
             return result;
         record.format = 1;
     } else {
-        const auto text = readRecord(*file);
+        constexpr std::size_t recordLimit = 16 * 1024 * 1024;
+        const auto text = WholeFile::readRegular(AT_FDCWD, file->c_str(), recordLimit);
         if (!text)
             return result;
         auto decoded = decode(*text);

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace kelvarin {
@@ -52,27 +53,39 @@ struct WarningLog {
     }
 };
 
-// A walk through the whole window: every section's screen, the Cleanup section's two pages and
-// the tray, in both schemes and at both window sizes people use, writes no warning at all.
-TEST(SectionWalk, EverySectionsScreenLoadsWithoutAWarning) {
+// The whole window over a home of its own with one item waiting in Review.
+struct WalkedWindow {
     test::TempTree tree;
-    const fs::path home = test::useOwnHome(tree);
-    test::OwnReviewStore own(tree.path("history/history.sqlite"), home.string());
-    ReviewStore& store = own.store;
-    store.add({test::measuredItem(tree.file("home/.cache/app/blob.bin", 8192))}, {});
+    fs::path home = test::useOwnHome(tree);
+    test::OwnReviewStore own{tree.path("history/history.sqlite"), home.string()};
+    std::optional<test::EmptyRoadRoot> road;
+    std::optional<WarningLog> log; // from the window's loading on, when asked
+    test::LoadedQml loaded;
 
-    test::EmptyRoadRoot road(own);
-    RootView& root = road.root;
-
-    WarningLog log;
-    auto loaded = test::loadWindow(&root, &store);
-    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
-    const auto settle = [&] {
+    explicit WalkedWindow(bool logsWarnings = false) {
+        own.store.add({test::measuredItem(tree.file("home/.cache/app/blob.bin", 8192))}, {});
+        road.emplace(own);
+        if (logsWarnings)
+            log.emplace();
+        loaded = test::loadWindow(&road->root, &own.store);
+    }
+    void settle() {
         for (int round = 0; round < 5; ++round)
             loaded.settle();
         test::waitFor([&] { return own.queue.isIdle(); });
         loaded.settle();
-    };
+    }
+};
+
+// A walk through the whole window: every section's screen, the Cleanup section's two pages and
+// the tray, in both schemes and at both window sizes people use, writes no warning at all.
+TEST(SectionWalk, EverySectionsScreenLoadsWithoutAWarning) {
+    WalkedWindow window(true);
+    ASSERT_TRUE(window.loaded.object) << window.loaded.warningText().toStdString();
+    auto& loaded = window.loaded;
+    ReviewStore& store = window.own.store;
+    RootView& root = window.road->root;
+    const auto settle = [&] { window.settle(); };
     settle();
     struct Size {
         int width, height;
@@ -114,21 +127,12 @@ TEST(SectionWalk, EverySectionsScreenLoadsWithoutAWarning) {
 // written, never as markup (rich text could also fetch an image a name points at). Every text of
 // the program's own views in every section, and the tips attached to them, is plain.
 TEST(SectionWalk, NoTextOfTheWindowIsReadAsMarkup) {
-    test::TempTree tree;
-    const fs::path home = test::useOwnHome(tree);
-    test::OwnReviewStore own(tree.path("history/history.sqlite"), home.string());
-    ReviewStore& store = own.store;
-    store.add({test::measuredItem(tree.file("home/.cache/app/blob.bin", 8192))}, {});
-    test::EmptyRoadRoot road(own);
-    RootView& root = road.root;
-    auto loaded = test::loadWindow(&root, &store);
-    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
-    const auto settle = [&] {
-        for (int round = 0; round < 5; ++round)
-            loaded.settle();
-        test::waitFor([&] { return own.queue.isIdle(); });
-        loaded.settle();
-    };
+    WalkedWindow window;
+    ASSERT_TRUE(window.loaded.object) << window.loaded.warningText().toStdString();
+    auto& loaded = window.loaded;
+    ReviewStore& store = window.own.store;
+    RootView& root = window.road->root;
+    const auto settle = [&] { window.settle(); };
     const auto ownTexts = [&] {
         return test::itemsWhere(loaded.object.get(), [](QQuickItem* item) {
             const QQmlContext* context = qmlContext(item);
