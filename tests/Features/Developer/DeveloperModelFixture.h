@@ -11,6 +11,7 @@
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/TempTree.h"
 
 #include <atomic>
 #include <memory>
@@ -108,6 +109,38 @@ inline std::unique_ptr<ScanSession> ruledSession(
             return emptyFolderScan(c.rootPath);
         };
     return std::make_unique<ScanSession>("/", rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
+}
+
+// Node projects under home/Developer of `tree`, each with `moduleBytes` in its node_modules and
+// everything in it last changed the given number of days before `now`.
+inline void nodeProjects(TempTree& tree, Date now, const std::vector<std::pair<std::string, int>>& ages,
+                         std::int64_t moduleBytes) {
+    for (const auto& [name, days] : ages) {
+        const std::string project = "home/Developer/" + name;
+        tree.text(project + "/package.json", "{}");
+        tree.file(project + "/node_modules/left-pad/index.js", moduleBytes);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 (now - std::chrono::hours(24 * days)).time_since_epoch())
+                                 .count();
+        for (const char* inside : {"/node_modules/left-pad/index.js", "/node_modules/left-pad",
+                                   "/node_modules", "/package.json", ""})
+            tree.setModificationTime(project + inside, seconds);
+    }
+}
+
+// A session that really scans `tree` with the built-in rules of its "home" folder.
+inline std::unique_ptr<ScanSession> treeSession(const TempTree& tree) {
+    const RuleSet rules = RuleSet::builtIn(tree.path("home").string(), std::nullopt);
+    auto deps = ScanSession::Dependencies::production(tree.root().string(), rules);
+    deps.quick.reset();
+    return std::make_unique<ScanSession>(tree.root().string(), rules, InactivityPolicy{}, IgnoredFolders{},
+                                         std::move(deps));
+}
+
+// The session's project policy follows the settings, as the program keeps it.
+inline void followPolicy(ModelFixture& f) {
+    QObject::connect(f.settings.get(), &SettingsStore::developerPolicyChanged, f.scans.get(),
+                     [&f] { f.scans->setProjectPolicy(f.settings->developerPolicy()); });
 }
 
 } // namespace kelvarin::test

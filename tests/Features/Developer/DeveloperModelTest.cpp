@@ -300,25 +300,9 @@ TEST(DeveloperModel, SendingLeavesOutProjectsThePolicyNoLongerCountsInactive) {
         TempTree tree;
         const std::string home = tree.folder("home").string();
         const auto now = std::chrono::system_clock::now();
-        for (const auto& [name, days] :
-             std::vector<std::pair<std::string, int>>{{"web", 200}, {"api", 10}, {"old", 400}}) {
-            const std::string project = "home/Developer/" + name;
-            tree.text(project + "/package.json", "{}");
-            tree.file(project + "/node_modules/left-pad/index.js", 4096);
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                     (now - std::chrono::hours(24 * days)).time_since_epoch())
-                                     .count();
-            for (const char* inside : {"/node_modules/left-pad/index.js", "/node_modules/left-pad",
-                                       "/node_modules", "/package.json", ""})
-                tree.setModificationTime(project + inside, seconds);
-        }
-        const RuleSet rules = RuleSet::builtIn(home, std::nullopt);
-        auto deps = ScanSession::Dependencies::production(tree.root().string(), rules);
-        deps.quick.reset();
-        ModelFixture f(std::make_unique<ScanSession>(tree.root().string(), rules, InactivityPolicy{},
-                                                     IgnoredFolders{}, std::move(deps)));
-        QObject::connect(f.settings.get(), &SettingsStore::developerPolicyChanged, f.scans.get(),
-                         [&] { f.scans->setProjectPolicy(f.settings->developerPolicy()); });
+        nodeProjects(tree, now, {{"web", 200}, {"api", 10}, {"old", 400}}, 4096);
+        ModelFixture f(treeSession(tree));
+        followPolicy(f);
         *f.now = now;
         f.scanAndFollow();
         ASSERT_TRUE(f.model->report());
