@@ -41,6 +41,11 @@ ExplorerScopeModel::ExplorerScopeModel(ScanSessions& sessions, const std::string
         if (model)
             model->sessionDidRelease(session);
     });
+    // The answers kept below depend on the mounted volumes: another listing drops them.
+    connect(&sessions_.monitor(), &VolumeMonitor::volumesChanged, this, [this] {
+        covering_.reset();
+        homeChoice_.reset();
+    });
 }
 
 std::string ExplorerScopeModel::canonical(const std::string& path) const {
@@ -70,9 +75,9 @@ ExplorerScope ExplorerScopeModel::resolve(const ExplorerScope& given) const {
 std::vector<ExplorerScope> ExplorerScopeModel::choices() const {
     // The home's entry resolves paths and reads the mount table: made again only for other volumes.
     const std::vector<MountedVolume>& volumes = sessions_.monitor().volumes();
-    if (!homeChoice_ || homeChoice_->first != volumes)
-        homeChoice_.emplace(volumes, resolve(ExplorerScope::shared(home_)));
-    std::vector<ExplorerScope> choices{ExplorerScope::shared(startupRoot()), homeChoice_->second};
+    if (!homeChoice_)
+        homeChoice_ = resolve(ExplorerScope::shared(home_));
+    std::vector<ExplorerScope> choices{ExplorerScope::shared(startupRoot()), *homeChoice_};
     for (const MountedVolume& volume : volumes) {
         if (volume.path != "/")
             choices.push_back(ExplorerScope::own(volume.path, volume));
@@ -92,13 +97,11 @@ std::shared_ptr<ScanSession> ExplorerScopeModel::coveringSession() const {
     const auto& other = sessions_.other();
     if (!other)
         return nullptr;
-    const std::vector<MountedVolume>& volumes = sessions_.monitor().volumes();
     if (!covering_ || covering_->path != scope_.path || covering_->root != other->rootPath() ||
-        covering_->isDisconnected != other->isDisconnected() || covering_->volumes != volumes)
+        covering_->isDisconnected != other->isDisconnected())
         covering_ = Covering{.path = scope_.path,
                              .root = other->rootPath(),
                              .isDisconnected = other->isDisconnected(),
-                             .volumes = volumes,
                              .covers = sessionCovers(*other, scope_.path)};
     return covering_->covers ? other : nullptr;
 }

@@ -116,17 +116,16 @@ private:
     ExplorerScope scope_;
     std::shared_ptr<ScanSession> unscanned_;
     // Whether the other session covers the scope resolves paths and reads the mount table, and
-    // every drawn line asks: the answer is kept for what decides it.
+    // every drawn line asks: the answer is kept for what decides it, until the volumes change.
     struct Covering {
         std::string path;
         std::string root;
         bool isDisconnected = false;
-        std::vector<MountedVolume> volumes;
         bool covers = false;
     };
     mutable std::optional<Covering> covering_;
-    // The scope menu's Home entry, for the volumes it was made with.
-    mutable std::optional<std::pair<std::vector<MountedVolume>, ExplorerScope>> homeChoice_;
+    // The scope menu's Home entry, until the volumes change.
+    mutable std::optional<ExplorerScope> homeChoice_;
 };
 
 } // namespace kelvarin
