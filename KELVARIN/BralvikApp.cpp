@@ -9,6 +9,7 @@
 #include "Features/Shell/SingleInstance.h"
 #include "Features/Updates/AppUpdater.h"
 #include "Features/Updates/CrashReporter.h"
+#include "FileSystemPrimitives/ProgramFolders.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -48,14 +49,20 @@ bool BralvikApp::loadScenes(QQmlApplicationEngine& engine, RootView& rootView) {
     return true;
 }
 
-int BralvikApp::run(int argc, char** argv) {
-    // The city draws with OpenGL inside Qt Quick; the backend must be chosen before any window.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QApplication::setOrganizationName(QStringLiteral("Bralvik"));
-    QApplication::setApplicationName(QStringLiteral("Bralvik"));
+void BralvikApp::nameApplication() {
+    // No organisation: Qt would put it between the base folder and ours ($XDG_CACHE_HOME/a/b).
+    QApplication::setOrganizationName(QString());
+    QApplication::setApplicationName(
+        QString::fromUtf8(ProgramFolders::name.data(), qsizetype(ProgramFolders::name.size())));
     QApplication::setApplicationDisplayName(QStringLiteral("KELVARIN"));
     QApplication::setDesktopFileName(QStringLiteral("com.vostrel.Bralvik"));
     QApplication::setApplicationVersion(QStringLiteral(KELVARIN_VERSION));
+}
+
+int BralvikApp::run(int argc, char** argv) {
+    // The city draws with OpenGL inside Qt Quick; the backend must be chosen before any window.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    nameApplication();
     QApplication app(argc, argv);
     // One copy per user: a second launch raises the first one's window and ends before it opens
     // anything of the user's.

@@ -35,6 +35,10 @@ public:
     // when the scene could not be built.
     bool loadScenes(QQmlApplicationEngine& engine, RootView& rootView);
 
+    // Names the application before the QApplication exists. Qt derives its own folders from these
+    // names (the compiled-QML cache under $XDG_CACHE_HOME), so they must be the program's folder name.
+    static void nameApplication();
+
     // Runs the whole program: builds the scenes, enters the event loop, returns its exit code.
     static int run(int argc, char** argv);
 };

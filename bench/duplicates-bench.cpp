@@ -1,10 +1,11 @@
-// Scans HOME, collects the duplicate candidates of its six folders and runs a find with the live
-// reader; prints one JSON line of seconds per step, counts, peak memory and how much of the
+// Scans HOME, collects the duplicate candidates of the folders the program searches there and runs a find
+// with the live reader; prints one JSON line of seconds per step, counts, peak memory and how much of the
 // candidates' page cache survived the run. With --groups FILE it also writes the groups found, as
 // member paths relative to HOME, for a comparison with a tree's truth; with --candidates FILE the
 // candidate paths, NUL-separated, for a peer that hashes the same files.
 #include "Features/Duplicates/DuplicateFinder.h"
 #include "Features/Duplicates/DuplicateScope.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "StorageEngine/Scanner.h"
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace {
@@ -88,7 +90,13 @@ int main(int argc, char** argv) {
     const double scanSeconds = secondsSince(scanStart);
 
     const auto walkStart = Clock::now();
-    const DuplicateHome searched = DuplicateHome::make(scan.tree.rootPath, {}, {});
+    // The folders the program searches: those "user-dirs.dirs" names when HOME is the running
+    // user's home, the six usual names otherwise (as the Duplicates model chooses).
+    const std::string desktopHome = FileSystemEnvironment::homeFolder();
+    const std::map<std::string, std::string> desktopFolders = scan.tree.rootPath == desktopHome
+                                                                  ? FileSystemEnvironment::userFolders()
+                                                                  : std::map<std::string, std::string>{};
+    const DuplicateHome searched = DuplicateHome::make(scan.tree.rootPath, desktopFolders, desktopHome);
     const auto scope = DuplicateScope::make(searched);
     const auto candidates = DuplicateFinder::candidates(scan.tree, scope.roots, scope.skipped, {});
     const double candidateSeconds = secondsSince(walkStart);

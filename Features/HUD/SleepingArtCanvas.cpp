@@ -3,7 +3,8 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 
 namespace kelvarin {
 
@@ -21,17 +22,25 @@ SleepingArtCanvas::SleepingArtCanvas(QQuickItem* parent) : QQuickPaintedItem(par
 // none is free it paints here as before.
 void SleepingArtCanvas::paint(QPainter* painter) {
     QThreadPool* pool = QThreadPool::globalInstance();
-    // The painter is used by one thread at a time: this one waits until the art is drawn (a
-    // standard semaphore, whose hand-over the thread sanitizer sees, unlike Qt's).
-    std::binary_semaphore drawn(0);
-    const bool handed = !pool->contains(QThread::currentThread()) && pool->tryStart([this, painter, &drawn] {
+    // The painter is used by one thread at a time: this one (the render thread) waits until the art
+    // is drawn. A mutex and condition variable, not a semaphore: GCC 12's semaphores can lose a
+    // wake-up, and the thread sanitizer sees this hand-over.
+    std::mutex lock;
+    std::condition_variable signal;
+    bool drawn = false;
+    const bool handed = !pool->contains(QThread::currentThread()) && pool->tryStart([&, this, painter] {
         paintArt(painter);
-        drawn.release();
+        // Notified under the lock: the waiter cannot return and destroy these before it is done.
+        const std::lock_guard held(lock);
+        drawn = true;
+        signal.notify_one();
     });
-    if (handed)
-        drawn.acquire();
-    else
+    if (handed) {
+        std::unique_lock held(lock);
+        signal.wait(held, [&] { return drawn; });
+    } else {
         paintArt(painter);
+    }
 }
 
 } // namespace kelvarin

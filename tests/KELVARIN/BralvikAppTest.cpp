@@ -11,6 +11,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -42,6 +43,36 @@ RootView::Services windowServices(QSettings& defaults, SettingsStore& settings) 
             ScopeCoverage{}, ScanSessions::defaultFactory(startup));
     };
     return services;
+}
+
+// Qt makes its own folders from the application's names (the compiled-QML cache at every start):
+// they must land in the program's folder, not in one named after an earlier name.
+TEST(BralvikAppNames, QtsOwnFoldersAreTheProgramsFolders) {
+    application();
+    test::TempTree tree;
+    const auto restore = [](const char* variable) {
+        return [variable, set = qEnvironmentVariableIsSet(variable), value = qgetenv(variable)] {
+            set ? qputenv(variable, value) : qunsetenv(variable);
+        };
+    };
+    const auto restoreCache = restore("XDG_CACHE_HOME");
+    const auto restoreConfig = restore("XDG_CONFIG_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((tree.root() / "cache").string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((tree.root() / "config").string()));
+    const QString organization = QCoreApplication::organizationName();
+    const QString name = QCoreApplication::applicationName();
+
+    BralvikApp::nameApplication();
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+
+    QCoreApplication::setOrganizationName(organization);
+    QCoreApplication::setApplicationName(name);
+    restoreCache();
+    restoreConfig();
+    EXPECT_EQ(cache.toStdString(), (tree.root() / "cache" / "kelvarin").string());
+    EXPECT_EQ(config.toStdString(), (tree.root() / "config" / "kelvarin").string());
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("KELVARIN"));
 }
 
 class BralvikAppScenes : public ::testing::Test {
