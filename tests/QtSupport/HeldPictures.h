@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "tests/QtSupport/QtTestApp.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QQuickImageProvider>
@@ -98,23 +98,5 @@ private:
     mutable std::mutex lock_;
     std::vector<Request> asked_;
 };
-
-// Runs events until `done` holds or five seconds pass.
-inline bool eventually(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// Runs events for a while, so a request or an answer still under way arrives.
-inline void runFor(int milliseconds) {
-    const QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 } // namespace kelvarin::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QQmlError>
@@ -51,5 +53,23 @@ LoadedQml loadQmlText(const QByteArray& text, const QVariantMap& properties = {}
 QObject* findNamed(QObject* root, const QString& name);
 std::vector<QQuickItem*> itemsWhere(QObject* root, const std::function<bool(QQuickItem*)>& keep);
 std::vector<QQuickItem*> itemsNamed(QObject* root, const QString& name);
+
+// Runs events until `done` holds or the time (five seconds unless given) passes.
+inline bool eventually(const std::function<bool()>& done, int milliseconds = 5000) {
+    const QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Runs events for a while, so a request or an answer still under way arrives.
+inline void runFor(int milliseconds) {
+    const QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
 } // namespace kelvarin::test

@@ -86,8 +86,9 @@ public:
     void await(const std::function<void(SettingsModel::Done)>& operation) {
         bool finished = false;
         operation([&] { finished = true; });
-        while (!finished)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // A result that never arrives fails the test instead of hanging the suite.
+        ASSERT_TRUE(test::eventually([&] { return finished; }, 30000))
+            << "the operation's result never arrived";
     }
     void refresh() {
         await([&](auto done) { model->refreshSummary(done); });
@@ -264,8 +265,7 @@ TEST_F(SettingsModelHistory, AJobThatOutlivesTheModelStillFinishesAndLetsTheNext
     bool finished = false;
     model->refreshSummary([&] { finished = true; });
     model.reset();
-    while (!finished)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(test::eventually([&] { return finished; }, 30000)) << "the job never finished";
     EXPECT_FALSE(queue.running);
 }
 

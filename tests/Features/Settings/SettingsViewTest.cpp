@@ -91,8 +91,8 @@ protected:
     }
 
     void settle(const std::function<bool()>& done) {
-        while (!done())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // A state that never settles fails the test instead of hanging the suite.
+        ASSERT_TRUE(test::eventually(done, 30000)) << "the view never settled";
     }
 
     test::DefaultsFile defaultsFile;
