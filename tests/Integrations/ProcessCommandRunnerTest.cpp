@@ -2,6 +2,7 @@
 
 #include "tests/Integrations/FakeTool.h"
 #include "tests/Support/TempTree.h"
+#include "tests/Support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,7 @@ TEST(ProcessCommandRunner, WhatAToolLeavesRunningNeverEndsAsAZombieOfOurs) {
 }
 
 TEST(ProcessCommandRunner, AStopEndsTheToolItsHelpersAndItsStraysBeforeTheAnswer) {
+    test::Watchdog watchdog("runs ended by a stop", std::chrono::seconds(60));
     struct Case {
         const char* name;
         const char* body;
