@@ -447,7 +447,8 @@ std::optional<std::int64_t> CleanupRunner::toolFreedBytes(const ReviewItem& item
 }
 
 ToolCleanOutcome CleanupRunner::runPrepared(const ReviewItem& item, const PreparedToolCommand& prepared,
-                                            const FreeingProgress& freeingProgress) {
+                                            const FreeingProgress& freeingProgress,
+                                            const std::stop_token& stop) {
     const std::string folder = item.path();
     std::optional<std::int64_t> before;
     if (!isEngineObject(item) && freeSpace)
@@ -459,7 +460,7 @@ ToolCleanOutcome CleanupRunner::runPrepared(const ReviewItem& item, const Prepar
     std::optional<ToolCleanOutcome> outcome;
     {
         std::jthread command = startThread("Cleanup.toolCommand", [&] {
-            ToolCleanOutcome answer = prepared.run ? prepared.run() : ToolCleanOutcome{};
+            ToolCleanOutcome answer = prepared.run ? prepared.run(stop) : ToolCleanOutcome{};
             std::lock_guard lock(mutex);
             outcome = std::move(answer);
             done.notify_all();
@@ -481,17 +482,22 @@ ToolCleanOutcome CleanupRunner::runPrepared(const ReviewItem& item, const Prepar
 
 HistoryResult<ItemResult> CleanupRunner::cleanWithTool(const ReviewItem& item, const HistorySession& session,
                                                        const RunningApplications& runningApplications,
-                                                       const FreeingProgress& freeingProgress) {
+                                                       const FreeingProgress& freeingProgress,
+                                                       const std::stop_token& stop) {
     if (auto reason = revalidator.check(item, runningApplications()).reason())
         return recordWithoutActing(item, UnprocessedStatus::needsReview, *reason, session);
     ToolReadiness readiness = toolReadiness(item);
     if (auto problem = readiness.problem())
         return recordWithoutActing(item, UnprocessedStatus::needsReview, problem->reason(), session);
     const auto& prepared = std::get<PreparedToolCommand>(readiness.value);
+    // Asked to stop while the tool was checked: it is not started.
+    if (stop.stop_requested())
+        return recordWithoutActing(item, UnprocessedStatus::skipped,
+                                   CleanupReason{Code::cancelled, std::nullopt}, session);
     auto added = store.addItem(newHistoryItem(item), session.id, now());
     if (!added)
         return std::unexpected(added.error());
-    const ToolCleanOutcome ran = runPrepared(item, prepared, freeingProgress);
+    const ToolCleanOutcome ran = runPrepared(item, prepared, freeingProgress, stop);
 
     ItemOutcome outcome = ItemOutcome::cleanedByTool();
     std::optional<CleanupReason> reason;
@@ -508,7 +514,8 @@ HistoryResult<ItemResult> CleanupRunner::cleanWithTool(const ReviewItem& item, c
         break;
     }
     case ToolCleanOutcome::Kind::timedOut:
-        reason = CleanupReason{Code::toolTimedOut, std::nullopt};
+        // Ended by the stop, or by its time-out: either way it may have done part of its work.
+        reason = CleanupReason{stop.stop_requested() ? Code::cancelled : Code::toolTimedOut, std::nullopt};
         outcome = ItemOutcome::unknown(reason->description());
         break;
     case ToolCleanOutcome::Kind::couldNotRun:
@@ -599,7 +606,8 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
             // A tool's command is a group of its own: it records and acts alone.
             step = recordMoved(moved, deliver);
             if (step) {
-                auto result = cleanWithTool(ordered[next], *session, runningApplications, freeingProgress);
+                auto result =
+                    cleanWithTool(ordered[next], *session, runningApplications, freeingProgress, stop);
                 ++next;
                 if (result)
                     deliver(std::move(*result));

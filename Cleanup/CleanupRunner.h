@@ -40,7 +40,8 @@ struct CleanupRunner {
     using FreeingProgress = std::function<void(const Uuid&, std::int64_t)>;
 
     // Runs on the caller's (background) thread; the callbacks are called from it. A stop request
-    // is noticed before each item: the rest are recorded as skipped, cancelled.
+    // is noticed before each item, and ends a tool's command under way: the rest are recorded as
+    // skipped, cancelled, and the session is finished.
     CleanupRunResult run(const std::vector<ReviewItem>& items, const RunningApplications& runningApplications,
                          const Progress& progress, const FreeingProgress& freeingProgress,
                          std::stop_token stop = {});
@@ -52,11 +53,15 @@ struct CleanupRunner {
     HistoryResult<ItemResult> recordWithoutActing(const ReviewItem& item, UnprocessedStatus status,
                                                   const CleanupReason& reason, const HistorySession& session);
     ToolReadiness toolReadiness(const ReviewItem& item);
+    // A stop request while the tool runs ends its command (the program is quitting): the item is
+    // then recorded unknown, cancelled, since the tool may have done part of its work, unless the
+    // tool had already ended, whose outcome is recorded.
     HistoryResult<ItemResult> cleanWithTool(const ReviewItem& item, const HistorySession& session,
                                             const RunningApplications& runningApplications,
-                                            const FreeingProgress& freeingProgress);
+                                            const FreeingProgress& freeingProgress,
+                                            const std::stop_token& stop = {});
     ToolCleanOutcome runPrepared(const ReviewItem& item, const PreparedToolCommand& prepared,
-                                 const FreeingProgress& freeingProgress);
+                                 const FreeingProgress& freeingProgress, const std::stop_token& stop = {});
     std::optional<std::int64_t> toolFreedBytes(const ReviewItem& item) const;
 
 private:

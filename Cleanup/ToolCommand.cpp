@@ -55,9 +55,11 @@ PreparedToolCommand commandThrough(std::shared_ptr<CommandRunning> runner, ToolD
                                    CommandRunning::Duration timeout) {
     std::string executable = tool.executable;
     return PreparedToolCommand{
-        std::move(tool), [runner = std::move(runner), executable = std::move(executable),
-                          arguments = std::move(arguments), context = std::move(context), timeout] {
-            return cleanOutcome(runner->execute(executable, arguments, context, timeout));
+        std::move(tool),
+        [runner = std::move(runner), executable = std::move(executable), arguments = std::move(arguments),
+         context = std::move(context), timeout](std::stop_token stop) {
+            return cleanOutcome(
+                runner->executeStoppable(executable, arguments, context, timeout, std::move(stop)));
         }};
 }
 

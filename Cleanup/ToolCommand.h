@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <variant>
 
@@ -54,10 +55,12 @@ struct ToolCleanOutcome {
     friend bool operator==(const ToolCleanOutcome&, const ToolCleanOutcome&) = default;
 };
 
-// A checked command that can run now, once. `run` keeps its own time limit and never throws.
+// A checked command that can run now, once. `run` keeps its own time limit and never throws; a
+// stop request ends it early (the program is quitting) with timedOut, unless the tool had already
+// ended by itself.
 struct PreparedToolCommand {
     ToolDescription tool;
-    std::function<ToolCleanOutcome()> run;
+    std::function<ToolCleanOutcome(std::stop_token)> run;
 };
 
 struct ToolReadiness {

@@ -57,6 +57,13 @@ bool isGoneError(int code) {
     return code == ENOENT || code == ESRCH;
 }
 
+// A pinned /proc/<pid> folder of a zombie: the kernel keeps its entries but answers EACCES for
+// its descriptors to anyone but root, since the memory that made it the user's is gone.
+bool processIsZombie(int process) {
+    const auto stat = WholeFile::read(process, "stat");
+    return stat && hasEnded(*stat);
+}
+
 // A deleted file keeps its old path with " (deleted)" appended; a file may also really be
 // named so. Both forms are held, so neither reading misses an item.
 void addHeld(Paths& paths, std::string path) {
@@ -163,7 +170,7 @@ public:
     ProcessPaths read(int process) {
         ProcessPaths result;
         const auto failed = [&](int code) {
-            if (isGoneError(code) && processEnded(process))
+            if ((isGoneError(code) && processEnded(process)) || processIsZombie(process))
                 return ProcessPaths{};
             logError(logCategory, "process " + pid_ + ": " + systemErrorText(code));
             return ProcessPaths{{}, code};
@@ -282,6 +289,24 @@ bool isProcessName(const char* name) {
 }
 
 } // namespace
+
+bool hasEnded(std::string_view stat) {
+    // "pid (name) S ppid ...": the name may hold anything, so the fields start after the last ")".
+    const auto close = stat.rfind(')');
+    if (close == std::string_view::npos)
+        return false;
+    std::vector<std::string_view> fields;
+    if (!afterFields(stat.substr(close + 1), 18, &fields) || fields.size() < 18)
+        return false;
+    const std::string_view state = fields[0];
+    if (state != "Z" && state != "X" && state != "x")
+        return false;
+    // The thread count, the 20th field of the line; the zombie leader counts itself.
+    const std::string_view count = fields[17];
+    long threads = 0;
+    const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), threads);
+    return error == std::errc{} && end == count.data() + count.size() && threads <= 1;
+}
 
 std::string canonicalPath(std::string_view path) {
     const std::string text(path);

@@ -15,10 +15,16 @@ namespace kelvarin::OpenFiles {
 
 // All paths held by the processes of the running user. None when the process table or one of
 // the user's processes cannot be read; a process that ends while it is read adds nothing, and
-// so does one the kernel lets the user inspect nothing of (it is not the user's own).
+// so does one the kernel lets the user inspect nothing of (it is not the user's own), and a
+// zombie (its descriptors are no longer the user's to list, and it holds none).
 std::optional<OpenFileSnapshot> read();
 // The same over another process table, for the processes whose /proc entry `uid` owns.
 std::optional<OpenFileSnapshot> read(const std::filesystem::path& processTable, uid_t uid);
+
+// Whether a /proc/<pid>/stat line is that of a process that has ended and waits only to be
+// reaped (a zombie, or one being removed) with no thread of it still running: it holds nothing.
+// A zombie leader whose other threads still run is not: they hold its files.
+bool hasEnded(std::string_view stat);
 
 // The canonical form of a path: its realpath, or the path unchanged when it cannot be resolved
 // (it may be gone, or be a deleted file a process still holds).

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,17 @@ public:
     // result is in, so callers run it off the main thread.
     virtual CommandRun execute(const std::string& executable, const std::vector<std::string>& arguments,
                                const CommandContext& context, Duration timeout) = 0;
+    // The same, ended early when `stop` is requested (the program is quitting): the program and
+    // its helpers are stopped as at a time-out, within a short bounded wait, and the answer is
+    // timedOut, unless the program had already ended by itself, whose answer it keeps. This default
+    // ignores `stop` and runs the program to its end, for runners that cannot stop one early.
+    virtual CommandRun executeStoppable(const std::string& executable,
+                                        const std::vector<std::string>& arguments,
+                                        const CommandContext& context, Duration timeout,
+                                        std::stop_token stop) {
+        (void)stop;
+        return execute(executable, arguments, context, timeout);
+    }
 
     // The output of a finished run whatever its exit status, with our own environment and working
     // folder; absent when the run did not finish.

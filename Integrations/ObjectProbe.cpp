@@ -204,20 +204,22 @@ ObjectCheck ObjectProbe::check(const ObjectSpec& spec, const std::string& object
 }
 
 ToolCleanRun ObjectProbe::deleteObject(const ObjectSpec& spec, const InventoryObject& object,
-                                       const Inventory& inventory) const {
+                                       const Inventory& inventory, std::stop_token stop) const {
     if (object.kind != spec.kind)
         return ToolCleanRun::couldNotRun();
     const auto arguments = spec.deleteArguments(object.id);
     if (!arguments)
         return ToolCleanRun::couldNotRun();
     auto run = ToolCleanRun::from(
-        runner->execute(inventory.executable, *arguments, inventory.context, cleanTimeout));
+        runner->executeStoppable(inventory.executable, *arguments, inventory.context, cleanTimeout, stop));
     if (spec.tool != ObjectTool::flatpak || run.kind == ToolCleanRun::Kind::couldNotRun)
         return run;
     // A list that cannot be read again leaves the exit status to speak; the app's data waits for
     // its own check of Flatpak either way.
-    const auto listed =
-        runner->execute(inventory.executable, spec.queries.front(), inventory.context, queryTimeout);
+    if (stop.stop_requested())
+        return run;
+    const auto listed = runner->executeStoppable(inventory.executable, spec.queries.front(),
+                                                 inventory.context, queryTimeout, std::move(stop));
     if (!listed.output() || listed.output()->exitStatus != 0 || listed.output()->truncated)
         return run;
     const auto objects = flatpakApps(listed.output()->standardOutput, flatpak.userInstallation);

@@ -100,9 +100,9 @@ struct ObjectProbe {
                       const std::optional<std::string>& expectedDigest,
                       const std::optional<std::string>& objectFolder) const;
     // A Flatpak app's removal is judged by listing again: gone is done, still listed failed,
-    // whatever the exit status said.
+    // whatever the exit status said. A stop request ends the commands early.
     ToolCleanRun deleteObject(const ObjectSpec& spec, const InventoryObject& object,
-                              const Inventory& inventory) const;
+                              const Inventory& inventory, std::stop_token stop = {}) const;
 
 private:
     InventoryCheck list(const ObjectSpec& spec, const ToolLaunch& launch, const std::string& objectsFolder,

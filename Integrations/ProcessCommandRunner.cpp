@@ -9,7 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,6 +19,7 @@
 #include <array>
 #include <charconv>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <set>
@@ -45,8 +46,8 @@ void signalThrough(int pidFd, int signal) {
     (void)::syscall(SYS_pidfd_send_signal, pidFd, signal, nullptr, 0);
 }
 
-// Waits for a child (a leader, or a stray handed to us as its subreaper) and removes it from the
-// process table; for a process that is not our child waitid fails at once.
+// Waits for a child (a leader) and removes it from the process table; for a process that is not
+// our child waitid fails at once.
 void reap(int pidFd) {
     siginfo_t info{};
     (void)retryOnInterrupt(
@@ -139,25 +140,52 @@ std::optional<ProcessLineage> factsOf(pid_t pid) {
     return processLineage(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
 }
 
+// The pipe number of a descriptor link's text, "pipe:[12345]".
+std::optional<ino_t> pipeNumber(std::string_view link) {
+    constexpr std::string_view prefix = "pipe:[";
+    if (!link.starts_with(prefix) || !link.ends_with(']'))
+        return std::nullopt;
+    link = link.substr(prefix.size(), link.size() - prefix.size() - 1);
+    ino_t number = 0;
+    const auto [end, error] = std::from_chars(link.data(), link.data() + link.size(), number);
+    if (error != std::errc() || end != link.data() + link.size())
+        return std::nullopt;
+    return number;
+}
+
+// Whether a process of this user holds one of the pipes. Only the links' texts are read: nothing
+// they lead to is opened or looked at, so a descriptor on a hung network file cannot stall this.
 bool holdsAnyOf(pid_t pid, const std::set<ino_t>& pipes) {
-    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    const std::string folder = "/proc/" + std::to_string(pid);
+    struct stat owner {};
+    if (::stat(folder.c_str(), &owner) != 0 || owner.st_uid != ::getuid())
+        return false;
     const FolderStream stream =
-        openFolderStream(UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+        openFolderStream(UniqueFd(::open((folder + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!stream)
         return false;
+    const int at = ::dirfd(stream.get());
+    std::array<char, 64> link{};
     while (const dirent* entry = ::readdir(stream.get())) {
-        struct stat facts {};
-        if (entry->d_name[0] != '.' && ::stat((folder + "/" + entry->d_name).c_str(), &facts) == 0 &&
-            S_ISFIFO(facts.st_mode) && pipes.contains(facts.st_ino))
+        if (entry->d_name[0] == '.')
+            continue;
+        const auto length = ::readlinkat(at, entry->d_name, link.data(), link.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= link.size())
+            continue;
+        const auto number = pipeNumber(std::string_view(link.data(), static_cast<std::size_t>(length)));
+        if (number && pipes.contains(*number))
             return true;
     }
     return false;
 }
 
-// The processes a timed-out tool left outside its process group: those below its leader, and,
-// since this process is their subreaper, those handed to us when their parent ended that still
-// hold one of the run's pipes, with everything below them. A helper that called setsid is among
-// them; the group's own members are not, the group signal reaches them.
+// The processes of a timed-out or stopped tool besides its leader: those below the leader, and the
+// user's processes anywhere that still hold one of the run's pipes (a helper that called setsid
+// and outlived its parent, which then belongs to init or the session's reaper), with everything
+// below them. Members of the group are among them although the group signal reaches them: one
+// may be calling setsid right now, and its pidfd still reaches it after it left. This process
+// adopts nobody: it is no subreaper, so what the tools leave behind never lingers here as
+// zombies, and it never reaps a process some other part of the program waits for.
 std::vector<pid_t> strays(pid_t leader, const std::set<ino_t>& pipes) {
     std::map<pid_t, ProcessLineage> table;
     const FolderStream proc = openFolderStream(UniqueFd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
@@ -170,7 +198,7 @@ std::vector<pid_t> strays(pid_t leader, const std::set<ino_t>& pipes) {
     const pid_t self = ::getpid();
     std::set<pid_t> roots{leader};
     for (const auto& [pid, facts] : table) {
-        if (facts.parent == self && pid != leader && holdsAnyOf(pid, pipes))
+        if (pid != leader && pid != self && holdsAnyOf(pid, pipes))
             roots.insert(pid);
     }
     std::set<pid_t> below = roots;
@@ -184,10 +212,24 @@ std::vector<pid_t> strays(pid_t leader, const std::set<ino_t>& pipes) {
     std::vector<pid_t> found;
     for (const pid_t pid : below) {
         const auto facts = table.find(pid);
-        if (pid != leader && pid != self && facts != table.end() && facts->second.group != leader)
+        if (pid != leader && pid != self && facts != table.end())
             found.push_back(pid);
     }
     return found;
+}
+
+// Waits up to `bound` for the process behind a pidfd to end; true when it has.
+bool waitForEnd(int pidFd, CommandRunning::Duration bound) {
+    const auto until = Clock::now() + bound;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        pollfd fd{pidFd, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
 }
 
 std::set<ino_t> pipeNumbers(const Stream (&streams)[2]) {
@@ -246,7 +288,7 @@ private:
     struct Pending {
         pid_t group;
         UniqueFd pidFd;
-        std::vector<UniqueFd> strays; // outside the group; reaped here when they became our children
+        std::vector<UniqueFd> strays; // outside the group; not our children, so never reaped here
         Clock::time_point killAt;
     };
 
@@ -271,8 +313,6 @@ private:
                     for (const auto& stray : item.strays)
                         signalThrough(stray.get(), SIGKILL);
                     reap(item.pidFd.get());
-                    for (const auto& stray : item.strays)
-                        reap(stray.get());
                 }
                 lock.lock();
                 continue;
@@ -301,18 +341,20 @@ private:
 ProcessCommandRunner::ProcessCommandRunner() : ProcessCommandRunner(Limits{}) {}
 
 ProcessCommandRunner::ProcessCommandRunner(Limits limits)
-    : limits_(limits), reaper_(std::make_unique<Reaper>()) {
-    // A helper that leaves its tool's group and session with setsid is handed to this process, not
-    // to init, when its parent ends: the time-out still finds it.
-    static const bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
-    (void)subreaper;
-}
+    : limits_(limits), reaper_(std::make_unique<Reaper>()) {}
 
 ProcessCommandRunner::~ProcessCommandRunner() = default;
 
 CommandRun ProcessCommandRunner::execute(const std::string& executable,
                                          const std::vector<std::string>& arguments,
                                          const CommandContext& context, Duration timeout) {
+    return executeStoppable(executable, arguments, context, timeout, {});
+}
+
+CommandRun ProcessCommandRunner::executeStoppable(const std::string& executable,
+                                                  const std::vector<std::string>& arguments,
+                                                  const CommandContext& context, Duration timeout,
+                                                  std::stop_token stop) {
     // Only absolute paths: posix_spawn would resolve a relative one against our working folder.
     if (executable.empty() || executable.front() != '/' || holdsNul(executable))
         return CommandRun::couldNotStart();
@@ -398,16 +440,27 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable,
         return CommandRun::couldNotStart();
     }
 
+    // A stop request wakes the wait below through an event the requesting thread signals.
+    UniqueFd stopEvent;
+    if (stop.stop_possible())
+        stopEvent = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    const std::stop_callback onStop(stop, [event = stopEvent.get()] {
+        const std::uint64_t one = 1;
+        if (event >= 0)
+            (void)!::write(event, &one, sizeof one);
+    });
+    bool stopped = false;
+
     Stream streams[2];
     streams[0].fd = std::move(out->read);
     streams[1].fd = std::move(err->read);
-    while (streams[0].open() || streams[1].open() || !exit) {
+    while ((streams[0].open() || streams[1].open() || !exit) && !stopped) {
         const auto left = deadline - Clock::now();
         if (left <= Duration::zero())
             break;
-        pollfd fds[3];
+        pollfd fds[4];
         nfds_t count = 0;
-        int slots[3];
+        int slots[4];
         for (int i = 0; i < 2; ++i) {
             if (!streams[i].open())
                 continue;
@@ -417,6 +470,10 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable,
         if (!exit) {
             fds[count] = {pidFd.get(), POLLIN, 0};
             slots[count++] = 2;
+        }
+        if (stopEvent) {
+            fds[count] = {stopEvent.get(), POLLIN, 0};
+            slots[count++] = 3;
         }
         const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         const timespec wait{static_cast<time_t>(nanos / 1'000'000'000),
@@ -432,6 +489,10 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable,
                 continue;
             if (slots[i] < 2) {
                 streams[slots[i]].drain(limits_.outputCap);
+                continue;
+            }
+            if (slots[i] == 3) {
+                stopped = true;
                 continue;
             }
             siginfo_t info{};
@@ -455,14 +516,46 @@ CommandRun ProcessCommandRunner::execute(const std::string& executable,
                                                                 : CommandRun::timedOut();
     }
     if (streams[0].open() || streams[1].open() || !exit) {
-        // Deadline passed: stop the whole group and every stray it left now, kill them later,
-        // answer at once.
-        // The strays are looked for first: once the group is stopped, its helpers move to us.
+        // The strays are looked for first: once the group is stopped, its helpers lose their
+        // parent and with it the link to the leader.
         std::vector<UniqueFd> found;
         for (const pid_t stray : strays(pid, pipeNumbers(streams))) {
             if (UniqueFd strayFd = openPidFd(stray))
                 found.push_back(std::move(strayFd));
         }
+        if (stopped) {
+            // Asked to stop (the program is quitting): the group and its strays get SIGTERM, the
+            // leader a bounded time to end, then whatever is left SIGKILL, so nothing outlives the
+            // caller. The leader is reaped before the answer unless even SIGKILL cannot end it yet.
+            ::kill(-pid, SIGTERM);
+            for (const auto& stray : found)
+                signalThrough(stray.get(), SIGTERM);
+            streams[0].fd.reset();
+            streams[1].fd.reset();
+            const bool endedBefore = exit.has_value();
+            const bool ended = endedBefore || waitForEnd(pidFd.get(), limits_.stopGrace);
+            ::kill(-pid, SIGKILL);
+            for (const auto& stray : found)
+                signalThrough(stray.get(), SIGKILL);
+            if (!ended && !waitForEnd(pidFd.get(), limits_.stopGrace)) {
+                reaper_->add(pid, std::move(pidFd), {}, Clock::now());
+                return CommandRun::timedOut();
+            }
+            reap(pidFd.get());
+            if (!endedBefore)
+                return CommandRun::timedOut();
+            // It had ended by itself; only a helper still held its output.
+            if (exit->si_code != CLD_EXITED)
+                return CommandRun::killed();
+            return CommandRun::finished(CommandOutput{
+                .exitStatus = exit->si_status,
+                .standardOutput = repairUtf8(streams[0].bytes),
+                .standardError = repairUtf8(streams[1].bytes),
+                .truncated = true,
+            });
+        }
+        // Deadline passed: stop the whole group and every stray it left now, kill them later,
+        // answer at once.
         ::kill(-pid, SIGTERM);
         for (const auto& stray : found)
             signalThrough(stray.get(), SIGTERM);

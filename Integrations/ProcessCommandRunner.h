@@ -25,8 +25,10 @@ std::optional<ProcessLineage> processLineage(std::string_view stat);
 // input is the null device; standard output and standard error are drained together so a program
 // that fills one pipe never blocks. Each program leads its own process group: on time-out the
 // whole group gets SIGTERM at once and SIGKILL after `killGrace`, so helpers it started are
-// stopped too. The leader is reaped only after the last signal, so its group id cannot be reused
-// by an unrelated process while we may still signal it.
+// stopped too, and so are helpers that left the group with setsid but still hold its output. The
+// leader is reaped only after the last signal, so its group id cannot be reused by an unrelated
+// process while we may still signal it. The runner never becomes a subreaper: what a tool leaves
+// running belongs to init, and nothing it leaves ends as a zombie of this process.
 class ProcessCommandRunner final : public CommandRunning {
 public:
     struct Limits {
@@ -35,6 +37,9 @@ public:
         std::size_t outputCap = 32 * 1024 * 1024;
         // Time between SIGTERM and SIGKILL after a time-out.
         Duration killGrace = std::chrono::milliseconds(5000);
+        // After a stop request: how long the program gets to end after SIGTERM before SIGKILL, and
+        // again to end after SIGKILL, before the answer. Short, since the program is quitting.
+        Duration stopGrace = std::chrono::milliseconds(1500);
     };
 
     ProcessCommandRunner();
@@ -46,6 +51,9 @@ public:
 
     CommandRun execute(const std::string& executable, const std::vector<std::string>& arguments,
                        const CommandContext& context, Duration timeout) override;
+    CommandRun executeStoppable(const std::string& executable, const std::vector<std::string>& arguments,
+                                const CommandContext& context, Duration timeout,
+                                std::stop_token stop) override;
 
 private:
     class Reaper;

@@ -100,9 +100,9 @@ ToolCheck ToolProbe::checkCandidate(const ToolSpec& spec, const ToolLaunch& laun
                                      .context = *context});
 }
 
-ToolCleanRun ToolProbe::clean(const ToolSpec& spec, const ToolInfo& info) const {
-    return ToolCleanRun::from(
-        runner->execute(info.executable, spec.cleanCommand(info.version), info.context, cleanTimeout));
+ToolCleanRun ToolProbe::clean(const ToolSpec& spec, const ToolInfo& info, std::stop_token stop) const {
+    return ToolCleanRun::from(runner->executeStoppable(info.executable, spec.cleanCommand(info.version),
+                                                       info.context, cleanTimeout, std::move(stop)));
 }
 
 } // namespace kelvarin

@@ -86,7 +86,8 @@ struct ToolProbe {
     CommandRunning::Duration cleanTimeout = std::chrono::seconds(300);
 
     ToolCheck check(const ToolSpec& spec, std::string_view folder) const;
-    ToolCleanRun clean(const ToolSpec& spec, const ToolInfo& info) const;
+    // A stop request ends the command early (CommandRunning::executeStoppable).
+    ToolCleanRun clean(const ToolSpec& spec, const ToolInfo& info, std::stop_token stop = {}) const;
 
 private:
     ToolCheck checkCandidate(const ToolSpec& spec, const ToolLaunch& launch, std::string_view folder) const;

@@ -121,7 +121,9 @@ ToolReadiness ToolCommandBridge::prepare(const std::string& ruleID, const std::s
         ToolProbe probe = probe_;
         return ToolReadiness::ready(
             PreparedToolCommand{{info.name, info.version.description(), info.executable},
-                                [probe, specCopy, info] { return outcomeOf(probe.clean(specCopy, info)); }});
+                                [probe, specCopy, info](std::stop_token stop) {
+                                    return outcomeOf(probe.clean(specCopy, info, std::move(stop)));
+                                }});
     }
     case ToolCheck::Kind::unsupported:
         return ToolReadiness::unavailable(
@@ -174,11 +176,11 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
         const InventoryObject found = *check.object;
         ObjectProbe probe = objects_;
         ObjectSpec specCopy = spec;
-        return ToolReadiness::ready(
-            PreparedToolCommand{{inventory.toolName, inventory.version.description(), inventory.executable},
-                                [probe, specCopy, found, inventory] {
-                                    return outcomeOf(probe.deleteObject(specCopy, found, inventory));
-                                }});
+        return ToolReadiness::ready(PreparedToolCommand{
+            {inventory.toolName, inventory.version.description(), inventory.executable},
+            [probe, specCopy, found, inventory](std::stop_token stop) {
+                return outcomeOf(probe.deleteObject(specCopy, found, inventory, std::move(stop)));
+            }});
     }
     case ObjectCheck::Kind::unavailable:
         return ToolReadiness::unavailable(

@@ -1,10 +1,17 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
 #include "Cleanup/ToolCommand.h"
+#include "Integrations/ProcessCommandRunner.h"
 #include "Integrations/ToolProbe.h"
+#include "tests/Integrations/FakeTool.h"
+#include "tests/Support/Watchdog.h"
+
+#include <signal.h>
 
 #include <map>
 #include <set>
+#include <stop_token>
+#include <thread>
 
 namespace kelvarin {
 
@@ -171,6 +178,79 @@ TEST_F(ToolBranchTest, AToolNotReadyStopsTheRunOrIsRecordedWhenItsTurnComes) {
     }
 }
 
+TEST_F(ToolBranchTest, QuittingDuringAToolCommandStopsTheToolAndSettlesTheRun) {
+    test::Watchdog watchdog("a run stopped during a tool command", std::chrono::seconds(60));
+    using namespace std::chrono_literals;
+    test::TempTree tools{test::toolFolder()};
+    // A tool that hangs and ignores SIGTERM, with a helper in its group and one that left it.
+    const auto tool = test::fakeTool(tools, "npm",
+                                     "trap '' TERM; sleep 3600 & echo $! > \"$1\"; setsid sleep 3600 & "
+                                     "echo $! > \"$2\"; echo $$ > \"$3\"; wait; wait");
+    const auto pidFiles = {tools.path("helper.pid"), tools.path("stray.pid"), tools.path("leader.pid")};
+    class HangingTool final : public ToolCommandPerforming {
+    public:
+        std::shared_ptr<CommandRunning> runner =
+            std::make_shared<ProcessCommandRunner>(ProcessCommandRunner::Limits{.stopGrace = 200ms});
+        std::string executable;
+        std::vector<std::string> arguments;
+        ToolReadiness prepare(const std::string&, const std::string&) override {
+            return ToolReadiness::ready(
+                commandThrough(runner, {"npm", "9.1.0", executable}, arguments, {}, std::chrono::hours(1)));
+        }
+    } hanging;
+    hanging.executable = tool.string();
+    for (const auto& file : pidFiles)
+        hanging.arguments.push_back(file.string());
+
+    tree.text("one/_cacache/index", "x");
+    tree.text("two/_cacache/index", "x");
+    const std::vector<ReviewItem> items = {toolItem(tree.path("one/_cacache")),
+                                           toolItem(tree.path("two/_cacache"))};
+    SystemTrashMover mover(environment());
+    CleanupRunner run = runner(mover);
+    run.tools = &hanging;
+    std::stop_source quit;
+    std::optional<CleanupRunResult> result;
+    std::jthread cleaning([&] {
+        result = run.run(
+            items, [] { return std::vector<RunningApplication>{}; }, {}, {}, quit.get_token());
+    });
+    while (test::readPid(tools.path("leader.pid")) <= 0)
+        std::this_thread::sleep_for(10ms);
+    quit.request_stop();
+    cleaning.join();
+
+    ASSERT_TRUE(result);
+    const auto* done = result->as<CleanupRunResult::Finished>();
+    ASSERT_NE(done, nullptr);
+    EXPECT_FALSE(done->report.historyError);
+    ASSERT_EQ(done->report.results.size(), 2u);
+    // The stopped tool may have done part of its work; the next item never started.
+    EXPECT_EQ(done->report.results[0].status, ItemStatus::unknown);
+    EXPECT_EQ(done->report.results[0].reason, (CleanupReason{Code::cancelled, std::nullopt}));
+    EXPECT_EQ(done->report.results[1].status, ItemStatus::skipped);
+    EXPECT_EQ(done->report.results[1].reason, (CleanupReason{Code::cancelled, std::nullopt}));
+    const auto session = store->session(done->report.session.id);
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(session->finishedAt);
+    const auto rows = store->items(done->report.session.id);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u);
+    for (const HistoryItem& row : *rows) {
+        EXPECT_NE(row.status, ItemStatus::pending);
+        EXPECT_EQ(row.reason, "cancelled");
+    }
+    for (const auto& file : pidFiles) {
+        SCOPED_TRACE(file.filename().string());
+        const pid_t pid = test::readPid(file);
+        ASSERT_GT(pid, 0);
+        const bool ended = test::waitForExit(pid, 10000);
+        EXPECT_TRUE(ended);
+        if (!ended)
+            ::kill(pid, SIGKILL);
+    }
+}
+
 // A user Flatpak's removal: the app's tool item runs first, and its data, guarded by the app's
 // absence, is checked at its own turn, once Flatpak has removed the app.
 class FlatpakRunTest : public CleanupFixture {
@@ -186,7 +266,7 @@ public:
         ToolReadiness prepare(const std::string&, const std::string&,
                               const std::optional<ToolObject>& object) override {
             return ToolReadiness::ready(
-                PreparedToolCommand{{"Flatpak", "1.14.10", "/usr/bin/flatpak"}, [=, this] {
+                PreparedToolCommand{{"Flatpak", "1.14.10", "/usr/bin/flatpak"}, [=, this](std::stop_token) {
                                         removed.push_back(object->id);
                                         listed->erase("org.example.Fake");
                                         return ToolCleanOutcome{ToolCleanOutcome::Kind::succeeded, {}};

@@ -271,6 +271,80 @@ TEST(OpenFiles, UserProcessReadHalfwayGivesNoSnapshotButOneSealedWholeIsNotTheUs
     EXPECT_EQ(asRoot->paths, (std::vector<std::string>{a + "/mine", a + "/sealed", a + "/work"}));
 }
 
+TEST(OpenFiles, AZombieHoldsNothingButAZombieLeaderOfLiveThreadsCannotBeTold) {
+    // As the kernel shows a zombie of the user's: its folder the user's, its descriptors root's.
+    FakeProcessTable table;
+    const std::string a = "/nonexistent-kelvarin";
+    table.live("600");
+    table.link("600", "cwd", a + "/mine");
+    table.text("600", "maps", "");
+    table.emptyFolder("600", "fd");
+    table.text("700", "stat", "700 (bwrap) Z 600 700 700 0 -1 4227140 0 0 0 0 0 0 0 0 20 0 1 0 9 0 0\n");
+    table.text("700", "maps", "");
+    table.emptyFolder("700", "fd");
+    for (const auto* pid : {"600", "700"})
+        table.giveTo(pid, test::unprivilegedUid(), test::unprivilegedGid());
+    ASSERT_EQ(::chmod((table.root() / "700/fd").c_str(), 0000), 0);
+
+    const auto root = table.root();
+    const auto readAsUnprivileged = [&] {
+        return test::runAsUnprivileged([&] {
+            const auto snapshot = OpenFiles::read(root, ::getuid());
+            if (!snapshot)
+                return 10;
+            return snapshot->paths == std::vector<std::string>{a + "/mine"} ? 0 : 20;
+        });
+    };
+    EXPECT_EQ(readAsUnprivileged(), 0);
+
+    // Its main thread ended but two others run and hold its files: still not to be read.
+    table.text("700", "stat", "700 (app) Z 600 700 700 0 -1 4227140 0 0 0 0 0 0 0 0 20 0 3 0 9 0 0\n");
+    table.giveTo("700", test::unprivilegedUid(), test::unprivilegedGid());
+    EXPECT_EQ(readAsUnprivileged(), 10);
+}
+
+TEST(OpenFiles, AZombieChildOfTheUserLeavesTheSnapshotWhole) {
+    // The real kernel: a child that ended and is not reaped yet, read by its unprivileged owner.
+    const int status = test::runAsUnprivileged([] {
+        const pid_t child = ::fork();
+        if (child < 0)
+            return 30;
+        if (child == 0)
+            ::_exit(0);
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0)
+            return 31;
+        const auto snapshot = OpenFiles::read();
+        ::waitpid(child, nullptr, 0);
+        return snapshot ? 0 : 10;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST(OpenFiles, EndedProcessesAreTheZombiesWithNoThreadLeft) {
+    const std::string tail = " 0 0 0 0 0 0 0 0 20 0 ";
+    struct Case {
+        std::string line;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"7 (sh) Z 1 7 7 0 -1 4227140" + tail + "1 0 9 0 0\n", true},
+        {"7 (sh) X 1 7 7 0 -1 4227140" + tail + "1 0 9 0 0\n", true},
+        {"7 (a) Z (b) S 1 7 7 0 -1 4227140" + tail + "1 0 9\n", false},
+        {"7 (a) S (b) Z 1 7 7 0 -1 4227140" + tail + "1 0 9\n", true},
+        {"7 (sh) Z 1 7 7 0 -1 4227140" + tail + "2 0 9 0 0\n", false},
+        {"7 (sh) S 1 7 7 0 -1 4227140" + tail + "1 0 9 0 0\n", false},
+        {"7 (sh) R 1 7 7 0 -1 4227140" + tail + "1 0 9 0 0\n", false},
+        {"7 (sh) Z 1 7 7 0 -1 4227140" + tail + "x 0 9\n", false},
+        {"7 (sh) Z 1 7 7 0 -1 4227140 0 0", false},
+        {"7 (sh) Z", false},
+        {"7 (sh", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OpenFiles::hasEnded(c.line), c.ended) << c.line;
+}
+
 TEST(OpenFiles, MissingProcessTableGivesNoSnapshot) {
     test::TempTree tree;
     EXPECT_FALSE(OpenFiles::read(tree.path("no-proc"), ::getuid()).has_value());

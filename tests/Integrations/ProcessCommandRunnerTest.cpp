@@ -2,6 +2,7 @@
 
 #include "tests/Integrations/FakeTool.h"
 #include "tests/Support/TempTree.h"
+#include "tests/Support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stop_token>
+#include <thread>
 
 namespace kelvarin {
 namespace {
@@ -22,6 +25,14 @@ using test::fakeTool;
 using test::TempTree;
 
 constexpr auto kLong = std::chrono::seconds(20);
+
+// Whether the process is a child of this one, as a zombie we never reaped would be.
+bool isOurChild(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto lineage = processLineage(line);
+    return lineage && lineage->parent == ::getpid();
+}
 
 TEST(ProcessLineage, ReadsTheNumbersAfterTheNameWhateverTheNameHolds) {
     struct Case {
@@ -275,6 +286,88 @@ TEST(ProcessCommandRunner, HelperLeftRunningAfterAFinishedRunIsNotSignalled) {
     ASSERT_GT(helper, 0);
     EXPECT_FALSE(test::waitForExit(helper, 0));
     ::kill(helper, SIGKILL);
+}
+
+TEST(ProcessCommandRunner, WhatAToolLeavesRunningNeverEndsAsAZombieOfOurs) {
+    // Its parent gone, the helper ends later; nobody here is waiting to reap it.
+    TempTree tree{test::toolFolder()};
+    const auto helperFile = tree.path("helper.pid");
+    const auto tool = fakeTool(tree, "tool", "sleep 0.2 >/dev/null 2>&1 & echo $! > \"$1\"; echo ok");
+    ProcessCommandRunner runner;
+    const auto run = runner.execute(tool, {helperFile}, CommandContext::inherited(), kLong);
+    ASSERT_EQ(run.kind(), CommandRun::Kind::finished);
+    const auto helper = test::readPid(helperFile);
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(test::waitForExit(helper, 10000));
+    EXPECT_FALSE(isOurChild(helper));
+}
+
+TEST(ProcessCommandRunner, AStopEndsTheToolItsHelpersAndItsStraysBeforeTheAnswer) {
+    test::Watchdog watchdog("runs ended by a stop", std::chrono::seconds(60));
+    struct Case {
+        const char* name;
+        const char* body;
+        CommandRun answer;
+    };
+    const auto endedByItself =
+        CommandRun::finished({.exitStatus = 3, .standardOutput = "partial\n", .truncated = true});
+    const Case cases[] = {
+        {"a tool that ends on SIGTERM",
+         "sleep 3600 & echo $! > \"$1\"; setsid sleep 3600 & echo $! > \"$2\"; echo $$ > \"$3\"; wait",
+         CommandRun::timedOut()},
+        {"a tool that ignores SIGTERM",
+         "trap '' TERM; sleep 3600 & echo $! > \"$1\"; setsid sleep 3600 & echo $! > \"$2\"; echo $$ > "
+         "\"$3\"; "
+         "wait; wait",
+         CommandRun::timedOut()},
+        {"a tool that ended by itself, a stray still holding its output",
+         "echo partial; setsid sleep 3600 & echo $! > \"$2\"; echo $$ > \"$3\"; exit 3", endedByItself},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree{test::toolFolder()};
+        const auto helperFile = tree.path("helper.pid");
+        const auto strayFile = tree.path("stray.pid");
+        const auto leaderFile = tree.path("leader.pid");
+        const auto tool = fakeTool(tree, "tool", c.body);
+        const bool waitsForTheEnd = c.answer.kind() == CommandRun::Kind::finished;
+        std::stop_source stop;
+        // Stops once the tool runs (or, for the last case, once it has ended by itself).
+        std::jthread stopper([&](std::stop_token own) {
+            while (!own.stop_requested() && (test::readPid(leaderFile) <= 0 || test::readPid(strayFile) <= 0))
+                std::this_thread::sleep_for(10ms);
+            if (waitsForTheEnd)
+                test::waitForExit(test::readPid(leaderFile), 10000);
+            stop.request_stop();
+        });
+        // The time-out is never reached: only the stop ends the run.
+        ProcessCommandRunner runner({.stopGrace = 200ms});
+        const auto run =
+            runner.executeStoppable(tool, {helperFile, strayFile, leaderFile}, CommandContext::inherited(),
+                                    std::chrono::hours(1), stop.get_token());
+        stopper.join();
+        EXPECT_EQ(run, c.answer);
+        for (const auto& file : {helperFile, strayFile, leaderFile}) {
+            const pid_t pid = test::readPid(file);
+            if (pid <= 0)
+                continue;
+            SCOPED_TRACE(file.filename().string());
+            const bool ended = test::waitForExit(pid, 10000);
+            EXPECT_TRUE(ended);
+            if (!ended)
+                ::kill(pid, SIGKILL);
+            EXPECT_FALSE(isOurChild(pid));
+        }
+    }
+}
+
+TEST(ProcessCommandRunner, AStopNeverRequestedLeavesTheRunAlone) {
+    TempTree tree{test::toolFolder()};
+    const auto tool = fakeTool(tree, "tool", "sleep 0.1; echo done");
+    std::stop_source stop;
+    ProcessCommandRunner runner;
+    EXPECT_EQ(runner.executeStoppable(tool, {}, CommandContext::inherited(), kLong, stop.get_token()),
+              CommandRun::finished({.exitStatus = 0, .standardOutput = "done\n"}));
 }
 
 TEST(ProcessCommandRunner, StatusReapedElsewhereIsNeverAFinishedRun) {

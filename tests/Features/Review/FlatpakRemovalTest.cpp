@@ -80,7 +80,7 @@ TEST_F(FlatpakRemoval, RemovesTheWholeRefAndNeverItsData) {
     const auto& command = std::get<PreparedToolCommand>(ready.value);
     EXPECT_EQ(command.tool.name, "Flatpak");
     EXPECT_EQ(command.tool.version, "1.14.10");
-    EXPECT_EQ(command.run().kind, ToolCleanOutcome::Kind::succeeded);
+    EXPECT_EQ(command.run({}).kind, ToolCleanOutcome::Kind::succeeded);
 
     const std::string calls = read("calls");
     EXPECT_NE(calls.find("\nuninstall --user --noninteractive -y " + kRef + "\n"), std::string::npos)
@@ -114,7 +114,7 @@ TEST_F(FlatpakRemoval, TheListAfterwardsDecidesWhateverTheExitStatus) {
             tree.text("removes", "");
         const ToolReadiness ready = prepare(deploy());
         ASSERT_FALSE(ready.problem());
-        EXPECT_EQ(std::get<PreparedToolCommand>(ready.value).run().kind, c.outcome);
+        EXPECT_EQ(std::get<PreparedToolCommand>(ready.value).run({}).kind, c.outcome);
     }
 }
 

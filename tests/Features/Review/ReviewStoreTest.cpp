@@ -10,9 +10,11 @@
 #include "Features/Review/ResultRow.h"
 #include "Features/Review/ReviewSaver.h"
 #include "Features/ScanSessions/DiskChange.h"
+#include "Integrations/ProcessCommandRunner.h"
 #include "Persistence/HistoryStore.h"
 #include "Rules/RuleMatch.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
+#include "tests/Integrations/FakeTool.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -20,6 +22,7 @@
 #include "tests/Support/PostedWork.h"
 #include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
+#include "tests/Support/Watchdog.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -203,6 +206,63 @@ TEST_F(ReviewStoreTest, QuittingMidRunStopsTheRunFinishesTheSessionAndSavesWhatI
     EXPECT_EQ(savedPaths, cancelled);
     // Nothing runs any more: a second quit has nothing to stop.
     EXPECT_TRUE(store.stopRun(std::chrono::milliseconds(0)));
+}
+
+// Quitting while a tool's command hangs: the quit's bounded stop ends the tool and everything it
+// started, the item is settled as cancelled and the session is finished.
+TEST_F(ReviewStoreTest, QuittingDuringAHangingToolCommandStopsTheToolAndFinishesTheSession) {
+    test::Watchdog watchdog("a quit during a tool command", std::chrono::seconds(60));
+    TempTree tools{test::toolFolder()};
+    const auto tool = test::fakeTool(tools, "npm", "echo $$ > \"$1\"; sleep 3600 & echo $! > \"$2\"; wait");
+    const auto leaderFile = tools.path("leader.pid");
+    const auto helperFile = tools.path("helper.pid");
+    class HangingTool final : public ToolCommandPerforming {
+    public:
+        std::vector<std::string> arguments;
+        std::string executable;
+        ToolReadiness prepare(const std::string&, const std::string&) override {
+            return ToolReadiness::ready(commandThrough(std::make_shared<ProcessCommandRunner>(),
+                                                       {"npm", "9.1.0", executable}, arguments, {},
+                                                       std::chrono::hours(1)));
+        }
+    };
+    auto hanging = std::make_shared<HangingTool>();
+    hanging->executable = tool.string();
+    hanging->arguments = {leaderFile.string(), helperFile.string()};
+
+    tree.text("work/npm/_cacache/index", "x");
+    ReviewItem item = measuredItem(tree.path("work/npm/_cacache"));
+    item.action = RuleAction::toolCommand;
+    item.ruleID = "npm.cache";
+    auto c = collaborators();
+    c.cleanup =
+        ReviewStore::runnerCleanup(provider, hanging, c.now, trash(), [](const AbsentApp&) { return true; });
+    ReviewStore store(c);
+    store.add({item}, {});
+    ASSERT_TRUE(store.clean());
+    test::runUntil([&] { return test::readPid(helperFile) > 0 || store.phaseName() != "checking"; });
+    ASSERT_GT(test::readPid(helperFile), 0) << store.phaseName().toStdString();
+
+    // The quit's own bound.
+    ASSERT_TRUE(store.stopRun(std::chrono::seconds(5)));
+    EXPECT_EQ(store.phaseName(), "finished");
+    const auto history = provider->store();
+    ASSERT_TRUE(history.has_value());
+    const auto sessions = (*history)->sessions();
+    ASSERT_TRUE(sessions.has_value());
+    ASSERT_EQ(sessions->size(), 1u);
+    EXPECT_TRUE(sessions->front().finishedAt.has_value());
+    const auto rows = (*history)->items(sessions->front().id);
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(rows->front().status, ItemStatus::unknown);
+    EXPECT_EQ(rows->front().reason, "cancelled");
+    for (const auto& file : {leaderFile, helperFile}) {
+        const bool ended = test::waitForExit(test::readPid(file), 10000);
+        EXPECT_TRUE(ended) << file.filename();
+        if (!ended)
+            ::kill(test::readPid(file), SIGKILL);
+    }
 }
 
 TEST_F(ReviewStoreTest, RunWithoutHistoryFailsAndTouchesNothing) {
