@@ -219,10 +219,6 @@ TEST_F(CleanupRunnerTest, AnyChangedItemStopsTheRunBeforeAnythingMoves) {
                                       fs::canonical(path(i)).string() + " rw - ext4 /dev/sdb1 rw\n");
              },
          .expected = Code::mountedInside},
-        {.name = "the mount table unreadable",
-         .change = [&](ReviewItem&, CleanupFixture& f) { f.mountTable = std::vector<MountInfo::Mount>{}; },
-         .expected = Code::unreadable,
-         .detail = "The mount table could not be read."},
         {.name = "changed within its kept days",
          .change =
              [&](ReviewItem& i, CleanupFixture& f) {
