@@ -57,6 +57,8 @@ struct CleanupReason {
         toolObjectGone,
         toolObjectBlocked,
         toolObjectChanged,
+        changedChangeTime,
+        mountedInside,
     };
 
     Code code = Code::missing;
@@ -116,6 +118,8 @@ inline constexpr auto enumNames<CleanupReason::Code> = nameTable<CleanupReason::
     {CleanupReason::Code::toolObjectGone, "toolObjectGone"},
     {CleanupReason::Code::toolObjectBlocked, "toolObjectBlocked"},
     {CleanupReason::Code::toolObjectChanged, "toolObjectChanged"},
+    {CleanupReason::Code::changedChangeTime, "changedChangeTime"},
+    {CleanupReason::Code::mountedInside, "mountedInside"},
 });
 
 } // namespace kelvarin

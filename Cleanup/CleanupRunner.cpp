@@ -188,7 +188,10 @@ CleanupRunner::trash(const std::string& path, const FileIdentity& identity,
     };
     auto moved = mover.move(path, identity, stamp, reserve);
     if (!moved) {
-        const CleanupReason reason{Code::trashFailed, moved.error().message};
+        // A disk mounted inside since the re-check: the user reads the same reason as there.
+        const CleanupReason reason = moved.error().message == SystemTrash::mountedInside
+                                         ? CleanupReason{Code::mountedInside, std::nullopt}
+                                         : CleanupReason{Code::trashFailed, moved.error().message};
         return {ItemOutcome::failed(reason.description()), reason};
     }
     if (*moved && TrashLocator::itemExists(**moved))

@@ -26,13 +26,14 @@ struct Totals {
 struct Own {
     struct statx info {};
     double date = 0;
+    double changeTime = 0;
 };
 
 // lstat with nanosecond dates; ENOENT and ENOTDIR mean nothing is there.
 std::expected<std::optional<Own>, MeasurementError> readOwn(const std::string& path) {
     Own own;
     if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_NLINK,
+                STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_NLINK,
                 &own.info) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
@@ -40,6 +41,7 @@ std::expected<std::optional<Own>, MeasurementError> readOwn(const std::string& p
         return std::unexpected(MeasurementError{systemErrorText(error)});
     }
     own.date = ItemDate::fromTimespec(own.info.stx_mtime.tv_sec, own.info.stx_mtime.tv_nsec);
+    own.changeTime = ItemDate::fromTimespec(own.info.stx_ctime.tv_sec, own.info.stx_ctime.tv_nsec);
     return std::optional<Own>(own);
 }
 
@@ -129,6 +131,7 @@ FileIdentityReader::measure(std::string_view path, const Seen& seen) const {
     measurement.identity = FileIdentity{volume, info.stx_ino, totals.size, totals.newest};
     measurement.isDirectory = isDirectory;
     measurement.hasHardLinks = totals.hardLinked;
+    measurement.changeTime = own.changeTime;
     return std::optional<ItemMeasurement>(std::move(measurement));
 }
 

@@ -26,7 +26,8 @@ nlohmann::json ItemMeasurement::toJson() const {
     return nlohmann::json{{"identity", identity.toJson()},
                           {"isDirectory", isDirectory},
                           {"hasHardLinks", hasHardLinks},
-                          {"cloudState", cloudState.toJson()}};
+                          {"cloudState", cloudState.toJson()},
+                          {"changeTime", changeTime}};
 }
 
 std::expected<ItemMeasurement, JsonDecodeError> ItemMeasurement::fromJson(const nlohmann::json& json) {
@@ -36,6 +37,9 @@ std::expected<ItemMeasurement, JsonDecodeError> ItemMeasurement::fromJson(const 
     read.take(json::boolean(json, "isDirectory"), measurement.isDirectory);
     read.take(json::boolean(json, "hasHardLinks"), measurement.hasHardLinks);
     read.take(json::requiredObject(json, "cloudState", CloudState::fromJson), measurement.cloudState);
+    std::optional<double> changeTime;
+    read.take(json::optionalNumber(json, "changeTime"), changeTime);
+    measurement.changeTime = changeTime.value_or(0);
     return read.result(std::move(measurement));
 }
 
@@ -55,5 +59,6 @@ std::size_t std::hash<kelvarin::ItemMeasurement>::operator()(
     kelvarin::hashCombine(seed, measurement.isDirectory);
     kelvarin::hashCombine(seed, measurement.hasHardLinks);
     kelvarin::hashCombine(seed, measurement.cloudState);
+    kelvarin::hashCombine(seed, measurement.changeTime);
     return seed;
 }

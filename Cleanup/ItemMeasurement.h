@@ -27,14 +27,18 @@ struct CloudState {
 };
 
 // An item read afresh on the disk: identity (a folder's size and date cover its whole contents),
-// whether it is a folder, whether it holds hard-linked files, and its cloud state.
+// whether it is a folder, whether it holds hard-linked files, its cloud state and change time.
 struct ItemMeasurement {
     FileIdentity identity;
     bool isDirectory = false;
     bool hasHardLinks = false;
     CloudState cloudState;
+    // The item's own status-change time (seconds since 2001-01-01 UTC), not its contents': an edit
+    // that keeps size and modification date still moves it, and nothing can set it back.
+    double changeTime = 0;
 
     nlohmann::json toJson() const;
+    // "changeTime" may be absent (written before it was kept): it reads as 0.
     static std::expected<ItemMeasurement, JsonDecodeError> fromJson(const nlohmann::json& json);
 
     friend bool operator==(const ItemMeasurement&, const ItemMeasurement&) = default;

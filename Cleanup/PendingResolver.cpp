@@ -3,9 +3,13 @@
 #include "Cleanup/CleanupReason.h"
 #include "Cleanup/GroupPace.h"
 #include "Cleanup/HistoryErrorText.h"
+#include "Cleanup/TrashEmptier.h"
+#include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/Log.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
+#include <filesystem>
 #include <set>
 
 namespace kelvarin {
@@ -23,6 +27,22 @@ std::optional<ItemOutcome> PendingResolver::outcome(const HistoryItem& item) con
         return ItemOutcome::unknown(CleanupReason{Code::interruptedFoundInTrash, *found}.description(),
                                     *found);
     return ItemOutcome::unknown(std::string(name(Code::interruptedCheckTrash)));
+}
+
+void PendingResolver::finishRemoval(const HistoryItem& item) const {
+    const std::string trashPath = normalizedPath(*item.trashPath);
+    if (!locator.isInTrash(trashPath))
+        return;
+    const std::filesystem::path copy(trashPath);
+    const UniqueFd folder = openFolderWithoutLinks(copy.parent_path().string());
+    if (!folder)
+        return;
+    // Removed only while the name still holds the very folder the deletion had begun on.
+    if (auto removed = removeTrashCopyIn(folder.get(), copy.filename().string(), item.identity.inode, copy,
+                                         locator.environment);
+        !removed)
+        logError("trash", "the rest of a deletion could not be removed from " + trashPath + ": " +
+                              removed.error().message);
 }
 
 HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) {
@@ -83,6 +103,11 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
                 // A removal stopped before the info's.
                 if (!*copy)
                     SystemTrash::removeOrphanInfo(*item.trashPath, locator.environment);
+                // A folder's removal stopped half-way: the same folder, partly emptied. The
+                // history holds it as deleted, so the rest goes as the deletion would have taken
+                // it, with its info; the Trash would otherwise list a husk nobody asked to keep.
+                else if ((*copy)->isDirectory && (*copy)->identity.isSameFile(item.identity))
+                    finishRemoval(item);
             }
             wasDeleted.push_back(!stillThere);
         });

@@ -25,6 +25,10 @@ struct PendingResolver {
     HistoryResult<Resolution> resolve(double now);
     // The outcome for one pending item; none while its volume is not mounted.
     std::optional<ItemOutcome> outcome(const HistoryItem& item) const;
+
+private:
+    // Removes what is left of a `deleting` folder at its Trash path, and its trash info.
+    void finishRemoval(const HistoryItem& item) const;
 };
 
 } // namespace kelvarin

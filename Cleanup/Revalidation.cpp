@@ -40,6 +40,8 @@ std::optional<CleanupReason> Revalidation::reason() const {
             return plain(Code::recentlyChanged);
         case Change::Kind::unreadable:
             return CleanupReason{Code::unreadable, change ? change->text : std::string()};
+        case Change::Kind::changeTime:
+            return plain(Code::changedChangeTime);
         }
         break;
     case Kind::missing:
@@ -64,6 +66,8 @@ std::optional<CleanupReason> Revalidation::reason() const {
         return plain(Code::notCleanable);
     case Kind::toolUnavailable:
         return problem ? problem->reason() : plain(Code::notCleanable);
+    case Kind::mountedInside:
+        return plain(Code::mountedInside);
     }
     return plain(Code::notCleanable);
 }

@@ -28,7 +28,8 @@ struct Revalidation {
             cloudState,
             project,
             recentlyChanged,
-            unreadable
+            unreadable,
+            changeTime
         };
         Kind kind = Kind::volume;
         std::int64_t reviewed = 0; // size only
@@ -57,6 +58,7 @@ struct Revalidation {
         companionChanged,
         notCleanable,
         toolUnavailable,
+        mountedInside,
     };
 
     Kind kind = Kind::ok;

@@ -1,10 +1,15 @@
 #include "Cleanup/Revalidator.h"
 
 #include "Cleanup/DeviceImages.h"
+#include "FileSystemPrimitives/SystemErrorText.h"
 #include "Rules/AndroidImages.h"
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <memory>
 #include <set>
 
 namespace kelvarin {
@@ -76,7 +81,27 @@ bool Revalidator::isIntact(const KeptCopy& copy) const {
     if (!measured || !*measured)
         return false;
     const auto& m = **measured;
-    return !m.isDirectory && !m.cloudState.hasDatalessContent && !Change::between(copy.identity, m.identity);
+    return !m.isDirectory && !m.cloudState.hasDatalessContent &&
+           !Change::between(copy.identity, m.identity) &&
+           (!copy.changeTime || *copy.changeTime == m.changeTime);
+}
+
+std::optional<Revalidation> Revalidator::mountCheck(const std::string& path) const {
+    const std::vector<MountInfo::Mount> table = mounts ? mounts() : MountInfo::readOwn();
+    // Every system has a root mount: an empty table is one that could not be read.
+    if (table.empty())
+        return Revalidation::changed(Change::unreadable("The mount table could not be read."));
+    // The table names mounts by their real paths; the item itself is not followed, since moving a
+    // link moves nothing behind it.
+    const std::filesystem::path item(path);
+    const std::unique_ptr<char, decltype(&::free)> parent(::realpath(item.parent_path().c_str(), nullptr),
+                                                          &::free);
+    if (!parent)
+        return Revalidation::changed(Change::unreadable(systemErrorText(errno)));
+    const std::filesystem::path resolved = std::filesystem::path(parent.get()) / item.filename();
+    if (MountInfo::firstAtOrBelow(table, resolved.native()) != nullptr)
+        return Revalidation::of(Kind::mountedInside);
+    return std::nullopt;
 }
 
 Revalidation Revalidator::check(const ReviewItem& item,
@@ -114,6 +139,8 @@ Revalidation Revalidator::check(const ReviewItem& item,
         return Revalidation::changed(Change::unreadable(measured.error().unreadable));
     if (!*measured)
         return Revalidation::of(Kind::missing);
+    if (auto mounted = mountCheck(path))
+        return *mounted;
     const ItemMeasurement& now_ = **measured;
     if (item.action == RuleAction::toolCommand) {
         if (now_.identity.volumeUUID != item.fileIdentity.volumeUUID)
@@ -122,6 +149,9 @@ Revalidation Revalidator::check(const ReviewItem& item,
             return Revalidation::changed(Change::of(Change::Kind::inode));
     } else if (auto change = Change::between(item.fileIdentity, now_.identity)) {
         return Revalidation::changed(std::move(*change));
+    } else if (item.changeTime && *item.changeTime != now_.changeTime) {
+        // Size and date can be set back after an edit; the change time cannot.
+        return Revalidation::changed(Change::of(Change::Kind::changeTime));
     }
     if (!sameCloudState(item.cloudState, now_.cloudState))
         return Revalidation::changed(Change::of(Change::Kind::cloudState));

@@ -5,6 +5,7 @@
 #include "Cleanup/Revalidation.h"
 #include "Cleanup/ReviewItem.h"
 #include "Cleanup/UsageGuard.h"
+#include "FileSystemPrimitives/MountInfo.h"
 
 #include <functional>
 #include <vector>
@@ -18,6 +19,8 @@ struct Revalidator {
     UsageReader usage;
     std::function<bool(const AbsentApp&)> isInstalled;
     std::function<double()> now; // seconds since 2001-01-01 UTC
+    // The mount table as it is now; none: this process's own table.
+    std::function<std::vector<MountInfo::Mount>()> mounts{};
 
     Revalidation check(const ReviewItem& item, const std::vector<RunningApplication>& running) const;
 
@@ -26,6 +29,9 @@ struct Revalidator {
     blockingApplication(const ReviewItem& item, const std::vector<RunningApplication>& running);
     std::optional<Revalidation::Change> projectChange(const ProjectGuard& guard) const;
     bool isIntact(const KeptCopy& copy) const;
+    // `mountedInside` when a disk is mounted at the item or anywhere below it: a move would take
+    // that disk's files along to the Trash, where emptying it deletes them.
+    std::optional<Revalidation> mountCheck(const std::string& path) const;
 };
 
 } // namespace kelvarin

@@ -53,7 +53,10 @@ bool ReviewItem::isInside(const ReviewItem& other) const {
 namespace {
 
 nlohmann::json keptCopyJson(const KeptCopy& copy) {
-    return nlohmann::json{{"path", copy.path}, {"identity", copy.identity.toJson()}};
+    nlohmann::json result{{"path", copy.path}, {"identity", copy.identity.toJson()}};
+    if (copy.changeTime)
+        result["changeTime"] = *copy.changeTime;
+    return result;
 }
 
 std::expected<KeptCopy, JsonDecodeError> keptCopyFromJson(const nlohmann::json& json) {
@@ -61,6 +64,7 @@ std::expected<KeptCopy, JsonDecodeError> keptCopyFromJson(const nlohmann::json& 
     json::Reader read;
     read.take(json::text(json, "path"), copy.path);
     read.take(json::requiredObject(json, "identity", FileIdentity::fromJson), copy.identity);
+    read.take(json::optionalNumber(json, "changeTime"), copy.changeTime);
     return read.result(std::move(copy));
 }
 
@@ -101,6 +105,8 @@ nlohmann::json ReviewItem::toJson() const {
         {"scannedAt", scannedAt},
         {"isSelected", isSelected},
     };
+    if (changeTime)
+        result["changeTime"] = *changeTime;
     if (ruleID)
         result["ruleID"] = *ruleID;
     if (allocatedSize)
@@ -149,6 +155,7 @@ std::expected<ReviewItem, JsonDecodeError> ReviewItem::fromJson(const nlohmann::
             read.fail(json::corrupted("url"));
     }
     read.take(json::requiredObject(json, "fileIdentity", FileIdentity::fromJson), item.fileIdentity);
+    read.take(json::optionalNumber(json, "changeTime"), item.changeTime);
     read.take(json::text(json, "source"), item.source.rawValue);
     read.take(json::optionalText(json, "ruleID"), item.ruleID);
     read.take(json::optionalInteger(json, "allocatedSize"), item.allocatedSize);
@@ -197,6 +204,7 @@ std::size_t std::hash<kelvarin::KeptCopy>::operator()(const kelvarin::KeptCopy& 
     std::size_t seed = 0;
     kelvarin::hashCombine(seed, copy.path);
     kelvarin::hashCombine(seed, copy.identity);
+    kelvarin::hashCombine(seed, copy.changeTime);
     return seed;
 }
 
@@ -211,6 +219,7 @@ std::size_t std::hash<kelvarin::ReviewItem>::operator()(const kelvarin::ReviewIt
     hashCombine(seed, item.id);
     hashCombine(seed, item.url);
     hashCombine(seed, item.fileIdentity);
+    hashCombine(seed, item.changeTime);
     hashCombine(seed, item.source);
     hashCombine(seed, item.ruleID);
     hashCombine(seed, item.allocatedSize);

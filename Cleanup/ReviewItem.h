@@ -55,11 +55,13 @@ struct AbsentApp {
     friend bool operator==(const AbsentApp&, const AbsentApp&) = default;
 };
 
-// A second file tied to an item that must still be at `path` with the same identity: the kept copy
-// of a duplicate, or the item's companion.
+// A second file tied to an item that must still be at `path` with the same identity (and change
+// time, when one was kept): the kept copy of a duplicate, or the item's companion.
 struct KeptCopy {
     std::string path;
     FileIdentity identity;
+    // Its change time when it was measured; none in rows saved before it was kept.
+    std::optional<double> changeTime{};
     friend bool operator==(const KeptCopy&, const KeptCopy&) = default;
 };
 
@@ -69,6 +71,9 @@ struct ReviewItem {
     Uuid id;
     FileURL url;
     FileIdentity fileIdentity;
+    // The item's own change time when it was measured for Review: an edit that keeps size and date
+    // still moves it. None in rows saved before it was kept; those are judged without it.
+    std::optional<double> changeTime{};
     ModuleID source;
     std::optional<std::string> ruleID;
     std::optional<std::int64_t> allocatedSize;

@@ -60,7 +60,7 @@ std::optional<KeptCopy> ReviewItemBuilder::companionCopy(std::string_view itemPa
     const auto measured = reader.measure(path);
     if (!measured || !*measured || (*measured)->isDirectory)
         return std::nullopt;
-    return KeptCopy{path, (*measured)->identity};
+    return KeptCopy{path, (*measured)->identity, (*measured)->changeTime};
 }
 
 std::expected<ReviewItem, RejectedMatch>
@@ -148,6 +148,7 @@ ReviewItemBuilder::makeItem(const RuleMatch& match, const ScanTree& tree,
     item.id = Uuid::random();
     item.url = url;
     item.fileIdentity = measurement.identity;
+    item.changeTime = measurement.changeTime;
     item.source = source;
     item.ruleID = rule.id;
     item.allocatedSize = match.allocatedSize;
@@ -201,6 +202,7 @@ std::expected<ReviewItem, RejectedMatch> ReviewItemBuilder::toolItem(const ToolO
     item.url = url;
     item.fileIdentity = (*measured)->identity;
     item.fileIdentity.size = object.bytes.value_or(0);
+    item.changeTime = (*measured)->changeTime;
     item.source = source;
     item.ruleID = rule.id;
     item.allocatedSize = object.bytes;

@@ -75,6 +75,24 @@ UniqueFd openOwn() {
     return UniqueFd(::open(ownTable, O_RDONLY | O_CLOEXEC));
 }
 
+bool isAtOrBelow(std::string_view mountPoint, std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    if (path.empty() || !mountPoint.starts_with(path))
+        return false;
+    if (mountPoint.size() == path.size() || path == "/")
+        return true;
+    return mountPoint[path.size()] == '/';
+}
+
+const Mount* firstAtOrBelow(const std::vector<Mount>& mounts, std::string_view path) {
+    for (const Mount& mount : mounts) {
+        if (isAtOrBelow(mount.mountPoint, path))
+            return &mount;
+    }
+    return nullptr;
+}
+
 std::string unescapeField(std::string_view field) {
     const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
     std::string out;

@@ -31,6 +31,13 @@ std::vector<Mount> readOwn();
 // mount comes or goes; reading it to its end again arms the next wake.
 UniqueFd openOwn();
 
+// Whether a mount at `mountPoint` lies at `path` or anywhere below it, compared by whole path
+// components. Both are absolute paths without links, as the table writes them.
+bool isAtOrBelow(std::string_view mountPoint, std::string_view path);
+
+// The first mount of `mounts` at or below `path`, by the rule above; none when there is none.
+const Mount* firstAtOrBelow(const std::vector<Mount>& mounts, std::string_view path);
+
 // A path field with its escapes decoded: mountinfo writes space, tab, newline and backslash as a
 // backslash and three octal digits. Any other backslash stands for itself.
 std::string unescapeField(std::string_view field);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef STATX_ATTR_MOUNT_ROOT
@@ -69,14 +70,8 @@ bool holdsMountPoint(int fd) {
     const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
         return false;
-    std::string prefix(buffer, static_cast<std::size_t>(length));
-    if (!prefix.ends_with('/'))
-        prefix.push_back('/');
-    for (const auto& mount : MountInfo::readOwn()) {
-        if (mount.mountPoint.size() > prefix.size() && mount.mountPoint.starts_with(prefix))
-            return true;
-    }
-    return false;
+    return MountInfo::firstAtOrBelow(MountInfo::readOwn(),
+                                     std::string_view(buffer, static_cast<std::size_t>(length))) != nullptr;
 }
 
 // Removes the folder `name` in `parent` while it is still the one examined (`device`, `inode`).

@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/Log.h"
+#include "FileSystemPrimitives/MountInfo.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
 #include <fcntl.h>
@@ -394,12 +395,46 @@ FileManagerError renameFailure(int code, int parent, const std::string& name) {
     return FileManagerError::fromErrno(code);
 }
 
+// A mount at the item or below it, as the environment lists the mounts or as the table shows them
+// now: the environment may have been read before that disk was mounted.
+bool holdsMount(const fs::path& item, const TrashEnvironment& environment) {
+    for (const fs::path& point : environment.mountPoints) {
+        if (MountInfo::isAtOrBelow(point.native(), item.native()))
+            return true;
+    }
+    return MountInfo::firstAtOrBelow(MountInfo::readOwn(), item.native()) != nullptr;
+}
+
 struct Item {
     std::shared_ptr<UniqueFd> parent;
     fs::path parentPath; // the folder holding the item; no link lies on its way
     std::string name;
     struct stat facts {};
+    struct stat parentFacts {}; // when the item was examined; st_ino 0 when unknown
 };
+
+// A folder's modification and change times, read through its descriptor (which may be O_PATH).
+std::optional<struct stat> folderFacts(int folder) {
+    struct stat st {};
+    if (::fstat(folder, &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+bool sameTimes(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The program's own moves are not the user's activity: a folder an item left or came back to gets
+// the access and modification times it had right before the move. Through the descriptor's
+// /proc link, since the folder is held O_PATH; where that fails the folder keeps its new times.
+void putTimesBack(int folder, const struct stat& before) {
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    const std::string link = "/proc/self/fd/" + std::to_string(folder);
+    ::utimensat(AT_FDCWD, link.c_str(), times, 0);
+}
 
 bool holdsNul(const std::string& path) {
     return path.find('\0') != std::string::npos;
@@ -446,6 +481,8 @@ std::expected<Item, FileManagerError> openItem(const fs::path& given) {
         return std::unexpected(FileManagerError::fromErrno(code));
     if (::fstatat(item.parent->get(), name.c_str(), &item.facts, AT_SYMLINK_NOFOLLOW) != 0)
         return std::unexpected(FileManagerError::fromErrno(errno));
+    if (const auto parentFacts = folderFacts(item.parent->get()))
+        item.parentFacts = *parentFacts;
     return item;
 }
 
@@ -531,11 +568,18 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
             return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
                                                           "the item changed before it could be moved"));
         }
+        // The folder's times are put back only when nobody changed it since the item was examined.
+        const auto parentBefore = folderFacts(item.parent->get());
+        const bool keepTimes =
+            parentBefore && item.parentFacts.st_ino != 0 && sameTimes(item.parentFacts, *parentBefore);
         // EINVAL (a file system without exclusive renames, or a folder into itself) is a
         // failure: a plain rename could replace an item already in the Trash.
         if (::renameat2(item.parent->get(), item.name.c_str(), files.get(), name.c_str(), RENAME_NOREPLACE) ==
-            0)
+            0) {
+            if (keepTimes)
+                putTimesBack(item.parent->get(), *parentBefore);
             return trash.path / "files" / name;
+        }
         const int code = errno;
         forgetInfo();
         if (code == EEXIST)
@@ -692,6 +736,9 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
     if (isChecked && !isChecked(item->facts))
         return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
                                                       "the item is not the one that was checked"));
+    // Its folder was opened without following a link, so this is the path the table would show.
+    if (holdsMount(item->parentPath / item->name, environment))
+        return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, EBUSY, mountedInside));
     const dev_t device = item->facts.st_dev;
     VolumeTrashes unheld;
     VolumeTrashes& trashes = volumeTrashes(device, item->parentPath, environment, unheld);
@@ -875,8 +922,12 @@ renameFrom(int from, const std::string& name, const std::string& destination, co
     auto to = openParent(destination);
     if (!to) // a missing destination folder is not a vanished item
         return std::unexpected(ExclusiveMoveError::failed(to.error()));
-    if (::renameat2(from, name.c_str(), to->folder->get(), to->name.c_str(), RENAME_NOREPLACE) == 0)
+    const auto before = folderFacts(to->folder->get());
+    if (::renameat2(from, name.c_str(), to->folder->get(), to->name.c_str(), RENAME_NOREPLACE) == 0) {
+        if (before)
+            putTimesBack(to->folder->get(), *before);
         return {};
+    }
     const int code = errno;
     switch (code) {
     case EEXIST:

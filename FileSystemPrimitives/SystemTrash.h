@@ -26,6 +26,9 @@ namespace kelvarin::SystemTrash {
 using ItemCheck = std::function<bool(const struct stat&)>;
 
 inline constexpr const char* notInTrash = "The item is not directly in a Trash folder of this user.";
+// A move takes every mount inside a folder along, and whoever empties the Trash then deletes the
+// mounted disk's files: an item with a mount at or below it is refused with this message.
+inline constexpr const char* mountedInside = "A disk is mounted inside it.";
 
 // While a scope lives, this thread keeps the Trash folders it finds and checks for moves into and
 // out of the Trash open, and the folders items move from and to, each opened without following a
@@ -41,6 +44,8 @@ using HeldFolders = ThreadScope<HeldState>;
 std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item);
 std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item,
                                                                    const TrashEnvironment& environment);
+// An item with a mount at or below it, in the environment's listing or in the mount table read
+// right before the move, is refused (`mountedInside`).
 // As above, and refuses an item that `isChecked` does not recognise. The folders on the item's way
 // are opened without following a link, and right before the rename the item is examined again
 // through its held folder: another device, file number, size, type, modification or change time

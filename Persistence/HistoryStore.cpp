@@ -141,11 +141,25 @@ std::string statusCondition(std::span<const ItemStatus> statuses, DatabaseConnec
     return condition + ")";
 }
 
-std::vector<HistorySession> listSessions(DatabaseConnection& connection) {
+// Every session, newest first. A row that cannot be read costs only itself and is noted in
+// `skipped` (logged the first time), as item rows are.
+std::vector<HistorySession> listSessions(DatabaseConnection& connection,
+                                         HistoryStore::UnreadableRows& skipped) {
     std::vector<HistorySession> sessions;
     for (const auto& row : connection.fetchAll(
-             sql({"SELECT ", sessionColumns, " FROM sessions ORDER BY started_at DESC, rowid DESC"})))
-        sessions.push_back(decoded(HistorySession::fromRow(row)));
+             sql({"SELECT ", sessionColumns,
+                  ", rowid AS row_number FROM sessions ORDER BY started_at DESC, rowid DESC"}))) {
+        auto session = HistorySession::fromRow(row);
+        if (!session) {
+            const std::int64_t number = row.integer("row_number");
+            const std::lock_guard lock(skipped.mutex);
+            if (skipped.rows.insert(number).second)
+                logError(logCategory,
+                         "an unreadable history session was left out: " + session.error().message);
+            continue;
+        }
+        sessions.push_back(std::move(*session));
+    }
     return sessions;
 }
 
@@ -320,7 +334,7 @@ HistoryResult<HistorySession> HistoryStore::session(const Uuid& id) {
 
 HistoryResult<std::vector<HistorySession>> HistoryStore::sessions() {
     return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistorySession>> {
-        return listSessions(connection);
+        return listSessions(connection, unreadableSessions_);
     });
 }
 
@@ -394,6 +408,11 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::itemsInTrash() {
 std::size_t HistoryStore::unreadableItemCount() const {
     const std::lock_guard lock(unreadable_.mutex);
     return unreadable_.rows.size();
+}
+
+std::size_t HistoryStore::unreadableSessionCount() const {
+    const std::lock_guard lock(unreadableSessions_.mutex);
+    return unreadableSessions_.rows.size();
 }
 
 HistoryResult<std::vector<HistoryItem>> HistoryStore::pendingItems() {

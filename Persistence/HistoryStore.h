@@ -108,6 +108,9 @@ public:
     // this version does not know), since the store was opened. Each is logged once; a single
     // item's read and a write that reads its rows back still fail on such a row.
     std::size_t unreadableItemCount() const;
+    // Session rows `sessions` left out because they could not be read, likewise; lists that start
+    // from the sessions (Recovery's) leave their items out too.
+    std::size_t unreadableSessionCount() const;
     // Saved Review rows loadReviewItems left out because they could not be read, likewise.
     std::size_t unreadableReviewRowCount() const;
 
@@ -225,6 +228,7 @@ private:
     UniqueFd lock_; // released after the connection closes
     std::unique_ptr<DatabaseQueue> queue_;
     UnreadableRows unreadable_;
+    UnreadableRows unreadableSessions_;
     UnreadableRows unreadableReviewRows_;
 };
 

@@ -215,6 +215,7 @@ UninstallPlan UninstallPlan::build(const InstalledApp& app, const std::vector<Fo
             .id = Uuid::random(),
             .url = FileURL::fromPath(item.path),
             .fileIdentity = measurement.identity,
+            .changeTime = measurement.changeTime,
             .source = ModuleID::applications,
             .ruleID = item.ruleID,
             .allocatedSize = item.bytes,

@@ -94,7 +94,7 @@ Result make(const std::set<std::string>& checked, const DuplicateGroup& group, c
     const ContentRead keeperSample = sample(keeper->path);
     if (keeperSample.kind != ContentRead::Kind::digest)
         return result;
-    const KeptCopy keptCopy{keeper->path, kept->identity};
+    const KeptCopy keptCopy{keeper->path, kept->identity, kept->changeTime};
     const auto peers = group.clonePeers();
 
     for (const auto& copy : picked) {
@@ -121,6 +121,7 @@ Result make(const std::set<std::string>& checked, const DuplicateGroup& group, c
             .id = Uuid::random(),
             .url = FileURL::fromPath(copy.path),
             .fileIdentity = measured->identity,
+            .changeTime = measured->changeTime,
             .source = ModuleID::duplicates,
             .ruleID = rule.id,
             .allocatedSize = copy.allocated,

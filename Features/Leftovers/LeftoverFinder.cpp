@@ -68,6 +68,7 @@ std::vector<ReviewItem> LeftoverApp::reviewItems(double scannedAt) const {
         fields.id = Uuid::random();
         fields.url = FileURL::fromPath(item.path);
         fields.fileIdentity = measurement.identity;
+        fields.changeTime = measurement.changeTime;
         fields.source = ModuleID::leftovers;
         fields.ruleID = item.ruleID;
         fields.allocatedSize = item.bytes;

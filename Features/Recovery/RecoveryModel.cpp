@@ -132,7 +132,8 @@ std::shared_ptr<QueuedTask> RecoveryModel::load(Done done) {
             auto result = store ? RecoveryLoad::run(**store, input)
                                 : std::expected<std::vector<RecoveryEntryView>, std::string>(std::unexpect,
                                                                                              store.error());
-            const std::size_t unreadable = store ? (**store).unreadableItemCount() : 0;
+            const std::size_t unreadable =
+                store ? (**store).unreadableItemCount() + (**store).unreadableSessionCount() : 0;
             auto shared = std::make_shared<decltype(result)>(std::move(result));
             // Applied once: the views move out instead of being copied on the main thread.
             return [shared, unreadable](RecoveryModel& model) {

@@ -12,6 +12,7 @@ std::string_view reasonTitle(CleanupReason::Code code) {
     case changedInode:
     case changedSize:
     case changedModificationDate:
+    case changedChangeTime:
         return "Changed since the scan";
     case changedCloudState:
         return "Its iCloud state changed";
@@ -39,6 +40,8 @@ std::string_view reasonTitle(CleanupReason::Code code) {
         return "Its file beside it changed or is gone";
     case notCleanable:
         return "Can't be cleaned from here";
+    case mountedInside:
+        return "A disk is mounted inside it";
     case cancelled:
         return "Stopped before this one";
     case trashLocationUnknown:

@@ -139,7 +139,14 @@ std::optional<ReviewItem> measureAgain(const ReviewItem& item) {
     if (!measured || !*measured)
         return std::nullopt;
     ReviewItem fields = item;
+    // Sizes read by the scan describe what was there then: once the item is another file, or
+    // another size, only what is there now is reported (a folder replaced by a link is the link).
+    if (!(*measured)->identity.isSameFile(item.fileIdentity) || (*measured)->identity.size != item.size()) {
+        fields.allocatedSize.reset();
+        fields.estimatedReclaim.reset();
+    }
     fields.fileIdentity = (*measured)->identity;
+    fields.changeTime = (*measured)->changeTime;
     fields.cloudState = (*measured)->cloudState;
     return ReviewItem::make(std::move(fields), item.isSelected);
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ public:
         r.usage.openFiles = [this] { return openFiles; };
         r.isInstalled = [](const AbsentApp&) { return false; };
         r.now = [this] { return clock; };
+        r.mounts = [this] { return mountTable ? *mountTable : MountInfo::readOwn(); };
         return r;
     }
 
@@ -67,6 +69,7 @@ public:
         if (!measured || !*measured)
             throw std::runtime_error("cannot measure " + path.string());
         item.fileIdentity = (*measured)->identity;
+        item.changeTime = (*measured)->changeTime;
         item.source = ModuleID::largeFiles;
         item.ruleID = "test.rule";
         item.risk = Risk::low;
@@ -84,6 +87,8 @@ public:
     TempTree tree;
     std::unique_ptr<HistoryStore> store;
     OpenFilesAnswer openFiles = std::make_shared<const OpenFileSnapshot>();
+    // The mount table the re-check reads; none: this process's own.
+    std::optional<std::vector<MountInfo::Mount>> mountTable;
     double clock = 1000;
 };
 

@@ -189,6 +189,36 @@ TEST_F(CleanupRunnerTest, AnyChangedItemStopsTheRunBeforeAnythingMoves) {
                  f.openFiles = nullptr;
              },
          .expected = Code::inUseUnknown},
+        {.name = "edited keeping its size and date",
+         .change = [&](ReviewItem& i, CleanupFixture&) { editKeepingDate(path(i), "edit!!"); },
+         .expected = Code::changedChangeTime},
+        {.name = "its kept copy edited keeping its size and date",
+         .change =
+             [&](ReviewItem& i, CleanupFixture& f) {
+                 const auto kept = f.tree.text("kept/" + path(i).filename().string(), "bad!!!");
+                 const ReviewItem keeper = f.itemAt(kept);
+                 i.keptCopy = KeptCopy{kept.string(), keeper.fileIdentity, keeper.changeTime};
+                 editKeepingDate(kept, "other!");
+             },
+         .expected = Code::keptCopyChanged},
+        {.name = "a disk mounted inside it",
+         .change =
+             [&](ReviewItem& i, CleanupFixture& f) {
+                 f.mountTable =
+                     MountInfo::parse("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                      "40 22 8:2 / " +
+                                      fs::canonical(path(i)).string() + "/games rw - ext4 /dev/sdb1 rw\n");
+             },
+         .expected = Code::mountedInside},
+        {.name = "a disk mounted on it",
+         .change =
+             [&](ReviewItem& i, CleanupFixture& f) {
+                 f.mountTable =
+                     MountInfo::parse("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                      "40 22 8:2 /data " +
+                                      fs::canonical(path(i)).string() + " rw - ext4 /dev/sdb1 rw\n");
+             },
+         .expected = Code::mountedInside},
         {.name = "changed within its kept days",
          .change =
              [&](ReviewItem& i, CleanupFixture& f) {
@@ -201,6 +231,7 @@ TEST_F(CleanupRunnerTest, AnyChangedItemStopsTheRunBeforeAnythingMoves) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         openFiles = std::make_shared<const OpenFileSnapshot>();
+        mountTable.reset();
         clock = 1000;
         const std::string folder = "round" + std::to_string(round++);
         const auto good = tree.text(folder + "/good.txt", "good!!");
@@ -223,6 +254,48 @@ TEST_F(CleanupRunnerTest, AnyChangedItemStopsTheRunBeforeAnythingMoves) {
         EXPECT_FALSE(isPresent(trashFiles() / "good.txt"));
         EXPECT_TRUE(store->sessions()->empty());
     }
+}
+
+// Rows saved before change times were kept carry none: they are judged by identity, as before.
+TEST_F(CleanupRunnerTest, AnItemSavedWithoutAChangeTimeIsJudgedByItsIdentityAlone) {
+    const auto file = tree.text("docs/older.txt", "older");
+    ReviewItem item = itemAt(file);
+    item.changeTime.reset();
+    editKeepingDate(file, "OLDER");
+    SystemTrashMover mover(environment());
+    const auto result = runner(mover).run({item}, none, {}, {});
+    const auto* finished = result.as<CleanupRunResult::Finished>();
+    ASSERT_NE(finished, nullptr);
+    ASSERT_EQ(finished->report.results.size(), 1u);
+    EXPECT_EQ(finished->report.results[0].status, ItemStatus::trashed);
+}
+
+// A real disk mounted inside a folder: the re-check refuses it, and so does the mover, which reads
+// the mount table itself for a mount made after the re-check. Mounting needs root; the mount lives
+// in a child's own namespace and dies with it.
+TEST_F(CleanupRunnerTest, AFolderWithARealMountInsideIsRefusedByTheCheckAndTheMover) {
+    tree.text("disk/save.dat", "saved game");
+    tree.text("app/data/own.txt", "own");
+    const auto mountPoint = tree.folder("app/data/games");
+    const ReviewItem item = itemAt(tree.path("app"));
+    const int status = test::runWithBindAt(tree.path("disk"), mountPoint, [&] {
+        if (!isPresent(mountPoint / "save.dat"))
+            return 1;
+        if (revalidator().check(item, {}).kind != Revalidation::Kind::mountedInside)
+            return 2;
+        SystemTrashMover mover(environment());
+        const auto moved = mover.move(item.url.path, std::nullopt, std::nullopt, {});
+        if (moved || moved.error().message != SystemTrash::mountedInside)
+            return 3;
+        if (!isPresent(mountPoint / "save.dat") || !isPresent(tree.path("app/data/own.txt")))
+            return 4;
+        return 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "bind mounts need root";
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(isPresent(tree.path("disk/save.dat")));
+    EXPECT_TRUE(isPresent(tree.path("app")));
 }
 
 TEST_F(CleanupRunnerTest, AnItemChangedAfterTheCheckIsRecordedForReviewAndTheRunGoesOn) {

@@ -2,6 +2,7 @@
 
 #include "Cleanup/AvailabilityChecker.h"
 #include "Cleanup/PendingResolver.h"
+#include "Cleanup/TrashEmptier.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
 #include <signal.h>
@@ -85,6 +86,40 @@ private:
     SystemTrashMover real_;
     KillPoint point_;
     int moves_ = 0;
+};
+
+// Where a deletion for good of a folder is killed: before its walk, part way through it, after the
+// folder but before its trash info, after both but before the history heard of it.
+enum class DeletionKill { beforeRemoval, midWalk, beforeInfo, beforeRecord };
+
+class KillingEraser final : public TrashEraser {
+public:
+    KillingEraser(TrashEnvironment environment, DeletionKill point)
+        : real_(std::move(environment)), point_(point) {}
+    std::expected<void, FileManagerError> erase(const std::string& path,
+                                                const FileIdentity& expected) override {
+        switch (point_) {
+        case DeletionKill::beforeRemoval:
+            break;
+        case DeletionKill::midWalk:
+            fs::remove(fs::path(path) / "inner/leaf0");
+            fs::remove(fs::path(path) / "inner/leaf1");
+            break;
+        case DeletionKill::beforeInfo:
+            fs::remove_all(path);
+            break;
+        case DeletionKill::beforeRecord:
+            if (!real_.erase(path, expected))
+                ::_exit(4);
+            break;
+        }
+        ::raise(SIGKILL);
+        return {};
+    }
+
+private:
+    SystemTrashEraser real_;
+    DeletionKill point_;
 };
 
 } // namespace
@@ -207,6 +242,67 @@ TEST_F(PendingResolverTest, ARunKilledAnywhereLosesAndDuplicatesNothing) {
         const auto again = resolver().resolve(tick());
         ASSERT_TRUE(again);
         EXPECT_EQ(again->resolved.size() + again->unresolved.size() + again->closedSessions.size(), 0u);
+    }
+}
+
+TEST_F(PendingResolverTest, ADeletionOfAFolderKilledAnywhereLeavesNothingBehindThatTheHistoryCallsDeleted) {
+    struct Case {
+        const char* name;
+        DeletionKill point;
+        ItemStatus settled;
+    };
+    const Case cases[] = {
+        {"before its walk", DeletionKill::beforeRemoval, ItemStatus::trashed},
+        {"part way through its walk", DeletionKill::midWalk, ItemStatus::deleted},
+        {"after the folder, before its info", DeletionKill::beforeInfo, ItemStatus::deleted},
+        {"after both, before the history", DeletionKill::beforeRecord, ItemStatus::deleted},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "cache" + std::to_string(round++);
+        for (int i = 0; i < 4; ++i)
+            tree.text(folder + "/inner/leaf" + std::to_string(i), std::string(10 + i, 'x'));
+        SystemTrashMover mover(environment());
+        const auto result = runner(mover).run({itemAt(tree.path(folder))},
+                                              [] { return std::vector<RunningApplication>{}; }, {}, {});
+        const auto& results = result.as<CleanupRunResult::Finished>()->report.results;
+        ASSERT_EQ(results.size(), 1u);
+        ASSERT_EQ(results[0].status, ItemStatus::trashed);
+        const fs::path copy = *results[0].trashPath;
+        const fs::path info = trashInfo() / (copy.filename().string() + ".trashinfo");
+
+        store.reset(); // the child owns the history while it runs
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            openStore();
+            KillingEraser eraser(environment(), c.point);
+            (void)TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}.deleteForGood(
+                {*results[0].historyItemID}, tick());
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        openStore();
+        ASSERT_EQ(store->item(*results[0].historyItemID)->status, ItemStatus::deleting);
+
+        const auto resolution = resolver().resolve(tick());
+        ASSERT_TRUE(resolution);
+        ASSERT_EQ(resolution->resolved.size(), 1u);
+        EXPECT_EQ(resolution->resolved[0].status, c.settled);
+        // What the history calls deleted is gone with its info, as the page would have left it; what
+        // it calls trashed is there whole.
+        const bool kept = c.settled == ItemStatus::trashed;
+        EXPECT_EQ(isPresent(copy), kept);
+        EXPECT_EQ(isPresent(info), kept);
+        if (kept) {
+            EXPECT_TRUE(isPresent(copy / "inner/leaf0"));
+        }
+        const auto again = resolver().resolve(tick());
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->resolved.empty() && again->unresolved.empty());
     }
 }
 

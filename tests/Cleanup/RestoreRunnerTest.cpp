@@ -1,9 +1,15 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
 #include "Cleanup/AvailabilityChecker.h"
+#include "Cleanup/ItemDate.h"
+#include "Cleanup/ProjectActivityReader.h"
 #include "Cleanup/RestoreRunner.h"
 #include "tests/Persistence/HistoryTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <fstream>
 
 namespace kelvarin {
@@ -45,6 +51,34 @@ TEST_F(RestoreRunnerTest, PutsBackOntoAFreeNameWithItsCompanion) {
     EXPECT_EQ(store->item(*results[0].historyItemID)->status, ItemStatus::restored);
     EXPECT_EQ(store->companions(*results[0].historyItemID)->at(0).status, ItemStatus::restored);
     EXPECT_EQ(putBack(results[0]), RestoreResult::notRestorable(ItemStatus::restored));
+}
+
+// The move out and the move back are the program's, not the user's: a project untouched for 200
+// days whose dependencies were cleaned and put back is still untouched for 200 days.
+TEST_F(RestoreRunnerTest, CleaningAndPuttingBackLeavesAnInactiveProjectInactive) {
+    const auto project = tree.folder("old-cli");
+    tree.text("old-cli/package.json", "{}");
+    tree.text("old-cli/node_modules/left-pad/index.js", "module.exports = 1;");
+    const auto now = std::chrono::system_clock::now();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>((now - std::chrono::days(200)).time_since_epoch())
+            .count();
+    const timespec old[2] = {{seconds, 0}, {seconds, 0}};
+    for (const char* path : {"old-cli/node_modules/left-pad/index.js", "old-cli/node_modules/left-pad",
+                             "old-cli/node_modules", "old-cli/package.json", "old-cli"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, tree.path(path).c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << path;
+    const double cutoff = ItemDate::fromTimePoint(now) - 30 * 86'400.0;
+    const auto inactive = [&] {
+        const auto newest = ProjectActivityReader{}.newestChange(project.string(), {"node_modules"}, cutoff);
+        return newest && *newest < cutoff;
+    };
+    ASSERT_TRUE(inactive());
+
+    const auto results = clean({itemAt(tree.path("old-cli/node_modules"))});
+    ASSERT_EQ(results[0].status, ItemStatus::trashed);
+    EXPECT_TRUE(inactive());
+    ASSERT_EQ(putBack(results[0]), RestoreResult::restored(tree.path("old-cli/node_modules").string()));
+    EXPECT_TRUE(inactive());
 }
 
 TEST_F(RestoreRunnerTest, NeverReplacesAndSaysWhy) {

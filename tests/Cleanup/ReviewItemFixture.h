@@ -39,6 +39,7 @@ inline ReviewItem measuredItem(const std::filesystem::path& path) {
     item.id = Uuid::random();
     item.url = FileURL::fromPath(path.string());
     item.fileIdentity = (*measured)->identity;
+    item.changeTime = (*measured)->changeTime;
     item.allocatedSize = (*measured)->identity.size;
     item.source = ModuleID::largeFiles;
     item.risk = Risk::low;

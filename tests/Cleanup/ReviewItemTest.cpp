@@ -81,7 +81,8 @@ TEST(ReviewItem, JsonLeavesAbsentOptionalsOutAndRoundTripsEveryField) {
     full.project = ProjectGuard{"/p", "package.json", 12.5, 30, ProjectGuard::standardExcludedNames()};
     full.usage = UsageGuard{7, 99.125, true};
     full.requiresAbsentApp = AbsentApp{"com.x", {"group.x"}};
-    full.keptCopy = KeptCopy{"/k", FileIdentity{"V2", (1ULL << 63) + 1, 5, -3.5}};
+    full.changeTime = 817'654'321.123456789;
+    full.keptCopy = KeptCopy{"/k", FileIdentity{"V2", (1ULL << 63) + 1, 5, -3.5}, 817'000'000.5};
     full.requiresContained = "CACHEDIR.TAG";
     full.requiresUnusedByAVDs = "/home/ann/.android/avd";
     full.companion = KeptCopy{"/c.idx", FileIdentity{"V", 3, 1, 2}};
@@ -94,6 +95,25 @@ TEST(ReviewItem, JsonLeavesAbsentOptionalsOutAndRoundTripsEveryField) {
     EXPECT_EQ(*back, full);
     EXPECT_EQ(back->url.path, full.url.path); // raw bytes, not a repaired spelling
     EXPECT_EQ(nlohmann::json::parse(text)["fileIdentity"]["inode"].get<std::uint64_t>(), (1ULL << 63) | 7);
+}
+
+// Rows saved before change times were kept read without one, and the re-check then judges them
+// by identity alone, as it did when they were saved.
+TEST(ReviewItem, RowsSavedWithoutChangeTimesReadWithoutThem) {
+    ReviewItem item = itemAt("/a", 1);
+    item.changeTime = 12.25;
+    item.keptCopy = KeptCopy{"/k", FileIdentity{"V", 2, 1, 1}, 13.5};
+    auto json = item.toJson();
+    EXPECT_EQ(json["changeTime"], 12.25);
+    EXPECT_EQ(json["keptCopy"]["changeTime"], 13.5);
+    json.erase("changeTime");
+    json["keptCopy"].erase("changeTime");
+    const auto older = ReviewItem::fromJson(json);
+    ASSERT_TRUE(older.has_value());
+    EXPECT_FALSE(older->changeTime.has_value());
+    EXPECT_FALSE(older->keptCopy->changeTime.has_value());
+    json["changeTime"] = "now";
+    EXPECT_FALSE(ReviewItem::fromJson(json).has_value());
 }
 
 TEST(ReviewItem, AFlatpakOnlyGuardIsKeptAndOlderGuardsReadWithoutIt) {

@@ -69,6 +69,35 @@ TEST(MountInfo, ParsesEveryWellFormedLine) {
     EXPECT_TRUE(MountInfo::parse("").empty());
 }
 
+TEST(MountInfo, AMountIsAtOrBelowAPathByWholeParts) {
+    struct Case {
+        const char* mountPoint;
+        const char* path;
+        bool atOrBelow;
+    };
+    const Case cases[] = {
+        {"/home/u/app", "/home/u/app", true},
+        {"/home/u/app/data/games", "/home/u/app", true},
+        {"/home/u/app/data", "/home/u/app/", true},
+        {"/home/u/apps", "/home/u/app", false},
+        {"/home/u/app-data", "/home/u/app", false},
+        {"/home/u", "/home/u/app", false},
+        {"/", "/home/u/app", false},
+        {"/anything", "/", true},
+        {"/home/u/app", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mountPoint) + " under " + c.path);
+        EXPECT_EQ(MountInfo::isAtOrBelow(c.mountPoint, c.path), c.atOrBelow);
+    }
+    const auto table = MountInfo::parse("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                        "40 22 8:2 / /home/u/app\\040x/games rw - ext4 /dev/sdb1 rw\n");
+    const MountInfo::Mount* found = MountInfo::firstAtOrBelow(table, "/home/u/app x");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->mountPoint, "/home/u/app x/games");
+    EXPECT_EQ(MountInfo::firstAtOrBelow(table, "/home/u/app"), nullptr);
+}
+
 TEST(MountInfo, ReadsOwnTable) {
     // Every process has a root mount, and the table can be watched.
     const auto mounts = MountInfo::readOwn();

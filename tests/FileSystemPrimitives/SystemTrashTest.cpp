@@ -1,6 +1,7 @@
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "tests/Support/TempTree.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +104,59 @@ TEST_F(SystemTrashTest, FolderGoesWholeAndComesBackWhole) {
     ASSERT_TRUE(SystemTrash::moveExclusively(moved->string(), home.path("project").string(), env));
     EXPECT_EQ(fs::file_size(home.path("project/build/out.o")), 4096u);
     EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
+}
+
+// A folder moved with a disk mounted inside takes the mount along, and emptying the Trash then
+// deletes that disk's files: a mount at the item or below it refuses the move, by whole path parts.
+TEST_F(SystemTrashTest, AnItemWithAMountAtOrBelowItStaysWhereItIs) {
+    home.text("app/data/games/save", "s");
+    home.text("app/data/other/file", "o");
+    home.text("apps/file", "a");
+    const auto env = environment({"/", home.path("app/data/games")});
+    for (const char* refused : {"app", "app/data", "app/data/games", "app/data/"}) {
+        SCOPED_TRACE(refused);
+        const auto moved = SystemTrash::moveToTrash(home.path(refused), env);
+        ASSERT_FALSE(moved) << "moved to " << moved->string();
+        EXPECT_EQ(moved.error().message, SystemTrash::mountedInside);
+        EXPECT_TRUE(entryExists(home.path("app/data/games/save")));
+        EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
+    }
+    for (const char* moves : {"app/data/other", "apps"}) {
+        SCOPED_TRACE(moves);
+        const auto moved = SystemTrash::moveToTrash(home.path(moves), env);
+        EXPECT_TRUE(moved) << moved.error().message;
+    }
+}
+
+// The program's own moves are no activity of the user's: the folder an item leaves, and the one
+// it comes back to, keep their times, unless someone changed the folder while the move went on.
+TEST_F(SystemTrashTest, TheFolderAnItemLeavesOrReturnsToKeepsItsTimes) {
+    const auto env = environment();
+    const auto project = home.folder("project");
+    home.text("project/node_modules/a/index.js", "x");
+    const timespec old[2] = {{1'500'000'000, 250}, {1'500'000'000, 500}};
+    const auto setOld = [&] { ASSERT_EQ(::utimensat(AT_FDCWD, project.c_str(), old, 0), 0); };
+    const auto modified = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(project.c_str(), &st), 0);
+        return std::pair{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    };
+    const std::pair<time_t, long> oldTime{old[1].tv_sec, old[1].tv_nsec};
+    setOld();
+    const auto moved = SystemTrash::moveToTrash(project / "node_modules", env);
+    ASSERT_TRUE(moved) << moved.error().message;
+    EXPECT_EQ(modified(), oldTime);
+    ASSERT_TRUE(SystemTrash::moveOutOfTrash(moved->string(), (project / "node_modules").string(), env, {}));
+    EXPECT_TRUE(entryExists(project / "node_modules/a/index.js"));
+    EXPECT_EQ(modified(), oldTime);
+
+    // A file written into the folder while the move went on is the user's change: it stays.
+    const auto again = SystemTrash::moveToTrash(project / "node_modules", env, {}, [&](const fs::path&) {
+        std::ofstream(project / "notes.txt") << "mine";
+        return true;
+    });
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_NE(modified(), oldTime);
 }
 
 TEST_F(SystemTrashTest, SameNamesGetFreshNamesAndKeepTheirOwnOrigins) {

@@ -197,11 +197,28 @@ TEST_F(HistoryBadRows, UuidTextsThatDoNotParseNameTheirColumn) {
     insertRaw(orphan.text(), "session-7", "pending");
     EXPECT_EQ(store->item(orphan).error(),
               HistoryStoreError(DatabaseError::decoding("invalid UUID in column session_id: session-7")));
-
-    RawDatabase(path()).exec("INSERT INTO sessions (id, source, started_at) VALUES ('S-1', 'review', 3)");
-    EXPECT_EQ(store->sessions().error(),
-              HistoryStoreError(DatabaseError::decoding("invalid UUID in column id: S-1")));
     EXPECT_EQ(RawDatabase(path()).integer("SELECT count(*) FROM items"), 2);
+}
+
+TEST_F(HistoryBadRows, ASessionRowItCannotReadCostsOnlyItselfAndIsCounted) {
+    const auto older = begin(1);
+    const auto newer = begin(9);
+    RawDatabase raw(path());
+    raw.exec("INSERT INTO sessions (id, source, started_at) VALUES ('S-1', 'review', 3)");
+    // Every list of the sessions leaves the row out, counted once however often it is read; the
+    // single read of a bad row still names its column.
+    for (int read = 0; read < 2; ++read) {
+        const auto listed = store->sessions();
+        ASSERT_TRUE(listed.has_value());
+        ASSERT_EQ(listed->size(), 2u);
+        EXPECT_EQ(listed->at(0).id, newer.id);
+        EXPECT_EQ(listed->at(1).id, older.id);
+        EXPECT_EQ(store->unfinishedSessions()->size(), 2u);
+    }
+    EXPECT_EQ(store->session(older.id)->id, older.id);
+    EXPECT_EQ(store->unreadableSessionCount(), 1u);
+    EXPECT_EQ(store->unreadableItemCount(), 0u);
+    EXPECT_EQ(RawDatabase(path()).integer("SELECT count(*) FROM sessions"), 3);
 }
 
 TEST_F(HistoryBadRows, TheTrashListSkipsARowItCannotReadAndKeepsTheRest) {

@@ -286,4 +286,17 @@ int runWithTmpfsAt(const std::filesystem::path& mountPoint, const std::function<
         body);
 }
 
+int runWithBindAt(const std::filesystem::path& source, const std::filesystem::path& mountPoint,
+                  const std::function<int()>& body) {
+    return runInChild(
+        [&] {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(source.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return cannotMount;
+            return 0;
+        },
+        body);
+}
+
 } // namespace kelvarin::test

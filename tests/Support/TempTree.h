@@ -69,6 +69,9 @@ int runAsUnprivileged(const std::function<int()>& body);
 // status as runAsUnprivileged does, or `cannotMount` when the system refuses the mount.
 inline constexpr int cannotMount = 77;
 int runWithTmpfsAt(const std::filesystem::path& mountPoint, const std::function<int()>& body);
+// The same with the folder `source` bind-mounted on `mountPoint` instead: needs root.
+int runWithBindAt(const std::filesystem::path& source, const std::filesystem::path& mountPoint,
+                  const std::function<int()>& body);
 
 // The unprivileged user and group ids runAsUnprivileged switches to.
 uid_t unprivilegedUid();

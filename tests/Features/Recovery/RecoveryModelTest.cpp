@@ -206,10 +206,13 @@ TEST_F(RecoveryModelTest, RowsThatCannotBeReadAreLeftOutAndCounted) {
              "', '/x', 'V', 1, 1, 1, 'QZ-06', 'moveToTrash', 'archived', 5, 5)");
     raw.exec(columns + "('not-a-uuid', '" + newer.id.text() +
              "', '/y', 'V', 2, 1, 1, 'QZ-06', 'moveToTrash', 'pending', 5, 5)");
+    // A session row whose id does not parse used to fail the whole load.
+    raw.exec("INSERT INTO sessions (id, source, started_at) VALUES ('S-1', 'review', " +
+             std::to_string(now - day / 2) + ")");
     load();
     EXPECT_EQ(model->state(), RecoveryModel::State::loaded);
     EXPECT_EQ(model->entries().size(), 2u);
-    EXPECT_EQ(model->unreadableNote(), "2 records could not be read");
+    EXPECT_EQ(model->unreadableNote(), "3 records could not be read");
 }
 
 TEST_F(RecoveryModelTest, DisconnectedDiskSetsTheFailureAndReloads) {

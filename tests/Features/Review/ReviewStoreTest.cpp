@@ -1057,6 +1057,29 @@ TEST_F(ReviewStoreTest, ReviewAgainMeasuresOffTheMainThreadAndPutsBack) {
               "1 copy changed, so it left Review. Find duplicates again to compare it.");
 }
 
+// A cache folder replaced by a link: Review again keeps the item, and what it tells is the link that
+// would move, not the folder's bytes the scan read.
+TEST_F(ReviewStoreTest, ReviewAgainOnAFolderReplacedByALinkCountsTheLink) {
+    tree.file("cache/app/blob.bin", 1'500'000);
+    ReviewItem item = measuredItem(tree.path("cache/app"));
+    item.estimatedReclaim = 1'500'000;
+    ASSERT_EQ(item.bytes(), 1'500'000);
+    std::filesystem::remove_all(tree.path("cache/app"));
+    std::filesystem::create_directory_symlink(tree.folder("elsewhere"), tree.path("cache/app"));
+    auto c = collaborators();
+    ReviewStore store(c);
+    store.add({item}, {});
+    bool done = false;
+    store.reviewAgain({item.id}, [&] { done = true; });
+    test::runUntil([&] { return done; });
+    ASSERT_EQ(store.list().items.size(), 1u);
+    const ReviewItem& again = store.list().items[0];
+    EXPECT_NE(again.fileIdentity.inode, item.fileIdentity.inode);
+    EXPECT_EQ(again.bytes(), 0);
+    EXPECT_FALSE(again.allocatedSize.has_value());
+    EXPECT_FALSE(again.estimatedReclaim.has_value());
+}
+
 // A result counts items in the Trash; once the history says some were put back or deleted, the
 // tray no longer shows it. An open tray keeps it until it closes; an unchanged history keeps it.
 TEST_F(ReviewStoreTest, AResultWhoseItemsLeftTheTrashIsNotShownAgain) {
