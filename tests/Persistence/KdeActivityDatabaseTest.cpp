@@ -80,7 +80,7 @@ TEST(KdeActivityDatabase, WhatCannotBeReadNowGivesNothingAtOnce) {
     tree.text("other/database", "not a database at all");
     EXPECT_TRUE(KdeActivityDatabase::applicationUses(tree.path("other/database")).empty());
     {
-        SQLite::Database other(tree.path("empty/database").string(),
+        SQLite::Database other((tree.folder("empty") / "database").string(),
                                SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         other.exec("CREATE TABLE ResourceScoreCache (x TEXT)");
     }

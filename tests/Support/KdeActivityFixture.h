@@ -33,8 +33,8 @@ inline void writeKdeActivityDatabase(
         insert.bind(1, activity);
         insert.bind(2, agent);
         insert.bind(3, resource);
-        insert.bind(4, static_cast<long long>(lastUpdate - 3600));
-        insert.bind(5, static_cast<long long>(lastUpdate));
+        insert.bind(4, std::int64_t{lastUpdate - 3600});
+        insert.bind(5, std::int64_t{lastUpdate});
         insert.exec();
     }
 }

@@ -30,7 +30,7 @@ void bindValue(SQLite::Statement& statement, int index, std::string_view part) {
     const std::string text(part.substr(1));
     switch (part.front()) {
     case 'i': {
-        long long number = 0;
+        std::int64_t number = 0;
         std::from_chars(text.data(), text.data() + text.size(), number);
         statement.bind(index, number);
         return;
