@@ -48,8 +48,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
-#include <format>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -78,8 +78,14 @@ int list() {
     for (const InstalledApp& app : catalog.discover()) {
         std::cout << name(app.kind) << '\t' << name(app.source) << '\t' << app.name << '\t' << app.path;
         std::cout << '\t' << app.version.value_or("-");
-        if (app.lastUsed)
-            std::cout << "\tlast used " << std::format("{:%Y-%m-%d %H:%M}", *app.lastUsed);
+        if (app.lastUsed) {
+            const std::time_t seconds = app.lastUsed->time_since_epoch().count();
+            std::tm parts{};
+            char text[32] = {};
+            if (::gmtime_r(&seconds, &parts) &&
+                std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts))
+                std::cout << "\tlast used " << text;
+        }
         std::cout << '\n';
     }
     return 0;
