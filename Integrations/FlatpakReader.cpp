@@ -4,6 +4,7 @@
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/WholeFile.h"
 #include "Integrations/ProcessCommandRunner.h"
+#include "Persistence/KdeActivityDatabase.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -166,21 +167,27 @@ std::optional<FlatpakReader> FlatpakReader::standard(std::shared_ptr<CommandRunn
 }
 
 AppCatalog defaultAppCatalog(std::optional<FlatpakReader> reader) {
+    return defaultAppCatalog(std::move(reader), AppCatalog::Places::fromEnvironment());
+}
+
+AppCatalog defaultAppCatalog(std::optional<FlatpakReader> reader, AppCatalog::Places places) {
     AppCatalog catalog;
-    catalog.places = AppCatalog::Places::fromEnvironment();
+    catalog.places = std::move(places);
     if (reader) {
         // snapd's list, from the same system folders, with nothing of ours passed on.
         catalog.snaps = [snap = SnapReader{reader->runner, reader->locator, reader->home, reader->workArea,
                                            catalog.places.snapRoot}] { return snap.read(); };
-    }
-    if (reader)
         catalog.flatpak = [reader = std::move(*reader)] { return reader.read(); };
+    }
     const std::string dataHome = catalog.places.dataHome;
     catalog.usage = [dataHome]() -> AppUsage {
         if (dataHome.empty())
             return {};
         const auto text = WholeFile::read(AT_FDCWD, (dataHome + "/gnome-shell/application_state").c_str());
-        return text ? AppUsageRecords::parseGnomeApplicationState(*text) : AppUsage{};
+        AppUsage usage = text ? AppUsageRecords::parseGnomeApplicationState(*text) : AppUsage{};
+        AppUsageRecords::merge(usage, AppUsageRecords::fromKdeResources(KdeActivityDatabase::applicationUses(
+                                          KdeActivityDatabase::location(dataHome))));
+        return usage;
     };
     return catalog;
 }

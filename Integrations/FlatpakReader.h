@@ -62,9 +62,11 @@ struct SnapReader {
     std::optional<std::vector<SnapRow>> read() const;
 };
 
-// The default catalog: this process's places, Flatpak through `reader` (none: no Flatpak rows),
-// snapd's list through the same runner and locator, and GNOME Shell's usage record
-// for last-used dates.
+// The default catalog: this process's places, Flatpak through `reader`, snapd's list through the
+// same runner and locator (none: neither Flatpak nor snap rows), and GNOME Shell's usage record
+// and KDE's activity database for last-used dates.
 AppCatalog defaultAppCatalog(std::optional<FlatpakReader> reader);
+// The same over the given places.
+AppCatalog defaultAppCatalog(std::optional<FlatpakReader> reader, AppCatalog::Places places);
 
 } // namespace kelvarin

@@ -210,6 +210,19 @@ AppCatalog::Places AppCatalog::Places::fromEnvironment() {
     if (!places.home.empty())
         places.searchPath.push_back(places.home + "/.local/bin");
     places.handInstalledFolders = {"/opt", "/usr/local"};
+    const char* system = std::getenv("FLATPAK_SYSTEM_DIR");
+    places.flatpakInstallations.emplace_back(system != nullptr && system[0] == '/' ? system
+                                                                                   : "/var/lib/flatpak");
+    const char* config = std::getenv("FLATPAK_CONFIG_DIR");
+    const std::string configured =
+        std::string(config != nullptr && config[0] == '/' ? config : "/etc/flatpak") + "/installations.d";
+    for (const auto& [name, type] : folderEntries(configured)) {
+        if (!name.ends_with(".conf"))
+            continue;
+        if (const auto text = readSmallFile(configured + "/" + name, kEntryLimit))
+            for (auto& path : FlatpakFacts::parseInstallationsConfig(*text))
+                places.flatpakInstallations.push_back(std::move(path));
+    }
     return places;
 }
 
@@ -299,7 +312,21 @@ std::vector<InstalledApp> AppCatalog::discover() const {
         }
     }
 
-    // Desktop entries, the first file of each ID winning.
+    // Desktop entries, the first file of each ID winning. An installation's exported entries are
+    // Flatpak's and snapd's folder is snapd's, wherever the data folders name them: only their
+    // tool's answer lists those apps.
+    std::vector<std::string> exports;
+    for (const auto& installation : installations)
+        exports.push_back(installation + "/exports/share");
+    for (const auto& installation : places.flatpakInstallations)
+        exports.push_back(installation + "/exports/share");
+    const auto kindOf = [&](const std::string& folder) {
+        if (folder == places.snapDesktop)
+            return EntryFolder::snap;
+        if (std::ranges::find(exports, folder) != exports.end() || folder.ends_with("/flatpak/exports/share"))
+            return EntryFolder::flatpakExport;
+        return EntryFolder::system;
+    };
     std::unordered_map<std::string, std::size_t> byID;
     std::vector<FoundEntry> entries;
     std::set<std::string> visited;
@@ -310,12 +337,8 @@ std::vector<InstalledApp> AppCatalog::discover() const {
         collectEntries(folder, folder, "", kind, byID, entries, 0);
     };
     scan(places.dataHome, EntryFolder::user);
-    for (const auto& folder : places.dataDirectories) {
-        const bool isExport = std::ranges::any_of(installations, [&](const std::string& installation) {
-            return folder == installation + "/exports/share";
-        });
-        scan(folder, isExport ? EntryFolder::flatpakExport : EntryFolder::system);
-    }
+    for (const auto& folder : places.dataDirectories)
+        scan(folder, kindOf(folder));
     for (const auto& installation : installations)
         scan(installation + "/exports/share", EntryFolder::flatpakExport);
     scan(places.snapDesktop, EntryFolder::snap);
@@ -474,8 +497,10 @@ std::vector<InstalledApp> AppCatalog::discover() const {
         app.icon = entry.icon;
         app.desktopID = withoutDesktopSuffix(found.id);
         app.lastUsed = lastUsed(found.id);
-        if (!entry.startsThroughInterpreter())
+        if (!entry.startsThroughInterpreter()) {
             app.execName = entry.programName();
+            app.program = candidate.program;
+        }
 
         // An AppImage the user's own entry starts.
         if (found.folder == EntryFolder::user && candidate.program && isAppImage(*candidate.program)) {

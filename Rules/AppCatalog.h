@@ -23,6 +23,10 @@ struct AppCatalog {
         std::string dataHome;                     // $XDG_DATA_HOME
         std::vector<std::string> dataDirectories; // $XDG_DATA_DIRS
         std::string flatpakUserInstallation;      // $FLATPAK_USER_DIR, else <dataHome>/flatpak
+        // The system installations known without asking Flatpak: $FLATPAK_SYSTEM_DIR (else
+        // /var/lib/flatpak) and those installations.d names. Their exported entries are Flatpak's
+        // to describe, wherever they appear.
+        std::vector<std::string> flatpakInstallations;
         std::string dpkgAdmin = "/var/lib/dpkg";
         std::string snapDesktop = "/var/lib/snapd/desktop";
         // Where snapd mounts each snap, and where it keeps each revision's file.

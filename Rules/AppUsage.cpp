@@ -30,4 +30,32 @@ AppUsage parseGnomeApplicationState(std::string_view xml) {
     return usage;
 }
 
+AppUsage fromKdeResources(const std::vector<std::pair<std::string, std::int64_t>>& resources) {
+    constexpr std::string_view prefix = "applications:";
+    AppUsage usage;
+    for (const auto& [resource, seconds] : resources) {
+        if (!resource.starts_with(prefix) || seconds <= 0)
+            continue;
+        std::string id = resource.substr(prefix.size());
+        if (id.empty() || id == ".desktop" || id.find('/') != std::string::npos ||
+            id.find('\0') != std::string::npos)
+            continue;
+        if (!id.ends_with(".desktop"))
+            id += ".desktop";
+        const std::chrono::sys_seconds time{std::chrono::seconds(seconds)};
+        auto [at, inserted] = usage.try_emplace(std::move(id), time);
+        if (!inserted && at->second < time)
+            at->second = time;
+    }
+    return usage;
+}
+
+void merge(AppUsage& into, const AppUsage& more) {
+    for (const auto& [id, time] : more) {
+        auto [at, inserted] = into.try_emplace(id, time);
+        if (!inserted && at->second < time)
+            at->second = time;
+    }
+}
+
 } // namespace kelvarin::AppUsageRecords

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace kelvarin {
 
@@ -16,6 +19,14 @@ namespace AppUsageRecords {
 // in one or more contexts, "last-seen" in Unix seconds; the latest time of an ID wins. Entries
 // without a whole positive time are left out.
 AppUsage parseGnomeApplicationState(std::string_view xml);
+
+// KDE's activity manager's resources with their last use in Unix seconds: "applications:<desktop-
+// file ID>" (the ID with or without ".desktop"); the latest time of an ID wins. Other resources,
+// empty IDs, IDs with a "/" and times that are not positive are left out.
+AppUsage fromKdeResources(const std::vector<std::pair<std::string, std::int64_t>>& resources);
+
+// Both records in one: the later time of an ID wins.
+void merge(AppUsage& into, const AppUsage& more);
 
 } // namespace AppUsageRecords
 

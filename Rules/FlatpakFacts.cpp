@@ -119,6 +119,37 @@ std::vector<std::string> parseInstallations(std::string_view output) {
     return paths;
 }
 
+std::vector<std::string> parseInstallationsConfig(std::string_view text) {
+    std::vector<std::string> paths;
+    bool inInstallation = false;
+    while (!text.empty()) {
+        std::string_view line = nextLine(text);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (line.starts_with('[')) {
+            inInstallation = line.starts_with("[Installation \"") && line.ends_with("\"]");
+            continue;
+        }
+        if (!inInstallation || !line.starts_with("Path"))
+            continue;
+        std::string_view value = line.substr(4);
+        while (!value.empty() && value.front() == ' ')
+            value.remove_prefix(1);
+        if (!value.starts_with('='))
+            continue;
+        value.remove_prefix(1);
+        while (!value.empty() && value.front() == ' ')
+            value.remove_prefix(1);
+        while (value.size() > 1 && value.back() == '/')
+            value.remove_suffix(1);
+        if (value.starts_with('/') && value.find('\0') == std::string_view::npos)
+            paths.emplace_back(value);
+    }
+    return paths;
+}
+
 Metainfo parseMetainfo(std::string_view xml) {
     Metainfo info;
     bool inDeveloper = false;

@@ -38,6 +38,8 @@ std::optional<std::vector<FlatpakRow>> parseList(std::string_view output);
 std::optional<std::int64_t> parseInfoSize(std::string_view output, std::string_view ref);
 // The absolute folder paths `flatpak --installations` prints, one a line.
 std::vector<std::string> parseInstallations(std::string_view output);
+// The absolute "Path" of each `[Installation "<name>"]` group of an installations.d file.
+std::vector<std::string> parseInstallationsConfig(std::string_view text);
 
 // An app's AppStream metadata: the newest release's version and the developer's name.
 struct Metainfo {

@@ -1,7 +1,8 @@
 // The application catalog and the footprints over a fixture system, or the catalog of this machine.
 //   apps-bench [--entries N] [--packages P] [--apps A]   fixture: N desktop entries, P dpkg packages,
 //                                                        A applications' footprints over 2,000 entries
-//   apps-bench --list                                    this machine's applications, one a line
+//   apps-bench --list                                    this machine's applications, one a line,
+//                                                        with the version and the last use known
 //   apps-bench --model                                   the Applications section over the fixture:
 //                                                        shown to its first rows (discovery and apply)
 //   apps-bench --icons                                   300 list icons resolved on a worker thread
@@ -47,6 +48,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -75,8 +77,15 @@ int list() {
     auto catalog = defaultAppCatalog(FlatpakReader::standard(std::make_shared<ProcessCommandRunner>()));
     for (const InstalledApp& app : catalog.discover()) {
         std::cout << name(app.kind) << '\t' << name(app.source) << '\t' << app.name << '\t' << app.path;
-        if (app.version)
-            std::cout << '\t' << *app.version;
+        std::cout << '\t' << app.version.value_or("-");
+        if (app.lastUsed) {
+            const std::time_t seconds = app.lastUsed->time_since_epoch().count();
+            std::tm parts{};
+            char text[32] = {};
+            if (::gmtime_r(&seconds, &parts) &&
+                std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts))
+                std::cout << "\tlast used " << text;
+        }
         std::cout << '\n';
     }
     return 0;

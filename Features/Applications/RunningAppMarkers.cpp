@@ -12,6 +12,7 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <string_view>
 #include <unordered_set>
 
@@ -108,6 +109,79 @@ std::set<std::string> packageAppMarkers(const std::set<std::string>& markers,
             owner && runningPackages.contains(owner->name))
             found.insert(*app->bundleID);
     return found;
+}
+
+std::vector<RunningApplication> runningAppGuards(const std::set<std::string>& markers,
+                                                 const std::set<std::string>& packageApps,
+                                                 const std::vector<InstalledApp>& apps) {
+    std::map<std::string, std::string> running; // guard to name
+    for (const InstalledApp& app : apps) {
+        const bool runs = [&] {
+            switch (app.kind) {
+            case AppSourceKind::flatpakUser:
+            case AppSourceKind::flatpakSystem:
+            case AppSourceKind::snap:
+                return app.bundleID && markers.contains(*app.bundleID);
+            case AppSourceKind::appImage:
+                return markers.contains(app.path);
+            case AppSourceKind::package:
+            case AppSourceKind::basePackage:
+                return app.bundleID && packageApps.contains(*app.bundleID);
+            case AppSourceKind::manual:
+                return app.program && markers.contains(*app.program);
+            }
+            return false;
+        }();
+        if (!runs)
+            continue;
+        const std::string guard = app.bundleID ? *app.bundleID : app.path;
+        running.try_emplace(guard, app.name.empty() ? guard : app.name);
+    }
+    // Sandboxes and snaps of apps the list does not hold (installed since, or of another kind).
+    for (const std::string& marker : markers)
+        if (!marker.starts_with('/'))
+            running.try_emplace(marker, marker);
+    std::vector<RunningApplication> out;
+    for (auto& [guard, name] : running)
+        out.push_back({guard, std::move(name)});
+    return out;
+}
+
+RunningAppGuards::RunningAppGuards(std::string procRoot, std::string dpkgAdmin)
+    : procRoot_(std::move(procRoot)), dpkgAdmin_(std::move(dpkgAdmin)) {}
+
+void RunningAppGuards::remember(std::vector<InstalledApp> apps) {
+    std::lock_guard lock(mutex_);
+    apps_ = std::move(apps);
+    answered_ = false;
+}
+
+bool RunningAppGuards::knowsApps() const {
+    std::lock_guard lock(mutex_);
+    return apps_.has_value();
+}
+
+std::vector<RunningApplication> RunningAppGuards::read() {
+    const std::set<std::string> markers = runningAppMarkers(procRoot_);
+    const auto stamp = [&]() -> std::optional<Stamp> {
+        struct stat status {};
+        struct stat info {};
+        if (::stat((dpkgAdmin_ + "/status").c_str(), &status) != 0 ||
+            ::stat((dpkgAdmin_ + "/info").c_str(), &info) != 0)
+            return std::nullopt;
+        return Stamp{status.st_mtim.tv_sec, status.st_mtim.tv_nsec, status.st_size, info.st_mtim.tv_sec,
+                     info.st_mtim.tv_nsec};
+    }();
+    std::lock_guard lock(mutex_);
+    const std::vector<InstalledApp> none;
+    const std::vector<InstalledApp>& apps = apps_ ? *apps_ : none;
+    if (!answered_ || !stamp || stamp != stamp_ || markers != markers_) {
+        packageApps_ = packageAppMarkers(markers, apps, dpkgAdmin_);
+        stamp_ = stamp;
+        markers_ = markers;
+        answered_ = true;
+    }
+    return runningAppGuards(markers, packageApps_, apps);
 }
 
 } // namespace kelvarin

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "Cleanup/Revalidation.h"
 #include "Rules/InstalledApp.h"
 
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,5 +22,36 @@ std::set<std::string> runningAppMarkers(const std::string& procRoot = "/proc");
 // app's desktop file and the program are asked of dpkg's lists in `dpkgAdmin` in one pass.
 std::set<std::string> packageAppMarkers(const std::set<std::string>& markers,
                                         const std::vector<InstalledApp>& apps, const std::string& dpkgAdmin);
+
+// The running applications the check right before a move compares with each item's guards
+// (`UninstallPlan::guards`): every Flatpak sandbox and snap among `markers` by its name, and each
+// app of `apps` that runs by its guard, named as the list names it: an AppImage by its file, a
+// package's app when it is among `packageApps` (packageAppMarkers), a program installed by hand by
+// its file. In name order.
+std::vector<RunningApplication> runningAppGuards(const std::set<std::string>& markers,
+                                                 const std::set<std::string>& packageApps,
+                                                 const std::vector<InstalledApp>& apps);
+
+// The running set of the Review store's checks, read from `procRoot` over the last applications
+// the catalog listed. The package apps of the running programs are asked of dpkg only when the
+// running programs, the apps or dpkg's database changed. Callable from any thread.
+class RunningAppGuards {
+public:
+    RunningAppGuards(std::string procRoot, std::string dpkgAdmin);
+    void remember(std::vector<InstalledApp> apps);
+    bool knowsApps() const;
+    std::vector<RunningApplication> read();
+
+private:
+    using Stamp = std::array<std::int64_t, 5>;
+    const std::string procRoot_;
+    const std::string dpkgAdmin_;
+    mutable std::mutex mutex_;
+    std::optional<std::vector<InstalledApp>> apps_;
+    std::optional<Stamp> stamp_;
+    std::set<std::string> markers_;
+    bool answered_ = false;
+    std::set<std::string> packageApps_;
+};
 
 } // namespace kelvarin

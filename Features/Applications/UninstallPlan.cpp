@@ -160,14 +160,22 @@ UninstallPlan::split(const std::vector<FootprintItem>& items,
     return {moves, stays};
 }
 
+std::vector<std::string> UninstallPlan::guards(const InstalledApp& app) {
+    std::vector<std::string> guards;
+    if (app.bundleID)
+        guards.push_back(*app.bundleID);
+    // An AppImage has no ID: its running process shows the file itself.
+    if (app.kind == AppSourceKind::appImage && !app.path.empty())
+        guards.push_back(app.path);
+    guards.insert(guards.end(), app.embeddedBundleIDs.begin(), app.embeddedBundleIDs.end());
+    return guards;
+}
+
 UninstallPlan UninstallPlan::build(const InstalledApp& app, const std::vector<FootprintItem>& items,
                                    std::chrono::system_clock::time_point scannedAt,
                                    const IgnoredFolders& ignored, const AppRemoval& removal,
                                    const FileIdentityReader& reader) {
-    std::vector<std::string> guards;
-    if (app.bundleID)
-        guards.push_back(*app.bundleID);
-    guards.insert(guards.end(), app.embeddedBundleIDs.begin(), app.embeddedBundleIDs.end());
+    const std::vector<std::string> guards = UninstallPlan::guards(app);
     const double scanned = ItemDate::fromTimePoint(scannedAt);
 
     UninstallPlan plan;

@@ -23,15 +23,24 @@ std::string stem(std::string_view path) {
 
 } // namespace
 
-std::string AppPresence::developerPrefix(std::string_view identifier) {
-    // Everyone publishing through a code host shares its first two parts; the user is the developer.
-    static constexpr std::array<std::string_view, 3> codeHosts{"io.github", "io.gitlab", "com.github"};
+std::optional<std::string> AppPresence::developerPrefix(std::string_view identifier) {
+    // A desktop project's apps are the platform's own, from many unrelated hands; a code host gives
+    // each account a prefix of its own, so the account is the developer.
+    static constexpr std::array<std::string_view, 5> platforms{"org.gnome", "org.kde", "org.freedesktop",
+                                                               "org.gtk", "com.apple"};
+    static constexpr std::array<std::string_view, 9> codeHosts{
+        "io.github",    "com.github",     "io.gitlab",       "com.gitlab", "page.codeberg",
+        "org.codeberg", "io.sourceforge", "net.sourceforge", "io.frama"};
     const std::string lower = lowercasedAscii(identifier);
     const auto parts = split(lower, '.');
     std::size_t keep = std::min<std::size_t>(2, parts.size());
-    if (parts.size() >= 3 &&
-        std::ranges::find(codeHosts, std::string(parts[0]) + "." + std::string(parts[1])) != codeHosts.end())
-        keep = 3;
+    if (parts.size() >= 3) {
+        const std::string host = std::string(parts[0]) + "." + std::string(parts[1]);
+        if (std::ranges::find(platforms, host) != platforms.end())
+            return std::nullopt;
+        if (std::ranges::find(codeHosts, host) != codeHosts.end())
+            keep = 3;
+    }
     std::string prefix;
     for (std::size_t i = 0; i < keep; ++i) {
         if (i > 0)
@@ -66,8 +75,8 @@ AppPresence::build(const std::vector<std::string>& running, const std::vector<In
     for (const auto& id : collected)
         presence.identifiers.insert(lowercasedAscii(id));
     for (const auto& id : presence.identifiers)
-        if (!id.starts_with("com.apple."))
-            presence.developers.insert(developerPrefix(id));
+        if (auto prefix = developerPrefix(id))
+            presence.developers.insert(std::move(*prefix));
     if (answered) {
         presence.spotlight.emplace();
         for (const auto& id : *answered)
@@ -92,8 +101,8 @@ AppPresence::Answer AppPresence::answer(const LeftoverCandidate& candidate) cons
         return Answer::unclear(LeftoverDoubt::of(K::otherDisk, disk->second));
     if (candidate.teamID && teamIDs.contains(*candidate.teamID))
         return Answer::unclear(LeftoverDoubt::of(K::sameDeveloper, *candidate.teamID));
-    if (const auto prefix = developerPrefix(candidate.identifier); developers.contains(prefix))
-        return Answer::unclear(LeftoverDoubt::of(K::sameDeveloper, prefix));
+    if (const auto prefix = developerPrefix(candidate.identifier); prefix && developers.contains(*prefix))
+        return Answer::unclear(LeftoverDoubt::of(K::sameDeveloper, *prefix));
     if (!otherDisksKnown)
         return Answer::unclear(LeftoverDoubt::of(K::otherDisksUnknown));
     if (!spotlight)

@@ -92,8 +92,9 @@ struct AppPresence {
     // Installed when any candidate is, else the first unclear answer, else gone; no candidate is
     // unclear (unreadable).
     Answer combinedAnswer(const std::vector<LeftoverCandidate>& candidates) const;
-    // The first two ID parts, lower-cased; three for a code host's user ("io.github.alice").
-    static std::string developerPrefix(std::string_view identifier);
+    // The first two ID parts, lower-cased; three for a code host's account ("io.github.alice");
+    // none for a desktop project's own apps ("org.gnome.Maps").
+    static std::optional<std::string> developerPrefix(std::string_view identifier);
 };
 
 } // namespace kelvarin

@@ -177,7 +177,12 @@ LeftoverSources LeftoverSources::over(Parts parts) {
 }
 
 LeftoverSources LeftoverSources::live(const std::string& home) {
-    auto reader = FlatpakReader::standard(std::make_shared<ProcessCommandRunner>());
+    return live(home, FlatpakReader::standard(std::make_shared<ProcessCommandRunner>()),
+                AppCatalog::Places::fromEnvironment());
+}
+
+LeftoverSources LeftoverSources::live(const std::string& home, std::optional<FlatpakReader> reader,
+                                      AppCatalog::Places catalogPlaces) {
     const FlatpakPlaces places = reader ? reader->places : FlatpakPlaces::fromEnvironment();
     auto flatpak = std::make_shared<FlatpakPresence>(
         [reader]() -> std::optional<AppCatalog::FlatpakAnswer> {
@@ -186,7 +191,9 @@ LeftoverSources LeftoverSources::live(const std::string& home) {
             return reader->read();
         },
         places.userInstallation);
-    AppCatalog catalog = defaultAppCatalog(std::nullopt);
+    // The program's one catalog, every reader in it; Flatpak's list comes through the presence,
+    // asked again only after an install or uninstall.
+    AppCatalog catalog = defaultAppCatalog(reader, std::move(catalogPlaces));
     catalog.flatpak = [flatpak] { return flatpak->answer(); };
     Parts parts;
     parts.home = home;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Features/Leftovers/AppPresence.h"
+#include "Integrations/FlatpakReader.h"
+#include "Rules/AppCatalog.h"
 #include "Rules/IgnoredFolders.h"
 #include "Rules/InstalledApp.h"
 #include "Rules/MatchContext.h"
@@ -69,8 +71,12 @@ struct LeftoverSources {
     };
     // The sources over explicit parts, what tests and the bench build.
     static LeftoverSources over(Parts parts);
-    // The sources of this system for `home`: Flatpak through the standard reader, the system clock.
+    // The sources of this system for `home`: Flatpak and snapd through the standard reader, the
+    // catalog over this process's places, the system clock.
     static LeftoverSources live(const std::string& home);
+    // The same with the tools found and run through `reader` and the catalog over `catalogPlaces`.
+    static LeftoverSources live(const std::string& home, std::optional<FlatpakReader> reader,
+                                AppCatalog::Places catalogPlaces);
 };
 
 // The paths a cleanup rule already takes in a scan: never shown again as leftovers.

@@ -19,7 +19,8 @@ RelatedApps RelatedApps::build(const std::vector<InstalledApp>& installed) {
         if (app->bundleID) {
             const std::string key = lowercasedAscii(*app->bundleID);
             related.byIdentifier.emplace(key, app->path);
-            related.byDeveloper[AppPresence::developerPrefix(key)].insert(app->path);
+            if (auto prefix = AppPresence::developerPrefix(key))
+                related.byDeveloper[std::move(*prefix)].insert(app->path);
         }
         if (app->signature.teamID)
             related.byTeam[*app->signature.teamID].insert(app->path);

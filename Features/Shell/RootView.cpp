@@ -2,6 +2,7 @@
 #include "Features/HUD/Theme.h"
 
 #include "Cleanup/ItemDate.h"
+#include "Features/Applications/RunningAppMarkers.h"
 #include "Features/Applications/UninstallPlan.h"
 #include "Features/Developer/ToolInventories.h"
 #include "Features/Leftovers/LeftoverRecheck.h"
@@ -19,6 +20,7 @@
 #include "Features/Updates/UpdateConfiguration.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/InotifyHub.h"
+#include "Rules/AppCatalog.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>
@@ -62,7 +64,18 @@ RootView::Services RootView::Services::production() {
     services.reviewStore = &ReviewStore::shared();
     // Leftovers move only while their Flatpak app is still gone: one re-check for the process, and
     // the running sandboxes among the running applications.
-    static const LeftoverSources leftovers = LeftoverSources::live(FileSystemEnvironment::homeFolderOrRoot());
+    // The running set of the Review store's checks knows the apps the catalog listed last, so a
+    // package's or a hand-installed program's running process keeps its app's items in place.
+    static RunningAppGuards guards("/proc", AppCatalog::Places::fromEnvironment().dpkgAdmin);
+    static const LeftoverSources leftovers = [] {
+        LeftoverSources live = LeftoverSources::live(FileSystemEnvironment::homeFolderOrRoot());
+        live.installedApps = [discover = std::move(live.installedApps)] {
+            auto apps = discover();
+            guards.remember(apps);
+            return apps;
+        };
+        return live;
+    }();
     services.leftoversReview = &review;
     services.leftoverSources = [](const std::string& home) {
         return home == FileSystemEnvironment::homeFolderOrRoot() ? leftovers : LeftoverSources::live(home);
@@ -93,6 +106,12 @@ RootView::Services RootView::Services::production() {
             auto apps = runningApplications();
             for (const auto& id : leftovers.running())
                 apps.push_back({id, AppTitle::forIdentifier(id)});
+            // Every kind of app by the guard its items carry; the list is made once if no section
+            // has asked for it yet (the tray restored at launch).
+            if (!guards.knowsApps())
+                leftovers.installedApps();
+            for (auto& app : guards.read())
+                apps.push_back(std::move(app));
             return apps;
         });
     // Change watching spends its budget on the home's places first.

@@ -1,6 +1,7 @@
 #include "Rules/AppCatalog.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/UnicodeText.h"
+#include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,14 @@ TEST(AppCatalog, ListsTheSnapsSnapdNamesThatHaveAnEntry) {
     EXPECT_EQ(firefox.lastUsed, std::chrono::sys_seconds(std::chrono::seconds(1700000000)));
     // "chat" is not in snapd's list: its entry alone proves nothing, and it is no hand-installed
     // program either.
+
+    // Ubuntu names snapd's folder among the data folders, before the system's own: its entries
+    // are still snapd's.
+    f.places.dataDirectories.insert(f.places.dataDirectories.begin(), f.places.snapDesktop);
+    apps = f.catalog().discover();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].kind, AppSourceKind::snap);
+    EXPECT_EQ(apps[0].desktopID, "firefox_firefox");
 
     // Without snapd's answer, no snap at all.
     f.snaps.reset();
@@ -236,17 +245,20 @@ TEST(AppCatalog, WithoutPackageDatabaseEveryDescribedProgramIsManual) {
 TEST(AppCatalog, ListsFlatpakAppsOnlyFromFlatpaksAnswer) {
     CatalogFixture f;
     const std::string system = f.root + "/var/lib/flatpak";
+    f.places.flatpakInstallations = {system};
+    // Flatpak's launcher is found in the fixture's own folders: nothing is resolved on this machine.
+    f.program("usr/bin/flatpak");
     f.tree.folder("var/lib/flatpak/app/org.x.Sys/x86_64/stable");
     f.tree.text("var/lib/flatpak/exports/share/applications/org.x.Sys.desktop",
-                entry("Sys App", "/usr/bin/flatpak run org.x.Sys", "Icon=org.x.Sys\nNoDisplay=true\n"));
+                entry("Sys App", "flatpak run org.x.Sys", "Icon=org.x.Sys\nNoDisplay=true\n"));
     f.tree.text("var/lib/flatpak/exports/share/metainfo/org.x.Sys.metainfo.xml",
                 "<component><developer><name>X Team</name></developer><releases><release version=\"2.0\"/>"
                 "</releases></component>");
     f.tree.text("var/lib/flatpak/exports/share/applications/org.x.Unlisted.desktop",
-                entry("Unlisted", "/usr/bin/flatpak run org.x.Unlisted"));
+                entry("Unlisted", "flatpak run org.x.Unlisted"));
     f.tree.folder("home/.local/share/flatpak/app/org.gnome.TextEditor/x86_64/stable");
     f.tree.text("home/.local/share/flatpak/exports/share/applications/org.gnome.TextEditor.desktop",
-                entry("Text Editor", "/usr/bin/flatpak run org.gnome.TextEditor"));
+                entry("Text Editor", "flatpak run org.gnome.TextEditor"));
     f.places.dataDirectories.push_back(system + "/exports/share");
     f.usage = {{"org.gnome.TextEditor.desktop", std::chrono::sys_seconds(std::chrono::seconds(1700000000))}};
 
@@ -279,11 +291,39 @@ TEST(AppCatalog, ListsFlatpakAppsOnlyFromFlatpaksAnswer) {
     EXPECT_EQ(user->flatpakInstallation, "user");
     EXPECT_FALSE(f.find(apps, "Unlisted"));
 
-    // No answer: no Flatpak rows, and the exported entries are no hand-installed programs either.
+    // No answer: no Flatpak rows, and the exported entries of every installation are no
+    // hand-installed programs either: the default and configured ones, and any data folder that
+    // is an installation's exports.
     f.flatpak.reset();
     f.usage.clear();
+    f.tree.text("data/apps/exports/share/applications/org.x.Configured.desktop",
+                entry("Configured", "flatpak run org.x.Configured"));
+    f.tree.text("mnt/big/flatpak/exports/share/applications/org.x.Big.desktop",
+                entry("Big", "flatpak run org.x.Big"));
+    f.places.flatpakInstallations.push_back(f.root + "/data/apps");
+    f.places.dataDirectories.push_back(f.root + "/data/apps/exports/share");
+    f.places.dataDirectories.push_back(f.root + "/mnt/big/flatpak/exports/share");
     apps = f.catalog().discover();
-    EXPECT_TRUE(apps.empty());
+    EXPECT_TRUE(apps.empty()) << apps.front().name;
+}
+
+// The installations Flatpak keeps without being asked: the system one and those installations.d
+// names, read from the folders Flatpak's own variables name.
+TEST(AppCatalog, KnowsTheConfiguredFlatpakInstallations) {
+    TempTree tree;
+    const std::string root = tree.root().string();
+    tree.text(
+        "etc/flatpak/installations.d/extra.conf",
+        "[Installation \"extra\"]\nPath=" + root +
+            "/data/apps/\nDisplayName=Extra\n\n"
+            "[Installation \"sd\"]\nDisplayName=SD\nPath = /media/sd/flatpak\n[Other]\nPath=/nowhere\n");
+    tree.text("etc/flatpak/installations.d/notes.txt", "[Installation \"x\"]\nPath=/ignored\n");
+    const ScopedVariable system("FLATPAK_SYSTEM_DIR", (root + "/var/lib/flatpak").c_str());
+    const ScopedVariable config("FLATPAK_CONFIG_DIR", (root + "/etc/flatpak").c_str());
+    const auto places = AppCatalog::Places::fromEnvironment();
+    EXPECT_EQ(
+        places.flatpakInstallations,
+        (std::vector<std::string>{root + "/var/lib/flatpak", root + "/data/apps", "/media/sd/flatpak"}));
 }
 
 TEST(AppCatalog, ReadsOneDroppedAppImage) {

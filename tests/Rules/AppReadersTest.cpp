@@ -281,6 +281,28 @@ TEST(AppUsage, ReadsGnomeShellsLastSeenTimes) {
     EXPECT_TRUE(AppUsageRecords::parseGnomeApplicationState("not xml <<<").empty());
 }
 
+TEST(AppUsage, ReadsKdesApplicationResourcesAndKeepsTheLaterOfBothDesktops) {
+    using Seconds = std::chrono::sys_seconds;
+    AppUsage usage = AppUsageRecords::fromKdeResources({
+        {"applications:org.kde.dolphin.desktop", 1700000000},
+        {"applications:org.kde.dolphin.desktop", 1690000000},
+        {"applications:org.kde.kate", 1700000100},
+        {"applications:org.gnome.TextEditor.desktop", 1600000000},
+        {"file:///home/u/notes.txt", 1700000200},
+        {"applications:", 1700000300},
+        {"applications:../evil.desktop", 1700000400},
+        {"applications:org.kde.zero.desktop", 0},
+    });
+    EXPECT_EQ(usage, (AppUsage{{"org.kde.dolphin.desktop", Seconds(std::chrono::seconds(1700000000))},
+                               {"org.kde.kate.desktop", Seconds(std::chrono::seconds(1700000100))},
+                               {"org.gnome.TextEditor.desktop", Seconds(std::chrono::seconds(1600000000))}}));
+    AppUsageRecords::merge(usage,
+                           {{"org.gnome.TextEditor.desktop", Seconds(std::chrono::seconds(1700000500))},
+                            {"org.kde.kate.desktop", Seconds(std::chrono::seconds(1500000000))}});
+    EXPECT_EQ(usage.at("org.gnome.TextEditor.desktop"), Seconds(std::chrono::seconds(1700000500)));
+    EXPECT_EQ(usage.at("org.kde.kate.desktop"), Seconds(std::chrono::seconds(1700000100)));
+}
+
 TEST(XmlScan, DecodesEntities) {
     EXPECT_EQ(XmlScan::decodeEntities("a &lt;b&gt; &#233;&#x41; &unknown; &"), "a <b> \xC3\xA9"
                                                                                "A &unknown; &");

@@ -85,8 +85,8 @@ TEST(UninstallPlan, EachItemGetsTheFirstReasonThatHolds) {
     for (const ReviewItem& r : plan.items) {
         EXPECT_EQ(r.source, ModuleID::applications);
         EXPECT_EQ(r.action, RuleAction::moveToTrash);
-        // No identifier: nothing to wait for.
-        EXPECT_TRUE(r.requiresNotRunning.empty());
+        // No identifier: the AppImage's own file is what its running process shows.
+        EXPECT_EQ(r.requiresNotRunning, std::vector<std::string>{appImage});
         EXPECT_EQ(r.owner, (ItemOwner{"Tool", appImage}));
     }
 }

@@ -94,17 +94,65 @@ TEST(AppPresence, CombinedAnswer) {
 }
 
 TEST(AppPresence, DeveloperPrefix) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"com.Example.Mail", "com.example"},
         {"tool", "tool"},
         {".com..example.app", "com.example"},
-        {"io.github.Alice.App", "io.github.alice"},
-        {"io.gitlab.bob.Tool", "io.gitlab.bob"},
-        {"com.github.carol.X", "com.github.carol"},
+        {"org.mozilla.firefox", "org.mozilla"},
+        {"com.visualstudio.code", "com.visualstudio"},
+        // A desktop project's own apps come from many hands: no developer.
+        {"org.gnome.Maps", std::nullopt},
+        {"org.gnome.Shell.Extensions", std::nullopt},
+        {"org.KDE.kdenlive", std::nullopt},
+        {"org.freedesktop.Piper", std::nullopt},
+        {"org.gtk.Gtk3theme.Adwaita-dark", std::nullopt},
+        {"com.apple.Safari", std::nullopt},
+        {"org.gnome", "org.gnome"},
+        // A code host's account is the developer.
+        {"io.github.celluloid_player.Celluloid", "io.github.celluloid_player"},
+        {"com.github.tchx84.Flatseal", "com.github.tchx84"},
+        {"io.gitlab.librewolf-community", "io.gitlab.librewolf-community"},
+        {"com.gitlab.newsflash.NewsFlash", "com.gitlab.newsflash"},
+        {"page.codeberg.libre_menu_editor.LibreMenuEditor", "page.codeberg.libre_menu_editor"},
+        {"org.codeberg.dnkl.foot", "org.codeberg.dnkl"},
+        {"io.sourceforge.pysolfc.PySolFC", "io.sourceforge.pysolfc"},
+        {"net.sourceforge.VMPK", "net.sourceforge.vmpk"},
+        {"io.frama.tractor.carburetor", "io.frama.tractor"},
         {"io.github", "io.github"},
     };
     for (const auto& [id, prefix] : cases)
         EXPECT_EQ(AppPresence::developerPrefix(id), prefix) << id;
+}
+
+// One installed app of a large umbrella leaves the data of the others under it judged on its own.
+TEST(AppPresence, UmbrellaPrefixesNameNoDeveloper) {
+    Knowledge setup;
+    setup.installed = {app("/var/lib/flatpak/app/org.gnome.Maps", "org.gnome.Maps"),
+                       app("/var/lib/flatpak/app/org.kde.kdenlive", "org.kde.kdenlive"),
+                       app("/var/lib/flatpak/app/io.github.celluloid_player.Celluloid",
+                           "io.github.celluloid_player.Celluloid"),
+                       app("/var/lib/flatpak/app/com.github.tchx84.Flatseal", "com.github.tchx84.Flatseal"),
+                       app("/var/lib/flatpak/app/org.mozilla.firefox", "org.mozilla.firefox")};
+    const AppPresence presence = setup.build();
+    const std::pair<const char*, Answer> cases[] = {
+        {"org.gnome.Weather", Answer::gone()},
+        {"org.kde.krita", Answer::gone()},
+        {"io.github.seadve.Kooha", Answer::gone()},
+        {"com.github.johnfactotum.Foliate", Answer::gone()},
+        {"io.github.celluloid_player.Plugins",
+         Answer::unclear(LeftoverDoubt::of(K::sameDeveloper, "io.github.celluloid_player"))},
+        {"org.mozilla.Thunderbird", Answer::unclear(LeftoverDoubt::of(K::sameDeveloper, "org.mozilla"))},
+    };
+    for (const auto& [id, expected] : cases)
+        EXPECT_EQ(presence.answer({id, {}, {}}), expected) << id;
+    EXPECT_FALSE(presence.developers.contains("org.gnome"));
+    EXPECT_FALSE(presence.developers.contains("io.github"));
+
+    const auto related = RelatedApps::build(setup.installed);
+    EXPECT_FALSE(related.byDeveloper.contains("org.gnome"));
+    EXPECT_EQ(
+        related.relatedApp("org.mozilla.Thunderbird", LeftoverDoubt::of(K::sameDeveloper, "org.mozilla")),
+        "/var/lib/flatpak/app/org.mozilla.firefox");
 }
 
 TEST(RelatedApps, FindsTheOneRelatedApp) {

@@ -3,7 +3,11 @@
 #include "Features/Leftovers/LeftoverRecheck.h"
 #include "Features/Leftovers/SeenApps.h"
 #include "Integrations/FlatpakPresence.h"
+#include "Integrations/FlatpakReader.h"
+#include "Integrations/ProcessCommandRunner.h"
 
+#include "tests/Integrations/FakeTool.h"
+#include "tests/Support/KdeActivityFixture.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +196,59 @@ protected:
     int lists = 0;
     double now = ItemDate::fromTimePoint(std::chrono::system_clock::now());
 };
+
+// The program's one catalog, as the window builds it for Applications and Leftovers: snapd's list
+// through the `snap` tool it finds, snapd's entries where Ubuntu names them among the data folders,
+// and the last-used dates of KDE's activity database beside GNOME Shell's record.
+TEST(LeftoverSourcesLive, TheProgramsCatalogListsSnapsWithTheDesktopsDates) {
+    test::TempTree tree{test::toolFolder()};
+    const std::string root = tree.root().string();
+    const std::string home = root + "/home";
+    const std::string dataHome = home + "/.local/share";
+    test::fakeTool(tree, "usr/bin/snap",
+                   "[ \"$1\" = list ] || exit 1\n"
+                   "echo 'Name     Version    Rev   Tracking       Publisher   Notes'\n"
+                   "echo 'core22   20240111   1122  latest/stable  canonical✓  base'\n"
+                   "echo 'firefox  123.0.1-1  3836  latest/stable  mozilla✓    -'");
+    tree.folder("snap/firefox/3836");
+    tree.folder("snap/core22/1122");
+    tree.text("var/lib/snapd/desktop/applications/firefox_firefox.desktop",
+              "[Desktop Entry]\nType=Application\nName=Firefox\nExec=/snap/bin/firefox %u\n"
+              "X-SnapInstanceName=firefox\n");
+    tree.file("var/lib/snapd/snaps/firefox_3836.snap", 8192);
+    test::writeKdeActivityDatabase(
+        dataHome + "/kactivitymanagerd/resources/database",
+        {{"act-1", "org.kde.plasmashell", "applications:firefox_firefox.desktop", 1700000000},
+         {"act-2", "org.kde.krunner", "applications:firefox_firefox.desktop", 1700000500}});
+
+    AppCatalog::Places places;
+    places.home = home;
+    places.dataHome = dataHome;
+    places.dataDirectories = {root + "/var/lib/snapd/desktop", root + "/usr/share"};
+    places.flatpakUserInstallation = dataHome + "/flatpak";
+    places.flatpakInstallations = {root + "/var/lib/flatpak"};
+    places.dpkgAdmin = root + "/var/lib/dpkg";
+    places.snapDesktop = root + "/var/lib/snapd/desktop";
+    places.snapRoot = root + "/snap";
+    places.snapFiles = root + "/var/lib/snapd/snaps";
+    places.searchPath = {root + "/usr/bin"};
+    const FlatpakReader reader{std::make_shared<ProcessCommandRunner>(),
+                               ToolLocator{.home = home, .root = root}, home,
+                               *ToolWorkArea::open(tree.path("work")),
+                               FlatpakPlaces{.userInstallation = dataHome + "/flatpak",
+                                             .systemInstallation = root + "/var/lib/flatpak",
+                                             .installationsConfig = root + "/etc/flatpak/installations.d",
+                                             .variables = {}}};
+    const LeftoverSources sources = LeftoverSources::live(home, reader, places);
+
+    const std::vector<InstalledApp> apps = sources.installedApps();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].kind, AppSourceKind::snap);
+    EXPECT_EQ(apps[0].name, "Firefox");
+    EXPECT_EQ(apps[0].bundleID, "firefox");
+    EXPECT_EQ(apps[0].path, root + "/snap/firefox");
+    EXPECT_EQ(apps[0].lastUsed, std::chrono::sys_seconds(std::chrono::seconds(1700000500)));
+}
 
 TEST_F(LeftoverSourcesTest, RecentChangeByTheInjectedClock) {
     const auto folder = tree.folder("data/org.x.A").string();
