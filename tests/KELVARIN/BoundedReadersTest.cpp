@@ -160,7 +160,9 @@ TEST(BoundedReaders, NeitherAFifoNorALinkToAnEndlessDeviceIsRead) {
             auto answer = std::async(std::launch::async, [&] { return reader.readsNothing(tree); });
             const bool answered = answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
             EXPECT_TRUE(answered) << "still reading";
-            if (!answered && kind == Kind::fifo) {
+            // Each open the reader waits in is let go, until it answers.
+            while (kind == Kind::fifo &&
+                   answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
                 const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (writer >= 0)
                     ::close(writer);
