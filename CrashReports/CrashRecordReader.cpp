@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -79,18 +80,26 @@ std::string callStackTree(const CrashRecord& record) {
     return json{{"callStacks", json::array({std::move(stack)})}}.dump();
 }
 
-enum class Reading { running, ended, crashed, bad };
+// `notAFile`: a folder, link or other non-file that only carries a record's name; not the
+// program's to read or remove.
+enum class Reading { running, ended, crashed, bad, notAFile };
 
 Reading readRecord(int folder, const char* name, CrashRecord& record) {
+    struct stat entry {};
+    if (::fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(entry.st_mode))
+        return Reading::notAFile;
     const UniqueFd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!fd)
-        return Reading::bad;
+        return errno == ELOOP ? Reading::notAFile : Reading::bad;
     // A process that still runs holds the lock on its record.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         return errno == EWOULDBLOCK ? Reading::running : Reading::bad;
     struct stat facts {};
-    if (::fstat(fd.get(), &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_uid != ::geteuid() ||
-        facts.st_size != static_cast<off_t>(sizeof record))
+    if (::fstat(fd.get(), &facts) != 0)
+        return Reading::bad;
+    if (!S_ISREG(facts.st_mode))
+        return Reading::notAFile;
+    if (facts.st_uid != ::geteuid() || facts.st_size != static_cast<off_t>(sizeof record))
         return Reading::bad;
     auto* bytes = reinterpret_cast<char*>(&record);
     std::size_t done = 0;
@@ -134,7 +143,7 @@ std::vector<CrashDiagnostic> collect(const std::filesystem::path& folder) {
     for (const std::string& name : names) {
         *record = CrashRecord{};
         const Reading reading = readRecord(folderFd.get(), name.c_str(), *record);
-        if (reading == Reading::running)
+        if (reading == Reading::running || reading == Reading::notAFile)
             continue;
         if (reading == Reading::bad)
             logError(logCategory, "Unreadable crash record removed: " + name);

@@ -4,6 +4,7 @@
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/ThreadStart.h"
+#include "FileSystemPrimitives/WholeFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -24,29 +26,10 @@ namespace kelvarin {
 
 namespace {
 
-// A number read from a one-line file of /proc; none when it cannot be read.
+// A number read from a one-number file of /proc/sys; none when it cannot be read.
 std::optional<std::uint64_t> readNumber(const char* path) {
-    FILE* file = std::fopen(path, "re");
-    if (file == nullptr)
-        return std::nullopt;
-    unsigned long long value = 0;
-    const bool read = std::fscanf(file, "%llu", &value) == 1;
-    std::fclose(file);
-    return read ? std::optional<std::uint64_t>(value) : std::nullopt;
-}
-
-// The watches held by one inotify descriptor of another process: one "inotify wd:" line each.
-std::uint64_t watchesIn(const std::string& fdinfo) {
-    FILE* file = std::fopen(fdinfo.c_str(), "re");
-    if (file == nullptr)
-        return 0;
-    std::uint64_t count = 0;
-    char line[512];
-    while (std::fgets(line, sizeof line, file) != nullptr)
-        if (std::strncmp(line, "inotify wd:", 11) == 0)
-            ++count;
-    std::fclose(file);
-    return count;
+    const auto text = WholeFile::readRegular(AT_FDCWD, path, 4096);
+    return text ? InotifyHub::limitIn(*text) : std::nullopt;
 }
 
 // Batches in which watches are taken off: the lock is let go between them.
@@ -126,6 +109,29 @@ std::vector<std::string> subfolderNames(int fd) {
 
 } // namespace
 
+std::optional<std::uint64_t> InotifyHub::limitIn(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(" \t\n");
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
+    if (error != std::errc() ||
+        (end != text.data() + text.size() && *end != '\n' && *end != ' ' && *end != '\t'))
+        return std::nullopt;
+    return value;
+}
+
+std::uint64_t InotifyHub::watchesIn(std::string_view fdinfo) {
+    std::uint64_t count = 0;
+    for (std::size_t start = 0; start < fdinfo.size();) {
+        const std::size_t end = std::min(fdinfo.find('\n', start), fdinfo.size());
+        if (fdinfo.substr(start, end - start).starts_with("inotify wd:"))
+            ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
 std::optional<InotifyHub::WatchUsage> InotifyHub::systemUsage() {
     std::optional<std::uint64_t> limit = readNumber("/proc/sys/fs/inotify/max_user_watches");
     if (const auto inNamespace = readNumber("/proc/sys/user/max_inotify_watches"))
@@ -162,7 +168,8 @@ std::optional<InotifyHub::WatchUsage> InotifyHub::systemUsage() {
                 continue;
             target[length] = '\0';
             if (std::strcmp(target, "anon_inode:inotify") == 0)
-                usage.usedByOthers += watchesIn(base + "/fdinfo/" + fd->d_name);
+                if (const auto fdinfo = WholeFile::read(AT_FDCWD, (base + "/fdinfo/" + fd->d_name).c_str()))
+                    usage.usedByOthers += watchesIn(*fdinfo);
         }
     }
     return usage;

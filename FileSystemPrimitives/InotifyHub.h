@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -63,6 +64,10 @@ public:
     // From fs.inotify.max_user_watches (and the user namespace's limit) and the inotify instances
     // of the user's other processes; none when the limit cannot be read.
     static std::optional<WatchUsage> systemUsage();
+    // The number a one-number file of /proc/sys holds ("524288\n"); none when it holds none.
+    static std::optional<std::uint64_t> limitIn(std::string_view text);
+    // The watches an inotify descriptor's /proc/<pid>/fdinfo lists: one "inotify wd:" line each.
+    static std::uint64_t watchesIn(std::string_view fdinfo);
 
     struct Statistics {
         std::uint64_t overflows = 0;   // queue overflows the kernel reported

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <limits>
-
 namespace kelvarin::WholeFile {
 namespace {
 
@@ -28,22 +26,19 @@ std::optional<std::string> readToEnd(const UniqueFd& fd, std::size_t limit) {
 
 } // namespace
 
-std::optional<std::string> read(int folder, const char* name) {
-    const UniqueFd fd(
-        retryOnInterrupt([&] { return ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
-    if (!fd)
-        return std::nullopt;
-    return readToEnd(fd, std::numeric_limits<std::size_t>::max() / 2);
-}
-
-std::optional<std::string> readRegular(int folder, const char* name, std::size_t limit) {
-    const UniqueFd fd(retryOnInterrupt(
-        [&] { return ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));
+std::optional<std::string> readRegular(int folder, const char* name, std::size_t limit, FinalLink link) {
+    const int flags =
+        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (link == FinalLink::refused ? O_NOFOLLOW : 0);
+    const UniqueFd fd(retryOnInterrupt([&] { return ::openat(folder, name, flags); }));
     struct stat info {};
     if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::size_t>(info.st_size) > limit)
         return std::nullopt;
     return readToEnd(fd, limit);
+}
+
+std::optional<std::string> read(int folder, const char* name) {
+    return readRegular(folder, name, defaultLimit);
 }
 
 } // namespace kelvarin::WholeFile

@@ -6,12 +6,22 @@
 
 namespace kelvarin::WholeFile {
 
-// The whole content of `name` (relative to the folder descriptor `folder`, or AT_FDCWD), read
-// through a close-on-exec descriptor without following a final link: a stream's descriptor would
-// leak into programs started meanwhile. None when it cannot be opened or a read fails.
+// Whether a final symbolic link is followed: only where links are the file's usual form (Flatpak
+// exports its desktop entries as links), and then still to a regular file alone.
+enum class FinalLink { refused, followed };
+
+// What `read` takes at most: far above any file it serves (dpkg's status, a process's maps).
+inline constexpr std::size_t defaultLimit = 64 * 1024 * 1024;
+
+// The whole content of the regular file `name` (relative to the folder descriptor `folder`, or
+// AT_FDCWD), of at most `limit` bytes. The one reader of files others can write: it never follows
+// a final link, never waits (a FIFO in the file's place opens without a writer and is refused, as
+// is a device), never reads past `limit` (a file of /proc, which tells no size, is cut off there
+// and refused), and reads through a close-on-exec descriptor, which a program started meanwhile
+// does not inherit. None when any of that fails.
+std::optional<std::string> readRegular(int folder, const char* name, std::size_t limit,
+                                       FinalLink link = FinalLink::refused);
+// The same with `defaultLimit`.
 std::optional<std::string> read(int folder, const char* name);
-// The same for a regular file of at most `limit` bytes only: a pipe or a device in its place would
-// never end, or never answer.
-std::optional<std::string> readRegular(int folder, const char* name, std::size_t limit);
 
 } // namespace kelvarin::WholeFile

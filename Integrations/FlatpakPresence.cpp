@@ -1,5 +1,6 @@
 #include "Integrations/FlatpakPresence.h"
 
+#include "FileSystemPrimitives/WholeFile.h"
 #include "Rules/FlatpakFacts.h"
 
 #include <dirent.h>
@@ -8,23 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
 namespace kelvarin {
 
 namespace {
 
 constexpr auto kRunningInterval = std::chrono::seconds(2);
-
-std::optional<std::string> readText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 } // namespace
 
@@ -155,6 +145,14 @@ std::optional<std::string> FlatpakPresence::sandboxName(std::string_view info) {
     return std::nullopt;
 }
 
+std::optional<std::string> FlatpakPresence::sandboxOf(const std::string& processFolder) {
+    // The process chose its own root, so the file is whatever it made there: only a small regular
+    // file is read, and a FIFO or a device in its place names no app.
+    const auto info =
+        WholeFile::readRegular(AT_FDCWD, (processFolder + "/root/.flatpak-info").c_str(), 64 * 1024);
+    return info ? sandboxName(*info) : std::nullopt;
+}
+
 std::set<std::string> FlatpakPresence::sandboxes(const std::string& procRoot) {
     std::set<std::string> found;
     DIR* processes = ::opendir(procRoot.c_str());
@@ -169,10 +167,8 @@ std::set<std::string> FlatpakPresence::sandboxes(const std::string& procRoot) {
         struct stat owner {};
         if (::stat(folder.c_str(), &owner) != 0 || owner.st_uid != user)
             continue;
-        if (const auto info = readText(folder + "/root/.flatpak-info")) {
-            if (auto name = sandboxName(*info))
-                found.insert(std::move(*name));
-        }
+        if (auto name = sandboxOf(folder))
+            found.insert(std::move(*name));
     }
     ::closedir(processes);
     return found;

@@ -63,6 +63,9 @@ public:
 
     // The application name of a sandbox's ".flatpak-info" file ([Application] name=).
     static std::optional<std::string> sandboxName(std::string_view info);
+    // The application of the sandbox the process of `processFolder` ("/proc/<pid>") runs in: the
+    // name of its root's ".flatpak-info", read through the bounded reader (at most 64 KiB).
+    static std::optional<std::string> sandboxOf(const std::string& processFolder);
     // The IDs of the sandboxes this user runs, read now from `procRoot`.
     static std::set<std::string> sandboxes(const std::string& procRoot);
     // The ".changed" times of the installations; a missing file reads as zero.

@@ -20,9 +20,10 @@ namespace kelvarin {
 
 namespace {
 
-// A small file of /proc, at most 64 KiB.
+// The first 64 KiB of a file the kernel makes under /proc/<pid>.
 std::string procFile(const std::string& path) {
-    const UniqueFd fd(retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+    const UniqueFd fd(retryOnInterrupt(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
     if (!fd)
         return {};
     std::string bytes;
@@ -52,7 +53,7 @@ std::set<std::string> runningAppMarkers(const std::string& procRoot) {
         struct stat status {};
         if (::stat(base.c_str(), &status) != 0 || status.st_uid != user)
             continue;
-        if (const auto name = FlatpakPresence::sandboxName(procFile(base + "/root/.flatpak-info")))
+        if (const auto name = FlatpakPresence::sandboxOf(base))
             markers.insert(*name);
         std::array<char, PATH_MAX> exe{};
         const ssize_t length = ::readlink((base + "/exe").c_str(), exe.data(), exe.size() - 1);

@@ -4,7 +4,9 @@
 #include "Features/HUD/IconCache.h"
 #include "FileSystemPrimitives/BundleInfo.h"
 #include "FileSystemPrimitives/UniqueFd.h"
+#include "FileSystemPrimitives/WholeFile.h"
 #include "Rules/AppCatalog.h"
+#include "Rules/DesktopEntry.h"
 #include "Rules/DeveloperCatalog.h"
 #include "Rules/FlatpakFacts.h"
 
@@ -22,13 +24,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <limits>
 #include <vector>
 
 namespace kelvarin {
 
 namespace {
+
+// The largest desktop entry read; real ones are a few KiB.
+constexpr std::size_t desktopEntryLimit = 1024 * 1024;
 
 QImage transparentPixel() {
     QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -337,18 +341,16 @@ std::optional<std::string> FileIconProvider::desktopEntryIcon(const std::vector<
         if (bundleID.empty() || bundleID.find('/') != std::string::npos)
             continue;
         for (const QString& folder : applicationFolders) {
-            std::ifstream entry(QFile::encodeName(folder).toStdString() + "/" + bundleID + ".desktop");
-            if (!entry)
+            const std::string file = QFile::encodeName(folder).toStdString() + "/" + bundleID + ".desktop";
+            const auto bytes = WholeFile::readRegular(AT_FDCWD, file.c_str(), desktopEntryLimit,
+                                                      WholeFile::FinalLink::followed);
+            if (!bytes)
                 continue;
-            bool inMainGroup = false;
-            for (std::string line; std::getline(entry, line);) {
-                if (line.starts_with('['))
-                    inMainGroup = line == "[Desktop Entry]";
-                else if (inMainGroup && line.starts_with("Icon=") && line.size() > 5)
-                    return line.substr(5);
-            }
             // The first entry found decides, with or without an icon.
-            return std::nullopt;
+            const auto entry = DesktopEntry::parse(*bytes);
+            if (!entry || entry->icon.empty())
+                return std::nullopt;
+            return entry->icon;
         }
     }
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include "FileSystemPrimitives/OpenFiles.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/RecentOpenFiles.h"
+#include "FileSystemPrimitives/WholeFile.h"
 #include "Integrations/FlatpakPresence.h"
 #include "Integrations/FlatpakReader.h"
 #include "Integrations/ProcessCommandRunner.h"
@@ -15,6 +16,7 @@
 #include "Rules/RuleMatcher.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,12 +28,10 @@ namespace kelvarin {
 
 namespace {
 
+// os-release is usually a link into /usr/lib, so the link is followed; to a regular file alone.
 std::string readSmallFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    if (file)
-        text << file.rdbuf();
-    return text.str().substr(0, 64 * 1024);
+    return WholeFile::readRegular(AT_FDCWD, path.c_str(), 64 * 1024, WholeFile::FinalLink::followed)
+        .value_or("");
 }
 
 // Snap names: lower-case letters, digits and single inner hyphens; "bin" is snapd's own folder.

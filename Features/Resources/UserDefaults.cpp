@@ -12,6 +12,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <cmath>
 
@@ -137,6 +140,22 @@ QSettings::Format jsonFormat() {
 }
 
 std::unique_ptr<QSettings> open(const QString& path) {
+    // QSettings opens the file with a plain blocking open and would wait for good on a FIFO, and
+    // its first write would rename a file over whatever is there. Anything but a regular file
+    // (through a link or not) is left alone: this run keeps its settings in a file of its own.
+    struct stat facts {};
+    if (::stat(QFile::encodeName(path).constData(), &facts) == 0 && !S_ISREG(facts.st_mode)) {
+        qCWarning(defaultsLog).noquote() << "The settings file" << path
+                                         << "is not a regular file; it is left as it is and the settings "
+                                            "start from their defaults.";
+        // Made before the standard defaults over it, so removed after they are written at exit.
+        static const QTemporaryDir standIns;
+        static int made = 0;
+        auto settings = std::make_unique<QSettings>(
+            standIns.filePath(QStringLiteral("defaults-%1.json").arg(++made)), jsonFormat());
+        settings->setAtomicSyncRequired(true);
+        return settings;
+    }
     // QSettings writes through a file beside the target, which needs the folder to exist.
     QDir().mkpath(QFileInfo(path).absolutePath());
     auto settings = std::make_unique<QSettings>(path, jsonFormat());

@@ -81,24 +81,24 @@ std::string volumeID(const MountTable::Mount& mount) {
     return text;
 }
 
-void readBlockFlags(const MountTable::Mount& mount, MountedVolume& volume) {
-    char link[64];
-    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(mount.device), minor(mount.device));
+} // namespace
+
+void readBlockFlags(const std::string& sysBlock, dev_t device, MountedVolume& volume) {
+    const std::string link =
+        sysBlock + "/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
     std::error_code error;
-    std::filesystem::path device = std::filesystem::canonical(link, error);
+    std::filesystem::path folder = std::filesystem::canonical(link, error);
     if (error)
         return;
     // A partition's disk is the folder above it.
-    if (std::filesystem::exists(device / "partition", error))
-        device = device.parent_path();
-    const bool removable = readFirstLine((device / "removable").string()) == "1";
-    const bool usb = device.string().find("/usb") != std::string::npos;
+    if (std::filesystem::exists(folder / "partition", error))
+        folder = folder.parent_path();
+    const bool removable = readFirstLine((folder / "removable").string()) == "1";
+    const bool usb = folder.string().find("/usb") != std::string::npos;
     volume.isRemovable = removable || usb;
     volume.isEjectable = volume.isRemovable;
     volume.isInternal = !volume.isRemovable;
 }
-
-} // namespace
 
 bool isPseudoFileSystem(std::string_view type) {
     return std::ranges::find(pseudoTypes, type) != pseudoTypes.end();
@@ -159,7 +159,7 @@ std::vector<MountedVolume> mounted() {
         volume.path = normalizedPath(mount.mountPoint);
         volume.id = volumeID(mount);
         volume.name = MountTable::volumeName(mount.mountPoint);
-        readBlockFlags(mount, volume);
+        readBlockFlags("/sys/dev/block", mount.device, volume);
         if (auto capacity = VolumeCapacity::read(mount.mountPoint)) {
             // The separate home is part of the startup disk: its space adds to the root's.
             if (volume.path == "/" && joined) {

@@ -3,6 +3,8 @@
 #include "StorageEngine/MountTable.h"
 #include "StorageEngine/VolumeCapacity.h"
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +51,11 @@ std::optional<std::string> separateHome(const MountTable& table, std::string_vie
 std::vector<MountedVolume>
 fromMountTable(const MountTable& table, std::string_view home,
                const std::function<MountedVolume(const MountTable::Mount&)>& describe);
+
+// The removable and ejectable flags of the block device `device` from `sysBlock`
+// ("/sys/dev/block"): a disk that says it is removable, or one on a USB bus; internal otherwise.
+// Left as they are when the device has no entry.
+void readBlockFlags(const std::string& sysBlock, dev_t device, MountedVolume& volume);
 
 // The volumes mounted now.
 std::vector<MountedVolume> mounted();

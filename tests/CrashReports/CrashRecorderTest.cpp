@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +165,28 @@ TEST(CrashRecorder, CleanExitAndBadRecordsLeaveNoReport) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         left.push_back(entry.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});
+}
+
+// Entries that only carry a record's name are not the program's: left where they are, and not
+// logged at every start.
+TEST(CrashRecordReader, NonFilesNamedLikeRecordsAreLeftAloneSilently) {
+    test::TempTree tree;
+    const auto folder = tree.folder("kelvarin");
+    tree.folder("kelvarin/crash-1-folder.record");
+    ASSERT_EQ(::mkfifo((folder / "crash-2-fifo.record").c_str(), 0600), 0);
+    std::filesystem::create_symlink("notes.txt", folder / "crash-3-link.record");
+    tree.text("kelvarin/notes.txt", "kept");
+    for (int start = 0; start < 2; ++start) {
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(CrashRecordReader::collect(folder).empty());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "start " << start;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename());
+    std::ranges::sort(left);
+    EXPECT_EQ(left, (std::vector<std::string>{"crash-1-folder.record", "crash-2-fifo.record",
+                                              "crash-3-link.record", "notes.txt"}));
 }
 
 TEST(CrashRecordReader, ARecordWithNamesThatAreNotUtf8BecomesAReportAndIsRemoved) {

@@ -347,3 +347,23 @@ TEST(InotifyHub, ArmsTheHomeAndItsPlacesBeforeTheRestWithinTheBudget) {
 }
 
 } // namespace kelvarin
+
+namespace kelvarin {
+namespace {
+
+// The limit and another program's watches as the kernel writes them; anything else is no limit.
+TEST(InotifyHubUsage, ReadsTheLimitAndCountsAnotherProgramsWatches) {
+    EXPECT_EQ(InotifyHub::limitIn("524288\n"), 524288u);
+    EXPECT_EQ(InotifyHub::limitIn("  8192"), 8192u);
+    for (const std::string_view text : {"", "\n", "-1\n", "+5\n", "12abc\n", "99999999999999999999999\n"})
+        EXPECT_EQ(InotifyHub::limitIn(text), std::nullopt) << text;
+    const std::string_view fdinfo =
+        "pos:\t0\nflags:\t02004000\nmnt_id:\t15\nino:\t1057\n"
+        "inotify wd:2 ino:2a0012 sdev:800002 mask:fc6 ignored_mask:0 fhandle-bytes:8 fhandle-type:1\n"
+        "inotify wd:1 ino:2 sdev:800002 mask:fc6 ignored_mask:0 fhandle-bytes:8 fhandle-type:1";
+    EXPECT_EQ(InotifyHub::watchesIn(fdinfo), 2u);
+    EXPECT_EQ(InotifyHub::watchesIn(""), 0u);
+}
+
+} // namespace
+} // namespace kelvarin

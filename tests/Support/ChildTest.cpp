@@ -1,12 +1,14 @@
 #include "tests/Support/ChildTest.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 extern char** environ;
 
@@ -63,6 +65,34 @@ ChildTest::~ChildTest() {
 bool ChildTest::waitReady() {
     char byte = 0;
     return ready_ >= 0 && ::read(ready_, &byte, 1) == 1;
+}
+
+bool ChildTest::waitReady(std::chrono::milliseconds limit) {
+    if (ready_ < 0)
+        return false;
+    pollfd ready{.fd = ready_, .events = POLLIN, .revents = 0};
+    if (::poll(&ready, 1, static_cast<int>(limit.count())) != 1)
+        return false;
+    return waitReady();
+}
+
+std::optional<int> ChildTest::signalAndWait(int signal, std::chrono::milliseconds limit) {
+    if (pid_ <= 0)
+        return std::nullopt;
+    ::kill(pid_, signal);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+        if (ended == pid_) {
+            pid_ = 0;
+            return status;
+        }
+        if (ended < 0)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
 }
 
 int ChildTest::signalAndWait(int signal) {

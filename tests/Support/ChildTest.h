@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,13 @@ public:
     bool started() const { return pid_ > 0; }
     // Waits for the child's word; false when it ended without one.
     bool waitReady();
+    // The same for at most `limit`: false as well when the word has not come by then.
+    bool waitReady(std::chrono::milliseconds limit);
     // Sends `signal` and waits for the child to end: its wait status.
     int signalAndWait(int signal);
+    // Sends `signal` and waits at most `limit`: the wait status, none when the child still runs
+    // (it is killed at the end).
+    std::optional<int> signalAndWait(int signal, std::chrono::milliseconds limit);
 
     // The child side.
     static void tellReady();

@@ -1,0 +1,82 @@
+#include "KELVARIN/BralvikApp.h"
+#include "tests/Support/ChildTest.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace kelvarin {
+namespace {
+
+constexpr char childVariable[] = "KELVARIN_FIFO_START_CHILD";
+
+// Tells the parent once the main window shows; polled from the event loop the program runs.
+void tellReadyOnceAWindowShows() {
+    auto* poll = new QTimer(QCoreApplication::instance());
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        for (const QWindow* window : QGuiApplication::topLevelWindows())
+            if (window->isVisible() && window->objectName() == QLatin1String("mainWindow")) {
+                test::ChildTest::tellReady();
+                poll->stop();
+                return;
+            }
+    });
+    poll->start(50);
+}
+
+// The child side: the whole program, as its main runs it, in the parent's temporary home.
+TEST(FifoStartRoad, ChildRunsTheProgram) {
+    if (!std::getenv(childVariable))
+        GTEST_SKIP() << "runs only as the child of ItStartsAndQuitsWithAFifoInPlaceOf";
+    qAddPreRoutine([] { QTimer::singleShot(0, [] { tellReadyOnceAWindowShows(); }); });
+    char name[] = "kelvarin";
+    char* argv[] = {name, nullptr};
+    BralvikApp::run(1, argv);
+}
+
+// A FIFO where the program reads a file of the user's at start: its settings, the user folders,
+// GNOME's usage record. Opening one for reading waits for a writer that never comes; the program
+// must still show its window and end on the session's SIGTERM.
+TEST(FifoStartRoad, ItStartsAndQuitsWithAFifoInPlaceOf) {
+    for (const char* file : {".config/kelvarin/defaults.json", ".config/user-dirs.dirs",
+                             ".local/share/gnome-shell/application_state"}) {
+        SCOPED_TRACE(file);
+        test::TempTree home;
+        std::filesystem::create_directories((home.root() / file).parent_path());
+        ASSERT_EQ(::mkfifo((home.root() / file).c_str(), 0600), 0);
+        const auto runtime = home.folder("run");
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        const std::string root = home.root().string();
+        test::ChildTest child(
+            "FifoStartRoad.ChildRunsTheProgram",
+            {std::string(childVariable) + "=1", "HOME=" + root, "XDG_CONFIG_HOME=" + root + "/.config",
+             "XDG_DATA_HOME=" + root + "/.local/share", "XDG_CACHE_HOME=" + root + "/.cache",
+             "XDG_STATE_HOME=" + root + "/.local/state", "XDG_RUNTIME_DIR=" + runtime.string(),
+             // No session bus: the copy of the program the user may run stays apart.
+             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + root + "/no-bus", "QT_QPA_PLATFORM=offscreen"});
+        ASSERT_TRUE(child.started());
+        // A guard only: the window shows in a second or two, the limit covers a loaded machine.
+        EXPECT_TRUE(child.waitReady(std::chrono::seconds(90))) << "no window";
+        const auto status = child.signalAndWait(SIGTERM, std::chrono::seconds(5));
+        ASSERT_TRUE(status) << "still running 5 s after SIGTERM";
+        EXPECT_TRUE(WIFEXITED(*status) || (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)) << *status;
+        struct stat facts {};
+        ASSERT_EQ(::lstat((home.root() / file).c_str(), &facts), 0);
+        EXPECT_TRUE(S_ISFIFO(facts.st_mode)) << "the FIFO was replaced";
+    }
+}
+
+} // namespace
+} // namespace kelvarin
