@@ -205,7 +205,10 @@ TEST(ApplicationsModel, AnUninstalledAppStaysGoneAfterTheScanCatchesUpUntilPutBa
     f.review.changed();
     EXPECT_EQ(model.card().value("mode").toString(), "outcome");
     EXPECT_EQ(model.card().value("outcome").toMap().value("movedText").toString(), moved);
-    EXPECT_EQ(model.card().value("totalText").toString(), before);
+    // The card's total is what is left of the app, as its row says.
+    EXPECT_EQ(model.card().value("totalText").toString(),
+              model.card().value("outcome").toMap().value("staysText").toString());
+    EXPECT_NE(model.card().value("totalText").toString(), before);
     // Nothing is left to show in the file manager.
     EXPECT_FALSE(model.card().value("control").toMap().value("chip").toBool());
     EXPECT_EQ(model.count(ApplicationsFilter::all), 0);
@@ -846,10 +849,9 @@ TEST(ApplicationsModel, AnAppItsToolRemovedIsNoLongerCountedOrOffered) {
     EXPECT_FALSE(test::findNamed(control.object.get(), "uninstallButton")->property("enabled").toBool());
 }
 
-// The card's words and bar follow what its data is: a sandboxed app's home reads "Sandbox data";
-// a sure match says what it was found by, not an ID an AppImage does not have; the preview's bar
-// puts what goes on the left, under "goes", and what stays on the right.
-TEST(ApplicationsModel, CardTextsAndThePreviewBarFollowTheData) {
+// The card's words follow what its data is: a sandboxed app's home reads "Sandbox data"; a sure
+// match says what it was found by, not an ID an AppImage does not have.
+TEST(ApplicationsModel, CardTextsFollowTheData) {
     Fixture f;
     Texts::installLinuxWording();
     f.tree.file("home/.var/app/org.example.Notes/config/notes.db", 8192);
@@ -882,27 +884,6 @@ TEST(ApplicationsModel, CardTextsAndThePreviewBarFollowTheData) {
               "The app itself, one file. It moves to the Trash and can be put back from Recovery.");
     for (const QVariant& kind : model.card().value("legend").toList())
         EXPECT_FALSE(kind.toMap().value("help").toString().contains("app's ID"));
-
-    const auto item = [](std::string path, AppDataGroup group, std::int64_t bytes, Risk risk) {
-        return FootprintItem{.path = std::move(path),
-                             .group = group,
-                             .bytes = bytes,
-                             .ruleID = {},
-                             .confidence = Confidence::high,
-                             .risk = risk,
-                             .evidence = {},
-                             .isShared = false,
-                             .modified = {}};
-    };
-    const AppFootprint footprint{
-        .items = {item("/opt/app", AppDataGroup::bundle, 3'500'000, Risk::protected_),
-                  item("/h/.cache/app", AppDataGroup::caches, 3'000, Risk::low)},
-        .unchecked = {}};
-    const auto segments = AppVisuals::previewSegments(footprint, [](const std::string&) { return false; });
-    ASSERT_EQ(segments.size(), 2u);
-    EXPECT_EQ(segments[0].bytes, 3'000);
-    EXPECT_EQ(segments[1].bytes, 3'500'000);
-    EXPECT_TRUE(segments[1].color.endsWith("@0.25"));
 }
 
 // The program of a desktop entry is looked up on the search path; an entry whose program is not

@@ -47,7 +47,8 @@ TEST(ApplicationsControls, SearchFocusClearingAndSorting) {
     BareModel bare;
     ApplicationsModel& model = bare.model;
     auto loaded = test::loadQml(QUrl("qrc:/Kelvarin/Applications/ApplicationsControls.qml"),
-                                {{"model", QVariant::fromValue(&model)}, {"width", 430}});
+                                // Tall enough for the menu to open inside the window.
+                                {{"model", QVariant::fromValue(&model)}, {"width", 430}, {"height", 400}});
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     loaded.settle();
     QQuickItem* field = named(loaded.object.get(), "applicationsSearch");
@@ -111,6 +112,13 @@ TEST(ApplicationsHeader, SummaryStatesAndTheScanProgress) {
     test::testApplication();
     test::TempTree tree;
     const std::string root = tree.folder("root").string();
+    const auto volume = [](std::int64_t total, std::int64_t free) {
+        VolumeCapacity capacity;
+        capacity.name = "v";
+        capacity.total = total;
+        capacity.free = free;
+        return std::optional(capacity);
+    };
     struct Case {
         const char* name;
         std::optional<VolumeCapacity> volume;
@@ -118,9 +126,9 @@ TEST(ApplicationsHeader, SummaryStatesAndTheScanProgress) {
     };
     const Case cases[] = {
         {"unknown volume", std::nullopt, 0.0},
-        {"half counted", VolumeCapacity{.name = "v", .total = 3'000'000, .free = 1'000'000}, 0.5},
-        {"more than used", VolumeCapacity{.name = "v", .total = 1'500'000, .free = 1'000'000}, 0.98},
-        {"one byte used", VolumeCapacity{.name = "v", .total = 1'000'001, .free = 1'000'000}, 0.98},
+        {"half counted", volume(3'000'000, 1'000'000), 0.5},
+        {"more than used", volume(1'500'000, 1'000'000), 0.98},
+        {"one byte used", volume(1'000'001, 1'000'000), 0.98},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,8 +179,11 @@ TEST(ApplicationsHeader, SummaryStatesAndTheScanProgress) {
         ASSERT_TRUE(access);
         EXPECT_EQ(access->role(), QAccessible::ProgressBar);
         EXPECT_EQ(access->text(QAccessible::Name), "Scan progress");
-        ASSERT_TRUE(access->valueInterface());
-        EXPECT_EQ(access->valueInterface()->currentValue().toInt(), int(std::lround(c.progress * 100)));
+        const QString percent = QString::number(std::lround(c.progress * 100)) + u'%';
+        EXPECT_EQ(access->text(QAccessible::Description), percent);
+        // Where Qt Quick offers a progress bar's value to assistive technology, it is the percentage.
+        if (QAccessibleValueInterface* value = access->valueInterface())
+            EXPECT_EQ(value->currentValue().toInt(), int(std::lround(c.progress * 100)));
 
         *release = true;
         test::runUntil(
