@@ -300,6 +300,7 @@ Rectangle {
                     }
                 }
                 FootprintLegend {
+                    width: parent.width
                     topPadding: 6
                     kinds: card.values.legend ?? []
                 }

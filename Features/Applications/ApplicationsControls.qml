@@ -135,6 +135,7 @@ Item {
         Menu {
             id: menu
             objectName: "sortMenu"
+            width: 280
             MenuItem {
                 objectName: "sortHeading"
                 text: qsTr("Sort")

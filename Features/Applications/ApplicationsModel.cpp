@@ -912,7 +912,8 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
     QVariantList legend;
     for (const TagKind kind : kinds) {
         QVariantMap entry = tagMap(kind);
-        if (kind == TagKind::high && !sureEvidence.isEmpty())
+        // Without an ID nothing is named after one: the legend says what the sure matches were.
+        if (kind == TagKind::high && !app.bundleID && !sureEvidence.isEmpty())
             entry["help"] = sureEvidence.join(u' ');
         legend.push_back(entry);
     }

@@ -120,9 +120,9 @@ ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
     deps.quick.reset();
     if (shot == Shot::scanning)
         test::HeldScan{}.install(deps);
-    // A scan that could not read the Flatpak app's sandbox folder.
+    // A scan that could not read the cache folder, where every app may keep something.
     if (shot == Shot::denied)
-        deps.scan = [scan = deps.scan, denied = home + "/.var/app/org.example.Fake"](
+        deps.scan = [scan = deps.scan, denied = home + "/.cache"](
                         const ScanConfiguration& c, const auto& progress, std::stop_token stop) {
             ScanResult result = scan(c, progress, stop);
             result.inaccessible.push_back({denied, InaccessibleItem::Reason::permissionDenied()});

@@ -653,7 +653,7 @@ TEST(ApplicationsScreen, TheControlSaysHowEachKindIsRemoved) {
 }
 
 // A group row opens and closes on a tap when it holds items; a tap on an empty one does nothing.
-TEST(ApplicationsScreen, ATapOnAnEmptyGroupDoesNothing) {
+TEST(ApplicationsScreen, ATapOnAnEmptyGroupDoesNothingAndAnOpenOneEmptiesQuietly) {
     test::testApplication();
     const QVariantMap item{{"key", "61"}, {"path", "~/.cache/tool"}, {"sizeText", "4 KB"}, {"evidence", "x"}};
     const QVariantList groups{
@@ -705,6 +705,16 @@ TEST(ApplicationsScreen, ATapOnAnEmptyGroupDoesNothing) {
     EXPECT_EQ(open(), QStringList{"caches"});
     tap("groupHeader_caches");
     EXPECT_TRUE(open().isEmpty());
+
+    // An open group whose items go when the card's values change (the scan after a clean) takes
+    // its lines down without a word.
+    tap("groupHeader_caches");
+    QVariantMap emptied = values;
+    QVariantMap caches = groups[0].toMap();
+    caches["items"] = QVariantList{};
+    emptied["groups"] = QVariantList{caches, groups[1]};
+    loaded.object->setProperty("values", emptied);
+    loaded.settle();
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
