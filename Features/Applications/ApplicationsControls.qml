@@ -71,14 +71,16 @@ Item {
     }
 
     component SortChoice: MenuItem {
+        id: choice
         required property int order
+        required property var sortModel
         objectName: "sortChoice_" + order
         checkable: true
-        checked: controls.model.sort === order
+        checked: choice.sortModel.sort === choice.order
         // Choosing the current order again leaves it checked and changes nothing.
         onTriggered: {
-            controls.model.sort = order;
-            checked = Qt.binding(() => controls.model.sort === order);
+            choice.sortModel.sort = choice.order;
+            choice.checked = Qt.binding(() => choice.sortModel.sort === choice.order);
         }
     }
 
@@ -143,14 +145,17 @@ Item {
             }
             SortChoice {
                 order: 0
+                sortModel: controls.model
                 text: qsTr("Size, largest first")
             }
             SortChoice {
                 order: 1
+                sortModel: controls.model
                 text: qsTr("Name, A to Z")
             }
             SortChoice {
                 order: 2
+                sortModel: controls.model
                 text: qsTr("Last opened, most recent first")
             }
         }
