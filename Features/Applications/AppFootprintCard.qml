@@ -129,6 +129,75 @@ Rectangle {
                 }
             }
 
+            // Where the app's own file stays: how it is removed, said before anything is pressed.
+            Row {
+                objectName: "controlNote"
+                visible: card.model !== null && ((card.values.control ?? {}).note ?? "") !== ""
+                width: parent.width
+                spacing: 8
+                Symbol {
+                    id: noteSymbol
+                    name: "lock.fill"
+                    size: 11
+                    color: Scheme.palette.warning.step11
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width - noteSymbol.width - parent.spacing
+                    text: (card.values.control ?? {}).note ?? ""
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: Scheme.palette.neutral.step11
+                }
+            }
+
+            // Why the last Uninstall added nothing to Review, until dismissed or another app is chosen.
+            Rectangle {
+                objectName: "uninstallMessage"
+                visible: messageText.text !== ""
+                width: parent.width
+                height: visible ? messageRow.implicitHeight + 20 : 0
+                radius: 10
+                color: Scheme.palette.warning.step3
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: messageText.text
+                Row {
+                    id: messageRow
+                    x: 12
+                    y: 10
+                    width: parent.width - 24
+                    spacing: 10
+                    Symbol {
+                        id: messageSymbol
+                        name: "exclamationmark"
+                        size: 12
+                        color: Scheme.palette.warning.step11
+                    }
+                    Text {
+                        id: messageText
+                        objectName: "uninstallMessageText"
+                        textFormat: Text.PlainText
+                        width: parent.width - messageSymbol.width - dismiss.width - 2 * parent.spacing
+                        text: card.model ? card.model.message : ""
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 13
+                        color: Scheme.palette.neutral.step12
+                    }
+                    RoundSymbolButton {
+                        id: dismiss
+                        objectName: "dismissMessage"
+                        implicitWidth: 22
+                        implicitHeight: 22
+                        symbol: "xmark"
+                        symbolSize: 10
+                        symbolColor: Scheme.palette.neutral.step11
+                        help: qsTr("Dismiss")
+                        onActivated: if (card.model)
+                            card.model.dismissMessage()
+                    }
+                }
+            }
+
             Row {
                 id: facts
                 objectName: "cardFacts"
@@ -166,6 +235,15 @@ Rectangle {
                                 font.weight: Font.DemiBold
                                 color: Scheme.palette.neutral.step12
                             }
+                        }
+                        // The whole value, however the box cuts it.
+                        HoverHandler {
+                            id: factHover
+                        }
+                        ToolTipArea {
+                            objectName: "factTip"
+                            text: factBox.modelData.value
+                            hovered: factHover.hovered
                         }
                     }
                 }
@@ -206,13 +284,14 @@ Rectangle {
                     model: card.model
                 }
                 Column {
+                    id: groupRows
                     width: parent.width
                     spacing: 2
                     Repeater {
                         model: card.values.groups ?? []
                         FootprintGroupRow {
                             required property var modelData
-                            width: parent.width
+                            width: groupRows.width
                             group: modelData
                             model: card.model
                             isOpen: card.open[modelData.group] === true
@@ -221,17 +300,25 @@ Rectangle {
                     }
                 }
                 FootprintLegend {
+                    width: parent.width
                     topPadding: 6
                     kinds: card.values.legend ?? []
                 }
                 Row {
+                    objectName: "uncheckedNote"
                     visible: card.values.uncheckedNote === true
                     spacing: 10
                     Text {
                         textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
                         text: qsTr("The total may be higher than shown.")
                         font.pixelSize: 12
                         color: Scheme.palette.neutral.step11
+                    }
+                    FullDiskAccessLink {
+                        objectName: "readPermissionLink"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: card.deniedFolders
                     }
                 }
                 Text {

@@ -145,19 +145,23 @@ QString uninstallHelp(AppSourceKind kind) {
 
 std::vector<Segment> previewSegments(const AppFootprint& footprint,
                                      const std::function<bool(const std::string&)>& mayMove) {
-    std::vector<Segment> segments;
+    // What goes on the left and what stays on the right, as the caption under the bar reads: a
+    // group's two parts side by side would draw a large staying part on the going side.
+    std::vector<Segment> going;
+    std::vector<Segment> staying;
     for (const AppFootprint::GroupRow& row : footprint.groups()) {
         if (row.items.empty())
             continue;
         const auto [goes, stays] = UninstallPlan::split(row.items, mayMove);
         const ColorSpec color = groupColor(row.group);
         if (goes > 0)
-            segments.push_back({color, goes});
+            going.push_back({color, goes});
         if (stays > 0)
-            segments.push_back(
+            staying.push_back(
                 {color.contains(u'@') ? color.section(u'@', 0, 0) + "@0.25" : color + "@0.25", stays});
     }
-    return segments;
+    going.insert(going.end(), staying.begin(), staying.end());
+    return going;
 }
 
 double ringFraction(const UninstallOutcome& outcome) {

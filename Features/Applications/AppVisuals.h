@@ -55,7 +55,7 @@ QString keptReason(AppSourceKind kind, bool mayMove);
 UninstallStep step(const InstalledApp& app, bool hasFootprint);
 // The Uninstall button's help: a user Flatpak's removal is one-way.
 QString uninstallHelp(AppSourceKind kind);
-// The preview's bar: per group with items, what goes in its colour, then what stays faded.
+// The preview's bar: what goes, group by group in its colour, then what stays, faded.
 struct Segment {
     ColorSpec color;
     std::int64_t bytes = 0;

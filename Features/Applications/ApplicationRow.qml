@@ -92,8 +92,11 @@ Rectangle {
             Row {
                 width: parent.width
                 spacing: 8
+                // The caption keeps its whole width: a long version narrows the share bar instead.
                 Item {
-                    width: 150
+                    id: shareBar
+                    objectName: "shareBar"
+                    width: Math.max(0, Math.min(150, parent.width - 8 - captionText.implicitWidth))
                     height: 5
                     anchors.verticalCenter: parent.verticalCenter
                     Accessible.ignored: true
@@ -103,24 +106,23 @@ Rectangle {
                         color: Scheme.palette.neutral.step3
                     }
                     Rectangle {
-                        width: 150 * row.filled
+                        width: shareBar.width * row.filled
                         height: 5
                         radius: 2.5
                         color: Scheme.palette.appData
                         clip: true
                         Rectangle {
-                            width: 150 * row.bundleShare
+                            width: shareBar.width * row.bundleShare
                             height: 5
                             color: Scheme.palette.applications
                         }
                     }
                 }
                 Text {
+                    id: captionText
+                    objectName: "rowCaption"
                     textFormat: Text.PlainText
-                    // One line: a long package version ends in an ellipsis before the size.
-                    width: Math.min(implicitWidth, parent.width - 150 - 8)
                     text: row.caption
-                    elide: Text.ElideRight
                     font.pixelSize: 12
                     color: Scheme.palette.neutral.step9
                 }

@@ -9,7 +9,7 @@ Item {
     required property var model
     readonly property alias field: field
 
-    implicitHeight: 52
+    implicitHeight: 46
 
     Shortcut {
         sequence: "Ctrl+F"
@@ -26,10 +26,12 @@ Item {
         id: capsule
         anchors.left: parent.left
         anchors.right: sort.left
-        anchors.margins: 10
-        anchors.verticalCenter: parent.verticalCenter
-        height: 32
-        radius: 16
+        anchors.leftMargin: 10
+        anchors.rightMargin: 8
+        anchors.top: parent.top
+        anchors.topMargin: 10
+        height: 30
+        radius: 15
         color: Scheme.palette.neutral.step3
         Symbol {
             id: glass
@@ -68,34 +70,93 @@ Item {
         }
     }
 
-    RoundSymbolButton {
+    component SortChoice: MenuItem {
+        id: choice
+        required property int order
+        required property var sortModel
+        objectName: "sortChoice_" + order
+        checkable: true
+        checked: choice.sortModel.sort === choice.order
+        // Choosing the current order again leaves it checked and changes nothing.
+        onTriggered: {
+            choice.sortModel.sort = choice.order;
+            choice.checked = Qt.binding(() => choice.sortModel.sort === choice.order);
+        }
+    }
+
+    // The sort menu: a capsule with the arrow and the current order's short text; its items pick the
+    // order under the heading "Sort", the current one checked.
+    Rectangle {
         id: sort
         objectName: "sortMenuButton"
+        readonly property var shortTexts: [qsTr("Size"), qsTr("Name"), qsTr("Last opened")]
         anchors.right: parent.right
         anchors.rightMargin: 10
-        anchors.verticalCenter: parent.verticalCenter
-        symbol: "arrow.down"
-        help: qsTr("Sort the list")
-        onActivated: menu.popup()
+        anchors.verticalCenter: capsule.verticalCenter
+        width: sortRow.implicitWidth + 24
+        height: 30
+        radius: 15
+        color: Scheme.palette.neutral.step3
+        Accessible.role: Accessible.ButtonMenu
+        Accessible.name: qsTr("Sort the list")
+        Accessible.description: sortLabel.text
+        Accessible.onPressAction: menu.popup(sort, 0, sort.height + 4)
+
+        Row {
+            id: sortRow
+            anchors.centerIn: parent
+            spacing: 5
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "arrow.down"
+                size: 11
+                color: Scheme.palette.neutral.step12
+            }
+            Text {
+                id: sortLabel
+                objectName: "sortLabel"
+                textFormat: Text.PlainText
+                anchors.verticalCenter: parent.verticalCenter
+                text: sort.shortTexts[controls.model.sort] ?? ""
+                font.pixelSize: 14
+                font.weight: Font.Medium
+                color: Scheme.palette.neutral.step12
+            }
+        }
+        HoverHandler {
+            id: sortHover
+        }
+        TapHandler {
+            onTapped: menu.popup(sort, 0, sort.height + 4)
+        }
+        ToolTipArea {
+            text: qsTr("Sort the list")
+            hovered: sortHover.hovered && !menu.visible
+        }
+
         Menu {
             id: menu
+            objectName: "sortMenu"
+            width: 280
             MenuItem {
-                text: qsTr("Size")
-                checkable: true
-                checked: controls.model.sort === 0
-                onTriggered: controls.model.sort = 0
+                objectName: "sortHeading"
+                text: qsTr("Sort")
+                enabled: false
             }
-            MenuItem {
-                text: qsTr("Name")
-                checkable: true
-                checked: controls.model.sort === 1
-                onTriggered: controls.model.sort = 1
+            SortChoice {
+                order: 0
+                sortModel: controls.model
+                text: qsTr("Size, largest first")
             }
-            MenuItem {
-                text: qsTr("Last Opened")
-                checkable: true
-                checked: controls.model.sort === 2
-                onTriggered: controls.model.sort = 2
+            SortChoice {
+                order: 1
+                sortModel: controls.model
+                text: qsTr("Name, A to Z")
+            }
+            SortChoice {
+                order: 2
+                sortModel: controls.model
+                text: qsTr("Last opened, most recent first")
             }
         }
     }

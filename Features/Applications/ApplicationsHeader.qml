@@ -133,17 +133,24 @@ Column {
 
     Item {
         objectName: "scanProgress"
+        // The share counted, as a whole percentage: what assistive technology reads as its value.
+        readonly property int value: Math.round(header.model.scanProgress * 100)
+        readonly property int minimumValue: 0
+        readonly property int maximumValue: 100
         width: parent.width
         height: 3
         opacity: header.scanning ? 1 : 0
         Accessible.ignored: !header.scanning
+        Accessible.role: Accessible.ProgressBar
         Accessible.name: qsTr("Scan progress")
+        Accessible.description: value + "%"
         Rectangle {
             anchors.fill: parent
             radius: 1.5
             color: Scheme.palette.neutral.step3
         }
         Rectangle {
+            objectName: "scanProgressFill"
             height: parent.height
             radius: 1.5
             width: Math.max(parent.width * header.model.scanProgress, 6)

@@ -117,6 +117,10 @@ ApplicationsModel::Dependencies ApplicationsModel::productionDependencies() {
         return refs;
     };
     deps.removal = AppRemoval::current();
+    deps.programPlaces = [search = programSearchPath(),
+                          admin = catalog->places.dpkgAdmin](const std::vector<InstalledApp>& apps) {
+        return programPlaces(apps, search, admin);
+    };
     deps.reveal = [](const std::vector<std::string>& paths) { ReviewReveal::shared().reveal(paths); };
     return deps;
 }
@@ -226,6 +230,7 @@ void ApplicationsModel::setSelection(std::optional<std::string> path) {
     if (selection_ == path)
         return;
     selection_ = std::move(path);
+    setMessage({}, {});
     Q_EMIT selectionChanged();
     Q_EMIT tripStateChanged();
     publish();
@@ -280,9 +285,7 @@ std::vector<ApplicationRow> ApplicationsModel::rows() const {
     query.selection = selection_;
     std::vector<ApplicationRow> out = ApplicationsRows::rows(
         apps_, hasCurrentFootprints() ? &footprints_ : nullptr, runningIDs_, moved(), query);
-    // Apps without an ID are seen running by their own file (an AppImage).
     for (ApplicationRow& row : out) {
-        row.isRunning = row.isRunning || (!row.app->bundleID && runningIDs_.contains(row.app->path));
         if (const auto found = trashed_.find(row.app->path); row.footprint && found != trashed_.end())
             row.footprint = &found->second.footprint;
     }
@@ -338,11 +341,18 @@ void ApplicationsModel::loadApps() {
     Q_EMIT appsChanged();
     tasks_.launch(
         "kelvarin.apps.discover",
-        [discover = deps_.discover](std::stop_token) {
-            return discover ? discover() : std::vector<InstalledApp>{};
+        [discover = deps_.discover, places = deps_.programPlaces](std::stop_token) {
+            std::pair<std::vector<InstalledApp>, std::map<std::string, ProgramPlace>> found;
+            if (discover)
+                found.first = discover();
+            if (places)
+                found.second = places(found.first);
+            return found;
         },
-        [this](MainThreadTasks::Task, std::vector<InstalledApp> apps) {
-            apps_ = std::move(apps);
+        [this](MainThreadTasks::Task,
+               std::pair<std::vector<InstalledApp>, std::map<std::string, ProgramPlace>> found) {
+            apps_ = std::move(found.first);
+            places_ = std::move(found.second);
             AppIconRegistry::shared().remember(apps_);
             isLoadingApps_ = false;
             Q_EMIT appsChanged();
@@ -470,23 +480,33 @@ void ApplicationsModel::uninstall(const std::string& path) {
     const auto row =
         std::ranges::find_if(shownRows, [&](const ApplicationRow& r) { return r.app->path == path; });
     if (row == shownRows.end() || !row->footprint || row->app->source == InstalledApp::Source::system ||
-        row->app->vendorUninstaller)
+        row->app->vendorUninstaller || isGone(path))
         return;
     setSelection(path);
+    setMessage({}, {});
     uninstalling_.insert(path);
     publish();
+    // What already went to the Trash or was removed by its tool is not planned again.
+    std::vector<FootprintItem> items;
+    for (const FootprintItem& item : row->footprint->items)
+        if (!movedOrGone_.contains(item.path))
+            items.push_back(item);
     tasks_.launch(
         "kelvarin.apps.plan",
-        [app = *row->app, items = row->footprint->items,
-         scannedAt = session_.lastScan().value_or(std::chrono::system_clock::now()),
+        [app = *row->app, items, scannedAt = session_.lastScan().value_or(std::chrono::system_clock::now()),
          ignored = session_.ignoredFolders(), removal = deps_.removal](std::stop_token) {
             return UninstallPlan::build(app, items, scannedAt, ignored, removal);
         },
-        [this, path](MainThreadTasks::Task, UninstallPlan plan) {
+        [this, path, app = *row->app, items](MainThreadTasks::Task, UninstallPlan plan) {
             plans_[path] = plan;
             if (review_) {
-                review_->addItems(plan.items);
-                review_->openTray();
+                // An empty tray says nothing: the reason why is told where Uninstall was pressed.
+                const ApplicationsReview::Added added =
+                    plan.items.empty() ? ApplicationsReview::Added{} : review_->addItems(plan.items);
+                if (added.added > 0 || added.alreadyListed > 0)
+                    review_->openTray();
+                if (added.added == 0)
+                    setMessage(path, nothingAdded(app, items, plan, added));
             }
             uninstalling_.erase(path);
             publish();
@@ -603,6 +623,52 @@ void ApplicationsModel::scanNow() {
     session_.scan();
 }
 
+QString ApplicationsModel::message() const {
+    return selection_ && *selection_ == messageFor_ ? message_ : QString();
+}
+
+void ApplicationsModel::dismissMessage() {
+    setMessage({}, {});
+}
+
+void ApplicationsModel::setMessage(std::string path, QString message) {
+    if (messageFor_ == path && message_ == message)
+        return;
+    messageFor_ = std::move(path);
+    message_ = std::move(message);
+    Q_EMIT messageChanged();
+}
+
+QString ApplicationsModel::nothingAdded(const InstalledApp& app, const std::vector<FootprintItem>& items,
+                                        const UninstallPlan& plan,
+                                        const ApplicationsReview::Added& added) const {
+    QStringList reasons;
+    const auto note = [&](const QString& reason) {
+        if (!reason.isEmpty() && !reasons.contains(reason))
+            reasons.push_back(reason);
+    };
+    if (added.alreadyListed > 0)
+        note(Texts::text("Already in Review"));
+    if (added.refused > 0)
+        note(Texts::text("Shown only: remove it by hand"));
+    // The plan's own reasons, in the footprint's order: why each item stayed out of it.
+    if (!plan.items.empty() && added.alreadyListed == 0 && added.refused == 0)
+        note(Texts::text("In a folder you ignore"));
+    for (const FootprintItem& item : items) {
+        const auto left = plan.left.find(item.path);
+        if (left != plan.left.end() && left->second != RemainReason::notSelected &&
+            std::ranges::none_of(plan.items, [&](const ReviewItem& r) { return r.path() == item.path; }))
+            note(AppVisuals::remainDisplay(left->second, item.group, app.kind).second);
+    }
+    if (items.empty())
+        note(Texts::text("Nothing of it is left to send"));
+    for (QString& reason : reasons)
+        if (!reason.endsWith(u'.'))
+            reason += u'.';
+    return Texts::filled("Nothing of %@ was added to Review.", shown(app.name)) +
+           (reasons.isEmpty() ? QString() : u' ' + reasons.join(u' '));
+}
+
 QVariantList ApplicationsModel::counts() const {
     QVariantList out;
     for (const auto& entry : enumNames<ApplicationsFilter>)
@@ -614,9 +680,15 @@ void ApplicationsModel::publish() {
     const std::vector<ApplicationRow> current = rows();
     std::int64_t largest = 1;
     qint64 total = 0;
+    int installed = 0;
     for (const ApplicationRow& row : current) {
         largest = std::max(largest, row.total());
+        // A removed app stays listed while selected, for its outcome, but the summary counts what
+        // is installed, as the chips do.
+        if (isGone(row.app->path))
+            continue;
         total += row.total();
+        ++installed;
     }
     std::vector<RowListModel::Row> out;
     out.reserve(current.size());
@@ -651,6 +723,7 @@ void ApplicationsModel::publish() {
     }
     rowList_->setRows(std::move(out));
     rowsTotal_ = total;
+    summaryCount_ = installed;
     Q_EMIT rowsChanged();
 }
 
@@ -680,14 +753,14 @@ QVariantMap ApplicationsModel::summary() const {
     }
     if (!hasCurrentFootprints())
         return {{"state", "notMeasured"},
-                {"number", QLocale().toString(rowCount())},
+                {"number", QLocale().toString(summaryCount_)},
                 {"unit", Texts::text("apps")},
                 {"line", QString()}};
     const auto [number, unit] = big(AppFormat::bytes(rowsTotal_));
     return {{"state", "measured"},
             {"number", number},
             {"unit", unit},
-            {"line", Texts::counted("%lld apps and their data", rowCount())}};
+            {"line", Texts::counted("%lld apps and their data", summaryCount_)}};
 }
 
 QVariantMap ApplicationsModel::card() const {
@@ -709,14 +782,26 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
     card["developer"] =
         app.signature.developer ? shown(*app.signature.developer) : Texts::text("Unknown developer");
     card["isRunning"] = row.isRunning;
-    card["totalText"] = AppFormat::bytes(row.footprint ? std::optional(row.total()) : std::nullopt);
+    const bool gone = isGone(app.path);
+    std::optional<std::int64_t> total = row.footprint ? std::optional(row.total()) : std::nullopt;
+    // Once the app itself is gone, what is left of it on disk, as its row in the list says.
+    if (const auto result = gone ? outcome(row) : std::nullopt)
+        total = result->remainingBytes();
+    card["totalText"] = AppFormat::bytes(total);
     const std::string folder = app.path.substr(0, app.path.rfind('/'));
+    // A desktop entry's folder says nothing of where its program is: the program, else its package.
+    QString where = homeAbbreviated(folder.empty() ? "/" : folder);
+    if (const auto place = places_.find(app.path); place != places_.end()) {
+        if (!place->second.program.empty())
+            where = homeAbbreviated(place->second.program);
+        else if (!place->second.package.empty())
+            where = Texts::filled("Package %@", shown(place->second.package));
+    }
     QVariantList facts{
         QVariantMap{{"title", Texts::text("Version")}, {"value", app.version ? shown(*app.version) : "—"}},
         QVariantMap{{"title", Texts::text("Bundle ID")},
                     {"value", app.bundleID ? shown(*app.bundleID) : "—"}},
-        QVariantMap{{"title", Texts::text("Where")},
-                    {"value", homeAbbreviated(folder.empty() ? "/" : folder)}},
+        QVariantMap{{"title", Texts::text("Where")}, {"value", where}},
     };
     if (app.lastUsed)
         facts.push_back(
@@ -733,6 +818,21 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
     const bool bundleGoes = (app.kind == AppSourceKind::appImage && mayMove(app.path)) ||
                             (app.kind == AppSourceKind::flatpakUser &&
                              ToolObjectID::make(ToolObjectKind::flatpakApp, app.ref).has_value());
+    // Data Review could take: known in size, neither shown only nor the app's own file.
+    const bool dataOffered =
+        row.footprint && std::ranges::any_of(row.footprint->items, [&](const FootprintItem& item) {
+            return item.group != AppDataGroup::bundle && item.group != AppDataGroup::launchAgents &&
+                   item.risk != Risk::protected_ && item.bytes.has_value() &&
+                   !movedOrGone_.contains(item.path);
+        });
+    // Said in words where the app's own file stays: the button offers its data only.
+    QString note;
+    if (step == UninstallStep::uninstall && !bundleGoes && !gone) {
+        note = AppVisuals::keptReason(app.kind, bundleGoes);
+        if (!note.isEmpty())
+            note += dataOffered ? QStringLiteral(". ") + Texts::text("Its data can still go to Review.")
+                                : QStringLiteral(". ") + Texts::text("No data of it was found.");
+    }
     card["control"] = QVariantMap{
         {"step", QString::fromUtf8(step == UninstallStep::system      ? "system"
                                    : step == UninstallStep::scanFirst ? "scanFirst"
@@ -746,6 +846,9 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
                          Texts::text("Its data can still go to Review.")},
         {"uninstalling", uninstalling},
         {"inReview", inReview},
+        {"gone", gone},
+        {"goneHelp", Texts::text("The app is no longer installed. What stays of it is listed below.")},
+        {"note", note},
     };
     if (!row.footprint)
         return card;
@@ -758,6 +861,17 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
     const auto mayMoveHere = [this](const std::string& path) { return mayMove(path); };
     QVariantList groups;
     std::set<TagKind> kinds;
+    // A sure match says what it was found by: the items' own evidence, not the generic text of
+    // the tag (an AppImage has no ID to be named after).
+    QStringList sureEvidence;
+    const auto evidenceOf = [](const std::vector<FootprintItem>& items) {
+        QStringList texts;
+        for (const FootprintItem& item : items)
+            if (const QString text = Texts::text(item.evidence.c_str());
+                !text.isEmpty() && !texts.contains(text))
+                texts.push_back(text);
+        return texts;
+    };
     for (const AppFootprint::GroupRow& group : footprint.groups()) {
         const bool inTrash = !group.items.empty() && !movedPaths.empty() &&
                              std::ranges::all_of(group.items, [&](const FootprintItem& item) {
@@ -767,6 +881,15 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
             AppVisuals::tagKind(group.group, group.items, footprint.unchecked.contains(group.group), inTrash);
         if (kind)
             kinds.insert(*kind);
+        QVariantMap tag = kind ? tagMap(*kind) : QVariantMap();
+        if (kind == TagKind::high) {
+            const QStringList texts = evidenceOf(group.items);
+            if (!texts.isEmpty())
+                tag["help"] = texts.join(u' ');
+            for (const QString& text : texts)
+                if (!sureEvidence.contains(text))
+                    sureEvidence.push_back(text);
+        }
         QVariantList items;
         for (const FootprintItem& item : group.items)
             items.push_back(QVariantMap{{"key", keyOf(item.path)},
@@ -781,14 +904,19 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
             {"sizeText", group.items.empty() ? QStringLiteral("—") : AppFormat::bytes(group.bytes)},
             {"bytes", qint64(group.bytes)},
             {"hasItems", !group.items.empty()},
-            {"tag", kind ? QVariant(tagMap(*kind)) : QVariant()},
+            {"tag", kind ? QVariant(tag) : QVariant()},
             {"items", items},
         });
     }
     card["groups"] = groups;
     QVariantList legend;
-    for (const TagKind kind : kinds)
-        legend.push_back(tagMap(kind));
+    for (const TagKind kind : kinds) {
+        QVariantMap entry = tagMap(kind);
+        // Without an ID nothing is named after one: the legend says what the sure matches were.
+        if (kind == TagKind::high && !app.bundleID && !sureEvidence.isEmpty())
+            entry["help"] = sureEvidence.join(u' ');
+        legend.push_back(entry);
+    }
     card["legend"] = legend;
     card["uncheckedNote"] = !footprint.unchecked.empty();
     card["bundleOnly"] = footprint.isBundleOnly();

@@ -3,6 +3,7 @@
 #include "Features/Applications/AppVisuals.h"
 #include "Features/Applications/ApplicationsReview.h"
 #include "Features/Applications/ApplicationsRows.h"
+#include "Features/Applications/ProgramPlaces.h"
 #include "Features/Applications/UninstallPlan.h"
 #include "Features/Resources/MainThreadTasks.h"
 #include "Features/Resources/RowListModel.h"
@@ -80,9 +81,13 @@ class ApplicationsModel final : public QObject, public ApplicationsTripModel {
     Q_PROPERTY(QVariantList counts READ counts NOTIFY rowsChanged)
     Q_PROPERTY(QVariantMap card READ card NOTIFY rowsChanged)
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY selectionChanged)
+    // The session's scan met folders it may not read: the card offers the read-permission link.
+    Q_PROPERTY(bool deniedFolders READ deniedFolders NOTIFY rowsChanged)
     // The header's summary: {state: "scanning"/"notMeasured"/"measured", number, unit, line}.
     Q_PROPERTY(QVariantMap summary READ summary NOTIFY summaryChanged)
     Q_PROPERTY(bool scanning READ isScanning NOTIFY summaryChanged)
+    // Why the selected app's last Uninstall added nothing to Review; empty otherwise.
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
     Q_PROPERTY(double scanProgress READ scanProgress NOTIFY summaryChanged)
 
 public:
@@ -100,6 +105,9 @@ public:
         // The refs Flatpak lists in the user installation; none without an answer.
         std::function<std::optional<std::set<std::string>>()> listedFlatpakRefs;
         AppRemoval removal;
+        // Where the package and hand-installed apps' programs live, by app path; asked with the
+        // discovery, off the main thread.
+        std::function<std::map<std::string, ProgramPlace>(const std::vector<InstalledApp>&)> programPlaces;
         // Shows exact paths in the desktop's file manager.
         std::function<void(const std::vector<std::string>&)> reveal;
     };
@@ -170,6 +178,7 @@ public:
     QVariantList counts() const;
     QVariantMap card() const;
     QString selectedKey() const;
+    bool deniedFolders() const { return session_.permissionDeniedCount() > 0; }
     QVariantMap summary() const;
     bool isScanning() const;
     // The counted share of the volume's used space, capped at 0.98; 0 while the volume is unknown.
@@ -180,6 +189,10 @@ public:
     Q_INVOKABLE void revealSelected();
     Q_INVOKABLE void reveal(const QString& key);
     Q_INVOKABLE void scanNow();
+    Q_INVOKABLE void dismissMessage();
+    QString message() const;
+    // Whether the app's own file went to the Trash or its tool removed it.
+    bool isGone(const std::string& path) const { return review_ && movedOrGone_.contains(path); }
     Q_INVOKABLE void refreshRunningNow() { refreshRunning(); }
     // Whether a drag carries something the section takes: an AppImage or a ".app" folder. Decided
     // from the paths alone where it can; files are read for their mark off the main thread, and
@@ -205,9 +218,14 @@ Q_SIGNALS:
     void tripStateChanged();
     // The files of the drag under way were read for the AppImage mark.
     void dropCheckChanged();
+    void messageChanged();
 
 private:
     void publish();
+    void setMessage(std::string path, QString message);
+    // Why adding an app's plan to Review put nothing in it, from the plan's reasons and the add's.
+    QString nothingAdded(const InstalledApp& app, const std::vector<FootprintItem>& items,
+                         const UninstallPlan& plan, const ApplicationsReview::Added& added) const;
     QVariantMap cardOf(const ApplicationRow& row) const;
     const std::set<std::string>* moved() const;
     void reviewChanged();
@@ -238,6 +256,9 @@ private:
     std::set<std::string> uninstalling_;
     std::map<std::string, UninstallPlan> plans_;
     std::set<std::string> goneTools_;
+    std::map<std::string, ProgramPlace> places_;
+    QString message_;
+    std::string messageFor_;
     std::set<std::string> movedOrGone_;
     // Apps whose footprint partly went to the Trash. Review forgets a moved path as soon as the
     // scan's tree no longer holds it, but the app stays listed by its catalog: it is kept here,
@@ -262,6 +283,7 @@ private:
     int shownRevision_ = -1;
     std::uint64_t generation_ = 0;
     qint64 rowsTotal_ = 0;
+    int summaryCount_ = 0;
 };
 
 } // namespace kelvarin

@@ -20,7 +20,14 @@ public:
     virtual const std::set<std::string>& movedPaths() const = 0;
     // The decoded paths of every item of the Review list.
     virtual std::unordered_set<std::string> itemPaths() const = 0;
-    virtual void addItems(const std::vector<ReviewItem>& items) = 0;
+    // What an add did with the items: entered the list, were there already (the same item or one
+    // holding it), or were refused (nothing of them may be selected).
+    struct Added {
+        int added = 0;
+        int alreadyListed = 0;
+        int refused = 0;
+    };
+    virtual Added addItems(const std::vector<ReviewItem>& items) = 0;
     virtual void openTray() = 0;
     // Calls `changed` on `receiver`'s thread whenever the list or the moved paths change.
     virtual void watch(QObject* receiver, std::function<void()> changed) = 0;

@@ -16,8 +16,9 @@ bool isTrimmed(QChar c) {
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
+// An app without an ID (an AppImage) is seen running by its own file.
 bool running(const InstalledApp& app, const std::set<std::string>& runningIDs) {
-    return app.bundleID && runningIDs.contains(*app.bundleID);
+    return app.bundleID ? runningIDs.contains(*app.bundleID) : runningIDs.contains(app.path);
 }
 
 bool matches(const InstalledApp& app, const QString& query) {

@@ -84,7 +84,7 @@ SectionScreen {
                 objectName: "footprintCard"
                 values: screen.model.card
                 model: screen.model
-                deniedFolders: false
+                deniedFolders: screen.model.deniedFolders
                 onOpenRecovery: screen.openRecovery()
             }
         }

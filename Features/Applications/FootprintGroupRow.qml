@@ -109,6 +109,7 @@ Rectangle {
         }
 
         Column {
+            id: itemLines
             visible: row.isOpen
             x: 34
             width: parent.width - 34 - 12
@@ -119,10 +120,12 @@ Rectangle {
                 Column {
                     id: groupItem
                     required property var modelData
-                    width: parent.width
+                    // Named, not the parent: a line being taken down when the card's values change
+                    // has none.
+                    width: itemLines.width
                     spacing: 3
                     Row {
-                        width: parent.width
+                        width: groupItem.width
                         spacing: 10
                         Symbol {
                             anchors.verticalCenter: parent.verticalCenter
@@ -133,7 +136,7 @@ Rectangle {
                         Text {
                             textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - 11 - itemSize.implicitWidth - reveal.width - 40
+                            width: groupItem.width - 11 - itemSize.implicitWidth - reveal.width - 40
                             text: groupItem.modelData.path
                             elide: Text.ElideMiddle
                             font.pixelSize: 13
@@ -160,7 +163,7 @@ Rectangle {
                     }
                     Text {
                         textFormat: Text.PlainText
-                        width: parent.width
+                        width: groupItem.width
                         text: groupItem.modelData.evidence
                         wrapMode: Text.Wrap
                         font.pixelSize: 12

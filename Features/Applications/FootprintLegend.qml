@@ -38,6 +38,8 @@ Column {
             }
             Text {
                 textFormat: Text.PlainText
+                width: Math.max(0, legend.width - x)
+                wrapMode: Text.Wrap
                 text: legendRow.modelData.help
                 font.pixelSize: 12
                 color: Scheme.palette.neutral.step9

@@ -7,11 +7,14 @@ import Kelvarin.HUD
 Row {
     id: control
 
-    // The card's control values: {step, systemHelp, scanHelp, buttonHelp, chip, chipHelp, uninstalling, inReview}.
+    // The card's control values: {step, systemHelp, scanHelp, buttonHelp, chip, chipHelp, uninstalling,
+    // inReview, gone, goneHelp, note}.
     property var values: ({})
     property var model: null
     readonly property bool busy: values.uninstalling === true
     readonly property bool inReview: values.inReview === true
+    // The app itself is gone (in the Trash, or removed by its tool): nothing is left to uninstall.
+    readonly property bool gone: values.gone === true
 
     spacing: 8
 
@@ -85,7 +88,7 @@ Row {
     Rectangle {
         id: button
         objectName: "uninstallButton"
-        readonly property bool enabled: control.values.step === "uninstall" && !control.busy && !control.inReview
+        readonly property bool enabled: control.values.step === "uninstall" && !control.busy && !control.inReview && !control.gone
         anchors.verticalCenter: parent.verticalCenter
         visible: control.values.step === "uninstall" || control.values.step === "scanFirst"
         implicitWidth: buttonRow.implicitWidth + 28
@@ -131,7 +134,7 @@ Row {
             onClicked: if (button.enabled && control.model)
                 control.model.uninstallSelected()
             ToolTipArea {
-                text: control.values.step === "scanFirst" ? control.values.scanHelp ?? "" : control.values.buttonHelp ?? ""
+                text: control.values.step === "scanFirst" ? control.values.scanHelp ?? "" : control.gone ? control.values.goneHelp ?? "" : control.values.buttonHelp ?? ""
                 hovered: hover.containsMouse
             }
         }

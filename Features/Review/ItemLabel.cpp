@@ -64,7 +64,9 @@ std::string_view appDataGroupTitle(FootprintGroup group) {
     case FootprintGroup::bundle:
         return "Application Bundle";
     case FootprintGroup::containers:
-        return "Containers";
+        // On Linux the group holds sandboxed apps' homes (~/.var/app/<id>, ~/snap/<name>):
+        // "Containers" would read as Docker's.
+        return "Sandbox data";
     case FootprintGroup::applicationSupport:
         return "Application Support";
     case FootprintGroup::groupContainers:

@@ -52,8 +52,11 @@ void ReviewStoreLink::add(const std::vector<ReviewItem>& items, const std::vecto
     (void)store_.add(items, rules);
 }
 
-void ReviewStoreLink::addItems(const std::vector<ReviewItem>& items) {
-    (void)store_.add(items, {});
+ApplicationsReview::Added ReviewStoreLink::addItems(const std::vector<ReviewItem>& items) {
+    const ReviewList::AddResult result = store_.add(items, {});
+    return {.added = int(result.added.size()),
+            .alreadyListed = int(result.merged.size()),
+            .refused = int(result.refused.size())};
 }
 
 void ReviewStoreLink::openTray() {

@@ -33,7 +33,7 @@ public:
     std::unordered_set<std::string> itemPaths() const override;
     void add(const std::vector<ReviewItem>& items, const std::vector<CleanupRule>& rules) override;
     void watch(QObject* receiver, std::function<void()> changed) override;
-    void addItems(const std::vector<ReviewItem>& items) override;
+    Added addItems(const std::vector<ReviewItem>& items) override;
     void openTray() override;
 
 private:

@@ -1,5 +1,6 @@
 #include "Features/Applications/AppVisuals.h"
 #include "Features/Applications/ApplicationsModel.h"
+#include "Features/Applications/ProgramPlaces.h"
 #include "Features/HUD/AppIconRegistry.h"
 #include "Rules/LinuxPlaces.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -24,12 +25,12 @@ public:
     std::function<void()> watcher;
     const std::set<std::string>& movedPaths() const override { return moved; }
     std::unordered_set<std::string> itemPaths() const override { return {}; }
-    void addItems(const std::vector<ReviewItem>&) override {}
+    Added addItems(const std::vector<ReviewItem>& items) override { return {.added = int(items.size())}; }
     void openTray() override {}
     void watch(QObject*, std::function<void()> changed) override { watcher = std::move(changed); }
 };
 
-enum class Shot { beforeScan, scanning, measured, empty, noMatch, outcome };
+enum class Shot { beforeScan, scanning, measured, empty, noMatch, outcome, denied, packageUninstall };
 
 // A square picture standing in for an app's icon.
 std::string iconFile(test::TempTree& tree, const std::string& relative, Qt::GlobalColor color) {
@@ -95,7 +96,7 @@ ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
         f->tree.file("home/.var/app/org.example.Editor/data.db", 2'400'000);
         add("Text Viewer", AppSourceKind::package, InstalledApp::Source::applications,
             f->tree.text("home/share/applications/viewer.desktop", "[Desktop Entry]\n").string(), "viewer",
-            "1.4");
+            "1:2.38.1-5+deb12u3");
         add("Fake Notes", AppSourceKind::flatpakUser, InstalledApp::Source::user,
             f->tree.folder("home/.local/share/flatpak/app/org.example.Fake/x86_64/stable").string(),
             "org.example.Fake", "3.2");
@@ -119,6 +120,14 @@ ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
     deps.quick.reset();
     if (shot == Shot::scanning)
         test::HeldScan{}.install(deps);
+    // A scan that could not read the cache folder, where every app may keep something.
+    if (shot == Shot::denied)
+        deps.scan = [scan = deps.scan, denied = home + "/.cache"](
+                        const ScanConfiguration& c, const auto& progress, std::stop_token stop) {
+            ScanResult result = scan(c, progress, stop);
+            result.inaccessible.push_back({denied, InaccessibleItem::Reason::permissionDenied()});
+            return result;
+        };
     f->session =
         std::make_unique<ScanSession>(home, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
     ApplicationsModel::Dependencies d;
@@ -127,6 +136,13 @@ ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
     // Flatpak no longer lists any app: a planned Flatpak app counts as removed.
     d.listedFlatpakRefs = [] { return std::optional<std::set<std::string>>(std::set<std::string>{}); };
     d.removal = AppRemoval{.home = home, .user = ::geteuid(), .packageOwns = {}, .installations = {}};
+    d.programPlaces = [](const std::vector<InstalledApp>& listed) {
+        std::map<std::string, ProgramPlace> places;
+        for (const InstalledApp& app : listed)
+            if (app.kind == AppSourceKind::package)
+                places[app.path] = {.program = "/usr/bin/viewer", .package = {}};
+        return places;
+    };
     f->model = std::make_unique<ApplicationsModel>(*f->session, &f->review, std::move(d));
     ApplicationsModel& model = *f->model;
     model.setRunning(true);
@@ -135,7 +151,8 @@ ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
         f->session->scan();
         test::runUntil([&] { return f->session->phase() == ScanSession::Phase::scanning; });
     }
-    if (shot == Shot::measured || shot == Shot::noMatch || shot == Shot::outcome) {
+    if (shot == Shot::measured || shot == Shot::noMatch || shot == Shot::outcome || shot == Shot::denied ||
+        shot == Shot::packageUninstall) {
         f->session->scan();
         test::runUntil([&] { return f->session->hasResult() && test::settled(*f->session); });
         test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
@@ -152,6 +169,10 @@ ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
         f->review.moved = {home + "/.var/app/org.example.Fake"};
         f->review.watcher();
         test::runUntil([&] { return !model.isBusy(); });
+    }
+    if (shot == Shot::packageUninstall && model.selection()) {
+        model.uninstall(*model.selection());
+        test::runUntil([&] { return model.uninstalling().empty() && !model.isBusy(); });
     }
     model.setFilter(filter);
     if (shot == Shot::noMatch)
@@ -202,6 +223,31 @@ KELVARIN_SCREENSHOT({.view = "Applications",
                      .size = {1200, 760},
                      .qml = APPS_SCREEN,
                      .prepare = [](QObject* root) { hand(root, modelIn(Shot::outcome, "Fake Notes")); }});
+// A scan denied the sandbox folder: the note and its read-permission link.
+KELVARIN_SCREENSHOT({.view = "Applications",
+                     .name = "card-read-permission",
+                     .size = {1200, 760},
+                     .qml = APPS_SCREEN,
+                     .prepare = [](QObject* root) { hand(root, modelIn(Shot::denied, "Fake Notes")); }});
+// Uninstall pressed on a package app with no data: the card says why nothing went to Review.
+KELVARIN_SCREENSHOT({.view = "Applications",
+                     .name = "card-package-nothing-added",
+                     .size = {1200, 760},
+                     .qml = APPS_SCREEN,
+                     .prepare = [](QObject* root) {
+                         hand(root, modelIn(Shot::packageUninstall, "Text Viewer"));
+                     }});
+// The sort menu open over the list.
+KELVARIN_SCREENSHOT({.view = "Applications",
+                     .name = "controls-sort-menu",
+                     .size = {1200, 760},
+                     .qml = APPS_SCREEN,
+                     .prepare = [](QObject* root) {
+                         hand(root, modelIn(Shot::measured, "Tool"));
+                         if (auto* button = root->findChild<QObject*>("sortMenuButton"))
+                             if (auto* menu = button->findChild<QObject*>("sortMenu"))
+                                 QMetaObject::invokeMethod(menu, "open");
+                     }});
 // A ".app" folder dropped: the dialog with the model's message.
 KELVARIN_SCREENSHOT({.view = "Applications",
                      .name = "refused-drop",

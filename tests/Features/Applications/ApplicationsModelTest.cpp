@@ -1,4 +1,5 @@
 #include "Features/Applications/ApplicationsModel.h"
+#include "Features/Applications/ProgramPlaces.h"
 #include "Features/Applications/RunningAppMarkers.h"
 #include "Features/Resources/AppFormat.h"
 #include "Features/Resources/Texts.h"
@@ -11,6 +12,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,9 +50,21 @@ public:
             paths.insert(item.path());
         return paths;
     }
-    void addItems(const std::vector<ReviewItem>& added) override {
-        items.insert(items.end(), added.begin(), added.end());
+    Added addItems(const std::vector<ReviewItem>& added) override {
+        Added result;
+        for (const ReviewItem& item : added) {
+            if (std::ranges::any_of(items,
+                                    [&](const ReviewItem& listed) { return listed.path() == item.path(); }))
+                ++result.alreadyListed;
+            else if (!item.canBeSelected())
+                ++result.refused;
+            else {
+                items.push_back(item);
+                ++result.added;
+            }
+        }
         changed();
+        return result;
     }
     void openTray() override { ++opened; }
     void watch(QObject*, std::function<void()> changed) override { watchers.push_back(std::move(changed)); }
@@ -191,7 +205,10 @@ TEST(ApplicationsModel, AnUninstalledAppStaysGoneAfterTheScanCatchesUpUntilPutBa
     f.review.changed();
     EXPECT_EQ(model.card().value("mode").toString(), "outcome");
     EXPECT_EQ(model.card().value("outcome").toMap().value("movedText").toString(), moved);
-    EXPECT_EQ(model.card().value("totalText").toString(), before);
+    // The card's total is what is left of the app, as its row says.
+    EXPECT_EQ(model.card().value("totalText").toString(),
+              model.card().value("outcome").toMap().value("staysText").toString());
+    EXPECT_NE(model.card().value("totalText").toString(), before);
     // Nothing is left to show in the file manager.
     EXPECT_FALSE(model.card().value("control").toMap().value("chip").toBool());
     EXPECT_EQ(model.count(ApplicationsFilter::all), 0);
@@ -396,8 +413,13 @@ TEST(ApplicationsModel, DroppedFilesRunningSetAndTheExactBytesOfADrop) {
     model.refreshRunning();
     test::runUntil([&] { return !model.isBusy(); });
     EXPECT_EQ(published, 1);
-    EXPECT_EQ(model.count(ApplicationsFilter::running), 0); // no ID: the chip counts by ID
+    // An app without an ID runs by its own file: its dot, the Running chip and the filter agree.
+    EXPECT_EQ(model.count(ApplicationsFilter::running), 1);
     EXPECT_TRUE(std::ranges::any_of(model.rows(), [](const ApplicationRow& r) { return r.isRunning; }));
+    model.setFilter(ApplicationsFilter::running);
+    ASSERT_EQ(model.rows().size(), 1u);
+    EXPECT_EQ(model.rows()[0].app->path, odd);
+    model.setFilter(ApplicationsFilter::all);
 }
 
 TEST(RunningAppMarkers, APackageAppRunsWhenItsPackageOwnsARunningProgram) {
@@ -631,7 +653,7 @@ TEST(ApplicationsScreen, TheControlSaysHowEachKindIsRemoved) {
 }
 
 // A group row opens and closes on a tap when it holds items; a tap on an empty one does nothing.
-TEST(ApplicationsScreen, ATapOnAnEmptyGroupDoesNothing) {
+TEST(ApplicationsScreen, ATapOnAnEmptyGroupDoesNothingAndAnOpenOneEmptiesQuietly) {
     test::testApplication();
     const QVariantMap item{{"key", "61"}, {"path", "~/.cache/tool"}, {"sizeText", "4 KB"}, {"evidence", "x"}};
     const QVariantList groups{
@@ -683,7 +705,226 @@ TEST(ApplicationsScreen, ATapOnAnEmptyGroupDoesNothing) {
     EXPECT_EQ(open(), QStringList{"caches"});
     tap("groupHeader_caches");
     EXPECT_TRUE(open().isEmpty());
+
+    // An open group whose items go when the card's values change (the scan after a clean) takes
+    // its lines down without a word.
+    tap("groupHeader_caches");
+    QVariantMap emptied = values;
+    QVariantMap caches = groups[0].toMap();
+    caches["items"] = QVariantList{};
+    emptied["groups"] = QVariantList{caches, groups[1]};
+    loaded.object->setProperty("values", emptied);
+    loaded.settle();
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// A package app's own file stays with its package: the card says so in words, its "Where" is the
+// program rather than the menu entry's folder, and an Uninstall that finds nothing to send opens no
+// empty tray but says why beside the card; a second Uninstall of what Review already holds says so.
+TEST(ApplicationsModel, APackageAppSaysHowItGoesAndAnEmptyUninstallSaysWhy) {
+    Fixture f;
+    Texts::installLinuxWording();
+    const auto packaged = [&](const std::string& name) {
+        InstalledApp app{
+            .path = f.tree.text("home/share/applications/" + name + ".desktop", "[Desktop Entry]\n").string(),
+            .name = name,
+            .bundleID = name,
+            .source = InstalledApp::Source::applications};
+        app.kind = AppSourceKind::package;
+        app.execName = name;
+        return app;
+    };
+    const std::vector<InstalledApp> apps{packaged("geany"), packaged("viewer"), f.app(f.appImage, "Tool")};
+    ApplicationsModel::Dependencies deps = f.deps();
+    deps.discover = [apps] { return apps; };
+    deps.programPlaces = [](const std::vector<InstalledApp>& listed) {
+        std::map<std::string, ProgramPlace> places;
+        for (const InstalledApp& app : listed) {
+            if (app.name == "geany")
+                places[app.path] = {.program = "/usr/bin/geany", .package = {}};
+            if (app.name == "viewer")
+                places[app.path] = {.program = {}, .package = "viewer-gtk"};
+        }
+        return places;
+    };
+    ApplicationsModel model(*f.session, &f.review, std::move(deps));
+    model.setRunning(true);
+    f.scan();
+    test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
+    const auto where = [&] {
+        for (const QVariant& fact : model.card().value("facts").toList())
+            if (fact.toMap().value("title") == "Where")
+                return fact.toMap().value("value").toString();
+        return QString();
+    };
+    model.setSelection(apps[1].path);
+    EXPECT_EQ(where(), "Package viewer-gtk");
+    model.setSelection(apps[0].path);
+    EXPECT_EQ(where(), "/usr/bin/geany");
+    EXPECT_EQ(model.card().value("control").toMap().value("note").toString(),
+              "Installed by the system's package manager: remove it there. No data of it was found.");
+
+    model.uninstall(apps[0].path);
+    test::runUntil([&] { return model.uninstalling().empty() && !model.isBusy(); });
+    EXPECT_EQ(f.review.opened, 0);
+    EXPECT_TRUE(f.review.items.empty());
+    EXPECT_EQ(model.message(),
+              "Nothing of geany was added to Review. Installed by the system's package manager: "
+              "remove it there.");
+
+    // Beside the card, until dismissed.
+    auto loaded = test::loadQml(QUrl("qrc:/Kelvarin/Applications/ApplicationsScreen.qml"),
+                                {{"model", QVariant::fromValue(&model)}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    QObject* card = test::findNamed(loaded.object.get(), "footprintCard");
+    ASSERT_TRUE(card);
+    const auto visible = [&](const char* name) {
+        const auto* item = qobject_cast<QQuickItem*>(test::findNamed(card, name));
+        return item != nullptr && item->isVisible();
+    };
+    EXPECT_TRUE(visible("controlNote"));
+    EXPECT_TRUE(visible("uninstallMessage"));
+    EXPECT_EQ(test::findNamed(card, "uninstallMessageText")->property("text").toString(), model.message());
+    model.dismissMessage();
+    loaded.settle();
+    EXPECT_FALSE(visible("uninstallMessage"));
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+
+    // Everything the AppImage offers is in Review already: the tray shows it, and the card says so.
+    model.uninstall(f.appImage);
+    test::runUntil([&] { return model.uninstalling().empty() && !model.isBusy(); });
+    ASSERT_EQ(f.review.opened, 1);
+    EXPECT_TRUE(model.message().isEmpty());
+    model.uninstall(f.appImage);
+    test::runUntil([&] { return model.uninstalling().empty() && !model.isBusy(); });
+    EXPECT_EQ(f.review.opened, 2);
+    EXPECT_EQ(model.message(), "Nothing of Tool was added to Review. Already in Review.");
+    // Another app chosen: the message was about the one before.
+    model.setSelection(apps[0].path);
+    EXPECT_TRUE(model.message().isEmpty());
+}
+
+// Once Flatpak removed an app, the header counts what is installed, as the chips do; its card shows
+// what is left of it and offers no second uninstall, which would find nothing to send.
+TEST(ApplicationsModel, AnAppItsToolRemovedIsNoLongerCountedOrOffered) {
+    Fixture f;
+    const std::string notes =
+        f.tree.folder("home/.local/share/flatpak/app/org.example.Notes/x86_64/stable").string();
+    f.tree.file("home/.local/share/flatpak/app/org.example.Notes/x86_64/stable/files/bin", 4096);
+    f.tree.file("home/.var/app/org.example.Notes/config/notes.db", 8192);
+    InstalledApp app{.path = notes,
+                     .name = "Notes",
+                     .bundleID = "org.example.Notes",
+                     .source = InstalledApp::Source::user};
+    app.kind = AppSourceKind::flatpakUser;
+    app.ref = "app/org.example.Notes/x86_64/stable";
+    ApplicationsModel::Dependencies deps = f.deps();
+    deps.discover = [&f, app] { return std::vector<InstalledApp>{f.app(f.appImage, "Tool"), app}; };
+    deps.listedFlatpakRefs = [] { return std::optional(std::set<std::string>{}); };
+    ApplicationsModel model(*f.session, &f.review, std::move(deps));
+    model.setRunning(true);
+    f.scan();
+    test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
+    EXPECT_EQ(model.summary().value("line").toString(), Texts::counted("%lld apps and their data", 2));
+
+    model.uninstall(notes);
+    test::runUntil([&] { return model.uninstalling().empty() && !model.isBusy(); });
+    const std::size_t proposed = f.review.items.size();
+    // The clean: the data went to the Trash, and Flatpak no longer lists the app.
+    f.review.items.clear();
+    f.review.moved = {f.home + "/.var/app/org.example.Notes"};
+    f.review.changed();
+    test::runUntil([&] { return !model.isBusy(); });
+    ASSERT_TRUE(model.goneTools().contains(notes));
+
+    EXPECT_EQ(model.count(ApplicationsFilter::all), 1);
+    EXPECT_EQ(model.rows().size(), 2u); // still selected, for its outcome
+    EXPECT_EQ(model.summary().value("line").toString(), Texts::counted("%lld apps and their data", 1));
+    const QVariantMap card = model.card();
+    EXPECT_EQ(card.value("mode"), "outcome");
+    EXPECT_TRUE(card.value("control").toMap().value("gone").toBool());
+    EXPECT_EQ(card.value("totalText").toString(), AppFormat::bytes(0));
+
+    const int opened = f.review.opened;
+    model.uninstall(notes);
+    test::runUntil([&] { return model.uninstalling().empty() && !model.isBusy(); });
+    EXPECT_EQ(f.review.opened, opened);
+    EXPECT_TRUE(f.review.items.empty());
+    EXPECT_GT(proposed, 0u);
+
+    auto control = test::loadQml(QUrl("qrc:/Kelvarin/Applications/UninstallControl.qml"),
+                                 {{"values", card.value("control")}});
+    ASSERT_TRUE(control.object) << control.warningText().toStdString();
+    EXPECT_FALSE(test::findNamed(control.object.get(), "uninstallButton")->property("enabled").toBool());
+}
+
+// The card's words follow what its data is: a sandboxed app's home reads "Sandbox data"; a sure
+// match says what it was found by, not an ID an AppImage does not have.
+TEST(ApplicationsModel, CardTextsFollowTheData) {
+    Fixture f;
+    Texts::installLinuxWording();
+    f.tree.file("home/.var/app/org.example.Notes/config/notes.db", 8192);
+    InstalledApp notes{
+        .path = f.tree.folder("home/.local/share/flatpak/app/org.example.Notes/x86_64/stable").string(),
+        .name = "Notes",
+        .bundleID = "org.example.Notes",
+        .source = InstalledApp::Source::user};
+    notes.kind = AppSourceKind::flatpakSystem;
+    ApplicationsModel::Dependencies deps = f.deps();
+    deps.discover = [&f, notes] { return std::vector<InstalledApp>{f.app(f.appImage, "Tool"), notes}; };
+    ApplicationsModel model(*f.session, &f.review, std::move(deps));
+    model.setRunning(true);
+    f.scan();
+    test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
+
+    const auto group = [&](const char* name) {
+        for (const QVariant& g : model.card().value("groups").toList())
+            if (g.toMap().value("group") == name)
+                return g.toMap();
+        return QVariantMap();
+    };
+    model.setSelection(notes.path);
+    EXPECT_EQ(group("containers").value("title").toString(), "Sandbox data");
+
+    model.setSelection(f.appImage);
+    const QVariantMap bundle = group("bundle");
+    EXPECT_EQ(bundle.value("tag").toMap().value("label").toString(), "High");
+    EXPECT_EQ(bundle.value("tag").toMap().value("help").toString(),
+              "The app itself, one file. It moves to the Trash and can be put back from Recovery.");
+    for (const QVariant& kind : model.card().value("legend").toList())
+        EXPECT_FALSE(kind.toMap().value("help").toString().contains("app's ID"));
+}
+
+// The program of a desktop entry is looked up on the search path; an entry whose program is not
+// there is named by its package, and one of neither is left out.
+TEST(ProgramPlaces, TheProgramOnTheSearchPathElseThePackage) {
+    TempTree tree;
+    const std::string bin = tree.folder("bin").string();
+    tree.text("bin/geany", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(tree.path("bin/geany").c_str(), 0755), 0);
+    tree.text("bin/notes", "not runnable"); // no execute bit
+    tree.folder("bin/folder");
+    const std::string admin = tree.folder("dpkg").string();
+    tree.text("dpkg/status",
+              "Package: notes\nStatus: install ok installed\nPriority: optional\nVersion: 1\n\n");
+    tree.text("dpkg/info/notes.list", "/usr/share/applications/notes.desktop\n");
+    const auto entry = [](std::string path, std::string exec, AppSourceKind kind) {
+        InstalledApp app{.path = std::move(path), .name = exec};
+        app.kind = kind;
+        app.execName = exec;
+        return app;
+    };
+    const std::vector<InstalledApp> apps{
+        entry("/usr/share/applications/geany.desktop", "geany", AppSourceKind::package),
+        entry("/usr/share/applications/notes.desktop", "notes", AppSourceKind::package),
+        entry("/usr/share/applications/folder.desktop", "folder", AppSourceKind::manual),
+        entry("/home/u/Tool.AppImage", "geany", AppSourceKind::appImage),
+    };
+    const auto places = programPlaces(apps, "relative:" + bin + "/:/none", admin);
+    EXPECT_EQ(places.size(), 2u);
+    EXPECT_EQ(places.at(apps[0].path), (ProgramPlace{.program = bin + "/geany", .package = {}}));
+    EXPECT_EQ(places.at(apps[1].path), (ProgramPlace{.program = {}, .package = "notes"}));
 }
 
 } // namespace

@@ -321,15 +321,17 @@ TEST(AppVisuals, TagsBarsRingsAndReasons) {
         AppVisuals::remainDisplay(RemainReason::shownOnly, G::caches, AppSourceKind::snap).first);
     EXPECT_TRUE(AppVisuals::keptReason(AppSourceKind::appImage, true).isEmpty());
 
-    // The preview: per group what goes, then what stays faded; a caption from zero when nothing goes.
+    // The preview: what goes on the left, under "goes", then what stays, faded, on the right, each
+    // part in the groups' order; a caption from zero when nothing goes.
     AppFootprint footprint{.items = {item("/app", G::bundle, 10, Risk::protected_), high, medium},
                            .unchecked = {}};
     const auto segments = AppVisuals::previewSegments(footprint, {});
     ASSERT_EQ(segments.size(), 3u);
-    // Largest group first: the app's own file, which stays, then the caches, half going.
+    // The caches' going half first, then the app's own file and the caches' other half, staying.
     const QStringList colors{segments[0].color, segments[1].color, segments[2].color};
-    EXPECT_EQ(colors, (QStringList{"category:applications@0.25", "category:system", "category:system@0.25"}));
-    EXPECT_EQ(segments[1].bytes, 1);
+    EXPECT_EQ(colors, (QStringList{"category:system", "category:applications@0.25", "category:system@0.25"}));
+    EXPECT_EQ(segments[0].bytes, 1);
+    EXPECT_EQ(segments[1].bytes, 10);
 }
 
 TEST(ApplicationsRows, FilterSearchAndOrder) {

@@ -285,7 +285,7 @@ TEST(ItemLabel, FromCatalogRulesFootprintsAndFiles) {
          .path = "/h/.var/app/org.x.Y",
          .object = std::nullopt,
          .directory = true,
-         .title = "Containers",
+         .title = "Sandbox data",
          .ecosystem = std::nullopt,
          .symbol = "folder.fill",
          .keepsOwner = true},
