@@ -1,5 +1,7 @@
 #include "Features/Explorer/ExplorerScopeModel.h"
 
+#include "Features/Explorer/ExplorerHeaderValues.h"
+#include "Features/Explorer/ExplorerModel.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
@@ -177,6 +179,20 @@ TEST_F(Scope, ADisconnectedDiskKeepsItsFoldersByText) {
     model->scanAgain();
     EXPECT_EQ(alpha->scanCount(), scans);
     EXPECT_EQ(model->scopeForReveal(diskA + "/sub"), ExplorerScope::own(diskA));
+}
+
+// The notice of a disconnected disk names the disk, whichever of its folders the scope shows.
+TEST_F(Scope, TheDisconnectedNoticeNamesTheDisk) {
+    model->choose(model->choices()[2], true);
+    settle();
+    unmount("UA");
+    model->choose(ExplorerScope::own(diskA + "/sub"), false);
+    ASSERT_TRUE(model->isDisconnected());
+    ExplorerModel explorer(*model, *sessions, nullptr, {});
+    ExplorerHeaderValues values;
+    values.setModel(&explorer);
+    EXPECT_EQ(model->titleText(), "sub");
+    EXPECT_EQ(values.disconnected()["name"].toString(), "Alpha");
 }
 
 // Every line a view draws asks for the scope's session, the scope menu for its entries each time it
