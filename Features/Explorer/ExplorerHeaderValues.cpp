@@ -4,6 +4,7 @@
 #include "Features/Explorer/ExplorerLineList.h"
 #include "Features/Explorer/ExplorerModel.h"
 #include "Features/ScanSessions/ScanSession.h"
+#include "Features/ScanSessions/ScanSessions.h"
 #include "Features/ScanSessions/UnreadableFolders.h"
 
 namespace kelvarin {

@@ -254,7 +254,7 @@ Item {
     // The arrow stays on the dot.
     auto* arrow = qobject_cast<QQuickItem*>(findNamed(window->contentItem(), "popoverArrow"));
     ASSERT_TRUE(arrow);
-    EXPECT_NEAR(arrow->mapToScene({arrow->width() / 2, 0}).x(), onScreen.center().x(), 1.5);
+    EXPECT_NEAR(arrow->mapToScene({arrow->width() / 2, arrow->height() / 2}).x(), onScreen.center().x(), 1.5);
     // Dark over a light desktop, as the section is.
     auto* name = qobject_cast<QQuickItem*>(findNamed(card, "projectName"));
     ASSERT_TRUE(name);

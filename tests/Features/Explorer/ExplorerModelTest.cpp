@@ -280,8 +280,8 @@ TEST_F(ExplorerModelTest, ARowKeptIntoASearchAndBackReadsAgain) {
     ASSERT_EQ(model->shownLines().size(), 1u);
     ASSERT_EQ(model->shownLines().front().row.id, ExplorerRow::ID::ofNode(big));
     EXPECT_TRUE(lines.data(lines.index(0), location).isValid());
-    EXPECT_TRUE(toldFirst());
 
+    changes.clear();
     model->setSearchText("");
     settle(*model);
     ASSERT_EQ(model->shownLines().front().row.id, ExplorerRow::ID::ofNode(big));

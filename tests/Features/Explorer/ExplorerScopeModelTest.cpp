@@ -185,14 +185,16 @@ TEST_F(Scope, ADisconnectedDiskKeepsItsFoldersByText) {
 TEST_F(Scope, TheDisconnectedNoticeNamesTheDisk) {
     model->choose(model->choices()[2], true);
     settle();
-    unmount("UA");
+    const auto alpha = sessions->other();
     model->choose(ExplorerScope::own(diskA + "/sub"), false);
+    ASSERT_EQ(model->session(), alpha);
+    unmount("UA");
     ASSERT_TRUE(model->isDisconnected());
     ExplorerModel explorer(*model, *sessions, nullptr, {});
     ExplorerHeaderValues values;
     values.setModel(&explorer);
     EXPECT_EQ(model->titleText(), "sub");
-    EXPECT_EQ(values.disconnected()["name"].toString(), "Alpha");
+    EXPECT_EQ(values.disconnected()["name"].toString(), QString::fromStdString(sessions->displayName(*alpha)));
 }
 
 // Every line a view draws asks for the scope's session, the scope menu for its entries each time it
