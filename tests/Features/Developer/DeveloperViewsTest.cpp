@@ -228,14 +228,12 @@ Item {
     QMetaObject::invokeMethod(dots, "dotBounds", Q_RETURN_ARG(QRectF, bounds), Q_ARG(int, far));
     const QRectF onScreen = dots->mapRectToScene(bounds);
 
-    // The past dot fills its whole circle: every column it spans is drawn on the row through its centre.
+    // The past dot fills its whole circle: a pixel whose far side lies a point inside its edge is
+    // wholly the dot's colour.
     const QImage frame = window->grabWindow();
-    const int row = qRound(onScreen.center().y());
-    const QColor around = frame.pixelColor(qRound(onScreen.left()) - 3, row);
-    int drawn = 0;
-    for (int x = qFloor(onScreen.left()) - 2; x <= qCeil(onScreen.right()) + 2; ++x)
-        drawn += frame.pixelColor(x, row) != around ? 1 : 0;
-    EXPECT_GE(drawn, onScreen.width() - 0.5);
+    const int inside = qFloor(onScreen.right() - 2);
+    EXPECT_EQ(frame.pixelColor(inside, qFloor(onScreen.center().y())),
+              dots->property("pastColor").value<QColor>());
 
     QTest::mouseClick(window, Qt::LeftButton, {}, onScreen.center().toPoint());
     loaded.settle();

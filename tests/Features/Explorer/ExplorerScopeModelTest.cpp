@@ -194,7 +194,8 @@ TEST_F(Scope, TheDisconnectedNoticeNamesTheDisk) {
     ExplorerHeaderValues values;
     values.setModel(&explorer);
     EXPECT_EQ(model->titleText(), "sub");
-    EXPECT_EQ(values.disconnected()["name"].toString(), QString::fromStdString(sessions->displayName(*alpha)));
+    EXPECT_EQ(values.disconnected()["name"].toString(),
+              QString::fromStdString(sessions->displayName(*alpha)));
 }
 
 // Every line a view draws asks for the scope's session, the scope menu for its entries each time it
