@@ -23,11 +23,20 @@ Column {
     required property bool isExpanded
     // What the detail shows; read only while open.
     property var detail: ({})
+    // The last detail shown, kept while the detail folds away.
+    property var shownDetail: ({})
 
     signal toggled
     signal added
 
     objectName: "developerItemRow"
+    onDetailChanged: keepDetail()
+    Component.onCompleted: keepDetail()
+
+    function keepDetail() {
+        if (row.detail.chips !== undefined)
+            row.shownDetail = row.detail;
+    }
 
     Item {
         id: line
@@ -224,14 +233,35 @@ Column {
         }
     }
 
-    Loader {
+    // The detail unfolds and folds with the chevron's turn (at once under reduced motion); it keeps
+    // what it showed while it folds away.
+    Item {
+        id: detailBox
+
+        objectName: "itemDetailBox"
         x: 46
         width: row.width - 46
-        active: row.isExpanded && row.detail.chips !== undefined
-        visible: active
-        height: active && item ? (item as Item).implicitHeight + 14 : 0
-        sourceComponent: DeveloperItemDetail {
-            detail: row.detail
+        height: row.isExpanded && detailLoader.item ? (detailLoader.item as Item).implicitHeight + 14 : 0
+        visible: height > 0
+        clip: true
+
+        Behavior on height  {
+            enabled: !Theme.reduceMotion
+
+            NumberAnimation {
+                duration: 200
+                easing.type: Easing.OutCubic
+            }
+        }
+
+        Loader {
+            id: detailLoader
+
+            width: parent.width
+            active: (row.isExpanded || detailBox.height > 0) && row.shownDetail.chips !== undefined
+            sourceComponent: DeveloperItemDetail {
+                detail: row.shownDetail
+            }
         }
     }
 }

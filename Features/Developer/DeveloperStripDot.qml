@@ -48,9 +48,24 @@ Item {
         Popup {
             id: popup
 
+            // Where the dot stands in the window, read again when the strip moves or the window
+            // resizes: the card moves to stay whole inside the window, never shrinks.
+            readonly property point origin: (dotItem.x, dotItem.y, dotItem.width, dotItem.Window.width, dotItem.Window.height, dotItem.mapToItem(null, 0, 0))
+            readonly property real room: 8
+            // Below the dot when it fits there, else above it when it fits there.
+            readonly property bool above: origin.y + dotItem.height + 8 + height + room > dotItem.Window.height && origin.y - 8 - height >= room
+            // The arrow keeps pointing at the dot wherever the card had to move.
+            readonly property real arrowX: Math.max(14, Math.min(width - 14, dotItem.width / 2 - x))
+
             objectName: "projectPopover"
-            x: (dotItem.width - width) / 2
-            y: dotItem.height + 8
+            Scheme.forced: popup.schemeOfDot
+            // The popup's items live in the window's overlay, outside the section: they take the
+            // scheme the dot draws in (the section's dark) from here.
+            readonly property int schemeOfDot: dotItem.Scheme.dark ? Scheme.Dark : Scheme.Light
+            width: implicitWidth
+            height: implicitHeight
+            x: Math.max(room - origin.x, Math.min((dotItem.width - width) / 2, dotItem.Window.width - room - width - origin.x))
+            y: above ? -8 - height : dotItem.height + 8
             padding: 0
             focus: true
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -60,6 +75,8 @@ Item {
             }
 
             background: Item {
+                Scheme.forced: popup.schemeOfDot
+
                 Rectangle {
                     anchors.fill: parent
                     radius: 12
@@ -68,10 +85,11 @@ Item {
                     border.color: Scheme.palette.neutral.step6
                 }
 
-                // The arrow, pointing at the dot's bottom edge.
+                // The arrow, pointing at the dot.
                 Rectangle {
-                    x: parent.width / 2 - 6
-                    y: -6
+                    objectName: "popoverArrow"
+                    x: popup.arrowX - 6
+                    y: popup.above ? parent.height - 6 : -6
                     width: 12
                     height: 12
                     rotation: 45
@@ -80,10 +98,10 @@ Item {
                     border.color: Scheme.palette.neutral.step6
                 }
 
-                // Hides the arrow's lower half, so it joins the card.
+                // Hides the arrow's inner half, so it joins the card.
                 Rectangle {
-                    x: parent.width / 2 - 8
-                    y: 1
+                    x: popup.arrowX - 8
+                    y: popup.above ? parent.height - 8 : 1
                     width: 16
                     height: 7
                     color: Scheme.palette.neutral.step2
@@ -91,6 +109,7 @@ Item {
             }
 
             contentItem: DeveloperProjectCard {
+                Scheme.forced: popup.schemeOfDot
                 section: dotItem.section
                 dotIndex: dotItem.dotIndex
                 threshold: dotItem.threshold

@@ -206,8 +206,10 @@ void DeveloperStripDots::drawDots(QPainter& painter, const QRectF& area) const {
         const bool past = dot.isPast(threshold_);
         const double border = past ? 1 : (contrast_ ? 2.5 : 1.5);
         const QColor ring = contrast_ ? strongColor_ : (past ? QColor(Qt::transparent) : ringColor_);
-        fillCircle(painter, centre, c.radius - border, past ? pastColor_ : activeColor_);
-        fillRing(painter, centre, c.radius, c.radius - border, ring);
+        // A clear ring leaves the whole circle to the fill: a past dot keeps its full size.
+        const double filled = ring.alpha() == 0 ? c.radius : c.radius - border;
+        fillCircle(painter, centre, filled, past ? pastColor_ : activeColor_);
+        fillRing(painter, centre, c.radius, filled, ring);
         if (dot.keptUntil)
             fillRing(painter, centre, c.radius + 3, c.radius + 1, keptColor_);
     }

@@ -4,6 +4,7 @@
 #include "Features/Explorer/ExplorerLineList.h"
 #include "Features/Explorer/ExplorerModel.h"
 #include "Features/ScanSessions/ScanSession.h"
+#include "Features/ScanSessions/ScanSessions.h"
 #include "Features/ScanSessions/UnreadableFolders.h"
 
 namespace kelvarin {
@@ -96,7 +97,8 @@ QVariantMap ExplorerHeaderValues::disconnected() const {
     if (!current)
         return {};
     using Phase = ScanSession::Phase;
-    return {{"name", model_->scopeModel().titleText()},
+    // The disk is named, as the scan set names it, not the folder the scope shows on it.
+    return {{"name", QString::fromStdString(model_->scopeModel().sessions().displayName(*current))},
             {"ejectedAt", current->disconnectedAtTime()},
             {"hasEjectedAt", current->disconnectedAt().has_value()},
             {"showsResult", current->phase() != Phase::idle},

@@ -60,7 +60,7 @@ QVariant ExplorerLineList::data(const QModelIndex& index, int role) const {
     case ExplorerLineRole::kind:
         return text(name(row.kind));
     case ExplorerLineRole::isExpandable:
-        return row.isExpandable;
+        return row.isExpandable || model_.scannedDiskAt(row) != nullptr;
     case ExplorerLineRole::isExpanded:
         return row.isExpanded;
     case ExplorerLineRole::isUnreadable:
@@ -150,7 +150,8 @@ void ExplorerLineList::statusesChanged(std::size_t first, std::size_t last) {
         QList<int> made;
         for (const auto role :
              {ExplorerLineRole::status, ExplorerLineRole::statusDetail, ExplorerLineRole::isChecked,
-              ExplorerLineRole::badgeSymbol, ExplorerLineRole::badgeTitle, ExplorerLineRole::badgeDetail})
+              ExplorerLineRole::badgeSymbol, ExplorerLineRole::badgeTitle, ExplorerLineRole::badgeDetail,
+              ExplorerLineRole::isExpandable})
             made.push_back(Qt::UserRole + int(role));
         return made;
     }();
@@ -167,6 +168,11 @@ void ExplorerLineList::growInto(std::vector<ExplorerRow>& room) {
 void ExplorerLineList::setRows(std::span<const ExplorerRow> rows, bool factsChanged,
                                std::vector<ExplorerRow>* made) {
     lastFacts_.reset();
+    // A search's lines carry their place and stand taller: a row kept from the outline into a
+    // search, or back, reads otherwise though it is the same row.
+    const bool searching = model_.search().has_value();
+    if (std::exchange(searchLines_, searching) != searching)
+        factsChanged = true;
     if (made && (spares_ > 0 || made->size() != rows.size()))
         made = nullptr;
     spares_ = 0;

@@ -112,6 +112,8 @@ private:
     const ExplorerModel& model_;
     std::vector<ExplorerRow> rows_;
     std::size_t spares_ = 0;
+    // Whether the rows are a search's lines, which read their place.
+    bool searchLines_ = false;
     // A delegate asks for a row's roles one after another: its facts are made once.
     mutable std::optional<std::pair<ExplorerRow::ID, ExplorerRow::Facts>> lastFacts_;
 };

@@ -8,6 +8,7 @@
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Features/ScanSessions/ScanSessions.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/LargePackage.h"
 #include "Rules/NameCollation.h"
 #include "StorageEngine/NodeAtPath.h"
@@ -90,7 +91,10 @@ void ExplorerModel::listFolder(const std::string& path, std::function<void(Listi
 
 ExplorerPickPolicy ExplorerModel::defaultBuildPolicy(const ScanTree& tree, const RuleSet& rules,
                                                      const MatchContext& context, const ReviewState& state) {
-    return ExplorerPickPolicy::build(tree, rules, context, HomePlaces::current(rules.home), state);
+    // The places are read relative to the home as the environment names it, which is how the XDG
+    // folders spell it; `rules.home` is where the tree holds it.
+    return ExplorerPickPolicy::build(tree, rules, context,
+                                     HomePlaces::current(FileSystemEnvironment::homeFolderOrRoot()), state);
 }
 
 ExplorerModel::ExplorerModel(ExplorerScopeModel& scope, ScanSessions& sessions, ExplorerReview* review,
@@ -114,6 +118,15 @@ ExplorerModel::ExplorerModel(ExplorerScopeModel& scope, ScanSessions& sessions, 
         postFollow(true, true);
     });
     connect(&sessions_, &ScanSessions::otherChanged, this, [this] {
+        // A mount point shown here may open into the other disk once it has a scan, or no longer.
+        const auto mountsChanged = [this] {
+            if (lineCount() > 0)
+                lineList_->statusesChanged(0, lineCount() - 1);
+        };
+        disconnect(otherResult_);
+        if (const auto& other = sessions_.other())
+            otherResult_ = connect(other.get(), &ScanSession::resultChanged, this, mountsChanged);
+        mountsChanged();
         watchSession();
         postFollow(true, true);
     });
@@ -238,6 +251,9 @@ void ExplorerModel::setHeaderFacts(std::optional<ExplorerHeaderFacts> facts) {
 }
 
 void ExplorerModel::setPendingReveal(std::optional<std::string> path) {
+    // Another section may name the place through the home's link; the tree holds it resolved.
+    if (path)
+        path = underResolvedHome(std::move(*path));
     if (path == pendingReveal_)
         return;
     pendingReveal_ = std::move(path);
@@ -390,7 +406,26 @@ void ExplorerModel::marksChanged(const std::vector<NodeID>& nodes) {
     }
 }
 
+bool ExplorerModel::rowsPending() const {
+    return tree_ && !search_ && outline_.waiting.contains(tree_->root);
+}
+
+bool ExplorerModel::focusPending() const {
+    if (!tree_ || !focus_ || search_ || outline_.waiting.empty() || focusIndex() >= 0)
+        return false;
+    const ScanTree& tree = tree_->tree;
+    for (std::optional<NodeID> folder = focus_->isListed() ? focus_->node : tree.parent(focus_->node); folder;
+         folder = *folder == tree_->root ? std::nullopt : tree.parent(*folder)) {
+        if (outline_.waiting.contains(*folder))
+            return true;
+    }
+    return false;
+}
+
 void ExplorerModel::refreshDetails() {
+    // The focused row comes back with its folder's sorted rows: the card stays meanwhile.
+    if (focusPending())
+        return;
     std::optional<ExplorerDetails> details;
     std::vector<ExplorerCrumb> trail;
     if (tree_) {
@@ -610,14 +645,43 @@ ScanKey ExplorerModel::scanKey() const {
     return {{session.get(), session->scanCount(), session->revision()}, scope_.rootPath()};
 }
 
+std::string ExplorerModel::liveHome() const {
+    const RuleSet& rules = sessions_.startup()->rules();
+    return rules.root == "/" ? rules.home : std::string();
+}
+
+RuleSet ExplorerModel::homeRules(RuleSet rules) const {
+    // The tree holds the home where it really lies; the rules may name it through a link.
+    if (rules.root == "/" && rules.home == liveHome())
+        rules.home = scope_.home();
+    return rules;
+}
+
+std::string ExplorerModel::underResolvedHome(std::string path) const {
+    const std::string live = liveHome();
+    const std::string& resolved = scope_.home();
+    if (live.empty() || live == "/" || live == resolved || !path.starts_with(live))
+        return path;
+    if (path.size() == live.size())
+        return resolved;
+    if (path[live.size()] != '/')
+        return path;
+    return resolved + path.substr(live.size());
+}
+
 ReviewState ExplorerModel::reviewState() const {
     ReviewState state;
     if (review_) {
         // The paths move over, not copied: the list may hold 10,000 items.
         std::unordered_set<std::string> items = review_->itemPaths();
         while (!items.empty())
-            state.inReview.insert(std::move(items.extract(items.begin()).value()));
-        state.moved = review_->movedPaths();
+            state.inReview.insert(underResolvedHome(std::move(items.extract(items.begin()).value())));
+        if (liveHome() == scope_.home()) {
+            state.moved = review_->movedPaths();
+        } else {
+            for (std::string path : review_->movedPaths())
+                state.moved.insert(underResolvedHome(std::move(path)));
+        }
     }
     state.isDisconnected = scope_.isDisconnected();
     if (scope_.scope().kind == ExplorerScope::Case::own)
@@ -670,7 +734,7 @@ void ExplorerModel::scanDidChange(const ScanKey& key, std::function<void()> done
     ++buildsRunning_;
     tasks_.launch(
         "Explorer.policy",
-        [tree = result->tree, rules = session->rules(), context = session->matchContext(), state,
+        [tree = result->tree, rules = homeRules(session->rules()), context = session->matchContext(), state,
          build = deps_.buildPolicy](std::stop_token) {
             return std::make_shared<const ExplorerPickPolicy>(build(tree, rules, context, state));
         },
@@ -1187,7 +1251,7 @@ std::string ExplorerModel::scope() const {
 }
 
 std::string ExplorerModel::scopeForReveal(const std::string& path) const {
-    return scopeText(scope_.scopeForReveal(path));
+    return scopeText(scope_.scopeForReveal(underResolvedHome(path)));
 }
 
 void ExplorerModel::choose(const std::string& text, bool scan) {
@@ -1286,8 +1350,27 @@ void ExplorerModel::setRowChecked(int row, bool checked) {
 }
 
 void ExplorerModel::setRowExpanded(int row, bool expanded) {
-    if (const auto line = lineAt(row); line && !line->row.id.isListed())
-        setExpanded(expanded, line->row.id.node);
+    const auto line = lineAt(row);
+    if (!line || line->row.id.isListed())
+        return;
+    if (expanded && !line->row.isExpandable) {
+        // Another disk mounted here opens as that disk, once it has a scan of its own.
+        if (const auto disk = scannedDiskAt(line->row))
+            scope_.choose(ExplorerScope::own(disk->rootPath()), false);
+        return;
+    }
+    setExpanded(expanded, line->row.id.node);
+}
+
+std::shared_ptr<ScanSession> ExplorerModel::scannedDiskAt(const ExplorerRow& row) const {
+    if (!tree_ || row.id.isListed() || row.kind != ExplorerRow::Kind::folder ||
+        !row.flags.contains(NodeFlags::mountPoint))
+        return nullptr;
+    const std::shared_ptr<ScanSession>& other = sessions_.other();
+    if (!other || other == scope_.session() || !other->result() || other->isDisconnected())
+        return nullptr;
+    const auto path = rowPath(row.id);
+    return path && *path == other->rootPath() ? other : nullptr;
 }
 
 void ExplorerModel::moveFocusText(const QString& direction) {

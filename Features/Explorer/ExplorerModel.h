@@ -67,6 +67,7 @@ class ExplorerModel : public QObject, public ExplorerTripModel {
     Q_PROPERTY(qint64 checkedBytes READ checkedBytes NOTIFY selectionChanged)
     Q_PROPERTY(bool checkedSizeIsEstimate READ checkedSizeIsEstimate NOTIFY selectionChanged)
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY treeStateChanged)
+    Q_PROPERTY(bool rowsPending READ rowsPending NOTIFY linesChanged)
     Q_PROPERTY(QString orderKey READ orderKey WRITE setOrderKey NOTIFY orderChanged)
     Q_PROPERTY(bool orderAscending READ orderAscending WRITE setOrderAscending NOTIFY orderChanged)
 
@@ -171,6 +172,8 @@ public:
     void rebuildOutline();
     void expandFolders(const std::vector<std::string>& paths);
     std::optional<std::string> rowPath(const ExplorerRow::ID& id) const;
+    // The scanned disk mounted at a row's folder, which the row opens into; null for any other row.
+    std::shared_ptr<ScanSession> scannedDiskAt(const ExplorerRow& row) const;
     void runSearch();
     void setChecked(bool checked, const ExplorerRow::ID& id);
     void toggleFocusedCheck();
@@ -200,6 +203,8 @@ public:
     QString searchTextValue() const;
     void setSearchTextValue(const QString& text);
     int focusIndex() const;
+    // The shown folder's rows are being sorted on a worker: it is loading, not empty.
+    bool rowsPending() const;
     ExplorerDetailsValue detailsValue() const;
     ExplorerTrailValue trailValue() const { return ExplorerTrailValue(trail_); }
     ExplorerHeaderFactsValue headerFactsValue() const { return ExplorerHeaderFactsValue(headerFacts_); }
@@ -252,6 +257,14 @@ Q_SIGNALS:
     void tripFingerprintChanged();
 
 private:
+    // The home as the rules name it, when they name it from the root; empty otherwise.
+    std::string liveHome() const;
+    // The rules with the home where the tree holds it: the scope's resolved home.
+    RuleSet homeRules(RuleSet rules) const;
+    // A path under the home as the rules name it, read under the resolved home.
+    std::string underResolvedHome(std::string path) const;
+    // The focused row is out of the lines only while a folder above it is sorted on a worker.
+    bool focusPending() const;
     void setTree(std::optional<ExplorerTree> tree);
     void setPolicy(std::shared_ptr<const ExplorerPickPolicy> policy);
     void setShown(std::optional<ScanKey> shown);
@@ -359,6 +372,7 @@ private:
     bool reviewWanted_ = false;
     int buildsRunning_ = 0;
     std::vector<QMetaObject::Connection> sessionConnections_;
+    QMetaObject::Connection otherResult_;
 };
 
 } // namespace kelvarin

@@ -319,7 +319,11 @@ ExplorerItemStatus ExplorerPickPolicy::status(NodeID node) const {
     const NodeFlags flags = tree.flags(node);
     if (flags.contains(NodeFlags::aggregate))
         return ExplorerItemStatus::of(Case::listedFile);
-    if (marks.broad.contains(node) || flags.contains(NodeFlags::mountPoint))
+    // A folder another disk is mounted on holds that disk, not this one's files: it is named as
+    // another disk (by its folder; the mount table is not read here), never as a folder to open.
+    if (flags.contains(NodeFlags::mountPoint) && tree.parent(node))
+        return ExplorerItemStatus::otherDisk(std::string(tree.nameBytes(node)));
+    if (marks.broad.contains(node))
         return ExplorerItemStatus::of(Case::tooBroad);
     if (marks.ignored.contains(node) || marks.holdsIgnored.contains(node))
         return ExplorerItemStatus::of(Case::ignored);

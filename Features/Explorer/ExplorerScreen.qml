@@ -161,7 +161,8 @@ SectionScreen {
                                 anchors.centerIn: parent
                                 width: 24
                                 height: 24
-                                visible: screen.model.search.isRunning
+                                // A search under way, or the shown folder's rows being sorted.
+                                visible: screen.model.search.isRunning || screen.model.rowsPending
                                 running: visible
                             }
 
@@ -182,7 +183,7 @@ SectionScreen {
                             DeveloperMessage {
                                 objectName: "explorerEmptyFolder"
                                 anchors.fill: parent
-                                visible: !screen.model.search.isActive
+                                visible: !screen.model.search.isActive && !screen.model.rowsPending
                                 symbol: "folder"
                                 title: qsTr("This folder is empty.")
                             }

@@ -87,17 +87,28 @@ Item {
                 onActiveFocusChanged: if (!activeFocus && search.text.length === 0)
                     search.isOpen = false
             }
-            Symbol {
-                visible: search.text.length > 0
+            // Its room stays while the field shows, and clearing leaves the field open with the
+            // focus: the island keeps its width, so the controls beside it stay under the pointer.
+            Item {
+                width: 12
+                height: 12
                 anchors.verticalCenter: parent.verticalCenter
-                name: "xmark.circle.fill"
-                size: 12
-                color: search.palette.neutral.step11
-                MouseArea {
+                Symbol {
+                    visible: search.text.length > 0
                     anchors.fill: parent
-                    onClicked: search.text = ""
+                    name: "xmark.circle.fill"
+                    size: 12
+                    color: search.palette.neutral.step11
+                    MouseArea {
+                        objectName: "clearSearch"
+                        anchors.fill: parent
+                        onClicked: {
+                            search.text = "";
+                            search.open();
+                        }
+                    }
+                    Accessible.name: qsTr("Clear search")
                 }
-                Accessible.name: qsTr("Clear search")
             }
         }
     }

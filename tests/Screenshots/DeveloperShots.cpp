@@ -1,6 +1,7 @@
 #include "Features/Developer/DeveloperLook.h"
 #include "Features/Developer/DeveloperModel.h"
 #include "Features/Developer/DeveloperPresenters.h"
+#include "Features/Developer/DeveloperSection.h"
 #include "Features/Developer/ToolInventories.h"
 #include "Features/HUD/Theme.h"
 #include "Features/Review/HistoryProvider.h"
@@ -71,10 +72,14 @@ DeveloperItem developerItemOf(const RuleSet& rules, const char* ruleID, std::vec
 
 // Node with `projects` projects spread from a day to two years, every fifth kept active (the
 // first for ever), a few folders of caches, and Python's and Rust's caches.
-std::shared_ptr<const DeveloperReport> developerReport(const RuleSet& rules, DeveloperDate scan,
-                                                       int projects) {
+// `ancient`: one more project, last changed 1,200 days ago, whose dot stands at the strip's far end.
+std::shared_ptr<const DeveloperReport> developerReport(const RuleSet& rules, DeveloperDate scan, int projects,
+                                                       bool ancient = false) {
     std::vector<DeveloperEntry> inactive;
     std::vector<DeveloperEntry> active;
+    if (ancient)
+        inactive.push_back(developerProjectEntry("/home/ann/Projects/archive-of-the-first-shop", 310'000'000,
+                                                 scan - std::chrono::hours(24 * 1'200)));
     for (int i = 0; i < projects; ++i) {
         const double days = 1 + (i * 37) % 700;
         const DeveloperDate activity = scan - std::chrono::hours(static_cast<int>(days * 24));
@@ -115,7 +120,8 @@ std::shared_ptr<const DeveloperReport> developerReport(const RuleSet& rules, Dev
 }
 
 // Kept for the life of the program: the window draws from them after `prepare` returns.
-DeveloperModel& developerIn(DeveloperState state, int projects = 40, std::vector<std::string> ignored = {}) {
+DeveloperModel& developerIn(DeveloperState state, int projects = 40, std::vector<std::string> ignored = {},
+                            bool ancient = false) {
     static std::vector<std::unique_ptr<DeveloperShotFixture>> kept;
     auto fixture = std::make_unique<DeveloperShotFixture>();
     const std::string root = fixture->tree.folder("home").string();
@@ -161,7 +167,7 @@ DeveloperModel& developerIn(DeveloperState state, int projects = 40, std::vector
         test::runUntil([&] { return test::settled(session); });
         model.setRunning(true);
         test::runUntil([&] { return !model.isBusy(); });
-        model.setReport(developerReport(rules, session.lastScan().value(), projects));
+        model.setReport(developerReport(rules, session.lastScan().value(), projects, ancient));
     }
     kept.push_back(std::move(fixture));
     return model;
@@ -272,6 +278,22 @@ KELVARIN_SCREENSHOT(
          if (auto* panel = root->findChild<QObject*>(QStringLiteral("developerProjectsPanel")))
              panel->setProperty("showsIgnored", true);
      }});
+// The card of the project at the strip's far end, opened from its dot as a click opens it: moved
+// whole into the window, dark over the dark section whatever the window's scheme.
+KELVARIN_SCREENSHOT({.view = "Developer",
+                     .name = "project-popover-far-end",
+                     .size = {1280, 800},
+                     .qml = DEVELOPER_SECTION,
+                     .prepare = [](QObject* root) {
+                         developerHand(root, developerIn(DeveloperState::ready, 40, {}, true));
+                         auto* section = root->findChild<DeveloperSection*>();
+                         auto* dot = root->findChild<QObject*>(QStringLiteral("developerStripDot"));
+                         if (!section || !dot)
+                             return;
+                         for (int index = 0; index < section->dotCount(); ++index)
+                             if (section->dot(index)["name"].toString() == "archive-of-the-first-shop")
+                                 QMetaObject::invokeMethod(dot, "openCard", Q_ARG(QVariant, index));
+                     }});
 KELVARIN_SCREENSHOT({.view = "Developer",
                      .name = "project-card",
                      .size = {520, 340},

@@ -3,6 +3,7 @@
 #include "DeveloperFixtures.h"
 #include "DeveloperModelFixture.h"
 #include "Features/Developer/DeveloperSection.h"
+#include "Features/HUD/Theme.h"
 #include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
@@ -44,6 +45,9 @@ void tap(const LoadedQml& loaded, QQuickItem* item) {
 // Review button, and every row, the first included, has its divider.
 TEST(DeveloperViews, CardRowsOpenByTheirSummaryAndChevron) {
     testApplication();
+    // Rows open and close at once, so each count below reads the row as it ends.
+    Theme::instance().setReduceMotion(true);
+    const std::shared_ptr<void> motion(nullptr, [](void*) { Theme::instance().setReduceMotion(false); });
     int added = 0;
     DeveloperCardPresenter presenter(
         {.reviewState =
@@ -118,6 +122,142 @@ Item {
     loaded.settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(named("developerObjectLine").size(), 3u);
+}
+
+// A row's detail unfolds and folds with the chevron's turn; under reduced motion it opens and
+// closes at once.
+TEST(DeveloperViews, ARowsDetailUnfoldsUnlessMotionIsReduced) {
+    testApplication();
+    DeveloperCardPresenter presenter(
+        {.reviewState =
+             [](const DeveloperItem&) { return DeveloperReviewState::of(DeveloperReviewState::Kind::add); },
+         .addToReview = {},
+         .reveal = {},
+         .now = [] { return at(kNow); }});
+    presenter.setTool(DeveloperTool{"node", {cacheItem("node.npm-cache", "/h/.npm")}, false});
+    auto loaded = loadQmlText(R"(
+import QtQuick
+import Kelvarin.Developer
+Item {
+    width: 900; height: 600
+    required property var presenter
+    DeveloperToolCard { anchors.fill: parent; presenter: parent.presenter }
+})",
+                              {{"presenter", QVariant::fromValue(&presenter)}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    const auto named = [&](const char* name) {
+        return itemsNamed(loaded.object.get(), QString::fromLatin1(name));
+    };
+    QQuickItem* box = named("itemDetailBox").front();
+    QQuickItem* summary = named("itemSummary").front();
+    const auto openHeight = [&] {
+        const auto details = named("developerItemDetail");
+        return details.empty() ? -1.0 : details.front()->implicitHeight() + 14;
+    };
+    const auto settled = [&] {
+        QTest::qWait(400);
+        loaded.settle();
+    };
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced);
+        Theme::instance().setReduceMotion(reduced);
+        tap(loaded, summary);
+        ASSERT_GT(openHeight(), 14);
+        const double full = openHeight();
+        if (reduced)
+            EXPECT_EQ(box->height(), full);
+        else
+            EXPECT_LT(box->height(), full); // still unfolding
+        settled();
+        EXPECT_EQ(box->height(), full);
+
+        tap(loaded, summary);
+        if (reduced) {
+            EXPECT_EQ(box->height(), 0);
+        } else {
+            // Folding away, with what it showed.
+            EXPECT_GT(box->height(), 0);
+            EXPECT_EQ(named("developerItemDetail").size(), 1u);
+        }
+        settled();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(box->height(), 0);
+        EXPECT_TRUE(named("developerItemDetail").empty());
+    }
+    Theme::instance().setReduceMotion(false);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The card of a project at the strip's far end, in a window narrower than the strip would leave
+// room for: moved whole into the window with its arrow still on the dot, never shrunk, and dark
+// like the section over a light desktop. A past dot is drawn at its full size.
+TEST(DeveloperViews, AFarEndProjectsCardStaysWholeAndDarkInTheWindow) {
+    TempTree tree;
+    tree.folder("home");
+    const auto now = std::chrono::system_clock::now();
+    nodeProjects(tree, now, {{"api", 10}, {"archive-of-the-first-shop", 1'200}}, 4'000'000);
+    ModelFixture f(treeSession(tree));
+    *f.now = now;
+    f.scanAndFollow();
+    ASSERT_EQ(f.model->screenState(), DeveloperModel::Screen::tools);
+    ASSERT_FALSE(Theme::instance().dark());
+
+    auto loaded = loadQmlText(R"(
+import QtQuick
+import Kelvarin.Developer
+Item {
+    width: 1280; height: 800
+    required property var model
+    DeveloperScreen { anchors.fill: parent; model: parent.model }
+})",
+                              {{"model", QVariant::fromValue(f.model.get())}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    QQuickWindow* window = loaded.window.get();
+    auto* dots = qobject_cast<QQuickItem*>(findNamed(loaded.object.get(), "stripDots"));
+    auto* openDot = qobject_cast<QQuickItem*>(findNamed(loaded.object.get(), "developerStripDot"));
+    auto* section = loaded.object->findChild<DeveloperSection*>();
+    ASSERT_TRUE(dots && openDot && section);
+    int far = -1;
+    for (int index = 0; index < section->dotCount(); ++index)
+        if (section->dot(index)["name"].toString() == "archive-of-the-first-shop")
+            far = index;
+    ASSERT_GE(far, 0);
+    QRectF bounds;
+    QMetaObject::invokeMethod(dots, "dotBounds", Q_RETURN_ARG(QRectF, bounds), Q_ARG(int, far));
+    const QRectF onScreen = dots->mapRectToScene(bounds);
+
+    // The past dot fills its whole circle: a pixel whose far side lies a point inside its edge is
+    // wholly the dot's colour.
+    const QImage frame = window->grabWindow();
+    const int inside = qFloor(onScreen.right() - 2);
+    EXPECT_EQ(frame.pixelColor(inside, qFloor(onScreen.center().y())),
+              dots->property("pastColor").value<QColor>());
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, onScreen.center().toPoint());
+    loaded.settle();
+    ASSERT_TRUE(openDot->property("showsCard").toBool());
+    auto* popup = findNamed(window->contentItem(), "projectPopover");
+    ASSERT_TRUE(popup);
+    auto* card = qobject_cast<QQuickItem*>(popup->property("contentItem").value<QObject*>());
+    ASSERT_TRUE(card);
+    EXPECT_GE(card->width(), 360);
+    EXPECT_EQ(card->width(), card->implicitWidth());
+    const QRectF placed = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    EXPECT_GE(placed.left(), 0);
+    EXPECT_LE(placed.right(), window->width());
+    EXPECT_GE(placed.top(), 0);
+    EXPECT_LE(placed.bottom(), window->height());
+    // The arrow stays on the dot.
+    auto* arrow = qobject_cast<QQuickItem*>(findNamed(window->contentItem(), "popoverArrow"));
+    ASSERT_TRUE(arrow);
+    EXPECT_NEAR(arrow->mapToScene({arrow->width() / 2, arrow->height() / 2}).x(), onScreen.center().x(), 1.5);
+    // Dark over a light desktop, as the section is.
+    auto* name = qobject_cast<QQuickItem*>(findNamed(card, "projectName"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("color").value<QColor>(), Theme::instance().darkPalette()->neutral()->step12());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 // The arrival outline shows at once; `arrived` follows 1.2 s later on the interface clock, or at

@@ -6,6 +6,7 @@
 #include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ struct ExplorerMadeDisk {
         std::optional<VolumeCapacity> capacity;
         std::vector<MountedVolume> volumes;
         ExplorerReview* review = nullptr; // none: nothing can be added
+        // Mount points of other disks: each a file system of its own, scanned as an empty folder.
+        std::vector<std::string> otherDisks;
     };
 
     std::unique_ptr<ScanSessions> sessions;
@@ -50,12 +53,19 @@ struct ExplorerMadeDisk {
         auto startup = std::make_shared<ScanSession>(options.root, rules, InactivityPolicy{},
                                                      IgnoredFolders{}, std::move(deps));
         ScopeCoverage coverage;
-        coverage.mountPoints = [] { return std::vector<std::string>{"/"}; };
+        coverage.mountPoints = [others = options.otherDisks] {
+            std::vector<std::string> points{"/"};
+            points.insert(points.end(), others.begin(), others.end());
+            return points;
+        };
         coverage.resolve = [](std::string_view path) { return std::optional<std::string>(path); };
         sessions = std::make_unique<ScanSessions>(
             startup, std::make_unique<VolumeMonitor>([volumes = options.volumes] { return volumes; }, false),
-            coverage,
-            [](const std::string& other) { return std::shared_ptr<ScanSession>(makeSession(other)); });
+            coverage, [others = options.otherDisks](const std::string& other) {
+                if (std::ranges::find(others, other) != others.end())
+                    return std::shared_ptr<ScanSession>(makeSession(other, scanEmptyFolders));
+                return std::shared_ptr<ScanSession>(makeSession(other));
+            });
         scope = std::make_unique<ExplorerScopeModel>(*sessions, options.home);
         ExplorerModel::Dependencies modelDeps;
         modelDeps.buildPolicy = [](const ScanTree& tree, const RuleSet& set, const MatchContext& context,

@@ -46,7 +46,15 @@ struct ExplorerModelFixture : ::testing::Test {
         disk.file("home/al/small/c\xff.txt", 300);
         disk.file("home/al/.cache/blob", 2 * MiB);
         disk.file("opt/tool.bin", 6 * MiB);
-        RuleSet rules = rulesFor(home);
+        makeSessions(home);
+    }
+
+    // The sessions and scope for a home named `namedHome`, as the environment gives it (it may
+    // run through a link).
+    void makeSessions(const std::string& namedHome) {
+        scope.reset();
+        sessions.reset();
+        RuleSet rules = rulesFor(namedHome);
         ScanSession::Dependencies deps = ScanSession::Dependencies::production(root, rules);
         deps.quick.reset();
         deps.readCapacity = [](const std::string&) { return std::optional<VolumeCapacity>(); };
@@ -57,7 +65,7 @@ struct ExplorerModelFixture : ::testing::Test {
         sessions = std::make_unique<ScanSessions>(
             startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
             coverage, [](const std::string& other) { return makeSession(other, scanEmptyFolders); });
-        scope = std::make_unique<ExplorerScopeModel>(*sessions, home);
+        scope = std::make_unique<ExplorerScopeModel>(*sessions, namedHome);
     }
 
     std::unique_ptr<ExplorerModel> makeModel(bool running = true) {

@@ -226,6 +226,130 @@ TEST_F(ExplorerModelTest, SortsAWideMergedListingElsewhere) {
     EXPECT_FALSE(model->outline().waiting.contains(many));
 }
 
+// A new order sorts the rows again over the same open folders, in either direction.
+TEST_F(ExplorerModelTest, AnOrderChangeKeepsOpenFoldersOpen) {
+    scan();
+    auto model = makeModel();
+    settle(*model);
+    show(*model, home);
+    const NodeID music = *node(*model, home + "/Music");
+    const NodeID live = *node(*model, home + "/Music/live");
+    model->setExpanded(true, music);
+    model->setExpanded(true, live);
+    settle(*model);
+    const auto opened = [&] {
+        return lineOf(*model, music).row.isExpanded && lineOf(*model, live).row.isExpanded &&
+               lineOf(*model, *node(*model, home + "/Music/live/take.mp3")).row.depth == 2;
+    };
+    ASSERT_TRUE(opened());
+    model->setOrder({ExplorerOrder::Key::name, true});
+    settle(*model);
+    EXPECT_TRUE(opened());
+    EXPECT_EQ(names(*model), (std::vector<std::string>{".cache", "Documents", "Music", " live", "  take.mp3",
+                                                       " song.mp3", "photos", "small"}));
+    model->setOrder({ExplorerOrder::Key::name, false});
+    settle(*model);
+    EXPECT_TRUE(opened());
+    EXPECT_EQ(names(*model), (std::vector<std::string>{"small", "photos", "Music", " song.mp3", " live",
+                                                       "  take.mp3", "Documents", ".cache"}));
+}
+
+// A search's line reads its place ("Top level" for a child of the shown folder) and stands
+// taller: the same row kept first or last from the outline into the search and back is told to
+// read again.
+TEST_F(ExplorerModelTest, ARowKeptIntoASearchAndBackReadsAgain) {
+    disk.file("home/al/big.iso", 40 * MiB);
+    scan();
+    auto model = makeModel();
+    settle(*model);
+    show(*model, home);
+    const NodeID big = *node(*model, home + "/big.iso");
+    ASSERT_EQ(model->shownLines().front().row.id, ExplorerRow::ID::ofNode(big));
+    ExplorerLineList& lines = *model->lineList();
+    const int location = Qt::UserRole + int(ExplorerLineRole::location);
+    QSignalSpy changes(&lines, &QAbstractItemModel::dataChanged);
+    const auto toldFirst = [&] {
+        const bool told = std::ranges::any_of(
+            changes, [](const QList<QVariant>& change) { return change[0].value<QModelIndex>().row() == 0; });
+        changes.clear();
+        return told;
+    };
+    model->setSearchText("iso");
+    clock.advance(1);
+    settle(*model);
+    ASSERT_EQ(model->shownLines().size(), 1u);
+    ASSERT_EQ(model->shownLines().front().row.id, ExplorerRow::ID::ofNode(big));
+    EXPECT_TRUE(lines.data(lines.index(0), location).isValid());
+
+    changes.clear();
+    model->setSearchText("");
+    settle(*model);
+    ASSERT_EQ(model->shownLines().front().row.id, ExplorerRow::ID::ofNode(big));
+    EXPECT_FALSE(lines.data(lines.index(0), location).isValid());
+    EXPECT_TRUE(toldFirst());
+}
+
+// A shown folder of more than 2,000 children gets its rows from a worker at every install and
+// every order: meanwhile it is loading, not empty, and the focused row's card stays.
+TEST_F(ExplorerModelTest, AWideShownFolderIsLoadingWhileItsRowsAreSorted) {
+    for (int i = 0; i < 2'100; ++i)
+        disk.folder("home/al/wide/d" + std::to_string(i));
+    scan();
+    auto model = makeModel();
+    settle(*model);
+    std::vector<bool> pending;
+    QObject::connect(model.get(), &ExplorerModel::linesChanged, [&] {
+        if (model->lineCount() == 0)
+            pending.push_back(model->rowsPending());
+    });
+    show(*model, home + "/wide");
+    ASSERT_EQ(model->shownLines().size(), 2'100u);
+    EXPECT_FALSE(model->rowsPending());
+    ASSERT_FALSE(pending.empty());
+    EXPECT_TRUE(std::ranges::all_of(pending, std::identity{}));
+
+    const NodeID d5 = *node(*model, home + "/wide/d5");
+    model->setFocus(ExplorerRow::ID::ofNode(d5));
+    ASSERT_TRUE(model->details());
+    QSignalSpy details(model.get(), &ExplorerModel::detailsChanged);
+    model->setOrder({ExplorerOrder::Key::name, true});
+    EXPECT_EQ(model->lineCount(), 0u);
+    EXPECT_TRUE(model->rowsPending());
+    ASSERT_TRUE(model->details());
+    EXPECT_EQ(model->details()->path, home + "/wide/d5");
+    settle(*model);
+    EXPECT_FALSE(model->rowsPending());
+    EXPECT_EQ(model->shownLines().size(), 2'100u);
+    ASSERT_TRUE(model->details());
+    EXPECT_EQ(model->details()->path, home + "/wide/d5");
+    EXPECT_EQ(model->focusIndex(), 5);
+    EXPECT_EQ(details.count(), 0);
+}
+
+// $HOME names the home through a link (/home -> /var/home): the tree holds it where it lies, and
+// the policy, the Review paths and the trips all read it there.
+TEST_F(ExplorerModelTest, AHomeReachedThroughALinkIsTheHomeOfThePolicyReviewAndTrips) {
+    disk.symlink(disk.path("home").string(), "linked");
+    const std::string named = root + "/linked/al";
+    makeSessions(named);
+    EXPECT_EQ(scope->home(), home);
+    review.listed = {named + "/photos/beach.jpg"};
+    scan();
+    auto model = makeModel();
+    settle(*model);
+    show(*model, home);
+    EXPECT_EQ(lineOf(*model, *node(*model, home + "/small")).status.kind, Case::available);
+    EXPECT_EQ(lineOf(*model, *node(*model, home + "/.cache")).status.kind, Case::appData);
+    const NodeID photos = *node(*model, home + "/photos");
+    model->setExpanded(true, photos);
+    EXPECT_EQ(lineOf(*model, *node(*model, home + "/photos/beach.jpg")).status.kind, Case::inReview);
+
+    model->setPendingReveal(named + "/Music/live/take.mp3");
+    model->applyPendingReveal();
+    EXPECT_EQ(model->pendingReveal(), std::nullopt);
+    EXPECT_EQ(model->currentFocus(), ExplorerRow::ID::ofNode(*node(*model, home + "/Music/live/take.mp3")));
+}
+
 TEST_F(ExplorerModelTest, SearchesAfterTheDelayAndKeepsOnlyTheLastSearch) {
     scan();
     auto model = makeModel();

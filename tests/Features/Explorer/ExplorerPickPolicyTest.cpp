@@ -103,7 +103,7 @@ TEST(ExplorerPickPolicy, AnswersEveryPlaceOfTheStartupDisk) {
         {"/home/al", Status::of(Case::tooBroad)},
         {"/home/al/Documents", Status::of(Case::tooBroad)},
         {"/home/al/Bilder", Status::of(Case::tooBroad)}, // a user folder in another language
-        {"/home/al/usb", Status::of(Case::tooBroad)},    // a mount point
+        {"/home/al/usb", Status::otherDisk("usb")},      // a mount point: another disk
         {"/home/al/notes.txt", Status::of(Case::available)},
         {"/home/al/Documents/cv.pdf", Status::of(Case::available)},
         {"/home/al/shortcut", Status::of(Case::available)}, // a link moves as a link
@@ -115,7 +115,7 @@ TEST(ExplorerPickPolicy, AnswersEveryPlaceOfTheStartupDisk) {
         {"/home/al/linked", Status::of(Case::outsideHome)}, // a firmlink
         // A folder holding another disk would take that disk's files along to the Trash.
         {"/home/al/remote", Status::of(Case::tooBroad)},
-        {"/home/al/remote/server", Status::of(Case::tooBroad)},
+        {"/home/al/remote/server", Status::otherDisk("server")},
         {"/home/al/remote/readme", Status::of(Case::available)},
         {"/home/al/shares", Status::of(Case::tooBroad)},
         {"/home/al/.Trash/old", Status::of(Case::outsideHome)},

@@ -1,5 +1,7 @@
 #include "Features/Explorer/ExplorerScopeModel.h"
 
+#include "Features/Explorer/ExplorerHeaderValues.h"
+#include "Features/Explorer/ExplorerModel.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
@@ -177,6 +179,23 @@ TEST_F(Scope, ADisconnectedDiskKeepsItsFoldersByText) {
     model->scanAgain();
     EXPECT_EQ(alpha->scanCount(), scans);
     EXPECT_EQ(model->scopeForReveal(diskA + "/sub"), ExplorerScope::own(diskA));
+}
+
+// The notice of a disconnected disk names the disk, whichever of its folders the scope shows.
+TEST_F(Scope, TheDisconnectedNoticeNamesTheDisk) {
+    model->choose(model->choices()[2], true);
+    settle();
+    const auto alpha = sessions->other();
+    model->choose(ExplorerScope::own(diskA + "/sub"), false);
+    ASSERT_EQ(model->session(), alpha);
+    unmount("UA");
+    ASSERT_TRUE(model->isDisconnected());
+    ExplorerModel explorer(*model, *sessions, nullptr, {});
+    ExplorerHeaderValues values;
+    values.setModel(&explorer);
+    EXPECT_EQ(model->titleText(), "sub");
+    EXPECT_EQ(values.disconnected()["name"].toString(),
+              QString::fromStdString(sessions->displayName(*alpha)));
 }
 
 // Every line a view draws asks for the scope's session, the scope menu for its entries each time it

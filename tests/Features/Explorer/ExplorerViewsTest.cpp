@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -338,6 +339,77 @@ TEST(ExplorerToolbar, MenusWaitForTheOutlineWhileTheSearchStaysLive) {
             test::findNamed(loaded.object.get(), QStringLiteral("sortMenu"))->property("isActive").toBool());
         EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
     }
+}
+
+// Clearing the search keeps the field open with the focus and at its width: the controls beside
+// it stay under the pointer.
+TEST(ExplorerToolbar, ClearingTheSearchKeepsTheToolbarInPlace) {
+    test::testApplication();
+    ExplorerMadeDisk scanned(scannedHome());
+    auto loaded =
+        test::loadQmlText(kToolbarHost, {{"explorerModel", QVariant::fromValue(scanned.model.get())}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    auto* search =
+        qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), QStringLiteral("explorerSearch")));
+    auto* toolbar =
+        qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), QStringLiteral("explorerToolbar")));
+    ASSERT_TRUE(search && toolbar);
+    QMetaObject::invokeMethod(search, "open");
+    search->setProperty("text", QStringLiteral("iso"));
+    loaded.settle();
+    ASSERT_EQ(scanned.model->currentSearchText(), "iso");
+    const double searchWidth = search->width();
+    const double toolbarWidth = toolbar->width();
+    auto* clear =
+        qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), QStringLiteral("clearSearch")));
+    ASSERT_TRUE(clear);
+    QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {},
+                      clear->mapToScene({clear->width() / 2, clear->height() / 2}).toPoint());
+    loaded.settle();
+    EXPECT_EQ(scanned.model->currentSearchText(), "");
+    EXPECT_TRUE(search->property("showsField").toBool());
+    EXPECT_TRUE(search->property("field").value<QQuickItem*>()->hasActiveFocus());
+    EXPECT_EQ(search->width(), searchWidth);
+    EXPECT_EQ(toolbar->width(), toolbarWidth);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// A folder another disk is mounted on, in the home: named as another disk, never as a folder to
+// open; once that disk has a scan of its own the row opens into it.
+TEST(ExplorerOtherDisks, AMountPointInTheHomeIsAnotherDiskThatOpensOnceScanned) {
+    test::testApplication();
+    const std::string stick = "/home/ann/usbstick";
+    ExplorerMadeDisk disk({.home = "/home/ann",
+                           .tree = test::RulesTreeFixture("/")
+                                       .file("home/ann/notes.txt", MB)
+                                       .folder("home/ann/usbstick", 0, NodeFlags::mountPoint)
+                                       .build(),
+                           .otherDisks = {stick}});
+    disk.show("/home/ann");
+    ExplorerModel& model = *disk.model;
+    const auto lines = model.shownLines();
+    const auto found = std::ranges::find_if(
+        lines, [&](const ExplorerLine& line) { return model.rowPath(line.row.id) == std::optional(stick); });
+    ASSERT_NE(found, lines.end());
+    const int row = int(found - lines.begin());
+    EXPECT_EQ(found->status, ExplorerItemStatus::otherDisk("usbstick"));
+    ExplorerLineList& list = *model.lineList();
+    const auto expandable = [&] {
+        return list.data(list.index(row), Qt::UserRole + int(ExplorerLineRole::isExpandable)).toBool();
+    };
+    EXPECT_FALSE(expandable());
+    model.setRowExpanded(row, true);
+    EXPECT_EQ(disk.scope->scope(), ExplorerScope::shared("/home/ann"));
+
+    QSignalSpy told(&list, &QAbstractItemModel::dataChanged);
+    const auto scanned = disk.sessions->open(stick);
+    test::runUntil([&] { return test::settled(*scanned) && scanned->result().has_value(); });
+    EXPECT_GE(told.count(), 1);
+    EXPECT_TRUE(expandable());
+    model.setRowExpanded(row, true);
+    EXPECT_EQ(disk.scope->scope().kind, ExplorerScope::Case::own);
+    EXPECT_EQ(disk.scope->scope().path, stick);
 }
 
 // ---- Header ----
