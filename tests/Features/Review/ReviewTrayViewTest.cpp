@@ -387,6 +387,7 @@ TEST(ReviewTrayView, AControlTurnedOffWhileFocusedWarnsNothing) {
                 ReviewTextButton { objectName: "button"; text: "Clean" }
                 ReviewCheckBox { objectName: "box" }
                 HoldToCleanButton { objectName: "hold"; width: 200; oneWayCount: 1; totalCount: 1 }
+                Item { objectName: "elsewhere"; width: 10; height: 10 }
             }
         })");
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
@@ -404,8 +405,10 @@ TEST(ReviewTrayView, AControlTurnedOffWhileFocusedWarnsNothing) {
         else
             control->setEnabled(false);
         loaded.settle();
+        // The focus goes on (a disabled item gives it up by itself, the hold control's owner
+        // moves it): only then does the control leave the tab chain.
         if (control->hasActiveFocus())
-            window->contentItem()->forceActiveFocus();
+            find(window, "elsewhere")->forceActiveFocus();
         EXPECT_FALSE(control->activeFocusOnTab());
     }
     qInstallMessageHandler(previous);
