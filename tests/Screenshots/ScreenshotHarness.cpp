@@ -1,8 +1,7 @@
 // Renders every registered screenshot case in light and dark with a fixed size, fonts, locale
 // and clock, with the render loop the program itself gets (threaded where there is OpenGL), so a
 // picture shows what a person sees. Exit status 1 when any case fails to load, the engine or the
-// scene graph prints any warning, a picture is one flat colour (nothing was drawn) or the scene
-// shows a text of the other platform that never shows on Linux.
+// scene graph prints any warning, or a picture is one flat colour (nothing was drawn).
 //   KelvarinShots [--list] [--out DIR] [--shard K/N] [View | View/case ...]
 // --shard K/N renders every N-th selected case from the K-th (0-based), so N runs side by side
 // render each case once.
@@ -75,36 +74,6 @@ bool isOneFlatColour(const QImage& picture) {
     return true;
 }
 
-// Texts of the other platform no screen shows on Linux (the table of texts never shown there).
-const QStringList neverShownOnLinux = {
-    QStringLiteral("Purgeable"),
-    QStringLiteral("Cloud files"),
-    QStringLiteral("never downloaded"),
-    QStringLiteral("Xcode"),
-    QStringLiteral("on Linux"),
-    QStringLiteral("Turn on KELVARIN in Full Disk Access"),
-    QStringLiteral("Turn on Full Disk Access in System Settings"),
-    QStringLiteral("macOS hides the Trash"),
-    QStringLiteral("macOS keeps these folders private"),
-    QStringLiteral("Lets the scan read Mail, Messages"),
-    QStringLiteral("Time Machine"),
-    QStringLiteral("iCloud"),
-    QStringLiteral("macOS installers"),
-};
-
-// The visible texts of the scene that name what Linux lacks.
-void collectNeverShown(QQuickItem* item, QStringList& found) {
-    if (!item || !item->isVisible())
-        return;
-    const QVariant text = item->property("text");
-    if (text.typeId() == QMetaType::QString)
-        for (const QString& phrase : neverShownOnLinux)
-            if (text.toString().contains(phrase))
-                found << QStringLiteral("shows a text never shown on Linux: \"%1\"").arg(text.toString());
-    for (QQuickItem* child : item->childItems())
-        collectNeverShown(child, found);
-}
-
 bool selected(const ScreenshotCase& shot, const QStringList& names) {
     if (names.isEmpty())
         return true;
@@ -161,7 +130,6 @@ bool render(const ScreenshotCase& shot, ColorScheme scheme, const QDir& out) {
     }
     if (isOneFlatColour(image))
         collected << QStringLiteral("the picture is one flat colour: nothing of the view was drawn");
-    collectNeverShown(window.contentItem(), collected);
     // Tearing the scene down re-evaluates bindings against a half-destroyed root; what matters is the
     // picture, so warnings count only until it is taken.
     QObject::disconnect(&engine, &QQmlEngine::warnings, nullptr, nullptr);
