@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 namespace kelvarin {
 
@@ -515,6 +516,9 @@ void InotifyHub::reportBlindLocked(Sub& sub, std::uint64_t key, const std::strin
         journal_.noteBlind(sub.coverage);
     // Said once: the region then never serves a replay, so every catch-up asks for a full scan.
     out[key].push_back(RawEvent{sub.root, kernelLoss, journal_.nextID()});
+    // Every scan subscribes again and meets the same budget: the log says it once.
+    if (std::exchange(budgetLogged_, true))
+        return;
     logError("events", "inotify watch budget reached (half of what fs.inotify.max_user_watches leaves "
                        "free); changes below " +
                            where + " cannot be seen");

@@ -209,6 +209,7 @@ private:
     std::uint64_t nextKey_ = 1;
     std::uint64_t generation_ = 0; // grows with every overflow
     std::optional<std::size_t> budget_;
+    bool budgetLogged_ = false; // the reached budget is logged once per process, not per region
     FirstFolders firstFolders_;
     std::optional<PendingMove> pendingMove_; // the first half of a rename of a watched folder
     std::vector<int> unwatch_;               // forgotten watches still to be taken off

@@ -191,6 +191,10 @@ Item item(std::string_view ruleID) {
             true};
 }
 
+bool existsHere(std::string_view ecosystemID) {
+    return ecosystemID != "xcode";
+}
+
 const std::vector<std::string_view>& toolIDs() {
     static const std::vector<std::string_view> ids = [] {
         std::vector<std::string_view> out;

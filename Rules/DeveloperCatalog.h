@@ -48,6 +48,9 @@ Tool tool(std::string_view ecosystemID);
 // The item row of a cleanup rule id (compared exactly); else the System Cleanup rule's; otherwise
 // one made from the id.
 Item item(std::string_view ruleID);
+// Whether a tool can be on this system at all: Xcode has no Linux form, so it is never listed,
+// installed or absent, though its rules stay in the catalog.
+bool existsHere(std::string_view ecosystemID);
 // The nine known tool ids and the 37 item rule ids, in table order.
 const std::vector<std::string_view>& toolIDs();
 const std::vector<std::string_view>& itemRuleIDs();

@@ -564,11 +564,41 @@ double DeveloperModel::scanDate() const {
     return ItemDate::fromTimePoint(session_.lastScan().value_or(deps_.now()));
 }
 
-bool DeveloperModel::sendToReview(const DeveloperItem& item) {
+namespace {
+
+// Why an anchored item offers none of its objects: the tool view only shows them, its tool says
+// they are in use, or they are in Review already.
+ReviewAddOutcome heldBackObjects(const DeveloperItem& item, const DeveloperItem::HeldInReview& held) {
+    ReviewAddOutcome outcome;
+    const std::string path = item.anchor ? item.anchor->path : std::string();
+    const auto reject = [&](RejectedMatch::Reason::Kind kind) {
+        outcome.built.rejected.push_back(RejectedMatch{item.rule->id, path, RejectedMatch::Reason::of(kind)});
+    };
+    if (item.rule->risk == Risk::protected_ || item.rule->action != RuleAction::toolCommand) {
+        reject(RejectedMatch::Reason::Kind::analysisOnly);
+        return outcome;
+    }
+    for (const DeveloperObject& object : item.objects)
+        if (object.blocked)
+            reject(RejectedMatch::Reason::Kind::inUse);
+        else if (held && held(item.rule->id, object.object))
+            ++outcome.alreadyListed;
+    return outcome;
+}
+
+} // namespace
+
+bool DeveloperModel::sendToReview(const DeveloperItem& item, std::function<void(const QString&)> refused) {
+    const auto tell = [&refused](const ReviewAddOutcome& outcome) {
+        if (const QString text = outcome.refusal(); refused && !text.isEmpty())
+            refused(text);
+    };
     if (item.isAnchored()) {
         std::vector<ToolObject> objects = item.offerableObjects(reviewFacts().holdsToolObject);
-        if (objects.empty())
+        if (objects.empty()) {
+            tell(heldBackObjects(item, reviewFacts().holdsToolObject));
             return false;
+        }
         auto openFiles = std::make_shared<RecentOpenFiles>(deps_.openFiles, 2.0);
         ReviewItemBuilder builder{
             ModuleID::developer,
@@ -593,17 +623,22 @@ bool DeveloperModel::sendToReview(const DeveloperItem& item) {
                 }
                 return built;
             },
-            [this, rule = item.rule](MainThreadTasks::Task, Built built) {
+            [this, rule = item.rule, refused = std::move(refused)](MainThreadTasks::Task, Built built) {
                 for (const RejectedMatch& rejected : built.second)
                     qCInfo(developerLog) << "not sent to Review:" << rejectionText(rejected).c_str();
-                if (!built.first.empty())
-                    review_.add(built.first, {*rule});
+                const ReviewList::AddResult listed =
+                    built.first.empty() ? ReviewList::AddResult{} : review_.add(built.first, {*rule});
+                const QString text =
+                    ReviewAddOutcome::of({std::move(built.first), std::move(built.second)}, listed).refusal();
+                if (refused && !text.isEmpty())
+                    refused(text);
             });
         return true;
     }
     if (!report_ || !report_->tree)
         return false;
     auto send = DeveloperReview::matchesToSend(item, checks_.states());
+    ReviewAddOutcome heldBack;
     // The report judged its projects under the policy it was built with; until the next build
     // arrives, a project kept active, ignored or in use under a longer threshold since must not go.
     std::vector<RuleMatch> matches;
@@ -618,20 +653,30 @@ bool DeveloperModel::sendToReview(const DeveloperItem& item) {
                 match.node, ProjectFact{match.project->folder, match.project->path, match.project->marker,
                                         match.project->lastActivity});
             match.project = context.projectMatch(match.node);
-            if (!match.project || match.project->usage != ProjectUsage::inactive)
+            if (!match.project || match.project->usage != ProjectUsage::inactive) {
+                heldBack.built.rejected.push_back(RejectedMatch{
+                    match.rule->id, report_->tree->path(match.node),
+                    RejectedMatch::Reason::of(RejectedMatch::Reason::Kind::projectNotInactive)});
                 continue;
+            }
         }
         matches.push_back(std::move(match));
     }
     send.matches = std::move(matches);
-    if (send.matches.empty())
+    if (send.matches.empty()) {
+        tell(heldBack);
         return false;
-    review_.addMatches(std::move(send.matches), *report_->tree, scanDate(), ModuleID::developer,
-                       std::move(send.objects), [](const ReviewItemBuilder::Result& result) {
-                           for (const RejectedMatch& rejected : result.rejected)
-                               qCInfo(developerLog)
-                                   << "not sent to Review:" << rejectionText(rejected).c_str();
-                       });
+    }
+    review_.addMatches(
+        std::move(send.matches), *report_->tree, scanDate(), ModuleID::developer, std::move(send.objects),
+        [heldBack = std::move(heldBack), refused = std::move(refused)](const ReviewAddOutcome& answer) {
+            for (const RejectedMatch& rejected : answer.built.rejected)
+                qCInfo(developerLog) << "not sent to Review:" << rejectionText(rejected).c_str();
+            ReviewAddOutcome outcome = heldBack;
+            outcome.join(answer);
+            if (const QString text = outcome.refusal(); refused && !text.isEmpty())
+                refused(text);
+        });
     return true;
 }
 

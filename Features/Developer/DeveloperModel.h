@@ -128,8 +128,9 @@ public:
     const std::vector<std::vector<DeveloperReviewState>>& shownReviewStates() const;
     DeveloperReviewState reviewState(const DeveloperItem& item) const;
     const DeveloperReviewFacts& reviewFacts() const;
-    // Sends what the item can offer to Review; false when nothing was started.
-    bool sendToReview(const DeveloperItem& item);
+    // Sends what the item can offer to Review; false when nothing was started. When nothing goes
+    // in, `refused` gets why (at once, or on the main thread once the store answered).
+    bool sendToReview(const DeveloperItem& item, std::function<void(const QString&)> refused = {});
     // Starts the tool checks of the report's tool-command folders and the missing inventories.
     void loadToolStates();
     static void loadToolStates(const std::vector<DeveloperTool>* tools, ToolChecks& checks,

@@ -178,6 +178,8 @@ void DeveloperCardPresenter::setTool(std::optional<DeveloperTool> tool) {
 void DeveloperCardPresenter::setTool(std::shared_ptr<const DeveloperTool> tool) {
     if (tool == tool_)
         return;
+    if (!tool || !tool_ || tool->ecosystem != tool_->ecosystem)
+        setRefusal({});
     tool_ = std::move(tool);
     Q_EMIT toolChanged();
     refresh();
@@ -281,7 +283,15 @@ QVariantMap DeveloperCardPresenter::detail(int row) const {
 void DeveloperCardPresenter::add(int row) {
     if (!tool_ || row < 0 || row >= int(tool_->items.size()) || !inputs_.addToReview)
         return;
+    setRefusal({});
     inputs_.addToReview(tool_->items[std::size_t(row)]);
+}
+
+void DeveloperCardPresenter::setRefusal(const QString& text) {
+    if (refusal_ == text)
+        return;
+    refusal_ = text;
+    Q_EMIT refusalChanged();
 }
 
 void DeveloperCardPresenter::reveal() const {

@@ -208,6 +208,8 @@ class DeveloperCardPresenter : public QObject {
     Q_PROPERTY(QString sharedSpaceNote READ sharedSpaceNote NOTIFY toolChanged)
     Q_PROPERTY(bool hasUnreadable READ hasUnreadable NOTIFY toolChanged)
     Q_PROPERTY(bool needsPermission READ needsPermission NOTIFY toolChanged)
+    // Why the last "+ Review" of this card added nothing; empty for none.
+    Q_PROPERTY(QString refusal READ refusal NOTIFY refusalChanged)
     Q_PROPERTY(kelvarin::RowListModel* items READ items CONSTANT)
 
 public:
@@ -243,6 +245,10 @@ public:
     bool hasUnreadable() const;
     bool needsPermission() const;
     RowListModel* items() const { return items_; }
+    QString refusal() const { return refusal_; }
+    // The host's answer to an add of this card that added nothing; cleared by the next add and by
+    // another tool.
+    void setRefusal(const QString& text);
 
     // What the row's detail shows: "objectLines", "impact", "usageReason", "evidence", "chips",
     // "projects".
@@ -256,6 +262,7 @@ public:
 
 signals:
     void toolChanged();
+    void refusalChanged();
 
 private:
     QString itemIcon(const DeveloperItem& item) const;
@@ -264,6 +271,7 @@ private:
     RowListModel* items_;
     std::shared_ptr<const DeveloperTool> tool_;
     DeveloperApplications applications_;
+    QString refusal_;
 };
 
 } // namespace kelvarin

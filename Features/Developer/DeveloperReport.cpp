@@ -390,7 +390,7 @@ DeveloperReport DeveloperReport::build(const ScanTree& tree, const RuleSet& rule
     for (const DeveloperTool& tool : report.tools)
         present.insert(tool.ecosystem);
     for (const CleanupRule& rule : rules.cleanupRules)
-        if (!present.contains(rule.ecosystem) &&
+        if (!present.contains(rule.ecosystem) && DeveloperCatalog::existsHere(rule.ecosystem) &&
             std::ranges::find(report.absent, rule.ecosystem) == report.absent.end())
             report.absent.push_back(rule.ecosystem);
     std::vector<std::pair<std::string, std::string>> named;

@@ -12,6 +12,7 @@
 #include "Rules/DeveloperCatalog.h"
 
 #include <QLocale>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -98,20 +99,23 @@ DeveloperSection::DeveloperSection(QObject* parent)
 
 DeveloperSection::DeveloperSection(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps_(std::move(dependencies)), toolList_(new DeveloperToolListPresenter(this)),
-      card_(new DeveloperCardPresenter({.reviewState =
-                                            [this](const DeveloperItem& item) {
-                                                return model_ ? model_->reviewState(item)
-                                                              : DeveloperReviewState::of(
-                                                                    DeveloperReviewState::Kind::none);
-                                            },
-                                        .addToReview =
-                                            [this](const DeveloperItem& item) {
-                                                if (model_)
-                                                    model_->sendToReview(item);
-                                            },
-                                        .reveal = deps_.reveal,
-                                        .now = deps_.now},
-                                       this)),
+      card_(new DeveloperCardPresenter(
+          {.reviewState =
+               [this](const DeveloperItem& item) {
+                   return model_ ? model_->reviewState(item)
+                                 : DeveloperReviewState::of(DeveloperReviewState::Kind::none);
+               },
+           .addToReview =
+               [this](const DeveloperItem& item) {
+                   if (model_)
+                       model_->sendToReview(item, [card = QPointer(card_)](const QString& text) {
+                           if (card)
+                               card->setRefusal(text);
+                       });
+               },
+           .reveal = deps_.reveal,
+           .now = deps_.now},
+          this)),
       icons_(*this, deps_.applications, [this](DeveloperApplications found) {
           toolList_->setApplications(found);
           card_->setApplications(std::move(found));
@@ -318,7 +322,8 @@ std::vector<std::string> DeveloperSection::toolIDs(const RuleSet& rules) {
     // copy of the rule set cost more than the rest of a change.
     std::vector<std::string> seen;
     for (const CleanupRule& rule : rules.cleanupRules)
-        if (rule.module == RuleModule::developer && std::ranges::find(seen, rule.ecosystem) == seen.end())
+        if (rule.module == RuleModule::developer && DeveloperCatalog::existsHere(rule.ecosystem) &&
+            std::ranges::find(seen, rule.ecosystem) == seen.end())
             seen.push_back(rule.ecosystem);
     std::vector<std::string> ids;
     const auto& catalog = DeveloperCatalog::toolIDs();

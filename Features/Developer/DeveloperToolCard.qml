@@ -112,6 +112,18 @@ Rectangle {
             }
         }
 
+        // Why the last "+ Review" added nothing, where it was clicked.
+        Loader {
+            width: parent.width
+            active: card.presenter.refusal !== ""
+            visible: active
+            sourceComponent: DeveloperToolNote {
+                objectName: "refusalNote"
+                symbol: "exclamationmark.circle"
+                text: card.presenter.refusal
+            }
+        }
+
         Loader {
             width: parent.width
             active: card.presenter.hasUnreadable

@@ -7,12 +7,13 @@ Row {
     id: note
 
     required property string text
+    property string symbol: "info.circle"
 
     objectName: "developerToolNote"
     spacing: 6
 
     Symbol {
-        name: "info.circle"
+        name: note.symbol
         size: 12
         width: 14
         height: 14

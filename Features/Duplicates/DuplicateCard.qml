@@ -146,7 +146,10 @@ Rectangle {
                                 color: Scheme.palette.neutral.step12
                                 font.pixelSize: 13
                                 font.bold: true
-                                elide: Text.ElideRight
+                                // A figure is never cut: a long one ("1,234.5 MB") takes a
+                                // smaller size in a narrow tile instead.
+                                fontSizeMode: Text.HorizontalFit
+                                minimumPixelSize: 9
                             }
 
                             Text {

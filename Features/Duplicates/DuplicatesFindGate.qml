@@ -85,11 +85,6 @@ HUDFrame {
         }
 
         HUDFact {
-            title: qsTr("Cloud files")
-            value: qsTr("never downloaded")
-        }
-
-        HUDFact {
             title: qsTr("Moved")
             value: qsTr("nothing")
         }

@@ -334,29 +334,7 @@ std::vector<Fact> facts(const ExplorerRow& row, const ExplorerRow::Facts& values
                          : incomplete || row.flags.contains(NodeFlags::interrupted) ? "Partly readable"
                                                                                     : "Readable";
     made.push_back({Texts::text("Access"), Texts::text(access)});
-    using Cloud = ExplorerDetails::Cloud;
-    const char* cloud = "Local";
-    switch (details.cloud) {
-    case Cloud::local:
-        cloud = "Local";
-        break;
-    case Cloud::synced:
-        cloud = "iCloud";
-        break;
-    case Cloud::downloaded:
-        cloud = "Downloaded";
-        break;
-    case Cloud::notDownloaded:
-        cloud = "Not downloaded";
-        break;
-    case Cloud::syncing:
-        cloud = "Syncing";
-        break;
-    case Cloud::syncError:
-        cloud = "Sync error";
-        break;
-    }
-    made.push_back({Texts::text("Cloud"), Texts::text(cloud)});
+    // No file here is ever cloud-only, so no cloud fact is shown.
     return made;
 }
 

@@ -119,7 +119,7 @@ ExplorerSection::ExplorerSection(QObject* parent)
     : QObject(parent), units_(ByteUnitsStore::shared().value()), card_{{"isPresent", false}},
       factRows_(new RowListModel(factRoles, this)), largestRows_(new RowListModel(itemRoles, this)) {
     QVariantList facts;
-    for (const char* title : {"On disk", "Files", "Modified", "Last opened", "Access", "Cloud", "Size"})
+    for (const char* title : {"On disk", "Files", "Modified", "Last opened", "Access", "Size"})
         facts.append(QVariantMap{{"title", Texts::text(title)}, {"value", QStringLiteral("1.0 GB")}});
     standIn(*factRows_, factRoles, facts);
     const QVariantMap item{{"id", -1.0},

@@ -45,8 +45,12 @@ QVariantList HUDResourcesModel::rows() const {
                            {"value", r.bytes ? SizeTexts::formatBytes(*r.bytes) : QStringLiteral("--")},
                            {"fraction", r.fraction}};
     };
-    return {row("used", Texts::text("Used"), figures.used), row("free", Texts::text("Free"), figures.free),
-            row("purgeable", Texts::text("Purgeable"), figures.purgeable)};
+    QVariantList rows{row("used", Texts::text("Used"), figures.used),
+                      row("free", Texts::text("Free"), figures.free)};
+    // A volume that reports no purgeable space (every Linux one) has no row that always reads 0.
+    if (figures.purgeable.bytes.value_or(0) >= 1)
+        rows.append(row("purgeable", Texts::text("Purgeable"), figures.purgeable));
+    return rows;
 }
 
 } // namespace kelvarin

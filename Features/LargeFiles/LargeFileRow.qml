@@ -1,5 +1,6 @@
 import Kelvarin.HUD
 import Kelvarin.LargeFiles
+import Kelvarin.Review
 import Kelvarin.Resources
 import Kelvarin.Settings
 import QtQuick
@@ -67,16 +68,15 @@ Item {
         anchors.rightMargin: 16
         spacing: 12
 
-        CheckBox {
+        // The kit's check box: outlined in the dark rows' own border step, so it shows on them.
+        ReviewCheckBox {
             objectName: "rowCheck"
             anchors.verticalCenter: parent.verticalCenter
-            width: 18
-            padding: 0
             enabled: root.status === "available"
             opacity: enabled ? 1 : 0.3
-            checked: root.checked
-            Accessible.name: root.name
-            onToggled: root.toggled(checked)
+            checkState: root.checked ? Qt.Checked : Qt.Unchecked
+            label: root.name
+            onToggled: selected => root.toggled(selected)
         }
 
         LargeFileThumbnail {

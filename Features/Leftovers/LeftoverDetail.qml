@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
 import Kelvarin.Leftovers
+import Kelvarin.Review
 
 // The selected app: its title and identifier, why it counts as gone (or why its data is kept),
 // "Reveal" and "Keep", and every folder it left.
@@ -136,11 +137,10 @@ Rectangle {
                         tooltip: root.app.reasonTooltip ?? ""
                     }
 
-                    Button {
+                    ReviewTextButton {
                         objectName: "detailCheckAgain"
                         anchors.verticalCenter: parent.verticalCenter
                         text: qsTr("Check again")
-                        font.pixelSize: 12
                         onClicked: root.section.checkAgain()
                     }
                 }

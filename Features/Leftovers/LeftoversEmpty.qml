@@ -1,7 +1,7 @@
 import QtQuick
-import QtQuick.Controls
 import Kelvarin.HUD
 import Kelvarin.Leftovers
+import Kelvarin.Review
 
 // No removed app left data: where the section looked, what it could not read, and "Check again".
 Item {
@@ -55,7 +55,8 @@ Item {
             font.pixelSize: 12
         }
 
-        Button {
+        // The kit's bordered button, drawn in the section's dark scheme.
+        ReviewTextButton {
             objectName: "checkAgain"
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Check again")

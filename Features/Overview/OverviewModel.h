@@ -85,6 +85,8 @@ class OverviewModel : public QObject {
     Q_PROPERTY(QString lens READ lensName NOTIFY lensChanged)
     Q_PROPERTY(QString systemDataCard READ systemDataCardName NOTIFY systemDataCardChanged)
     Q_PROPERTY(bool hasReclaim READ hasReclaim NOTIFY reclaimChanged)
+    // Why the last "Add to Review" added nothing; empty after an add that added something.
+    Q_PROPERTY(QString reclaimNote READ reclaimNote NOTIFY reclaimNoteChanged)
     Q_PROPERTY(bool hasSystemData READ hasSystemData NOTIFY systemDataChanged)
     // The two reports as their facts, chips, card and rows draw them.
     Q_PROPERTY(QVariantMap reclaimView READ reclaimView NOTIFY reportsChanged)
@@ -165,8 +167,10 @@ public:
     void clearReclaim();
     void refreshReclaimLens();
     Q_INVOKABLE void toggleReclaimLens();
-    // Sends the shown report to Review: developer rules first, then system rules; opens the tray.
+    // Sends the shown report to Review: developer rules first, then system rules; opens the tray,
+    // unless the store refused everything sent: then `reclaimNote` says why, beside the button.
     void addReclaimToReview(std::shared_ptr<OverviewReviewTarget> target);
+    QString reclaimNote() const { return reclaimNote_; }
     Q_INVOKABLE void addReclaimToReview(kelvarin::ReviewStore* store);
 
     // System Data: the stored report, the report as shown, its build, the lens and the open card.
@@ -247,6 +251,7 @@ Q_SIGNALS:
     void placeChanged();
     void movedPathsChanged();
     void reclaimChanged();
+    void reclaimNoteChanged();
     void systemDataChanged();
     void systemDataCardChanged();
     void reportsChanged();
@@ -265,6 +270,7 @@ private:
     void rebuildBreakdown(std::function<StorageBreakdown()> build);
     void setBreakdown(StorageBreakdown breakdown);
     void applyLens();
+    void setReclaimNote(const QString& note);
     void showBreakdown();
     void followLink(OverviewDestination destination, std::string origin);
     std::vector<BreakdownItem> cardItems() const;
@@ -282,6 +288,7 @@ private:
     std::optional<OverviewLens> lens_;
     std::set<std::string> movedPaths_;
     ReclaimReport reclaim_ = ReclaimReport::empty();
+    QString reclaimNote_;
     SystemDataReport systemData_ = SystemDataReport::empty();
     std::optional<SystemDataReport::Kind> systemDataCard_;
     // A build applies only while its generation is current: refreshes and clears bump it.

@@ -15,11 +15,11 @@ public:
     explicit StoreTarget(ReviewStore& store) : store_(&store) {}
     bool contains(const std::string& path) const override { return store_ && store_->contains(path); }
     void addMatches(std::vector<RuleMatch> matches, ScanTree tree, double scannedAt, ModuleID source,
-                    std::function<void()> done) override {
+                    std::function<void(const ReviewAddOutcome&)> done) override {
         if (!store_)
             return;
         store_->addMatches(std::move(matches), std::move(tree), scannedAt, std::move(source), {},
-                           [done = std::move(done)](const ReviewItemBuilder::Result&) { done(); });
+                           std::move(done));
     }
     void openTray() override {
         if (store_)
@@ -50,8 +50,10 @@ void OverviewModel::refreshReclaim(std::function<ReclaimReport()> build) {
         const bool changed = !(report == reclaim_);
         // An equal report still brings its own tree, the one its nodes belong to.
         reclaim_ = std::move(report);
-        if (changed)
+        if (changed) {
+            setReclaimNote({}); // said of the places shown before
             Q_EMIT reclaimChanged();
+        }
         refreshReclaimLens();
     });
 }
@@ -62,9 +64,17 @@ void OverviewModel::clearReclaim() {
         return;
     const bool changed = !(reclaim_ == ReclaimReport::empty());
     reclaim_ = ReclaimReport::empty();
+    setReclaimNote({});
     if (changed)
         Q_EMIT reclaimChanged();
     refreshReclaimLens();
+}
+
+void OverviewModel::setReclaimNote(const QString& note) {
+    if (reclaimNote_ == note)
+        return;
+    reclaimNote_ = note;
+    Q_EMIT reclaimNoteChanged();
 }
 
 void OverviewModel::refreshReclaimLens() {
@@ -125,18 +135,37 @@ void OverviewModel::addReclaimToReview(std::shared_ptr<OverviewReviewTarget> tar
     // The report's own tree: the one its nodes name, even after a newer result replaced it.
     const ScanTree tree = shown.tree ? *shown.tree : s->result()->tree;
 
-    auto sendSystem = [target, system = std::move(system), tree, scannedAt]() mutable {
-        if (system.empty()) {
+    // The two sends' answers together: an add that took nothing shows why beside the button
+    // instead of opening a tray that has nothing new to show.
+    auto outcome = std::make_shared<ReviewAddOutcome>();
+    QPointer<OverviewModel> self(this);
+    auto finish = [self, target, outcome] {
+        const QString note = outcome->refusal();
+        if (note.isEmpty())
             target->openTray();
+        if (self)
+            self->setReclaimNote(note);
+    };
+    auto sendSystem = [target, system = std::move(system), tree, scannedAt, outcome, finish]() mutable {
+        if (system.empty()) {
+            finish();
             return;
         }
         target->addMatches(std::move(system), tree, scannedAt, ModuleID::systemCleanup,
-                           [target] { target->openTray(); });
+                           [outcome, finish](const ReviewAddOutcome& answer) {
+                               outcome->join(answer);
+                               finish();
+                           });
     };
     if (developer.empty())
         sendSystem();
     else
-        target->addMatches(std::move(developer), tree, scannedAt, ModuleID::developer, std::move(sendSystem));
+        target->addMatches(
+            std::move(developer), tree, scannedAt, ModuleID::developer,
+            [outcome, sendSystem = std::move(sendSystem)](const ReviewAddOutcome& answer) mutable {
+                outcome->join(answer);
+                sendSystem();
+            });
 }
 
 } // namespace kelvarin

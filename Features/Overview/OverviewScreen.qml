@@ -179,6 +179,7 @@ SectionScreen {
                 width: parent.width
                 visible: screen.model.reclaimView.hasGroups === true
                 view: screen.model.reclaimView
+                note: screen.model.reclaimNote
                 onAddToReview: screen.model.addReclaimToReview(screen.reviewStore)
                 onOpen: index => screen.model.openReclaimGroup(index)
             }
@@ -278,6 +279,7 @@ SectionScreen {
                 anchors.bottom: parent.bottom
                 visible: screen.model.reclaimView.hasGroups === true
                 view: screen.model.reclaimView
+                note: screen.model.reclaimNote
                 onToggle: screen.model.toggleReclaimLens()
                 onAddToReview: screen.model.addReclaimToReview(screen.reviewStore)
             }

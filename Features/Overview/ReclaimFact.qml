@@ -9,6 +9,8 @@ Column {
     id: root
 
     property var view: ({})
+    // Why the last "Add to Review" added nothing; empty for none.
+    property string note
     readonly property bool isShown: view.isShown === true
 
     signal toggle
@@ -113,6 +115,17 @@ Column {
             text: qsTr("Sends every suggestion to Review; only Safe to clean items are checked.")
             hovered: linkHover.hovered
         }
+    }
+
+    Text {
+        objectName: "reclaimNote"
+        visible: root.note !== ""
+        width: Math.min(implicitWidth, 240)
+        text: root.note
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        font: HUDType.system(12)
+        color: Scheme.palette.neutral.step11
     }
 
     // While its lens is on, Escape turns it off.

@@ -10,6 +10,8 @@ Column {
     id: root
 
     property var view: ({})
+    // Why the last "Add to Review" added nothing; empty for none.
+    property string note
 
     signal addToReview
     signal open(int index)
@@ -35,6 +37,18 @@ Column {
             title: qsTr("Add to Review")
             onActivated: root.addToReview()
         }
+    }
+
+    Text {
+        objectName: "reclaimNote"
+        visible: root.note !== ""
+        width: parent.width
+        text: root.note
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignRight
+        font: HUDType.system(12)
+        color: Scheme.palette.neutral.step11
     }
 
     Repeater {

@@ -129,9 +129,6 @@ constexpr LinuxWording wordings[] = {
     {"Application Support", "App Data"},
     {"Saved State", "State"},
     {"Launch Agents", "Autostart"},
-    {"Only folders a KELVARIN rule recognizes are offered. Items go to the Trash, so you can put them back.",
-     "Only folders a KELVARIN rule recognizes are offered. Items go to the Trash, so you can put them back. "
-     "Local snapshots are not listed on Linux."},
 };
 
 class LinuxWordingTranslator final : public QTranslator {

@@ -16,7 +16,8 @@ FocusScope {
     implicitHeight: 36
     implicitWidth: 280
     opacity: isEnabled ? 1 : 0.45
-    activeFocusOnTab: isEnabled
+    // Kept while it holds the focus: Qt refuses to turn it off on the active focus item.
+    activeFocusOnTab: isEnabled || activeFocus
 
     HoldToClean {
         id: holdModel

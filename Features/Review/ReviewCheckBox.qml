@@ -18,7 +18,8 @@ Rectangle {
     color: checkState === Qt.Unchecked ? "transparent" : Scheme.palette.accent.step9
     border.width: checkState === Qt.Unchecked ? 1.5 : 0
     border.color: Scheme.palette.neutral.step8
-    activeFocusOnTab: enabled
+    // Kept while it holds the focus: Qt refuses to turn it off on the active focus item.
+    activeFocusOnTab: enabled || activeFocus
 
     Accessible.role: Accessible.CheckBox
     Accessible.name: label

@@ -315,7 +315,7 @@ ReviewList::AddResult ReviewStore::add(const std::vector<ReviewItem>& items,
 
 void ReviewStore::addMatches(std::vector<RuleMatch> matches, ScanTree tree, double scannedAt, ModuleID source,
                              std::map<std::string, ToolObject> toolObjects,
-                             std::function<void(const ReviewItemBuilder::Result&)> done) {
+                             std::function<void(const ReviewAddOutcome&)> done) {
     std::set<std::string> ruleIDs;
     for (const RuleMatch& match : matches)
         ruleIDs.insert(match.rule->id);
@@ -370,7 +370,7 @@ void ReviewStore::addMatches(std::vector<RuleMatch> matches, ScanTree tree, doub
                 }
                 // The builder already refused the matches under ignored folders, with their reason.
                 guard->takeLooks(looks);
-                guard->list_.add(items);
+                const ReviewList::AddResult listed = guard->list_.add(items);
                 guard->listDidChange();
                 guard->checkTools(items);
                 std::set<std::string> adding = guard->adding_;
@@ -378,7 +378,7 @@ void ReviewStore::addMatches(std::vector<RuleMatch> matches, ScanTree tree, doub
                     adding.erase(id);
                 guard->setAdding(std::move(adding));
                 if (done)
-                    done(result);
+                    done(ReviewAddOutcome::of(result, listed));
             },
             Qt::QueuedConnection);
     });

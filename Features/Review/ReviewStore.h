@@ -9,6 +9,7 @@
 #include "Features/Resources/RowListModel.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ItemLabel.h"
+#include "Features/Review/ReviewRefusal.h"
 #include "Features/Review/ReviewSaver.h"
 #include "FileSystemPrimitives/OpenFileSnapshot.h"
 #include "FileSystemPrimitives/TrashEnvironment.h"
@@ -260,11 +261,12 @@ public:
     ReviewList::AddResult add(const std::vector<ReviewItem>& items, const std::vector<CleanupRule>& rules);
     // Builds Review items from a scan's rule matches off the main thread and adds them; `adding`
     // holds the matches' rule ids meanwhile. A built item whose path `toolObjects` names takes that
-    // object when it fits. `done` gets the builder's result (items as built, and the rejected
-    // matches with their reasons) on the main thread.
+    // object when it fits. `done` gets, on the main thread, the builder's result (items as built,
+    // and the rejected matches with their reasons) and what the list took of it, whose refusal is
+    // the text a section shows when nothing went in.
     void addMatches(std::vector<RuleMatch> matches, ScanTree tree, double scannedAt, ModuleID source,
                     std::map<std::string, ToolObject> toolObjects,
-                    std::function<void(const ReviewItemBuilder::Result&)> done = {});
+                    std::function<void(const ReviewAddOutcome&)> done = {});
     void remove(const std::vector<Uuid>& ids);
     void setSelected(bool selected, const std::vector<Uuid>& ids);
     bool contains(const std::string& path) const;

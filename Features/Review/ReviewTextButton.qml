@@ -19,7 +19,8 @@ Rectangle {
     color: kind === "prominent" ? ramps.accent.step9 : kind === "destructive" ? ramps.danger.step9 : kind === "link" ? "transparent" : (tap.pressed ? ramps.neutral.step5 : ramps.neutral.step3)
     border.width: kind === "bordered" ? 1 : 0
     border.color: ramps.neutral.step7
-    activeFocusOnTab: enabled
+    // Kept while it holds the focus: Qt refuses to turn it off on the active focus item.
+    activeFocusOnTab: enabled || activeFocus
 
     Accessible.role: Accessible.Button
     Accessible.name: text

@@ -52,6 +52,8 @@ class ScanSession : public QObject {
     Q_PROPERTY(qint64 liveBytes READ liveBytes NOTIFY countersChanged)
     Q_PROPERTY(qint64 updatingBytes READ updatingBytes NOTIFY countersChanged)
     Q_PROPERTY(bool hasResult READ hasResult NOTIFY resultChanged)
+    // The folders the last scan could not read for want of permission; -1 before a result.
+    Q_PROPERTY(int unreadFolders READ unreadFolders NOTIFY resultChanged)
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(int scanCount READ scanCount NOTIFY scanCountChanged)
     Q_PROPERTY(bool isDisconnected READ isDisconnected NOTIFY disconnectedChanged)
@@ -144,6 +146,7 @@ public:
 
     // Facts derived for the screens.
     std::int64_t permissionDeniedCount() const;
+    int unreadFolders() const { return result_ ? int(permissionDeniedCount()) : -1; }
     MatchContext matchContext() const;
     std::optional<std::int64_t> uncountedBytes() const;
     std::string name(NodeID node) const;

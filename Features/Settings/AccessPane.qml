@@ -9,6 +9,8 @@ SettingsForm {
     id: pane
 
     required property SettingsModel model
+    // Folders the last scan of the startup disk could not read; -1 before a scan.
+    property int unreadFolders: -1
     property AccessProbe probe: AccessProbe {
     }
 
@@ -38,11 +40,16 @@ SettingsForm {
     }
 
     SettingsSection {
+        objectName: "accessSection"
+        // Scans run with the user's own rights: what the folders of other users and of the system
+        // hold is not counted, and no switch here changes that.
+        footer: pane.probe.granted && pane.unreadFolders > 0 ? qsTr("They belong to other users or to the system. Scans run with your own rights, so what is in them is not counted.") : ""
+
         RowLayout {
             SettingsRowLabel {
                 objectName: "accessLabel"
                 title: qsTr("Full Disk Access")
-                detail: pane.probe.checked && pane.probe.granted ? qsTr("Every folder can be scanned.") : qsTr("Lets the scan read Mail, Messages and other protected folders.")
+                detail: pane.model.accessDetail(!pane.probe.checked || pane.probe.granted, pane.unreadFolders)
                 symbol: "lock.shield.fill"
                 tintName: "category.applications"
                 Layout.fillWidth: true

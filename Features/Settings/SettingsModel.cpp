@@ -246,6 +246,16 @@ QString SettingsModel::clearMessage() const {
     return text;
 }
 
+QString SettingsModel::accessDetail(bool granted, int unreadFolders) const {
+    if (!granted)
+        return Texts::text("Lets the scan read Mail, Messages and other protected folders.");
+    if (unreadFolders > 0)
+        return Texts::counted("%lld folders could not be read", unreadFolders);
+    if (unreadFolders == 0)
+        return Texts::text("Every folder can be scanned.");
+    return {};
+}
+
 QStringList SettingsModel::panesMatching(const QString& query) const {
     QStringList names;
     const QByteArray text = query.toUtf8();

@@ -95,6 +95,10 @@ public:
     Q_INVOKABLE void reset() { resetSettings(); }
     // The panes listed for a search text, in pane order, by case name.
     Q_INVOKABLE QStringList panesMatching(const QString& query) const;
+    // The Access row's detail: with access, "Every folder can be scanned." only when the last scan
+    // of the startup disk read every folder (`unreadFolders` 0), how many it could not read when
+    // there were some, nothing before a scan (-1).
+    Q_INVOKABLE QString accessDetail(bool granted, int unreadFolders) const;
     // When the shown pane no longer matches, the first pane that does is shown; with none, nothing changes.
     Q_INVOKABLE void followQuery(const QString& query);
     Q_INVOKABLE QString titleOf(const QString& pane) const;

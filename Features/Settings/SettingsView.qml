@@ -18,6 +18,8 @@ Rectangle {
     // The General pane's updater and crash reporter; the window hands over the application's.
     property QtObject updater: null
     property QtObject crashReporter: null
+    // Folders the last scan of the startup disk could not read; -1 before a scan.
+    property int unreadFolders: -1
 
     // The window's frame: never narrower or lower than these, ideally the larger pair.
     readonly property int minimumWidth: 780
@@ -160,6 +162,7 @@ Rectangle {
                     objectName: "accessPane"
                     anchors.fill: parent
                     model: view.model
+                    unreadFolders: view.unreadFolders
                 }
             }
             Repeater {

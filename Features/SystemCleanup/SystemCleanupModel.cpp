@@ -266,7 +266,12 @@ void SystemCleanupModel::addToReview(const DeveloperItem& row) {
         if (entry.match)
             matches.push_back(*entry.match);
     const double scannedAt = ItemDate::fromTimePoint(session_.lastScan().value_or(now_()));
-    review_->addMatches(std::move(matches), *report_->tree, scannedAt, ModuleID::systemCleanup, {});
+    // What the store refused is said on the card the row belongs to.
+    review_->addMatches(std::move(matches), *report_->tree, scannedAt, ModuleID::systemCleanup, {},
+                        [card = QPointer(groupCard_)](const ReviewAddOutcome& outcome) {
+                            if (card)
+                                card->setRefusal(outcome.refusal());
+                        });
 }
 
 // ---- Panels ----

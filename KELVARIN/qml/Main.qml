@@ -37,35 +37,47 @@ ApplicationWindow {
     property var reviewStore: ReviewStore
 
     // The standard items plus the two the application adds: About and "Check for Updates…",
-    // the latter only while the updater runs.
-    menuBar: MenuBar {
-        objectName: "menuBar"
-        Menu {
-            id: applicationMenu
-            objectName: "applicationMenu"
-            title: mainWindow.bralvikApp.displayName
-            Action {
-                objectName: "aboutAction"
-                text: qsTr("About %1").arg(mainWindow.bralvikApp.displayName)
-                onTriggered: aboutDialog.open()
-            }
-            MenuSeparator {
-            }
-            Action {
-                objectName: "settingsAction"
-                text: qsTr("Settings…")
-                shortcut: "Ctrl+,"
-                onTriggered: mainWindow.openSettings()
-            }
-            MenuSeparator {
-            }
-            Action {
-                objectName: "quitAction"
-                text: qsTr("Quit %1").arg(mainWindow.bralvikApp.displayName)
-                shortcut: StandardKey.Quit
-                onTriggered: Qt.quit()
-            }
+    // the latter only while the updater runs. No menu bar: under the window manager's title bar a
+    // strip holding one menu named after the application read as a second title. F10 opens the
+    // menu where the pointer is; Ctrl+, and Ctrl+Q work without it.
+    Menu {
+        id: applicationMenu
+        objectName: "applicationMenu"
+        title: mainWindow.bralvikApp.displayName
+        Action {
+            objectName: "aboutAction"
+            text: qsTr("About %1").arg(mainWindow.bralvikApp.displayName)
+            onTriggered: aboutDialog.open()
         }
+        MenuSeparator {
+        }
+        Action {
+            objectName: "settingsAction"
+            text: qsTr("Settings…")
+            onTriggered: mainWindow.openSettings()
+        }
+        MenuSeparator {
+        }
+        Action {
+            objectName: "quitAction"
+            text: qsTr("Quit %1").arg(mainWindow.bralvikApp.displayName)
+            onTriggered: Qt.quit()
+        }
+    }
+    Shortcut {
+        objectName: "menuShortcut"
+        sequence: "F10"
+        onActivated: applicationMenu.popup()
+    }
+    Shortcut {
+        objectName: "settingsShortcut"
+        sequence: "Ctrl+,"
+        onActivated: mainWindow.openSettings()
+    }
+    Shortcut {
+        objectName: "quitShortcut"
+        sequence: StandardKey.Quit
+        onActivated: Qt.quit()
     }
 
     Instantiator {
@@ -93,6 +105,7 @@ ApplicationWindow {
     SettingsWindow {
         id: settingsWindow
         objectName: "settingsWindow"
+        unreadFolders: mainWindow.rootView && mainWindow.rootView.sessions ? mainWindow.rootView.sessions.startup.unreadFolders : -1
     }
 
     // A downloaded update relaunches only when the person says so, from the pill, the menu or Settings.

@@ -7,6 +7,8 @@ import Kelvarin.Updates
 ApplicationWindow {
     id: window
     objectName: "settingsWindowRoot"
+    // Folders the last scan of the startup disk could not read; -1 before a scan.
+    property int unreadFolders: -1
     visible: false
     width: settingsView.idealWidth
     height: settingsView.idealHeight
@@ -30,5 +32,6 @@ ApplicationWindow {
         anchors.fill: parent
         updater: AppUpdater
         crashReporter: CrashReporter
+        unreadFolders: window.unreadFolders
     }
 }

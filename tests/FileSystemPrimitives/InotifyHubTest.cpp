@@ -248,6 +248,7 @@ TEST(InotifyHub, ArmsNoMoreThanHalfOfTheFreeWatches) {
     InotifyHub hub(journal,
                    [] { return std::optional(InotifyHub::WatchUsage{.limit = 14, .usedByOthers = 4}); });
     Collector collector;
+    testing::internal::CaptureStderr();
     auto subscription = hub.subscribe(device, region, collector, std::nullopt);
     ASSERT_TRUE(subscription.has_value());
     EXPECT_EQ(hub.watchBudget(), 5u);
@@ -272,6 +273,19 @@ TEST(InotifyHub, ArmsNoMoreThanHalfOfTheFreeWatches) {
     EXPECT_EQ(hub.statistics().regionWalks, 1u);
     hub.unsubscribe(subscription->key);
     EXPECT_EQ(hub.watchCount(), 0u);
+    // A later scan meets the same budget: its region is blind again, but the log says it once.
+    Collector later;
+    const auto again = hub.subscribe(device, region, later, std::nullopt);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_FALSE(hub.intact(again->key));
+    hub.unsubscribe(again->key);
+    hub.unsubscribe(replay->key);
+    const std::string log = testing::internal::GetCapturedStderr();
+    std::size_t said = 0;
+    for (std::size_t at = log.find("watch budget reached"); at != std::string::npos;
+         at = log.find("watch budget reached", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << log;
 }
 
 // With a budget far below the disk's folders, the user's places and then the rest of the home are

@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <memory>
 
@@ -103,6 +104,31 @@ TEST_F(BralvikAppScenes, MainWindowOpensWithRootView) {
     // The window holds the root built before it loaded.
     EXPECT_EQ(window->property("rootView").value<QObject*>(), &rootView);
     EXPECT_EQ(window->property("title").toString(), "KELVARIN");
+}
+
+// No strip under the window manager's title bar: no menu bar, and the root view starts at the
+// window's top. F10 opens the application menu; Ctrl+, opens Settings without it.
+TEST_F(BralvikAppScenes, NoMenuStripAndTheMenuOpensFromTheKeyboard) {
+    EXPECT_EQ(window->property("menuBar").value<QObject*>(), nullptr);
+    auto* root = window->findChild<QQuickItem*>("rootView");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->mapToScene(QPointF(0, 0)).y(), 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QObject* menu = window->findChild<QObject*>("applicationMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->property("visible").toBool());
+    QTest::keyClick(window, Qt::Key_F10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }, 2000));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 2000));
+    auto* settings = window->findChild<QQuickWindow*>("settingsWindow");
+    ASSERT_NE(settings, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->isVisible(); }, 2000));
 }
 
 // "Check for Updates…" exists only while the updater runs.

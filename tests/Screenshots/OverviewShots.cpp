@@ -143,9 +143,9 @@ OverviewModel& overviewOf(Disk disk, bool withReports = false) {
     };
     deps.analyse = [](const ScanTree& tree) { return ScanSession::Analysis{classify(tree), {}}; };
     deps.readCapacity = [disk](const std::string&) {
-        // Linux reports no purgeable space: 12 GB of it is given as important-usage room beyond free.
+        // Linux reports no purgeable space: no room beyond free.
         return std::optional(VolumeCapacity(disk == Disk::disconnected ? "Backup" : "Main Disk", 500 * GB,
-                                            262 * GB + 400'000'000, 274 * GB + 400'000'000));
+                                            262 * GB + 400'000'000, 262 * GB + 400'000'000));
     };
     auto session = std::make_shared<ScanSession>(root, test::rulesFor("/home/me"), InactivityPolicy{},
                                                  IgnoredFolders{}, std::move(deps));
@@ -173,7 +173,8 @@ OverviewModel& overviewOf(Disk disk, bool withReports = false) {
                     return SystemDataReport::Outside{.used = used,
                                                      .swapAndSleepImage = 2 * GB,
                                                      .swapCountedByScan = 2 * GB,
-                                                     .snapshotCount = 3};
+                                                     // Linux has no local snapshots to count.
+                                                     .snapshotCount = std::nullopt};
                 },
             .now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'800'003'600)); },
             .reveal = [](const std::vector<std::string>&) {}});
@@ -433,12 +434,6 @@ KELVARIN_SCREENSHOT({.view = "Overview",
                      .prepare = [](QObject* root) {
                          openCard(root, SystemDataReport::Kind::deviceBackups);
                      }});
-
-KELVARIN_SCREENSHOT({.view = "Overview",
-                     .name = "card-snapshots",
-                     .size = {1280, 800},
-                     .qml = SCREEN,
-                     .prepare = [](QObject* root) { openCard(root, SystemDataReport::Kind::snapshots); }});
 
 KELVARIN_SCREENSHOT({.view = "Overview",
                      .name = "list-sections",

@@ -138,7 +138,8 @@ TEST(DeveloperLinuxHome, EveryKindShowsUnderItsToolWithItsBytes) {
             EXPECT_EQ(item->entries[0].size, bytes);
         }
     }
-    EXPECT_EQ(report.absent, std::vector<std::string>{"xcode"});
+    // Every other tool is present, and Xcode, which has no Linux form, is never listed as absent.
+    EXPECT_TRUE(report.absent.empty());
 }
 
 } // namespace

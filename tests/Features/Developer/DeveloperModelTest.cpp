@@ -353,11 +353,21 @@ TEST(DeveloperModel, SendingObjectsMakesOneItemPerObject) {
     EXPECT_EQ(f.review.list().items.size(), before + 3);
     EXPECT_EQ(f.model->reviewState(item), DeveloperReviewState::of(DeveloperReviewState::Kind::inReview));
 
-    // All in Review, all blocked, not listed yet; a folder item without a report's tree.
-    EXPECT_FALSE(f.model->sendToReview(item));
+    // All in Review, all blocked, not listed yet; a folder item without a report's tree. A click
+    // that adds nothing hears why.
+    std::vector<std::string> refusals;
+    const auto heard = [&refusals](const QString& text) { refusals.push_back(text.toStdString()); };
+    EXPECT_FALSE(f.model->sendToReview(item, heard));
     DeveloperItem blocked = anchored(images, {object(ToolObjectKind::dockerImage, "d", 1, {}, "inUse")});
     blocked.inventory = listedState(blocked.objects);
-    EXPECT_FALSE(f.model->sendToReview(blocked));
+    EXPECT_FALSE(f.model->sendToReview(blocked, heard));
+    CleanupRule analysis = images;
+    analysis.action = RuleAction::analysisOnly;
+    const DeveloperItem shownOnly = anchored(analysis, three, listedState(three));
+    EXPECT_FALSE(f.model->sendToReview(shownOnly, heard));
+    EXPECT_EQ(refusals, (std::vector<std::string>{"Not added to Review: already in Review (3).",
+                                                  "Not added to Review: in use.",
+                                                  "Not added to Review: shown for information only."}));
     EXPECT_FALSE(f.model->sendToReview(anchored(images, {}, ToolInventoryState::loading())));
     DeveloperItem folders = itemOf(rule("node.npm-cache"), {entry("/h/.npm", 1)});
     folders.entries[0].match = RuleMatch{SharedRule(rule("node.npm-cache")), NodeID::none(), 1, {}, {}, {}};

@@ -34,9 +34,10 @@ TEST(DeveloperReport, ANothingFoundScanListsEveryEcosystemAbsentOnceByName) {
     const DeveloperScan scan(RulesTreeFixture("/", kNow).file("Users/ann/notes.txt", 10).build(), {});
     const DeveloperReport report = scan.report();
     EXPECT_TRUE(report.tools.empty());
-    // "AI coding tools", "Android", "Docker", "Homebrew", "Local AI models", "Node packages", ...
+    // "AI coding tools", "Android", "Docker", "Homebrew", "Local AI models", "Node packages", ...;
+    // never Xcode, which has no Linux form.
     EXPECT_EQ(report.absent, (std::vector<std::string>{"ai-coding", "android", "docker", "homebrew", "llm",
-                                                       "node", "python", "rust", "xcode"}));
+                                                       "node", "python", "rust"}));
     ASSERT_TRUE(report.tree);
     EXPECT_EQ(report.tree->rootPath, "/");
 }

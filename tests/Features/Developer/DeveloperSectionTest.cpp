@@ -119,12 +119,14 @@ TEST(DeveloperSection, ToolNamesFollowTheCatalogThenTheRules) {
     RuleSet rules = RuleSet::empty();
     rules.cleanupRules = {developerRule("docker.a", "docker"), system, developerRule("xcode.a", "xcode"),
                           developerRule("zig.a", "zig"), developerRule("xcode.b", "xcode")};
-    EXPECT_EQ(DeveloperSection::toolIDs(rules), (std::vector<std::string>{"xcode", "docker", "zig"}));
+    // Xcode has no Linux form: the gate never names it.
+    EXPECT_EQ(DeveloperSection::toolIDs(rules), (std::vector<std::string>{"docker", "zig"}));
     EXPECT_TRUE(DeveloperSection::toolIDs(RuleSet::empty()).empty());
 
     SectionFixture s;
     const QStringList names = s.section.toolNamesValue();
-    EXPECT_GE(names.size(), 9);
+    EXPECT_GE(names.size(), 8);
+    EXPECT_FALSE(names.contains("Xcode"));
     EXPECT_EQ(s.section.toolReadouts().size(), names.size()); // every name, the art takes nine
 }
 

@@ -460,19 +460,20 @@ TEST(ExplorerCardFacts, TheCardsFactsByFlagsSizesAndDates) {
     };
     ExplorerRow row;
     auto facts = ExplorerFormat::facts(row, values, details);
-    EXPECT_EQ(facts.size(), 6U);
+    EXPECT_EQ(facts.size(), 5U);
     EXPECT_EQ(titled(facts)["Last opened"], "Unknown");
-    EXPECT_EQ(titled(facts)["Cloud"], "Local");
+    // No file here is ever cloud-only: no cloud fact, not even "Local".
+    EXPECT_FALSE(titled(facts).contains("Cloud"));
     EXPECT_EQ(titled(facts)["Files"], QLocale().toString(1234));
 
     values.logical = 100;
     facts = ExplorerFormat::facts(row, values, details);
-    ASSERT_EQ(facts.size(), 7U);
+    ASSERT_EQ(facts.size(), 6U);
     EXPECT_EQ(facts[1].title, "Size");
 
     row.flags = NodeFlags::unreadable;
     facts = ExplorerFormat::facts(row, values, details);
-    EXPECT_EQ(facts.size(), 6U);
+    EXPECT_EQ(facts.size(), 5U);
     EXPECT_EQ(titled(facts)["On disk"], "Unknown");
     EXPECT_EQ(titled(facts)["Access"], "Can't read");
 

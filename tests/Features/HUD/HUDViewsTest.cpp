@@ -389,6 +389,51 @@ Item {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// A link near the window's bottom opens its bubble inside the window, above the link; while it is
+// open the window's shortcuts still work, and Escape closes it.
+TEST(HUDViews, AccessBubbleStaysInTheWindowAndLeavesTheKeys) {
+    test::testApplication();
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.HUD
+Window {
+    id: root
+    width: 500; height: 300
+    visible: true
+    property alias link: link
+    property int sections: 0
+    KeyDispatcher { window: root }
+    Shortcut { sequence: "Ctrl+1"; onActivated: root.sections += 1 }
+    FullDiskAccessLink { id: link; x: 20; y: root.height - height - 10 }
+})");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* link = loaded.object->property("link").value<QQuickItem*>();
+    ASSERT_TRUE(link);
+    QObject* explanation = child(link, "accessExplanation");
+    ASSERT_TRUE(explanation);
+    const QPointF centre = link->mapToScene(QPointF(link->width() / 2, link->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    loaded.settle();
+    ASSERT_TRUE(explanation->property("visible").toBool());
+    auto* text = qobject_cast<QQuickItem*>(child(explanation, "accessExplanationText"));
+    ASSERT_TRUE(text);
+    const QRectF shown = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+    EXPECT_GE(shown.top(), 0);
+    EXPECT_LE(shown.bottom(), window->height()) << "the bubble's text runs past the window's bottom edge";
+
+    QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(loaded.object->property("sections").toInt(), 1);
+    QTest::keyClick(window, Qt::Key_Escape);
+    loaded.settle();
+    EXPECT_FALSE(explanation->property("visible").toBool());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // An island menu opens on a click only while enabled, closes after a choice, and closes when it is
 // disabled while open, so nothing in it can be chosen then. Its value is its tooltip and
 // accessibility text.

@@ -47,7 +47,9 @@ TEST_F(HUDPanels, ResourcesShowDashesAndEmptyBarsWithoutACapacity) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
     QObject* root = loaded.object.get();
     EXPECT_EQ(qobject_cast<QQuickItem*>(root)->width(), 300);
-    for (const char* id : {"resource-used", "resource-free", "resource-purgeable"}) {
+    // No purgeable figure: no row for it.
+    EXPECT_EQ(child(root, "resource-purgeable"), nullptr);
+    for (const char* id : {"resource-used", "resource-free"}) {
         SCOPED_TRACE(id);
         QObject* row = child(root, id);
         ASSERT_TRUE(row);
@@ -100,10 +102,15 @@ TEST_F(HUDPanels, ResourcesShowTheCapacityInTheChosenUnits) {
         QObject* root = loaded.object.get();
         EXPECT_EQ(valueOf(child(root, "resource-used")), SizeTexts::formatBytes(c.used));
         EXPECT_EQ(valueOf(child(root, "resource-free")), SizeTexts::formatBytes(c.free));
-        EXPECT_EQ(valueOf(child(root, "resource-purgeable")), SizeTexts::formatBytes(c.purgeable));
         EXPECT_EQ(child(child(root, "resource-used"), "bar")->property("lit").toInt(), c.usedLit);
         EXPECT_EQ(child(child(root, "resource-free"), "bar")->property("lit").toInt(), c.freeLit);
-        EXPECT_EQ(child(child(root, "resource-purgeable"), "bar")->property("lit").toInt(), c.purgeableLit);
+        // A volume without purgeable space (every Linux one) shows no row that always reads 0.
+        QObject* purgeable = child(root, "resource-purgeable");
+        ASSERT_EQ(purgeable != nullptr, c.purgeable > 0);
+        if (purgeable) {
+            EXPECT_EQ(valueOf(purgeable), SizeTexts::formatBytes(c.purgeable));
+            EXPECT_EQ(child(purgeable, "bar")->property("lit").toInt(), c.purgeableLit);
+        }
     }
 }
 

@@ -189,9 +189,11 @@ struct RecordingTarget final : OverviewReviewTarget {
     std::vector<std::vector<RuleMatch>> matches;
     double scannedAt = 0;
     int opened = 0;
+    // What the store answers each add, in turn; an empty answer once they run out.
+    std::vector<ReviewAddOutcome> answers;
     bool contains(const std::string& path) const override { return held.contains(path); }
     void addMatches(std::vector<RuleMatch> sent, ScanTree tree, double date, ModuleID source,
-                    std::function<void()> done) override {
+                    std::function<void(const ReviewAddOutcome&)> done) override {
         std::string call = source.rawValue;
         for (const RuleMatch& match : sent)
             call += " " + std::to_string(match.node.raw);
@@ -199,7 +201,12 @@ struct RecordingTarget final : OverviewReviewTarget {
         trees.push_back(std::move(tree));
         matches.push_back(std::move(sent));
         scannedAt = date;
-        QTimer::singleShot(0, [done = std::move(done)] { done(); });
+        ReviewAddOutcome answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.erase(answers.begin());
+        }
+        QTimer::singleShot(0, [done = std::move(done), answer] { done(answer); });
     }
     void openTray() override { ++opened; }
 };
@@ -776,6 +783,34 @@ TEST_F(Overview, AddToReviewSendsDeveloperThenSystemAndOpensTheTray) {
             EXPECT_EQ(target->scannedAt, ItemDate::fromTimePoint(*sessions->startup()->lastScan()));
         }
     }
+}
+
+// An add the store refused whole says why beside the button, with the store's reasons, and leaves
+// the tray closed; the next add that takes something opens the tray and clears it.
+TEST_F(Overview, AddToReviewThatAddsNothingSaysWhy) {
+    reports->reclaim = fixtureReclaim({{"fixture.logs", RuleModule::system, true, {"/f/logs"}},
+                                       {"fixture.build", RuleModule::developer, false, {"/f/build"}}});
+    auto model = makeModel();
+    scanStartup(*model);
+    auto target = std::make_shared<RecordingTarget>();
+    ReviewAddOutcome inUse;
+    inUse.built.rejected.push_back(RejectedMatch{
+        "fixture.build", "/f/build", RejectedMatch::Reason::of(RejectedMatch::Reason::Kind::inUse)});
+    ReviewAddOutcome unreadable;
+    unreadable.built.rejected.push_back(
+        RejectedMatch{"fixture.logs", "/f/logs", RejectedMatch::Reason::unreadable("/f/logs")});
+    target->answers = {inUse, unreadable};
+    model->addReclaimToReview(target);
+    runUntil([&] { return target->calls.size() == 2 && !model->reclaimNote().isEmpty(); });
+    EXPECT_EQ(model->reclaimNote().toStdString(), "Not added to Review: in use (1), could not be read (1).");
+    EXPECT_EQ(target->opened, 0);
+
+    ReviewAddOutcome added;
+    added.added = 1;
+    target->answers = {added};
+    model->addReclaimToReview(target);
+    runUntil([&] { return target->opened == 1; });
+    EXPECT_EQ(model->reclaimNote(), "");
 }
 
 TEST_F(Overview, AddToReviewForAnotherDiskSendsNothing) {

@@ -775,9 +775,13 @@ TEST_F(ReviewStoreTest, AddMatchesBuildsOffTheMainThreadAndAttachesToolObjects) 
     ReviewStore store(collaborators());
     store.setIgnoredFolders(IgnoredFolders({tree.path("scan/ignored").string()}));
     std::optional<ReviewItemBuilder::Result> built;
+    std::optional<ReviewAddOutcome> outcome;
     store.addMatches({match(cache, "cache/a"), match(cache, "ignored/b"), match(devices, "devices/ABC-1")},
                      scan, 77.5, ModuleID::developer, {{devicePath, device}},
-                     [&](const ReviewItemBuilder::Result& result) { built = result; });
+                     [&](const ReviewAddOutcome& answer) {
+                         built = answer.built;
+                         outcome = answer;
+                     });
     // The rules are known, and being added, before the build ends.
     EXPECT_EQ(store.adding(), (std::set<std::string>{"test.cache", "test.devices"}));
     EXPECT_TRUE(store.rules().contains("test.devices"));
@@ -794,6 +798,18 @@ TEST_F(ReviewStoreTest, AddMatchesBuildsOffTheMainThreadAndAttachesToolObjects) 
     EXPECT_EQ(store.list().items[0].source, ModuleID::developer);
     EXPECT_EQ(store.list().items[1].toolObject, device);
     EXPECT_TRUE(store.contains(devicePath)); // a simulator device still counts as its folder
+    EXPECT_EQ(outcome->added, 2u);
+    EXPECT_EQ(outcome->refusal(), "");
+
+    // The same matches again add nothing, and the answer says why, once, for the section to show.
+    outcome.reset();
+    store.addMatches({match(cache, "cache/a"), match(cache, "ignored/b")}, scan, 77.5, ModuleID::developer,
+                     {}, [&](const ReviewAddOutcome& answer) { outcome = answer; });
+    test::runUntil([&] { return outcome.has_value(); });
+    EXPECT_EQ(outcome->added, 0u);
+    EXPECT_EQ(outcome->alreadyListed, 1u);
+    EXPECT_EQ(outcome->refusal(), "Not added to Review: already in Review (1), in an ignored folder (1).");
+    EXPECT_EQ(store.list().items.size(), 2u);
 }
 
 TEST_F(ReviewStoreTest, RestoreThatCannotReadKeepsSavingOff) {

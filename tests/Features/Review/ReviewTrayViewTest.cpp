@@ -365,6 +365,57 @@ TEST(ReviewTrayView, TheDetailOpensAtItsTitleAndScrollsOnlyItsList) {
     }
 }
 
+// A tray control that turns off while it holds the focus (a run starts, the selection empties)
+// says nothing on the log and leaves the tab chain once the focus has gone.
+TEST(ReviewTrayView, AControlTurnedOffWhileFocusedWarnsNothing) {
+    test::testApplication();
+    // Qt Quick's own warnings go to the message handler, not to the QML engine.
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtWarningMsg && message.contains(QLatin1String("activeFocusOnTab")))
+                logged << message;
+        });
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.Review
+        Window {
+            width: 400; height: 200
+            visible: true
+            Column {
+                ReviewTextButton { objectName: "button"; text: "Clean" }
+                ReviewCheckBox { objectName: "box" }
+                HoldToCleanButton { objectName: "hold"; width: 200; oneWayCount: 1; totalCount: 1 }
+                Item { objectName: "elsewhere"; width: 10; height: 10 }
+            }
+        })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (const char* name : {"button", "box", "hold"}) {
+        SCOPED_TRACE(name);
+        auto* control = find(window, name);
+        ASSERT_TRUE(control);
+        control->forceActiveFocus();
+        ASSERT_TRUE(control->hasActiveFocus());
+        if (std::string_view(name) == "hold")
+            qvariant_cast<QObject*>(control->property("hold"))->setProperty("isEnabled", false);
+        else
+            control->setEnabled(false);
+        loaded.settle();
+        // The focus goes on (a disabled item gives it up by itself, the hold control's owner
+        // moves it): only then does the control leave the tab chain.
+        if (control->hasActiveFocus())
+            find(window, "elsewhere")->forceActiveFocus();
+        EXPECT_FALSE(control->activeFocusOnTab());
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 TEST(ReviewTrayView, ReturnOnTheHoldControlDoesNotReachAGateBehindTheTray) {
     test::testApplication();
     auto loaded = test::loadQmlText(R"(

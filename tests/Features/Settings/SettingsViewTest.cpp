@@ -45,12 +45,13 @@ Window {
     id: window
     required property SettingsModel settingsModel
     property QtObject chooser: null
+    property int unreadFolders: -1
     width: view.idealWidth
     height: view.idealHeight
     minimumWidth: view.minimumWidth
     minimumHeight: view.minimumHeight
     title: settingsModel.paneTitle
-    SettingsView { id: view; objectName: "settingsView"; anchors.fill: parent; model: window.settingsModel; chooser: window.chooser }
+    SettingsView { id: view; objectName: "settingsView"; anchors.fill: parent; model: window.settingsModel; chooser: window.chooser; unreadFolders: window.unreadFolders }
 }
 )";
 
@@ -295,6 +296,34 @@ TEST_F(SettingsWindowView, AccessPaneAnswersAndRechecksOnActivation) {
     EXPECT_EQ(text(root, "accessLabel", "detail"),
               "Lets the scan read Mail, Messages and other protected folders.");
     EXPECT_TRUE(child(root, "protectedPlaces")->property("visible").toBool());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The access row says every folder can be scanned only when the last scan of the startup disk read
+// every folder; after a scan that could not read some it says how many, and why, with no button.
+TEST_F(SettingsWindowView, AccessPaneSaysEveryFolderOnlyWhenTheScanReadThemAll) {
+    auto model = makeModel();
+    model->setPane(SettingsPane::access);
+    auto loaded = open(*model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QObject* root = loaded.object.get();
+    const QString why =
+        "They belong to other users or to the system. Scans run with your own rights, so what "
+        "is in them is not counted.";
+    struct Case {
+        int unread;
+        const char* detail;
+        bool explains;
+    };
+    for (const Case c :
+         {Case{-1, "", false}, Case{137, "137 folders could not be read", true},
+          Case{1, "1 folder could not be read", true}, Case{0, "Every folder can be scanned.", false}}) {
+        SCOPED_TRACE(c.unread);
+        loaded.object->setProperty("unreadFolders", c.unread);
+        EXPECT_EQ(text(root, "accessLabel", "detail"), c.detail);
+        EXPECT_EQ(text(root, "accessSection", "footer"), c.explains ? why : QString());
+        EXPECT_FALSE(child(root, "accessButton")->property("visible").toBool());
+    }
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 

@@ -102,7 +102,7 @@ Item {
 };
 
 // The groups in the list, the largest group's card with the caches no rule explains under it, no
-// snapshots on Linux but the note's sentence; a row's add puts its folder into Review under the
+// snapshots on Linux and no word of them; a row's add puts its folder into Review under the
 // page's section code.
 TEST_F(SystemCleanupViewTest, TheGroupsShowAndARowGoesToReviewAsSystemCleanup) {
     make();
@@ -117,10 +117,15 @@ TEST_F(SystemCleanupViewTest, TheGroupsShowAndARowGoesToReviewAsSystemCleanup) {
     ASSERT_EQ(shown(loaded, "toolName").size(), 1u);
     EXPECT_EQ(shown(loaded, "toolName")[0]->property("text").toString(), "Caches");
     EXPECT_EQ(shown(loaded, "unidentifiedCachesRow").size(), 1u);
+    // The footer keeps its own sentence: what Linux lacks is said in the README only.
     const auto notes = test::itemsWhere(loaded.object.get(), [](QQuickItem* item) {
-        return item->property("text").toString().endsWith("Local snapshots are not listed on Linux.");
+        return item->property("text").toString().contains("not listed on Linux");
     });
-    EXPECT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes.size(), 0u);
+    const auto footers = test::itemsWhere(loaded.object.get(), [](QQuickItem* item) {
+        return item->property("text").toString().endsWith("so you can put them back.");
+    });
+    EXPECT_EQ(footers.size(), 1u);
 
     const auto buttons = shown(loaded, "reviewButton");
     ASSERT_EQ(buttons.size(), 1u);
@@ -160,6 +165,30 @@ TEST_F(SystemCleanupViewTest, ASendAfterALaterScanNamesTheReportsOwnFiles) {
     ASSERT_TRUE(sent());
     ASSERT_EQ(review->list().items.size(), 1u);
     EXPECT_EQ(review->list().items[0].path(), tree.path("home/.cache/google-chrome").string());
+}
+
+// A "+ Review" the store refuses whole says why on the card where it was clicked, in the engine's
+// words; the next add clears it.
+TEST_F(SystemCleanupViewTest, AnAddThatAddsNothingSaysWhyOnTheCard) {
+    make();
+    scan();
+    model->setSelection("caches");
+    ASSERT_TRUE(model->selectedGroup());
+    auto loaded = show();
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    EXPECT_EQ(shown(loaded, "refusalNote").size(), 0u);
+    std::filesystem::remove_all(tree.path("home/.cache/google-chrome"));
+    model->addToReview(model->selectedGroup()->items[0]);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->groupCard()->refusal().isEmpty(); }, 10'000));
+    EXPECT_EQ(model->groupCard()->refusal(), "Not added to Review: gone since the scan.");
+    EXPECT_TRUE(review->list().items.empty());
+    loaded.settle();
+    const auto notes = shown(loaded, "refusalNote");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]->property("text").toString(), model->groupCard()->refusal());
+    model->groupCard()->add(0);
+    EXPECT_EQ(model->groupCard()->refusal(), "");
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 // An Overview link's group is outlined in the list, and the model's arrival clears when the
