@@ -103,7 +103,7 @@ TEST(ToolInventories, EachRuleIsAskedOnceUntilAResetAndEachDockerEngineApart) {
     EXPECT_EQ(inventories.loadMissing({twice, models}), 4);
     EXPECT_EQ(inventories.loadMissing({twice, models}), 0); // still loading: nothing more
     EXPECT_TRUE(inventories.states().at(inventoryKey("docker.unused-image", desktop)).isLoading());
-    tools->waitUntilAsked(4);
+    tools->waitUntilAsked(3); // Desktop's two rules in one listing: the second is asked after the first
     tools->release(4);
     runUntil([&] { return inventories.loadsUnderWay() == 0; });
     EXPECT_TRUE(inventories.states().at("docker.unused-image|" + desktop).listing());
@@ -348,7 +348,8 @@ TEST_F(ToolInventoryBridge, TheRecheckRefusesAnObjectThatChangedSinceItWasOffere
     auto tools = bridge(runner);
     const ToolInventoryState listed = tools.inventory("docker.unused-volume", "/var/lib/docker");
     ASSERT_TRUE(listed.listing());
-    const ToolObject offered = listed.listing()->objects.at(0).object;
+    ASSERT_EQ(listed.listing()->objects.size(), 1u);
+    const ToolObject offered = listed.listing()->objects[0].object;
     EXPECT_EQ(offered.bytes, 10'000'000);
 
     struct Case {
