@@ -158,7 +158,7 @@ NewHistoryItem CleanupRunner::newHistoryItem(const ReviewItem& item) {
     record.action = std::string(name(item.action));
     if (item.toolObject)
         record.object = HistoryObject{std::string(name(item.toolObject->kind)), item.toolObject->id,
-                                      item.toolObject->name};
+                                      item.toolObject->name, item.toolObject->engine()};
     return record;
 }
 

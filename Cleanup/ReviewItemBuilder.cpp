@@ -190,19 +190,21 @@ std::expected<ReviewItem, RejectedMatch> ReviewItemBuilder::toolItem(const ToolO
         return reject(RejectedMatch::Reason::of(RejectKind::protected_));
     if (ignored.overlaps(path) || ignored.overlaps(repairUtf8(path)))
         return reject(RejectedMatch::Reason::of(RejectKind::ignoredFolder));
+    // The tool vouches for its object; its folder is only named, never read: a user in the
+    // `docker` group cannot list /var/lib/docker, yet its engine answers for every object there.
     const FileURL url = FileURL::fromPath(path);
-    const auto measured = reader.measure(url.path);
-    if (!measured)
-        return reject(RejectedMatch::Reason::unreadable(measured.error().unreadable));
-    if (!*measured)
+    const auto identity = reader.identity(url.path);
+    if (!identity)
+        return reject(RejectedMatch::Reason::unreadable(identity.error().unreadable));
+    if (!*identity)
         return reject(RejectedMatch::Reason::of(RejectKind::missing));
 
     ReviewItem item;
     item.id = Uuid::random();
     item.url = url;
-    item.fileIdentity = (*measured)->identity;
+    item.fileIdentity = **identity;
     item.fileIdentity.size = object.bytes.value_or(0);
-    item.changeTime = (*measured)->changeTime;
+    // No change time: the engine, asked again before the delete, says whether the object changed.
     item.source = source;
     item.ruleID = rule.id;
     item.allocatedSize = object.bytes;

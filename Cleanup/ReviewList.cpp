@@ -20,8 +20,7 @@ namespace kelvarin {
 
 bool ReviewList::sameItem(const ReviewItem& a, const ReviewItem& b) {
     if (a.toolObject && b.toolObject)
-        return a.ruleID == b.ruleID && a.toolObject->kind == b.toolObject->kind &&
-               a.toolObject->id == b.toolObject->id;
+        return a.ruleID == b.ruleID && a.toolObject->isSameObject(*b.toolObject);
     if (a.toolObject || b.toolObject)
         return false;
     if (a.path() == b.path())
@@ -89,9 +88,10 @@ public:
     }
 
 private:
-    using ToolKey = std::tuple<std::optional<std::string>, ToolObjectKind, std::string>;
+    using ToolKey =
+        std::tuple<std::optional<std::string>, ToolObjectKind, std::string, std::optional<std::string>>;
     static ToolKey toolKey(const ReviewItem& item) {
-        return {item.ruleID, item.toolObject->kind, item.toolObject->id};
+        return {item.ruleID, item.toolObject->kind, item.toolObject->id, item.toolObject->engine()};
     }
     template <class Map, class Key> static std::optional<std::size_t> found(const Map& map, const Key& key) {
         const auto at = map.find(key);

@@ -57,6 +57,16 @@ class ToolInventorying {
 public:
     virtual ~ToolInventorying() = default;
     virtual ToolInventoryState inventory(const std::string& ruleID, const std::string& folder) = 0;
+    // The states of several rules whose objects lie in one folder, in the order asked. A tool whose
+    // rules read one answer (each Docker engine's `system df -v`) is asked once for all of them.
+    virtual std::vector<ToolInventoryState> inventories(const std::vector<std::string>& ruleIDs,
+                                                        const std::string& folder) {
+        std::vector<ToolInventoryState> states;
+        states.reserve(ruleIDs.size());
+        for (const std::string& ruleID : ruleIDs)
+            states.push_back(inventory(ruleID, folder));
+        return states;
+    }
 };
 
 } // namespace kelvarin

@@ -7,6 +7,12 @@
 
 namespace kelvarin {
 
+namespace {
+
+constexpr std::string_view desktopContext = "desktop-linux";
+
+} // namespace
+
 nlohmann::json ToolObject::toJson() const {
     nlohmann::json result{{"kind", std::string(kelvarin::name(kind))}, {"id", id}, {"name", name}};
     if (bytes)
@@ -35,6 +41,12 @@ std::expected<std::map<std::string, std::string>, JsonDecodeError> factsFromJson
 
 } // namespace
 
+std::optional<std::string> ToolObject::engine() const {
+    if (!isDocker(kind))
+        return context;
+    return context.value_or(std::string(desktopContext));
+}
+
 std::expected<ToolObject, JsonDecodeError> ToolObject::fromJson(const nlohmann::json& json) {
     ToolObject object;
     json::Reader read;
@@ -46,7 +58,7 @@ std::expected<ToolObject, JsonDecodeError> ToolObject::fromJson(const nlohmann::
     read.take(json::optionalText(json, "context"), object.context);
     // Before engines were told apart, Docker's objects came from Docker Desktop only.
     if (!object.context && isDocker(object.kind))
-        object.context = "desktop-linux";
+        object.context = std::string(desktopContext);
     return read.result(std::move(object));
 }
 

@@ -32,6 +32,15 @@ struct ToolObject {
     nlohmann::json toJson() const;
     static std::expected<ToolObject, JsonDecodeError> fromJson(const nlohmann::json& json);
 
+    // The engine part of the object's identity: its context, Docker Desktop's for a Docker object
+    // without one (saved before engines were told apart), none for other tools' objects.
+    std::optional<std::string> engine() const;
+    // The same object of the same engine: an image or a volume "web_db" of Docker Engine is not
+    // the one of Docker Desktop, whatever their ids.
+    bool isSameObject(const ToolObject& other) const {
+        return kind == other.kind && id == other.id && engine() == other.engine();
+    }
+
     friend bool operator==(const ToolObject&, const ToolObject&) = default;
 };
 

@@ -144,6 +144,12 @@ std::vector<InventoryObject> volumes(const Json& report) {
         const auto map = labels(labelText ? std::optional<std::string_view>(*labelText) : std::nullopt);
         if (const auto project = map.find("com.docker.compose.project"); project != map.end())
             object.facts[ObjectFact::project] = project->second;
+        // The engine prints a volume's labels in no fixed order: kept sorted, so two listings of
+        // the same labels read alike; kept empty too, so labels added later tell.
+        std::string sorted;
+        for (const auto& [key, value] : map)
+            sorted += (sorted.empty() ? "" : ",") + key + "=" + value;
+        object.facts[ObjectFact::labels] = std::move(sorted);
         if (jsonInteger(row, "Links") != 0)
             object.facts[ObjectFact::blocked] = "inUse";
         object.bytes = sizeOf(row, "Size");

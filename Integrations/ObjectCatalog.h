@@ -61,6 +61,8 @@ enum class ObjectFact {
     digest,
     totalBytes,
     modified,
+    // A Docker volume's labels, "key=value" pairs sorted by key and joined with ",".
+    labels,
     // Present when the object must not be deleted; the text is a reason word ("running", "inUse",
     // "severalTags", "otherFolder", "empty", "notDeletable", "needsAdministrator").
     blocked,
@@ -80,6 +82,7 @@ inline constexpr auto enumNames<ObjectFact> = nameTable<ObjectFact>({
     {ObjectFact::digest, "digest"},
     {ObjectFact::totalBytes, "totalBytes"},
     {ObjectFact::modified, "modified"},
+    {ObjectFact::labels, "labels"},
     {ObjectFact::blocked, "blocked"},
 });
 

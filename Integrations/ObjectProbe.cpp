@@ -85,26 +85,60 @@ readObjects(ObjectKind kind, const std::vector<std::string>& outputs, const std:
 }
 
 InventoryCheck ObjectProbe::inventory(const ObjectSpec& spec, const std::string& objectsFolder) const {
+    return inventories({&spec}, objectsFolder).front();
+}
+
+std::vector<InventoryCheck> ObjectProbe::inventories(const std::vector<const ObjectSpec*>& specs,
+                                                     const std::string& objectsFolder) const {
+    if (specs.empty())
+        return {};
+    const ObjectSpec& spec = *specs.front();
+    // Only specs of one tool asking the same queries share a listing.
+    if (std::ranges::any_of(specs, [&](const ObjectSpec* other) {
+            return other->tool != spec.tool || other->queries != spec.queries;
+        })) {
+        std::vector<InventoryCheck> each;
+        for (const ObjectSpec* other : specs)
+            each.push_back(inventory(*other, objectsFolder));
+        return each;
+    }
+    const std::vector<InventoryCheck> none(specs.size(), InventoryCheck::notFound());
     std::optional<DockerEngine> engine;
     if (spec.tool == ObjectTool::docker) {
         // A folder no engine owns has no engine to ask.
         engine = docker.at(objectsFolder);
         if (!engine)
-            return InventoryCheck::notFound();
+            return none;
     }
     // Whatever the item's folder, Flatpak is asked about the user installation alone.
     if (spec.tool == ObjectTool::flatpak && !flatpak.anyInstallationExists())
-        return InventoryCheck::notFound();
+        return none;
     const auto launches = locator.candidates({std::string(ObjectTools::executable(spec.tool))},
                                              locator.objectPlaces(spec.tool), false);
     return firstSuccessfulCandidate(
-        launches, InventoryCheck::notFound(),
-        [&](const ToolLaunch& launch) { return list(spec, launch, objectsFolder, engine); },
-        [](const InventoryCheck& result) { return result.kind == InventoryCheck::Kind::listed; });
+        launches, none, [&](const ToolLaunch& launch) { return list(specs, launch, objectsFolder, engine); },
+        [](const std::vector<InventoryCheck>& results) {
+            return results.front().kind == InventoryCheck::Kind::listed;
+        });
 }
 
-InventoryCheck ObjectProbe::list(const ObjectSpec& spec, const ToolLaunch& launch,
-                                 const std::string& objectsFolder, std::optional<DockerEngine> engine) const {
+CommandRun ObjectProbe::query(const ObjectSpec& spec, const ToolLaunch& launch,
+                              const std::vector<std::string>& arguments, const CommandContext& context,
+                              std::optional<DockerEngine> engine) const {
+    const auto run = [&] { return runner->execute(launch.executable, arguments, context, queryTimeout); };
+    if (spec.tool != ObjectTool::docker || !engine || !answers)
+        return run();
+    std::string key = launch.executable + '\n' + std::string(name(*engine));
+    for (const auto& argument : arguments)
+        key += '\n' + argument;
+    return answers->run(key, run);
+}
+
+std::vector<InventoryCheck> ObjectProbe::list(const std::vector<const ObjectSpec*>& specs,
+                                              const ToolLaunch& launch, const std::string& objectsFolder,
+                                              std::optional<DockerEngine> engine) const {
+    const ObjectSpec& spec = *specs.front();
+    const auto all = [&](InventoryCheck check) { return std::vector<InventoryCheck>(specs.size(), check); };
     auto variables = ObjectTools::environment(spec.tool);
     if (engine)
         for (auto& [key, value] : docker.environment(*engine))
@@ -113,22 +147,22 @@ InventoryCheck ObjectProbe::list(const ObjectSpec& spec, const ToolLaunch& launc
         variables.insert(flatpak.variables.begin(), flatpak.variables.end());
     const auto context = ToolEnvironment::context(launch, home, workArea, variables);
     if (!context)
-        return InventoryCheck::failed(context.error());
+        return all(InventoryCheck::failed(context.error()));
 
     const auto versionRun =
         runner->execute(launch.executable, ObjectTools::versionArguments(spec.tool), *context, queryTimeout);
     if (!versionRun.output())
-        return InventoryCheck::failed(std::string(runText(versionRun)));
+        return all(InventoryCheck::failed(std::string(runText(versionRun))));
     const auto& versionOutput = *versionRun.output();
     if (versionOutput.exitStatus != 0)
-        return InventoryCheck::failed(failureMessage(versionOutput));
+        return all(InventoryCheck::failed(failureMessage(versionOutput)));
     const auto version = spec.tool == ObjectTool::simctl
                              ? ObjectTools::xcodeVersion(versionOutput.standardOutput)
                              : ObjectTools::version(spec.tool, versionOutput.standardOutput);
     if (!version)
-        return InventoryCheck::failed(failureMessage(versionOutput));
+        return all(InventoryCheck::failed(failureMessage(versionOutput)));
     if (!ObjectTools::supports(spec.tool, *version))
-        return InventoryCheck::unsupported(*version);
+        return all(InventoryCheck::unsupported(*version));
 
     std::vector<std::string> outputs;
     for (const auto& query : spec.queries) {
@@ -140,42 +174,84 @@ InventoryCheck ObjectProbe::list(const ObjectSpec& spec, const ToolLaunch& launc
         }
         auto arguments = ObjectTools::commandPrefix(spec.tool);
         arguments.insert(arguments.end(), query.begin(), query.end());
-        const auto run = runner->execute(launch.executable, arguments, *context, queryTimeout);
+        const auto run = this->query(spec, launch, arguments, *context, engine);
         if (!run.output())
-            return InventoryCheck::failed(std::string(runText(run)));
+            return all(InventoryCheck::failed(std::string(runText(run))));
         if (run.output()->exitStatus != 0) {
             if (ObjectTools::isNotRunning(spec.tool, *run.output()))
-                return InventoryCheck::notRunning();
-            return InventoryCheck::failed(failureMessage(*run.output()));
+                return all(InventoryCheck::notRunning());
+            return all(InventoryCheck::failed(failureMessage(*run.output())));
         }
         // A cut answer could drop the very row that says an object is in use.
         if (run.output()->truncated)
-            return InventoryCheck::failed(std::string(unreadableAnswerText));
+            return all(InventoryCheck::failed(std::string(unreadableAnswerText)));
         outputs.push_back(run.output()->standardOutput);
     }
-    auto objects = readObjects(spec.kind, outputs,
-                               spec.tool == ObjectTool::flatpak ? flatpak.userInstallation : objectsFolder);
-    if (!objects)
-        return InventoryCheck::failed(std::string(unreadableAnswerText));
-    if (spec.tool == ObjectTool::flatpak) {
-        // Flatpak would remove a running app from under it.
-        const auto running = FlatpakPresence::sandboxes(procRoot);
-        for (InventoryObject& object : *objects)
-            if (running.contains(object.name))
-                object.facts[ObjectFact::blocked] = "running";
+    std::vector<InventoryCheck> results;
+    results.reserve(specs.size());
+    for (const ObjectSpec* each : specs) {
+        auto objects =
+            readObjects(each->kind, outputs,
+                        each->tool == ObjectTool::flatpak ? flatpak.userInstallation : objectsFolder);
+        if (!objects) {
+            results.push_back(InventoryCheck::failed(std::string(unreadableAnswerText)));
+            continue;
+        }
+        if (each->tool == ObjectTool::flatpak) {
+            // Flatpak would remove a running app from under it.
+            const auto running = FlatpakPresence::sandboxes(procRoot);
+            for (InventoryObject& object : *objects)
+                if (running.contains(object.name))
+                    object.facts[ObjectFact::blocked] = "running";
+        }
+        results.push_back(InventoryCheck::listed(Inventory{.ruleID = each->ruleID,
+                                                           .toolName = std::string(each->toolName()),
+                                                           .executable = launch.executable,
+                                                           .version = *version,
+                                                           .objects = std::move(*objects),
+                                                           .context = *context,
+                                                           .engine = engine}));
     }
-    return InventoryCheck::listed(Inventory{.ruleID = spec.ruleID,
-                                            .toolName = std::string(spec.toolName()),
-                                            .executable = launch.executable,
-                                            .version = *version,
-                                            .objects = std::move(*objects),
-                                            .context = *context,
-                                            .engine = engine});
+    return results;
+}
+
+bool ObjectRecord::differsFrom(const InventoryObject& listed) const {
+    std::vector<ObjectFact> compared;
+    switch (listed.kind) {
+    case ObjectKind::dockerContainer:
+        compared = {ObjectFact::created, ObjectFact::image};
+        break;
+    case ObjectKind::dockerVolume:
+        compared = {ObjectFact::created, ObjectFact::labels};
+        break;
+    case ObjectKind::dockerBuildCache:
+        break;
+    case ObjectKind::dockerImage: // its ID names its content; its unique size moves with other images
+    case ObjectKind::simulatorDevice:
+    case ObjectKind::simulatorTestSet:
+    case ObjectKind::simulatorRuntime:
+    case ObjectKind::homebrewFormula:
+    case ObjectKind::ollamaModel:
+    case ObjectKind::flatpakApp:
+        return false;
+    }
+    if (bytes && listed.bytes != bytes)
+        return true;
+    for (const ObjectFact fact : compared) {
+        const auto recorded = facts.find(fact);
+        if (recorded == facts.end())
+            continue;
+        const auto now = listed.facts.find(fact);
+        if (now == listed.facts.end() || now->second != recorded->second)
+            return true;
+    }
+    return false;
 }
 
 ObjectCheck ObjectProbe::check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,
                                const std::optional<std::string>& expectedDigest,
-                               const std::optional<std::string>& objectFolder) const {
+                               const std::optional<std::string>& objectFolder,
+                               const std::optional<ObjectRecord>& madeFrom) const {
     if (!isValidID(spec.kind, id))
         return ObjectCheck::invalidID();
     auto listing = inventory(spec, objectsFolder);
@@ -197,6 +273,8 @@ ObjectCheck ObjectProbe::check(const ObjectSpec& spec, const std::string& object
         if (digest == chosen->facts.end() || digest->second != *expectedDigest)
             return ObjectCheck::changed();
     }
+    if (madeFrom && madeFrom->differsFrom(*chosen))
+        return ObjectCheck::changed();
     if (const auto blocked = chosen->facts.find(ObjectFact::blocked); blocked != chosen->facts.end())
         return ObjectCheck::blocked(blocked->second);
     auto object = *chosen;

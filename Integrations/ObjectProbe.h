@@ -4,10 +4,13 @@
 #include "Integrations/FlatpakReader.h"
 #include "Integrations/ObjectCatalog.h"
 #include "Integrations/ObjectTool.h"
+#include "Integrations/SharedAnswers.h"
 #include "Integrations/ToolEnvironment.h"
 #include "Integrations/ToolLocator.h"
 #include "Integrations/ToolProbe.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +76,20 @@ struct ObjectCheck {
     friend bool operator==(const ObjectCheck&, const ObjectCheck&) = default;
 };
 
+// What a Review item recorded of its object when it was made. The re-check refuses an object the
+// tool now tells otherwise of: a Docker container's size, creation date and image, a volume's size
+// and labels, the build cache's size. An image is its ID, so it is only looked up.
+struct ObjectRecord {
+    std::optional<std::int64_t> bytes;
+    std::map<ObjectFact, std::string> facts;
+
+    // Whether the listed object differs from the record in what its kind is compared by; a fact
+    // the record lacks (an item saved before it was kept) is not compared.
+    bool differsFrom(const InventoryObject& listed) const;
+
+    friend bool operator==(const ObjectRecord&, const ObjectRecord&) = default;
+};
+
 // The objects of one rule read from the queries' outputs (in query order); nothing when the answer
 // cannot be read. `objectsFolder` is the folder the rule matched on the scanned disk.
 std::optional<std::vector<InventoryObject>>
@@ -93,20 +110,32 @@ struct ObjectProbe {
     // Where running sandboxes are looked for: a Flatpak app is not removed while it runs.
     std::string procRoot = "/proc";
 
+    // Asks each Docker engine one listing query at a time, callers in between sharing the next answer.
+    std::shared_ptr<SharedAnswers> answers = std::make_shared<SharedAnswers>();
+
     InventoryCheck inventory(const ObjectSpec& spec, const std::string& objectsFolder) const;
+    // The specs' inventories from one listing, in their order, when they share their tool and
+    // queries (Docker's four rules read one `system df -v`); else each listed on its own.
+    std::vector<InventoryCheck> inventories(const std::vector<const ObjectSpec*>& specs,
+                                            const std::string& objectsFolder) const;
     // Right before a delete: the id is valid, still listed (in `objectFolder` when given), still the
-    // same (digest) and not blocked.
+    // same (digest, and what the item was made from) and not blocked.
     ObjectCheck check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,
                       const std::optional<std::string>& expectedDigest,
-                      const std::optional<std::string>& objectFolder) const;
+                      const std::optional<std::string>& objectFolder,
+                      const std::optional<ObjectRecord>& madeFrom = std::nullopt) const;
     // A Flatpak app's removal is judged by listing again: gone is done, still listed failed,
     // whatever the exit status said. A stop request ends the commands early.
     ToolCleanRun deleteObject(const ObjectSpec& spec, const InventoryObject& object,
                               const Inventory& inventory, std::stop_token stop = {}) const;
 
 private:
-    InventoryCheck list(const ObjectSpec& spec, const ToolLaunch& launch, const std::string& objectsFolder,
-                        std::optional<DockerEngine> engine) const;
+    std::vector<InventoryCheck> list(const std::vector<const ObjectSpec*>& specs, const ToolLaunch& launch,
+                                     const std::string& objectsFolder,
+                                     std::optional<DockerEngine> engine) const;
+    CommandRun query(const ObjectSpec& spec, const ToolLaunch& launch,
+                     const std::vector<std::string>& arguments, const CommandContext& context,
+                     std::optional<DockerEngine> engine) const;
 };
 
 } // namespace kelvarin

@@ -151,7 +151,9 @@ std::optional<ToolVersion> xcodeVersion(std::string_view standardOutput) {
 bool supports(ObjectTool tool, const ToolVersion& version) {
     switch (tool) {
     case ObjectTool::docker:
-        return version.major >= 24 && version.major <= 29;
+        // 20.10 is what Debian 12's and Ubuntu 22.04's own packages hold; every command run here
+        // answers there in the same form.
+        return (version.major == 20 && version.minor >= 10) || (version.major >= 21 && version.major <= 29);
     case ObjectTool::simctl:
         return version.major >= 15 && version.major <= 27;
     case ObjectTool::homebrew:
@@ -173,8 +175,10 @@ bool isNotRunning(ObjectTool tool, const CommandOutput& output) {
     switch (tool) {
     case ObjectTool::docker:
         // Without Docker Desktop's or the rootless daemon's context its engine is not there to ask.
+        // The 20.10 client words a missing context as 'context "desktop-linux" does not exist'.
         return holds({"cannot connect to the docker daemon", "is the docker daemon running",
-                      "failed to connect to the docker api", ": context not found"});
+                      "failed to connect to the docker api", ": context not found"}) ||
+               (holds({"unable to resolve docker endpoint: context \""}) && holds({"\" does not exist"}));
     case ObjectTool::ollama:
         return holds({"could not connect to ollama", "could not connect to a running"});
     case ObjectTool::simctl:

@@ -24,7 +24,8 @@ std::expected<HistoryItem, DatabaseError> HistoryItem::fromRow(const DatabaseRow
         const auto objectID = row.optionalText("object_id");
         const auto objectName = row.optionalText("object_name");
         if (objectKind && objectID)
-            item.object = HistoryObject{*objectKind, *objectID, objectName.value_or(*objectID)};
+            item.object = HistoryObject{*objectKind, *objectID, objectName.value_or(*objectID),
+                                        row.optionalText("object_context")};
 
         item.identity = FileIdentity{row.text("volume_uuid"), inodeFromStored(row.integer("inode")),
                                      row.integer("logical_size"), row.real("modification_date")};

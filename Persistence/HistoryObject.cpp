@@ -8,7 +8,10 @@
 namespace kelvarin {
 
 nlohmann::json HistoryObject::toJson() const {
-    return nlohmann::json{{"kind", kind}, {"id", id}, {"name", name}};
+    nlohmann::json json{{"kind", kind}, {"id", id}, {"name", name}};
+    if (context)
+        json["context"] = *context;
+    return json;
 }
 
 std::expected<HistoryObject, JsonDecodeError> HistoryObject::fromJson(const nlohmann::json& json) {
@@ -17,6 +20,7 @@ std::expected<HistoryObject, JsonDecodeError> HistoryObject::fromJson(const nloh
     read.take(json::text(json, "kind"), object.kind);
     read.take(json::text(json, "id"), object.id);
     read.take(json::text(json, "name"), object.name);
+    read.take(json::optionalText(json, "context"), object.context);
     return read.result(std::move(object));
 }
 
@@ -28,5 +32,6 @@ std::hash<kelvarin::HistoryObject>::operator()(const kelvarin::HistoryObject& ob
     kelvarin::hashCombine(seed, object.kind);
     kelvarin::hashCombine(seed, object.id);
     kelvarin::hashCombine(seed, object.name);
+    kelvarin::hashCombine(seed, object.context);
     return seed;
 }

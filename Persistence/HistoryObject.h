@@ -7,16 +7,19 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kelvarin {
 
-// The outside tool's object a history item stands for: the kind's case name, the tool's id and
-// the name shown for it.
+// The outside tool's object a history item stands for: the kind's case name, the tool's id, the
+// name shown for it and, for Docker's objects, the CLI context of the engine that held it (absent
+// in rows written before engines were told apart: those were Docker Desktop's).
 struct HistoryObject {
     std::string kind;
     std::string id;
     std::string name;
+    std::optional<std::string> context = {};
 
     nlohmann::json toJson() const;
     static std::expected<HistoryObject, JsonDecodeError> fromJson(const nlohmann::json& json);

@@ -70,7 +70,7 @@ constexpr std::string_view itemColumns =
     "id, session_id, original_path, trash_path, restored_path, volume_uuid, inode, logical_size, "
     "allocated_size, modification_date, rule_id, source_module, action, status, reason, created_at, "
     "updated_at, "
-    "freed_bytes, companion_of, object_kind, object_id, object_name";
+    "freed_bytes, companion_of, object_kind, object_id, object_name, object_context";
 
 std::string sql(std::initializer_list<std::string_view> parts) {
     std::string out;
@@ -239,6 +239,8 @@ DatabaseMigrator HistoryStore::migrator() {
                                                       "ALTER TABLE items ADD COLUMN object_id TEXT;",
                                                       "ALTER TABLE items ADD COLUMN object_name TEXT;",
                                                   });
+    // Rows written before keep NULL: Docker Desktop's objects.
+    migrator.registerMigration("v7-object-engines", {"ALTER TABLE items ADD COLUMN object_context TEXT;"});
     return migrator;
 }
 
@@ -485,10 +487,11 @@ HistoryResult<std::vector<HistoryItem>> insertRows(DatabaseConnection& connectio
             item.object ? DatabaseValue(item.object->kind) : DatabaseValue(),
             item.object ? DatabaseValue(item.object->id) : DatabaseValue(),
             item.object ? DatabaseValue(item.object->name) : DatabaseValue(),
+            item.object && item.object->context ? DatabaseValue(*item.object->context) : DatabaseValue(),
         };
         static const std::string insert =
             sql({"INSERT INTO items (", itemColumns,
-                 ") VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?)"});
+                 ") VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?)"});
         connection.execute(insert, arguments);
         auto added = findItem(connection, item.id);
         if (!added)

@@ -100,7 +100,8 @@ std::string rejectionText(const RejectedMatch& rejected) {
 }
 
 std::string objectKey(const std::string& ruleID, const ToolObject& object) {
-    return ruleID + '\n' + std::string(name(object.kind)) + '\n' + object.id;
+    return ruleID + '\n' + std::string(name(object.kind)) + '\n' + object.id + '\n' +
+           object.engine().value_or("");
 }
 
 } // namespace

@@ -240,7 +240,7 @@ std::pair<std::size_t, std::int64_t> DeveloperItem::objectLinesAfter(std::size_t
         if (line++ < skipped)
             return;
         ++count;
-        bytes += size.value_or(0);
+        bytes = saturatingAdd(bytes, size.value_or(0));
     };
     if (isAnchored())
         for (const DeveloperObject& object : objects)

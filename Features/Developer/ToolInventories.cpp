@@ -9,11 +9,14 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace kelvarin {
 
 namespace {
 
 constexpr std::string_view simulatorsRuleID = "xcode.simulators";
+constexpr std::string_view dockerPrefix = "docker.";
 
 } // namespace
 
@@ -54,10 +57,22 @@ void ToolInventories::reset() {
 }
 
 bool ToolInventories::load(const std::string& ruleID, const std::string& folder) {
-    const std::string key = inventoryKey(ruleID, folder);
-    if (states_.contains(key))
-        return false;
-    states_.emplace(key, ToolInventoryState::loading());
+    return load(std::vector<std::string>{ruleID}, folder) > 0;
+}
+
+int ToolInventories::load(const std::vector<std::string>& ruleIDs, const std::string& folder) {
+    std::vector<std::string> asked;
+    std::vector<std::string> keys;
+    for (const std::string& ruleID : ruleIDs) {
+        std::string key = inventoryKey(ruleID, folder);
+        if (states_.contains(key))
+            continue;
+        states_.emplace(key, ToolInventoryState::loading());
+        asked.push_back(ruleID);
+        keys.push_back(std::move(key));
+    }
+    if (asked.empty())
+        return 0;
     changed();
     std::erase_if(workers_, [](const Worker& worker) { return worker.done->load(); });
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -65,24 +80,28 @@ bool ToolInventories::load(const std::string& ruleID, const std::string& folder)
     QPointer<ToolInventories> guard(this);
     // Without a bridge no tool can be asked: every rule has no command.
     std::jthread thread = startThread(
-        "Developer.inventory", [guard, tools = tools_, ruleID, key, folder, generation = generation_, done] {
-            ToolInventoryState state = tools ? tools->inventory(ruleID, folder)
-                                             : ToolInventoryState::unavailable(ToolProblem::noCommand());
+        "Developer.inventory", [guard, tools = tools_, asked, keys, folder, generation = generation_, done] {
+            std::vector<ToolInventoryState> states =
+                tools ? tools->inventories(asked, folder)
+                      : std::vector<ToolInventoryState>(
+                            asked.size(), ToolInventoryState::unavailable(ToolProblem::noCommand()));
             QMetaObject::invokeMethod(
                 guard.data(),
-                [guard, key, generation, state = std::move(state)]() mutable {
-                    if (guard)
-                        guard->answer(key, generation, std::move(state));
+                [guard, keys, generation, states = std::move(states)]() mutable {
+                    if (!guard)
+                        return;
+                    --guard->underWay_;
+                    for (std::size_t i = 0; i < keys.size() && i < states.size(); ++i)
+                        guard->answer(keys[i], generation, std::move(states[i]));
                 },
                 Qt::QueuedConnection);
             done->store(true);
         });
     workers_.push_back({std::move(thread), std::move(done)});
-    return true;
+    return static_cast<int>(asked.size());
 }
 
 void ToolInventories::answer(const std::string& key, std::int64_t generation, ToolInventoryState state) {
-    --underWay_;
     const auto found = states_.find(key);
     // After a reset, or once another answer is in, this one is late.
     if (generation != generation_ || found == states_.end() || !found->second.isLoading())
@@ -92,10 +111,21 @@ void ToolInventories::answer(const std::string& key, std::int64_t generation, To
 }
 
 int ToolInventories::loadMissing(const std::vector<DeveloperTool>& tools) {
+    // Docker's rules at one engine's folder read one answer of that engine: one listing for all.
+    std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+    for (const Target& target : targets(tools)) {
+        const auto shared = std::ranges::find_if(groups, [&](const auto& group) {
+            return group.first == target.folder && target.ruleID.starts_with(dockerPrefix) &&
+                   group.second.front().starts_with(dockerPrefix);
+        });
+        if (shared != groups.end())
+            shared->second.push_back(target.ruleID);
+        else
+            groups.push_back({target.folder, {target.ruleID}});
+    }
     int started = 0;
-    for (const Target& target : targets(tools))
-        if (load(target.ruleID, target.folder))
-            ++started;
+    for (const auto& [folder, ruleIDs] : groups)
+        started += load(ruleIDs, folder);
     return started;
 }
 

@@ -55,6 +55,9 @@ public:
 
     // Starts listing the rule's objects unless it has a state; true when it started.
     bool load(const std::string& ruleID, const std::string& folder);
+    // One listing for the rules without a state whose objects lie in one folder: the tool is asked
+    // once for all of them. How many rules it covers.
+    int load(const std::vector<std::string>& ruleIDs, const std::string& folder);
     // Starts a listing for each target of the tools without a state; how many started.
     int loadMissing(const std::vector<DeveloperTool>& tools);
     // Anchored items with their anchor, and the simulators item with the folder of its first entry.

@@ -46,6 +46,11 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
             key += item.object->kind;
             key += ':';
             key += item.object->id;
+            // Docker's engines each hold their own "web_db"; an old row without one was Desktop's.
+            if (item.object->context || item.object->kind.starts_with("docker")) {
+                key += '@';
+                key += item.object->context.value_or("desktop-linux");
+            }
         }
         auto [found, inserted] = byKey.try_emplace(key, rows.size());
         if (inserted) {

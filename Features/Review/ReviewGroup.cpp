@@ -9,8 +9,12 @@ namespace kelvarin {
 
 std::string ReviewGroup::groupID(const ReviewItem& item, const RulesByID& rules) {
     const std::string rule = item.ruleID.value_or("");
-    if (item.toolObject)
-        return rule + "|" + std::string(name(item.toolObject->kind)) + ":" + item.toolObject->id;
+    if (item.toolObject) {
+        // One engine's object is never grouped with another engine's of the same id.
+        const auto engine = item.toolObject->engine();
+        return rule + "|" + std::string(name(item.toolObject->kind)) + ":" + item.toolObject->id +
+               (engine ? "@" + *engine : "");
+    }
     if (item.owner)
         return item.owner->path + "|" + (item.ruleID ? *item.ruleID : item.path());
     if (!item.project) {

@@ -509,8 +509,7 @@ bool ReviewStore::contains(const std::string& path) const {
 
 bool ReviewStore::containsToolObject(const ToolObject& object, const std::string& ruleID) const {
     return std::ranges::any_of(list_.items, [&](const ReviewItem& item) {
-        return item.ruleID == ruleID && item.toolObject && item.toolObject->kind == object.kind &&
-               item.toolObject->id == object.id;
+        return item.ruleID == ruleID && item.toolObject && item.toolObject->isSameObject(object);
     });
 }
 
@@ -1167,6 +1166,8 @@ QVariantMap ReviewStore::detailInfo(const QString& groupID) const {
             object["kind"] = qs(std::string(name(first.toolObject->kind)));
             object["id"] = qs(first.toolObject->id);
             object["name"] = qs(first.toolObject->name);
+            if (first.toolObject->context)
+                object["context"] = qs(*first.toolObject->context);
             QVariantMap facts;
             for (const auto& [key, value] : first.toolObject->facts)
                 facts[qs(key)] = qs(value);

@@ -25,6 +25,8 @@ std::optional<ToolObject> objectOf(const QVariantMap& map) {
     object.kind = *kind;
     object.id = map.value("id").toString().toStdString();
     object.name = map.value("name").toString().toStdString();
+    if (const QString context = map.value("context").toString(); !context.isEmpty())
+        object.context = context.toStdString();
     const QVariantMap facts = map.value("facts").toMap();
     for (auto fact = facts.begin(); fact != facts.end(); ++fact)
         object.facts.emplace(fact.key().toStdString(), fact.value().toString().toStdString());

@@ -143,6 +143,7 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
     std::string id;
     std::optional<std::string> digest;
     std::optional<std::string> expectedFolder;
+    std::optional<ObjectRecord> madeFrom;
     if (spec.kind == ObjectKind::simulatorTestSet) {
         id = "testing";
         expectedFolder = folder;
@@ -164,11 +165,15 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
         id = object->id;
         if (const auto found = object->facts.find("digest"); found != object->facts.end())
             digest = found->second;
+        madeFrom = ObjectRecord{object->bytes, {}};
+        for (const auto& [key, value] : object->facts)
+            if (const auto fact = parse<ObjectFact>(key))
+                madeFrom->facts.emplace(*fact, value);
         // A Flatpak app is removed only while its ref is still the one deployed at the item's folder.
         if (spec.tool == ObjectTool::flatpak)
             expectedFolder = folder;
     }
-    const ObjectCheck check = objects_.check(spec, folder, id, digest, expectedFolder);
+    const ObjectCheck check = objects_.check(spec, folder, id, digest, expectedFolder, madeFrom);
     const std::string name(spec.toolName());
     switch (check.kind) {
     case ObjectCheck::Kind::ready: {
@@ -198,13 +203,35 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
 }
 
 ToolInventoryState ToolCommandBridge::inventory(const std::string& ruleID, const std::string& folder) {
-    const ObjectSpec* spec = ObjectCatalog::spec(ruleID);
-    if (!spec)
-        return ToolInventoryState::unavailable(ToolProblem::noCommand());
-    const InventoryCheck check = objects_.inventory(*spec, folder);
+    return inventories({ruleID}, folder).front();
+}
+
+std::vector<ToolInventoryState> ToolCommandBridge::inventories(const std::vector<std::string>& ruleIDs,
+                                                               const std::string& folder) {
+    std::vector<const ObjectSpec*> specs;
+    for (const std::string& ruleID : ruleIDs)
+        if (const ObjectSpec* spec = ObjectCatalog::spec(ruleID))
+            specs.push_back(spec);
+    const std::vector<InventoryCheck> checks = objects_.inventories(specs, folder);
+    std::vector<ToolInventoryState> states;
+    states.reserve(ruleIDs.size());
+    std::size_t next = 0;
+    for (const std::string& ruleID : ruleIDs) {
+        if (!ObjectCatalog::spec(ruleID)) {
+            states.push_back(ToolInventoryState::unavailable(ToolProblem::noCommand()));
+            continue;
+        }
+        states.push_back(stateOf(*specs[next], folder, checks[next]));
+        ++next;
+    }
+    return states;
+}
+
+ToolInventoryState ToolCommandBridge::stateOf(const ObjectSpec& spec, const std::string& folder,
+                                              const InventoryCheck& check) const {
     if (check.kind != InventoryCheck::Kind::listed || !check.inventory)
         return ToolInventoryState::unavailable(
-            listingProblem(check, std::string(spec->toolName()), engineOf(*spec, folder)));
+            listingProblem(check, std::string(spec.toolName()), engineOf(spec, folder)));
     const Inventory& listed = *check.inventory;
     std::vector<DeveloperObject> objects;
     objects.reserve(listed.objects.size());

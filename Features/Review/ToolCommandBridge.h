@@ -27,6 +27,8 @@ public:
 
     // The objects of a rule's object catalog entry in the folder; a rule without one has no command.
     ToolInventoryState inventory(const std::string& ruleID, const std::string& folder) override;
+    std::vector<ToolInventoryState> inventories(const std::vector<std::string>& ruleIDs,
+                                                const std::string& folder) override;
 
     // The tool that cleans a rule's items: the cache tool's name, else the object tool's.
     static std::optional<std::string> toolName(const std::string& ruleID);
@@ -36,6 +38,8 @@ public:
 
 private:
     std::optional<DockerEngine> engineOf(const ObjectSpec& spec, const std::string& folder) const;
+    ToolInventoryState stateOf(const ObjectSpec& spec, const std::string& folder,
+                               const InventoryCheck& check) const;
     ToolReadiness prepareObject(const ObjectSpec& spec, const std::string& folder,
                                 const std::optional<ToolObject>& object);
 

@@ -330,6 +330,39 @@ TEST(ReviewItemBuilder, ProjectGuardAndUnusedImagesReachTheItem) {
     EXPECT_EQ(used.error().reason.kind, Kind::imageInUse);
 }
 
+// Docker Engine's data folder is root's (mode 0710) yet a user in the `docker` group may send its
+// objects: the engine answers for them, so the folder is named and stat'ed, never listed.
+TEST(ReviewItemBuilder, AToolObjectGoesWhenItsFolderCannotBeRead) {
+    Fixture f;
+    const auto data = f.disk.folder("docker", 0700);
+    f.disk.file("docker/volumes/web_db/inside", 5);
+    CleanupRule rule = safeRule();
+    rule.id = "docker.unused-volume";
+    rule.action = RuleAction::toolCommand;
+    rule.objects = ToolObjectKind::dockerVolume;
+    const ToolObject volume{.kind = ToolObjectKind::dockerVolume,
+                            .id = "web_db",
+                            .name = "web_db",
+                            .bytes = 10'000'000,
+                            .facts = {},
+                            .context = "default"};
+    struct stat own {};
+    ASSERT_EQ(::stat(data.c_str(), &own), 0);
+    const auto builder = f.builder();
+    const int status = test::runAsUnprivileged([&] {
+        const auto item = builder.toolItem(volume, rule, data.string());
+        if (!item)
+            return 1;
+        if (item->toolObject != volume || item->path() != data.string())
+            return 2;
+        return item->fileIdentity.inode == own.st_ino && item->fileIdentity.size == 10'000'000 ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0);
+    // A folder that is not there still refuses.
+    EXPECT_EQ(builder.toolItem(volume, rule, f.disk.path("gone").string()).error().reason.kind,
+              Kind::missing);
+}
+
 TEST(RejectedMatch, JsonHasOneKeyPerReason) {
     const RejectedMatch rejected{"r", "/p", RejectedMatch::Reason::unreadable("why")};
     EXPECT_EQ(rejected.toJson()["reason"], nlohmann::json::parse(R"({"unreadable":{"_0":"why"}})"));

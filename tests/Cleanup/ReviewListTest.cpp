@@ -79,6 +79,32 @@ TEST(ReviewList, ToolObjectsMergeOnlyWithTheSameObjectAndNeverNest) {
     EXPECT_EQ(list.items.size(), 3u);
 }
 
+TEST(ReviewList, TheSameObjectOfAnotherEngineIsAnotherItem) {
+    const auto onEngine = [](std::string id, std::optional<std::string> context, std::string path) {
+        ReviewItem item = toolItem(std::move(id), std::move(path));
+        item.ruleID = "docker.unused-volume";
+        item.toolObject->kind = ToolObjectKind::dockerVolume;
+        item.toolObject->context = std::move(context);
+        return item;
+    };
+    ReviewList list;
+    const auto desktop = onEngine("web_db", "desktop-linux", "/h/.docker/desktop/vms");
+    const auto engine = onEngine("web_db", "default", "/var/lib/docker");
+    const auto rootless = onEngine("web_db", "rootless", "/h/.local/share/docker");
+    // Saved before engines were told apart: Docker Desktop's, the same as `desktop`.
+    const auto saved = onEngine("web_db", std::nullopt, "/h/.docker/desktop/vms");
+    const auto result = list.add({desktop, engine, rootless, saved});
+    EXPECT_EQ(list.items.size(), 3u);
+    ASSERT_EQ(result.merged.size(), 1u);
+    EXPECT_EQ(result.merged[0].keptID, desktop.id);
+    EXPECT_TRUE(ReviewList::sameItem(saved, desktop));
+    EXPECT_FALSE(ReviewList::sameItem(engine, desktop));
+    // Once Desktop's is sent, Engine's still goes.
+    ReviewList sent;
+    sent.add({desktop});
+    EXPECT_EQ(sent.add({engine}).added.size(), 1u);
+}
+
 TEST(ReviewList, RefusesItemsThatCanNeverBeSelected) {
     ReviewList list;
     auto protectedItem = itemAt("/p", 1);

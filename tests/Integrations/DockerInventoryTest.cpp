@@ -117,11 +117,21 @@ TEST(DockerInventory, VolumesNeedAPlainZeroLinkCount) {
     ASSERT_TRUE(report);
     const auto volumes = DockerInventory::volumes(*report);
     ASSERT_EQ(volumes.size(), 5u);
-    EXPECT_EQ(volumes[0], (InventoryObject{.kind = ObjectKind::dockerVolume,
-                                           .id = "data",
-                                           .name = "data",
-                                           .bytes = 1'500'000'000,
-                                           .facts = Facts{{ObjectFact::project, "web"}}}));
+    EXPECT_EQ(
+        volumes[0],
+        (InventoryObject{.kind = ObjectKind::dockerVolume,
+                         .id = "data",
+                         .name = "data",
+                         .bytes = 1'500'000'000,
+                         .facts = Facts{{ObjectFact::project, "web"},
+                                        {ObjectFact::labels, "com.docker.compose.project=web,owner=me"}}}));
+    // The engine prints labels in no fixed order; the fact is the same either way, and empty
+    // without labels, so labels added later tell.
+    const auto reordered = DockerInventory::report(
+        R"({"Volumes": [{"Name": "data", "Links": "0", "Labels": "owner=me,com.docker.compose.project=web"}]})");
+    EXPECT_EQ(DockerInventory::volumes(*reordered)[0].facts.at(ObjectFact::labels),
+              volumes[0].facts.at(ObjectFact::labels));
+    EXPECT_EQ(volumes[1].facts.at(ObjectFact::labels), "");
     for (std::size_t i = 1; i < volumes.size(); ++i)
         EXPECT_EQ(volumes[i].facts.at(ObjectFact::blocked), "inUse");
     EXPECT_EQ(DockerInventory::labels("a=b=c,a=d"), (std::map<std::string, std::string>{{"a", "d"}}));
@@ -147,8 +157,9 @@ TEST(DockerInventory, BuildCacheCountsOnlyRecordsPlainlyNotInUse) {
 }
 
 TEST(DockerInventory, ReadsWhatDockerEngineTwentyPrints) {
-    // "docker system df -v --format '{{json .}}'" of Debian's docker.io 20.10.24 with an imported
-    // image one created container uses, an unused image, an unused volume and one build's cache.
+    // "docker system df -v --format '{{json .}}'" of a 28.2 client asking Debian's docker.io
+    // 20.10.24 engine, with an imported image one created container uses, an unused image, an
+    // unused volume and one build's cache.
     const std::string output =
         R"({"Images":[{"Containers":"0","CreatedAt":"2026-12-15 05:37:13 +0000 UTC","CreatedSince":"1 second ago",)"
         R"("Digest":"","ID":"sha256:95af9f734fe88db203099dc78b3029e7dfb2414cdda767a1d42952ed3db3d65b",)"
@@ -183,6 +194,51 @@ TEST(DockerInventory, ReadsWhatDockerEngineTwentyPrints) {
     EXPECT_EQ(volumes[0].id, "unusedvol");
     EXPECT_FALSE(volumes[0].facts.contains(ObjectFact::blocked));
     EXPECT_EQ(DockerInventory::buildCache(*report)->bytes, 6);
+}
+
+TEST(DockerInventory, ReadsWhatTheTwentyClientPrints) {
+    // The same query through Debian 12's own docker.io 20.10.24 client: no "Platform" for
+    // containers, no cluster columns for volumes, one row per image with its first tag only (as
+    // later clients print too).
+    const std::string output =
+        R"({"Images":[{"Containers":"0","CreatedAt":"2026-12-16 03:50:00 +0000 UTC","CreatedSince":"2 minutes ago",)"
+        R"("Digest":"","ID":"sha256:8669f25b63c9973c9b75716a8fe4cb2e59a5edb239d30f5058acb067e38ddc76",)"
+        R"("Repository":"fixture/built","SharedSize":"0B","Size":"3B","Tag":"1","UniqueSize":"3B","VirtualSize":"3B"},)"
+        R"({"Containers":"1","CreatedAt":"2026-12-16 03:49:00 +0000 UTC","CreatedSince":"3 minutes ago","Digest":"",)"
+        R"("ID":"sha256:86a6c5aed2c1fe8caae6b4290521d620f8ea92e751a85063e86e804d82d27660","Repository":"fixture/two",)"
+        R"("SharedSize":"0B","Size":"3B","Tag":"alias","UniqueSize":"3B","VirtualSize":"3B"}],)"
+        R"("Containers":[{"Command":"\"/hello\"","CreatedAt":"2026-12-16 03:49:02 +0000 UTC",)"
+        R"("ID":"731bb03b210917a620b9a8d42cc467123c595d85dedf3633677876194ad12199","Image":"fixture/two:latest",)"
+        R"("Labels":"","LocalVolumes":"1","Mounts":"web_db","Names":"user1","Networks":"bridge","Ports":"",)"
+        R"("RunningFor":"3 minutes ago","Size":"0B","State":"created","Status":"Created"}],)"
+        R"("Volumes":[{"Driver":"local","Labels":"","Links":"1","Mountpoint":"/var/lib/docker/volumes/web_db/_data",)"
+        R"("Name":"web_db","Scope":"local","Size":"0B"},{"Driver":"local","Labels":"com.docker.compose.project=shop",)"
+        R"("Links":"0","Mountpoint":"/var/lib/docker/volumes/shop_data/_data","Name":"shop_data","Scope":"local",)"
+        R"("Size":"0B"}],"BuildCache":[{"CacheType":"regular","CreatedAt":"2026-12-16 03:50:00.203606995 +0000 UTC",)"
+        R"("CreatedSince":"2 minutes ago","Description":"fileop target","ID":"fr8xfyeiqx0bq4r70mrrnari1","InUse":"false",)"
+        R"("LastUsedAt":"2026-12-16 03:50:00.315959247 +0000 UTC","LastUsedSince":"2 minutes ago","Parent":"",)"
+        R"("Shared":"true","Size":"3B","UsageCount":"1"},{"CacheType":"source.local","ID":"mfhbe1tc7waa6axbpip5axtvm",)"
+        R"("InUse":"false","Shared":"false","Size":"31B","UsageCount":"1"}]})";
+    const auto report = DockerInventory::report(output);
+    ASSERT_TRUE(report);
+    const auto images = DockerInventory::images(*report);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].name, "fixture/built:1");
+    EXPECT_FALSE(images[0].facts.contains(ObjectFact::blocked));
+    EXPECT_EQ(images[1].facts.at(ObjectFact::blocked), "inUse");
+    const auto containers = DockerInventory::containers(*report);
+    ASSERT_EQ(containers.size(), 1u);
+    EXPECT_EQ(containers[0].name, "user1");
+    EXPECT_EQ(containers[0].facts.at(ObjectFact::created), "2026-12-16 03:49:02 +0000 UTC");
+    EXPECT_FALSE(containers[0].facts.contains(ObjectFact::blocked));
+    const auto volumes = DockerInventory::volumes(*report);
+    ASSERT_EQ(volumes.size(), 2u);
+    EXPECT_EQ(volumes[0].facts.at(ObjectFact::blocked), "inUse");
+    EXPECT_EQ(volumes[1].id, "shop_data");
+    EXPECT_EQ(volumes[1].facts.at(ObjectFact::project), "shop");
+    EXPECT_EQ(volumes[1].bytes, 0);
+    EXPECT_FALSE(volumes[1].facts.contains(ObjectFact::blocked));
+    EXPECT_EQ(DockerInventory::buildCache(*report)->bytes, 34);
 }
 
 TEST(HomebrewInventory, ReadsOldVersionsInsideTheCellar) {

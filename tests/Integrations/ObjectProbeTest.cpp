@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 namespace kelvarin {
 namespace {
 
@@ -186,7 +188,7 @@ TEST_F(ObjectProbeTest, VersionProblems) {
         InventoryCheck expected;
     };
     const Case cases[] = {
-        {"too old", finished(0, "Docker version 23.0.6"), InventoryCheck::unsupported({23, 0, 6})},
+        {"too old", finished(0, "Docker version 20.9.0"), InventoryCheck::unsupported({20, 9, 0})},
         {"too new", finished(0, "Docker version 30.0.0"), InventoryCheck::unsupported({30, 0, 0})},
         {"no version", finished(0, "hello"), InventoryCheck::failed("hello")},
         {"stopped", CommandRun::killed(), InventoryCheck::failed("It was stopped.")},
@@ -204,6 +206,68 @@ TEST_F(ObjectProbeTest, VersionProblems) {
                                 "0A1B2C3D-0A1B-0A1B-0A1B-0A1B2C3D4E5F", std::nullopt, std::nullopt),
               ObjectCheck::unavailable(InventoryCheck::notFound()));
     EXPECT_TRUE(none->calls().empty());
+}
+
+// What an item was made from, against what the engine lists now.
+TEST_F(ObjectProbeTest, TheRecheckComparesWhatTheItemWasMadeFrom) {
+    const std::string image(64, 'd');
+    const std::string report =
+        R"({"Containers": [{"ID": ")" + kStopped +
+        R"(", "State": "exited", "Size": "2kB", "CreatedAt": "2026-12-16 03:49:02 +0000 UTC", "Image": "web:1"}],)"
+        R"("Images": [{"ID": "sha256:)" +
+        image +
+        R"(", "Containers": "0", "UniqueSize": "9MB"}],)"
+        R"("Volumes": [{"Name": "web_db", "Links": "0", "Size": "10MB", "Labels": "a=1"}], "BuildCache": []})";
+    const auto p = probe(docker(finished(0, report)));
+    using Facts = std::map<ObjectFact, std::string>;
+    struct Case {
+        const char* what;
+        const char* rule;
+        std::string id;
+        ObjectRecord record;
+        ObjectCheck::Kind kind;
+    };
+    const Facts created{{ObjectFact::created, "2026-12-16 03:49:02 +0000 UTC"}, {ObjectFact::image, "web:1"}};
+    const Case cases[] = {
+        {"container as listed",
+         "docker.stopped-container",
+         kStopped,
+         {2000, created},
+         ObjectCheck::Kind::ready},
+        {"container made again",
+         "docker.stopped-container",
+         kStopped,
+         {2000, {{ObjectFact::created, "2026-12-17 08:00:00 +0000 UTC"}}},
+         ObjectCheck::Kind::changed},
+        {"container that wrote since",
+         "docker.stopped-container",
+         kStopped,
+         {1000, created},
+         ObjectCheck::Kind::changed},
+        {"volume as listed",
+         "docker.unused-volume",
+         "web_db",
+         {10'000'000, {{ObjectFact::labels, "a=1"}}},
+         ObjectCheck::Kind::ready},
+        {"volume that grew",
+         "docker.unused-volume",
+         "web_db",
+         {10'000, {{ObjectFact::labels, "a=1"}}},
+         ObjectCheck::Kind::changed},
+        {"volume relabelled",
+         "docker.unused-volume",
+         "web_db",
+         {10'000'000, {{ObjectFact::labels, ""}}},
+         ObjectCheck::Kind::changed},
+        // An image is its ID: its unique size moves as other images come and go.
+        {"image", "docker.unused-image", image, {1, {}}, ObjectCheck::Kind::ready},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(
+            p.check(*ObjectCatalog::spec(c.rule), desktop(), c.id, std::nullopt, std::nullopt, c.record).kind,
+            c.kind);
+    }
 }
 
 TEST_F(ObjectProbeTest, CheckBeforeDeleting) {
@@ -296,25 +360,69 @@ TEST_F(ObjectProbeTest, RuntimeQueriesRunInOrderAndStopAtTheFirstFailure) {
 }
 
 TEST_F(ObjectProbeTest, ContainerClientWithoutItsServiceIsNotRunning) {
-    // The machine's own client when it has one and no engine is listening; else a fake client.
-    std::string root;
-    const bool realClient =
-        ::access("/var/run/docker.sock", F_OK) != 0 &&
-        (isExecutableRegularFile("/usr/bin/docker") || isExecutableRegularFile("/usr/local/bin/docker"));
-    if (!realClient) {
+    // Stand-ins for the clients as they answer on a machine without the engine: Debian's 20.10
+    // without Docker Desktop's context, and a daemon that is not listening.
+    struct Case {
+        const char* version;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Docker version 20.10.24+dfsg1, build 297e128",
+         "unable to resolve docker endpoint: context \\\"desktop-linux\\\" does not exist"},
+        {"Docker version 27.3.1, build ce12230",
+         "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
         test::fakeTool(tree, "fake/usr/bin/docker",
-                       "[ \"$1\" = --version ] && { echo 'Docker version 27.3.1, build ce12230'; exit 0; }\n"
-                       "echo 'Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the "
-                       "docker daemon running?' >&2; exit 1");
-        root = tree.path("fake").string();
-    } else {
-        root = "/";
+                       std::string("[ \"$1\" = --version ] && { echo '") + c.version + "'; exit 0; }\n" +
+                           "echo \"" + c.error + "\" >&2; exit 1");
+        const auto result = probe(std::make_shared<ProcessCommandRunner>(), tree.path("fake").string())
+                                .inventory(containers(), desktop());
+        EXPECT_EQ(result, InventoryCheck::notRunning());
     }
-    const auto result =
-        probe(std::make_shared<ProcessCommandRunner>(), root).inventory(containers(), desktop());
-    if (result.kind == InventoryCheck::Kind::unsupported)
-        GTEST_SKIP() << "this machine's client is outside the supported range";
-    EXPECT_EQ(result, InventoryCheck::notRunning());
+}
+
+// Docker Engine 20.10 refuses a second `system df` while one runs. However many rules and checks ask
+// at once, the engine sees one at a time, and callers that asked meanwhile share the next answer.
+TEST_F(ObjectProbeTest, AnEngineIsAskedOneDiskUsageQueryAtATime) {
+    const auto lock = tree.path("df-lock").string();
+    const auto count = tree.path("df-count").string();
+    tree.text("report", R"({"Containers": [], "Images": [], "Volumes": [{"Name": "web_db", "Links": "0"}]})");
+    test::fakeTool(
+        tree, "fake/usr/bin/docker",
+        "[ \"$1\" = --version ] && { echo 'Docker version 20.10.24+dfsg1, build 297e128'; exit 0; }\n"
+        "mkdir '" +
+            lock +
+            "' 2>/dev/null || { echo 'Error response from daemon: a disk usage "
+            "operation is already running' >&2; exit 1; }\n"
+            "echo x >> '" +
+            count + "'\nsleep 0.3\ncat '" + tree.path("report").string() + "'\nrmdir '" + lock + "'");
+    const auto p = probe(std::make_shared<ProcessCommandRunner>(), tree.path("fake").string());
+    const std::vector<const ObjectSpec*> specs{
+        ObjectCatalog::spec("docker.stopped-container"), ObjectCatalog::spec("docker.unused-volume"),
+        ObjectCatalog::spec("docker.unused-image"), ObjectCatalog::spec("docker.build-cache")};
+    std::vector<InventoryCheck> results(specs.size() * 2);
+    {
+        std::vector<std::jthread> askers;
+        for (std::size_t i = 0; i < results.size(); ++i)
+            askers.emplace_back(
+                [&, i] { results[i] = p.inventory(*specs[i % specs.size()], "/var/lib/docker"); });
+    }
+    for (const InventoryCheck& result : results)
+        EXPECT_EQ(result.kind, InventoryCheck::Kind::listed) << result.text;
+    // All four rules from one answer.
+    const auto asked = [&] {
+        std::error_code error;
+        return std::filesystem::file_size(count, error) / 2; // one "x\n" per query run
+    };
+    const auto before = asked();
+    const auto all = p.inventories(specs, "/var/lib/docker");
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(asked() - before, 1u);
+    EXPECT_EQ(all[1].inventory->objects.at(0).id, "web_db");
+    for (const InventoryCheck& result : all)
+        EXPECT_EQ(result.kind, InventoryCheck::Kind::listed);
 }
 
 } // namespace

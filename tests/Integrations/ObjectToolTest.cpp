@@ -65,6 +65,7 @@ TEST(ObjectTool, ReadsVersionsFromTheProbe) {
     };
     const Case cases[] = {
         {ObjectTool::docker, "Docker version 27.3.1, build ce12230", ToolVersion{27, 3, 1}},
+        {ObjectTool::docker, "Docker version 20.10.24+dfsg1, build 297e128", ToolVersion{20, 10, 24}},
         {ObjectTool::docker, "\n\nDocker version 26.1.4, build 5650f9b\n", ToolVersion{26, 1, 4}},
         {ObjectTool::docker, "", std::nullopt},
         {ObjectTool::homebrew, "Homebrew 4.4.11\nHomebrew/homebrew-core (git revision 1)",
@@ -87,13 +88,15 @@ TEST(ObjectTool, SupportedVersionsIncludeBothEnds) {
         bool supported;
     };
     const Case cases[] = {
-        {ObjectTool::docker, {23, 0, 6}, false},  {ObjectTool::docker, {24, 0, 0}, true},
-        {ObjectTool::docker, {29, 4, 1}, true},   {ObjectTool::docker, {30, 0, 0}, false},
-        {ObjectTool::homebrew, {3, 6, 0}, false}, {ObjectTool::homebrew, {8, 0, 0}, false},
-        {ObjectTool::simctl, {14, 3, 1}, false},  {ObjectTool::simctl, {28, 0, 0}, false},
-        {ObjectTool::simctl, {16, 2, 0}, true},   {ObjectTool::ollama, {0, 1, 48}, false},
-        {ObjectTool::ollama, {0, 3, 0}, true},    {ObjectTool::ollama, {0, 12, 5}, true},
-        {ObjectTool::ollama, {1, 0, 0}, false},
+        // Debian 12's and Ubuntu 22.04's own client is 20.10; 21 and 22 were never released.
+        {ObjectTool::docker, {20, 9, 9}, false},  {ObjectTool::docker, {20, 10, 24}, true},
+        {ObjectTool::docker, {19, 3, 15}, false}, {ObjectTool::docker, {23, 0, 6}, true},
+        {ObjectTool::docker, {24, 0, 0}, true},   {ObjectTool::docker, {29, 4, 1}, true},
+        {ObjectTool::docker, {30, 0, 0}, false},  {ObjectTool::homebrew, {3, 6, 0}, false},
+        {ObjectTool::homebrew, {8, 0, 0}, false}, {ObjectTool::simctl, {14, 3, 1}, false},
+        {ObjectTool::simctl, {28, 0, 0}, false},  {ObjectTool::simctl, {16, 2, 0}, true},
+        {ObjectTool::ollama, {0, 1, 48}, false},  {ObjectTool::ollama, {0, 3, 0}, true},
+        {ObjectTool::ollama, {0, 12, 5}, true},   {ObjectTool::ollama, {1, 0, 0}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(name(c.tool)) + " " + c.version.description());
@@ -117,6 +120,15 @@ TEST(ObjectTool, RecognisesAServiceThatIsNotRunning) {
          .standardError = "Failed to initialize: unable to resolve docker endpoint: context "
                           "\"desktop-linux\": context not found: open /root/.docker/"
                           "contexts/meta/fe9c/meta.json: no such file or directory"}));
+    // The 20.10 client says the same of a context it does not have in other words.
+    EXPECT_TRUE(ObjectTools::isNotRunning(
+        ObjectTool::docker, {.exitStatus = 1,
+                             .standardError = "unable to resolve docker endpoint: context \"desktop-linux\" "
+                                              "does not exist"}));
+    EXPECT_FALSE(ObjectTools::isNotRunning(
+        ObjectTool::docker, {.exitStatus = 1,
+                             .standardError = "Got permission denied while trying to connect to the Docker "
+                                              "daemon socket at unix:///var/run/docker.sock"}));
 }
 
 TEST(ObjectTool, XcodeVersionComesFromTheApplicationsVersionFile) {

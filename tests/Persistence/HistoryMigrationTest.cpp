@@ -5,9 +5,9 @@
 namespace kelvarin::test {
 namespace {
 
-const std::vector<std::string> allMigrations{"v1-sessions-and-items", "v2-permanent-deletion",
-                                             "v3-review-items",       "v4-tool-commands",
-                                             "v5-companions",         "v6-tool-objects"};
+const std::vector<std::string> allMigrations{
+    "v1-sessions-and-items", "v2-permanent-deletion", "v3-review-items",  "v4-tool-commands",
+    "v5-companions",         "v6-tool-objects",       "v7-object-engines"};
 
 const std::string sessionA = "11111111-2222-4333-8444-555555555555";
 const std::string itemA = "AAAAAAAA-0000-4000-8000-000000000001";
@@ -113,7 +113,7 @@ TEST(HistoryMigration, TablesAreExactlyAsDeclared) {
         "allocated_size INTEGER 0 0 -, modification_date REAL 1 0 -, rule_id TEXT 0 0 -, "
         "source_module TEXT 1 0 -, action TEXT 1 0 -, status TEXT 1 0 -, reason TEXT 0 0 -, "
         "created_at REAL 1 0 -, updated_at REAL 1 0 -, freed_bytes INTEGER 0 0 -, companion_of TEXT 0 0 -, "
-        "object_kind TEXT 0 0 -, object_id TEXT 0 0 -, object_name TEXT 0 0 -");
+        "object_kind TEXT 0 0 -, object_id TEXT 0 0 -, object_name TEXT 0 0 -, object_context TEXT 0 0 -");
     EXPECT_EQ(columns("review_items"),
               "id TEXT 1 1 -, position INTEGER 1 0 -, format INTEGER 1 0 -, payload BLOB 1 0 -, "
               "added_at REAL 1 0 -, path TEXT 1 0 -, volume_uuid TEXT 1 0 -");

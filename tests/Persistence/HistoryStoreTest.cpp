@@ -509,7 +509,7 @@ TEST_F(HistoryStoreTest, AddedItemsReadBackWithEveryField) {
     const auto session = begin(500);
     auto item = newItem("/home/u/Library/Caches/x", 7, 12, 4096);
     item.companionOf = std::nullopt;
-    item.object = HistoryObject{"dockerImage", "sha256:abc", "nginx:latest"};
+    item.object = HistoryObject{"dockerImage", "sha256:abc", "nginx:latest", "default"};
     auto added = store->addItem(item, session.id, 600.5);
     ASSERT_TRUE(added.has_value());
     const HistoryItem expected{item.id,

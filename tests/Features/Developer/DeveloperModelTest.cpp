@@ -374,6 +374,19 @@ TEST(DeveloperModel, SendingObjectsMakesOneItemPerObject) {
     EXPECT_FALSE(f.model->sendToReview(folders));
     runUntil([&] { return !f.model->isBusy(); });
     EXPECT_EQ(f.review.list().items.size(), before + 3);
+
+    // The same images of Docker Engine are other objects: not "In Review", and sent on their own.
+    home.folder("engine");
+    std::vector<DeveloperObject> onEngine = three;
+    for (DeveloperObject& image : onEngine)
+        image.object.context = "default";
+    DeveloperItem engine = anchored(images, onEngine, listedState(onEngine));
+    engine.anchor->path = (home.root() / "engine").string();
+    EXPECT_NE(f.model->reviewState(engine), DeveloperReviewState::of(DeveloperReviewState::Kind::inReview));
+    ASSERT_TRUE(f.model->sendToReview(engine));
+    runUntil([&] { return !f.model->isBusy(); });
+    EXPECT_EQ(f.review.list().items.size(), before + 6);
+    EXPECT_EQ(f.model->reviewState(engine), DeveloperReviewState::of(DeveloperReviewState::Kind::inReview));
 }
 
 TEST(DeveloperModel, ReviewStatesFollowTheListAddingChecksAndInventories) {

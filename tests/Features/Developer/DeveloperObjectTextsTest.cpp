@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 namespace kelvarin {
 namespace {
@@ -249,6 +250,14 @@ TEST(DeveloperObjectTexts, ObjectLinesOfAnchoredAndFolderItems) {
     EXPECT_EQ(two.objectLinesAfter(1), (std::pair<std::size_t, std::int64_t>{1, 70}));
     EXPECT_EQ(two.objectLinesAfter(2), (std::pair<std::size_t, std::int64_t>{0, 0}));
     EXPECT_EQ(devices.objectLinesAfter(0), (std::pair<std::size_t, std::int64_t>{1, 20}));
+    // Sizes a tool reports can be anything up to its parser's cap: 32 images of "900PB" stay at
+    // the largest count instead of wrapping to a negative one.
+    const DeveloperObject huge = object(Kind::dockerImage, "huge", 900'000'000'000'000'000);
+    const DeveloperItem many =
+        anchored(objectRule("docker.unused-image", Kind::dockerImage), std::vector<DeveloperObject>(32, huge),
+                 listedState(std::vector<DeveloperObject>(32, huge)));
+    EXPECT_EQ(many.objectLinesAfter(0),
+              (std::pair<std::size_t, std::int64_t>{32, std::numeric_limits<std::int64_t>::max()}));
 }
 
 TEST(DeveloperObjectTexts, SharedSpaceNotes) {

@@ -103,14 +103,14 @@ TEST(ToolInventories, EachRuleIsAskedOnceUntilAResetAndEachDockerEngineApart) {
     EXPECT_EQ(inventories.loadMissing({twice, models}), 4);
     EXPECT_EQ(inventories.loadMissing({twice, models}), 0); // still loading: nothing more
     EXPECT_TRUE(inventories.states().at(inventoryKey("docker.unused-image", desktop)).isLoading());
-    tools->waitUntilAsked(4);
+    tools->waitUntilAsked(3); // Desktop's two rules in one listing: the second is asked after the first
     tools->release(4);
     runUntil([&] { return inventories.loadsUnderWay() == 0; });
     EXPECT_TRUE(inventories.states().at("docker.unused-image|" + desktop).listing());
     EXPECT_TRUE(inventories.states().at("docker.unused-image|/var/lib/docker").listing());
     EXPECT_TRUE(inventories.states().at("docker.unused-volume|" + desktop).problem());
     EXPECT_TRUE(inventories.states().at("llm.ollama-model").listing());
-    EXPECT_EQ(notified, 8); // four loading, four answers
+    EXPECT_EQ(notified, 7); // three loadings (Desktop's two rules in one), four answers
 
     // Neither a listed nor an unavailable rule is asked again before a reset.
     EXPECT_EQ(inventories.loadMissing({twice, models}), 0);
@@ -130,14 +130,66 @@ TEST(ToolInventories, EachRuleIsAskedOnceUntilAResetAndEachDockerEngineApart) {
 
     const auto before = inventories.states();
     inventories.setStates(before); // equal: silent
-    EXPECT_EQ(notified, 8);
+    EXPECT_EQ(notified, 7);
     inventories.reset();
     EXPECT_EQ(inventories.generation(), 1);
     EXPECT_TRUE(inventories.states().empty());
-    EXPECT_EQ(notified, 9);
+    EXPECT_EQ(notified, 8);
     inventories.reset(); // already empty: the generation moves, nothing is told
     EXPECT_EQ(inventories.generation(), 2);
-    EXPECT_EQ(notified, 9);
+    EXPECT_EQ(notified, 8);
+}
+
+// Records which rules were asked together; answers at once.
+class GroupedInventories final : public ToolInventorying {
+public:
+    ToolInventoryState inventory(const std::string& ruleID, const std::string& folder) override {
+        return inventories({ruleID}, folder).front();
+    }
+    std::vector<ToolInventoryState> inventories(const std::vector<std::string>& ruleIDs,
+                                                const std::string& folder) override {
+        std::lock_guard guard(lock);
+        std::string group = folder + ":";
+        for (const std::string& ruleID : ruleIDs)
+            group += " " + ruleID;
+        asked.push_back(group);
+        return std::vector<ToolInventoryState>(ruleIDs.size(), listedState({}));
+    }
+    std::vector<std::string> groups() {
+        std::lock_guard guard(lock);
+        auto sorted = asked;
+        std::ranges::sort(sorted);
+        return sorted;
+    }
+
+private:
+    std::mutex lock;
+    std::vector<std::string> asked;
+};
+
+// One Docker engine answers one disk-usage query at a time: its four rules are asked together,
+// once per refresh, and every rule reads that one answer.
+TEST(ToolInventories, DockerRulesOfOneEngineAreAskedTogether) {
+    testApplication();
+    auto tools = std::make_shared<GroupedInventories>();
+    ToolInventories inventories(tools);
+    DeveloperTool docker = dockerTool();
+    docker.items.push_back(anchored(objectRule("docker.build-cache", ToolObjectKind::dockerBuildCache), {}));
+    docker.items.push_back(docker.items.front());
+    docker.items.back().anchor->path = "/var/lib/docker";
+    DeveloperTool models{
+        "llm", {anchored(objectRule("llm.ollama-model", ToolObjectKind::ollamaModel), {})}, false};
+    models.items[0].anchor->path = "/var/lib/docker"; // another tool's rule at the same folder stays apart
+    EXPECT_EQ(inventories.loadMissing({docker, models}), 5);
+    runUntil([&] { return inventories.loadsUnderWay() == 0; });
+    EXPECT_EQ(
+        tools->groups(),
+        (std::vector<std::string>{
+            "/Users/ann/.docker/desktop/vms: docker.unused-image docker.unused-volume docker.build-cache",
+            "/var/lib/docker: docker.unused-image", "/var/lib/docker: llm.ollama-model"}));
+    EXPECT_EQ(inventories.states().size(), 5u);
+    for (const auto& [key, state] : inventories.states())
+        EXPECT_TRUE(state.listing()) << key;
 }
 
 TEST(ToolInventories, AnAnswerAfterAResetIsDroppedAndTheNewLoadsKept) {
@@ -258,6 +310,74 @@ TEST_F(ToolInventoryBridge, ObjectsKeepTheEngineTheyWereListedFrom) {
     EXPECT_EQ(stopped.inventory("docker.unused-image", "/vms"),
               ToolInventoryState::unavailable(
                   ToolProblem{ToolProblem::Kind::notRunning, "Docker", "desktop-linux"}));
+}
+
+TEST_F(ToolInventoryBridge, AnEngineIsAskedOnceForAllItsRules) {
+    const std::string report = R"({"Containers": [{"ID": ")" + std::string(12, 'a') +
+                               R"(", "State": "exited"}], "Images": [], "Volumes": [{"Name": "web_db",
+                               "Links": "0", "Size": "1kB"}], "BuildCache": []})";
+    auto runner = docker(finished(0, report));
+    const std::vector<std::string> rules{"docker.stopped-container", "docker.unused-volume",
+                                         "docker.unused-image", "docker.build-cache", "node.npm-cache"};
+    const auto states = bridge(runner).inventories(rules, "/var/lib/docker");
+    ASSERT_EQ(states.size(), rules.size());
+    EXPECT_EQ(states[0].listing()->objects.size(), 1u);
+    EXPECT_EQ(states[1].listing()->objects[0].object.id, "web_db");
+    EXPECT_TRUE(states[2].listing()->objects.empty());
+    EXPECT_TRUE(states[3].listing());
+    EXPECT_EQ(states[4], ToolInventoryState::unavailable(ToolProblem::noCommand()));
+    const auto calls = runner->calls();
+    EXPECT_EQ(
+        std::ranges::count_if(calls, [](const auto& call) { return call.arguments.front() == "system"; }), 1);
+}
+
+// The Review list outlives restarts: a volume offered at 1 kB that grew and is unused again, or
+// whose labels changed, is not the one the person chose, and the clean is refused.
+TEST_F(ToolInventoryBridge, TheRecheckRefusesAnObjectThatChangedSinceItWasOffered) {
+    auto answer = std::make_shared<std::string>();
+    const auto volumeReport = [](const char* size, const char* labels) {
+        return std::string(R"({"Volumes": [{"Name": "web_db", "Links": "0", "Size": ")") + size +
+               R"(", "Labels": ")" + labels + R"("}]})";
+    };
+    *answer = volumeReport("10MB", "b=2,com.docker.compose.project=shop");
+    fakeTool(tree, "usr/local/bin/docker", "exit 0");
+    auto runner = std::make_shared<FakeRunner>([answer](auto&, const std::vector<std::string>& args) {
+        return args == std::vector<std::string>{"--version"} ? finished(0, "Docker version 20.10.24+dfsg1")
+                                                             : finished(0, *answer);
+    });
+    auto tools = bridge(runner);
+    const ToolInventoryState listed = tools.inventory("docker.unused-volume", "/var/lib/docker");
+    ASSERT_TRUE(listed.listing());
+    ASSERT_EQ(listed.listing()->objects.size(), 1u);
+    const ToolObject offered = listed.listing()->objects[0].object;
+    EXPECT_EQ(offered.bytes, 10'000'000);
+
+    struct Case {
+        std::string report;
+        bool ready;
+    };
+    const Case cases[] = {
+        {volumeReport("10MB", "com.docker.compose.project=shop,b=2"), true}, // labels in another order
+        {volumeReport("5GB", "b=2,com.docker.compose.project=shop"), false},
+        {volumeReport("10MB", "com.docker.compose.project=shop"), false},
+        {volumeReport("10MB", ""), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        *answer = c.report;
+        const ToolReadiness readiness = tools.prepare("docker.unused-volume", "/var/lib/docker", offered);
+        if (c.ready)
+            EXPECT_FALSE(readiness.problem());
+        else
+            EXPECT_EQ(readiness.problem(), (ToolProblem{ToolProblem::Kind::objectChanged, "Docker", {}}));
+    }
+    // An item saved before labels were kept is judged by its size alone.
+    ToolObject saved = offered;
+    saved.facts.erase("labels");
+    *answer = volumeReport("10MB", "x=1");
+    EXPECT_FALSE(tools.prepare("docker.unused-volume", "/var/lib/docker", saved).problem());
+    *answer = volumeReport("5GB", "x=1");
+    EXPECT_TRUE(tools.prepare("docker.unused-volume", "/var/lib/docker", saved).problem());
 }
 
 TEST_F(ToolInventoryBridge, NoExecutableIsNotFound) {

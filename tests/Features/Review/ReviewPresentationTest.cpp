@@ -110,6 +110,8 @@ TEST(ReviewGroup, IdsByObjectOwnerRuleAndProject) {
                                      rule("logs.app-logs", "logs"), rule("rust.project-target", "rust")});
     ReviewItem object = item("/d/img", "docker.unused-image");
     object.toolObject = ToolObject{ToolObjectKind::dockerImage, "sha256:1", "web", std::nullopt, {}};
+    ReviewItem engineObject = object;
+    engineObject.toolObject->context = "default";
     ReviewItem owned = item("/h/Library/Caches/app", "app.caches");
     owned.owner = ItemOwner{"App", "/Applications/App.app"};
     ReviewItem ownedNoRule = item("/h/x/file", std::nullopt);
@@ -121,7 +123,9 @@ TEST(ReviewGroup, IdsByObjectOwnerRuleAndProject) {
         std::string id;
     };
     const Case cases[] = {
-        {.item = object, .id = "docker.unused-image|dockerImage:sha256:1"},
+        // Saved before engines were told apart: Docker Desktop's.
+        {.item = object, .id = "docker.unused-image|dockerImage:sha256:1@desktop-linux"},
+        {.item = engineObject, .id = "docker.unused-image|dockerImage:sha256:1@default"},
         {.item = owned, .id = "/Applications/App.app|app.caches"},
         {.item = ownedNoRule, .id = "/Applications/App.app|/h/x/file"},
         {.item = item("/c/chrome", "caches.chrome"), .id = "caches.chrome"},

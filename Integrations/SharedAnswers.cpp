@@ -1,0 +1,30 @@
+#include "Integrations/SharedAnswers.h"
+
+namespace kelvarin {
+
+CommandRun SharedAnswers::run(const std::string& key, const std::function<CommandRun()>& command) {
+    std::unique_lock guard(lock_);
+    Line& line = lines_[key];
+    const std::uint64_t question = ++line.asked;
+    ++line.waiting;
+    // A run that started before this question was asked cannot answer it: wait for it to end, then
+    // either a later run answered this one too, or this caller runs for everyone waiting.
+    changed_.wait(guard, [&] { return line.answered >= question || !line.running; });
+    if (line.answered < question) {
+        line.running = true;
+        const std::uint64_t covers = line.asked;
+        guard.unlock();
+        CommandRun answer = command();
+        guard.lock();
+        line.answer = std::move(answer);
+        line.answered = covers;
+        line.running = false;
+        changed_.notify_all();
+    }
+    CommandRun answer = *line.answer;
+    if (--line.waiting == 0 && !line.running)
+        lines_.erase(key);
+    return answer;
+}
+
+} // namespace kelvarin
