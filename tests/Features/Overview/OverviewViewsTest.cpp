@@ -187,6 +187,42 @@ TEST_F(OverviewViews, TheListShowsNothingWithoutAPlaceAndNoTrailAtTheRoot) {
     EXPECT_EQ(visibleNamed(root.object.get(), "placeItem").size(), 3u);
 }
 
+// The list starts below the toolbar that floats over it, and "Show as list" opens it scrolled to a
+// section of what `extra` adds (System Data), its top below that toolbar too.
+TEST_F(OverviewViews, TheListKeepsClearOfTheToolbarAndScrollsToAWantedSection) {
+    auto loaded =
+        load("OverviewListView {\n"
+             "    anchors.fill: parent; place: top.value; topInset: 80\n"
+             "    extra: Component { Column {\n"
+             "        Item { objectName: \"reclaimSection\"; width: 10; height: 1500 }\n"
+             "        Item { objectName: \"systemDataSection\"; width: 10; height: 900 }\n"
+             "        Item { objectName: \"hiddenSection\"; visible: false; width: 10; height: 10 }\n"
+             "    } }\n"
+             "}",
+             placeWithTrail(2));
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* list = qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), "overviewList"));
+    ASSERT_NE(list, nullptr);
+    const auto topIn = [&](const char* name) {
+        const auto items = test::itemsNamed(list, QString::fromLatin1(name));
+        return items.empty() ? -1.0 : items.front()->mapToItem(list, QPointF()).y();
+    };
+    EXPECT_DOUBLE_EQ(topIn("listHeader"), 80 + 12);
+
+    QMetaObject::invokeMethod(list, "showSection",
+                              Q_ARG(QVariant, QVariant(QStringLiteral("systemDataSection"))));
+    loaded.settle();
+    EXPECT_DOUBLE_EQ(topIn("systemDataSection"), 80 + 12);
+    EXPECT_LT(topIn("listHeader"), 0);
+
+    // A section that is not shown leaves the list where it is.
+    QMetaObject::invokeMethod(list, "showSection",
+                              Q_ARG(QVariant, QVariant(QStringLiteral("hiddenSection"))));
+    loaded.settle();
+    EXPECT_DOUBLE_EQ(topIn("systemDataSection"), 80 + 12);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // The System Data card floats over the city on its shadow, and its "Grant access" explains in
 // place why some folders stay unread, since no settings page grants access here.
 TEST_F(OverviewViews, TheSystemDataCardCastsItsShadowAndExplainsAccess) {
