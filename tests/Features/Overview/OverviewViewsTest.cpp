@@ -173,6 +173,38 @@ TEST_F(OverviewViews, PlaceCardTrailsShowTheLastTwoCrumbsAndMenuTheRest) {
     EXPECT_EQ(textOf(items[2], "size"), "");
 }
 
+// A place card's rows stop short of its scroll bar, shown once rows are cut off, so it never covers
+// their sizes; without the bar they take the whole width.
+TEST_F(OverviewViews, PlaceCardRowsClearTheScrollBar) {
+    for (const int count : {3, 40}) {
+        SCOPED_TRACE(count);
+        QVariantMap place = placeWithTrail(1);
+        QVariantList items = place.value("items").toList();
+        while (items.size() < count)
+            items.append(items.front());
+        place.insert("items", items);
+        auto loaded = load("PlaceCardView { place: top.value }", place);
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        auto* list = qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), "placeList"));
+        ASSERT_NE(list, nullptr);
+        const auto bars =
+            test::itemsWhere(list, [](QQuickItem* item) { return item->inherits("QQuickScrollBar"); });
+        ASSERT_EQ(bars.size(), 1u);
+        const bool cut = count > 3;
+        EXPECT_EQ(bars.front()->isVisible(), cut);
+        const auto rows = visibleNamed(list, "placeItem");
+        ASSERT_FALSE(rows.empty());
+        for (QQuickItem* row : rows) {
+            const double right = row->mapToItem(list, QPointF(row->width(), 0)).x();
+            if (cut)
+                EXPECT_LE(right, bars.front()->x());
+            else
+                EXPECT_DOUBLE_EQ(right, list->width());
+        }
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
 TEST_F(OverviewViews, TheListShowsNothingWithoutAPlaceAndNoTrailAtTheRoot) {
     auto none = load("OverviewListView { anchors.fill: parent; place: top.value }", {{"isPresent", false}});
     ASSERT_TRUE(none.object) << none.warningText().toStdString();
