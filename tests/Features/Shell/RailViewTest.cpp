@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -161,6 +162,7 @@ TEST(RailViews, AnItemsTooltipStandsBesideIt) {
     test::testApplication();
     const int delay = Theme::instance().toolTipDelay();
     Theme::instance().setToolTipDelay(0);
+    const auto restore = qScopeGuard([delay] { Theme::instance().setToolTipDelay(delay); });
     auto loaded = test::loadQmlText(R"(
         import QtQuick
         import Kelvarin.Shell
@@ -180,6 +182,8 @@ TEST(RailViews, AnItemsTooltipStandsBesideIt) {
     QObject* tip = hovered->findChild<QObject*>(QStringLiteral("railToolTip"));
     ASSERT_NE(tip, nullptr);
     const QPointF centre = hovered->mapToScene(QPointF(hovered->width() / 2, hovered->height() / 2));
+    // From outside the items first: a move to where the pointer already is moves nothing.
+    QTest::mouseMove(loaded.window.get(), QPoint(300, 250));
     QTest::mouseMove(loaded.window.get(), centre.toPoint());
     loaded.settle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("opened").toBool(); }));
@@ -194,7 +198,6 @@ TEST(RailViews, AnItemsTooltipStandsBesideIt) {
     EXPECT_GE(tipRect.left(), itemRect.right());
     EXPECT_NEAR(tipRect.center().y(), itemRect.center().y(), 1);
     EXPECT_FALSE(tipRect.intersects(aboveRect));
-    Theme::instance().setToolTipDelay(delay);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
