@@ -126,6 +126,38 @@ TEST(LargeFileInspector, LongNamesLoseTheirMiddle) {
     EXPECT_EQ(look.middleElided(longName, font, 0, 2), longName);
 }
 
+// A long place keeps to the pane, cut in its middle so both its start and its last folder stay in
+// view, instead of running out under the window's bar; a short one is shown whole.
+TEST(LargeFileInspector, ALongPlaceKeepsToThePaneWithItsMiddleCut) {
+    test::testApplication();
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.LargeFiles
+LargeFileInspector { height: 700 })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* inspector = qobject_cast<QQuickItem*>(loaded.object.get());
+    auto* place = qobject_cast<QQuickItem*>(test::findNamed(inspector, "inspectorPlace"));
+    ASSERT_NE(place, nullptr);
+    const QString longPlace = QStringLiteral("~/Projects/") +
+                              QStringLiteral("a-rather-long-folder-name/").repeated(8) +
+                              QStringLiteral("renders");
+    struct Case {
+        QString place;
+        bool cut;
+    };
+    for (const Case& c : {Case{QStringLiteral("~/Movies"), false}, Case{longPlace, true}}) {
+        SCOPED_TRACE(c.place.toStdString());
+        loaded.object->setProperty("row", QVariantMap{{"name", "disk.iso"}, {"place", c.place}});
+        loaded.settle();
+        EXPECT_EQ(place->property("text").toString(), c.place);
+        EXPECT_LE(place->mapToItem(inspector, QPointF(place->width(), 0)).x(), inspector->width() - 16);
+        EXPECT_EQ(place->property("truncated").toBool(), c.cut);
+        EXPECT_EQ(place->property("elide").toInt(), static_cast<int>(Qt::ElideMiddle));
+        EXPECT_EQ(place->property("lineCount").toInt(), 1);
+    }
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // A failed scan is not a missing permission: the card's art and readouts show the lock only while
 // access is missing.
 TEST(LargeFilesLockedGate, ShowsTheLockOnlyWhileAccessIsMissing) {

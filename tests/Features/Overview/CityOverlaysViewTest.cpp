@@ -147,6 +147,9 @@ struct OverlaysScreen : English {
     std::unique_ptr<ScanSessions> sessions;
     std::unique_ptr<OverviewModel> model;
     std::unique_ptr<test::LoadedQml> loaded;
+    // What lies outside the scan; none measures the real mounts.
+    OverviewModel::MeasureOutside measureOutside;
+    int height = 800;
 
     static ScanTree disk(std::int64_t targetBytes) {
         return RulesTreeFixture("/disk")
@@ -177,10 +180,11 @@ struct OverlaysScreen : English {
             [](const std::string& root) { return std::shared_ptr<ScanSession>(test::makeSession(root)); });
         model = std::make_unique<OverviewModel>(
             *sessions, OverviewModel::Dependencies{.cityBuilder = std::make_shared<test::FolderCityBuilder>(),
+                                                   .measureOutside = measureOutside,
                                                    .reveal = [](const std::vector<std::string>&) {}});
-        loaded = std::make_unique<test::LoadedQml>(
-            test::loadQml(QUrl("qrc:/Kelvarin/Overview/OverviewScreen.qml"),
-                          {{"model", QVariant::fromValue(model.get())}, {"width", 1280}, {"height", 800}}));
+        loaded = std::make_unique<test::LoadedQml>(test::loadQml(
+            QUrl("qrc:/Kelvarin/Overview/OverviewScreen.qml"),
+            {{"model", QVariant::fromValue(model.get())}, {"width", 1280}, {"height", height}}));
         ASSERT_TRUE(loaded->object) << loaded->warningText().toStdString();
         loaded->settle();
     }
@@ -321,6 +325,50 @@ TEST_F(OverlaysScreen, PingsShowOnlyWithoutTheHUDAndOutsideTheListAndANewDatePla
     EXPECT_EQ(textIn(pings().front(), "pingChange"),
               QString::fromUtf8("\u2212") + SizeTexts::formatBytes(850 * MB));
     EXPECT_EQ(qobject_cast<QQuickItem*>(test::findNamed(pings().front(), "pingTag"))->opacity(), 1);
+}
+
+// A short window over a disk with swap outside the scan, so System Data has a part and the list
+// runs past the window.
+struct ShowAsList : OverlaysScreen {
+    ShowAsList() {
+        height = 360;
+        measureOutside = [](std::int64_t, const std::string&) {
+            return SystemDataReport::Outside{.swapAndSleepImage = 2'000 * MB};
+        };
+    }
+};
+
+// "Show as list" opens the list at the System Data parts, under the toolbar, with the lens left on
+// for the way back to the city.
+TEST_F(ShowAsList, OpensTheListAtSystemDataWithTheLensKept) {
+    scan();
+    clock.advance(2);
+    loaded->settle();
+    ASSERT_TRUE(model->hasSystemData());
+    model->toggleSystemDataLens();
+    loaded->settle();
+    ASSERT_EQ(model->lens(), OverviewLens::systemData);
+    QObject* root = loaded->object.get();
+    const auto links = test::itemsWhere(
+        root, [](QQuickItem* item) { return item->objectName() == "showAsList" && item->isVisible(); });
+    ASSERT_EQ(links.size(), 1u);
+
+    QMetaObject::invokeMethod(links.front(), "activated");
+    loaded->settle();
+    EXPECT_EQ(model->mode(), OverviewModel::Mode::list);
+    EXPECT_EQ(model->lens(), OverviewLens::systemData);
+    auto* list = qobject_cast<QQuickItem*>(test::findNamed(root, "overviewList"));
+    ASSERT_TRUE(list && list->isVisible());
+    const auto sections = test::itemsWhere(list, [](QQuickItem* item) {
+        return item->objectName() == "systemDataSection" && item->isVisible();
+    });
+    ASSERT_EQ(sections.size(), 1u);
+    const double top = sections.front()->mapToItem(list, QPointF()).y();
+    const double inset = list->property("topInset").toDouble();
+    // The section ends the list, so it shows whole at the list's end rather than at its top.
+    EXPECT_GE(top, inset) << "under the toolbar";
+    EXPECT_LE(top + sections.front()->height(), list->height()) << "the list was not scrolled to System Data";
+    EXPECT_TRUE(loaded->warnings().isEmpty()) << loaded->warningText().toStdString();
 }
 
 } // namespace

@@ -173,6 +173,38 @@ TEST_F(OverviewViews, PlaceCardTrailsShowTheLastTwoCrumbsAndMenuTheRest) {
     EXPECT_EQ(textOf(items[2], "size"), "");
 }
 
+// A place card's rows stop short of its scroll bar, shown once rows are cut off, so it never covers
+// their sizes; without the bar they take the whole width.
+TEST_F(OverviewViews, PlaceCardRowsClearTheScrollBar) {
+    for (const int count : {3, 40}) {
+        SCOPED_TRACE(count);
+        QVariantMap place = placeWithTrail(1);
+        QVariantList items = place.value("items").toList();
+        while (items.size() < count)
+            items.append(items.front());
+        place.insert("items", items);
+        auto loaded = load("PlaceCardView { place: top.value }", place);
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        auto* list = qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), "placeList"));
+        ASSERT_NE(list, nullptr);
+        const auto bars =
+            test::itemsWhere(list, [](QQuickItem* item) { return item->inherits("QQuickScrollBar"); });
+        ASSERT_EQ(bars.size(), 1u);
+        const bool cut = count > 3;
+        EXPECT_EQ(bars.front()->isVisible(), cut);
+        const auto rows = visibleNamed(list, "placeItem");
+        ASSERT_FALSE(rows.empty());
+        for (QQuickItem* row : rows) {
+            const double right = row->mapToItem(list, QPointF(row->width(), 0)).x();
+            if (cut)
+                EXPECT_LE(right, bars.front()->x());
+            else
+                EXPECT_DOUBLE_EQ(right, list->width());
+        }
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
 TEST_F(OverviewViews, TheListShowsNothingWithoutAPlaceAndNoTrailAtTheRoot) {
     auto none = load("OverviewListView { anchors.fill: parent; place: top.value }", {{"isPresent", false}});
     ASSERT_TRUE(none.object) << none.warningText().toStdString();
@@ -185,6 +217,42 @@ TEST_F(OverviewViews, TheListShowsNothingWithoutAPlaceAndNoTrailAtTheRoot) {
     EXPECT_TRUE(visibleNamed(root.object.get(), "placeTrail").empty());
     EXPECT_EQ(textOf(root.object.get(), "listTitle"), "Old");
     EXPECT_EQ(visibleNamed(root.object.get(), "placeItem").size(), 3u);
+}
+
+// The list starts below the toolbar that floats over it, and "Show as list" opens it scrolled to a
+// section of what `extra` adds (System Data), its top below that toolbar too.
+TEST_F(OverviewViews, TheListKeepsClearOfTheToolbarAndScrollsToAWantedSection) {
+    auto loaded =
+        load("OverviewListView {\n"
+             "    anchors.fill: parent; place: top.value; topInset: 80\n"
+             "    extra: Component { Column {\n"
+             "        Item { objectName: \"reclaimSection\"; width: 10; height: 1500 }\n"
+             "        Item { objectName: \"systemDataSection\"; width: 10; height: 900 }\n"
+             "        Item { objectName: \"hiddenSection\"; visible: false; width: 10; height: 10 }\n"
+             "    } }\n"
+             "}",
+             placeWithTrail(2));
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* list = qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), "overviewList"));
+    ASSERT_NE(list, nullptr);
+    const auto topIn = [&](const char* name) {
+        const auto items = test::itemsNamed(list, QString::fromLatin1(name));
+        return items.empty() ? -1.0 : items.front()->mapToItem(list, QPointF()).y();
+    };
+    EXPECT_DOUBLE_EQ(topIn("listHeader"), 80 + 12);
+
+    QMetaObject::invokeMethod(list, "showSection",
+                              Q_ARG(QVariant, QVariant(QStringLiteral("systemDataSection"))));
+    loaded.settle();
+    EXPECT_DOUBLE_EQ(topIn("systemDataSection"), 80 + 12);
+    EXPECT_LT(topIn("listHeader"), 0);
+
+    // A section that is not shown leaves the list where it is.
+    QMetaObject::invokeMethod(list, "showSection",
+                              Q_ARG(QVariant, QVariant(QStringLiteral("hiddenSection"))));
+    loaded.settle();
+    EXPECT_DOUBLE_EQ(topIn("systemDataSection"), 80 + 12);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 // The System Data card floats over the city on its shadow, and its "Grant access" explains in

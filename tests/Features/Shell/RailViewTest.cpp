@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -153,6 +154,51 @@ TEST(RailViews, TooltipsWaitTheRegisteredDelay) {
     EXPECT_EQ(tip->property("delay").toInt(), 900);
     Theme::instance().setToolTipDelay(350);
     EXPECT_EQ(tip->property("delay").toInt(), 350);
+}
+
+// A rail item's tooltip stands beside it, centred on it: above, it lay over the item above and
+// took that item's pointer, so it stayed while the pointer moved on.
+TEST(RailViews, AnItemsTooltipStandsBesideIt) {
+    test::testApplication();
+    const int delay = Theme::instance().toolTipDelay();
+    Theme::instance().setToolTipDelay(0);
+    const auto restore = qScopeGuard([delay] { Theme::instance().setToolTipDelay(delay); });
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.Shell
+        Item {
+            width: 400; height: 300
+            Column {
+                x: 8; y: 40
+                RailItem { objectName: "above"; target: "explorer"; title: "Explorer"; tooltip: "Explorer" }
+                RailItem { objectName: "hovered"; target: "largeFiles"; title: "Large Files"; tooltip: "Large Files" }
+            }
+        })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* root = qobject_cast<QQuickItem*>(loaded.object.get());
+    auto* above = qobject_cast<QQuickItem*>(test::findNamed(root, "above"));
+    auto* hovered = qobject_cast<QQuickItem*>(test::findNamed(root, "hovered"));
+    ASSERT_TRUE(above && hovered);
+    QObject* tip = hovered->findChild<QObject*>(QStringLiteral("railToolTip"));
+    ASSERT_NE(tip, nullptr);
+    const QPointF centre = hovered->mapToScene(QPointF(hovered->width() / 2, hovered->height() / 2));
+    // From outside the items first: a move to where the pointer already is moves nothing.
+    QTest::mouseMove(loaded.window.get(), QPoint(300, 250));
+    QTest::mouseMove(loaded.window.get(), centre.toPoint());
+    loaded.settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("opened").toBool(); }));
+    loaded.settle();
+
+    const QRectF tipRect(
+        hovered->mapToScene(QPointF(tip->property("x").toDouble(), tip->property("y").toDouble())),
+        QSizeF(tip->property("width").toDouble(), tip->property("height").toDouble()));
+    const QRectF itemRect(hovered->mapToScene(QPointF()), hovered->size());
+    const QRectF aboveRect(above->mapToScene(QPointF()), above->size());
+    ASSERT_GT(tipRect.width(), 0);
+    EXPECT_GE(tipRect.left(), itemRect.right());
+    EXPECT_NEAR(tipRect.center().y(), itemRect.center().y(), 1);
+    EXPECT_FALSE(tipRect.intersects(aboveRect));
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 // The rail's backdrop and an island frost the item their holder names as lying behind them, copying

@@ -205,6 +205,27 @@ TEST(CityGL, AResizeRemakesTheTargetsOnce) {
     EXPECT_FLOAT_EQ(host.scene.aspect, 500.0f / 300);
 }
 
+// A size the driver cannot make targets for (wider than its largest texture) leaves the city blank at
+// that size only: back at a size it can make, the city draws again.
+TEST(CityGL, ARefusedSizeIsRetriedAtTheNextSize) {
+    Host host;
+    host.scene.setCity(oneBuilding(), false);
+    host.settle();
+    ASSERT_FALSE(host.stats().failed);
+
+    host.view->setSize({100000, 400});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.stats().failed.load(); }, 10000))
+        << "the driver made targets 100000 wide";
+
+    const int frames = host.stats().frames;
+    host.view->setSize({640, 400});
+    host.scene.wake();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.stats().frames > frames; }, 10000));
+    host.settle();
+    const QImage image = host.picture();
+    EXPECT_TRUE(orange(host.at(image, {80, roof, 50}))) << "the building is drawn again";
+}
+
 TEST(CityGL, DrawsNothingAfterSettlingUntilAWake) {
     Host host;
     host.scene.setCity(oneBuilding(), false);
