@@ -232,6 +232,18 @@ bool waitForEnd(int pidFd, CommandRunning::Duration bound) {
     }
 }
 
+// The answer for a program that ended by itself: its output, or killed when a signal ended it.
+CommandRun endedRun(const siginfo_t& exit, const Stream (&streams)[2], bool truncated) {
+    if (exit.si_code != CLD_EXITED)
+        return CommandRun::killed();
+    return CommandRun::finished(CommandOutput{
+        .exitStatus = exit.si_status,
+        .standardOutput = repairUtf8(streams[0].bytes),
+        .standardError = repairUtf8(streams[1].bytes),
+        .truncated = truncated,
+    });
+}
+
 std::set<ino_t> pipeNumbers(const Stream (&streams)[2]) {
     std::set<ino_t> numbers;
     for (const auto& stream : streams) {
@@ -545,14 +557,7 @@ CommandRun ProcessCommandRunner::executeStoppable(const std::string& executable,
             if (!endedBefore)
                 return CommandRun::timedOut();
             // It had ended by itself; only a helper still held its output.
-            if (exit->si_code != CLD_EXITED)
-                return CommandRun::killed();
-            return CommandRun::finished(CommandOutput{
-                .exitStatus = exit->si_status,
-                .standardOutput = repairUtf8(streams[0].bytes),
-                .standardError = repairUtf8(streams[1].bytes),
-                .truncated = true,
-            });
+            return endedRun(*exit, streams, true);
         }
         // Deadline passed: stop the whole group and every stray it left now, kill them later,
         // answer at once.
@@ -566,14 +571,7 @@ CommandRun ProcessCommandRunner::executeStoppable(const std::string& executable,
     }
 
     reap(pidFd.get());
-    if (exit->si_code != CLD_EXITED)
-        return CommandRun::killed();
-    return CommandRun::finished(CommandOutput{
-        .exitStatus = exit->si_status,
-        .standardOutput = repairUtf8(streams[0].bytes),
-        .standardError = repairUtf8(streams[1].bytes),
-        .truncated = streams[0].truncated || streams[1].truncated,
-    });
+    return endedRun(*exit, streams, streams[0].truncated || streams[1].truncated);
 }
 
 } // namespace kelvarin

@@ -647,12 +647,14 @@ ScanKey ExplorerModel::scanKey() const {
 
 std::string ExplorerModel::liveHome() const {
     const RuleSet& rules = sessions_.startup()->rules();
-    return rules.root == "/" ? rules.home : std::string();
+    // Only the home the scope was made for is known in its resolved form; rules made for another
+    // home keep theirs.
+    return rules.root == "/" && rules.home == scope_.namedHome() ? rules.home : std::string();
 }
 
 RuleSet ExplorerModel::homeRules(RuleSet rules) const {
     // The tree holds the home where it really lies; the rules may name it through a link.
-    if (rules.root == "/" && rules.home == liveHome())
+    if (const std::string live = liveHome(); !live.empty() && rules.root == "/" && rules.home == live)
         rules.home = scope_.home();
     return rules;
 }

@@ -35,7 +35,7 @@ ExplorerScope::Label ExplorerScope::label(const std::string& home, const QString
 }
 
 ExplorerScopeModel::ExplorerScopeModel(ScanSessions& sessions, const std::string& home, QObject* parent)
-    : QObject(parent), sessions_(sessions), home_(canonical(home)),
+    : QObject(parent), sessions_(sessions), home_(canonical(home)), namedHome_(home),
       startupRoot_(canonical(sessions.startup()->rootPath())), scope_(ExplorerScope::shared(startupRoot_)) {
     sessions_.releaseHandlers.push_back([model = QPointer<ExplorerScopeModel>(this)](const auto& session) {
         if (model)

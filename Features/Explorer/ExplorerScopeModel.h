@@ -63,6 +63,8 @@ public:
     const ExplorerScope& scope() const { return scope_; }
     const std::shared_ptr<ScanSession>& unscanned() const { return unscanned_; }
     const std::string& home() const { return home_; }
+    // The home as it was given, before it was resolved (it may lie behind a link).
+    const std::string& namedHome() const { return namedHome_; }
     ScanSessions& sessions() const { return sessions_; }
 
     // The scope menu: the startup disk, Home, then every other mounted volume.
@@ -112,6 +114,7 @@ private:
 
     ScanSessions& sessions_;
     std::string home_;
+    std::string namedHome_;
     std::string startupRoot_;
     ExplorerScope scope_;
     std::shared_ptr<ScanSession> unscanned_;
