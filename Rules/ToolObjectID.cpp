@@ -69,6 +69,7 @@ bool isFlatpakRef(std::string_view text) {
     if (!text.starts_with("app/"))
         return false;
     text.remove_prefix(4);
+    // A ref's fields, split at its slashes: a ref is no path.
     const auto first = text.find('/');
     const auto last = text.rfind('/');
     if (first == std::string_view::npos || first == last)

@@ -2,6 +2,7 @@
 
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ItemLabel.h"
+#include "FileSystemPrimitives/PathComponents.h"
 
 #include <algorithm>
 
@@ -176,9 +177,7 @@ QString detail(AppDataGroup group, const std::vector<FootprintItem>& items) {
     if (group == AppDataGroup::bundle) {
         if (items.empty())
             return {};
-        const std::string& path = items.front().path;
-        const std::size_t slash = path.rfind('/');
-        return QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
+        return QString::fromStdString(std::string(nameOf(items.front().path)));
     }
     return Texts::counted("%lld items", qint64(items.size()));
 }

@@ -10,6 +10,7 @@
 #include "Features/Review/ReviewReveal.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "Integrations/FlatpakReader.h"
 #include "Integrations/ProcessCommandRunner.h"
 #include "Rules/AppCatalog.h"
@@ -788,7 +789,7 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
     if (const auto result = gone ? outcome(row) : std::nullopt)
         total = result->remainingBytes();
     card["totalText"] = AppFormat::bytes(total);
-    const std::string folder = app.path.substr(0, app.path.rfind('/'));
+    const std::string folder(parentOf(app.path));
     // A desktop entry's folder says nothing of where its program is: the program, else its package.
     QString where = homeAbbreviated(folder.empty() ? "/" : folder);
     if (const auto place = places_.find(app.path); place != places_.end()) {

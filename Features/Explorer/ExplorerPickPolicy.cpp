@@ -1,5 +1,6 @@
 #include "Features/Explorer/ExplorerPickPolicy.h"
 
+#include "FileSystemPrimitives/PathComponents.h"
 #include "Rules/MatchContext.h"
 #include "Rules/RuleMatcher.h"
 #include "Rules/RuleSet.h"
@@ -163,16 +164,16 @@ public:
     explicit PathFinder(const ScanTree& tree) : tree_(tree) {}
 
     std::optional<NodeID> find(std::string_view path) {
-        const std::size_t slash = path.rfind('/');
-        if (path == tree_.rootPath || slash == std::string_view::npos || slash + 1 == path.size())
+        const PathSplit split = splitAtLastSlash(path);
+        if (path == tree_.rootPath || !split.hasFolder || split.name.empty())
             return nodeAtPath(tree_, path);
-        const std::string_view parentPath = slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+        const std::string_view parentPath = parentOf(path);
         auto known = parents_.find(parentPath);
         if (known == parents_.end())
             known = parents_.emplace(parentPath, find(parentPath)).first;
         if (!known->second)
             return std::nullopt;
-        return child(*known->second, path.substr(slash + 1));
+        return child(*known->second, split.name);
     }
 
 private:

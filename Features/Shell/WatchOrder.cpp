@@ -29,7 +29,8 @@ std::vector<std::string> firstFolders(const std::string& home,
     for (const auto* group : {&rules.cleanupRules, &rules.objectRules})
         for (const CleanupRule& rule : *group)
             for (const std::string& path : rule.paths) {
-                // The place is the path up to the component that holds its first wildcard.
+                // The place is the path up to the component that holds its first wildcard (a
+                // pattern's text is cut here, not a path's, so the path helpers do not apply).
                 const std::string_view written(path);
                 const auto wildcard = written.find_first_of("*?[");
                 const std::string_view plain = written.substr(0, wildcard);
