@@ -23,6 +23,19 @@
 namespace kelvarin {
 namespace {
 
+// The tool card alone over a presenter, as the section places it.
+test::LoadedQml loadCard(DeveloperCardPresenter& presenter) {
+    return test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.Developer
+Item {
+    width: 900; height: 600
+    required property var presenter
+    DeveloperToolCard { anchors.fill: parent; presenter: parent.presenter }
+})",
+                             {{"presenter", QVariant::fromValue(&presenter)}});
+}
+
 using namespace test;
 
 DeveloperItem cacheItem(const char* ruleID, const char* path) {
@@ -60,15 +73,7 @@ TEST(DeveloperViews, CardRowsOpenByTheirSummaryAndChevron) {
                       {cacheItem("node.npm-cache", "/h/.npm"), cacheItem("node.yarn-cache", "/h/.yarn"),
                        cacheItem("node.pnpm-store", "/h/.pnpm")},
                       false});
-    auto loaded = loadQmlText(R"(
-import QtQuick
-import Kelvarin.Developer
-Item {
-    width: 900; height: 600
-    required property var presenter
-    DeveloperToolCard { anchors.fill: parent; presenter: parent.presenter }
-})",
-                              {{"presenter", QVariant::fromValue(&presenter)}});
+    auto loaded = loadCard(presenter);
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     loaded.settle();
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
@@ -135,15 +140,7 @@ TEST(DeveloperViews, ARowsDetailUnfoldsUnlessMotionIsReduced) {
          .reveal = {},
          .now = [] { return at(kNow); }});
     presenter.setTool(DeveloperTool{"node", {cacheItem("node.npm-cache", "/h/.npm")}, false});
-    auto loaded = loadQmlText(R"(
-import QtQuick
-import Kelvarin.Developer
-Item {
-    width: 900; height: 600
-    required property var presenter
-    DeveloperToolCard { anchors.fill: parent; presenter: parent.presenter }
-})",
-                              {{"presenter", QVariant::fromValue(&presenter)}});
+    auto loaded = loadCard(presenter);
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     loaded.settle();
     const auto named = [&](const char* name) {
