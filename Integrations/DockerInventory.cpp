@@ -222,6 +222,11 @@ std::optional<InventoryObject> buildCache(const Json& report) {
         const auto answer = inUse ? ToolText::lowercasedAscii(*inUse) : std::string();
         if (answer != "false" && answer != "0")
             continue;
+        // A shared record is a layer an image also holds: pruning the cache frees none of it while
+        // the image stays, and Docker's own disk-usage total leaves it out too.
+        const auto shared = jsonText(record, "Shared");
+        if (shared && ToolText::lowercasedAscii(*shared) != "false" && *shared != "0")
+            continue;
         total = checkedAdd(total, sizeOf(record, "Size").value_or(0));
     }
     return InventoryObject{

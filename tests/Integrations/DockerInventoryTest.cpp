@@ -156,6 +156,21 @@ TEST(DockerInventory, BuildCacheCountsOnlyRecordsPlainlyNotInUse) {
     EXPECT_EQ(DockerInventory::buildCache(*allInUse)->bytes, 0);
 }
 
+TEST(DockerInventory, BuildCacheLeavesOutRecordsAnImageShares) {
+    // "docker system df" of one build: the source record is the cache's own, the "regular" record
+    // is the layer the built image holds too; pruning frees only the first, as Docker's total says.
+    const auto report = DockerInventory::report(R"({"Images": [], "BuildCache": [
+        {"CacheType": "source.local", "InUse": "false", "Shared": "false", "Size": "2MB"},
+        {"CacheType": "regular", "InUse": "false", "Shared": "true", "Size": "2MB"},
+        {"InUse": false, "Shared": true, "Size": "100MB"},
+        {"InUse": false, "Shared": false, "Size": "1MB"},
+        {"InUse": "false", "Shared": "odd", "Size": "100MB"},
+        {"InUse": "false", "Size": "10MB"}
+    ]})");
+    ASSERT_TRUE(report);
+    EXPECT_EQ(DockerInventory::buildCache(*report)->bytes, 13'000'000);
+}
+
 TEST(DockerInventory, ReadsWhatDockerEngineTwentyPrints) {
     // "docker system df -v --format '{{json .}}'" of a 28.2 client asking Debian's docker.io
     // 20.10.24 engine, with an imported image one created container uses, an unused image, an
@@ -193,7 +208,7 @@ TEST(DockerInventory, ReadsWhatDockerEngineTwentyPrints) {
     ASSERT_EQ(volumes.size(), 1u);
     EXPECT_EQ(volumes[0].id, "unusedvol");
     EXPECT_FALSE(volumes[0].facts.contains(ObjectFact::blocked));
-    EXPECT_EQ(DockerInventory::buildCache(*report)->bytes, 6);
+    EXPECT_EQ(DockerInventory::buildCache(*report)->bytes, 3);
 }
 
 TEST(DockerInventory, ReadsWhatTheTwentyClientPrints) {
@@ -238,7 +253,7 @@ TEST(DockerInventory, ReadsWhatTheTwentyClientPrints) {
     EXPECT_EQ(volumes[1].facts.at(ObjectFact::project), "shop");
     EXPECT_EQ(volumes[1].bytes, 0);
     EXPECT_FALSE(volumes[1].facts.contains(ObjectFact::blocked));
-    EXPECT_EQ(DockerInventory::buildCache(*report)->bytes, 34);
+    EXPECT_EQ(DockerInventory::buildCache(*report)->bytes, 31);
 }
 
 TEST(HomebrewInventory, ReadsOldVersionsInsideTheCellar) {
