@@ -216,21 +216,32 @@ std::optional<InventoryObject> buildCache(const Json& report) {
     if (records.empty())
         return std::nullopt;
     std::optional<std::int64_t> total = 0;
+    // Every record the prune removes, shared ones too: what the re-check compares, since a shared
+    // record's space comes free as soon as its image goes.
+    std::optional<std::int64_t> pruned = 0;
+    bool anyShared = false;
     for (const auto& record : records) {
         // Only a plain "false" (or JSON false) frees a record: a missing or odd answer is in use.
         const auto inUse = jsonText(record, "InUse");
         const auto answer = inUse ? ToolText::lowercasedAscii(*inUse) : std::string();
         if (answer != "false" && answer != "0")
             continue;
+        const auto size = sizeOf(record, "Size").value_or(0);
+        pruned = checkedAdd(pruned, size);
         // A shared record is a layer an image also holds: pruning the cache frees none of it while
         // the image stays, and Docker's own disk-usage total leaves it out too.
         const auto shared = jsonText(record, "Shared");
-        if (shared && ToolText::lowercasedAscii(*shared) != "false" && *shared != "0")
+        if (shared && ToolText::lowercasedAscii(*shared) != "false" && *shared != "0") {
+            anyShared = true;
             continue;
-        total = checkedAdd(total, sizeOf(record, "Size").value_or(0));
+        }
+        total = checkedAdd(total, size);
     }
-    return InventoryObject{
+    InventoryObject object{
         .kind = ObjectKind::dockerBuildCache, .id = "build-cache", .name = "Build cache", .bytes = total};
+    if (anyShared && pruned)
+        object.facts[ObjectFact::totalBytes] = std::to_string(*pruned);
+    return object;
 }
 
 } // namespace kelvarin::DockerInventory

@@ -7,6 +7,7 @@
 #include "Integrations/SimulatorInventory.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <system_error>
 
@@ -215,6 +216,24 @@ std::vector<InventoryCheck> ObjectProbe::list(const std::vector<const ObjectSpec
     return results;
 }
 
+namespace {
+
+// A build cache's records in full: the shared ones are written apart when there are any.
+std::optional<std::int64_t> prunedBytes(std::optional<std::int64_t> bytes,
+                                        const std::map<ObjectFact, std::string>& facts) {
+    const auto total = facts.find(ObjectFact::totalBytes);
+    if (total == facts.end())
+        return bytes;
+    std::int64_t value = 0;
+    const std::string& text = total->second;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 bool ObjectRecord::differsFrom(const InventoryObject& listed) const {
     std::vector<ObjectFact> compared;
     switch (listed.kind) {
@@ -225,7 +244,11 @@ bool ObjectRecord::differsFrom(const InventoryObject& listed) const {
         compared = {ObjectFact::created, ObjectFact::labels};
         break;
     case ObjectKind::dockerBuildCache:
-        break;
+        // Compared by every record the prune removes: removing an image frees the records it
+        // shared, which moves the bytes but not what the prune takes.
+        if (bytes)
+            return prunedBytes(bytes, facts) != prunedBytes(listed.bytes, listed.facts);
+        return false;
     case ObjectKind::dockerImage: // its ID names its content; its unique size moves with other images
     case ObjectKind::simulatorDevice:
     case ObjectKind::simulatorTestSet:

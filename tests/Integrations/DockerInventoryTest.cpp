@@ -168,7 +168,10 @@ TEST(DockerInventory, BuildCacheLeavesOutRecordsAnImageShares) {
         {"InUse": "false", "Size": "10MB"}
     ]})");
     ASSERT_TRUE(report);
-    EXPECT_EQ(DockerInventory::buildCache(*report)->bytes, 13'000'000);
+    const auto cache = DockerInventory::buildCache(*report);
+    EXPECT_EQ(cache->bytes, 13'000'000);
+    // What the prune takes, shared records too, for the re-check.
+    EXPECT_EQ(cache->facts.at(ObjectFact::totalBytes), "215000000");
 }
 
 TEST(DockerInventory, ReadsWhatDockerEngineTwentyPrints) {

@@ -270,6 +270,46 @@ TEST_F(ObjectProbeTest, TheRecheckComparesWhatTheItemWasMadeFrom) {
     }
 }
 
+// A build cache offered beside the image that shares one of its records: the image goes first,
+// its record is no longer shared, and the cache's bytes grow by it. The prune takes the same records.
+TEST_F(ObjectProbeTest, TheBuildCacheRecheckComparesEveryRecordThePruneTakes) {
+    const auto cacheOf = [](const std::string& records) {
+        return R"({"Containers": [], "Images": [], "Volumes": [], "BuildCache": [)" + records + "]}";
+    };
+    const std::string own = R"({"InUse": "false", "Shared": "false", "Size": "2MB"})";
+    const std::string shared = R"({"InUse": "false", "Shared": "true", "Size": "2MB"})";
+    const std::string unshared = R"({"InUse": "false", "Shared": "false", "Size": "2MB"})";
+    const std::string another = R"({"InUse": "false", "Shared": "false", "Size": "5MB"})";
+    const ObjectRecord offered{2'000'000, {{ObjectFact::totalBytes, "4000000"}}};
+    struct Case {
+        const char* what;
+        std::string report;
+        ObjectRecord record;
+        ObjectCheck::Kind kind;
+    };
+    const Case cases[] = {
+        {"as offered", cacheOf(own + "," + shared), offered, ObjectCheck::Kind::ready},
+        {"its image went first", cacheOf(own + "," + unshared), offered, ObjectCheck::Kind::ready},
+        {"a build since", cacheOf(own + "," + unshared + "," + another), offered, ObjectCheck::Kind::changed},
+        {"shared again after a build", cacheOf(own + "," + shared + "," + another), offered,
+         ObjectCheck::Kind::changed},
+        // Saved before shared records were told apart: its bytes held every record.
+        {"saved with every record", cacheOf(own + "," + shared), {4'000'000, {}}, ObjectCheck::Kind::ready},
+        {"an unreadable record of it",
+         cacheOf(own + "," + shared),
+         {2'000'000, {{ObjectFact::totalBytes, "4MB"}}},
+         ObjectCheck::Kind::changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto p = probe(docker(finished(0, c.report)));
+        EXPECT_EQ(p.check(*ObjectCatalog::spec("docker.build-cache"), desktop(), "build-cache", std::nullopt,
+                          std::nullopt, c.record)
+                      .kind,
+                  c.kind);
+    }
+}
+
 TEST_F(ObjectProbeTest, CheckBeforeDeleting) {
     auto runner = docker(finished(0, kReport));
     const auto p = probe(runner);
