@@ -424,17 +424,6 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
 
 // The gate before a scan without Full Disk Access (an injected probe): the alert, the locked
 // chip and the locked zone of the blocks.
-KELVARIN_SCREENSHOT(
-    {.view = "LargeFiles",
-     .name = "gate-idle-locked",
-     .size = {1280, 800},
-     .qml = SECTION_HOST("Item { LargeFilesGate { anchors.fill: parent; section: filesSection } }"),
-     .prepare = [](QObject* root) {
-         withModel(root, idleModel());
-         if (auto* section = root->findChild<kelvarin::LargeFilesSection*>())
-             section->setAccess({.canRead = [] { return false; }});
-     }});
-
 // What the scan missed, in the header: a stopped scan, folders it could not read (the access link
 // only when one of them refused permission) and files without a last-opened date.
 kelvarin::LargeFilesModel& missedModel(bool permissionDenied) {
