@@ -44,14 +44,19 @@ constexpr const char* foreignWholeTexts[] = {
     "Cloud", "Cloud files", "Local", "Downloaded", "Mail", "Messages", "Safari",
 };
 
-const QRegularExpression& wordPattern() {
-    static const QRegularExpression pattern = [] {
+// The words as written, and in capitals for a label drawn in capitals ("XCODE").
+const QRegularExpression& wordPattern(bool capitals) {
+    const auto make = [](bool upper) {
         QStringList words;
-        for (const char* word : foreignWords)
-            words << QRegularExpression::escape(QString::fromUtf8(word));
+        for (const char* word : foreignWords) {
+            const QString written = QString::fromUtf8(word);
+            words << QRegularExpression::escape(upper ? written.toUpper() : written);
+        }
         return QRegularExpression(QStringLiteral("\\b(%1)\\b").arg(words.join(u'|')));
-    }();
-    return pattern;
+    };
+    static const QRegularExpression written = make(false);
+    static const QRegularExpression upper = make(true);
+    return capitals ? upper : written;
 }
 
 void collect(QObject* object, const char* property, QStringList& texts) {
@@ -88,14 +93,15 @@ void gather(QQuickItem* item, QStringList& texts) {
 } // namespace
 
 QString foreignReason(const QString& text) {
-    if (const auto match = wordPattern().match(text); match.hasMatch())
+    const bool capitals = text == text.toUpper();
+    if (const auto match = wordPattern(capitals).match(text); match.hasMatch())
         return QStringLiteral("names \"%1\"").arg(match.captured(1));
     for (const char* piece : foreignPieces)
         if (text.contains(QString::fromUtf8(piece), Qt::CaseInsensitive))
             return QStringLiteral("holds \"%1\"").arg(QString::fromUtf8(piece));
     const QString whole = text.trimmed();
     for (const char* foreign : foreignWholeTexts)
-        if (whole == QString::fromUtf8(foreign))
+        if (whole.compare(QString::fromUtf8(foreign), Qt::CaseInsensitive) == 0)
             return QStringLiteral("is a fact Linux never has");
     for (const Texts::LinuxWording& row : Texts::linuxWordings())
         if (whole == QString::fromUtf8(row.key))

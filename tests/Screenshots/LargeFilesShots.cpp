@@ -357,11 +357,6 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .qml = LARGE_FILES_HOST("LargeFilesLockedGate { anchors.fill: parent; "
                                              "section: LargeFilesSection {} }")});
 KELVARIN_SCREENSHOT({.view = "LargeFiles",
-                     .name = "sleeping-blocks-locked",
-                     .size = {900, 560},
-                     .qml = LARGE_FILES_HOST("SleepingBlocksView { anchors.fill: parent; progress: 0.5; "
-                                             "isLocked: true; isLive: false }")});
-KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .name = "message-empty",
                      .size = {900, 400},
                      .qml = "import QtQuick\nimport Kelvarin.HUD\n"
