@@ -41,6 +41,7 @@ Rectangle {
     Flickable {
         id: body
 
+        objectName: "cardBody"
         anchors {
             top: picture.bottom
             bottom: footer.top
@@ -50,8 +51,11 @@ Rectangle {
         contentHeight: column.height + 28
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        // Shown for as long as the body holds more than it shows: a copy cut at the bottom of a
+        // short window is then plainly reached by scrolling.
         ScrollBar.vertical: ScrollBar {
-            policy: ScrollBar.AsNeeded
+            objectName: "cardScrollBar"
+            policy: body.contentHeight > body.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
         Column {

@@ -113,7 +113,7 @@ OverviewModel& cityOverviewOf(bool held) {
     };
     deps.analyse = [](const ScanTree& tree) { return ScanSession::Analysis{classifyCity(tree), {}}; };
     deps.readCapacity = [](const std::string&) {
-        return std::optional(VolumeCapacity("Main Disk", 500 * cityGB, 260 * cityGB, 270 * cityGB));
+        return std::optional(VolumeCapacity("Main Disk", 500 * cityGB, 260 * cityGB, 260 * cityGB));
     };
     auto session = std::make_shared<ScanSession>("/", test::rulesFor("/home/me"), InactivityPolicy{},
                                                  IgnoredFolders{}, std::move(deps));

@@ -115,7 +115,7 @@ std::shared_ptr<const DeveloperReport> developerReport(const RuleSet& rules, Dev
     DeveloperTool python{"python", {developerItemOf(rules, "python.pip-cache", {pip})}};
     auto report = std::make_shared<DeveloperReport>();
     report->tools = {std::move(node), std::move(python)};
-    report->absent = {"xcode", "android", "rust"};
+    report->absent = {"homebrew", "android", "rust"};
     return report;
 }
 
@@ -384,7 +384,7 @@ KELVARIN_SCREENSHOT({.view = "Developer",
                      .qml = DEVELOPER_LIST("arrival: \"python\""),
                      .prepare = [](QObject* root) {
                          auto& list = keptPresenter<DeveloperToolListPresenter>();
-                         list.setInputs(listTools(), {"xcode", "docker"}, std::string("node"));
+                         list.setInputs(listTools(), {"homebrew", "docker"}, std::string("node"));
                          root->setProperty("value", QVariant::fromValue(&list));
                      }});
 KELVARIN_SCREENSHOT(
@@ -394,7 +394,7 @@ KELVARIN_SCREENSHOT(
      .qml = DEVELOPER_LIST(""),
      .prepare = [](QObject* root) {
          auto& list = keptPresenter<DeveloperToolListPresenter>();
-         list.setInputs(listTools(), {"ai-coding", "docker", "llm", "xcode"}, std::string("rust"));
+         list.setInputs(listTools(), {"ai-coding", "docker", "homebrew", "llm"}, std::string("rust"));
          list.setIsInstalled([](const std::string& ecosystem) { return ecosystem == "docker"; });
          root->setProperty("value", QVariant::fromValue(&list));
      }});

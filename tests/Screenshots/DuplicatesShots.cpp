@@ -331,6 +331,20 @@ KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .qml = HOSTED("DuplicatesScreen { anchors.fill: parent; model: host.value }"),
                      .prepare = [](QObject* root) { duplicatesHand(root, results(State::foundMany)); }});
 
+// The section as a 1280×800 window shows it, beside the rail and below the toolbar, with the group
+// of most copies chosen: the card's last copy is reached by scrolling its body.
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "section-1280x800",
+                     .size = {1192, 738},
+                     .qml = HOSTED("DuplicatesScreen { anchors.fill: parent; model: host.value }"),
+                     .prepare = [](QObject* root) {
+                         DuplicatesModel& model = results();
+                         for (const auto& group : model.currentGroups())
+                             if (group.members.size() > 4)
+                                 model.setSelectionText(QString::fromStdString(group.id));
+                         duplicatesHand(root, model);
+                     }});
+
 } // namespace
 
 // The next file of a batch may host its views differently.

@@ -29,20 +29,20 @@ namespace {
 
 #define FACTS                                                                                                \
     "leading: Column { spacing: 10\n"                                                                        \
-    "  HUDFact { title: \"Disk\"; value: \"Macintosh HD\" }\n"                                               \
+    "  HUDFact { title: \"Disk\"; value: \"Main Disk\" }\n"                                                  \
     "  HUDFact { title: \"Free\"; value: \"41.2 GB\"; isWarning: true }\n"                                   \
     "  HUDFact { title: \"Last scan\" } }\n"                                                                 \
     "trailing: HUDReadoutList { title: \"Largest folders\"; listWidth: 280; rows: [\n"                       \
-    "  { id: \"m\", title: \"Movies\", value: \"118.4 GB\", share: 0.62, swatch: Scheme.palette.media, "     \
+    "  { id: \"m\", title: \"Videos\", value: \"118.4 GB\", share: 0.62, swatch: Scheme.palette.media, "     \
     "isLocked: false },\n"                                                                                   \
-    "  { id: \"d\", title: \"Developer\", value: \"41.0 GB\", share: 0.21, swatch: "                         \
+    "  { id: \"d\", title: \"Projects\", value: \"41.0 GB\", share: 0.21, swatch: "                          \
     "Scheme.palette.developer, isLocked: false },\n"                                                         \
-    "  { id: \"l\", title: \"Library\", share: 0.1, isLocked: false },\n"                                    \
-    "  { id: \"p\", title: \"Mail\", value: \"2 GB\", share: 1.7, isLocked: true } ] }\n"
+    "  { id: \"l\", title: \".cache\", share: 0.1, isLocked: false },\n"                                     \
+    "  { id: \"p\", title: \"lost+found\", value: \"2 GB\", share: 1.7, isLocked: true } ] }\n"
 
 #define GATE(props)                                                                                          \
     "import QtQuick\nimport Kelvarin.HUD\nHUDGate {\n" BLOCKS_ART FACTS                                      \
-    " title: \"Large Files\"; detail: \"Macintosh HD\"\n"                                                    \
+    " title: \"Large Files\"; detail: \"Main Disk\"\n"                                                       \
     " artTop: 170; artBottom: 170; artLeading: 300; artTrailing: 300\n" props "\n}\n"
 
 KELVARIN_SCREENSHOT(
@@ -64,20 +64,6 @@ KELVARIN_SCREENSHOT({.view = "HUD", .name = "gate-complete", .qml = GATE("phase:
     "import QtQuick\nimport Kelvarin.HUD\nHUDFailure {\n" BLOCKS_ART FACTS                                   \
     " title: \"Large Files\"; detail: \"This disk could not be read\"; retryTitle: \"Scan again\"\n}\n"
 
-void lockCard(QObject* root, bool open) {
-    auto* lock = root->property("lock").value<kelvarin::HUDLockModel*>();
-    lock->setProbe([] { return false; });
-    lock->recheck();
-    if (open)
-        lock->openSettings();
-}
-
-KELVARIN_SCREENSHOT({.view = "HUD", .name = "card-locked", .qml = CARD, .prepare = [](QObject* root) {
-                         lockCard(root, false);
-                     }});
-KELVARIN_SCREENSHOT({.view = "HUD", .name = "card-waiting", .qml = CARD, .prepare = [](QObject* root) {
-                         lockCard(root, true);
-                     }});
 KELVARIN_SCREENSHOT({.view = "HUD", .name = "card-granted", .qml = CARD});
 
 KELVARIN_SCREENSHOT({.view = "HUD", .name = "kit", .size = {900, 620}, .qml = R"(
@@ -167,9 +153,8 @@ Rectangle {
         x: 40; y: 40; spacing: 40
         Column {
             spacing: 40
-            HUDResources { capacity: ({ name: "Main", total: 1000e9, free: 412.5e9, purgeable: 37e9 }) }
+            HUDResources { capacity: ({ name: "Main", total: 1000e9, free: 412.5e9 }) }
             HUDResources { capacity: null }
-            HUDLockedChip {}
         }
         HUDSectors { sectors: parent.parent.sectors; isWaiting: true }
         HUDSectors { sectors: parent.parent.sectors; isWaiting: false }
@@ -217,12 +202,6 @@ KELVARIN_SCREENSHOT({.view = "HUD",
                      .name = "sleeping-city-waking",
                      .size = {900, 600},
                      .qml = SLEEPING_CITY("progress: 0.5")});
-KELVARIN_SCREENSHOT({.view = "HUD",
-                     .name = "sleeping-city-unlocking",
-                     .size = {900, 600},
-                     .qml = SLEEPING_CITY("locked: 0.3")});
-KELVARIN_SCREENSHOT(
-    {.view = "HUD", .name = "sleeping-city-locked", .size = {900, 600}, .qml = SLEEPING_CITY("locked: 1")});
 
 // The Overview's HUD over a startup disk "/" and another disk scanned by fakes that never end, so
 // a started scan stays under way. Kept for the life of the program: the window draws from them.
@@ -265,7 +244,6 @@ kelvarin::OverviewModel& overviewHUDFixture(const std::string& selected, bool sc
             v.name = root == "/" ? "Main Disk" : "Archive";
             v.total = 1'000'000'000'000;
             v.free = 412'500'000'000;
-            v.purgeable = 37'000'000'000;
             return std::optional(v);
         };
     };
@@ -311,20 +289,6 @@ KELVARIN_SCREENSHOT({.view = "HUD",
                      .qml = OVERVIEW_HUD,
                      .prepare = [](QObject* root) {
                          handOverview(root, overviewHUDFixture("other", false));
-                     }});
-KELVARIN_SCREENSHOT({.view = "HUD",
-                     .name = "overview-locked",
-                     .size = {1280, 800},
-                     .qml = OVERVIEW_HUD,
-                     .prepare = [](QObject* root) {
-                         handOverview(root, overviewHUDFixture("/", false));
-                         QObject* hud = root->findChild<QObject*>("overviewHUD");
-                         auto* access =
-                             hud ? hud->property("access").value<kelvarin::AccessProbe*>() : nullptr;
-                         if (!access)
-                             return;
-                         access->setAccess(kelvarin::FullDiskAccess{.canRead = [] { return false; }});
-                         access->check();
                      }});
 KELVARIN_SCREENSHOT({.view = "HUD",
                      .name = "overview-scanning",

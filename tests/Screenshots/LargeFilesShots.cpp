@@ -357,11 +357,6 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .qml = LARGE_FILES_HOST("LargeFilesLockedGate { anchors.fill: parent; "
                                              "section: LargeFilesSection {} }")});
 KELVARIN_SCREENSHOT({.view = "LargeFiles",
-                     .name = "sleeping-blocks-locked",
-                     .size = {900, 560},
-                     .qml = LARGE_FILES_HOST("SleepingBlocksView { anchors.fill: parent; progress: 0.5; "
-                                             "isLocked: true; isLive: false }")});
-KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .name = "message-empty",
                      .size = {900, 400},
                      .qml = "import QtQuick\nimport Kelvarin.HUD\n"
@@ -424,17 +419,6 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
 
 // The gate before a scan without Full Disk Access (an injected probe): the alert, the locked
 // chip and the locked zone of the blocks.
-KELVARIN_SCREENSHOT(
-    {.view = "LargeFiles",
-     .name = "gate-idle-locked",
-     .size = {1280, 800},
-     .qml = SECTION_HOST("Item { LargeFilesGate { anchors.fill: parent; section: filesSection } }"),
-     .prepare = [](QObject* root) {
-         withModel(root, idleModel());
-         if (auto* section = root->findChild<kelvarin::LargeFilesSection*>())
-             section->setAccess({.canRead = [] { return false; }});
-     }});
-
 // What the scan missed, in the header: a stopped scan, folders it could not read (the access link
 // only when one of them refused permission) and files without a last-opened date.
 kelvarin::LargeFilesModel& missedModel(bool permissionDenied) {

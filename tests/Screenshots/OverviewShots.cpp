@@ -78,7 +78,7 @@ ReclaimReport fixtureReclaim(const ScanTree& tree) {
 }
 
 // The fixture disk's System Data: app data and caches in the city (caches in nine places, shown
-// in Finder), device backups that could not be read, swap, three snapshots and the rest.
+// in the file manager), logs that could not be read, swap, three snapshots and the rest.
 SystemDataReport fixtureSystemData(const ScanTree& tree, const SystemDataReport::Outside& outside) {
     using Kind = SystemDataReport::Kind;
     using Action = SystemDataRule::Action;
@@ -109,9 +109,9 @@ SystemDataReport fixtureSystemData(const ScanTree& tree, const SystemDataReport:
     caches.bytes = bytes;
     report.parts = {appData,
                     caches,
-                    {.kind = Kind::deviceBackups,
+                    {.kind = Kind::logs,
                      .needsPermission = true,
-                     .rule = rule(SystemDataRule::Part::deviceBackups, Action::finder)}};
+                     .rule = rule(SystemDataRule::Part::logs, Action::finder)}};
     for (auto& part : SystemDataReport::outsideParts(outside, tree.allocatedSize(tree.root)))
         report.parts.push_back(std::move(part));
     report.marks = {{flatpak, CityMark::solid}, {cache, CityMark::solid}};
@@ -431,9 +431,7 @@ KELVARIN_SCREENSHOT({.view = "Overview",
                      .name = "card-no-bytes",
                      .size = {1280, 800},
                      .qml = SCREEN,
-                     .prepare = [](QObject* root) {
-                         openCard(root, SystemDataReport::Kind::deviceBackups);
-                     }});
+                     .prepare = [](QObject* root) { openCard(root, SystemDataReport::Kind::logs); }});
 
 KELVARIN_SCREENSHOT({.view = "Overview",
                      .name = "list-sections",

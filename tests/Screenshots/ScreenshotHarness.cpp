@@ -1,7 +1,8 @@
 // Renders every registered screenshot case in light and dark with a fixed size, fonts, locale
 // and clock, with the render loop the program itself gets (threaded where there is OpenGL), so a
 // picture shows what a person sees. Exit status 1 when any case fails to load, the engine or the
-// scene graph prints any warning, or a picture is one flat colour (nothing was drawn).
+// scene graph prints any warning, a picture is one flat colour (nothing was drawn) or a scene
+// shows a text a Linux screen never shows.
 //   KelvarinShots [--list] [--out DIR] [--shard K/N] [View | View/case ...]
 // --shard K/N renders every N-th selected case from the K-th (0-based), so N runs side by side
 // render each case once.
@@ -9,6 +10,7 @@
 #include "Features/Resources/Texts.h"
 #include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Screenshots/ForeignTexts.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 
 #include <QApplication>
@@ -133,6 +135,9 @@ bool render(const ScreenshotCase& shot, ColorScheme scheme, const QDir& out) {
     // Tearing the scene down re-evaluates bindings against a half-destroyed root; what matters is the
     // picture, so warnings count only until it is taken.
     QObject::disconnect(&engine, &QQmlEngine::warnings, nullptr, nullptr);
+    // What the picture shows (and its tooltips and spoken names) is what a Linux screen shows.
+    for (const QString& text : foreignTextsIn(window.contentItem()))
+        collected << QStringLiteral("not a Linux text: %1").arg(text);
     const QString dir = out.filePath(shot.view);
     QDir().mkpath(dir);
     const QString file =

@@ -105,19 +105,6 @@ KELVARIN_SCREENSHOT({.view = "Shell",
                      .name = "onboarding-boot-unknown",
                      .size = {1280, 800},
                      .qml = ONBOARDING("boot", "locked", "null")});
-KELVARIN_SCREENSHOT({.view = "Shell",
-                     .name = "onboarding-locked",
-                     .size = {1280, 800},
-                     .qml = ONBOARDING("unlock", "locked", "null")});
-KELVARIN_SCREENSHOT({.view = "Shell",
-                     .name = "onboarding-waiting",
-                     .size = {1280, 800},
-                     .qml = ONBOARDING("unlock", "waiting", "null")});
-KELVARIN_SCREENSHOT({.view = "Shell",
-                     .name = "onboarding-granted",
-                     .size = {1280, 800},
-                     .qml = ONBOARDING("unlock", "granted", "null")});
-
 KELVARIN_SCREENSHOT(
     {.view = "Shell",
      .name = "section-placeholder",

@@ -1,13 +1,10 @@
 #include "Features/SystemCleanup/SystemCleanupModel.h"
-#include "Features/SystemCleanup/SystemCleanupTexts.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
 #include "tests/Support/TempTree.h"
 
-#include <QStringList>
 #include <QVariant>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -15,7 +12,7 @@ namespace {
 
 using namespace kelvarin;
 
-enum class SystemState { idle, scanning, page, nothing, snapshots };
+enum class SystemState { idle, scanning, page, nothing };
 
 struct SystemCleanupFixture {
     test::TempTree tree;
@@ -37,7 +34,7 @@ void fillSystemHome(test::TempTree& tree) {
 SystemCleanupModel& systemModelIn(SystemState state) {
     static std::vector<std::unique_ptr<SystemCleanupFixture>> kept;
     auto fixture = std::make_unique<SystemCleanupFixture>();
-    if (state == SystemState::page || state == SystemState::snapshots)
+    if (state == SystemState::page)
         fillSystemHome(fixture->tree);
     fixture->tree.folder("home/.cache");
     const std::string root = fixture->tree.root().string();
@@ -50,18 +47,11 @@ SystemCleanupModel& systemModelIn(SystemState state) {
     }
     fixture->session =
         std::make_unique<ScanSession>(root, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
-    SystemCleanupModel::SnapshotReader reader;
-    if (state == SystemState::snapshots)
-        reader = [] {
-            using Date = SystemCleanup::Snapshots::Date;
-            return std::vector<std::optional<Date>>{Date(std::chrono::seconds(1'765'000'000)),
-                                                    Date(std::chrono::seconds(1'765'400'000)), std::nullopt};
-        };
-    fixture->model = std::make_unique<SystemCleanupModel>(*fixture->session, std::move(reader),
-                                                          SystemCleanup::cachesFolder(rules, XdgBases{}));
+    // No snapshot reader, as on Linux: the page leaves local snapshots out.
+    fixture->model =
+        std::make_unique<SystemCleanupModel>(*fixture->session, SystemCleanupModel::SnapshotReader{},
+                                             SystemCleanup::cachesFolder(rules, XdgBases{}));
     SystemCleanupModel& model = *fixture->model;
-    if (state == SystemState::snapshots)
-        model.setSelection("snapshots");
     ScanSession& session = *fixture->session;
     model.setRunning(true);
     if (state != SystemState::idle) {
@@ -107,34 +97,6 @@ KELVARIN_SCREENSHOT(
      .name = "page-nothing",
      .qml = SYSTEM_CLEANUP_HOSTED("SystemCleanupView { anchors.fill: parent; model: host.value }"),
      .prepare = [](QObject* root) { systemHand(root, systemModelIn(SystemState::nothing)); }});
-
-KELVARIN_SCREENSHOT(
-    {.view = "SystemCleanup",
-     .name = "snapshots-card",
-     .qml = SYSTEM_CLEANUP_HOSTED("SystemCleanupView { anchors.fill: parent; model: host.value }"),
-     .prepare = [](QObject* root) { systemHand(root, systemModelIn(SystemState::snapshots)); }});
-
-// The row's count as it reads dated (grouped thousands), undated, unknown and still loading; the
-// first one selected.
-KELVARIN_SCREENSHOT(
-    {.view = "SystemCleanup",
-     .name = "snapshots-row",
-     .size = {400, 330},
-     .qml = SYSTEM_CLEANUP_HOSTED("Column { x: 24; y: 24; width: 290; spacing: 12\n"
-                                  "  Repeater { model: host.value\n"
-                                  "    delegate: SnapshotsRow { required property string modelData\n"
-                                  "      required property int index\n"
-                                  "      width: 290; count: modelData; isSelected: index === 0 } } }"),
-     .prepare = [](QObject* root) {
-         using Date = SystemCleanup::Snapshots::Date;
-         const QStringList counts{
-             SystemCleanupTexts::snapshotCount(SystemCleanup::Snapshots::of(
-                 std::vector<std::optional<Date>>(1'204, Date(std::chrono::seconds(1'765'000'000))))),
-             SystemCleanupTexts::snapshotCount(SystemCleanup::Snapshots::of({std::nullopt, std::nullopt})),
-             SystemCleanupTexts::snapshotCount(SystemCleanup::Snapshots::unknown()),
-             SystemCleanupTexts::snapshotCount(SystemCleanup::Snapshots::loading())};
-         root->setProperty("value", counts);
-     }});
 
 #undef SYSTEM_CLEANUP_HOSTED
 

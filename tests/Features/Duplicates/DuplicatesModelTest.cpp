@@ -627,6 +627,57 @@ TEST_F(DuplicatesModelTest, SectionShowsTheGateOfTheStageAndFollowsWhileShown) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// The card in the section of a 1280×800 window (beside the rail, below the toolbar): whatever the
+// number of copies, the last one can be brought into its body, and a body that holds more than it
+// shows says so with a scroll bar that stays, not one that shows only while it is used.
+TEST_F(DuplicatesModelTest, CardReachesItsLastCopyAt1280x800) {
+    for (const int count : {2, 4, 6, 9}) {
+        SCOPED_TRACE(count);
+        std::filesystem::remove_all(tree.path("home"));
+        std::vector<std::string> relatives;
+        for (int i = 0; i < count; ++i)
+            relatives.push_back("Documents/Copy " + std::to_string(i) + "/report.pdf");
+        copies(relatives, unsigned(count));
+        make();
+        scan();
+        follow();
+        findAndWait();
+        ASSERT_EQ(model->currentGroupCount(), 1);
+        {
+            auto loaded =
+                test::loadQmlText("import QtQuick\nimport Kelvarin.Duplicates\n"
+                                  "Window { id: root; width: 1192; height: 738; visible: true\n"
+                                  "  property var model\n"
+                                  "  DuplicatesScreen { anchors.fill: parent; model: root.model } }",
+                                  {{QStringLiteral("model"), QVariant::fromValue(model.get())}});
+            ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+            runUntil([&] {
+                loaded.settle();
+                return test::itemsNamed(loaded.object.get(), QStringLiteral("copyRow_keep")).size() == 1;
+            });
+            auto* body = qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), "cardBody"));
+            ASSERT_NE(body, nullptr);
+            const auto rows = test::itemsWhere(body, [](QQuickItem* item) {
+                return item->objectName().startsWith(QLatin1String("copyRow_"));
+            });
+            ASSERT_EQ(rows.size(), std::size_t(count));
+            const double overflow = body->property("contentHeight").toDouble() - body->height();
+            body->setProperty("contentY", std::max(0.0, overflow));
+            loaded.settle();
+            const QRectF last = rows.back()->mapRectToItem(body, rows.back()->boundingRect());
+            EXPECT_GE(last.top(), 0);
+            EXPECT_LE(last.bottom(), body->height());
+            auto* bar = qobject_cast<QQuickItem*>(test::findNamed(body, "cardScrollBar"));
+            ASSERT_NE(bar, nullptr);
+            const bool alwaysOn = bar->property("policy").toInt() == 2; // ScrollBar.AlwaysOn
+            EXPECT_EQ(bar->isVisible() && alwaysOn, overflow > 0) << overflow;
+            EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+        }
+        model.reset();
+        session.reset();
+    }
+}
+
 // The list makes rows only for what shows, however many groups there are.
 TEST_F(DuplicatesModelTest, ListMakesRowsOnlyForVisibleGroups) {
     make();
