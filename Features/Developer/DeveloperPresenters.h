@@ -78,6 +78,8 @@ enum class DeveloperItemRole {
     barWidth,
     review,
     reviewLabel,
+    engine,
+    note,
 };
 template <>
 inline constexpr auto enumNames<DeveloperItemRole> = nameTable<DeveloperItemRole>({
@@ -95,6 +97,8 @@ inline constexpr auto enumNames<DeveloperItemRole> = nameTable<DeveloperItemRole
     {DeveloperItemRole::barWidth, "barWidth"},
     {DeveloperItemRole::review, "review"},
     {DeveloperItemRole::reviewLabel, "reviewLabel"},
+    {DeveloperItemRole::engine, "engine"},
+    {DeveloperItemRole::note, "note"},
 });
 
 // The width of an item row's size column and bar track.
@@ -241,6 +245,8 @@ public:
     QString iconSource() const;
     QString tint() const;
     bool canReveal() const;
+    // Under the header while it is true of every row; with the rows of more than one Docker engine
+    // it stands above Docker Desktop's rows only, as the first of them's `note`.
     QString sharedSpaceNote() const;
     bool hasUnreadable() const;
     bool needsPermission() const;

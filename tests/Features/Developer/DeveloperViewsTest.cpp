@@ -129,6 +129,48 @@ TEST(DeveloperViews, CardRowsOpenByTheirSummaryAndChevron) {
     EXPECT_EQ(named("developerObjectLine").size(), 3u);
 }
 
+// Two Docker engines' rows of one kind: each names its engine and opens alone, and Docker
+// Desktop's disk-image note stands above Desktop's rows only.
+TEST(DeveloperViews, EachDockerEnginesRowOpensAlone) {
+    testApplication();
+    Theme::instance().setReduceMotion(true);
+    const std::shared_ptr<void> motion(nullptr, [](void*) { Theme::instance().setReduceMotion(false); });
+    DeveloperCardPresenter presenter({.now = [] { return at(kNow); }});
+    const CleanupRule cache = objectRule("docker.build-cache", ToolObjectKind::dockerBuildCache);
+    DeveloperItem disk = cacheItem("docker.desktop-disk", "/h/.docker/desktop/vms/0");
+    DeveloperItem desktop = anchored(cache, {});
+    DeveloperItem engine = anchored(cache, {});
+    engine.anchor->path = "/var/lib/docker";
+    presenter.setTool(DeveloperTool{"docker", {disk, desktop, engine}, false});
+    auto loaded = loadCard(presenter);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    const auto named = [&](const char* name) {
+        return itemsNamed(loaded.object.get(), QString::fromLatin1(name));
+    };
+    ASSERT_EQ(named("itemChevron").size(), 3u);
+    std::vector<QString> engines;
+    for (QQuickItem* label : named("itemEngine"))
+        engines.push_back(label->isVisible() ? label->property("text").toString() : QString());
+    EXPECT_EQ(engines, (std::vector<QString>{"", "Docker Desktop", "Docker Engine"}));
+    // One note, between the disk row and Desktop's first row of objects.
+    EXPECT_TRUE(named("developerToolNote").empty()); // none under the header
+    ASSERT_EQ(named("engineNote").size(), 1u);
+    const QQuickItem* note = named("engineNote").front();
+    const auto sceneY = [](const QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+    EXPECT_GT(sceneY(note), sceneY(named("itemSummary")[0]));
+    EXPECT_LT(sceneY(note), sceneY(named("itemSummary")[1]));
+
+    tap(loaded, named("itemChevron")[2]);
+    EXPECT_EQ(named("developerItemDetail").size(), 1u);
+    tap(loaded, named("itemChevron")[1]);
+    EXPECT_EQ(named("developerItemDetail").size(), 2u);
+    tap(loaded, named("itemChevron")[2]);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(named("developerItemDetail").size(), 1u);
+}
+
 // A row's detail unfolds and folds with the chevron's turn; under reduced motion it opens and
 // closes at once.
 TEST(DeveloperViews, ARowsDetailUnfoldsUnlessMotionIsReduced) {
