@@ -1,6 +1,4 @@
-#include "Features/Developer/DeveloperLook.h"
 #include "Features/Developer/DeveloperModel.h"
-#include "Features/Developer/DeveloperPresenters.h"
 #include "Features/Developer/DeveloperSection.h"
 #include "Features/Developer/ToolInventories.h"
 #include "Features/HUD/Theme.h"
@@ -9,6 +7,8 @@
 #include "Features/Review/ReviewStore.h"
 #include "Features/Review/ToolChecks.h"
 #include "Features/Settings/SettingsStore.h"
+#include "Features/ToolCards/DeveloperLook.h"
+#include "Features/ToolCards/DeveloperPresenters.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
@@ -173,7 +173,8 @@ DeveloperModel& developerIn(DeveloperState state, int projects = 40, std::vector
     return model;
 }
 
-#define DEVELOPER_HOSTED(view) KELVARIN_DARK_HOSTED("Developer", view)
+// The section's views and the tool list and card it shares with the System Cleanup page.
+#define DEVELOPER_HOSTED(view) KELVARIN_DARK_HOSTED("Developer\nimport Kelvarin.ToolCards", view)
 
 void developerHand(QObject* root, DeveloperModel& model) {
     root->setProperty("value", QVariant::fromValue(&model));

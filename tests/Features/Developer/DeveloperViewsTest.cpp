@@ -1,9 +1,9 @@
-#include "Features/Developer/DeveloperPresenters.h"
+#include "Features/ToolCards/DeveloperPresenters.h"
 
-#include "DeveloperFixtures.h"
 #include "DeveloperModelFixture.h"
 #include "Features/Developer/DeveloperSection.h"
 #include "Features/HUD/Theme.h"
+#include "tests/Features/ToolCards/DeveloperFixtures.h"
 #include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
@@ -27,7 +27,7 @@ namespace {
 test::LoadedQml loadCard(DeveloperCardPresenter& presenter) {
     return test::loadQmlText(R"(
 import QtQuick
-import Kelvarin.Developer
+import Kelvarin.ToolCards
 Item {
     width: 900; height: 600
     required property var presenter
@@ -309,7 +309,7 @@ TEST(DeveloperViews, ArrivalEndsAfterItsHoldOrWithTheList) {
                         "node");
     const QByteArray host = R"(
 import QtQuick
-import Kelvarin.Developer
+import Kelvarin.ToolCards
 Item {
     width: 320; height: 500
     required property var presenter

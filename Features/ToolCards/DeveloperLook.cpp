@@ -1,11 +1,11 @@
-#include "Features/Developer/DeveloperLook.h"
+#include "Features/ToolCards/DeveloperLook.h"
 
-#include "Features/Developer/DeveloperProjects.h"
-#include "Features/Developer/DeveloperTexts.h"
 #include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ToolStatusText.h"
+#include "Features/ToolCards/DeveloperProjects.h"
+#include "Features/ToolCards/DeveloperTexts.h"
 #include "Rules/DeveloperCatalog.h"
 
 #include <QLocale>

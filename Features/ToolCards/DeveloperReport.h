@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Cleanup/ToolInventory.h"
-#include "Features/Developer/DeveloperObjectLine.h"
-#include "Features/Developer/DeveloperPhrase.h"
+#include "Features/ToolCards/DeveloperObjectLine.h"
+#include "Features/ToolCards/DeveloperPhrase.h"
 #include "FileSystemPrimitives/EnumText.h"
 #include "Rules/MatchContext.h"
 #include "Rules/RuleMatch.h"

@@ -1,4 +1,4 @@
-#include "Features/Developer/DeveloperReport.h"
+#include "Features/ToolCards/DeveloperReport.h"
 
 #include "FileSystemPrimitives/PathComponents.h"
 #include "Rules/DeveloperCatalog.h"

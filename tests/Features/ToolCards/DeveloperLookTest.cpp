@@ -1,7 +1,7 @@
-#include "Features/Developer/DeveloperLook.h"
-#include "Features/Developer/DeveloperPresenters.h"
+#include "Features/ToolCards/DeveloperLook.h"
 #include "Features/HUD/FileIconProvider.h"
 #include "Features/Resources/SizeTexts.h"
+#include "Features/ToolCards/DeveloperPresenters.h"
 
 #include "DeveloperFixtures.h"
 #include "tests/QtSupport/QtTestApp.h"

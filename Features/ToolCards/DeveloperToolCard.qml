@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
-import Kelvarin.Developer
+import Kelvarin.ToolCards
 
 // One tool in full: header with its icon, name, summary and the reveal button, the shared-space
 // note, the notice of folders closed to the scan, the host's projects panel, and its items as

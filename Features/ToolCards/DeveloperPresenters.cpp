@@ -1,10 +1,10 @@
-#include "Features/Developer/DeveloperPresenters.h"
+#include "Features/ToolCards/DeveloperPresenters.h"
 
-#include "Features/Developer/DeveloperTexts.h"
-#include "Features/Developer/DeveloperToolPresence.h"
 #include "Features/HUD/FileIconProvider.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
+#include "Features/ToolCards/DeveloperTexts.h"
+#include "Features/ToolCards/DeveloperToolPresence.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/DeveloperCatalog.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Features/Developer/DeveloperLook.h"
-#include "Features/Developer/DeveloperReport.h"
-#include "Features/Developer/DeveloperReviewState.h"
-#include "Features/Developer/DeveloperToolPresence.h"
 #include "Features/HUD/InterfaceClock.h"
 #include "Features/Resources/MainThreadTasks.h"
 #include "Features/Resources/RowListModel.h"
+#include "Features/ToolCards/DeveloperLook.h"
+#include "Features/ToolCards/DeveloperReport.h"
+#include "Features/ToolCards/DeveloperReviewState.h"
+#include "Features/ToolCards/DeveloperToolPresence.h"
 
 #include <QObject>
 #include <QString>

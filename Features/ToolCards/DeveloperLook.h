@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Developer/DeveloperReport.h"
-#include "Features/Developer/DeveloperReviewState.h"
+#include "Features/ToolCards/DeveloperReport.h"
+#include "Features/ToolCards/DeveloperReviewState.h"
 #include "FileSystemPrimitives/EnumText.h"
 
 #include <QString>
