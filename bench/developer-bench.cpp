@@ -6,9 +6,9 @@
 // the inventory's seconds beside `docker system df` run alone.
 //   developer-bench HOME [--repeat N] [--strips]
 
-#include "Features/Developer/DeveloperReport.h"
 #include "Features/Developer/DeveloperStrip.h"
 #include "Features/Review/ToolCommandBridge.h"
+#include "Features/ToolCards/DeveloperReport.h"
 #include "Integrations/ProcessCommandRunner.h"
 #include "Rules/LinuxPlaces.h"
 #include "Rules/RuleMatcher.h"

@@ -15,17 +15,65 @@ function(kelvarin_module name)
     endif()
 endfunction()
 
+# Each area of Features/ stands on a floor and uses only the floors below it: its dependencies,
+# the headers it includes from another area and the QML modules it imports. An area beside it (two
+# sections) or above it stops the configuration, so neither a link nor a quiet include or import
+# can tie two sections together. An area declared later has no floor yet and counts as above.
+function(kelvarin_check_floors area floor dir deps)
+    set(message_tail "an area uses only the floors below it, and sections never each other")
+    foreach(dep IN LISTS deps)
+        get_property(dep_floor GLOBAL PROPERTY KELVARIN_FLOOR_${dep})
+        if(NOT "${dep_floor}" STREQUAL "" AND NOT dep_floor LESS floor)
+            message(FATAL_ERROR "Feature ${area} (floor ${floor}) depends on ${dep} (floor ${dep_floor}): "
+                "${message_tail}")
+        endif()
+    endforeach()
+    # The same files kelvarin_feature globs (and watches) itself.
+    file(GLOB files "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.qml" "${dir}/*.js")
+    foreach(file IN LISTS files)
+        file(STRINGS "${file}" lines REGEX "^[ \t]*(#[ \t]*include[ \t]+\"Features/[A-Za-z]+/|import[ \t]+Kelvarin\\.)")
+        foreach(line IN LISTS lines)
+            # One test per branch: a failed second MATCHES would clear the first one's match.
+            if(line MATCHES "Features/([A-Za-z]+)/")
+                set(used "${CMAKE_MATCH_1}")
+            elseif(line MATCHES "import[ \t]+Kelvarin\\.([A-Za-z]+)")
+                set(used "${CMAKE_MATCH_1}")
+            else()
+                continue()
+            endif()
+            if(used STREQUAL area)
+                continue()
+            endif()
+            get_property(used_floor GLOBAL PROPERTY KELVARIN_FLOOR_${used})
+            if("${used_floor}" STREQUAL "" OR NOT used_floor LESS floor)
+                if("${used_floor}" STREQUAL "")
+                    set(used_floor "none yet")
+                endif()
+                file(RELATIVE_PATH shown "${dir}" "${file}")
+                message(FATAL_ERROR "Feature ${area} (floor ${floor}) uses ${used} (floor ${used_floor}) in "
+                    "${shown}: \"${line}\"; ${message_tail}")
+            endif()
+        endforeach()
+    endforeach()
+    set_property(GLOBAL PROPERTY KELVARIN_FLOOR_${area} ${floor})
+endfunction()
+
 # One Qt library and QML module per Features/<Area>: its C++ models (registered with QML_ELEMENT /
 # QML_SINGLETON), its Qt-free logic and its QML views, imported as `Kelvarin.<Area>`. The target
 # is named after the area. Resources land under qrc:/Kelvarin/<Area>/, which the application's
 # import path "qrc:/" reaches. Views may also ship files under <Area>/assets/. FOLDER names a
-# top-level folder in place of Features/<Area> for a library that is not a section.
+# top-level folder in place of Features/<Area> for a library that is not a section. FLOOR is the
+# area's floor (README, "Layout"); it uses only areas on lower floors.
 function(kelvarin_feature area)
-    cmake_parse_arguments(ARG "" "FOLDER" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "FOLDER;FLOOR" "DEPS" ${ARGN})
     set(dir "${PROJECT_SOURCE_DIR}/Features/${area}")
     if(ARG_FOLDER)
         set(dir "${PROJECT_SOURCE_DIR}/${ARG_FOLDER}")
     endif()
+    if(NOT ARG_FLOOR MATCHES "^[1-9][0-9]*$")
+        message(FATAL_ERROR "Feature ${area} names no FLOOR")
+    endif()
+    kelvarin_check_floors(${area} ${ARG_FLOOR} "${dir}" "${ARG_DEPS}")
     file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
     file(GLOB qml_files CONFIGURE_DEPENDS "${dir}/*.qml" "${dir}/*.js")
     file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${dir}/assets/*")

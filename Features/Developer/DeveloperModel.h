@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Features/Developer/DeveloperReport.h"
-#include "Features/Developer/DeveloperReviewState.h"
 #include "Features/Developer/DeveloperStrip.h"
 #include "Features/Resources/MainThreadTasks.h"
 #include "Features/Resources/SerialRefresh.h"
 #include "Features/ScanSessions/ScanSession.h"
+#include "Features/ToolCards/DeveloperReport.h"
+#include "Features/ToolCards/DeveloperReviewState.h"
 #include "Features/Trips/TripModels.h"
 #include "FileSystemPrimitives/OpenFiles.h"
 #include "Rules/InactivityPolicy.h"

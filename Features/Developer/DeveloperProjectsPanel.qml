@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Kelvarin.HUD
 import Kelvarin.Developer
+import Kelvarin.ToolCards
 
 // A tool's projects: the time strip, the projects in use and inactive with their sizes and a
 // Review button for the inactive ones, and the ignored folders behind a toggle. The panel keeps

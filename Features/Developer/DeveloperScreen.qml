@@ -2,6 +2,7 @@ import QtQuick
 import Kelvarin.HUD
 import Kelvarin.ScanSessions
 import Kelvarin.Developer
+import Kelvarin.ToolCards
 
 // The Developer section: the gate until a report exists (and for 1.5 s after a scan finishes),
 // the locked card for a failed scan, a message when the scan found no developer data, else the

@@ -1,13 +1,13 @@
 #include "Features/Developer/DeveloperSection.h"
 
-#include "Features/Developer/DeveloperLook.h"
-#include "Features/Developer/DeveloperToolPresence.h"
 #include "Features/Developer/ToolInventories.h"
 #include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ReviewReveal.h"
 #include "Features/Settings/SettingsDates.h"
+#include "Features/ToolCards/DeveloperLook.h"
+#include "Features/ToolCards/DeveloperToolPresence.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/DeveloperCatalog.h"
 

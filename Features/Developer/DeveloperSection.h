@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Features/Developer/DeveloperModel.h"
-#include "Features/Developer/DeveloperPresenters.h"
 #include "Features/Resources/MainThreadTasks.h"
+#include "Features/ToolCards/DeveloperPresenters.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Cleanup/ToolInventory.h"
-#include "Features/Developer/DeveloperReport.h"
+#include "Features/ToolCards/DeveloperReport.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Features/Developer/DeveloperPresenters.h"
 #include "Features/Resources/MainThreadTasks.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "Features/SystemCleanup/SystemCleanupReport.h"
+#include "Features/ToolCards/DeveloperPresenters.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Developer/DeveloperReport.h"
+#include "Features/ToolCards/DeveloperReport.h"
 #include "Rules/LinuxPlaces.h"
 #include "Rules/MatchContext.h"
 #include "Rules/RuleSet.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Developer/DeveloperReport.h"
 #include "Features/SystemCleanup/SystemCleanupReport.h"
+#include "Features/ToolCards/DeveloperReport.h"
 
 #include <QString>
 #include <QStringList>

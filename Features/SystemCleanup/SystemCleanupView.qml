@@ -1,7 +1,7 @@
 import QtQuick
 import Kelvarin.HUD
 import Kelvarin.ScanSessions
-import Kelvarin.Developer
+import Kelvarin.ToolCards
 import Kelvarin.SystemCleanup
 
 // The System Cleanup page of the Cleanup section, always on the startup disk: the gate until its

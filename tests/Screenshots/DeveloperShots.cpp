@@ -1,6 +1,4 @@
-#include "Features/Developer/DeveloperLook.h"
 #include "Features/Developer/DeveloperModel.h"
-#include "Features/Developer/DeveloperPresenters.h"
 #include "Features/Developer/DeveloperSection.h"
 #include "Features/Developer/ToolInventories.h"
 #include "Features/HUD/Theme.h"
@@ -9,6 +7,8 @@
 #include "Features/Review/ReviewStore.h"
 #include "Features/Review/ToolChecks.h"
 #include "Features/Settings/SettingsStore.h"
+#include "Features/ToolCards/DeveloperLook.h"
+#include "Features/ToolCards/DeveloperPresenters.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
@@ -173,7 +173,8 @@ DeveloperModel& developerIn(DeveloperState state, int projects = 40, std::vector
     return model;
 }
 
-#define DEVELOPER_HOSTED(view) KELVARIN_DARK_HOSTED("Developer", view)
+// The section's views and the tool list and card it shares with the System Cleanup page.
+#define DEVELOPER_HOSTED(view) KELVARIN_DARK_HOSTED("Developer\nimport Kelvarin.ToolCards", view)
 
 void developerHand(QObject* root, DeveloperModel& model) {
     root->setProperty("value", QVariant::fromValue(&model));
@@ -343,9 +344,10 @@ DeveloperObject dockerObject(ToolObjectKind kind, const std::string& name, std::
     return DeveloperObject{ToolObject{kind, name, name, bytes, std::move(facts)}, std::move(blocked), {}};
 }
 
-DeveloperItem anchoredItem(const char* ruleID, ToolInventoryState state) {
+DeveloperItem anchoredItem(const char* ruleID, ToolInventoryState state,
+                           const std::string& folder = "/var/lib/docker") {
     DeveloperItem item = developerItemOf(shotRules(), ruleID, {});
-    item.anchor = DeveloperAnchor{"/var/lib/docker", 4096};
+    item.anchor = DeveloperAnchor{folder, 4096};
     item.inventory = state;
     if (const auto* listing = state.listing())
         item.objects = listing->objects;
@@ -512,8 +514,49 @@ KELVARIN_SCREENSHOT(
          card.setTool(std::move(tool));
          root->setProperty("value", QVariant::fromValue(&card));
          QObject* view = namedIn(root, "developerToolCard");
-         for (const char* id : {"docker.unused-image", "node.project-modules#inactive"})
+         for (const char* id : {"docker.unused-image@default", "node.project-modules#inactive"})
              QMetaObject::invokeMethod(view, "toggle", Q_ARG(QVariant, QString::fromLatin1(id)));
+     }});
+
+// Docker Desktop and Docker Engine holding the same kinds: each row names its engine, Desktop's
+// disk-image note stands above Desktop's rows only, and an open Engine row reads Engine's impact.
+KELVARIN_SCREENSHOT(
+    {.view = "Developer",
+     .name = "card-engines",
+     .size = {980, 900},
+     .qml = DEVELOPER_CARD,
+     .prepare = [](QObject* root) {
+         const RuleSet& rules = shotRules();
+         const ToolDescription docker{"Docker", "28.2.2", "/usr/bin/docker"};
+         const std::string desktop = "/home/ann/.docker/desktop/vms";
+         const auto listed = [&](const char* context, std::vector<DeveloperObject> objects) {
+             for (DeveloperObject& object : objects)
+                 object.object.context = context;
+             return ToolInventoryState::listed(docker, std::move(objects));
+         };
+         const auto volume = [](const char* name, std::int64_t bytes) {
+             return dockerObject(ToolObjectKind::dockerVolume, name, bytes);
+         };
+         const auto image = [](const char* name, std::int64_t bytes) {
+             return dockerObject(ToolObjectKind::dockerImage, name, bytes, {{"created", "3 months ago"}});
+         };
+         DeveloperTool tool{
+             "docker",
+             {developerItemOf(rules, "docker.desktop-disk",
+                              {cacheEntry(desktop + "/0/data/Docker.raw", 3'100'000, 1)}),
+              anchoredItem("docker.unused-image",
+                           listed("desktop-linux", {image("postgres:15", 412'000'000)}), desktop),
+              anchoredItem("docker.unused-volume", listed("desktop-linux", {volume("shop_db", 96'000'000)}),
+                           desktop),
+              anchoredItem("docker.unused-image", listed("default", {image("node:20", 1'100'000'000),
+                                                                     image("redis:7", 138'000'000)})),
+              anchoredItem("docker.unused-volume", listed("default", {volume("atlas_pg", 640'000'000)}))},
+             false};
+         DeveloperCardPresenter& card = shotCard();
+         card.setTool(DeveloperReport::derive(std::nullopt, std::nullopt, {}, {tool}).tools.front());
+         root->setProperty("value", QVariant::fromValue(&card));
+         QMetaObject::invokeMethod(namedIn(root, "developerToolCard"), "toggle",
+                                   Q_ARG(QVariant, QStringLiteral("docker.unused-volume@default")));
      }});
 
 void unreadableCard(QObject* root, bool needsPermission) {

@@ -4,7 +4,7 @@
 // number as the tool wrote it, a status, then the facts below in order.
 #include "tests/fuzz/FuzzSupport.h"
 
-#include "Features/Developer/DeveloperObjectLine.h"
+#include "Features/ToolCards/DeveloperObjectLine.h"
 
 #include <array>
 #include <cstdlib>

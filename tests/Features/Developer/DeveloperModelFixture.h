@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DeveloperFixtures.h"
 #include "Features/Developer/DeveloperModel.h"
 #include "Features/Developer/ToolInventories.h"
 #include "Features/Review/ReviewStore.h"
@@ -8,6 +7,7 @@
 #include "Features/Settings/SettingsStore.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "tests/Features/Review/ReviewTrayFixture.h"
+#include "tests/Features/ToolCards/DeveloperFixtures.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"

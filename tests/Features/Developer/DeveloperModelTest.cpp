@@ -1,7 +1,6 @@
 #include "Features/Developer/DeveloperModel.h"
 
 #include "Cleanup/ToolCommand.h"
-#include "DeveloperFixtures.h"
 #include "DeveloperModelFixture.h"
 #include "Features/Developer/ToolInventories.h"
 #include "Features/Review/ReviewStore.h"
@@ -10,6 +9,7 @@
 #include "Features/Settings/SettingsStore.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "tests/Features/Review/ReviewTrayFixture.h"
+#include "tests/Features/ToolCards/DeveloperFixtures.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"

@@ -1,8 +1,8 @@
-#include "Features/Developer/DeveloperProjects.h"
+#include "Features/ToolCards/DeveloperProjects.h"
 #include "Features/Developer/DeveloperStrip.h"
 
-#include "DeveloperFixtures.h"
 #include "StripLayoutReference.h"
+#include "tests/Features/ToolCards/DeveloperFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "Features/Developer/DeveloperSection.h"
 
-#include "DeveloperFixtures.h"
 #include "DeveloperModelFixture.h"
+#include "tests/Features/ToolCards/DeveloperFixtures.h"
 
 #include "Features/Developer/DeveloperStripDots.h"
-#include "Features/Developer/DeveloperToolPresence.h"
 #include "Features/Resources/SizeTexts.h"
+#include "Features/ToolCards/DeveloperToolPresence.h"
 #include "tests/Support/TempTree.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "Features/Developer/DeveloperPresenters.h"
+#include "Features/ToolCards/DeveloperPresenters.h"
 
-#include "DeveloperFixtures.h"
 #include "DeveloperModelFixture.h"
 #include "Features/Developer/DeveloperSection.h"
 #include "Features/HUD/Theme.h"
+#include "tests/Features/ToolCards/DeveloperFixtures.h"
 #include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
@@ -27,7 +27,7 @@ namespace {
 test::LoadedQml loadCard(DeveloperCardPresenter& presenter) {
     return test::loadQmlText(R"(
 import QtQuick
-import Kelvarin.Developer
+import Kelvarin.ToolCards
 Item {
     width: 900; height: 600
     required property var presenter
@@ -127,6 +127,48 @@ TEST(DeveloperViews, CardRowsOpenByTheirSummaryAndChevron) {
     loaded.settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(named("developerObjectLine").size(), 3u);
+}
+
+// Two Docker engines' rows of one kind: each names its engine and opens alone, and Docker
+// Desktop's disk-image note stands above Desktop's rows only.
+TEST(DeveloperViews, EachDockerEnginesRowOpensAlone) {
+    testApplication();
+    Theme::instance().setReduceMotion(true);
+    const std::shared_ptr<void> motion(nullptr, [](void*) { Theme::instance().setReduceMotion(false); });
+    DeveloperCardPresenter presenter({.now = [] { return at(kNow); }});
+    const CleanupRule cache = objectRule("docker.build-cache", ToolObjectKind::dockerBuildCache);
+    DeveloperItem disk = cacheItem("docker.desktop-disk", "/h/.docker/desktop/vms/0");
+    DeveloperItem desktop = anchored(cache, {});
+    DeveloperItem engine = anchored(cache, {});
+    engine.anchor->path = "/var/lib/docker";
+    presenter.setTool(DeveloperTool{"docker", {disk, desktop, engine}, false});
+    auto loaded = loadCard(presenter);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    const auto named = [&](const char* name) {
+        return itemsNamed(loaded.object.get(), QString::fromLatin1(name));
+    };
+    ASSERT_EQ(named("itemChevron").size(), 3u);
+    std::vector<QString> engines;
+    for (QQuickItem* label : named("itemEngine"))
+        engines.push_back(label->isVisible() ? label->property("text").toString() : QString());
+    EXPECT_EQ(engines, (std::vector<QString>{"", "Docker Desktop", "Docker Engine"}));
+    // One note, between the disk row and Desktop's first row of objects.
+    EXPECT_TRUE(named("developerToolNote").empty()); // none under the header
+    ASSERT_EQ(named("engineNote").size(), 1u);
+    const QQuickItem* note = named("engineNote").front();
+    const auto sceneY = [](const QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+    EXPECT_GT(sceneY(note), sceneY(named("itemSummary")[0]));
+    EXPECT_LT(sceneY(note), sceneY(named("itemSummary")[1]));
+
+    tap(loaded, named("itemChevron")[2]);
+    EXPECT_EQ(named("developerItemDetail").size(), 1u);
+    tap(loaded, named("itemChevron")[1]);
+    EXPECT_EQ(named("developerItemDetail").size(), 2u);
+    tap(loaded, named("itemChevron")[2]);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(named("developerItemDetail").size(), 1u);
 }
 
 // A row's detail unfolds and folds with the chevron's turn; under reduced motion it opens and
@@ -267,7 +309,7 @@ TEST(DeveloperViews, ArrivalEndsAfterItsHoldOrWithTheList) {
                         "node");
     const QByteArray host = R"(
 import QtQuick
-import Kelvarin.Developer
+import Kelvarin.ToolCards
 Item {
     width: 320; height: 500
     required property var presenter

@@ -1,7 +1,7 @@
 #include "Features/Developer/ToolInventories.h"
 #include "Features/Review/ToolCommandBridge.h"
 
-#include "DeveloperFixtures.h"
+#include "tests/Features/ToolCards/DeveloperFixtures.h"
 #include "tests/Integrations/FakeRunner.h"
 #include "tests/Integrations/FakeTool.h"
 #include "tests/QtSupport/QtTestApp.h"

@@ -1,7 +1,7 @@
 #include "Features/SystemCleanup/SystemCleanupReport.h"
 #include "Features/SystemCleanup/SystemCleanupTexts.h"
 
-#include "tests/Features/Developer/DeveloperFixtures.h"
+#include "tests/Features/ToolCards/DeveloperFixtures.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Rules/RulesTreeFixture.h"
 

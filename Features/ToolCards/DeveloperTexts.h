@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Developer/DeveloperPhrase.h"
+#include "Features/ToolCards/DeveloperPhrase.h"
 
 #include <QString>
 

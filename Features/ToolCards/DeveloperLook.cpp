@@ -1,11 +1,11 @@
-#include "Features/Developer/DeveloperLook.h"
+#include "Features/ToolCards/DeveloperLook.h"
 
-#include "Features/Developer/DeveloperProjects.h"
-#include "Features/Developer/DeveloperTexts.h"
 #include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ToolStatusText.h"
+#include "Features/ToolCards/DeveloperProjects.h"
+#include "Features/ToolCards/DeveloperTexts.h"
 #include "Rules/DeveloperCatalog.h"
 
 #include <QLocale>
@@ -124,6 +124,15 @@ QString itemTitle(const DeveloperItem& item) {
     return Texts::filled(title.key.c_str(), madeUp ? qtext(*title.title) : translated(*title.title));
 }
 
+QString engineName(const DeveloperItem& item, const DeveloperTool& tool) {
+    const auto engine = item.engine();
+    if (!engine || tool.engines().size() < 2)
+        return {};
+    if (*engine == dockerDesktopEngine)
+        return Texts::text("Docker Desktop");
+    return Texts::text(*engine == "rootless" ? "Rootless Docker" : "Docker Engine");
+}
+
 QString subtitle(const DeveloperItem& item, Date now) {
     if (item.anchor)
         return developerText(item.toolNote());
@@ -185,11 +194,8 @@ QString impactText(const DeveloperItem& item) {
     if (item.usage && item.usage != ProjectUsage::inactive)
         return {};
     // Read as the tray reads it: in the Linux wording, and for the objects of a Docker engine that
-    // keeps no disk image, without the disk image.
-    std::optional<std::string> context;
-    if (!item.objects.empty())
-        context = item.objects.front().object.context;
-    return kelvarin::impactText(item.rule->impact, context);
+    // keeps no disk image, without the disk image; an engine's item says so before it lists any.
+    return kelvarin::impactText(item.rule->impact, item.engine());
 }
 
 QString usageReason(const DeveloperItem& item) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Cleanup/ToolInventory.h"
-#include "Features/Developer/DeveloperObjectLine.h"
-#include "Features/Developer/DeveloperPhrase.h"
+#include "Features/ToolCards/DeveloperObjectLine.h"
+#include "Features/ToolCards/DeveloperPhrase.h"
 #include "FileSystemPrimitives/EnumText.h"
 #include "Rules/MatchContext.h"
 #include "Rules/RuleMatch.h"
@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvarin {
@@ -91,6 +92,13 @@ struct DeveloperAnchor {
 // their own objects, the rule id, "|" and the engine's folder.
 std::string inventoryKey(const std::string& ruleID, const std::string& folder);
 
+// The Docker engine whose data folder an anchor of Docker's object rules is, by its CLI context:
+// the system daemon's data root "default", a "docker" folder (the one under the XDG data folder)
+// "rootless", and Docker Desktop's folder, or any other place of those rules, "desktop-linux".
+std::string dockerEngineAt(std::string_view folder);
+// Docker Desktop's context: its objects are the ones the built-in texts speak of.
+inline constexpr std::string_view dockerDesktopEngine = "desktop-linux";
+
 // The entries of one rule in one project or age state, or the objects a tool holds at one anchor.
 struct DeveloperItem {
     using Date = std::chrono::system_clock::time_point;
@@ -107,8 +115,13 @@ struct DeveloperItem {
     std::optional<ToolInventoryState> inventory; // attached
     std::vector<std::string> projectRoots;
 
-    // The rule id; with a usage or a retention, "#" and its word ("node.project-modules#inactive").
+    // The rule id; with a usage or a retention, "#" and its word ("node.project-modules#inactive");
+    // for the objects of a Docker engine other than Docker Desktop, "@" and its context
+    // ("docker.build-cache@default"): two engines' items of one rule are two items.
     std::string id() const;
+    // The Docker engine an anchored Docker item's objects belong to: the context they were listed
+    // from, else the engine whose folder the anchor is. None for any other item.
+    std::optional<std::string> engine() const;
     // One item per place of the rule set's object rules found in the tree, in the order found.
     static std::vector<DeveloperItem> anchorItems(const ScanTree& tree, const RuleSet& rules);
     // The newest activity over the entries; none without entries.
@@ -163,7 +176,10 @@ struct DeveloperTool {
     // A copy with the loaded inventories (keyed by inventoryKey) attached to its items.
     DeveloperTool attachingInventories(const InventoryStates& states) const;
     // Under its card when its objects share one file or folder (Docker's disk image, Ollama's store).
+    // Docker's note is true of Docker Desktop's objects only.
     std::optional<DeveloperPhrase> sharedSpaceNote() const;
+    // The Docker engines its items' objects belong to, each once, in item order.
+    std::vector<std::string> engines() const;
 
     friend bool operator==(const DeveloperTool&, const DeveloperTool&) = default;
 };

@@ -1,4 +1,4 @@
-#include "Features/Developer/DeveloperReport.h"
+#include "Features/ToolCards/DeveloperReport.h"
 
 #include "FileSystemPrimitives/PathComponents.h"
 #include "Rules/DeveloperCatalog.h"
@@ -7,6 +7,7 @@
 #include "StorageEngine/SaturatingAdd.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -72,23 +73,34 @@ DeveloperTool& toolOf(std::vector<DeveloperTool>& tools, std::unordered_map<std:
     return tools[at->second];
 }
 
-// The report order: items by entry bytes, largest first, equal by key; tools by bytes, equal by
-// ecosystem. Items with nothing to show and tools without items are dropped. Stable.
+// Docker Desktop's objects (and every other tool's items) first, then Docker Engine's, then
+// rootless Docker's: each engine's rows stand together under its own texts.
+int engineRank(const DeveloperItem& item) {
+    const auto engine = item.engine();
+    if (!engine || *engine == dockerDesktopEngine)
+        return 0;
+    return *engine == "default" ? 1 : 2;
+}
+
+// The report order: items by entry bytes, largest first, equal by engine and key; tools by bytes,
+// equal by ecosystem. Items with nothing to show and tools without items are dropped. Stable.
 std::vector<DeveloperTool> ordered(std::vector<DeveloperTool> tools) {
     for (DeveloperTool& tool : tools) {
         std::erase_if(tool.items, [](const DeveloperItem& item) {
             return item.entries.empty() && !item.isUnreadable && !item.isAnchored();
         });
-        std::vector<std::pair<std::int64_t, std::string>> keys;
+        std::vector<std::tuple<std::int64_t, int, std::string>> keys;
         std::vector<std::size_t> order(tool.items.size());
         for (std::size_t i = 0; i < tool.items.size(); ++i) {
-            keys.emplace_back(tool.items[i].entryBytes(), tool.items[i].id());
+            keys.emplace_back(tool.items[i].entryBytes(), engineRank(tool.items[i]), tool.items[i].id());
             order[i] = i;
         }
         std::ranges::stable_sort(order, [&keys](std::size_t a, std::size_t b) {
-            if (keys[a].first != keys[b].first)
-                return keys[a].first > keys[b].first;
-            return keys[a].second < keys[b].second;
+            const auto& [bytesA, rankA, idA] = keys[a];
+            const auto& [bytesB, rankB, idB] = keys[b];
+            if (bytesA != bytesB)
+                return bytesA > bytesB;
+            return std::tie(rankA, idA) < std::tie(rankB, idB);
         });
         std::vector<DeveloperItem> items;
         items.reserve(order.size());
@@ -132,9 +144,28 @@ DeveloperStatus DeveloperStatus::ofRule(const CleanupRule& rule, const std::opti
 }
 
 std::string DeveloperItem::id() const {
-    if (!usage && !retention)
-        return rule->id;
-    return keyOf(rule->id, usage, retention);
+    std::string id = !usage && !retention ? rule->id : keyOf(rule->id, usage, retention);
+    if (const auto at = engine(); at && *at != dockerDesktopEngine)
+        id += "@" + *at;
+    return id;
+}
+
+std::optional<std::string> DeveloperItem::engine() const {
+    if (!anchor || !rule->objects || !isDocker(*rule->objects))
+        return std::nullopt;
+    for (const DeveloperObject& object : objects)
+        if (object.object.context)
+            return object.object.context;
+    return dockerEngineAt(anchor->path);
+}
+
+std::string dockerEngineAt(std::string_view folder) {
+    folder = withoutTrailingSlashes(folder);
+    if (folder == "/var/lib/docker")
+        return "default";
+    if (folder.ends_with("/docker"))
+        return "rootless";
+    return std::string(dockerDesktopEngine);
 }
 
 std::vector<DeveloperItem> DeveloperItem::anchorItems(const ScanTree& tree, const RuleSet& rules) {
@@ -229,6 +260,14 @@ std::optional<DataCategory> DeveloperTool::category() const {
         if (item.rule->category)
             return item.rule->category;
     return std::nullopt;
+}
+
+std::vector<std::string> DeveloperTool::engines() const {
+    std::vector<std::string> engines;
+    for (const DeveloperItem& item : items)
+        if (auto engine = item.engine(); engine && std::ranges::find(engines, *engine) == engines.end())
+            engines.push_back(std::move(*engine));
+    return engines;
 }
 
 std::vector<std::string> DeveloperTool::folders() const {

@@ -1,7 +1,7 @@
-#include "Features/Developer/DeveloperLook.h"
-#include "Features/Developer/DeveloperPresenters.h"
+#include "Features/ToolCards/DeveloperLook.h"
 #include "Features/HUD/FileIconProvider.h"
 #include "Features/Resources/SizeTexts.h"
+#include "Features/ToolCards/DeveloperPresenters.h"
 
 #include "DeveloperFixtures.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -349,6 +349,85 @@ TEST(DeveloperCardPresenter, RowsDetailAndActions) {
     card.reveal();
     EXPECT_EQ(revealed, card.tool()->folders());
     EXPECT_FALSE(revealed.empty());
+}
+
+// Docker Desktop and Docker Engine holding the same kinds: each row is its engine's own, by key
+// (so it opens alone), by name, by the note above it and by its impact, listed or not yet.
+TEST(DeveloperCardPresenter, EachDockerEnginesRowsAreItsOwn) {
+    English english;
+    const QString diskImage =
+        "The space comes back inside Docker's disk image, which shrinks only when Docker releases it.";
+    CleanupRule cache = objectRule("docker.build-cache", ToolObjectKind::dockerBuildCache);
+    cache.impact = ("Builds start from scratch. " + diskImage).toStdString();
+    const CleanupRule images = objectRule("docker.unused-image", ToolObjectKind::dockerImage);
+    const auto placed = [](DeveloperItem item, const char* folder) {
+        item.anchor->path = folder;
+        return item;
+    };
+    DeveloperObject engineImage = object(ToolObjectKind::dockerImage, "e1", 10);
+    engineImage.object.context = "default";
+    DeveloperObject desktopImage = object(ToolObjectKind::dockerImage, "d1", 10);
+    desktopImage.object.context = "desktop-linux";
+    const DeveloperItem disk =
+        withEntries(rule("docker.desktop-disk"), {entry("/h/.docker/desktop/vms/0", 3'100'000)});
+    const DeveloperItem desktopCache = placed(anchored(cache, {}), "/h/.docker/desktop/vms");
+    const DeveloperItem engineCache = placed(anchored(cache, {}), "/var/lib/docker");
+    const DeveloperItem desktopImages =
+        placed(anchored(images, {desktopImage}, listedState({desktopImage})), "/h/.docker/desktop/vms");
+    const DeveloperItem engineImages =
+        placed(anchored(images, {engineImage}, listedState({engineImage})), "/var/lib/docker/");
+    const DeveloperTool both{"docker", {disk, desktopCache, engineCache, desktopImages, engineImages}, false};
+    EXPECT_EQ(both.engines(), (std::vector<std::string>{"desktop-linux", "default"}));
+
+    // The report keeps each engine's rows together, Docker Desktop's first.
+    const DeveloperReport ordered = DeveloperReport::derive(std::nullopt, std::nullopt, {}, {both});
+    ASSERT_EQ(ordered.tools.size(), 1u);
+    std::vector<std::string> ids;
+    for (const DeveloperItem& item : ordered.tools[0].items)
+        ids.push_back(item.id());
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"docker.desktop-disk", "docker.build-cache", "docker.unused-image",
+                                        "docker.build-cache@default", "docker.unused-image@default"}));
+
+    DeveloperCardPresenter card({.now = [] { return at(kNow); }});
+    card.setTool(both);
+    ASSERT_EQ(card.items()->count(), 5);
+    const auto role = [&](int index, const char* name) { return row(*card.items(), index)[name].toString(); };
+    EXPECT_EQ(role(1, "itemID"), "docker.build-cache");
+    EXPECT_EQ(role(2, "itemID"), "docker.build-cache@default");
+    EXPECT_EQ(role(1, "title"), role(2, "title"));
+    EXPECT_EQ(role(0, "engine"), ""); // the disk row names Docker Desktop in its title
+    EXPECT_EQ(role(1, "engine"), "Docker Desktop");
+    EXPECT_EQ(role(2, "engine"), "Docker Engine");
+    EXPECT_EQ(role(4, "engine"), "Docker Engine");
+    // The disk-image note stands above Docker Desktop's first row of objects, not above the card.
+    EXPECT_EQ(card.sharedSpaceNote(), "");
+    EXPECT_EQ(
+        role(1, "note"),
+        "These live inside Docker's disk image (3.1 MB). The file shrinks when Docker releases the space.");
+    for (const int other : {0, 2, 3, 4})
+        EXPECT_EQ(role(other, "note"), "") << other;
+    // Impacts: Docker Engine keeps no disk image, whether its objects are listed yet or not.
+    EXPECT_TRUE(card.detail(1)["impact"].toString().endsWith(diskImage));
+    EXPECT_EQ(card.detail(2)["impact"].toString(),
+              "Builds start from scratch. The space comes back to the disk.");
+    EXPECT_FALSE(card.detail(4)["impact"].toString().contains("disk image"));
+
+    // Rootless Docker has its own name; one engine alone is named nowhere, and its note is the card's.
+    card.setTool(DeveloperTool{
+        "docker", {disk, desktopCache, placed(anchored(cache, {}), "/h/.local/share/docker")}, false});
+    EXPECT_EQ(role(2, "engine"), "Rootless Docker");
+    EXPECT_EQ(role(2, "itemID"), "docker.build-cache@rootless");
+    card.setTool(DeveloperTool{"docker", {disk, desktopCache, desktopImages}, false});
+    EXPECT_TRUE(card.sharedSpaceNote().startsWith("These live inside Docker's disk image"));
+    for (int i = 0; i < card.items()->count(); ++i) {
+        EXPECT_EQ(role(i, "engine"), "") << i;
+        EXPECT_EQ(role(i, "note"), "") << i;
+    }
+    card.setTool(DeveloperTool{"docker", {engineCache, engineImages}, false});
+    EXPECT_EQ(card.sharedSpaceNote(), "");
+    EXPECT_EQ(role(0, "engine"), "");
+    EXPECT_EQ(role(0, "itemID"), "docker.build-cache@default");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Features/Developer/DeveloperTexts.h"
+#include "Features/ToolCards/DeveloperTexts.h"
 
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"

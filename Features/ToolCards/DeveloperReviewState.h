@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Developer/DeveloperReport.h"
 #include "Features/Review/ToolChecks.h"
+#include "Features/ToolCards/DeveloperReport.h"
 
 #include <functional>
 #include <map>

@@ -1,4 +1,4 @@
-#include "Features/Developer/DeveloperReport.h"
+#include "Features/ToolCards/DeveloperReport.h"
 
 #include "DeveloperFixtures.h"
 

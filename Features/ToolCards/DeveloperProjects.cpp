@@ -1,4 +1,4 @@
-#include "Features/Developer/DeveloperProjects.h"
+#include "Features/ToolCards/DeveloperProjects.h"
 
 #include "Rules/DeveloperCatalog.h"
 #include "StorageEngine/SaturatingAdd.h"

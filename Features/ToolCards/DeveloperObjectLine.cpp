@@ -1,7 +1,7 @@
-#include "Features/Developer/DeveloperObjectLine.h"
+#include "Features/ToolCards/DeveloperObjectLine.h"
 
-#include "Features/Developer/DeveloperReport.h"
 #include "Features/Review/ToolCommandBridge.h"
+#include "Features/ToolCards/DeveloperReport.h"
 #include "StorageEngine/SaturatingAdd.h"
 
 #include <algorithm>

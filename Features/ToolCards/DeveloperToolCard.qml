@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
-import Kelvarin.Developer
+import Kelvarin.ToolCards
 
 // One tool in full: header with its icon, name, summary and the reveal button, the shared-space
 // note, the notice of folders closed to the scan, the host's projects panel, and its items as
@@ -207,10 +207,33 @@ Rectangle {
             required property double bytes
             required property double barWidth
             required property var review
+            required property string engine
+            required property string note
             readonly property bool isOpen: card.expanded[itemID] === true
 
             // The scroll bar keeps its own lane beside the chevrons.
             width: ListView.view.width - 12
+
+            // A note true of this row and the ones after it only (Docker Desktop's disk image
+            // beside another engine's rows).
+            Loader {
+                width: parent.width
+                active: entry.note !== ""
+                visible: active
+                sourceComponent: Item {
+                    width: parent ? parent.width : 0
+                    implicitHeight: rowNote.implicitHeight + 20
+
+                    DeveloperToolNote {
+                        id: rowNote
+
+                        objectName: "engineNote"
+                        y: 10
+                        width: parent.width
+                        text: entry.note
+                    }
+                }
+            }
 
             Rectangle {
                 objectName: "itemDivider"
@@ -223,6 +246,7 @@ Rectangle {
                 width: parent.width
                 itemID: entry.itemID
                 title: entry.title
+                engine: entry.engine
                 subtitle: entry.subtitle
                 symbol: entry.symbol
                 iconSource: entry.iconSource

@@ -1,10 +1,10 @@
-#include "Features/Developer/DeveloperPresenters.h"
+#include "Features/ToolCards/DeveloperPresenters.h"
 
-#include "Features/Developer/DeveloperTexts.h"
-#include "Features/Developer/DeveloperToolPresence.h"
 #include "Features/HUD/FileIconProvider.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
+#include "Features/ToolCards/DeveloperTexts.h"
+#include "Features/ToolCards/DeveloperToolPresence.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/DeveloperCatalog.h"
 
@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
 
 namespace kelvarin {
 
@@ -192,7 +193,16 @@ void DeveloperCardPresenter::refresh() {
         for (const DeveloperItem& item : tool_->items)
             largest = std::max(largest, item.offerableBytes());
         const auto now = inputs_.now();
+        // Docker Desktop's disk-image note is false of the other engines' rows: it moves above
+        // Desktop's own.
+        QString desktopNote;
+        if (tool_->engines().size() > 1)
+            if (const auto note = tool_->sharedSpaceNote())
+                desktopNote = developerText(*note);
         for (const DeveloperItem& item : tool_->items) {
+            QString note;
+            if (!desktopNote.isEmpty() && item.engine() == dockerDesktopEngine)
+                note = std::exchange(desktopNote, {});
             const DeveloperReviewState state =
                 inputs_.reviewState ? inputs_.reviewState(item)
                                     : DeveloperReviewState::of(DeveloperReviewState::Kind::none);
@@ -205,7 +215,8 @@ void DeveloperCardPresenter::refresh() {
                   DeveloperLook::sizeToolTip(item), DeveloperLook::showsSize(item),
                   !item.anchor && item.entries.empty(), double(item.offerableBytes()),
                   DeveloperLook::barWidth(item.offerableBytes(), largest, developerItemBarTrack),
-                  DeveloperLook::reviewControl(state, label), label}});
+                  DeveloperLook::reviewControl(state, label), label, DeveloperLook::engineName(item, *tool_),
+                  note}});
         }
     }
     items_->setRows(std::move(rows));
@@ -253,7 +264,7 @@ bool DeveloperCardPresenter::canReveal() const {
 }
 
 QString DeveloperCardPresenter::sharedSpaceNote() const {
-    if (!tool_)
+    if (!tool_ || tool_->engines().size() > 1)
         return {};
     const auto note = tool_->sharedSpaceNote();
     return note ? developerText(*note) : QString();

@@ -1,4 +1,4 @@
-#include "Features/Developer/DeveloperToolPresence.h"
+#include "Features/ToolCards/DeveloperToolPresence.h"
 
 #include "FileSystemPrimitives/AppRegistry.h"
 #include "Integrations/ToolLocator.h"

@@ -1,4 +1,4 @@
-#include "Features/Developer/DeveloperReviewState.h"
+#include "Features/ToolCards/DeveloperReviewState.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Cleanup/ToolInventory.h"
-#include "Features/Developer/DeveloperPhrase.h"
+#include "Features/ToolCards/DeveloperPhrase.h"
 #include "Rules/ToolObjectID.h"
 
 #include <cstdint>

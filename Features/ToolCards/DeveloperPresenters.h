@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Features/Developer/DeveloperLook.h"
-#include "Features/Developer/DeveloperReport.h"
-#include "Features/Developer/DeveloperReviewState.h"
-#include "Features/Developer/DeveloperToolPresence.h"
 #include "Features/HUD/InterfaceClock.h"
 #include "Features/Resources/MainThreadTasks.h"
 #include "Features/Resources/RowListModel.h"
+#include "Features/ToolCards/DeveloperLook.h"
+#include "Features/ToolCards/DeveloperReport.h"
+#include "Features/ToolCards/DeveloperReviewState.h"
+#include "Features/ToolCards/DeveloperToolPresence.h"
 
 #include <QObject>
 #include <QString>
@@ -78,6 +78,8 @@ enum class DeveloperItemRole {
     barWidth,
     review,
     reviewLabel,
+    engine,
+    note,
 };
 template <>
 inline constexpr auto enumNames<DeveloperItemRole> = nameTable<DeveloperItemRole>({
@@ -95,6 +97,8 @@ inline constexpr auto enumNames<DeveloperItemRole> = nameTable<DeveloperItemRole
     {DeveloperItemRole::barWidth, "barWidth"},
     {DeveloperItemRole::review, "review"},
     {DeveloperItemRole::reviewLabel, "reviewLabel"},
+    {DeveloperItemRole::engine, "engine"},
+    {DeveloperItemRole::note, "note"},
 });
 
 // The width of an item row's size column and bar track.
@@ -241,6 +245,8 @@ public:
     QString iconSource() const;
     QString tint() const;
     bool canReveal() const;
+    // Under the header while it is true of every row; with the rows of more than one Docker engine
+    // it stands above Docker Desktop's rows only, as the first of them's `note`.
     QString sharedSpaceNote() const;
     bool hasUnreadable() const;
     bool needsPermission() const;

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
-import Kelvarin.Developer
+import Kelvarin.ToolCards
 
 // The tools found, each a row with its icon, name, size and a bar against the largest, then the
 // tools found absent and a note box. A click asks for the tool through `selected`; the row the

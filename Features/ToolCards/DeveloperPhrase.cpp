@@ -1,4 +1,4 @@
-#include "Features/Developer/DeveloperPhrase.h"
+#include "Features/ToolCards/DeveloperPhrase.h"
 
 namespace kelvarin {
 

@@ -9,6 +9,8 @@ Column {
 
     required property string itemID
     required property string title
+    // The Docker engine the row's objects belong to, when the card holds more than one's.
+    property string engine: ""
     required property string subtitle
     required property string symbol
     required property string iconSource
@@ -53,7 +55,7 @@ Column {
             anchors.rightMargin: 12
             height: Math.max(texts.implicitHeight, 34) + 24
             Accessible.role: Accessible.Button
-            Accessible.name: row.title + ", " + row.subtitle
+            Accessible.name: row.title + (row.engine !== "" ? ", " + row.engine : "") + ", " + row.subtitle
             Accessible.description: qsTr("Shows what cleaning this would cost")
             Accessible.onPressAction: row.toggled()
 
@@ -76,13 +78,33 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 3
 
-                Text {
-                    textFormat: Text.PlainText
+                Row {
                     width: parent.width
-                    text: row.title
-                    wrapMode: Text.Wrap
-                    color: Scheme.palette.neutral.step12
-                    font: HUDType.system(13, Font.DemiBold)
+                    spacing: 6
+
+                    Text {
+                        id: titleText
+
+                        objectName: "itemTitle"
+                        textFormat: Text.PlainText
+                        width: Math.min(implicitWidth, parent.width - (engineLabel.visible ? engineLabel.implicitWidth + 6 : 0))
+                        text: row.title
+                        wrapMode: Text.Wrap
+                        color: Scheme.palette.neutral.step12
+                        font: HUDType.system(13, Font.DemiBold)
+                    }
+
+                    Text {
+                        id: engineLabel
+
+                        objectName: "itemEngine"
+                        visible: row.engine !== ""
+                        anchors.baseline: titleText.baseline
+                        textFormat: Text.PlainText
+                        text: row.engine
+                        color: Scheme.palette.neutral.step11
+                        font: HUDType.system(12)
+                    }
                 }
 
                 Text {

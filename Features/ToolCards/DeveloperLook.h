@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Developer/DeveloperReport.h"
-#include "Features/Developer/DeveloperReviewState.h"
+#include "Features/ToolCards/DeveloperReport.h"
+#include "Features/ToolCards/DeveloperReviewState.h"
 #include "FileSystemPrimitives/EnumText.h"
 
 #include <QString>
@@ -67,6 +67,10 @@ QVariantMap facts(const std::vector<DeveloperTool>& tools, bool isIncomplete, bo
 // The item row: title, second line, status, size text and its tooltip, the spoken name of its
 // Review button (empty when it stands for no tool objects).
 QString itemTitle(const DeveloperItem& item);
+// The name of the Docker engine an item's objects belong to ("Docker Desktop", "Docker Engine",
+// "Rootless Docker"), when the tool has items of more than one engine; empty otherwise, and for
+// any other item.
+QString engineName(const DeveloperItem& item, const DeveloperTool& tool);
 QString subtitle(const DeveloperItem& item, Date now);
 std::optional<DeveloperStatus> rowStatus(const DeveloperItem& item);
 QString sizeText(const DeveloperItem& item);

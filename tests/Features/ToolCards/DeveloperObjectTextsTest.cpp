@@ -1,6 +1,6 @@
-#include "Features/Developer/DeveloperObjectLine.h"
-#include "Features/Developer/DeveloperReport.h"
-#include "Features/Developer/DeveloperTexts.h"
+#include "Features/ToolCards/DeveloperObjectLine.h"
+#include "Features/ToolCards/DeveloperReport.h"
+#include "Features/ToolCards/DeveloperTexts.h"
 
 #include "DeveloperFixtures.h"
 #include "Features/Resources/SizeTexts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Developer/DeveloperReport.h"
+#include "Features/ToolCards/DeveloperReport.h"
 
 #include <chrono>
 #include <cstdint>
