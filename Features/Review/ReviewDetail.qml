@@ -22,7 +22,7 @@ Item {
     property string readAt: ""
     readonly property bool busy: detail.store.isBusy
     readonly property string safety: group.safety || "safe"
-    readonly property var ramp: safety === "safe" ? Scheme.palette.success : safety === "oneWay" ? Scheme.palette.danger : Scheme.palette.warning
+    readonly property RampColors ramp: safety === "safe" ? Scheme.palette.success : safety === "oneWay" ? Scheme.palette.danger : Scheme.palette.warning
     readonly property int limit: 40
     property bool showsAll: false
     signal close
