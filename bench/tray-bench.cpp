@@ -27,6 +27,12 @@
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
+#endif
 
 #include <cstdlib>
 #include <ctime>
@@ -143,10 +149,15 @@ int main(int argc, char** argv) {
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
         return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
     };
+    // Under `valgrind --tool=callgrind --collect-atstart=no` each step's instructions are also
+    // collected alone and dumped under the step's name.
     const auto measured = [&](const char* name, const std::function<void()>& step) {
         const double before = threadMs();
+        CALLGRIND_TOGGLE_COLLECT;
         const double wall = timed(step);
+        CALLGRIND_TOGGLE_COLLECT;
         processor[name] = threadMs() - before;
+        CALLGRIND_DUMP_STATS_AT(name);
         return wall;
     };
     // The window goes on drawing at 60 frames a second while the tray is made: the slowest of those

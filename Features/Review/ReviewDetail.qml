@@ -22,7 +22,7 @@ Item {
     property string readAt: ""
     readonly property bool busy: detail.store.isBusy
     readonly property string safety: group.safety || "safe"
-    readonly property var ramp: safety === "safe" ? Scheme.palette.success : safety === "oneWay" ? Scheme.palette.danger : Scheme.palette.warning
+    readonly property RampColors ramp: safety === "safe" ? Scheme.palette.success : safety === "oneWay" ? Scheme.palette.danger : Scheme.palette.warning
     readonly property int limit: 40
     property bool showsAll: false
     signal close
@@ -48,11 +48,15 @@ Item {
         fillTexts();
     }
     function standIn() {
+        standInRound(0);
+    }
+    function standInRound(round) {
         readAt = "standIn";
+        const safety = ["safe", "oneWay", "checkFirst"][round % 3];
         group = {
-            "title": "Group",
-            "bytes": 1e9,
-            "safety": "safe",
+            "title": "Group " + round,
+            "bytes": 1e9 + round,
+            "safety": safety,
             "safetyTitle": "Safe",
             "safetyDetail": "Comes back",
             "symbol": "folder"
@@ -60,13 +64,20 @@ Item {
         info = {
             "impact": "Impact",
             "evidence": ["Evidence"],
-            "comesBack": true,
+            "comesBack": round % 2 === 0,
             "safety": "oneWay",
             "sourceName": "Source",
             "confidenceText": "High"
         };
-        itemList.showStandIn(1);
+        itemList.showStandIn(1, round);
         fillTexts();
+    }
+    // The script engine compiles a function to machine code once it has run a few times, but not
+    // while a view is being made: laid out again with stand-in values once made, the detail has
+    // its bindings compiled before it first opens instead of on the first openings.
+    function compileAhead() {
+        for (let round = 1; round <= 4 && readAt === "standIn"; ++round)
+            standInRound(round);
     }
     function fillTexts() {
         ListRefill.refill(notes, [group.safetyDetail || "", info.impact || ""].filter(t => t !== "").map(t => ({
@@ -111,6 +122,8 @@ Item {
     Component.onCompleted: {
         reread();
         focusTitle();
+        if (readAt === "standIn")
+            Qt.callLater(() => detail.compileAhead());
     }
     function focusTitle() {
         if (visible && groupID !== "")

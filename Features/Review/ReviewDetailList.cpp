@@ -56,12 +56,13 @@ void ReviewDetailList::show(ReviewStore* store, const QString& groupID, int limi
     setCount(int(items.size()));
 }
 
-void ReviewDetailList::showStandIn(int count) {
+void ReviewDetailList::showStandIn(int count, int round) {
     std::vector<RowListModel::Row> rows;
+    const bool odd = round % 2 != 0;
     for (std::size_t at = 0; at < std::size_t(std::max(count, 0)); ++at)
-        rows.push_back(
-            {.key = place(at),
-             .values = {QString(), QStringLiteral("Item"), QStringLiteral("/"), 0.0, true, true, 1.0}});
+        rows.push_back({.key = place(at),
+                        .values = {QString(), QStringLiteral("Item %1").arg(round), QStringLiteral("/"),
+                                   double(round), !odd, true, odd ? 0.5 : 1.0}});
     rows_->setRows(std::move(rows));
     paths_.clear();
     setCount(count);

@@ -40,8 +40,9 @@ public:
 
     // The group's first `limit` items, or all of them when `limit` is negative.
     Q_INVOKABLE void show(kelvarin::ReviewStore* store, const QString& groupID, int limit);
-    // Rows of stand-in values, for a detail laid out before it first shows.
-    Q_INVOKABLE void showStandIn(int rows);
+    // Rows of stand-in values, for a detail laid out before it first shows; each `round`'s values
+    // differ from the last's.
+    Q_INVOKABLE void showStandIn(int rows, int round = 0);
     // The paths of all the group's items.
     Q_INVOKABLE QStringList paths() const { return paths_; }
 

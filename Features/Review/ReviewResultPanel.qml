@@ -30,7 +30,7 @@ Item {
             width: 64
             height: 64
             radius: 32
-            readonly property var ramp: panel.facts.nothingMoved ? Scheme.palette.warning : Scheme.palette.success
+            readonly property RampColors ramp: panel.facts.nothingMoved ? Scheme.palette.warning : Scheme.palette.success
             color: ramp.step3
             Accessible.ignored: true
             Symbol {

@@ -135,7 +135,9 @@ inline constexpr auto enumNames<TrayEntryRole> = nameTable<TrayEntryRole>({
 //
 // QML reads presentation values (groups, tray entries, meter, result rows) as lists of maps that are
 // rebuilt once per change of the list or of the phase, and the tray's entries as rows of a list
-// model changed row by row. The clean run lives in ReviewStoreRun.cpp.
+// model changed row by row. Its sources: ReviewStore.cpp (made, shared, the tray's states),
+// ReviewStoreList.cpp, ReviewStoreSavedList.cpp, ReviewStoreChecks.cpp, ReviewStoreRun.cpp (the
+// clean run) and ReviewStoreReads.cpp (what the views read).
 class ReviewStore : public QObject {
     Q_OBJECT
     QML_ELEMENT

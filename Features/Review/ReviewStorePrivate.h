@@ -10,6 +10,7 @@
 #include "Features/Review/RunningApplications.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -27,6 +28,48 @@
 #include <vector>
 
 namespace kelvarin {
+
+// Small helpers the store's sources share.
+namespace ReviewStoreHelpers {
+
+inline QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Stores the value when it differs; whether it did, so the caller notifies only on a change.
+template <class T> bool assignChanged(T& field, T value) {
+    if (field == value)
+        return false;
+    field = std::move(value);
+    return true;
+}
+
+// The line a tool item's readiness is known by: its rule and the folder it stands for, the path
+// as it is except for one final "/" (the root stays "/").
+struct ToolLine {
+    std::string ruleID;
+    std::string folder;
+};
+inline ToolLine toolLineOf(const ReviewItem& item) {
+    std::string folder = item.url.path;
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return {item.ruleID.value_or(std::string()), std::move(folder)};
+}
+
+inline std::vector<Uuid> parseIDs(const QStringList& texts) {
+    std::vector<Uuid> out;
+    out.reserve(static_cast<std::size_t>(texts.size()));
+    for (const QString& text : texts)
+        if (auto id = Uuid::parse(text.toStdString()))
+            out.push_back(*id);
+    return out;
+}
+
+// The looks of hand-picked paths, read from the disk and the type database: on a helper thread.
+PickedLooks readPickedLooks(const std::vector<std::string>& paths, const LabelFacts& facts);
+
+} // namespace ReviewStoreHelpers
 
 struct ReviewStore::Sums {
     ReviewList::Totals totals;

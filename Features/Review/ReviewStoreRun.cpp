@@ -298,4 +298,47 @@ std::optional<std::string> ReviewStore::toolName(const std::string& ruleID) cons
     return ToolCommandBridge::toolName(ruleID);
 }
 
+bool ReviewStore::clean() {
+    return startClean() != nullptr;
+}
+
+void ReviewStore::cancel() {
+    if (task_ && phase_.isBusy())
+        task_->cancel();
+}
+
+void ReviewStore::reviewAgain(const QStringList& ids) {
+    reviewAgain(ReviewStoreHelpers::parseIDs(ids), {});
+}
+
+void ReviewStore::reviewAgainGroup(const QString& groupID) {
+    if (const ReviewGroup* group = shownGroup(groupID))
+        reviewAgain(std::vector<Uuid>(group->itemIDs), {});
+}
+
+void ReviewStore::noteResultItems(const std::vector<HistoryItem>& items) {
+    const auto* finished = phaseValue().as<ReviewPhase::Finished>();
+    if (!finished)
+        return;
+    const bool changed = std::ranges::any_of(finished->report.results, [&](const ItemResult& result) {
+        if (result.status != ItemStatus::trashed || !result.historyItemID)
+            return false;
+        const auto item = std::ranges::find(items, *result.historyItemID, &HistoryItem::id);
+        return item != items.end() && item->status != ItemStatus::trashed;
+    });
+    if (!changed)
+        return;
+    if (isTrayOpen_)
+        resultChanged_ = true;
+    else
+        setPhase({ReviewPhase::Editing{}});
+}
+
+void ReviewStore::done() {
+    resultChanged_ = false;
+    setPhase({ReviewPhase::Editing{}});
+    if (list_.items.empty())
+        setTrayOpen(false);
+}
+
 } // namespace kelvarin

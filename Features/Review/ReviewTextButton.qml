@@ -11,7 +11,7 @@ Rectangle {
     property bool busy: false
     signal clicked
 
-    readonly property var ramps: Scheme.palette
+    readonly property HUDPalette ramps: Scheme.palette
     implicitWidth: kind === "link" ? label.implicitWidth : label.implicitWidth + 28
     implicitHeight: kind === "link" ? label.implicitHeight : label.implicitHeight + 12
     radius: 7

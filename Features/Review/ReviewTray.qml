@@ -278,7 +278,7 @@ Item {
         // The confirmation the accessibility press of the hold opens.
         Rectangle {
             id: confirm
-            readonly property var hold: footer.holdControl
+            readonly property HoldToClean hold: footer.holdControl
             visible: hold !== null && hold.confirming
             anchors.fill: parent
             color: Scheme.palette.neutral.faded(1, 0.85)

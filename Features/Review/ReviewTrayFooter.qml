@@ -15,7 +15,7 @@ Column {
     readonly property bool running: footer.store.phase === "running"
     readonly property bool checking: footer.store.phase === "checking"
     readonly property bool holds: facts.oneWayCount > 0 && !checking && !running
-    readonly property var holdControl: holdButton.hold
+    readonly property HoldToClean holdControl: holdButton.hold
 
     Column {
         width: footer.width

@@ -96,7 +96,7 @@ Column {
         id: note
         property string text
         property string symbol: "exclamationmark.triangle"
-        property var tone: Scheme.palette.warning
+        property RampColors tone: Scheme.palette.warning
         spacing: 6
         Symbol {
             name: note.symbol

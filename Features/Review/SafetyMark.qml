@@ -13,7 +13,7 @@ Item {
 
     property string safety: "safe"
     property real side: 8
-    readonly property var ramps: Scheme.palette
+    readonly property HUDPalette ramps: Scheme.palette
     readonly property bool glows: !Theme.increasedContrast
 
     implicitWidth: safety === "oneWay" ? side * 1.4 : side

@@ -241,7 +241,16 @@ TEST(ReviewTrayView, TheDetailShowsItsGroupWhateverItShowedBefore) {
         const std::size_t expected = (info.value("comesBack").isValid() ? 1 : 0) +
                                      (info.value("safety").toString() == "oneWay" ? 1 : 0) + 2;
         EXPECT_EQ(tiles, expected);
-        EXPECT_EQ(shown("detailItem").size(), std::size_t(store.groupItems(id).size()));
+        // The rows are the group's items, none of the stand-in rows it was laid out with.
+        QStringList rowNames;
+        for (QQuickItem* row : shown("detailItem"))
+            rowNames.push_back(row->property("name").toString());
+        QStringList itemNames;
+        for (const QVariant& item : store.groupItems(id))
+            itemNames.push_back(item.toMap().value("name").toString());
+        rowNames.sort();
+        itemNames.sort();
+        EXPECT_EQ(rowNames, itemNames);
         EXPECT_EQ(
             shown(QString("detailRing_" + group.value("safety").toString()).toLatin1().constData()).size(),
             1u);
