@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import Kelvarin.Applications
 import Kelvarin.HUD
 
 // The selected app: icon, name, developer and total, its facts, then its data group by group with
@@ -11,7 +12,7 @@ Rectangle {
     id: card
 
     property var values: ({})
-    property var model: null
+    property ApplicationsModel model: null
     property bool deniedFolders: false
     // The groups whose rows are open, by case name.
     property var open: ({})

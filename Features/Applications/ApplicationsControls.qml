@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Kelvarin.Applications
 import Kelvarin.HUD
 
 // The search capsule and the sort menu above the list. Ctrl+F focuses the field; Escape clears it.
 Item {
     id: controls
 
-    required property var model
+    required property ApplicationsModel model
     readonly property alias field: field
 
     implicitHeight: 46
@@ -73,7 +74,7 @@ Item {
     component SortChoice: MenuItem {
         id: choice
         required property int order
-        required property var sortModel
+        required property ApplicationsModel sortModel
         objectName: "sortChoice_" + order
         checkable: true
         checked: choice.sortModel.sort === choice.order

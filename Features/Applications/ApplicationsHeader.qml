@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import Kelvarin.Applications
 import Kelvarin.HUD
 
 // The band on top: what the shown apps take (or what a scan has counted, or how many apps there
@@ -8,7 +9,7 @@ import Kelvarin.HUD
 Column {
     id: header
 
-    required property var model
+    required property ApplicationsModel model
     readonly property var summary: model.summary
     readonly property bool scanning: model.scanning
 

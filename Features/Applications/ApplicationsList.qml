@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Kelvarin.Applications
 import Kelvarin.HUD
 
 // The panel of installed apps: the controls, then one row per app (delegates only for the rows in
@@ -7,7 +8,7 @@ import Kelvarin.HUD
 Rectangle {
     id: panel
 
-    required property var model
+    required property ApplicationsModel model
 
     width: 430
     radius: 16

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import Kelvarin.Applications
 import Kelvarin.HUD
 import "AppColors.js" as AppColors
 
@@ -11,7 +12,7 @@ Item {
     // [{color, bytes}]
     property var segments: []
     // The model that lays the widths out.
-    property var model: null
+    property ApplicationsModel model: null
     readonly property var widths: model ? model.barWidths(segments.map(s => s.bytes), width) : []
 
     implicitHeight: 14

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import Kelvarin.Applications
 import Kelvarin.HUD
 import "AppColors.js" as AppColors
 
@@ -12,7 +13,7 @@ Rectangle {
     // {group, title, color, detail, sizeText, hasItems, tag, items}
     property var group: ({})
     property bool isOpen: false
-    property var model: null
+    property ApplicationsModel model: null
 
     signal toggle
 

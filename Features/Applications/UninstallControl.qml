@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Kelvarin.Applications
 import Kelvarin.HUD
 
 // Why an app cannot be uninstalled here, or the Uninstall button that sends it and its data to
@@ -10,7 +11,7 @@ Row {
     // The card's control values: {step, systemHelp, scanHelp, buttonHelp, chip, chipHelp, uninstalling,
     // inReview, gone, goneHelp, note}.
     property var values: ({})
-    property var model: null
+    property ApplicationsModel model: null
     readonly property bool busy: values.uninstalling === true
     readonly property bool inReview: values.inReview === true
     // The app itself is gone (in the Trash, or removed by its tool): nothing is left to uninstall.

@@ -1,4 +1,5 @@
 import QtQuick
+import Kelvarin.Applications
 import Kelvarin.HUD
 
 // Before anything happens: how much of the footprint would go and how much would stay.
@@ -8,7 +9,7 @@ Column {
     property var segments: []
     property string goesText
     property string staysText
-    property var model: null
+    property ApplicationsModel model: null
 
     spacing: 8
 

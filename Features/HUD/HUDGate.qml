@@ -26,7 +26,7 @@ HUDFrame {
     property alias countedFiles: model.countedFiles
     property alias canScan: model.canScan
     property alias isFinishing: model.isFinishing
-    property var startedAt: undefined
+    property date startedAt
     property string detail
     property string alert
     property string footnote
@@ -49,7 +49,7 @@ HUDFrame {
     ElapsedClock {
         id: elapsed
 
-        startedAt: gate.startedAt instanceof Date ? gate.startedAt : new Date(NaN)
+        startedAt: gate.startedAt
         running: gate.status === "scanning"
     }
 

@@ -7,7 +7,7 @@ Item {
     id: island
 
     default property alias content: holder.data
-    readonly property var palette: Theme.darkPalette
+    readonly property HUDPalette palette: Theme.darkPalette
 
     implicitHeight: 38
     implicitWidth: Math.max(38, holder.childrenRect.width)

@@ -25,7 +25,7 @@ Row {
 
             required property var modelData
             readonly property bool isChosen: choice.value === modelData.value
-            readonly property var ramp: Scheme.palette[modelData.tint ?? "signal"] ?? Scheme.palette.signal
+            readonly property RampColors ramp: Scheme.palette[modelData.tint ?? "signal"] ?? Scheme.palette.signal
 
             function choose() {
                 if (!choice.enabled)

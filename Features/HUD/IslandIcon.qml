@@ -12,7 +12,7 @@ Item {
     property bool isActive: false
     property color tint: Theme.darkPalette.signal.step11
     property bool isHovered: false
-    readonly property var palette: Theme.darkPalette
+    readonly property HUDPalette palette: Theme.darkPalette
 
     implicitWidth: 36
     implicitHeight: 30

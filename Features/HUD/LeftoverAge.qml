@@ -9,7 +9,7 @@ Rectangle {
     id: root
 
     property var date
-    property var now: new Date()
+    property date now: new Date()
     readonly property bool hasDate: date instanceof Date && !isNaN(date.getTime())
 
     objectName: "leftoverAge"

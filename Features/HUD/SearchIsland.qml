@@ -10,7 +10,7 @@ Item {
     property string text
     property bool isOpen: false
     readonly property bool showsField: isOpen || text.length > 0
-    readonly property var palette: Theme.darkPalette
+    readonly property HUDPalette palette: Theme.darkPalette
     readonly property alias field: field
 
     implicitWidth: showsField ? fieldRow.implicitWidth + 20 : 36

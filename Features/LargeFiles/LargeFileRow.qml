@@ -30,7 +30,7 @@ Item {
     property bool isPackage: false
     property bool hasNode: false
     property double largest: 1
-    property var now: new Date()
+    property date now: new Date()
     property bool byLastOpened: false
     property bool isSelected: false
     readonly property var ageDate: byLastOpened ? lastOpened : modified

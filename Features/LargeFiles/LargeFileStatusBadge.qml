@@ -13,7 +13,7 @@ Item {
     property string detail: ""
     readonly property var display: LargeFilesLook.statusDisplay(status, detail)
     readonly property bool shown: display.title !== undefined
-    readonly property var ramp: display.accent ? Scheme.palette.accent : Scheme.palette.neutral
+    readonly property RampColors ramp: display.accent ? Scheme.palette.accent : Scheme.palette.neutral
 
     objectName: "largeFileStatusBadge"
     visible: shown

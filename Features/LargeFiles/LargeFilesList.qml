@@ -14,7 +14,7 @@ Item {
     // Asks the section to preview the file at a row.
     signal previewRequested(int row)
 
-    property var now: new Date()
+    property date now: new Date()
 
     objectName: "largeFilesList"
 

@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
+import Kelvarin.Resources
 import Kelvarin.Review
 import Kelvarin.Recovery
 
@@ -13,7 +14,7 @@ Rectangle {
 
     property string title: ""
     property var restorableIDs: []
-    property var rows: null
+    property RowListModel rows: null
     property bool isWorking: false
     signal putBack(var ids)
 

@@ -12,7 +12,7 @@ ListView {
     id: timeline
     objectName: "recoveryTimeline"
 
-    property var entries: null
+    property RowListModel entries: null
     property string selected: "" // empty: the first session looks selected
     signal select(string sessionID)
 

@@ -21,7 +21,7 @@ Rectangle {
     objectName: "disconnectedNotice"
     radius: 10
     // The kit's colours of the scheme in force here: the always-dark Overview draws it dark.
-    readonly property var ramps: Scheme.palette
+    readonly property HUDPalette ramps: Scheme.palette
     color: ramps.neutral.step3
     implicitHeight: row.implicitHeight + 20
     implicitWidth: row.implicitWidth + 28

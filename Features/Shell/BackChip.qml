@@ -9,7 +9,7 @@ IslandBackground {
     objectName: "backChip"
 
     property string origin
-    readonly property var palette: Theme.darkPalette
+    readonly property HUDPalette palette: Theme.darkPalette
     signal back
 
     // Widths come from the texts' natural widths, measured apart from the shown texts, so the

@@ -21,7 +21,7 @@ Rectangle {
     readonly property string step: model ? model.step : "boot"
     readonly property string access: model ? model.access : "locked"
     readonly property bool granted: access === "granted"
-    readonly property var palette: Theme.darkPalette
+    readonly property HUDPalette palette: Theme.darkPalette
     property real lock: 1
 
     Scheme.forced: Scheme.Dark

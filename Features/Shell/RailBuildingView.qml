@@ -10,7 +10,7 @@ Item {
     property string target
     property string state: "asleep"
     readonly property var building: ShellTexts.railBuilding(target)
-    readonly property var palette: Theme.darkPalette
+    readonly property HUDPalette palette: Theme.darkPalette
     // The selected building breathes on the idle art's clock: for 30 s after it is shown or
     // woken (hover, the window coming back), then it rests, so an idle window draws nothing.
     readonly property real pulse: clock.sways ? 0.92 + 0.08 * Math.sin(2 * Math.PI * clock.time / 5) : 1

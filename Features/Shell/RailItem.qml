@@ -18,7 +18,7 @@ Item {
     readonly property bool isHovered: area.containsMouse
     onIsHoveredChanged: building.wake()
     readonly property string artState: ShellTexts.railArtState(isSelected, isHovered, activeFocus)
-    readonly property var palette: Theme.darkPalette
+    readonly property HUDPalette palette: Theme.darkPalette
     signal activated
 
     width: 72

@@ -10,7 +10,7 @@ Item {
     id: logo
 
     property bool isSelected: false
-    readonly property var palette: Theme.darkPalette
+    readonly property HUDPalette palette: Theme.darkPalette
     readonly property bool glows: isSelected && !Theme.increasedContrast
 
     width: 44

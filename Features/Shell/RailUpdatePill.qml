@@ -12,7 +12,7 @@ Item {
     property string version
     property bool isDownloaded: false
     readonly property string hint: ShellTexts.updateHint(version, isDownloaded)
-    readonly property var palette: Theme.darkPalette
+    readonly property HUDPalette palette: Theme.darkPalette
     signal activated
 
     width: 72

@@ -13,7 +13,7 @@ IslandBackground {
     property var store: null // the Review store, when it exists
     readonly property alias counts: counts
     readonly property bool isOpen: store ? store.isTrayOpen : false
-    readonly property var palette: Theme.darkPalette
+    readonly property HUDPalette palette: Theme.darkPalette
 
     implicitWidth: row.implicitWidth + 12 + (counts.litDots > 0 ? 10 : 12)
     opacity: counts.isDisabled ? 0.6 : 1

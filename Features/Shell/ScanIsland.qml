@@ -12,7 +12,7 @@ IslandBackground {
 
     property alias session: ring.session
     readonly property alias ring: ring
-    readonly property var palette: Theme.darkPalette
+    readonly property HUDPalette palette: Theme.darkPalette
 
     visible: ring.isShown
     implicitWidth: 38

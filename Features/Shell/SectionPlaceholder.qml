@@ -1,5 +1,6 @@
 import QtQuick
 import Kelvarin.HUD
+import Kelvarin.ScanSessions
 import Kelvarin.Shell
 
 // A section whose screen is not built yet: the scan gate on its session, titled with the
@@ -9,7 +10,7 @@ SectionScreen {
     objectName: "sectionPlaceholder"
 
     property string title
-    property var session: null
+    property ScanSession session: null
     property bool scans: true
 
     ScanRingState {

@@ -1,6 +1,8 @@
 import QtQuick
 import Kelvarin.HUD
 import QtQuick.Layouts
+import Kelvarin.Review
+import Kelvarin.ScanSessions
 import Kelvarin.Shell
 
 // The row over a section: navigation items first (back chip, disk island), flexible space,
@@ -9,9 +11,9 @@ Item {
     id: toolbar
     objectName: "sectionToolbar"
 
-    property var sessions: null
-    property var session: null
-    property var reviewStore: null
+    property ScanSessions sessions: null
+    property ScanSession session: null
+    property ReviewStore reviewStore: null
     // "selected", "startup" or "" (no disk island)
     property string disk: "selected"
     property bool scans: true
@@ -21,7 +23,7 @@ Item {
     // Where the disk island stands when no disk is named: the section's own island.
     property Component leading: null
     // A section's own session for the scan island, whose start then goes to `scanRequested`.
-    property var ownSession: null
+    property ScanSession ownSession: null
     signal back
     signal scanRequested
 

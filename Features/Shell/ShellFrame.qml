@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Kelvarin.HUD
 import Kelvarin.Review
+import Kelvarin.ScanSessions
 import Kelvarin.Shell
 
 // What the main window shows: the first-run screen until onboarding is done, then the rail, the
@@ -18,7 +19,7 @@ Item {
     signal openSettings
 
     readonly property var navigator: rootView ? rootView.navigator : null
-    readonly property var sessions: rootView ? rootView.sessions : null
+    readonly property ScanSessions sessions: rootView ? rootView.sessions : null
     readonly property var onboarding: rootView ? rootView.onboarding : null
     readonly property bool showsMain: onboarding === null || onboarding.isDone
     readonly property string selection: navigator ? navigator.selection : "overview"
@@ -26,7 +27,7 @@ Item {
     readonly property alias content: main
 
     readonly property bool showsSelectedSession: navigator ? navigator.showsSelectedSession : true
-    readonly property var session: sessions ? (showsSelectedSession ? sessions.selected : sessions.startup) : null
+    readonly property ScanSession session: sessions ? (showsSelectedSession ? sessions.selected : sessions.startup) : null
 
     onWidthChanged: if (rootView)
         rootView.isWide = width >= 1280
@@ -117,11 +118,11 @@ Item {
                 objectName: "sectionSlot"
 
                 readonly property string screen: frame.navigator ? frame.navigator.screen : ""
-                readonly property var model: frame.rootView ? frame.rootView.sectionModel(frame.selection) : null
+                readonly property QtObject model: frame.rootView ? frame.rootView.sectionModel(frame.selection) : null
                 readonly property bool showsScreen: screen !== "" && model !== null
                 readonly property bool drawsUnderToolbar: showsScreen && frame.navigator.drawsUnderToolbar
                 property string loadedScreen: ""
-                property var loadedModel: null
+                property QtObject loadedModel: null
                 // What the shell knows of the screen it made: every section's screen is one of these.
                 readonly property SectionScreen shown: item as SectionScreen
 

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import Kelvarin
 import Kelvarin.HUD
 import Kelvarin.Review
 import Kelvarin.Shell
@@ -29,12 +30,12 @@ ApplicationWindow {
     }
 
     // The application entry and the root of the shared models, handed in when the window loads.
-    required property var bralvikApp
-    required property var rootView
+    required property BralvikApp bralvikApp
+    required property RootView rootView
     // The process's updater; window tests hand in their own.
     property var updater: AppUpdater
     // The process's one Review store; window tests hand in their own.
-    property var reviewStore: ReviewStore
+    property ReviewStore reviewStore: ReviewStore
 
     // The standard items plus the two the application adds: About and "Check for Updates…",
     // the latter only while the updater runs. No menu bar: under the window manager's title bar a
